@@ -1,0 +1,58 @@
+# Deliverables: shared objects named exactly as the system names them (QVPDRJ1U.DLL, ...), all in the
+# driver folder, linked against the platform library and never against each other.
+
+function(qv_add_deliverable NAME)
+  cmake_parse_arguments(D "" "" "SOURCES;LIBS;DEFINES;INCLUDES" ${ARGN})
+  add_library(${NAME} SHARED ${D_SOURCES})
+  set_target_properties(${NAME} PROPERTIES
+    PREFIX "" SUFFIX ".DLL" OUTPUT_NAME ${NAME}
+    LIBRARY_OUTPUT_DIRECTORY ${QV_DRIVER_DIR})
+  target_link_libraries(${NAME} PRIVATE qvplatform ${D_LIBS})
+  target_compile_definitions(${NAME} PRIVATE QV_DELIVERABLE_NAME="${NAME}" ${D_DEFINES})
+  target_include_directories(${NAME} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${D_INCLUDES})
+  # Bind our own symbols inside the module, as a Windows DLL does, so that two modules exporting the same
+  # driver entry name never call into each other.
+  target_link_options(${NAME} PRIVATE -Wl,-Bsymbolic -Wl,--no-undefined)
+  set_property(GLOBAL APPEND PROPERTY QV_DELIVERABLES ${NAME})
+endfunction()
+
+function(qv_add_program NAME)
+  cmake_parse_arguments(D "" "" "SOURCES;LIBS;DEFINES" ${ARGN})
+  add_executable(${NAME} ${D_SOURCES})
+  target_link_libraries(${NAME} PRIVATE qvplatform ${D_LIBS})
+  target_compile_definitions(${NAME} PRIVATE ${D_DEFINES})
+  set_property(GLOBAL APPEND PROPERTY QV_DELIVERABLES ${NAME})
+endfunction()
+
+# A deliverable finds its siblings at run time; linking one into another is a build error.
+function(qv_check_deliverable_links)
+  get_property(all GLOBAL PROPERTY QV_DELIVERABLES)
+  foreach(t IN LISTS all)
+    get_target_property(libs ${t} LINK_LIBRARIES)
+    set(seen "")
+    set(queue ${libs})
+    while(queue)
+      list(POP_FRONT queue lib)
+      if(lib IN_LIST seen OR NOT TARGET ${lib})
+        continue()
+      endif()
+      list(APPEND seen ${lib})
+      if(lib IN_LIST all)
+        message(FATAL_ERROR "deliverable ${t} links deliverable ${lib}; load it at run time instead")
+      endif()
+      get_target_property(type ${lib} TYPE)
+      if(type STREQUAL "STATIC_LIBRARY" OR type STREQUAL "OBJECT_LIBRARY" OR type STREQUAL "INTERFACE_LIBRARY")
+        get_target_property(more ${lib} INTERFACE_LINK_LIBRARIES)
+        if(more)
+          list(APPEND queue ${more})
+        endif()
+        if(NOT type STREQUAL "INTERFACE_LIBRARY")
+          get_target_property(more ${lib} LINK_LIBRARIES)
+          if(more)
+            list(APPEND queue ${more})
+          endif()
+        endif()
+      endif()
+    endwhile()
+  endforeach()
+endfunction()

@@ -1,0 +1,9 @@
+// QVPDRJ1U.DLL: the settings library. Load-time work stays light; start-up runs on first use.
+#include <windows.h>
+
+QV_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
+  (void)instance;
+  (void)reason;
+  (void)reserved;
+  return TRUE;
+}

@@ -1,0 +1,9 @@
+// QVPDRJ1C.DLL: the user-interface driver. Load-time work stays light; start-up runs on first use.
+#include <windows.h>
+
+QV_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
+  (void)instance;
+  (void)reason;
+  (void)reserved;
+  return TRUE;
+}

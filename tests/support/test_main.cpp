@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "qv/platform.h"
+#include "qvtest.h"
+
+namespace qvtest {
+namespace {
+
+std::filesystem::path g_root;
+
+class FreshRoot : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo &) override {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "qvtest-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) std::abort();
+    g_root = tmpl;
+    setenv("QV_PLATFORM_ROOT", g_root.c_str(), 1);
+    qv::platform::reset();
+  }
+  void OnTestEnd(const ::testing::TestInfo &info) override {
+    qv::platform::reset();
+    if (std::getenv("QV_KEEP_TEST_ROOT") || (info.result() && info.result()->Failed() && std::getenv("QV_KEEP_FAILED_ROOT"))) {
+      std::fprintf(stderr, "platform root kept: %s\n", g_root.c_str());
+      return;
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(g_root, ec);
+  }
+};
+
+}  // namespace
+
+std::filesystem::path root() { return g_root; }
+
+int run(const std::string &command, std::string *output) {
+  FILE *p = popen((command + " 2>&1").c_str(), "r");
+  if (!p) return -1;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+    if (output) output->append(buf, n);
+  int status = pclose(p);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace qvtest
+
+int main(int argc, char **argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new qvtest::FreshRoot);
+  return RUN_ALL_TESTS();
+}
