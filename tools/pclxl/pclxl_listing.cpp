@@ -33,21 +33,25 @@ std::string format_value(const Value &v) {
   return out;
 }
 
+// The PJL text around the stream, a line each, with the escape of the UEL shown as '~'.
+void text_section(std::ostringstream &out, const char *title, const std::string &text) {
+  if (text.empty()) return;
+  out << "; " << title << " (" << text.size() << " bytes)\n";
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    for (auto &c : line)
+      if (c == '\x1B') c = '~';
+    out << ";   " << line << "\n";
+  }
+}
+
 }  // namespace
 
 std::string listing(const Job &job) {
   std::ostringstream out;
-  if (!job.prefix.empty()) {
-    out << "; job header (" << job.prefix.size() << " bytes)\n";
-    std::istringstream lines(job.prefix);
-    std::string line;
-    while (std::getline(lines, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      for (auto &c : line)
-        if (c == '\x1B') c = '~';
-      out << ";   " << line << "\n";
-    }
-  }
+  text_section(out, "job header", job.prefix);
   out << "; " << job.header << "\n";
   for (const auto &op : job.operations) {
     char off[16];
@@ -57,17 +61,7 @@ std::string listing(const Job &job) {
     if (op.data) out << "  [data " << op.data->size() << " bytes]";
     out << "\n";
   }
-  if (!job.suffix.empty()) {
-    out << "; trailer (" << job.suffix.size() << " bytes)\n";
-    std::istringstream lines(job.suffix);
-    std::string line;
-    while (std::getline(lines, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      for (auto &c : line)
-        if (c == '\x1B') c = '~';
-      out << ";   " << line << "\n";
-    }
-  }
+  text_section(out, "trailer", job.suffix);
   return out.str();
 }
 
