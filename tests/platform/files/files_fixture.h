@@ -4,9 +4,16 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <filesystem>
 #include <string>
 
 namespace files_test {
+
+// Puts the process's current folder back when a test that moves it ends (the test root goes away).
+struct KeepCurrentFolder {
+  std::filesystem::path saved = std::filesystem::current_path();
+  ~KeepCurrentFolder() { std::filesystem::current_path(saved); }
+};
 
 inline std::u16string dir() {
   CreateDirectoryW(u"C:\\t", nullptr);

@@ -82,6 +82,7 @@ TEST(TempFileNames, UniqueUnderConcurrency) {
 }
 
 TEST(FullPathName, JoinsAndFoldsAsWindows) {
+  files_test::KeepCurrentFolder keep;
   ASSERT_TRUE(SetCurrentDirectoryW(dir().c_str()));
   struct Case {
     std::u16string in, out;
@@ -118,6 +119,7 @@ TEST(FullPathName, JoinsAndFoldsAsWindows) {
 }
 
 TEST(CurrentDirectory, SetAndGet) {
+  files_test::KeepCurrentFolder keep;
   dir();
   ASSERT_TRUE(SetCurrentDirectoryW(u"c:\\T"));
   WCHAR buf[MAX_PATH];
