@@ -2,11 +2,7 @@
 
 #include <cstring>
 
-#include "qv/text.h"
-
-// Bound when the code-page area is linked into the library.
-extern "C" int MultiByteToWideChar(UINT, DWORD, LPCSTR, int, LPWSTR, int) __attribute__((weak));
-extern "C" int WideCharToMultiByte(UINT, DWORD, LPCWSTR, int, LPSTR, int, LPCSTR, LPBOOL) __attribute__((weak));
+#include "win/codepage.h"
 
 namespace qv::kernel {
 
@@ -14,23 +10,19 @@ std::optional<std::u16string> from_ansi(const char *s) {
   if (!s) return std::nullopt;
   int len = static_cast<int>(std::strlen(s));
   if (len == 0) return std::u16string();
-  if (MultiByteToWideChar) {
-    int n = MultiByteToWideChar(0 /* CP_ACP */, 0, s, len, nullptr, 0);
-    std::u16string out(static_cast<size_t>(n > 0 ? n : 0), u'\0');
-    if (n > 0 && MultiByteToWideChar(0, 0, s, len, out.data(), n) == n) return out;
-  }
-  return to_utf16(s);
+  int n = MultiByteToWideChar(CP_ACP, 0, s, len, nullptr, 0);
+  std::u16string out(static_cast<size_t>(n > 0 ? n : 0), u'\0');
+  if (n > 0) MultiByteToWideChar(CP_ACP, 0, s, len, out.data(), n);
+  return out;
 }
 
 std::string to_ansi(std::u16string_view s) {
   if (s.empty()) return {};
-  if (WideCharToMultiByte) {
-    int len = static_cast<int>(s.size());
-    int n = WideCharToMultiByte(0, 0, s.data(), len, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
-    if (n > 0 && WideCharToMultiByte(0, 0, s.data(), len, out.data(), n, nullptr, nullptr) == n) return out;
-  }
-  return to_utf8(s);
+  int len = static_cast<int>(s.size());
+  int n = WideCharToMultiByte(CP_ACP, 0, s.data(), len, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0) WideCharToMultiByte(CP_ACP, 0, s.data(), len, out.data(), n, nullptr, nullptr);
+  return out;
 }
 
 template <class C>

@@ -1,5 +1,4 @@
-// ANSI (CP_ACP) forms of the layer's calls convert at the boundary through the code-page calls; until those
-// are part of the library the bytes are read as UTF-8.
+// ANSI (CP_ACP) forms of the layer's calls convert at the boundary through the code-page calls.
 #pragma once
 
 #include <optional>

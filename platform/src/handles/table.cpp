@@ -3,6 +3,7 @@
 
 #include "handles/kernel.h"
 #include "win/errors.h"
+#include "win/security.h"
 #include "win/threads.h"
 
 namespace qv::kernel {
@@ -60,11 +61,9 @@ using namespace qv::kernel;
 
 QVAPI BOOL WINAPI CloseHandle(HANDLE h) {
   if (h == kCurrentThread) return TRUE;  // closing a pseudo handle does nothing
-  if (!remove(h)) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  return TRUE;
+  if (remove(h) || qv::close_token_handle(h)) return TRUE;
+  SetLastError(ERROR_INVALID_HANDLE);
+  return FALSE;
 }
 
 QVAPI BOOL WINAPI DuplicateHandle(HANDLE source_process, HANDLE source, HANDLE target_process, LPHANDLE target,
