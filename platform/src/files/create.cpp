@@ -70,6 +70,8 @@ HANDLE create_file(const std::string &host, const Request &r) {
   else if (access & FILE_WRITE_DATA) oflags |= O_WRONLY;
   else oflags |= O_RDONLY;
   if (truncates && !(access & FILE_WRITE_DATA)) oflags = (oflags & ~O_ACCMODE) | O_WRONLY;
+  // Append-only access writes at the end whatever the file pointer says.
+  if ((r.access & FILE_APPEND_DATA) && !(r.access & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA))) oflags |= O_APPEND;
   mode_t mode = (r.flags & FILE_ATTRIBUTE_READONLY) ? 0444 : 0644;
   bool created = false;
   int fd = -1;

@@ -110,9 +110,12 @@ HMODULE load(std::u16string_view name, DWORD flags) {
   if (!dl) {
     const char *err = dlerror();
     trace("cannot load", err ? err : *host);
-    // A file that is there but will not load is a missing dependency or not a library at all.
-    bool missing_dependency = err && std::strstr(err, "cannot open shared object file");
-    SetLastError(missing_dependency ? ERROR_MOD_NOT_FOUND : ERROR_BAD_EXE_FORMAT);
+    // A file that is there but will not load lacks a library it needs, lacks an entry it imports, or is
+    // not a library at all.
+    DWORD error = ERROR_BAD_EXE_FORMAT;
+    if (err && std::strstr(err, "cannot open shared object file")) error = ERROR_MOD_NOT_FOUND;
+    else if (err && std::strstr(err, "undefined symbol")) error = ERROR_PROC_NOT_FOUND;
+    SetLastError(error);
     return nullptr;
   }
   if (Module *m = loaded_by_dl(dl)) {

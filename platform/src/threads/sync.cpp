@@ -87,13 +87,20 @@ struct MutexObject : kernel::Object {
 // Mutexes the calling thread owns, so they can be abandoned when it ends.
 struct Owned {
   std::vector<std::weak_ptr<MutexObject>> mutexes;
-  ~Owned() { abandon_owned_mutexes(); }
+  ~Owned();
 };
 thread_local Owned t_owned;
+thread_local bool t_owned_gone = false;  // thread-local destructors run in no fixed order across files
+
+Owned::~Owned() {
+  abandon_owned_mutexes();
+  t_owned_gone = true;
+}
 
 bool MutexObject::acquire(DWORD tid) {
   if (count++ == 0) {
     owner = tid;
+    if (t_owned_gone) return false;
     std::weak_ptr<MutexObject> self = std::static_pointer_cast<MutexObject>(shared_from_this());
     t_owned.mutexes.push_back(self);
   }
@@ -255,6 +262,7 @@ HANDLE create_semaphore(LPCWSTR name, LONG initial, LONG max) {
 }  // namespace
 
 void abandon_owned_mutexes() {
+  if (t_owned_gone) return;
   std::lock_guard lock(wait_lock());
   const DWORD tid = GetCurrentThreadId();
   for (auto &w : t_owned.mutexes) {

@@ -248,3 +248,35 @@ TEST(FileIo, AnsiNamesReachTheSameFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FileIo, OverlappedOffsetsAndAppendOnlyAccess) {
+  const std::u16string f = files_test::dir() + u"ov.bin";
+  ASSERT_TRUE(files_test::write(f, "0123456789"));
+  HANDLE h = CreateFileW(f.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  OVERLAPPED ov{};
+  ov.Offset = 6;
+  ov.hEvent = done;
+  char buf[8] = {};
+  DWORD n = 0;
+  ASSERT_TRUE(ReadFile(h, buf, 3, &n, &ov));
+  EXPECT_EQ(std::string(buf, n), "678");
+  EXPECT_EQ(WaitForSingleObject(done, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(SetFilePointer(h, 0, nullptr, FILE_CURRENT), 0u);  // the file pointer did not move
+  ov.Offset = 2;
+  ASSERT_TRUE(WriteFile(h, "ab", 2, &n, &ov));
+  CloseHandle(h);
+  CloseHandle(done);
+  EXPECT_EQ(files_test::read(f), "01ab456789");
+
+  HANDLE a = CreateFileW(f.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(a, INVALID_HANDLE_VALUE);
+  SetFilePointer(a, 0, nullptr, FILE_BEGIN);
+  ASSERT_TRUE(WriteFile(a, "!", 1, &n, nullptr));
+  CloseHandle(a);
+  EXPECT_EQ(files_test::read(f), "01ab456789!");
+}
+
+}  // namespace
