@@ -9,7 +9,7 @@ namespace {
 
 constexpr size_t kMaxKeyNameLength = 255;
 
-// The roots and the keys right below them (the hives) are never deleted, and no new hive is made by a create.
+// The roots and the keys right below them (the machine's hives, the users' hives) are never deleted.
 bool is_hive_level(db::Db &db, int64_t id) {
   if (id == kMachineRoot || id == kUsersRoot) return true;
   auto parent = parent_of(db, id);
@@ -63,8 +63,8 @@ LONG create_key(HKEY base, std::u16string_view sub, std::u16string_view class_na
           cur = *child;
           continue;
         }
-        bool allowed = may_write(scope) && handle_allows(b, KEY_CREATE_SUB_KEY, scope) && cur != kMachineRoot &&
-                       cur != kUsersRoot;
+        // The machine's hives are fixed; below HKEY_USERS an administrator may add another user's hive.
+        bool allowed = may_write(scope) && handle_allows(b, KEY_CREATE_SUB_KEY, scope) && cur != kMachineRoot;
         if (!allowed) return ERROR_ACCESS_DENIED;
         cur = add_child(db, cur, parts[i], i + 1 == parts.size() ? class_name : u"");
         created = true;

@@ -22,6 +22,8 @@ LONG query_value(HKEY h, std::u16string_view name, StoredValue &out) {
 }
 
 LONG set_value(HKEY h, std::u16string_view name, DWORD type, std::span<const uint8_t> data) {
+  constexpr size_t kMaxValueNameLength = 16383;
+  if (name.size() > kMaxValueNameLength) return ERROR_INVALID_PARAMETER;
   return with_key(h, KEY_SET_VALUE, db::Mode::write, [&](db::Db &db, int64_t key) -> LONG {
     put_value(db, key, name, type, data);
     return ERROR_SUCCESS;

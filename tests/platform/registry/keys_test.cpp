@@ -177,6 +177,10 @@ TEST(RegistryKeys, RootsAndHivesCannotBeDeletedOrAdded) {
   Key k;
   EXPECT_EQ(RegCreateKeyW(HKEY_LOCAL_MACHINE, u"NewHive", k.out()), ERROR_ACCESS_DENIED);
   EXPECT_EQ(RegCreateKeyW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Vendor", k.out()), ERROR_SUCCESS);
+  Key hive;
+  EXPECT_EQ(RegCreateKeyW(HKEY_USERS, u"S-1-5-21-5-5-5-5005\\Software", hive.out()), ERROR_SUCCESS)
+      << "an administrator seeds another user's hive";
+  EXPECT_EQ(RegDeleteTreeW(HKEY_USERS, u"S-1-5-21-5-5-5-5005"), ERROR_ACCESS_DENIED);
 }
 
 }  // namespace
