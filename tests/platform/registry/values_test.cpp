@@ -146,6 +146,38 @@ TEST(RegistryValues, AnsiCallsConvertStringsAndKeepOtherBytes) {
   EXPECT_EQ(raw, std::vector<uint8_t>(blob, blob + 3));
 }
 
+TEST(RegistryValues, AnsiStringsFollowTheAnsiCodePage) {
+  struct Case {
+    UINT code_page;
+    std::string ansi;  // with its terminator
+    std::u16string wide;
+  };
+  const Case cases[] = {
+      {1252, std::string("caf\xe9\0", 5), std::u16string(u"caf\u00e9\0", 5)},
+      {932, std::string("\x93\xfa\x96\x7b\0", 5), std::u16string(u"\u65e5\u672c\0", 3)},  // Shift-JIS, two lead bytes
+  };
+  for (const auto &c : cases) {
+    auto s = qv::platform::settings();
+    s.ansi_code_page = c.code_page;
+    qv::platform::save_settings(s);
+    Key key;
+    ASSERT_EQ(RegCreateKeyW(HKEY_CURRENT_USER, u"Software\\Ansi", key.out()), 0);
+    ASSERT_EQ(RegSetValueExA(key, "Name", 0, REG_SZ, reinterpret_cast<const BYTE *>(c.ansi.data()),
+                             static_cast<DWORD>(c.ansi.size())),
+              0);
+    DWORD type;
+    std::vector<uint8_t> wide;
+    ASSERT_EQ(read_value(key, u"Name", type, wide), 0);
+    EXPECT_EQ(wide, wide_bytes(c.wide)) << "code page " << c.code_page;
+    DWORD size = 0;
+    ASSERT_EQ(RegQueryValueExA(key, "Name", nullptr, &type, nullptr, &size), 0);
+    EXPECT_EQ(size, c.ansi.size()) << "the size is in ANSI bytes";
+    std::string back(size, '\xCC');
+    ASSERT_EQ(RegQueryValueExA(key, "Name", nullptr, &type, reinterpret_cast<BYTE *>(back.data()), &size), 0);
+    EXPECT_EQ(back, c.ansi);
+  }
+}
+
 TEST(RegistryValues, GetValueTerminatesStringsAndChecksTypes) {
   Key key;
   ASSERT_EQ(RegCreateKeyW(HKEY_CURRENT_USER, u"Software\\Test", key.out()), ERROR_SUCCESS);
