@@ -129,37 +129,38 @@ class BitWriter {
 };
 
 // Codes one block given in zigzag order (T.81 F.1.2.1 and F.1.2.2): the DC difference to `dc_pred`, then the
-// AC coefficients as (run, size) symbols with ZRL and EOB.
+// AC coefficients as (run, size) symbols with ZRL and EOB. `nonzero` has bit k set where zz[k] is not zero,
+// so the coder steps from one non-zero coefficient to the next.
 template <class Sink>
-inline void encode_block(BitWriter<Sink> &out, const int16_t *zz, int &dc_pred, const HuffmanCodes &dc,
-                         const HuffmanCodes &ac) {
-  int diff = zz[0] - dc_pred;
+inline void encode_block(BitWriter<Sink> &out, const int16_t *zz, uint64_t nonzero, int &dc_pred,
+                         const HuffmanCodes &dc, const HuffmanCodes &ac) {
+  const int diff = zz[0] - dc_pred;
   dc_pred = zz[0];
   {
     const uint32_t mag = static_cast<uint32_t>(diff < 0 ? -diff : diff);
-    const int size = mag ? std::bit_width(mag) : 0;
+    const int size = std::bit_width(mag);
     const uint32_t low = static_cast<uint32_t>(diff < 0 ? diff - 1 : diff) & ((1u << size) - 1);
     out.put((static_cast<uint32_t>(dc.code[size]) << size) | low, dc.length[size] + size);
   }
-  int run = 0;
-  for (int k = 1; k < 64; ++k) {
-    const int v = zz[k];
-    if (v == 0) {
-      ++run;
-      continue;
-    }
+  uint64_t rest = nonzero & ~uint64_t{1};
+  int last = 0;
+  while (rest) {
+    const int k = std::countr_zero(rest);
+    rest &= rest - 1;
+    int run = k - last - 1;
+    last = k;
     while (run > 15) {
       out.put(ac.code[0xF0], ac.length[0xF0]);
       run -= 16;
     }
+    const int v = zz[k];
     const uint32_t mag = static_cast<uint32_t>(v < 0 ? -v : v);
     const int size = std::bit_width(mag);
     const uint32_t low = static_cast<uint32_t>(v < 0 ? v - 1 : v) & ((1u << size) - 1);
     const int symbol = (run << 4) | size;
     out.put((static_cast<uint32_t>(ac.code[symbol]) << size) | low, ac.length[symbol] + size);
-    run = 0;
   }
-  if (run > 0) out.put(ac.code[0x00], ac.length[0x00]);
+  if (last != 63) out.put(ac.code[0x00], ac.length[0x00]);
 }
 
 }  // namespace qv::jpeg
