@@ -84,20 +84,21 @@ QV_JPEG_HOT bool colour_scan(const ScanInput &in, const ScanTables &t, Sink &sin
   int32_t luma[H * V][64];
   uint16_t cb_full[kH * kW], cr_full[kH * kW];
   int32_t chroma[64];
-  uint16_t r[kW], g[kW], b[kW], y_row[kW];
+  // The whole MCU is loaded as planes first and converted in one pass: converting row by row would read
+  // each row back right after storing it, which stalls the store buffer.
+  uint16_t r[kH * kW], g[kH * kW], b[kH * kW], y_full[kH * kW];
   for (uint32_t y0 = 0; y0 < in.height; y0 += kH) {
     row_pointers(in, y0, kH, rows);
     for (uint32_t x0 = 0; x0 < in.width; x0 += kW) {
       const bool inside = x0 + kW <= in.width;
       if (!inside) column_offsets<Px::kBytes>(x0, kW, in.width, cols);
-      for (int y = 0; y < kH; ++y) {
-        load_row<Px, kW>(rows[y], x0, inside, cols, r, g, b);
-        convert_row<kW>(r, g, b, y_row, cb_full + y * kW, cr_full + y * kW);
+      for (int y = 0; y < kH; ++y) load_row<Px, kW>(rows[y], x0, inside, cols, r + y * kW, g + y * kW, b + y * kW);
+      convert_row<kH * kW>(r, g, b, y_full, cb_full, cr_full);
+      for (int y = 0; y < kH; ++y)
         for (int bx = 0; bx < H; ++bx) {
           int32_t *dst = luma[(y / 8) * H + bx] + (y % 8) * 8;
-          for (int x = 0; x < 8; ++x) dst[x] = y_row[bx * 8 + x];
+          for (int x = 0; x < 8; ++x) dst[x] = y_full[y * kW + bx * 8 + x];
         }
-      }
       for (int blk = 0; blk < H * V; ++blk)
         code_block(bits, luma[blk], *t.luma, pred_y, kLuminanceDcCodes, kLuminanceAcCodes);
       downsample_block<H, V>(cb_full, chroma);
