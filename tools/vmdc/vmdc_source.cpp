@@ -293,7 +293,7 @@ std::string PrintAtom(const Atom &a, bool inField = false) {
   if (raw) return "'" + ToUtf8(a.text) + "'";
   std::string out = "\"";
   for (char32_t c : a.text) {
-    char buf[8];
+    char buf[16];
     switch (c) {
       case '"': out += "\\\""; continue;
       case '\\': out += "\\\\"; continue;
