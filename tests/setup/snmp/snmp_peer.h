@@ -115,7 +115,8 @@ class Recorder {
     }
     std::lock_guard<std::mutex> hold(self->lock_);
     self->events_.push_back(std::move(e));
-    if (self->stop_after_ && self->count_if_locked(self->stop_on_timeout_) >= self->stop_after_) OSnmpStop(0, 1);
+    if (self->stop_at_first_ || (self->stop_after_ && self->count_if_locked(self->stop_on_timeout_) >= self->stop_after_))
+      OSnmpStop(0, 1);
     return 0;
   }
   // Stops the loop once this many responses (or time-outs) have been reported.
@@ -123,6 +124,7 @@ class Recorder {
     stop_after_ = n;
     stop_on_timeout_ = timeouts;
   }
+  void stop_at_first() { stop_at_first_ = true; }
   std::vector<Event> &events() { return events_; }
   size_t count(bool timeouts) {
     std::lock_guard<std::mutex> hold(lock_);
@@ -139,6 +141,7 @@ class Recorder {
   std::vector<Event> events_;
   size_t stop_after_ = 0;
   bool stop_on_timeout_ = false;
+  bool stop_at_first_ = false;
 };
 
 // Runs the receive loop of session 0 on a thread; stops it after `limit_ms` at the latest.
