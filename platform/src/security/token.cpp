@@ -71,6 +71,7 @@ std::optional<TokenData> thread_token() {
 }
 
 void set_thread_token(std::optional<TokenData> token) {
+  register_reset();
   t_token.generation = g_generation.load();
   t_token.token = std::move(token);
 }
