@@ -9,18 +9,19 @@
 #include "caller_memory.h"
 #include "qv/platform.h"
 #include "win/security.h"
+#include "win/threads.h"
 
 namespace {
 
-const HANDLE kProcess = reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1));
-const HANDLE kThread = reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-2));
+const HANDLE kProcess = GetCurrentProcess();
+const HANDLE kThread = GetCurrentThread();
 constexpr const char16_t *kUser = u"S-1-5-21-3623811015-3361044348-30300820-1013";
 
 // A token handle released at scope end.
 struct Token {
   HANDLE h = nullptr;
   ~Token() {
-    if (h) qv::close_token_handle(h);
+    if (h) CloseHandle(h);
   }
 };
 
@@ -125,10 +126,11 @@ TEST(Token, QueryNeedsTokenQueryAndAValidHandle) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
   HANDLE closed = nullptr;
   ASSERT_TRUE(OpenProcessToken(kProcess, TOKEN_QUERY, &closed));
-  ASSERT_TRUE(qv::close_token_handle(closed));
+  ASSERT_TRUE(CloseHandle(closed));
   EXPECT_FALSE(GetTokenInformation(closed, TokenUser, buf, sizeof buf, &len));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
-  EXPECT_FALSE(qv::close_token_handle(closed));
+  EXPECT_FALSE(CloseHandle(closed));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
 
 TEST(Token, ThreadTokenExistsOnlyWhileTheThreadImpersonates) {
