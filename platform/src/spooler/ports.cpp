@@ -99,7 +99,6 @@ DWORD tcp_add_or_config(db::Db &db, const PORT_DATA_1 &in, bool add) {
   if (stored.dwPortNumber == 0 && stored.dwProtocol == PROTOCOL_RAWTCP_TYPE) stored.dwPortNumber = 9100;
   p.config.assign(reinterpret_cast<const uint8_t *>(&stored), reinterpret_cast<const uint8_t *>(&stored + 1));
   store_port(db, p);
-  mirror_tcp_port(stored);
   return ERROR_SUCCESS;
 }
 
@@ -108,7 +107,6 @@ DWORD delete_port_record(db::Db &db, std::u16string_view name, std::u16string_vi
   if (!p || !iequals(p->monitor, monitor)) return ERROR_UNKNOWN_PORT;
   if (port_in_use(db, name)) return ERROR_BUSY;
   remove_port(db, name);
-  if (iequals(monitor, kTcpMonitor)) unmirror_tcp_port(name);
   return ERROR_SUCCESS;
 }
 
@@ -122,7 +120,7 @@ DWORD monitor_command(const SplHandle &h, std::u16string_view cmd, PBYTE in, DWO
   }
   bool changes = cmd == u"AddPort" || cmd == u"ConfigPort" || cmd == u"DeletePort";
   if (changes && !can_administer(h)) return ERROR_ACCESS_DENIED;
-  return db::write([&](db::Db &db) -> DWORD {
+  DWORD status = db::write([&](db::Db &db) -> DWORD {
     if (tcp && (cmd == u"AddPort" || cmd == u"ConfigPort")) {
       if (!in || cb_in < sizeof(PORT_DATA_1)) return ERROR_INVALID_PARAMETER;
       PORT_DATA_1 data;
@@ -155,6 +153,18 @@ DWORD monitor_command(const SplHandle &h, std::u16string_view cmd, PBYTE in, DWO
     }
     return ERROR_INVALID_PARAMETER;
   });
+  // The registry keeps its own transactions, so its copy is written once the port's is committed.
+  if (status == ERROR_SUCCESS && tcp && in && (cmd == u"AddPort" || cmd == u"ConfigPort")) {
+    PORT_DATA_1 data;
+    std::memcpy(&data, in, sizeof data);
+    mirror_tcp_port(data);
+  }
+  if (status == ERROR_SUCCESS && tcp && in && cmd == u"DeletePort") {
+    DELETE_PORT_DATA_1 data;
+    std::memcpy(&data, in, sizeof data);
+    unmirror_tcp_port(fixed(data.psztPortName));
+  }
+  return status;
 }
 
 DWORD port_command(const SplHandle &h, std::u16string_view cmd, PBYTE out, DWORD cb_out, PDWORD needed) {
@@ -263,11 +273,14 @@ BOOL delete_port(std::u16string name) {
     return FALSE;
   }
   return guarded<BOOL>(FALSE, [&]() -> BOOL {
+    bool tcp = false;
     DWORD err = db::write([&](db::Db &db) -> DWORD {
       auto p = find_port(db, name);
       if (!p) return ERROR_UNKNOWN_PORT;
+      tcp = iequals(p->monitor, kTcpMonitor);
       return delete_port_record(db, name, p->monitor);
     });
+    if (!err && tcp) unmirror_tcp_port(name);
     return win32_result(err);
   });
 }
