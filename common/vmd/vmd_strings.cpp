@@ -1,5 +1,6 @@
 // Fixed-size reads and the two string readers. Strings are read one unit at a time into a zeroed work buffer
-// of 291 units, so a string cut by the end of the data ends there and an unterminated one is refused.
+// of 291 units, so a string cut by the end of the data ends there and an unterminated one is refused; a
+// string that starts at or beyond the end is no string at all.
 #include <cstring>
 
 #include "vmd_file.h"
@@ -45,6 +46,7 @@ BOOL VmdReadAnsiString(VmdFile *file, DWORD offset, LPSTR dest, DWORD capacity) 
     if (!UnitOffset(offset, length, 1, &at)) break;
     DWORD n = VmdReadAt(file, &work[length], 1, at);
     if (n == kVmdReadFailed) return FALSE;
+    if (n == 0 && length == 0) return FALSE;  // nothing there at all: no string, not an empty one
     if (n == 0 || work[length] == '\0') break;
   }
   work[length] = '\0';

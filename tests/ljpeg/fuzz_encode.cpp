@@ -26,8 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   Reader r{data, size};
   static const uint16_t kBits[] = {8, 16, 24, 32, 8, 16, 24, 32, 0, 15, 1, 64};
   JpegEncodeParams p{};
-  p.width = r.take(1) % 70;
-  p.height = r.take(1) % 40;
+  // Mostly small pictures; a few bytes select sizes up to 2^24, which the input can never cover.
+  const uint32_t w = r.take(1), h = r.take(1);
+  p.width = w < 250 ? w % 70 : r.take(3);
+  p.height = h < 250 ? h % 40 : r.take(3);
   p.bits_per_pixel = kBits[r.take(1) % 12];
   p.quality = static_cast<uint8_t>(r.take(1) % 103);
   p.subsampling = static_cast<uint8_t>(r.take(1) % 4);

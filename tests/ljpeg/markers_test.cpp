@@ -43,7 +43,7 @@ Bytes sof_grey(uint16_t w, uint16_t h) {
 }
 const Bytes kSosGrey = {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00};
 
-// The head of a grey file up to the DHT's first AC codes, then DQT onwards, compared piecewise.
+// The head of a grey file up to the DHT's first AC codes, then DQT onwards, compared part by part.
 void expect_grey_file(const Bytes &file, const Bytes &dqt, uint16_t w, uint16_t h, const Bytes &scan) {
   ASSERT_GE(file.size(), 2u + 18 + 212);
   EXPECT_TRUE(bytes_equal(Bytes(file.begin(), file.begin() + 20), cat({kSoi, kApp0})));

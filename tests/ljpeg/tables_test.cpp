@@ -105,15 +105,15 @@ TEST(Quantiser, RoundsHalvesAwayFromZero) {
 }
 
 template <size_t N>
-void expect_matches_libjpeg(const HuffmanSpec<N> &spec, const JHUFF_TBL *ref, const char *name) {
+void expect_matches_libjpeg(const HuffmanTable<N> &table, const JHUFF_TBL *ref, const char *name) {
   SCOPED_TRACE(name);
   size_t total = 0;
   for (int len = 1; len <= 16; ++len) {
-    EXPECT_EQ(spec.bits[len - 1], ref->bits[len]) << "codes of length " << len;
-    total += spec.bits[len - 1];
+    EXPECT_EQ(table.bits[len - 1], ref->bits[len]) << "codes of length " << len;
+    total += table.bits[len - 1];
   }
   ASSERT_EQ(total, N);
-  for (size_t i = 0; i < N; ++i) EXPECT_EQ(spec.values[i], ref->huffval[i]) << "symbol " << i;
+  for (size_t i = 0; i < N; ++i) EXPECT_EQ(table.values[i], ref->huffval[i]) << "symbol " << i;
 }
 
 TEST(HuffmanTables, MatchLibjpegStandardTables) {

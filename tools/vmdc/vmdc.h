@@ -26,6 +26,10 @@ struct CompileResult {
 CompileResult Compile(std::string_view source, std::string_view file);
 CompileResult CompileDocument(const Document &doc, std::string_view file);
 
+// For tests: compiles a few lines of source with "file KIND maxlen=4096" put in front, so fixtures may hold
+// strings longer than the readers accept. Throws std::runtime_error with the diagnostics on error.
+std::vector<std::byte> CompileFixture(std::string_view lines, FileKind kind = FileKind::Model);
+
 // Reads a file into the source form. Never fails: what it cannot explain becomes "# !" notes, and a note at
 // the top says when compiling the dump would not give the same bytes back.
 Document Decode(std::span<const std::byte> bytes, FileKind kind);

@@ -1,6 +1,8 @@
 // The compiler's front: the "file" line picks the layout and its options; nothing comes out on any error.
 #include "vmdc_compile.h"
 
+#include <stdexcept>
+
 namespace qv::vmdc {
 
 std::string CompileResult::error_text() const {
@@ -85,6 +87,13 @@ CompileResult Compile(std::string_view source, std::string_view file) {
   auto doc = ParseDocument(source, file, result.errors);
   if (!doc) return result;
   return CompileDocument(*doc, file);
+}
+
+std::vector<std::byte> CompileFixture(std::string_view lines, FileKind kind) {
+  std::string source = "file " + std::string(KindName(kind)) + " maxlen=4096\n" + std::string(lines);
+  CompileResult result = Compile(source, "fixture");
+  if (!result.ok()) throw std::runtime_error(result.error_text());
+  return std::move(result.bytes);
 }
 
 }  // namespace qv::vmdc

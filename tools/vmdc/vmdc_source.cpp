@@ -276,8 +276,9 @@ std::optional<Document> ParseDocument(std::string_view text, std::string_view fi
 
 namespace {
 
-bool BareSafe(const std::u32string &s) {
-  if (s.empty() || s[0] == '#' || s[0] == '@' || s[0] == '[') return false;
+// A word printed bare reads back as the same bare word; '@' and '[' only mean something at a line's start.
+bool BareSafe(const std::u32string &s, bool inField) {
+  if (s.empty() || s[0] == '#' || (!inField && (s[0] == '@' || s[0] == '['))) return false;
   for (char32_t c : s)
     if (c <= 0x20 || c >= 0x7F || c == '"' || c == '\'' || c == '=' || c == ',') return false;
   return true;
@@ -285,14 +286,14 @@ bool BareSafe(const std::u32string &s) {
 
 bool Printable(char32_t c) { return c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0) && !(c >= 0xD800 && c < 0xE000); }
 
-std::string PrintAtom(const Atom &a) {
-  if (!a.quoted && BareSafe(a.text)) return ToUtf8(a.text);
+std::string PrintAtom(const Atom &a, bool inField = false) {
+  if (!a.quoted && BareSafe(a.text, inField)) return ToUtf8(a.text);
   bool raw = a.text.find_first_of(U"\"\\") != std::u32string::npos && a.text.find('\'') == std::u32string::npos;
   for (char32_t c : a.text) raw = raw && Printable(c);
   if (raw) return "'" + ToUtf8(a.text) + "'";
   std::string out = "\"";
   for (char32_t c : a.text) {
-    char buf[8];
+    char buf[16];
     switch (c) {
       case '"': out += "\\\""; continue;
       case '\\': out += "\\\\"; continue;
@@ -316,7 +317,7 @@ std::string PrintAtom(const Atom &a) {
 
 std::string PrintField(const Field &f) {
   std::string out = f.name + "=";
-  for (size_t i = 0; i < f.atoms.size(); ++i) out += (i ? "," : "") + PrintAtom(f.atoms[i]);
+  for (size_t i = 0; i < f.atoms.size(); ++i) out += (i ? "," : "") + PrintAtom(f.atoms[i], true);
   return out;
 }
 

@@ -3,6 +3,8 @@
 // them. The outputs are 8 times the true coefficients; the quantiser divides by 8 q.
 #include "fdct.h"
 
+#include "hot_path.h"
+
 namespace qv::jpeg {
 namespace {
 
@@ -63,7 +65,7 @@ inline void transform_8(int32_t *p) {
 
 }  // namespace
 
-void forward_dct(int32_t *block) {
+QV_JPEG_HOT void forward_dct(int32_t *block) {
   for (int row = 0; row < 8; ++row)
     transform_8<1, -kPass1Bits, kConstBits - kPass1Bits, 8 * 128>(block + 8 * row);
   for (int col = 0; col < 8; ++col) transform_8<8, kPass1Bits, kConstBits + kPass1Bits, 0>(block + col);

@@ -11,25 +11,25 @@ namespace qv::jpeg {
 
 // A table as a DHT segment carries it: bits[i] codes of length i + 1, then the symbols in code order.
 template <size_t N>
-struct HuffmanSpec {
+struct HuffmanTable {
   std::array<uint8_t, 16> bits;
   std::array<uint8_t, N> values;
 };
 
 // ITU-T T.81 K.3, Table K.3: luminance DC differences.
-inline constexpr HuffmanSpec<12> kLuminanceDc = {
+inline constexpr HuffmanTable<12> kLuminanceDc = {
     {0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0},
     {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
 };
 
 // ITU-T T.81 K.3, Table K.4: chrominance DC differences.
-inline constexpr HuffmanSpec<12> kChrominanceDc = {
+inline constexpr HuffmanTable<12> kChrominanceDc = {
     {0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0},
     {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
 };
 
 // ITU-T T.81 K.3, Table K.5: luminance AC coefficients.
-inline constexpr HuffmanSpec<162> kLuminanceAc = {
+inline constexpr HuffmanTable<162> kLuminanceAc = {
     {0, 2, 1, 3, 3, 2, 4, 3, 5, 5, 4, 4, 0, 0, 1, 0x7d},
     {0x01, 0x02, 0x03, 0x00, 0x04, 0x11, 0x05, 0x12, 0x21, 0x31, 0x41, 0x06, 0x13, 0x51, 0x61, 0x07, 0x22, 0x71,
      0x14, 0x32, 0x81, 0x91, 0xa1, 0x08, 0x23, 0x42, 0xb1, 0xc1, 0x15, 0x52, 0xd1, 0xf0, 0x24, 0x33, 0x62, 0x72,
@@ -43,7 +43,7 @@ inline constexpr HuffmanSpec<162> kLuminanceAc = {
 };
 
 // ITU-T T.81 K.3, Table K.6: chrominance AC coefficients.
-inline constexpr HuffmanSpec<162> kChrominanceAc = {
+inline constexpr HuffmanTable<162> kChrominanceAc = {
     {0, 2, 1, 2, 4, 4, 3, 4, 7, 5, 4, 4, 0, 1, 2, 0x77},
     {0x00, 0x01, 0x02, 0x03, 0x11, 0x04, 0x05, 0x21, 0x31, 0x06, 0x12, 0x41, 0x51, 0x07, 0x61, 0x71, 0x13, 0x22,
      0x32, 0x81, 0x08, 0x14, 0x42, 0x91, 0xa1, 0xb1, 0xc1, 0x09, 0x23, 0x33, 0x52, 0xf0, 0x15, 0x62, 0x72, 0xd1,
@@ -65,14 +65,14 @@ struct HuffmanCodes {
 // T.81 C.2: code sizes in order (Figure C.1), codes counting up and shifting at each new length (Figure C.2),
 // then ordered by symbol (Figure C.3).
 template <size_t N>
-constexpr HuffmanCodes derive_codes(const HuffmanSpec<N> &spec) {
+constexpr HuffmanCodes derive_codes(const HuffmanTable<N> &table) {
   HuffmanCodes out{};
   uint32_t code = 0;
   size_t k = 0;
   for (int len = 1; len <= 16; ++len) {
-    for (int i = 0; i < spec.bits[len - 1]; ++i, ++k) {
-      out.code[spec.values[k]] = static_cast<uint16_t>(code);
-      out.length[spec.values[k]] = static_cast<uint8_t>(len);
+    for (int i = 0; i < table.bits[len - 1]; ++i, ++k) {
+      out.code[table.values[k]] = static_cast<uint16_t>(code);
+      out.length[table.values[k]] = static_cast<uint8_t>(len);
       ++code;
     }
     code <<= 1;
@@ -129,37 +129,38 @@ class BitWriter {
 };
 
 // Codes one block given in zigzag order (T.81 F.1.2.1 and F.1.2.2): the DC difference to `dc_pred`, then the
-// AC coefficients as (run, size) symbols with ZRL and EOB.
+// AC coefficients as (run, size) symbols with ZRL and EOB. `nonzero` has bit k set where zz[k] is not zero,
+// so the coder steps from one non-zero coefficient to the next.
 template <class Sink>
-inline void encode_block(BitWriter<Sink> &out, const int16_t *zz, int &dc_pred, const HuffmanCodes &dc,
-                         const HuffmanCodes &ac) {
-  int diff = zz[0] - dc_pred;
+inline void encode_block(BitWriter<Sink> &out, const int16_t *zz, uint64_t nonzero, int &dc_pred,
+                         const HuffmanCodes &dc, const HuffmanCodes &ac) {
+  const int diff = zz[0] - dc_pred;
   dc_pred = zz[0];
   {
     const uint32_t mag = static_cast<uint32_t>(diff < 0 ? -diff : diff);
-    const int size = mag ? std::bit_width(mag) : 0;
+    const int size = std::bit_width(mag);
     const uint32_t low = static_cast<uint32_t>(diff < 0 ? diff - 1 : diff) & ((1u << size) - 1);
     out.put((static_cast<uint32_t>(dc.code[size]) << size) | low, dc.length[size] + size);
   }
-  int run = 0;
-  for (int k = 1; k < 64; ++k) {
-    const int v = zz[k];
-    if (v == 0) {
-      ++run;
-      continue;
-    }
+  uint64_t rest = nonzero & ~uint64_t{1};
+  int last = 0;
+  while (rest) {
+    const int k = std::countr_zero(rest);
+    rest &= rest - 1;
+    int run = k - last - 1;
+    last = k;
     while (run > 15) {
       out.put(ac.code[0xF0], ac.length[0xF0]);
       run -= 16;
     }
+    const int v = zz[k];
     const uint32_t mag = static_cast<uint32_t>(v < 0 ? -v : v);
     const int size = std::bit_width(mag);
     const uint32_t low = static_cast<uint32_t>(v < 0 ? v - 1 : v) & ((1u << size) - 1);
     const int symbol = (run << 4) | size;
     out.put((static_cast<uint32_t>(ac.code[symbol]) << size) | low, ac.length[symbol] + size);
-    run = 0;
   }
-  if (run > 0) out.put(ac.code[0x00], ac.length[0x00]);
+  if (last != 63) out.put(ac.code[0x00], ac.length[0x00]);
 }
 
 }  // namespace qv::jpeg

@@ -51,10 +51,10 @@ void emit_app0_jfif(Sink &s) {
 }
 
 template <class Sink, size_t N>
-void write_huffman_table(Sink &s, uint8_t class_and_id, const HuffmanSpec<N> &spec) {
+void write_huffman_table(Sink &s, uint8_t class_and_id, const HuffmanTable<N> &table) {
   write_u8(s, class_and_id);
-  s.put_bytes(spec.bits.data(), spec.bits.size());
-  s.put_bytes(spec.values.data(), spec.values.size());
+  s.put_bytes(table.bits.data(), table.bits.size());
+  s.put_bytes(table.values.data(), table.values.size());
 }
 
 // One DHT with the luminance DC and AC tables, and for colour the chrominance ones after them.
@@ -99,7 +99,7 @@ void emit_sof0(Sink &s, const Frame &f) {
   }
 }
 
-// Scan header: every component in one interleaved scan, full spectrum, no successive approximation.
+// Scan header: every component in one interleaved scan, coefficients 0 to 63, no successive approximation.
 template <class Sink>
 void emit_sos(Sink &s, const Frame &f) {
   write_marker(s, 0xDA);

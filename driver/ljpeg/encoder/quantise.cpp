@@ -4,6 +4,10 @@
 
 #include "zigzag.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qv::jpeg {
 
 // ITU-T T.81 K.1, Table K.1: luminance quantisation table.
@@ -52,14 +56,40 @@ QuantTable scale_quant_table(const std::array<uint8_t, 64> &base, int quality) {
   return t;
 }
 
-void quantise_block(const int32_t *dct, const QuantTable &table, int16_t *zigzag_out) {
-  for (int k = 0; k < 64; ++k) {
-    const int n = kZigzag[k];
-    const int32_t x = dct[n];
-    const uint32_t mag = static_cast<uint32_t>(x < 0 ? -x : x) + table.half[n];
-    const int32_t q = static_cast<int32_t>((static_cast<uint64_t>(mag) * table.recip[n]) >> 32);
-    zigzag_out[k] = static_cast<int16_t>(x < 0 ? -q : q);
+namespace {
+
+// Bit k set where zz[k] is not zero.
+uint64_t nonzero_mask(const int16_t *zz) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  uint64_t zeros = 0;
+  for (int k = 0; k < 64; k += 16) {
+    const __m128i a = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(zz + k)), zero);
+    const __m128i b = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(zz + k + 8)), zero);
+    zeros |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(a, b)))) << k;
   }
+  return ~zeros;
+#else
+  uint64_t nonzero = 0;
+  for (int k = 0; k < 64; ++k) nonzero |= static_cast<uint64_t>(zz[k] != 0) << k;
+  return nonzero;
+#endif
+}
+
+}  // namespace
+
+QV_JPEG_HOT uint64_t quantise_block(const int32_t *dct, const QuantTable &table, int16_t *zigzag_out) {
+  // Natural order first, branch-free, so the compiler can vectorise it; then the zigzag gather.
+  int16_t q[64];
+  for (int n = 0; n < 64; ++n) {
+    const int32_t x = dct[n];
+    const int32_t sign = x >> 31;
+    const uint32_t mag = static_cast<uint32_t>((x ^ sign) - sign) + table.half[n];
+    const int32_t quotient = static_cast<int32_t>((static_cast<uint64_t>(mag) * table.recip[n]) >> 32);
+    q[n] = static_cast<int16_t>((quotient ^ sign) - sign);
+  }
+  for (int k = 0; k < 64; ++k) zigzag_out[k] = q[kZigzag[k]];
+  return nonzero_mask(zigzag_out);
 }
 
 }  // namespace qv::jpeg

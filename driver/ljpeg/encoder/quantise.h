@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "hot_path.h"
+
 namespace qv::jpeg {
 
 // ITU-T T.81 Table K.1 (luminance) and Table K.2 (chrominance), natural order.
@@ -22,7 +24,8 @@ int quality_scale(int quality);
 QuantTable scale_quant_table(const std::array<uint8_t, 64> &base, int quality);
 
 // Divides the 64 DCT outputs (8 times the true coefficients, natural order) by 8 q with halves rounded away
-// from zero and stores them in zigzag order.
-void quantise_block(const int32_t *dct, const QuantTable &table, int16_t *zigzag_out);
+// from zero and stores them in zigzag order. Returns the mask of non-zero coefficients: bit k for zigzag
+// position k.
+uint64_t quantise_block(const int32_t *dct, const QuantTable &table, int16_t *zigzag_out);
 
 }  // namespace qv::jpeg

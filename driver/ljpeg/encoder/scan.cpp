@@ -30,8 +30,8 @@ inline void code_block(BitWriter<Sink> &bits, int32_t *block, const QuantTable &
                        const HuffmanCodes &dc, const HuffmanCodes &ac) {
   int16_t zz[64];
   forward_dct(block);
-  quantise_block(block, q, zz);
-  encode_block(bits, zz, pred, dc, ac);
+  const uint64_t nonzero = quantise_block(block, q, zz);
+  encode_block(bits, zz, nonzero, pred, dc, ac);
 }
 
 template <class Sink>
@@ -55,31 +55,52 @@ bool grey_scan(const ScanInput &in, const ScanTables &t, Sink &sink) {
   return sink.ok();
 }
 
+// One MCU row of kW pixels as R, G, B planes: straight from the row inside the picture, through the column
+// offsets (which repeat the last column) at its right edge.
+template <class Px, int kW>
+inline void load_row(const uint8_t *row, uint32_t x0, bool inside, const uint32_t *cols, uint16_t *r, uint16_t *g,
+                     uint16_t *b) {
+  if (inside) {
+    const uint8_t *p = row + size_t{x0} * Px::kBytes;
+    for (int x = 0; x < kW; ++x, p += Px::kBytes) {
+      const Rgb c = Px::read(p);
+      r[x] = static_cast<uint16_t>(c.r), g[x] = static_cast<uint16_t>(c.g), b[x] = static_cast<uint16_t>(c.b);
+    }
+    return;
+  }
+  for (int x = 0; x < kW; ++x) {
+    const Rgb c = Px::read(row + cols[x]);
+    r[x] = static_cast<uint16_t>(c.r), g[x] = static_cast<uint16_t>(c.g), b[x] = static_cast<uint16_t>(c.b);
+  }
+}
+
 template <class Px, int H, int V, class Sink>
-bool colour_scan(const ScanInput &in, const ScanTables &t, Sink &sink) {
+QV_JPEG_HOT bool colour_scan(const ScanInput &in, const ScanTables &t, Sink &sink) {
   constexpr int kW = 8 * H, kH = 8 * V;
   BitWriter<Sink> bits(sink);
   int pred_y = 0, pred_cb = 0, pred_cr = 0;
   const uint8_t *rows[kH];
   uint32_t cols[kW];
   int32_t luma[H * V][64];
-  int32_t cb_full[kH * kW], cr_full[kH * kW];
+  uint16_t cb_full[kH * kW], cr_full[kH * kW];
   int32_t chroma[64];
+  // The whole MCU is loaded as planes first and converted in one pass: converting row by row would read
+  // each row back right after storing it, which stalls the store buffer.
+  uint16_t r[kH * kW], g[kH * kW], b[kH * kW], y_full[kH * kW];
   for (uint32_t y0 = 0; y0 < in.height; y0 += kH) {
     row_pointers(in, y0, kH, rows);
     for (uint32_t x0 = 0; x0 < in.width; x0 += kW) {
-      column_offsets<Px::kBytes>(x0, kW, in.width, cols);
-      for (int y = 0; y < kH; ++y) {
-        int32_t *luma_row = luma[(y / 8) * H] + (y % 8) * 8;
-        for (int x = 0; x < kW; ++x) {
-          const Rgb c = Px::read(rows[y] + cols[x]);
-          luma_row[(x / 8) * 64 + x % 8] = luma_of(c);
-          cb_full[y * kW + x] = cb_of(c);
-          cr_full[y * kW + x] = cr_of(c);
+      const bool inside = x0 + kW <= in.width;
+      if (!inside) column_offsets<Px::kBytes>(x0, kW, in.width, cols);
+      for (int y = 0; y < kH; ++y) load_row<Px, kW>(rows[y], x0, inside, cols, r + y * kW, g + y * kW, b + y * kW);
+      convert_row<kH * kW>(r, g, b, y_full, cb_full, cr_full);
+      for (int y = 0; y < kH; ++y)
+        for (int bx = 0; bx < H; ++bx) {
+          int32_t *dst = luma[(y / 8) * H + bx] + (y % 8) * 8;
+          for (int x = 0; x < 8; ++x) dst[x] = y_full[y * kW + bx * 8 + x];
         }
-      }
-      for (int b = 0; b < H * V; ++b)
-        code_block(bits, luma[b], *t.luma, pred_y, kLuminanceDcCodes, kLuminanceAcCodes);
+      for (int blk = 0; blk < H * V; ++blk)
+        code_block(bits, luma[blk], *t.luma, pred_y, kLuminanceDcCodes, kLuminanceAcCodes);
       downsample_block<H, V>(cb_full, chroma);
       code_block(bits, chroma, *t.chroma, pred_cb, kChrominanceDcCodes, kChrominanceAcCodes);
       downsample_block<H, V>(cr_full, chroma);

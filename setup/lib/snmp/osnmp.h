@@ -170,3 +170,5 @@ int OSnmpAgentRemoveInstance(const OSnmpOid *name);
 int OSnmpAgentWalkList(OSnmpVarBindList *list, const OSnmpOid *prefix);
 int OSnmpAgentNextOid(OSnmpOid *next, const OSnmpOid *after);
 int OSnmpAgentTableRowCount();
+// The OID a table row derives and its kind; -1 past the last row.
+int OSnmpAgentRowOid(int row, OSnmpOid *oid);

@@ -406,6 +406,12 @@ int column_of(const OSnmpOid &name) {
 
 int OSnmpAgentTableRowCount() { return static_cast<int>(OSnmpAgentRows().size()); }
 
+int OSnmpAgentRowOid(int row, OSnmpOid *oid) {
+  if (row < 0 || row >= OSnmpAgentTableRowCount() || !oid) return -1;
+  *oid = derived()[static_cast<size_t>(row)].oid;
+  return static_cast<int>(row_at(row).Kind());
+}
+
 int OSnmpAgentResolve(OSnmpVarBindList *response, const OSnmpVarBindList *request, int next, int *failedIndex) {
   for (int i = 0; i < request->count && i < OSNMP_MAX_VARBINDS; ++i) {
     OSnmpVarBind *cell = OSnmpNewVarBind(1000, request->cells[i]);

@@ -72,20 +72,24 @@ size_t length_size(size_t length) {
   return 5;
 }
 
+// 7-bit groups, most significant first, bit 7 on all but the last (OID arcs, high tag numbers).
+void put_base128(Sink &sink, uint32_t value) {
+  uint8_t groups[5];
+  int n = 0;
+  do {
+    groups[n++] = value & 0x7F;
+    value >>= 7;
+  } while (value);
+  while (n--) sink.put(static_cast<uint8_t>(groups[n] | (n ? 0x80 : 0)));
+}
+
 void put_identifier(Sink &sink, uint32_t tag) {
   if (!(tag & kHighTag)) {
     sink.put(static_cast<uint8_t>(tag));
     return;
   }
   sink.put(static_cast<uint8_t>((tag & 0xE0) | 0x1F));
-  uint32_t number = (tag >> 8) & 0x7FFFFF;
-  uint8_t groups[4];
-  int n = 0;
-  do {
-    groups[n++] = number & 0x7F;
-    number >>= 7;
-  } while (number);
-  while (n--) sink.put(static_cast<uint8_t>(groups[n] | (n ? 0x80 : 0)));
+  put_base128(sink, (tag >> 8) & 0x7FFFFF);
 }
 
 void put_length(Sink &sink, size_t length) {
@@ -129,16 +133,6 @@ int write_unsigned(Sink &sink, uint8_t tag, uint32_t value) {
   return write_element(sink, tag, bytes + first, 5 - first);
 }
 
-void put_arc(Sink &sink, uint32_t arc) {
-  uint8_t groups[5];
-  int n = 0;
-  do {
-    groups[n++] = arc & 0x7F;
-    arc >>= 7;
-  } while (arc);
-  while (n--) sink.put(static_cast<uint8_t>(groups[n] | (n ? 0x80 : 0)));
-}
-
 int write_oid(Sink &sink, const OSnmpOid &oid) {
   Scratch<kOidScratch> s;
   int count = oid.count > OSNMP_MAX_ARCS ? OSNMP_MAX_ARCS : oid.count;
@@ -146,7 +140,7 @@ int write_oid(Sink &sink, const OSnmpOid &oid) {
     s.sink.put(0);
   } else {
     s.sink.put(static_cast<uint8_t>(40 * oid.arcs[0] + oid.arcs[1]));
-    for (int i = 2; i < count; ++i) put_arc(s.sink, oid.arcs[i]);
+    for (int i = 2; i < count; ++i) put_base128(s.sink, oid.arcs[i]);
   }
   return write_element(sink, kTagOid, s.sink.data(), s.sink.size());
 }

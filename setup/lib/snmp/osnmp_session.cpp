@@ -27,6 +27,8 @@ struct Pending {
   Responder *responders;
   Pending *next;
   OSnmpPdu request;
+  sockaddr_storage destination;
+  bool toGroup;  // broadcast or multicast: any sender may answer
 };
 
 struct Session {
@@ -80,9 +82,34 @@ void free_all_pending(Session &s) {
   s.head = nullptr;
 }
 
+// Same family, port and address (the IPv6 flow label and scope are left out).
+bool same_peer(const sockaddr *a, const sockaddr *b) {
+  if (a->sa_family != b->sa_family) return false;
+  if (a->sa_family == AF_INET) {
+    auto *x = reinterpret_cast<const sockaddr_in *>(a), *y = reinterpret_cast<const sockaddr_in *>(b);
+    return x->sin_port == y->sin_port && x->sin_addr.s_addr == y->sin_addr.s_addr;
+  }
+  auto *x = reinterpret_cast<const sockaddr_in6 *>(a), *y = reinterpret_cast<const sockaddr_in6 *>(b);
+  return x->sin6_port == y->sin6_port && std::memcmp(&x->sin6_addr, &y->sin6_addr, 16) == 0;
+}
+
+// A request to a broadcast or multicast address is answered by many devices from their own addresses;
+// any other request only by the address it went to. A directed broadcast is an address ending in 255 on
+// a socket that has broadcasting switched on.
+bool sent_to_group(SOCKET socket, const sockaddr *destination) {
+  if (destination->sa_family == AF_INET6)
+    return reinterpret_cast<const sockaddr_in6 *>(destination)->sin6_addr.s6_addr[0] == 0xFF;
+  const uint8_t *a = reinterpret_cast<const uint8_t *>(&reinterpret_cast<const sockaddr_in *>(destination)->sin_addr);
+  if ((a[0] & 0xF0) == 0xE0 || (a[0] == 255 && a[1] == 255 && a[2] == 255 && a[3] == 255)) return true;
+  int broadcast = 0, length = sizeof broadcast;
+  return a[3] == 255 && getsockopt(socket, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<char *>(&broadcast), &length) == 0 &&
+         broadcast != 0;
+}
+
 // Ordered by expiry, latest first.
-void register_pending(Session &s, const OSnmpPdu &pdu, int64_t expiry) {
-  auto *p = new Pending{pdu.request.requestId, expiry, nullptr, nullptr, {}};
+void register_pending(Session &s, const OSnmpPdu &pdu, int64_t expiry, const sockaddr *destination) {
+  auto *p = new Pending{pdu.request.requestId, expiry, nullptr, nullptr, {}, {}, sent_to_group(s.socket, destination)};
+  std::memcpy(&p->destination, destination, static_cast<size_t>(OSnmpAddressLength(destination)));
   OSnmpCopyPdu(&p->request, &pdu);
   Pending **at = &s.head;
   while (*at && (*at)->expiry > expiry) at = &(*at)->next;
@@ -97,6 +124,7 @@ bool match_response(Session &s, const OSnmpPdu &response, const sockaddr *sender
   int64_t now = now_ms();
   for (Pending *p = s.head; p && p->expiry - now > 0; p = p->next) {
     if (p->id != response.request.requestId) continue;
+    if (!p->toGroup && !same_peer(reinterpret_cast<const sockaddr *>(&p->destination), sender)) return false;
     Responder **at = &p->responders;
     for (; *at; at = &(*at)->next)
       if ((*at)->length == length && std::memcmp((*at)->address, sender, static_cast<size_t>(length)) == 0) {
@@ -254,7 +282,7 @@ int OSnmpSendEx(int session, OSnmpPdu *pdu, const sockaddr *destination, int tim
   pdu->request.requestId = next_request_id(*s);
   int sent = encode_and_send(*s, pdu, destination);
   if (sent < 0) return sent;
-  if (s->roles & OSNMP_ROLE_MANAGER) register_pending(*s, *pdu, now_ms() + timeoutMs);
+  if (s->roles & OSNMP_ROLE_MANAGER) register_pending(*s, *pdu, now_ms() + timeoutMs, destination);
   return sent;
 }
 
@@ -352,6 +380,9 @@ int OSnmpReceiveLoop(int session, OSnmpCallback callback, void *user, intptr_t v
     }
     OSnmpCheckTimeouts(session, callback, user, value);
   }
-  free_all_pending(*s);
+  {
+    std::lock_guard<std::recursive_mutex> hold(s->lock);
+    free_all_pending(*s);
+  }
   return s->stop.load();
 }
