@@ -225,7 +225,9 @@ QVAPI HWND WINAPI SetFocus(HWND hWnd) {
     if (!w || (w->style & WS_DISABLED)) return nullptr;
     HWND top = GetAncestor(hWnd, GA_ROOT);
     if (top != q->active) SetActiveWindow(top);
+    if (q->focus == hWnd) return old;  // activating the window moved the focus there already
   }
+  old = q->focus;
   q->focus = hWnd;
   if (old && IsWindow(old)) SendMessageW(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hWnd), 0);
   if (hWnd && q->focus == hWnd && IsWindow(hWnd)) SendMessageW(hWnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
