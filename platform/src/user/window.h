@@ -111,6 +111,7 @@ struct Queue {
   DWORD thread_id = 0;
   HWND focus = nullptr, active = nullptr, capture = nullptr;
   int in_send = 0;
+  bool dead = false;  // the thread has ended: nothing will answer its windows
   MSG last{};
 };
 

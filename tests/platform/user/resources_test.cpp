@@ -1,11 +1,13 @@
 // Resources compiled by windres from fixtures.rc and embedded in this test program (module handle NULL).
 #include <gtest/gtest.h>
+#include <dlfcn.h>
 #include <windows.h>
 
 #include <cstring>
 #include <string>
 
 #include "fixture_ids.h"
+#include "qv/paths.h"
 #include "qv/ui_test.h"
 
 namespace {
@@ -180,6 +182,37 @@ TEST(Resources, MenuFromResource) {
   EXPECT_EQ(GetMenuItemCount(popup), 3);
   EXPECT_TRUE(DestroyMenu(bar));
   EXPECT_FALSE(IsMenu(popup));
+}
+
+// A module's own resources: found through a handle inside it, never through another module's handle.
+TEST(Resources, ModuleHandlesSelectTheirOwnResources) {
+  void *lib = dlopen(QV_FIXTURE_MODULE, RTLD_NOW);
+  ASSERT_NE(lib, nullptr) << dlerror();
+  auto module = reinterpret_cast<HMODULE>(dlsym(lib, "qv_fixture_marker"));
+  ASSERT_NE(module, nullptr);
+  WCHAR buf[64];
+  EXPECT_EQ(LoadStringW(module, 1, buf, 64), 15);
+  EXPECT_EQ(std::u16string(buf), u"From the module");
+  EXPECT_EQ(LoadStringW(nullptr, 1, buf, 64), 15);
+  EXPECT_EQ(std::u16string(buf), u"Printer options");  // the program's, not the module's
+  EXPECT_EQ(FindResourceW(module, MAKEINTRESOURCEW(IDD_OPTIONS), RT_DIALOG), nullptr);
+
+  std::u16string path = qv::windows_path(QV_FIXTURE_MODULE);
+  DWORD handle = 7;
+  DWORD size = GetFileVersionInfoSizeW(path.c_str(), &handle);
+  EXPECT_EQ(handle, 0u);
+  ASSERT_GT(size, sizeof(VS_FIXEDFILEINFO));
+  std::vector<BYTE> info(size);
+  ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, size, info.data()));
+  void *p = nullptr;
+  UINT len = 0;
+  ASSERT_TRUE(VerQueryValueW(info.data(), u"\\", &p, &len));
+  EXPECT_EQ(static_cast<VS_FIXEDFILEINFO *>(p)->dwFileVersionMS, DWORD(MAKELONG(2, 1)));
+  EXPECT_EQ(static_cast<VS_FIXEDFILEINFO *>(p)->dwFileSubtype, DWORD(VFT2_DRV_PRINTER));
+  ASSERT_TRUE(VerQueryValueW(info.data(), u"\\StringFileInfo\\040904b0\\FileVersion", &p, &len));
+  EXPECT_EQ(std::u16string(static_cast<WCHAR *>(p)), u"1.2.3.4");
+  EXPECT_EQ(GetFileVersionInfoSizeW(u"Z:\\no\\such\\file.dll", nullptr), 0u);
+  dlclose(lib);
 }
 
 }  // namespace

@@ -151,6 +151,18 @@ TEST_F(WindowTest, CrossThreadSendRunsOnTheOwningThread) {
   EXPECT_FALSE(IsWindow(h));
 }
 
+TEST_F(WindowTest, SendingToTheWindowOfAnEndedThreadReturns) {
+  HWND orphan = nullptr;
+  std::thread([&] {
+    orphan = CreateWindowExW(0, u"QvLogging", u"orphan", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  }).join();
+  ASSERT_NE(orphan, nullptr);
+  EXPECT_EQ(SendMessageW(orphan, WM_APP, 1, 0), 0);
+  EXPECT_FALSE(PostMessageW(orphan, WM_APP, 1, 0));
+  g_log = nullptr;  // the orphan's destruction runs here
+  DestroyWindow(orphan);
+}
+
 TEST_F(WindowTest, TimersArriveAsWmTimerUntilKilled) {
   HWND top = make(WS_OVERLAPPEDWINDOW);
   EXPECT_EQ(SetTimer(top, 7, 15, nullptr), 7u);
