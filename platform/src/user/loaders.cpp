@@ -110,10 +110,7 @@ HICON load_group(HINSTANCE inst, LPCWSTR name, bool icon, int want_cx, int want_
 }
 
 HICON load_shared(HINSTANCE inst, LPCWSTR name, bool icon, int cx, int cy) {
-  // NULL names the system images; other names with NULL are looked up in the host program, whose module
-  // handle callers pass as NULL until the loader hands out one.
-  if (!inst)
-    if (HICON sys = system_image(icon, name)) return sys;
+  if (!inst) return system_image(icon, name);
   auto key = std::pair{inst, IS_INTRESOURCE(name) ? u"#" + std::u16string(1, WCHAR(reinterpret_cast<ULONG_PTR>(name)))
                                                   : std::u16string(name)};
   key.second += icon ? u"i" : u"c";
@@ -193,8 +190,7 @@ QVAPI HANDLE WINAPI LoadImageW(HINSTANCE inst, LPCWSTR name, UINT type, int cx, 
       if (!cy && (flags & LR_DEFAULTSIZE)) cy = GetSystemMetrics(icon ? SM_CYICON : SM_CYCURSOR);
       if (!cx) cx = 32;
       if (!cy) cy = 32;
-      if (!inst)
-        if (HICON sys = system_image(icon, name)) return sys;
+      if (!inst) return system_image(icon, name);
       if (flags & LR_SHARED) return load_shared(inst, name, icon, cx, cy);
       return load_group(inst, name, icon, cx, cy);
     }

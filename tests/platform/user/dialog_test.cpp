@@ -110,7 +110,7 @@ TEST_F(DialogTest, ScriptFillsTheDialogAndPressesOk) {
     click_item(dlg, IDC_DUPLEX);
     click_item(dlg, IDOK);
   });
-  INT_PTR r = (g_opening = &o, DialogBoxParamW(nullptr, MAKEINTRESOURCEW(IDD_OPTIONS), nullptr, options_proc, reinterpret_cast<LPARAM>(&o)));
+  INT_PTR r = (g_opening = &o, DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_OPTIONS), nullptr, options_proc, reinterpret_cast<LPARAM>(&o)));
   EXPECT_EQ(r, IDOK);
   EXPECT_TRUE(failures.empty()) << failures.front();
   EXPECT_EQ(o.name, u"Bob");
@@ -159,14 +159,14 @@ TEST_F(DialogTest, LayoutFollowsDialogUnitsOfTheFont) {
     EndDialog(dlg, 7);
   });
   Options o;
-  EXPECT_EQ((g_opening = &o, DialogBoxParamW(nullptr, MAKEINTRESOURCEW(IDD_OPTIONS), nullptr, options_proc, reinterpret_cast<LPARAM>(&o))), 7);
+  EXPECT_EQ((g_opening = &o, DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_OPTIONS), nullptr, options_proc, reinterpret_cast<LPARAM>(&o))), 7);
 }
 
 TEST_F(DialogTest, KeyboardEnterPressesTheDefaultButtonAndEscapeCancels) {
   for (UINT key : {UINT(VK_RETURN), UINT(VK_ESCAPE)}) {
     Options o;
     qv::ui_test::on_dialog(IDD_OPTIONS, [key](HWND dlg) { qv::ui_test::press_key(GetFocus(), key); (void)dlg; });
-    INT_PTR r = (g_opening = &o, DialogBoxParamW(nullptr, MAKEINTRESOURCEW(IDD_OPTIONS), nullptr, options_proc, reinterpret_cast<LPARAM>(&o)));
+    INT_PTR r = (g_opening = &o, DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_OPTIONS), nullptr, options_proc, reinterpret_cast<LPARAM>(&o)));
     EXPECT_EQ(r, key == VK_RETURN ? IDOK : IDCANCEL);
   }
 }
@@ -185,7 +185,7 @@ TEST_F(DialogTest, TabMovesFocusThroughTabStopsInTemplateOrder) {
     EndDialog(dlg, IDOK);
   });
   Options o;
-  (g_opening = &o, DialogBoxParamW(nullptr, MAKEINTRESOURCEW(IDD_OPTIONS), nullptr, options_proc, reinterpret_cast<LPARAM>(&o)));
+  (g_opening = &o, DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_OPTIONS), nullptr, options_proc, reinterpret_cast<LPARAM>(&o)));
 }
 
 INT_PTR CALLBACK plain_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
@@ -195,7 +195,7 @@ INT_PTR CALLBACK plain_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
 
 TEST_F(DialogTest, UnansweredDialogFailsFastInsteadOfHanging) {
   auto start = std::chrono::steady_clock::now();
-  INT_PTR r = DialogBoxParamW(nullptr, MAKEINTRESOURCEW(IDD_PLAIN), nullptr, plain_proc, 0);
+  INT_PTR r = DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_PLAIN), nullptr, plain_proc, 0);
   EXPECT_EQ(r, -1);
   ASSERT_EQ(failures.size(), 1u);
   EXPECT_NE(failures[0].find("\"Plain\""), std::string::npos);
@@ -207,7 +207,7 @@ TEST_F(DialogTest, UnansweredDialogFailsFastInsteadOfHanging) {
 TEST_F(DialogTest, ScriptsMatchByCaptionWhenNoTemplateIdIsKnown) {
   qv::ui_test::on_dialog_caption(u"Plain", [](HWND dlg) { PostMessageW(dlg, WM_CLOSE, 0, 0); });
   // WM_CLOSE becomes IDCANCEL through DefDlgProc.
-  EXPECT_EQ(DialogBoxParamW(nullptr, MAKEINTRESOURCEW(IDD_PLAIN), nullptr, plain_proc, 0), 55);
+  EXPECT_EQ(DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_PLAIN), nullptr, plain_proc, 0), 55);
 }
 
 TEST_F(DialogTest, InMemoryTemplateExOpensModally) {
@@ -276,7 +276,7 @@ TEST_F(DialogTest, DialogProcedureAnswersThroughDwlpMsgResult) {
     }
     return FALSE;
   };
-  HWND dlg = CreateDialogParamW(nullptr, MAKEINTRESOURCEW(IDD_PLAIN), nullptr, proc, 0);
+  HWND dlg = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_PLAIN), nullptr, proc, 0);
   ASSERT_NE(dlg, nullptr);
   EXPECT_EQ(GetFocus(), nullptr);
   NMHDR nm{dlg, 1, 0};
@@ -289,7 +289,7 @@ TEST_F(DialogTest, DialogProcedureAnswersThroughDwlpMsgResult) {
 }
 
 TEST_F(DialogTest, ChildDialogWithDsControl) {
-  HWND host = CreateDialogParamW(nullptr, MAKEINTRESOURCEW(IDD_PLAIN), nullptr,
+  HWND host = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_PLAIN), nullptr,
                                  [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
   qvtest::DialogSpec spec{DS_SETFONT | DS_CONTROL | WS_CHILD | WS_VISIBLE | WS_CAPTION, 5, 5, 80, 30, u"Page", 8,
                           u"MS Shell Dlg", {{WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX | WS_TABSTOP, 5, 5, 60, 10, 10, 0x80, u"Check"}}};

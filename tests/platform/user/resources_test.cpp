@@ -139,15 +139,17 @@ TEST(Resources, IconsAndCursors) {
     EXPECT_EQ(h, s.icon ? LoadIconW(nullptr, s.id) : LoadCursorW(nullptr, s.id));  // shared
   }
   EXPECT_EQ(LoadIconW(nullptr, MAKEINTRESOURCEW(1)), nullptr);
-  HICON printer = LoadIconW(nullptr, MAKEINTRESOURCEW(IDI_PRINTER));
+  HMODULE self = GetModuleHandleW(nullptr);
+  EXPECT_EQ(LoadIconW(nullptr, MAKEINTRESOURCEW(IDI_PRINTER)), nullptr);  // NULL: system icons only
+  HICON printer = LoadIconW(self, MAKEINTRESOURCEW(IDI_PRINTER));
   ICONINFO ii{};
   ASSERT_TRUE(GetIconInfo(printer, &ii));
   EXPECT_EQ(ii.xHotspot, 16u);  // the 32x32 image, the system icon size
-  HANDLE small = LoadImageW(nullptr, MAKEINTRESOURCEW(IDI_PRINTER), IMAGE_ICON, 16, 16, 0);
+  HANDLE small = LoadImageW(self, MAKEINTRESOURCEW(IDI_PRINTER), IMAGE_ICON, 16, 16, 0);
   ASSERT_TRUE(GetIconInfo(static_cast<HICON>(small), &ii));
   EXPECT_EQ(ii.xHotspot, 8u);
   EXPECT_TRUE(DestroyIcon(static_cast<HICON>(small)));
-  HCURSOR hand = LoadCursorW(nullptr, MAKEINTRESOURCEW(IDC_HANDCUR));
+  HCURSOR hand = LoadCursorW(self, MAKEINTRESOURCEW(IDC_HANDCUR));
   ASSERT_TRUE(GetIconInfo(hand, &ii));
   EXPECT_FALSE(ii.fIcon);
   EXPECT_EQ(ii.xHotspot, 3u);
@@ -186,18 +188,23 @@ TEST(Resources, MenuFromResource) {
 
 // A module's own resources: found through a handle inside it, never through another module's handle.
 TEST(Resources, ModuleHandlesSelectTheirOwnResources) {
-  void *lib = dlopen(QV_FIXTURE_MODULE, RTLD_NOW);
-  ASSERT_NE(lib, nullptr) << dlerror();
-  auto module = reinterpret_cast<HMODULE>(dlsym(lib, "qv_fixture_marker"));
+  std::u16string path = qv::windows_path(QV_FIXTURE_MODULE);
+  HMODULE module = LoadLibraryW(path.c_str());
   ASSERT_NE(module, nullptr);
+  // An address inside the module names it too.
+  void *lib = dlopen(QV_FIXTURE_MODULE, RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(lib, nullptr);
+  auto inside = reinterpret_cast<HMODULE>(dlsym(lib, "qv_fixture_marker"));
+  EXPECT_EQ(FindResourceW(inside, MAKEINTRESOURCEW(1), RT_STRING), FindResourceW(module, MAKEINTRESOURCEW(1), RT_STRING));
   WCHAR buf[64];
   EXPECT_EQ(LoadStringW(module, 1, buf, 64), 15);
   EXPECT_EQ(std::u16string(buf), u"From the module");
   EXPECT_EQ(LoadStringW(nullptr, 1, buf, 64), 15);
   EXPECT_EQ(std::u16string(buf), u"Printer options");  // the program's, not the module's
+  EXPECT_EQ(LoadStringW(GetModuleHandleW(nullptr), 1, buf, 64), 15);
+  EXPECT_EQ(std::u16string(buf), u"Printer options");
   EXPECT_EQ(FindResourceW(module, MAKEINTRESOURCEW(IDD_OPTIONS), RT_DIALOG), nullptr);
 
-  std::u16string path = qv::windows_path(QV_FIXTURE_MODULE);
   DWORD handle = 7;
   DWORD size = GetFileVersionInfoSizeW(path.c_str(), &handle);
   EXPECT_EQ(handle, 0u);
@@ -213,6 +220,7 @@ TEST(Resources, ModuleHandlesSelectTheirOwnResources) {
   EXPECT_EQ(std::u16string(static_cast<WCHAR *>(p)), u"1.2.3.4");
   EXPECT_EQ(GetFileVersionInfoSizeW(u"Z:\\no\\such\\file.dll", nullptr), 0u);
   dlclose(lib);
+  EXPECT_TRUE(FreeLibrary(module));
 }
 
 }  // namespace

@@ -1,0 +1,58 @@
+// A program for the process and mutex tests, driven by its arguments:
+//   exit N            ends with code N
+//   sleep MS          sleeps, then ends with 0
+//   args ...          writes its arguments, one a line, to $QV_CHILD_OUT; ends with 0
+//   cwd               writes its current folder (Windows form) to $QV_CHILD_OUT
+//   mutex NAME        opens the named mutex and tries to take it at once; ends with
+//                     10 * (1 if the name already existed) + (1 if it got ownership)
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "qv/text.h"
+
+namespace {
+
+void write_out(const std::string &text) {
+  const char *out = std::getenv("QV_CHILD_OUT");
+  if (!out) return;
+  if (FILE *f = std::fopen(out, "w")) {
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc < 2) return 100;
+  std::string mode = argv[1];
+  if (mode == "exit" && argc > 2) return std::atoi(argv[2]);
+  if (mode == "sleep" && argc > 2) {
+    Sleep(static_cast<DWORD>(std::atoi(argv[2])));
+    return 0;
+  }
+  if (mode == "args") {
+    std::string text;
+    for (int i = 2; i < argc; ++i) text += std::string(argv[i]) + "\n";
+    write_out(text);
+    return 0;
+  }
+  if (mode == "cwd") {
+    WCHAR buf[MAX_PATH];
+    DWORD n = GetCurrentDirectoryW(MAX_PATH, buf);
+    write_out(qv::to_utf8(std::u16string_view(buf, n)));
+    return 0;
+  }
+  if (mode == "mutex" && argc > 2) {
+    HANDLE m = CreateMutexW(nullptr, FALSE, qv::to_utf16(argv[2]).c_str());
+    if (!m) return 99;
+    int existed = GetLastError() == ERROR_ALREADY_EXISTS ? 1 : 0;
+    int owned = WaitForSingleObject(m, 0) == WAIT_OBJECT_0 ? 1 : 0;
+    return existed * 10 + owned;
+  }
+  return 101;
+}
