@@ -16,8 +16,8 @@
 namespace qv::res {
 namespace {
 
-constexpr const char *kDataSymbol = "qv_module_resources";
-constexpr const char *kSizeSymbol = "qv_module_resources_size";
+constexpr const char *kSymbol = "qv_module_resources";
+using ResourcesFn = const std::byte *(*)(size_t *size);
 
 struct Image {
   const std::byte *data = nullptr;
@@ -38,10 +38,11 @@ link_map *map_of_handle(void *handle) {
 
 Image image_in(void *handle, link_map *target) {
   if (!handle || !target) return {};
-  auto *data = static_cast<const std::byte *>(dlsym(handle, kDataSymbol));
-  auto *size = static_cast<const size_t *>(dlsym(handle, kSizeSymbol));
-  if (!data || !size || map_of_address(data) != target) return {};
-  return {data, *size};
+  void *fn = dlsym(handle, kSymbol);
+  if (!fn || map_of_address(fn) != target) return {};
+  Image img;
+  img.data = reinterpret_cast<ResourcesFn>(fn)(&img.size);
+  return img;
 }
 
 Image find_image(HMODULE module) {
