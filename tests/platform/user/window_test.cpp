@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -340,6 +341,66 @@ TEST_F(WindowTest, KeyStateIsSetByTests) {
   GetCursorPos(&p);
   EXPECT_EQ(p.x, 5);
   EXPECT_EQ(p.y, 6);
+}
+
+TEST_F(WindowTest, EnumerationPropertiesAndTheSystemMenu) {
+  HWND top = make(WS_OVERLAPPEDWINDOW);
+  HWND child = make(WS_CHILD, top, 3);
+  std::vector<HWND> seen;
+  auto collect = [](HWND h, LPARAM lp) -> BOOL {
+    reinterpret_cast<std::vector<HWND> *>(lp)->push_back(h);
+    return TRUE;
+  };
+  EnumWindows(collect, reinterpret_cast<LPARAM>(&seen));
+  EXPECT_NE(std::find(seen.begin(), seen.end(), top), seen.end());
+  EXPECT_EQ(std::find(seen.begin(), seen.end(), child), seen.end());  // top-level windows only
+  seen.clear();
+  EnumChildWindows(top, collect, reinterpret_cast<LPARAM>(&seen));
+  EXPECT_EQ(seen, std::vector<HWND>{child});
+
+  int data = 0;
+  EXPECT_TRUE(SetPropW(top, u"QvState", &data));
+  EXPECT_EQ(GetPropW(top, u"QvState"), &data);
+  EXPECT_EQ(RemovePropW(top, u"QvState"), &data);
+  EXPECT_EQ(GetPropW(top, u"QvState"), nullptr);
+
+  HMENU sys = GetSystemMenu(top, FALSE);
+  ASSERT_NE(sys, nullptr);
+  EXPECT_EQ(GetSystemMenu(top, FALSE), sys);
+  EXPECT_EQ(GetMenuItemID(sys, GetMenuItemCount(sys) - 1), UINT(SC_CLOSE));
+  EXPECT_TRUE(RemoveMenu(sys, SC_MAXIMIZE, MF_BYCOMMAND));
+  EXPECT_EQ(GetMenuState(sys, SC_MAXIMIZE, MF_BYCOMMAND), UINT(-1));
+  EXPECT_EQ(GetSystemMenu(top, TRUE), nullptr);  // reverted
+  EXPECT_FALSE(IsMenu(sys));
+
+  // A child passes WM_CONTEXTMENU on to its parent unless it handles it.
+  log.clear();
+  SendMessageW(child, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(child), MAKELPARAM(5, 5));
+  EXPECT_EQ(messages_of(top), std::vector<UINT>{WM_CONTEXTMENU});
+}
+
+TEST_F(WindowTest, ModalDialogDisablesItsOwnerUntilItEnds) {
+  HWND top = make(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  alignas(4) static const WORD tmpl[] = {WORD(WS_POPUP | WS_CAPTION), WORD((WS_POPUP | WS_CAPTION) >> 16), 0, 0,
+                                         0, 0, 0, 50, 20, 0, 0, u'M', 0};
+  bool checked = false;
+  qv::ui_test::on_dialog_caption(u"M", [&](HWND dlg) {
+    EXPECT_FALSE(IsWindowEnabled(top));
+    EXPECT_EQ(GetWindow(dlg, GW_OWNER), top);
+    EXPECT_EQ(GetActiveWindow(), dlg);
+    checked = true;
+    EndDialog(dlg, 4);
+  });
+  log.clear();
+  auto proc = [](HWND, UINT msg, WPARAM, LPARAM) -> INT_PTR { return msg == WM_INITDIALOG; };
+  EXPECT_EQ(DialogBoxIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(tmpl), top, proc, 0), 4);
+  EXPECT_TRUE(checked);
+  EXPECT_TRUE(IsWindowEnabled(top));
+  EXPECT_EQ(GetActiveWindow(), top);
+  std::vector<UINT> enables;
+  for (UINT m : messages_of(top))
+    if (m == WM_ENABLE) enables.push_back(m);
+  EXPECT_EQ(enables.size(), 2u);  // disabled, then enabled again
 }
 
 }  // namespace
