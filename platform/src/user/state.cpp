@@ -46,7 +46,9 @@ QVAPI HWND WINAPI SetParent(HWND child, HWND parent) {
   auto np = get_checked(parent);
   if (!np) return nullptr;
   HWND old = w->parent;
-  if (auto op = get(old)) std::erase(op->children, child);
+  auto op = get(old);
+  std::lock_guard g(tree_lock());
+  if (op) std::erase(op->children, child);
   np->children.insert(np->children.begin(), child);
   w->parent = parent;
   return old;

@@ -16,7 +16,7 @@
 namespace qv::user {
 namespace {
 
-std::mutex table_lock;
+std::mutex &table_lock = tree_lock();
 std::map<uintptr_t, WindowPtr> table;
 uintptr_t next_handle = 0x10010;
 std::vector<std::shared_ptr<WindowClass>> classes;
@@ -69,6 +69,11 @@ void reset_all() {
 }  // namespace
 
 Window::~Window() = default;
+
+std::mutex &tree_lock() {
+  static std::mutex m;
+  return m;
+}
 
 WindowPtr get(HWND hwnd) {
   std::lock_guard g(table_lock);

@@ -243,6 +243,12 @@ TEST_F(WindowTest, GeometryAndHierarchy) {
   EXPECT_EQ(GetDlgCtrlID(child), 9);
   EXPECT_EQ(GetWindow(top, GW_CHILD), child);
   EXPECT_EQ(FindWindowExW(top, nullptr, u"qvlogging", nullptr), child);
+  HWND other = make(WS_OVERLAPPEDWINDOW);
+  EXPECT_EQ(SetParent(child, other), top);
+  EXPECT_EQ(GetParent(child), other);
+  EXPECT_EQ(GetWindow(top, GW_CHILD), nullptr);
+  EXPECT_TRUE(IsChild(other, child));
+  SetParent(child, top);
   MoveWindow(child, 1, 2, 3, 4, TRUE);
   GetWindowRect(child, &wr);
   EXPECT_EQ(wr.right - wr.left, 3);
