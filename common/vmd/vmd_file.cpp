@@ -49,7 +49,9 @@ void LoadWholeFile(VmdFile *file) {
 }
 
 DWORD ReadUnbuffered(VmdFile *file, void *dest, DWORD count, DWORD offset) {
-  if (SetFilePointer(file->hFile, static_cast<LONG>(offset), nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
+  // With the high part given, the low part counts as unsigned: offsets past 2 GB stay offsets.
+  LONG high = 0;
+  if (SetFilePointer(file->hFile, static_cast<LONG>(offset), &high, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
       GetLastError() != NO_ERROR)
     return 0;
   DWORD have = 0;

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "qvtest.h"
 #include "vmd_file.h"
 #include "vmdc.h"
 
@@ -277,3 +279,27 @@ TEST(VmdReader, CommandFileSectionsAndVersion) {
 }
 
 }  // namespace
+
+#if __has_include("win/files.h")
+namespace {
+
+// The Windows form of a host path: drive Z: is the host's root.
+std::u16string WindowsPath(const std::filesystem::path &p) {
+  std::u16string out = u"Z:";
+  for (char c : p.string()) out.push_back(c == '/' ? u'\\' : static_cast<char16_t>(c));
+  return out;
+}
+
+TEST(VmdReader, OpensTheBuiltModelFileThroughThePlatform) {
+  File f(VmdOpenFile(WindowsPath(qvtest::driver_dir() / "QVPDRJ1D.VMD").c_str()));
+  ASSERT_NE(f, nullptr);
+  EXPECT_TRUE(f->bBuffered);
+  EXPECT_NE(VmdFindSection(f.get(), "FeatureSetting"), 0u);
+  char value[32] = {};
+  EXPECT_TRUE(VmdGetSectionValue(f.get(), "PaperSize", value, sizeof value));
+  EXPECT_STREQ(value, "A4");
+  EXPECT_EQ(VmdOpenFile(WindowsPath(qvtest::driver_dir() / "MISSING.VMD").c_str()), nullptr);
+}
+
+}  // namespace
+#endif

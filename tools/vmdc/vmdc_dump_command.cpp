@@ -72,7 +72,8 @@ void DecodeCommands(DumpReader &r, uint32_t entry, Section &s) {
   s.kind = "commands";
   auto count = static_cast<int32_t>(r.U32(entry + kCommandEntrySize));
   uint32_t array = r.U32(entry + kCommandEntrySize + 4);
-  for (int32_t g = 0; g < count; ++g) {
+  auto limit = static_cast<int32_t>(VmdWalkLimit(r.file(), 4));
+  for (int32_t g = 0; g < count && g < limit; ++g) {
     if (!r.Has(array + 4 * static_cast<uint32_t>(g), 4)) {
       s.notes.push_back("group array at " + Hex(array) + " runs past the end");
       break;

@@ -125,7 +125,7 @@ auto write(F &&body) {
 
 // Brings the area's tables to version steps.size(): steps[i] is the SQL (one or more statements, no
 // parameters) that moves version i to i + 1. Versions are kept in the table schema_version. Never edit a
-// step that has shipped; append a new one.
+// step that has shipped; append a new one. Call it before read()/write(), not inside them (that throws).
 QV_PLATFORM_API void ensure_schema(std::string_view area, std::span<const std::string_view> steps);
 
 // <root>/system.db

@@ -129,6 +129,46 @@ typedef enum _SID_NAME_USE {
   SidTypeLabel
 } SID_NAME_USE, *PSID_NAME_USE;
 
+#ifndef QV_HAVE_LUID
+#define QV_HAVE_LUID
+typedef struct _LUID {
+  DWORD LowPart;
+  LONG HighPart;
+} LUID, *PLUID;
+#endif
+
+typedef struct _LUID_AND_ATTRIBUTES {
+  LUID Luid;
+  DWORD Attributes;
+} LUID_AND_ATTRIBUTES, *PLUID_AND_ATTRIBUTES;
+static_assert(sizeof(LUID_AND_ATTRIBUTES) == 12);
+
+typedef struct _TOKEN_PRIVILEGES {
+  DWORD PrivilegeCount;
+  LUID_AND_ATTRIBUTES Privileges[ANYSIZE_ARRAY];
+} TOKEN_PRIVILEGES, *PTOKEN_PRIVILEGES;
+static_assert(sizeof(TOKEN_PRIVILEGES) == 16 && offsetof(TOKEN_PRIVILEGES, Privileges) == 4);
+
+#define SE_PRIVILEGE_ENABLED_BY_DEFAULT 0x00000001L
+#define SE_PRIVILEGE_ENABLED 0x00000002L
+#define SE_PRIVILEGE_REMOVED 0x00000004L
+#define SE_PRIVILEGE_USED_FOR_ACCESS 0x80000000L
+
+#ifdef UNICODE
+#define QV_SE_NAME(s) u##s
+#else
+#define QV_SE_NAME(s) s
+#endif
+#define SE_SHUTDOWN_NAME QV_SE_NAME("SeShutdownPrivilege")
+#define SE_REMOTE_SHUTDOWN_NAME QV_SE_NAME("SeRemoteShutdownPrivilege")
+#define SE_BACKUP_NAME QV_SE_NAME("SeBackupPrivilege")
+#define SE_RESTORE_NAME QV_SE_NAME("SeRestorePrivilege")
+#define SE_DEBUG_NAME QV_SE_NAME("SeDebugPrivilege")
+#define SE_CHANGE_NOTIFY_NAME QV_SE_NAME("SeChangeNotifyPrivilege")
+#define SE_SECURITY_NAME QV_SE_NAME("SeSecurityPrivilege")
+#define SE_TAKE_OWNERSHIP_NAME QV_SE_NAME("SeTakeOwnershipPrivilege")
+#define SE_LOAD_DRIVER_NAME QV_SE_NAME("SeLoadDriverPrivilege")
+
 #define SE_GROUP_MANDATORY 0x00000001L
 #define SE_GROUP_ENABLED_BY_DEFAULT 0x00000002L
 #define SE_GROUP_ENABLED 0x00000004L
@@ -189,6 +229,12 @@ typedef enum _SID_NAME_USE {
 #ifndef ERROR_NONE_MAPPED
 #define ERROR_NONE_MAPPED 1332L
 #endif
+#ifndef ERROR_NOT_ALL_ASSIGNED
+#define ERROR_NOT_ALL_ASSIGNED 1300L
+#endif
+#ifndef ERROR_NO_SUCH_PRIVILEGE
+#define ERROR_NO_SUCH_PRIVILEGE 1313L
+#endif
 #ifndef ERROR_BAD_IMPERSONATION_LEVEL
 #define ERROR_BAD_IMPERSONATION_LEVEL 1346L
 #endif
@@ -207,6 +253,12 @@ QVAPI BOOL WINAPI RevertToSelf(void);
 QVAPI BOOL WINAPI SetThreadToken(PHANDLE Thread, HANDLE Token);
 QVAPI BOOL WINAPI CheckTokenMembership(HANDLE TokenHandle, PSID SidToCheck, PBOOL IsMember);
 QVAPI BOOL WINAPI IsUserAnAdmin(void);
+// Privileges. A token holds a fixed set (more for an administrator); enabling one it does not hold succeeds
+// with ERROR_NOT_ALL_ASSIGNED as the last error, as on Windows.
+QVAPI BOOL WINAPI LookupPrivilegeValueW(LPCWSTR lpSystemName, LPCWSTR lpName, PLUID lpLuid);
+QVAPI BOOL WINAPI LookupPrivilegeValueA(LPCSTR lpSystemName, LPCSTR lpName, PLUID lpLuid);
+QVAPI BOOL WINAPI AdjustTokenPrivileges(HANDLE TokenHandle, BOOL DisableAllPrivileges, PTOKEN_PRIVILEGES NewState,
+                                        DWORD BufferLength, PTOKEN_PRIVILEGES PreviousState, PDWORD ReturnLength);
 
 // SIDs.
 QVAPI BOOL WINAPI IsValidSid(PSID pSid);

@@ -133,6 +133,9 @@ void run_transaction(Mode mode, const std::function<void(Db &)> &body) {
 
 void ensure_schema(std::string_view area, std::span<const std::string_view> steps) {
   std::lock_guard lock(g_mutex);
+  // Inside a caller's transaction the steps would commit or roll back with it, after this area was marked
+  // ready.
+  if (t_depth > 0) throw Error(SQLITE_MISUSE, "sqlite: ensure_schema inside a transaction");
   connection();
   if (g_schemas_ready.count(area)) return;
   write([&](Db &db) {

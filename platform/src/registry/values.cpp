@@ -6,9 +6,7 @@
 #include <cstring>
 
 #include "qv/text.h"
-
-// Environment expansion is another area of the layer, referenced weakly so this area links on its own.
-extern "C" DWORD ExpandEnvironmentStringsW(LPCWSTR lpSrc, LPWSTR lpDst, DWORD nSize) __attribute__((weak));
+#include "win/system.h"
 
 namespace qv::registry {
 
@@ -100,7 +98,6 @@ constexpr DWORD kUnsupportedType = 1630;  // ERROR_UNSUPPORTED_TYPE
 
 // An expandable string with its %NAME% references replaced, as a plain string.
 LONG expand(StoredValue &v) {
-  if (!ExpandEnvironmentStringsW) return ERROR_CALL_NOT_IMPLEMENTED;
   StoredValue plain = v;
   plain.type = REG_SZ;
   std::vector<uint8_t> text = terminated(plain);

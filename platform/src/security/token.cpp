@@ -25,6 +25,8 @@ struct TokenObject {
 std::mutex g_mutex;
 std::set<TokenObject *> g_tokens;
 std::atomic<unsigned> g_generation{0};
+// The process token's privileges, shared by every handle OpenProcessToken gives.
+std::shared_ptr<Privileges> g_process_privileges;
 
 struct ThreadToken {
   unsigned generation = 0;
@@ -36,6 +38,7 @@ void drop_all_tokens() {
   std::lock_guard lock(g_mutex);
   for (auto *t : g_tokens) delete t;
   g_tokens.clear();
+  g_process_privileges.reset();
   ++g_generation;
 }
 
@@ -59,6 +62,22 @@ BOOL fail(DWORD error) {
 }
 
 }  // namespace
+
+TokenData process_token() {
+  register_reset();
+  Identity who = process_identity();
+  std::lock_guard lock(g_mutex);
+  if (!g_process_privileges) g_process_privileges = initial_privileges(who);
+  return {who, TokenPrimary, SecurityAnonymous, g_process_privileges};
+}
+
+TokenData duplicate(const TokenData &t, SECURITY_IMPERSONATION_LEVEL level) {
+  TokenData copy = t;
+  copy.type = TokenImpersonation;
+  copy.level = level;
+  copy.privileges = copy_privileges(t.privileges);
+  return copy;
+}
 
 Identity process_identity() {
   auto s = platform::settings();
@@ -117,8 +136,9 @@ bool close_token_handle(HANDLE h) {
 
 ScopedImpersonation::ScopedImpersonation(std::u16string_view sid, bool is_admin)
     : previous_(new std::optional<security::TokenData>(security::thread_token())) {
+  security::Identity who{std::u16string(sid), is_admin};
   security::set_thread_token(
-      security::TokenData{{std::u16string(sid), is_admin}, TokenImpersonation, SecurityImpersonation});
+      security::TokenData{who, TokenImpersonation, SecurityImpersonation, security::initial_privileges(who)});
 }
 
 ScopedImpersonation::~ScopedImpersonation() {
@@ -135,7 +155,7 @@ QVAPI BOOL WINAPI OpenProcessToken(HANDLE ProcessHandle, DWORD DesiredAccess, PH
   if (!TokenHandle) return fail(ERROR_INVALID_PARAMETER);
   *TokenHandle = nullptr;
   if (ProcessHandle != kCurrentProcess) return fail(ERROR_INVALID_HANDLE);
-  *TokenHandle = new_token_handle({process_identity(), TokenPrimary, SecurityAnonymous}, map_token_access(DesiredAccess));
+  *TokenHandle = new_token_handle(process_token(), map_token_access(DesiredAccess));
   return TRUE;
 }
 
@@ -159,10 +179,7 @@ QVAPI BOOL WINAPI DuplicateToken(HANDLE ExistingTokenHandle, SECURITY_IMPERSONAT
   if (!(token->access & TOKEN_DUPLICATE)) return fail(ERROR_ACCESS_DENIED);
   if (ImpersonationLevel < SecurityAnonymous || ImpersonationLevel > SecurityDelegation)
     return fail(ERROR_BAD_IMPERSONATION_LEVEL);
-  TokenData copy = token->data;
-  copy.type = TokenImpersonation;
-  copy.level = ImpersonationLevel;
-  *DuplicateTokenHandle = new_token_handle(copy, TOKEN_IMPERSONATE | TOKEN_QUERY);
+  *DuplicateTokenHandle = new_token_handle(duplicate(token->data, ImpersonationLevel), TOKEN_IMPERSONATE | TOKEN_QUERY);
   return TRUE;
 }
 
@@ -171,17 +188,15 @@ QVAPI BOOL WINAPI ImpersonateLoggedOnUser(HANDLE hToken) {
   if (!token) return fail(ERROR_INVALID_HANDLE);
   ACCESS_MASK needed = TOKEN_QUERY | (token->data.type == TokenPrimary ? TOKEN_DUPLICATE : TOKEN_IMPERSONATE);
   if ((token->access & needed) != needed) return fail(ERROR_ACCESS_DENIED);
-  TokenData t = token->data;
-  t.type = TokenImpersonation;
-  if (t.level == SecurityAnonymous) t.level = SecurityImpersonation;
-  set_thread_token(t);
+  // A primary token is impersonated through a duplicate; an impersonation token is used as it is.
+  set_thread_token(token->data.type == TokenPrimary ? duplicate(token->data, SecurityImpersonation) : token->data);
   return TRUE;
 }
 
 QVAPI BOOL WINAPI ImpersonateSelf(SECURITY_IMPERSONATION_LEVEL ImpersonationLevel) {
   if (ImpersonationLevel < SecurityAnonymous || ImpersonationLevel > SecurityDelegation)
     return fail(ERROR_BAD_IMPERSONATION_LEVEL);
-  set_thread_token(TokenData{process_identity(), TokenImpersonation, ImpersonationLevel});
+  set_thread_token(duplicate(process_token(), ImpersonationLevel));
   return TRUE;
 }
 

@@ -88,6 +88,11 @@ std::optional<Layout> token_record(const TokenData &t, TOKEN_INFORMATION_CLASS c
                                groups[i].attributes);
       return l;
     }
+    case TokenPrivileges: {
+      Layout l(0);
+      l.bytes() = privileges_record(t);
+      return l;
+    }
     case TokenElevation: {
       Layout l(sizeof(TOKEN_ELEVATION));
       l.put(0, static_cast<DWORD>(t.who.admin ? 1 : 0));

@@ -69,10 +69,22 @@ struct MutexObject : kernel::Object {
     return owner_lock.fd < 0 || file_locked;
   }
   bool acquire(DWORD tid) override;
+  // The owner lock file holds '1' while a process owns the mutex: finding '1' on taking the lock means the
+  // last owner ended without releasing it, and the mutex is reported abandoned.
+  bool mark_owned_on_disk(bool owned) {
+    char was = '0';
+    if (pread(owner_lock.fd, &was, 1, 0) != 1) was = '0';
+    char now = owned ? '1' : '0';
+    if (pwrite(owner_lock.fd, &now, 1, 0) != 1) return false;
+    return owned && was == '1';
+  }
   void release_one() {
     if (--count > 0) return;
     owner = 0;
-    if (file_locked) flock(owner_lock.fd, LOCK_UN);
+    if (file_locked) {
+      mark_owned_on_disk(false);
+      flock(owner_lock.fd, LOCK_UN);
+    }
     file_locked = false;
     kernel::changed();
   }
@@ -100,6 +112,7 @@ Owned::~Owned() {
 bool MutexObject::acquire(DWORD tid) {
   if (count++ == 0) {
     owner = tid;
+    if (file_locked && mark_owned_on_disk(true)) abandoned = true;
     if (t_owned_gone) return false;
     std::weak_ptr<MutexObject> self = std::static_pointer_cast<MutexObject>(shared_from_this());
     t_owned.mutexes.push_back(self);

@@ -199,6 +199,20 @@ TEST_F(DllMainLog, AttachOnceDetachAtTheLastFree) {
             "attach QVTSTA1U.DLL 0\nattach QVTSTB1U.DLL 0\ndetach QVTSTB1U.DLL 0\ndetach QVTSTA1U.DLL 0\n");
 }
 
+TEST_F(DllMainLog, DataFileLoadsRunNoDllMainUntilLoadedForCode) {
+  const std::u16string path = test_dll("QVTSTA1U.DLL");
+  HMODULE data = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(log(), "");
+  EXPECT_EQ(GetModuleHandleW(path.c_str()), data);  // found by its full Windows-form name too
+  HMODULE code = LoadLibraryW(path.c_str());
+  EXPECT_EQ(code, data);
+  EXPECT_EQ(log(), "attach QVTSTA1U.DLL 0\n");
+  FreeLibrary(code);
+  FreeLibrary(data);
+  EXPECT_EQ(log(), "attach QVTSTA1U.DLL 0\ndetach QVTSTA1U.DLL 0\n");
+}
+
 TEST_F(DllMainLog, ARefusedAttachUnloadsAndFails) {
   setenv("QV_TEST_DLLMAIN_FAIL", "QVTSTB1U", 1);
   SetLastError(0);

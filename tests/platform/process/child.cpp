@@ -3,14 +3,17 @@
 //   sleep MS          sleeps, then ends with 0
 //   args ...          writes its arguments, one a line, to $QV_CHILD_OUT; ends with 0
 //   cwd               writes its current folder (Windows form) to $QV_CHILD_OUT
-//   mutex NAME        opens the named mutex and tries to take it at once; ends with
-//                     10 * (1 if the name already existed) + (1 if it got ownership)
+//   mutex NAME [MS]   opens the named mutex and waits up to MS (0) to take it; ends with
+//                     10 * (1 if the name already existed) + (1 if it got ownership, 2 if abandoned)
+//   mutex-die NAME    takes the named mutex and ends at once without releasing it
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include <unistd.h>
 
 #include "qv/text.h"
 
@@ -51,8 +54,14 @@ int main(int argc, char **argv) {
     HANDLE m = CreateMutexW(nullptr, FALSE, qv::to_utf16(argv[2]).c_str());
     if (!m) return 99;
     int existed = GetLastError() == ERROR_ALREADY_EXISTS ? 1 : 0;
-    int owned = WaitForSingleObject(m, 0) == WAIT_OBJECT_0 ? 1 : 0;
+    DWORD r = WaitForSingleObject(m, argc > 3 ? static_cast<DWORD>(std::atoi(argv[3])) : 0);
+    int owned = r == WAIT_OBJECT_0 ? 1 : r == WAIT_ABANDONED ? 2 : 0;
     return existed * 10 + owned;
+  }
+  if (mode == "mutex-die" && argc > 2) {
+    HANDLE m = CreateMutexW(nullptr, TRUE, qv::to_utf16(argv[2]).c_str());
+    if (!m) return 99;
+    _exit(0);  // as if the program crashed while owning it
   }
   return 101;
 }

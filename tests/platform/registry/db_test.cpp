@@ -71,6 +71,7 @@ TEST(Database, NestedCallsJoinTheOuterTransaction) {
                std::runtime_error);
   EXPECT_EQ(notes(), 0) << "the inner write rolled back with the outer one";
   EXPECT_THROW(qv::db::read([](qv::db::Db &) { qv::db::write([](qv::db::Db &) {}); }), qv::db::Error);
+  EXPECT_THROW(qv::db::write([](qv::db::Db &) { qv::db::ensure_schema("other", kV1); }), qv::db::Error);
 }
 
 TEST(Database, SchemaStepsRunOnceAndLaterStepsMigrate) {

@@ -3,6 +3,7 @@
 #include "../security/caller_memory.h"
 #include "reg_fixture.h"
 #include "win/security.h"
+#include "win/threads.h"
 
 namespace {
 
@@ -109,14 +110,14 @@ TEST(RegistryKeys, TokenSidPathReachesTheImpersonatedUsersHive) {
   regtest::set_user(false, u"S-1-5-21-1-2-3-1001");
   qv::ScopedImpersonation as(u"S-1-5-21-9-9-9-3003");
   HANDLE token = nullptr;
-  ASSERT_TRUE(OpenThreadToken(reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-2)), TOKEN_QUERY, TRUE, &token));
+  ASSERT_TRUE(OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, &token));
   alignas(8) BYTE buf[128];
   DWORD len = 0;
   ASSERT_TRUE(GetTokenInformation(token, TokenUser, buf, sizeof buf, &len));
   LPWSTR sid_text = nullptr;
   ASSERT_TRUE(ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER *>(buf)->User.Sid, &sid_text));
   std::u16string path = std::u16string(sid_text) + u"\\Software\\VELDRA QUORSEN\\Drv\\Prn";
-  qv::close_token_handle(token);
+  CloseHandle(token);
   Key k;
   DWORD disposition = 0;
   ASSERT_EQ(RegCreateKeyExW(HKEY_USERS, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, k.out(), &disposition),

@@ -1,4 +1,5 @@
 #include <array>
+#include <cstdlib>
 
 #include "reg_fixture.h"
 
@@ -193,6 +194,26 @@ TEST(RegistryValues, GetValueTerminatesStringsAndChecksTypes) {
   size = 4;
   EXPECT_EQ(RegGetValueW(key, nullptr, u"Bare", RRF_RT_REG_DWORD, &type, &dw, &size), 1630 /* unsupported type */);
   EXPECT_EQ(RegGetValueW(key, u"Missing", u"Bare", RRF_RT_ANY, &type, nullptr, &size), ERROR_FILE_NOT_FOUND);
+}
+
+TEST(RegistryValues, GetValueExpandsUnlessAskedNotTo) {
+  setenv("QV_REG_TEST_DIR", "C:\\Forms", 1);
+  Key key;
+  ASSERT_EQ(RegCreateKeyW(HKEY_CURRENT_USER, u"Software\\Test", key.out()), ERROR_SUCCESS);
+  auto raw = wide_bytes(std::u16string_view(u"%QV_REG_TEST_DIR%\\a.vfo\0", 24));
+  ASSERT_EQ(RegSetValueExW(key, u"Form1", 0, REG_EXPAND_SZ, raw.data(), static_cast<DWORD>(raw.size())), 0);
+  WCHAR text[64];
+  DWORD size = sizeof text, type = 0;
+  ASSERT_EQ(RegGetValueW(key, nullptr, u"Form1", RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ, &type, text, &size), 0);
+  EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+  EXPECT_EQ(std::u16string(text), u"C:\\Forms\\a.vfo");
+  EXPECT_EQ(size, 15u * 2);
+  size = sizeof text;
+  ASSERT_EQ(RegGetValueW(key, nullptr, u"Form1", RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, &type, text, &size), 0);
+  EXPECT_EQ(type, static_cast<DWORD>(REG_EXPAND_SZ));
+  EXPECT_EQ(std::u16string(text), u"%QV_REG_TEST_DIR%\\a.vfo");
+  EXPECT_EQ(RegGetValueW(key, nullptr, u"Form1", RRF_RT_REG_EXPAND_SZ, &type, text, &size), ERROR_INVALID_PARAMETER);
+  unsetenv("QV_REG_TEST_DIR");
 }
 
 TEST(RegistryValues, StoredAcrossAReopenOfTheDatabase) {

@@ -9,18 +9,19 @@
 #include "caller_memory.h"
 #include "qv/platform.h"
 #include "win/security.h"
+#include "win/threads.h"
 
 namespace {
 
-const HANDLE kProcess = reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1));
-const HANDLE kThread = reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-2));
+const HANDLE kProcess = GetCurrentProcess();
+const HANDLE kThread = GetCurrentThread();
 constexpr const char16_t *kUser = u"S-1-5-21-3623811015-3361044348-30300820-1013";
 
 // A token handle released at scope end.
 struct Token {
   HANDLE h = nullptr;
   ~Token() {
-    if (h) qv::close_token_handle(h);
+    if (h) CloseHandle(h);
   }
 };
 
@@ -125,10 +126,11 @@ TEST(Token, QueryNeedsTokenQueryAndAValidHandle) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
   HANDLE closed = nullptr;
   ASSERT_TRUE(OpenProcessToken(kProcess, TOKEN_QUERY, &closed));
-  ASSERT_TRUE(qv::close_token_handle(closed));
+  ASSERT_TRUE(CloseHandle(closed));
   EXPECT_FALSE(GetTokenInformation(closed, TokenUser, buf, sizeof buf, &len));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
-  EXPECT_FALSE(qv::close_token_handle(closed));
+  EXPECT_FALSE(CloseHandle(closed));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
 
 TEST(Token, ThreadTokenExistsOnlyWhileTheThreadImpersonates) {
@@ -209,6 +211,70 @@ TEST(Token, ResetEndsImpersonation) {
   qv::platform::reset();
   Token none;
   EXPECT_FALSE(OpenThreadToken(kThread, TOKEN_QUERY, TRUE, &none.h));
+}
+
+// The attributes of privilege `luid` in the token, or -1 when the token does not hold it.
+long privilege_state(HANDLE token, const LUID &luid) {
+  auto buf = token_info(token, TokenPrivileges);
+  DWORD count = 0;
+  std::memcpy(&count, buf.data(), 4);
+  EXPECT_EQ(buf.size(), 4 + 12 * size_t{count});
+  for (DWORD i = 0; i < count; ++i) {
+    LUID_AND_ATTRIBUTES p;
+    std::memcpy(&p, buf.data() + 4 + 12 * i, sizeof p);
+    if (p.Luid.LowPart == luid.LowPart && p.Luid.HighPart == luid.HighPart) return static_cast<long>(p.Attributes);
+  }
+  return -1;
+}
+
+TOKEN_PRIVILEGES one_privilege(const LUID &luid, DWORD attributes) {
+  TOKEN_PRIVILEGES tp{};
+  tp.PrivilegeCount = 1;
+  tp.Privileges[0].Luid = luid;
+  tp.Privileges[0].Attributes = attributes;
+  return tp;
+}
+
+TEST(Privileges, ShutdownIsEnabledThroughTheProcessToken) {
+  LUID shutdown{}, backup{};
+  ASSERT_TRUE(LookupPrivilegeValueA(nullptr, "SeShutdownPrivilege", &shutdown));
+  ASSERT_TRUE(LookupPrivilegeValueW(nullptr, u"sebackupprivilege", &backup));
+  EXPECT_EQ(shutdown.LowPart, 19u);
+  EXPECT_EQ(backup.LowPart, 17u);
+  LUID none{};
+  EXPECT_FALSE(LookupPrivilegeValueW(nullptr, u"SeNoSuchPrivilege", &none));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_SUCH_PRIVILEGE));
+
+  Token adjust, query;
+  ASSERT_TRUE(OpenProcessToken(kProcess, TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &adjust.h));
+  ASSERT_TRUE(OpenProcessToken(kProcess, TOKEN_QUERY, &query.h));
+  EXPECT_EQ(privilege_state(query.h, shutdown), 0) << "held, not enabled";
+  auto enable = one_privilege(shutdown, SE_PRIVILEGE_ENABLED);
+  TOKEN_PRIVILEGES previous{};
+  DWORD len = 0;
+  ASSERT_TRUE(AdjustTokenPrivileges(adjust.h, FALSE, &enable, sizeof previous, &previous, &len));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_EQ(previous.PrivilegeCount, 1u);
+  EXPECT_EQ(previous.Privileges[0].Attributes, 0u);
+  EXPECT_EQ(privilege_state(query.h, shutdown), SE_PRIVILEGE_ENABLED) << "every handle sees the process token";
+
+  EXPECT_FALSE(AdjustTokenPrivileges(query.h, FALSE, &enable, 0, nullptr, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  ASSERT_TRUE(AdjustTokenPrivileges(adjust.h, TRUE, nullptr, 0, nullptr, nullptr));
+  EXPECT_EQ(privilege_state(query.h, shutdown), 0);
+}
+
+TEST(Privileges, AUserCannotEnableWhatOnlyAdministratorsHold) {
+  set_user(false);
+  LUID backup{};
+  ASSERT_TRUE(LookupPrivilegeValueW(nullptr, u"SeBackupPrivilege", &backup));
+  Token t;
+  ASSERT_TRUE(OpenProcessToken(kProcess, TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &t.h));
+  EXPECT_EQ(privilege_state(t.h, backup), -1);
+  auto enable = one_privilege(backup, SE_PRIVILEGE_ENABLED);
+  ASSERT_TRUE(AdjustTokenPrivileges(t.h, FALSE, &enable, 0, nullptr, nullptr)) << "the call itself succeeds";
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ALL_ASSIGNED));
+  EXPECT_EQ(privilege_state(t.h, backup), -1);
 }
 
 TEST(Account, NamesForTheUserAndTheWellKnownGroups) {

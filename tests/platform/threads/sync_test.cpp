@@ -175,20 +175,29 @@ TEST(Semaphores, CountsAndLimits) {
   CloseHandle(s);
 }
 
-// The child opens the named mutex and tries to take it: its exit code is 10 * existed + owned.
-DWORD probe_from_child(const std::u16string &name) {
-  std::u16string line = u"\"" + qv::windows_path(QV_CHILD) + u"\" mutex " + name;
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
+struct Child {
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return 1000;
-  WaitForSingleObject(pi.hProcess, 10000);
-  DWORD code = 1001;
-  GetExitCodeProcess(pi.hProcess, &code);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  return code;
-}
+  explicit Child(const std::u16string &args) {
+    std::u16string line = u"\"" + qv::windows_path(QV_CHILD) + u"\" " + args;
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) pi = {};
+  }
+  ~Child() {
+    if (pi.hProcess) CloseHandle(pi.hProcess);
+    if (pi.hThread) CloseHandle(pi.hThread);
+  }
+  DWORD code() {
+    if (!pi.hProcess) return 1000;
+    WaitForSingleObject(pi.hProcess, 10000);
+    DWORD c = 1001;
+    GetExitCodeProcess(pi.hProcess, &c);
+    return c;
+  }
+};
+
+// The child opens the named mutex and tries to take it: its exit code is 10 * existed + owned.
+DWORD probe_from_child(const std::u16string &name) { return Child(u"mutex " + name).code(); }
 
 TEST(NamedMutex, SeenFromASecondProcess) {
   const std::u16string name = u"Global\\QvSingleInstance";
@@ -201,6 +210,31 @@ TEST(NamedMutex, SeenFromASecondProcess) {
   EXPECT_EQ(probe_from_child(name), 11u);  // exists, free to take
   ASSERT_TRUE(CloseHandle(m));
   EXPECT_EQ(probe_from_child(name), 1u);
+}
+
+TEST(NamedMutex, AWaitInAnotherProcessEndsWhenTheOwnerReleases) {
+  const std::u16string name = u"QvHandOver";
+  HANDLE m = CreateMutexW(nullptr, TRUE, name.c_str());
+  ASSERT_NE(m, nullptr);
+  Child waiter(u"mutex " + name + u" 10000");
+  Sleep(100);
+  DWORD still = 0;
+  GetExitCodeProcess(waiter.pi.hProcess, &still);
+  EXPECT_EQ(still, STILL_ACTIVE);
+  ASSERT_TRUE(ReleaseMutex(m));
+  EXPECT_EQ(waiter.code(), 11u);
+  CloseHandle(m);
+}
+
+TEST(NamedMutex, AnOwnerThatDiesLeavesItAbandoned) {
+  const std::u16string name = u"QvCrashed";
+  EXPECT_EQ(Child(u"mutex-die " + name).code(), 0u);
+  HANDLE m = CreateMutexW(nullptr, FALSE, name.c_str());
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(WaitForSingleObject(m, 1000), WAIT_ABANDONED);
+  ASSERT_TRUE(ReleaseMutex(m));
+  EXPECT_EQ(probe_from_child(name), 11u);  // released properly this time: not abandoned again
+  CloseHandle(m);
 }
 
 }  // namespace
