@@ -40,7 +40,7 @@ struct DialogTemplate {
 };
 
 // nullopt if the template runs past `limit` bytes or is malformed.
-std::optional<DialogTemplate> parse_dialog_template(const BYTE *data, size_t limit);
+QV_PLATFORM_API std::optional<DialogTemplate> parse_dialog_template(const BYTE *data, size_t limit);
 
 struct DialogState {
   INT_PTR result = 0;

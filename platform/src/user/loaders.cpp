@@ -190,7 +190,8 @@ QVAPI HANDLE WINAPI LoadImageW(HINSTANCE inst, LPCWSTR name, UINT type, int cx, 
       if (!cy && (flags & LR_DEFAULTSIZE)) cy = GetSystemMetrics(icon ? SM_CYICON : SM_CYCURSOR);
       if (!cx) cx = 32;
       if (!cy) cy = 32;
-      if (!inst || (flags & LR_SHARED)) return load_shared(inst, name, icon, cx, cy);
+      if (!inst) return system_image(icon, name);
+      if (flags & LR_SHARED) return load_shared(inst, name, icon, cx, cy);
       return load_group(inst, name, icon, cx, cy);
     }
   }

@@ -46,7 +46,9 @@ QVAPI HWND WINAPI SetParent(HWND child, HWND parent) {
   auto np = get_checked(parent);
   if (!np) return nullptr;
   HWND old = w->parent;
-  if (auto op = get(old)) std::erase(op->children, child);
+  auto op = get(old);
+  std::lock_guard g(tree_lock());
+  if (op) std::erase(op->children, child);
   np->children.insert(np->children.begin(), child);
   w->parent = parent;
   return old;
@@ -225,7 +227,9 @@ QVAPI HWND WINAPI SetFocus(HWND hWnd) {
     if (!w || (w->style & WS_DISABLED)) return nullptr;
     HWND top = GetAncestor(hWnd, GA_ROOT);
     if (top != q->active) SetActiveWindow(top);
+    if (q->focus == hWnd) return old;  // activating the window moved the focus there already
   }
+  old = q->focus;
   q->focus = hWnd;
   if (old && IsWindow(old)) SendMessageW(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hWnd), 0);
   if (hWnd && q->focus == hWnd && IsWindow(hWnd)) SendMessageW(hWnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
