@@ -1,3 +1,4 @@
+include_guard(GLOBAL)
 # Resources: .rc scripts compiled by windres into .res data, embedded in a target as one byte array that the
 # platform layer finds through the module (the exported function qv_module_resources). Scripts include the
 # layer's own constants header <qv/rc.h>; windres runs the host's C preprocessor.
