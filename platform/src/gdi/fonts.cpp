@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -151,13 +152,26 @@ Catalog &the_catalog() {
   return *c;
 }
 
+// The layer's own fontconfig configuration, kept for the life of the process.
+FcConfig *fc_config() {
+  static FcConfig *config = [] {
+    FcConfig *c = FcInitLoadConfigAndFonts();
+    // Hand fontconfig's caches back at exit, so leak checkers see only our own allocations.
+    std::atexit([] {
+      FcConfigDestroy(config);
+      FcFini();
+    });
+    return c;
+  }();
+  return config;
+}
+
 void load_catalog(Catalog &c) {
   c.loaded = true;
-  FcInit();
   FcPattern *pat = FcPatternCreate();
   FcPatternAddString(pat, FC_FONTFORMAT, (const FcChar8 *)"TrueType");
   FcObjectSet *os = FcObjectSetBuild(FC_FILE, FC_INDEX, nullptr);
-  FcFontSet *set = FcFontList(nullptr, pat, os);
+  FcFontSet *set = FcFontList(fc_config(), pat, os);
   std::vector<std::pair<std::string, int>> files;
   for (int i = 0; set && i < set->nfont; ++i) {
     FcChar8 *file = nullptr;
@@ -201,10 +215,10 @@ const FaceInfo *fontconfig_match(std::u16string_view name, const LOGFONTW &lf) {
   FcPatternAddString(pat, FC_FONTFORMAT, (const FcChar8 *)"TrueType");
   FcPatternAddInteger(pat, FC_WEIGHT, FcWeightFromOpenType(lf.lfWeight ? (int)lf.lfWeight : FW_NORMAL));
   FcPatternAddInteger(pat, FC_SLANT, lf.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+  FcConfigSubstitute(fc_config(), pat, FcMatchPattern);
   FcDefaultSubstitute(pat);
   FcResult res;
-  FcPattern *m = FcFontMatch(nullptr, pat, &res);
+  FcPattern *m = FcFontMatch(fc_config(), pat, &res);
   const FaceInfo *found = nullptr;
   FcChar8 *file = nullptr;
   if (m && FcPatternGetString(m, FC_FILE, 0, &file) == FcResultMatch) {
@@ -352,6 +366,8 @@ std::shared_ptr<RealFont> realize(Dc &dc) {
   double h = std::fabs((double)lf.lfHeight) * sy;
   double w = std::fabs((double)lf.lfWidth) * sx;
   std::lock_guard g(lock());
+  if (font->realized && font->realized_h == h && font->realized_w == w && font->realized_dpi == dc.dpi)
+    return font->realized;
   const FaceInfo *info = match_face(lf);
   if (!info) return nullptr;
   auto face = font->face && font->face->info.file == info->file && font->face->info.index == info->index
@@ -376,6 +392,10 @@ std::shared_ptr<RealFont> realize(Dc &dc) {
     return nullptr;
   FT_Set_Char_Size(rf->ft, (FT_F26Dot6)(rf->ppem_x * 64), (FT_F26Dot6)(rf->ppem_y * 64), 72, 72);
   rf->tm = compute_tm(*rf, m, dc.dpi);
+  font->realized = rf;
+  font->realized_h = std::fabs((double)lf.lfHeight) * sy;
+  font->realized_w = std::fabs((double)lf.lfWidth) * sx;
+  font->realized_dpi = dc.dpi;
   return rf;
 }
 

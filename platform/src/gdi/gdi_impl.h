@@ -106,10 +106,15 @@ std::vector<RECT> combine_rects(const std::vector<RECT> &a, const std::vector<RE
 std::vector<RECT> polygon_rects(const std::vector<std::vector<POINT>> &polys, int fill_mode);
 
 struct FontFace;  // opened FreeType face (fonts.cpp)
+struct RealFont;  // a face at a device size (fonts.cpp)
 struct Font : Object {
   Font() : Object(Kind::font) {}
   LOGFONTW lf{};
-  std::shared_ptr<FontFace> face;  // resolved on creation
+  std::shared_ptr<FontFace> face;
+  // The last realisation, reused while the device size stays the same.
+  std::shared_ptr<RealFont> realized;
+  double realized_h = -1, realized_w = -1;
+  int realized_dpi = 0;
 };
 
 std::shared_ptr<Font> make_font(const LOGFONTW &lf);
