@@ -218,6 +218,8 @@ std::shared_ptr<Bitmap> copy_surface(const Surface &src, bool dib);
 // Reads a packed DIB (header, colour table, bits) into a surface view that points at the caller's bits.
 bool dib_view(const BITMAPINFO *bmi, UINT usage, const void *bits, const Dc *dc, Surface &out);
 size_t color_table_entries(const BITMAPINFOHEADER &h);
+// Bytes between the header of a packed DIB and its bits.
+size_t packed_table_bytes(const BITMAPINFOHEADER &h, UINT usage);
 
 // ---- Raster primitives -----------------------------------------------------------------------------------
 uint32_t rop3_apply(uint8_t code, uint32_t p, uint32_t s, uint32_t d);

@@ -208,12 +208,16 @@ std::shared_ptr<Bitmap> copy_bitmap(const Bitmap &src) {
 }
 
 size_t color_table_entries(const BITMAPINFOHEADER &h) {
-  if (h.biBitCount <= 8) {
-    size_t max = (size_t)1 << h.biBitCount;
-    return h.biClrUsed && h.biClrUsed < max ? h.biClrUsed : max;
-  }
-  if (h.biCompression == BI_BITFIELDS) return 3;  // the three masks take the place of the table
-  return h.biClrUsed;
+  if (h.biBitCount > 8) return 0;
+  size_t max = (size_t)1 << h.biBitCount;
+  return h.biClrUsed && h.biClrUsed < max ? h.biClrUsed : max;
+}
+
+size_t packed_table_bytes(const BITMAPINFOHEADER &h, UINT usage) {
+  if (h.biBitCount <= 8) return color_table_entries(h) * (usage == DIB_PAL_COLORS ? sizeof(WORD) : sizeof(RGBQUAD));
+  // The three masks follow a plain header; the larger headers hold them inside.
+  size_t masks = h.biCompression == BI_BITFIELDS && h.biSize < 52 ? 3 * sizeof(DWORD) : 0;
+  return masks + (size_t)h.biClrUsed * sizeof(RGBQUAD);
 }
 
 bool dib_view(const BITMAPINFO *bmi, UINT usage, const void *bits, const Dc *dc, Surface &out) {

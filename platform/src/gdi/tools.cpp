@@ -94,7 +94,7 @@ QVAPI HBRUSH WINAPI CreateDIBPatternBrushPt(const void *packed, UINT usage) {
   }
   const BITMAPINFO *bmi = (const BITMAPINFO *)packed;
   Surface view;
-  size_t table = color_table_entries(bmi->bmiHeader) * (usage == DIB_PAL_COLORS ? sizeof(WORD) : sizeof(RGBQUAD));
+  size_t table = packed_table_bytes(bmi->bmiHeader, usage);
   const BYTE *bits = (const BYTE *)packed + bmi->bmiHeader.biSize + table;
   if (!dib_view(bmi, usage, bits, nullptr, view)) {
     SetLastError(ERROR_INVALID_PARAMETER);
