@@ -169,8 +169,7 @@ QVAPI BOOL WINAPI RestoreDC(HDC hdc, int n) {
 
 QVAPI int WINAPI GetDeviceCaps(HDC hdc, int index) {
   QV_GDI_DC(hdc, 0);
-  Surface *s = target(dc);
-  int bpp = (dc.dc_kind == DcKind::memory && s) ? s->bpp : 32;
+  int bpp = 32;  // the screen's depth, whatever bitmap a memory DC holds
   switch (index) {
     case DRIVERVERSION: return 0x4000;
     case TECHNOLOGY: return DT_RASDISPLAY;

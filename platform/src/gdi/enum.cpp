@@ -84,7 +84,7 @@ std::vector<BYTE> charsets_of(const FaceInfo &f, BYTE wanted) {
 }
 
 int enumerate(HDC hdc, const std::u16string &family, BYTE charset, FONTENUMPROCW proc, LPARAM param,
-              bool one_per_family) {
+              bool one_per_family, bool one_charset) {
   QV_GDI_DC(hdc, 0);
   if (!proc) return 0;
   // Copy the list: the callback may create fonts or enumerate again.
@@ -94,7 +94,7 @@ int enumerate(HDC hdc, const std::u16string &family, BYTE charset, FONTENUMPROCW
   for (const FaceInfo &f : faces) {
     if (!family.empty() && !qv::iequals(f.family, family)) continue;
     for (BYTE cs : charsets_of(f, charset)) {
-      if (one_per_family && !seen.insert({f.family, cs}).second) continue;
+      if (one_per_family && !seen.insert({f.family, one_charset ? (BYTE)0 : cs}).second) continue;
       entries.push_back(describe_entry(dc, f, cs));
     }
   }
@@ -121,12 +121,13 @@ QVAPI int WINAPI EnumFontFamiliesExW(HDC hdc, LPLOGFONTW lf, FONTENUMPROCW proc,
   std::u16string family = lf ? face_of(lf->lfFaceName, LF_FACESIZE) : std::u16string();
   BYTE charset = lf ? lf->lfCharSet : (BYTE)DEFAULT_CHARSET;
   // No face name: one call per family and character set; a face name: every style of that family.
-  return enumerate(hdc, family, charset, proc, param, family.empty());
+  return enumerate(hdc, family, charset, proc, param, family.empty(), false);
 }
 
 QVAPI int WINAPI EnumFontFamiliesW(HDC hdc, LPCWSTR family, FONTENUMPROCW proc, LPARAM param) {
   std::u16string name = face_of(family, LF_FACESIZE);
-  return enumerate(hdc, name, DEFAULT_CHARSET, proc, param, name.empty());
+  // Without the Ex, each family comes once, in its first character set.
+  return enumerate(hdc, name, DEFAULT_CHARSET, proc, param, name.empty(), true);
 }
 
 QVAPI int WINAPI EnumFontsW(HDC hdc, LPCWSTR face, FONTENUMPROCW proc, LPARAM param) {
