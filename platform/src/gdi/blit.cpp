@@ -87,6 +87,7 @@ BOOL blit(Dc &dc, RECT dst, const Source *src, DWORD rop) {
   RECT box{std::min(dst.left, dst.right), std::min(dst.top, dst.bottom), std::max(dst.left, dst.right),
            std::max(dst.top, dst.bottom)};
   BrushPaint pat = need_pat ? brush_paint(dc, dc.st.brush) : BrushPaint{};
+  if (need_pat && pat.null) return TRUE;  // a null brush paints nothing
   bool halftone = dc.st.stretch_mode == HALFTONE;
   std::optional<Converter> conv;
   if (need_src) conv.emplace(*src->surf, *d, dc, src->bk);

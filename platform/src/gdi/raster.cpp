@@ -185,13 +185,21 @@ void fill_device_rect(Dc &dc, const RECT &rc, const std::shared_ptr<Brush> &b, b
   RECT r{std::min(rc.left, rc.right), std::min(rc.top, rc.bottom), std::max(rc.left, rc.right),
          std::max(rc.top, rc.bottom)};
   if (empty(r)) return;
-  Surface *s = target(dc);
-  if (!s) return;
-  r = intersect(r, RECT{0, 0, s->width, s->height});
-  if (empty(r)) return;
-  Mask m = make_mask(r);
-  std::fill(m.a.begin(), m.a.end(), 1);
-  paint_mask(dc, m, brush_paint(dc, b), use_rop2);
+  BrushPaint paint = brush_paint(dc, b);
+  if (paint.null) return;
+  const Surface &s = *paint.dst;
+  uint32_t keep = s.raw_mask();
+  int rop = use_rop2 ? dc.st.rop2 : R2_COPYPEN;
+  // Straight over the rectangle: pages are large and a mask of them would be too.
+  for (const RECT &vis : visible_rects(dc)) {
+    RECT i = intersect(vis, r);
+    for (int y = i.top; y < i.bottom; ++y)
+      for (int x = i.left; x < i.right; ++x) {
+        uint32_t p;
+        if (!paint.at(x, y, p)) continue;
+        s.set_raw(x, y, (rop == R2_COPYPEN ? p : rop2_apply(rop, p, s.raw(x, y))) & keep);
+      }
+  }
 }
 
 void fill_device_rect_color(Dc &dc, const RECT &r, COLORREF c) {
