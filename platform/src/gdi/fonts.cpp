@@ -358,15 +358,18 @@ std::shared_ptr<RealFont> realize(Dc &dc) {
   const LOGFONTW &lf = font->lf;
   // Height and width are logical units: scale them into device pixels.
   double sy = std::fabs(scale_y(dc.st)), sx = std::fabs(scale_x(dc.st));
+  double angle = 0;  // a rotating world transform turns the text with it
   if (dc.st.graphics_mode == GM_ADVANCED) {
     const XFORM &w = dc.st.world;
     sy *= std::hypot(w.eM21, w.eM22);
     sx *= std::hypot(w.eM11, w.eM12);
+    angle = std::atan2(-(double)w.eM12, (double)w.eM11);
   }
   double h = std::fabs((double)lf.lfHeight) * sy;
   double w = std::fabs((double)lf.lfWidth) * sx;
   std::lock_guard g(lock());
-  if (font->realized && font->realized_h == h && font->realized_w == w && font->realized_dpi == dc.dpi)
+  if (font->realized && font->realized_h == h && font->realized_w == w && font->realized_dpi == dc.dpi &&
+      font->realized_angle == angle)
     return font->realized;
   const FaceInfo *info = match_face(lf);
   if (!info) return nullptr;
@@ -387,7 +390,7 @@ std::shared_ptr<RealFont> realize(Dc &dc) {
   int want_weight = lf.lfWeight ? (int)lf.lfWeight : FW_NORMAL;
   rf->synth_bold = want_weight >= FW_SEMIBOLD && info->weight < FW_SEMIBOLD;
   rf->synth_italic = lf.lfItalic && !info->italic;
-  rf->escapement = lf.lfEscapement * M_PI / 1800.0;
+  rf->escapement = lf.lfEscapement * M_PI / 1800.0 + angle;
   if (FT_New_Memory_Face(ft_library(), face->data.data(), (FT_Long)face->data.size(), info->index, &rf->ft))
     return nullptr;
   FT_Set_Char_Size(rf->ft, (FT_F26Dot6)(rf->ppem_x * 64), (FT_F26Dot6)(rf->ppem_y * 64), 72, 72);
@@ -396,6 +399,7 @@ std::shared_ptr<RealFont> realize(Dc &dc) {
   font->realized_h = std::fabs((double)lf.lfHeight) * sy;
   font->realized_w = std::fabs((double)lf.lfWidth) * sx;
   font->realized_dpi = dc.dpi;
+  font->realized_angle = angle;
   return rf;
 }
 

@@ -113,7 +113,7 @@ struct Font : Object {
   std::shared_ptr<FontFace> face;
   // The last realisation, reused while the device size stays the same.
   std::shared_ptr<RealFont> realized;
-  double realized_h = -1, realized_w = -1;
+  double realized_h = -1, realized_w = -1, realized_angle = 0;
   int realized_dpi = 0;
 };
 

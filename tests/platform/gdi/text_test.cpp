@@ -114,6 +114,17 @@ TEST(GdiText, OpaqueClippedAndRotatedOutput) {
   ink = ink_box(up);
   EXPECT_GT(ink.bottom - ink.top, 2 * (ink.right - ink.left));
   EXPECT_LE(ink.bottom, 151);
+  // A world transform turning a quarter left does the same to unrotated text.
+  TextCanvas world(200, 200);
+  SetGraphicsMode(world.dc, GM_ADVANCED);
+  XFORM left{0, -1, 1, 0, 0, 0};
+  SetWorldTransform(world.dc, &left);
+  SetTextAlign(world.dc, TA_BASELINE);
+  TextOutW(world.dc, -150, 100, u"HHHHH", 5);  // lands at device (100, 150)
+  ink = ink_box(world);
+  EXPECT_GT(ink.bottom - ink.top, 2 * (ink.right - ink.left));
+  EXPECT_LE(ink.bottom, 151);
+  EXPECT_LE(ink.right, 101);
 }
 
 TEST(GdiText, DrawTextLaysOutLines) {
