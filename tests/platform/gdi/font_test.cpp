@@ -324,3 +324,45 @@ TEST(GdiFonts, HeightsAreEmOrCellHeightsAndMetricsComeFromTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+int CALLBACK count_faces(const LOGFONTW *, const TEXTMETRICW *, DWORD, LPARAM p) {
+  ++*(int *)p;
+  return 1;
+}
+
+int faces_named(const char16_t *name) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  LOGFONTW lf{};
+  lf.lfCharSet = DEFAULT_CHARSET;
+  std::memcpy(lf.lfFaceName, name, (std::char_traits<char16_t>::length(name) + 1) * 2);
+  int n = 0;
+  EnumFontFamiliesExW(dc, &lf, count_faces, (LPARAM)&n, 0);
+  DeleteDC(dc);
+  return n;
+}
+
+TEST(GdiFonts, AddedFontFilesJoinTheFacesUntilRemoved) {
+  if (gditest::python().empty()) GTEST_SKIP() << "no python3 with fontTools";
+  auto folder = qvtest::root() / "drive_c" / "Fonts";
+  std::filesystem::create_directories(folder);
+  auto copy = folder / "private.ttf";
+  dump("rename " + gditest::quote(gditest::font_file("DejaVu Serif").string()) + " " + gditest::quote(copy.string()) +
+       " 'Private Test Face'");
+  ASSERT_TRUE(std::filesystem::exists(copy));
+  EXPECT_EQ(faces_named(u"Private Test Face"), 0);
+  ASSERT_EQ(AddFontResourceExW(u"C:\\Fonts\\private.ttf", FR_PRIVATE, nullptr), 1);
+  EXPECT_EQ(faces_named(u"Private Test Face"), 1);
+  {
+    FontDc f(u"Private Test Face", -20);
+    WCHAR face[LF_FACESIZE];
+    GetTextFaceW(f.dc, LF_FACESIZE, face);
+    EXPECT_EQ(std::u16string(face), u"Private Test Face");
+  }
+  EXPECT_TRUE(RemoveFontResourceExW(u"C:\\Fonts\\private.ttf", FR_PRIVATE, nullptr));
+  EXPECT_EQ(faces_named(u"Private Test Face"), 0);
+  EXPECT_EQ(AddFontResourceExW(u"C:\\Fonts\\missing.ttf", FR_PRIVATE, nullptr), 0);
+}
+
+}  // namespace

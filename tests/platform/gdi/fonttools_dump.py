@@ -41,6 +41,15 @@ def metrics(path):
     print(font["head"].unitsPerEm, os2.usWinAscent, os2.usWinDescent, font["hmtx"][font.getBestCmap()[ord("A")]][0])
 
 
+def rename(src, dst, family):
+    """Writes a copy of the font whose family (name ID 1 and 16) is `family`."""
+    font = TTFont(src)
+    for rec in font["name"].names:
+        if rec.nameID in (1, 16):
+            rec.string = family
+    font.save(dst)
+
+
 if __name__ == "__main__":
     mode = sys.argv[1]
     if mode == "glyph":
@@ -51,3 +60,5 @@ if __name__ == "__main__":
         names(sys.argv[2:])
     elif mode == "metrics":
         metrics(sys.argv[2])
+    elif mode == "rename":
+        rename(sys.argv[2], sys.argv[3], sys.argv[4])
