@@ -1,0 +1,64 @@
+# Resources: .rc scripts compiled by windres into .res data, embedded in a target as one byte array that the
+# platform layer finds through the module (the exported symbol qv_module_resources). Scripts include the
+# layer's own constants header <qv/rc.h>; windres runs the host's C preprocessor.
+#
+#   qv_add_resources(TARGET a.rc b.rc ... [DEPENDS files...])
+#
+# This file is also its own embedding script: cmake -P QvResources.cmake with QV_RES_OUT and QV_RES_IN.
+
+if(CMAKE_SCRIPT_MODE_FILE)
+  # Writes the .res files given in QV_RES_IN (a ;-list) one after another into a C++ array.
+  set(hex "")
+  foreach(res IN LISTS QV_RES_IN)
+    file(READ ${res} part HEX)
+    string(APPEND hex ${part})
+  endforeach()
+  string(LENGTH "${hex}" nhex)
+  math(EXPR nbytes "${nhex} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," body "${hex}")
+  string(REGEX REPLACE "((0x..,){32})" "\\1\n" body "${body}")
+  file(WRITE ${QV_RES_OUT}.tmp
+    "// Generated from ${QV_RES_IN}\n#include <cstddef>\n"
+    "extern \"C\" __attribute__((visibility(\"default\"), used, aligned(8))) const unsigned char\n"
+    "    qv_module_resources[${nbytes} + 1] = {\n${body}0};\n"
+    "extern \"C\" __attribute__((visibility(\"default\"), used)) const std::size_t qv_module_resources_size = ${nbytes};\n")
+  file(RENAME ${QV_RES_OUT}.tmp ${QV_RES_OUT})
+  return()
+endif()
+
+find_program(QV_WINDRES NAMES x86_64-w64-mingw32-windres windres REQUIRED)
+find_program(QV_CPP NAMES cpp REQUIRED)
+set(QV_RES_SCRIPT ${CMAKE_CURRENT_LIST_FILE})
+set(QV_RC_INCLUDE ${CMAKE_SOURCE_DIR}/platform/include)
+
+function(qv_add_resources TARGET)
+  cmake_parse_arguments(R "" "" "DEPENDS" ${ARGN})
+  set(all_res "")
+  foreach(rc IN LISTS R_UNPARSED_ARGUMENTS)
+    get_filename_component(rc_abs ${rc} ABSOLUTE)
+    get_filename_component(rc_name ${rc} NAME_WE)
+    get_filename_component(rc_dir ${rc_abs} DIRECTORY)
+    set(res ${CMAKE_CURRENT_BINARY_DIR}/${TARGET}_res/${rc_name}.res)
+    add_custom_command(OUTPUT ${res}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/${TARGET}_res
+      COMMAND ${QV_WINDRES} "--preprocessor=${QV_CPP}" --preprocessor-arg=-xc-header
+              --preprocessor-arg=-DRC_INVOKED -I ${QV_RC_INCLUDE} -I ${rc_dir}
+              -O res -i ${rc_abs} -o ${res}
+      WORKING_DIRECTORY ${rc_dir}
+      DEPENDS ${rc_abs} ${R_DEPENDS} ${QV_RC_INCLUDE}/qv/rc.h
+      IMPLICIT_DEPENDS C ${rc_abs}
+      COMMENT "windres ${rc}" VERBATIM)
+    list(APPEND all_res ${res})
+  endforeach()
+  set(cpp ${CMAKE_CURRENT_BINARY_DIR}/${TARGET}_res/resources.cpp)
+  add_custom_command(OUTPUT ${cpp}
+    COMMAND ${CMAKE_COMMAND} "-DQV_RES_IN=${all_res}" -DQV_RES_OUT=${cpp} -P ${QV_RES_SCRIPT}
+    DEPENDS ${all_res} ${QV_RES_SCRIPT}
+    COMMENT "Embedding resources in ${TARGET}" VERBATIM)
+  target_sources(${TARGET} PRIVATE ${cpp})
+  get_target_property(type ${TARGET} TYPE)
+  if(type STREQUAL "EXECUTABLE")
+    # The layer looks the array up with dlsym, which needs the program's symbol exported.
+    set_target_properties(${TARGET} PROPERTIES ENABLE_EXPORTS ON)
+  endif()
+endfunction()

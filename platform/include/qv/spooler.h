@@ -1,0 +1,16 @@
+// The spooler's services for tests: faults that a real spooler shows rarely (a full disk under the spool
+// folder), made on demand so that callers' failure paths can be exercised.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "win/types.h"
+
+namespace qv::spooler {
+
+// From now on, jobs of `printer` in this process accept at most `bytes` more bytes; a WritePrinter past
+// that writes what fits and fails with ERROR_DISK_FULL. A negative count removes the limit.
+QV_PLATFORM_API void limit_job_bytes(std::u16string_view printer, int64_t bytes);
+
+}  // namespace qv::spooler

@@ -1,0 +1,4 @@
+// Windows Sockets 2.
+#pragma once
+#include "windows.h"
+#include "win/sockets.h"

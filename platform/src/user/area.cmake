@@ -1,0 +1,1 @@
+# The window system uses no library beyond the platform's base ones.

@@ -1,0 +1,35 @@
+// The built-in classes, registered once the window system is first used.
+#include "user/controls.h"
+#include "user/dialog.h"
+
+namespace qv::user {
+
+void register_builtin_classes() {
+  register_dialog_class();
+  register_button_class();
+  register_edit_class();
+  register_static_class();
+  register_listbox_classes();
+  register_combobox_class();
+  register_scrollbar_class();
+}
+
+void send_draw_item(HWND control, UINT type, UINT item, UINT action, UINT state, RECT rc, ULONG_PTR data,
+                    HWND owner) {
+  if (!owner) owner = notify_target(control);
+  if (!owner) return;
+  DRAWITEMSTRUCT dis{type, UINT(GetDlgCtrlID(control)), item, action, state, control, window_dc(control), rc, data};
+  SendMessageW(owner, WM_DRAWITEM, WPARAM(dis.CtlID), reinterpret_cast<LPARAM>(&dis));
+  release_window_dc(control, dis.hDC);
+}
+
+UINT send_measure_item(HWND control, UINT type, UINT item, UINT height, ULONG_PTR data, HWND owner) {
+  if (!owner) owner = notify_target(control);
+  RECT r{};
+  GetClientRect(control, &r);
+  MEASUREITEMSTRUCT mis{type, UINT(GetDlgCtrlID(control)), item, UINT(r.right), height, data};
+  if (owner) SendMessageW(owner, WM_MEASUREITEM, WPARAM(mis.CtlID), reinterpret_cast<LPARAM>(&mis));
+  return mis.itemHeight;
+}
+
+}  // namespace qv::user

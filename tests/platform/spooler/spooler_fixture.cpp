@@ -1,0 +1,92 @@
+#include "spooler_fixture.h"
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "qv/paths.h"
+#include "qv/platform.h"
+#include "qvtest.h"
+
+namespace spltest {
+namespace fs = std::filesystem;
+
+void add_test_driver(bool with_ui) {
+  fs::path src = qvtest::root() / "drive_c" / "media";
+  fs::create_directories(src);
+  for (const char *f : {"TSTDRV1G.DLL", "TSTDRV1C.DLL", "TSTDRV1D.VMD", "TSTDRV1H.CHM"}) std::ofstream(src / f) << f;
+  if (with_ui) fs::copy_file(QV_TEST_UI_DRIVER, src / "QVTSTUI1.DLL", fs::copy_options::overwrite_existing);
+  DRIVER_INFO_3W di{};
+  di.cVersion = 3;
+  std::u16string name = kDriver;
+  std::u16string drv = u"C:\\media\\TSTDRV1G.DLL", data = u"C:\\media\\TSTDRV1D.VMD";
+  std::u16string ui = with_ui ? u"C:\\media\\QVTSTUI1.DLL" : u"C:\\media\\TSTDRV1C.DLL";
+  std::u16string help = u"C:\\media\\TSTDRV1H.CHM";
+  std::u16string deps = std::u16string(u"C:\\media\\TSTDRV1C.DLL") + u'\0' + u'\0';
+  di.pName = name.data();
+  di.pDriverPath = drv.data();
+  di.pDataFile = data.data();
+  di.pConfigFile = ui.data();
+  di.pHelpFile = help.data();
+  di.pDependentFiles = deps.data();
+  ASSERT_TRUE(AddPrinterDriverExW(nullptr, 3, reinterpret_cast<LPBYTE>(&di), APD_COPY_NEW_FILES))
+      << GetLastError();
+}
+
+std::u16string add_file_port(const std::u16string &windows_file, std::string *host_file) {
+  HANDLE xcv = nullptr;
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, SERVER_ACCESS_ADMINISTER};
+  std::u16string name = u",XcvMonitor Local Port";
+  EXPECT_TRUE(OpenPrinterW(name.data(), &xcv, &defaults)) << GetLastError();
+  DWORD needed = 0, status = 1;
+  std::u16string port = windows_file;
+  EXPECT_TRUE(XcvDataW(xcv, u"AddPort", reinterpret_cast<PBYTE>(port.data()),
+                       static_cast<DWORD>((port.size() + 1) * 2), nullptr, 0, &needed, &status));
+  EXPECT_EQ(status, static_cast<DWORD>(ERROR_SUCCESS));
+  ClosePrinter(xcv);
+  if (host_file) *host_file = *qv::host_path(windows_file);
+  fs::create_directories(fs::path(*qv::host_path(windows_file)).parent_path());
+  return port;
+}
+
+void add_test_printer(const std::u16string &port) {
+  PRINTER_INFO_2W pi{};
+  std::u16string name = kPrinter, drv = kDriver, p = port, proc = u"winprint", comment = u"second floor";
+  pi.pPrinterName = name.data();
+  pi.pPortName = p.data();
+  pi.pDriverName = drv.data();
+  pi.pPrintProcessor = proc.data();
+  pi.pComment = comment.data();
+  pi.Attributes = PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_ENABLE_BIDI;
+  HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
+  ASSERT_NE(h, nullptr) << GetLastError();
+  ClosePrinter(h);
+}
+
+HANDLE open(const std::u16string &name, ACCESS_MASK access) {
+  HANDLE h = nullptr;
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, access};
+  std::u16string n = name;
+  EXPECT_TRUE(OpenPrinterW(n.data(), &h, &defaults)) << GetLastError();
+  return h;
+}
+
+std::string read_file(const std::string &host_path) {
+  std::ifstream in(host_path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> ui_driver_log() {
+  std::istringstream in(read_file((qvtest::root() / "ui-driver.log").string()));
+  std::vector<std::string> out;
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+void set_admin(bool admin) {
+  auto s = qv::platform::settings();
+  s.is_admin = admin;
+  qv::platform::save_settings(s);
+}
+
+}  // namespace spltest

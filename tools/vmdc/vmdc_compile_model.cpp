@@ -1,0 +1,193 @@
+// Lays out a model file (D and _ files): the header, every section entry with its list header (and its
+// numeric block) one after the other up to the end offset, then each section's items, item-offset array and
+// records, then the string pool.
+#include "vmdc_compile.h"
+
+#include <cctype>
+
+namespace qv::vmdc {
+
+namespace {
+
+constexpr uint32_t kEntry = 52, kList = 12, kRange = 48;
+
+struct PlannedSection {
+  const Section *src = nullptr;
+  const RecordKind *kind = nullptr;
+  std::vector<const Line *> records;
+  const Line *head = nullptr;   // a head record of its own (@head)
+  int defaultIndex = -1;        // the head is this record
+  bool hasRange = false;
+  int64_t range[3] = {};
+  uint32_t entry = 0;
+};
+
+bool SameNameIgnoringCase(const std::string &a, const std::string &b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+bool PlanDefault(CompileContext &ctx, const Section &s, const Field &f, PlannedSection &p) {
+  if (f.atoms.size() != 1) return ctx.Error(f.line, "default names one record");
+  std::u32string want = f.atoms[0].text;
+  if (!f.atoms[0].quoted && !want.empty() && want[0] == '@') {
+    auto n = ParseNumber(Atom{want.substr(1), false}, 0, INT32_MAX);
+    if (!n || *n >= static_cast<int64_t>(p.records.size()))
+      return ctx.Error(f.line, "default=@N names record N (from 0) of the section");
+    p.defaultIndex = static_cast<int>(*n);
+    return true;
+  }
+  for (size_t i = 0; i < p.records.size(); ++i) {
+    const Atom *key = RecordAtom(*p.kind, *p.records[i], "key");
+    if (key && key->text == want) {
+      p.defaultIndex = static_cast<int>(i);
+      return true;
+    }
+  }
+  return ctx.Error(f.line, "section " + s.name + " has no record " + ToUtf8(want) + " to be its default");
+}
+
+bool PlanSection(CompileContext &ctx, const Section &s, PlannedSection &p) {
+  p.src = &s;
+  p.kind = FindKind(s.kind.empty() ? "items" : s.kind);
+  if (!p.kind) return ctx.Error(s.line, "unknown section kind " + s.kind);
+  if (s.name.empty() || s.name.size() > 31) return ctx.Error(s.line, "a section name has 1 to 31 characters");
+  if (!ToBytes(FromUtf8(s.name))) return ctx.Error(s.line, "a section name is ASCII");
+  bool ok = true;
+  for (const Line &line : s.lines) {
+    if (!line.directive) {
+      p.records.push_back(&line);
+    } else if (Narrow(line.words[0]) == "head" && p.kind->shape != Shape::Pairs) {
+      if (p.head) ok = ctx.Error(line.line, "a section has one head record");
+      p.head = &line;
+    } else {
+      ok = ctx.Error(line.line, "@" + Narrow(line.words[0]) + " is not a directive of a " + std::string(p.kind->name) +
+                                    " section");
+    }
+  }
+  for (const Field &f : s.attrs) {
+    if (f.name == "range") {
+      if (f.atoms.size() != 3) {
+        ok = ctx.Error(f.line, "range=MINIMUM,MAXIMUM,DEFAULT");
+        continue;
+      }
+      for (int i = 0; i < 3; ++i) {
+        auto v = ParseNumber(f.atoms[i], INT32_MIN, INT32_MAX);
+        if (!v) ok = ctx.Error(f.line, "range values are numbers");
+        else p.range[i] = *v;
+      }
+      p.hasRange = true;
+    } else if (f.name == "default" && p.kind->shape != Shape::Pairs) {
+      ok = PlanDefault(ctx, s, f, p) && ok;
+    } else {
+      ok = ctx.Error(f.line, "a " + std::string(p.kind->name) + " section has no attribute " + f.name);
+    }
+  }
+  if (p.head && p.defaultIndex >= 0) ok = ctx.Error(p.head->line, "give either default= or @head, not both");
+  for (const Line *r : p.records)
+    if (FindFieldDesc(*p.kind, "key") && r->words.empty()) ok = ctx.Error(r->line, "a record starts with its key");
+  return ok;
+}
+
+Line HeadAsRecord(const Line &head) {
+  Line r = head;
+  r.directive = false;
+  r.words.erase(r.words.begin());
+  return r;
+}
+
+bool IsKeyed(const RecordKind &kind) {
+  const FieldDesc *key = FindFieldDesc(kind, "key");
+  return key && key->type == FieldType::AsciiRef && key->offset == 0;
+}
+
+// VmdItems (linked and indexed alike) or records behind an array, with a linked VmdItem for each keyed one.
+bool EmitListed(CompileContext &ctx, Image &image, PlannedSection &p) {
+  const RecordKind &kind = *p.kind;
+  auto n = static_cast<uint32_t>(p.records.size());
+  bool items = kind.shape == Shape::Items || kind.shape == Shape::Texts;
+  bool chain = items || IsKeyed(kind);
+  uint32_t chainAt = chain && n ? image.Reserve(16 * n, 4) : 0;
+  uint32_t arrayAt = n ? image.Reserve(4 * n, 4) : 0;
+  uint32_t recordsAt = items ? chainAt : (n ? image.Reserve(kind.size * n, 4) : 0);
+  bool ok = true;
+  for (uint32_t i = 0; i < n; ++i) {
+    uint32_t rec = recordsAt + i * kind.size;
+    ok = StoreRecord(ctx, image, rec, kind, *p.records[i]) && ok;
+    image.U32(arrayAt + 4 * i, rec);
+    if (!chain || !ok) continue;
+    uint32_t item = chainAt + 16 * i;
+    if (i + 1 < n) image.U32(item + 12, item + 16);
+    if (items) continue;
+    // The linked item repeats the record's key, value and text for the loaders that walk the chain.
+    for (std::string_view name : {"key", "value", "text"}) {
+      const FieldDesc *f = FindFieldDesc(kind, name);
+      const Atom *a = RecordAtom(kind, *p.records[i], name);
+      if (!f || !a) continue;
+      FieldDesc at{f->name, f->type, static_cast<uint16_t>(name == "key" ? 0 : name == "value" ? 4 : 8)};
+      if (name != "value" || f->type == FieldType::I32)
+        StoreField(ctx, image, item, at, Field{std::string(name), {*a}, p.records[i]->line});
+    }
+  }
+  uint32_t head = p.defaultIndex >= 0 ? recordsAt + kind.size * static_cast<uint32_t>(p.defaultIndex) : 0;
+  if (p.head) {
+    head = image.Reserve(kind.size, 4);
+    ok = StoreRecord(ctx, image, head, kind, HeadAsRecord(*p.head)) && ok;
+  }
+  image.U32(p.entry + 32, chain ? chainAt : 0);
+  image.U32(p.entry + kEntry, n);
+  image.U32(p.entry + kEntry + 4, head);
+  image.U32(p.entry + kEntry + 8, arrayAt);
+  return ok;
+}
+
+bool EmitPairs(CompileContext &ctx, Image &image, PlannedSection &p) {
+  auto n = static_cast<uint32_t>(p.records.size());
+  uint32_t arrayAt = image.Reserve(4, 4);
+  uint32_t descriptor = image.Reserve(12, 4);
+  uint32_t base = n ? image.Reserve(p.kind->size * n) : 0;
+  bool ok = true;
+  for (uint32_t i = 0; i < n; ++i) ok = StoreRecord(ctx, image, base + i * p.kind->size, *p.kind, *p.records[i]) && ok;
+  image.U32(arrayAt, descriptor);
+  image.U32(descriptor, n);
+  image.U32(descriptor + 8, base);
+  image.U32(p.entry + kEntry, 1);
+  image.U32(p.entry + kEntry + 4, descriptor);
+  image.U32(p.entry + kEntry + 8, arrayAt);
+  return ok;
+}
+
+}  // namespace
+
+bool CompileModel(CompileContext &ctx, const Document &doc, uint32_t word0, Image &image) {
+  std::vector<PlannedSection> plan(doc.sections.size());
+  bool ok = true;
+  for (size_t i = 0; i < doc.sections.size(); ++i) {
+    ok = PlanSection(ctx, doc.sections[i], plan[i]) && ok;
+    for (size_t j = 0; j < i; ++j)
+      if (SameNameIgnoringCase(doc.sections[i].name, doc.sections[j].name))
+        ok = ctx.Error(doc.sections[i].line, "section " + doc.sections[i].name + " comes twice; readers would only find the first");
+  }
+  if (!ok) return false;
+  image.Reserve(8);
+  for (PlannedSection &p : plan) p.entry = image.Reserve(kEntry + kList + (p.hasRange ? kRange : 0));
+  uint32_t end = image.size();
+  image.U32(0, word0);
+  image.U32(4, end);
+  for (size_t i = 0; i < plan.size(); ++i) {
+    PlannedSection &p = plan[i];
+    image.Bytes(p.entry, p.src->name);
+    image.U32(p.entry + 36, kTagMark | p.kind->code);
+    image.U32(p.entry + 40, p.hasRange ? kTagHasRange : 0);
+    image.U32(p.entry + 44, p.kind->size);
+    image.U32(p.entry + 48, i + 1 < plan.size() ? plan[i + 1].entry : end);
+    if (p.hasRange)
+      for (int k = 0; k < 3; ++k) image.U32(p.entry + kEntry + kList + 36 + 4 * k, static_cast<uint32_t>(p.range[k]));
+  }
+  for (PlannedSection &p : plan) ok = (p.kind->shape == Shape::Pairs ? EmitPairs(ctx, image, p) : EmitListed(ctx, image, p)) && ok;
+  return ok;
+}
+
+}  // namespace qv::vmdc

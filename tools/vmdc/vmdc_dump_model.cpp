@@ -1,0 +1,126 @@
+// Dumps a model file: follows the section chain as the reader does, reads each section by the kind its entry
+// names (or, without one, as linked items), and writes its records, default and numeric block.
+#include <algorithm>
+
+#include "vmdc_dump.h"
+
+namespace qv::vmdc {
+
+namespace {
+
+constexpr uint32_t kEntry = 52, kList = 12;
+
+// The head as default=KEY, default=@N, or a record of its own.
+void DecodeHead(DumpReader &r, const RecordKind &kind, uint32_t head, const std::vector<uint32_t> &records,
+                Section &s) {
+  if (head == 0) return;
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (records[i] != head) continue;
+    const Atom &key = s.lines[i].words.empty() ? Atom{} : s.lines[i].words[0];
+    size_t first = i;
+    for (size_t j = 0; j < i; ++j)
+      if (!s.lines[j].words.empty() && s.lines[j].words[0].text == key.text) first = std::min(first, j);
+    bool byKey = FindFieldDesc(kind, "key") && first == i && !(key.text.size() && key.text[0] == '@' && !key.quoted);
+    s.attrs.push_back(Field{"default", {byKey ? Atom{key.text, key.quoted} : Word("@" + std::to_string(i))}, 0});
+    return;
+  }
+  Line line = DecodeRecord(r, kind, head);
+  line.directive = true;
+  line.words.insert(line.words.begin(), Word("head"));
+  s.lines.push_back(std::move(line));
+}
+
+void DecodePairs(DumpReader &r, const RecordKind &kind, uint32_t entry, Section &s) {
+  uint32_t array = r.U32(entry + kEntry + 8);
+  uint32_t descriptor = r.U32(array);
+  auto count = static_cast<int32_t>(r.U32(descriptor));
+  uint32_t base = r.U32(descriptor + 8);
+  if (count < 0 || !r.Has(base, 0) || uint64_t{static_cast<uint32_t>(count)} * kind.size > r.size() - base) {
+    s.notes.push_back("pair table of " + std::to_string(count) + " records at " + Hex(base) + " does not fit the file");
+    count = 0;
+  }
+  for (int32_t i = 0; i < count; ++i) s.lines.push_back(DecodeRecord(r, kind, base + kind.size * static_cast<uint32_t>(i)));
+}
+
+void DecodeListed(DumpReader &r, const RecordKind &kind, uint32_t entry, bool linked, Section &s) {
+  VmdWalk walk = {};
+  std::vector<uint32_t> offsets;
+  if (linked ? VmdBeginLinked(r.file(), entry, &walk) : VmdBeginIndexed(r.file(), entry, &walk)) {
+    std::set<uint32_t> seen;
+    DWORD at = 0;
+    while (VmdNextItem(&walk, &at)) {
+      if (linked && !seen.insert(at).second) {
+        s.notes.push_back("item list loops back to " + Hex(at));
+        break;
+      }
+      offsets.push_back(at);
+    }
+    if (walk.nCount > 0 && offsets.size() < static_cast<size_t>(walk.nCount) && s.notes.empty())
+      s.notes.push_back("the section names " + std::to_string(walk.nCount) + " items; " +
+                        std::to_string(offsets.size()) + " could be read");
+  }
+  for (uint32_t at : offsets) s.lines.push_back(DecodeRecord(r, kind, at));
+  DecodeHead(r, kind, r.U32(entry + kEntry + 4), offsets, s);
+}
+
+Section DecodeSection(DumpReader &r, uint32_t entry) {
+  Section s;
+  bool filled = false;
+  s.name = ToUtf8(FromBytes(r.Chars(entry, 32, &filled)));
+  if (filled) s.notes.push_back("the name fills its 32 bytes without a NUL");
+  uint32_t code = r.U32(entry + 36), flags = r.U32(entry + 40), size = r.U32(entry + 44);
+  const RecordKind *kind = FindKindByCode(code);
+  if (kind && (kind->size != size || (flags & ~kTagHasRange))) kind = nullptr;
+  bool tagged = kind != nullptr;
+  if (!kind) {
+    kind = FindKind("items");
+    s.notes.push_back("no layout tag in the entry: read as linked items");
+    flags = 0;
+  }
+  s.kind = std::string(kind->name);
+  if (flags & kTagHasRange) {
+    uint32_t range = entry + kEntry + kList;
+    s.attrs.push_back(Field{"range", {Number(static_cast<int32_t>(r.U32(range + 36))), Number(static_cast<int32_t>(r.U32(range + 40))),
+                                      Number(static_cast<int32_t>(r.U32(range + 44)))}, 0});
+    if (!r.Zero(range, 36)) s.notes.push_back("the numeric block's first 36 bytes are not zero");
+  }
+  if (kind->shape == Shape::Pairs) DecodePairs(r, *kind, entry, s);
+  else DecodeListed(r, *kind, entry, !tagged || kind->shape != Shape::Records, s);
+  return s;
+}
+
+}  // namespace
+
+Document DecodeModel(DumpReader &r) {
+  Document doc;
+  Line file{false, {Word("file"), Word("model")}, {}, 0, ""};
+  if (r.U32(0)) file.fields.push_back(Field{"word0", {Word(Hex(r.U32(0)))}, 0});
+  doc.preamble.push_back(file);
+  if (!r.Has(0, 8)) {
+    doc.notes.push_back("shorter than the 8-byte header: no sections");
+    return doc;
+  }
+  uint32_t end = r.U32(4);
+  std::set<uint32_t> seen;
+  for (uint32_t at = kVmdFirstEntry, n = 0; n < VmdWalkLimit(r.file(), 52); ++n) {
+    if (at >= end) {
+      if (r.Has(at, 52)) doc.notes.push_back("entry at " + Hex(at) + " lies at or beyond the end offset " + Hex(end) + ": never found");
+      break;
+    }
+    if (!r.Has(at, 52)) {
+      doc.notes.push_back("entry at " + Hex(at) + " runs past the end of the file");
+      break;
+    }
+    if (!seen.insert(at).second) {
+      doc.notes.push_back("section chain loops back to " + Hex(at));
+      break;
+    }
+    doc.sections.push_back(DecodeSection(r, at));
+    uint32_t next = r.U32(at + 48);
+    if (next == 0 || next >= end) break;
+    at = next;
+  }
+  return doc;
+}
+
+}  // namespace qv::vmdc
