@@ -874,16 +874,8 @@ typedef FONTENUMPROCW FONTENUMPROC;
 #define DI_NOMIRROR 0x0010
 #endif
 
-#ifndef QV_HAVE_ICONINFO
-#define QV_HAVE_ICONINFO
-typedef struct _ICONINFO {
-  BOOL fIcon;
-  DWORD xHotspot;
-  DWORD yHotspot;
-  HBITMAP hbmMask;
-  HBITMAP hbmColor;
-} ICONINFO, *PICONINFO;
-#endif
+// ICONINFO is the window system's (win/user.h); icons made from bitmaps are GDI's.
+struct tagICONINFO;
 
 // ---- Calls -----------------------------------------------------------------------------------------------
 typedef struct _DEVMODEW DEVMODEW;
@@ -1026,9 +1018,7 @@ QVAPI BOOL WINAPI DrawFrameControl(HDC hdc, LPRECT lprc, UINT uType, UINT uState
 QVAPI DWORD WINAPI GetSysColor(int nIndex);
 QVAPI HBRUSH WINAPI GetSysColorBrush(int nIndex);
 
-QVAPI HICON WINAPI CreateIconIndirect(PICONINFO piconinfo);
-QVAPI BOOL WINAPI GetIconInfo(HICON hIcon, PICONINFO piconinfo);
-QVAPI BOOL WINAPI DestroyIcon(HICON hIcon);
+QVAPI HICON WINAPI CreateIconIndirect(struct tagICONINFO *piconinfo);
 QVAPI BOOL WINAPI DrawIconEx(HDC hdc, int xLeft, int yTop, HICON hIcon, int cxWidth, int cyWidth,
                              UINT istepIfAniCur, HBRUSH hbrFlickerFreeDraw, UINT diFlags);
 QVAPI BOOL WINAPI DrawIcon(HDC hDC, int X, int Y, HICON hIcon);

@@ -13,6 +13,7 @@
 #include "qv/gdi.h"
 #include "win/errors.h"
 #include "win/gdi.h"
+#include "win/user.h"
 
 namespace qv::gdi {
 

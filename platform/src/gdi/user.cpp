@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "gdi/gdi_impl.h"
+#include "qv/gdi_internal.h"
+#include "win/user.h"
 
 namespace qv::gdi {
 namespace {
@@ -252,14 +254,104 @@ QVAPI BOOL WINAPI DrawFrameControl(HDC hdc, LPRECT rc, UINT type, UINT state) {
 
 // ---- Icons ------------------------------------------------------------------------------------------------
 
+namespace qv::gdi {
 namespace {
+
+IconImageSource g_icon_source = nullptr;
+
 std::shared_ptr<Bitmap> copy_bitmap(HBITMAP h) {
   auto src = find<Bitmap>(h, Kind::bitmap);
   return src ? copy_bitmap(*src) : nullptr;
 }
+
+// An RT_ICON image as GDI's own icon: the XOR image as the colour bitmap, the AND mask as a 1-bit one.
+std::shared_ptr<Icon> icon_from_image(const void *image, size_t size) {
+  if (!image || size < sizeof(BITMAPINFOHEADER)) return nullptr;
+  BITMAPINFOHEADER h;
+  std::memcpy(&h, image, sizeof h);
+  if (h.biSize < sizeof h || h.biWidth <= 0 || h.biHeight <= 1 || h.biWidth > 1024 || h.biHeight > 2048) return nullptr;
+  int w = h.biWidth, ht = h.biHeight / 2;
+  BITMAPINFOHEADER xh = h;
+  xh.biHeight = ht;
+  xh.biCompression = BI_RGB;
+  size_t table = packed_table_bytes(xh, DIB_RGB_COLORS);
+  size_t xor_at = h.biSize + table, xor_size = (size_t)dib_stride(w, h.biBitCount) * ht;
+  size_t and_at = xor_at + xor_size, and_size = (size_t)dib_stride(w, 1) * ht;
+  if (and_at + and_size > size) return nullptr;
+  std::vector<BYTE> info(h.biSize + table + 8);
+  std::memcpy(info.data(), image, h.biSize + table);
+  std::memcpy(info.data(), &xh, sizeof xh);
+  Surface xs, ms;
+  if (!dib_view((const BITMAPINFO *)info.data(), DIB_RGB_COLORS, (const BYTE *)image + xor_at, nullptr, xs)) return nullptr;
+  struct {
+    BITMAPINFOHEADER h;
+    RGBQUAD c[2];
+  } mono{{sizeof(BITMAPINFOHEADER), w, ht, 1, 1, BI_RGB, 0, 0, 0, 0, 0}, {{0, 0, 0, 0}, {255, 255, 255, 0}}};
+  if (!dib_view((const BITMAPINFO *)&mono, DIB_RGB_COLORS, (const BYTE *)image + and_at, nullptr, ms)) return nullptr;
+  auto icon = std::make_shared<Icon>();
+  icon->color = copy_surface(xs, true);
+  icon->mask = copy_surface(ms, true);
+  if (!icon->color || !icon->mask) return nullptr;
+  // With an alpha channel the mask is the alpha: opaque where it is at least half.
+  if (h.biBitCount == 32) {
+    bool has_alpha = false;
+    for (int y = 0; y < ht && !has_alpha; ++y)
+      for (int x = 0; x < w; ++x) has_alpha |= (xs.raw(x, y) >> 24) != 0;
+    if (has_alpha)
+      for (int y = 0; y < ht; ++y)
+        for (int x = 0; x < w; ++x) {
+          bool opaque = (xs.raw(x, y) >> 24) >= 128;
+          icon->mask->surf.set_raw(x, y, opaque ? 0 : 1);
+          if (!opaque) icon->color->surf.set_raw(x, y, 0);
+        }
+  }
+  icon->info = ICONINFO{TRUE, (DWORD)(w / 2), (DWORD)(ht / 2), nullptr, nullptr};
+  return icon;
+}
+
+std::shared_ptr<Icon> icon_of(HICON h) {
+  if (auto icon = find<Icon>(h, Kind::icon)) return icon;
+  const void *image = nullptr;
+  size_t size = 0;
+  if (g_icon_source && g_icon_source(h, &image, &size)) return icon_from_image(image, size);
+  return nullptr;
+}
+
 }  // namespace
 
-QVAPI HICON WINAPI CreateIconIndirect(PICONINFO info) {
+bool is_gdi_icon(HICON h) { return find<Icon>(h, Kind::icon) != nullptr; }
+
+bool destroy_icon(HICON h) {
+  auto icon = find<Icon>(h, Kind::icon);
+  if (!icon) return false;
+  std::lock_guard g(lock());
+  icon->delete_pending = true;
+  icon->selected = 1;
+  release_selection(icon);
+  return true;
+}
+
+bool icon_info(HICON h, ICONINFO *out) {
+  auto icon = find<Icon>(h, Kind::icon);
+  if (!icon || !out) return false;
+  std::lock_guard g(lock());
+  *out = icon->info;
+  auto fresh = [](const std::shared_ptr<Bitmap> &b) -> HBITMAP {
+    return b ? (HBITMAP)add_object(copy_bitmap(*b)) : nullptr;
+  };
+  out->hbmMask = fresh(icon->mask);
+  out->hbmColor = fresh(icon->color);
+  return true;
+}
+
+void set_icon_image_source(IconImageSource source) {
+  std::lock_guard g(lock());
+  g_icon_source = source;
+}
+
+}  // namespace qv::gdi
+
+QVAPI HICON WINAPI CreateIconIndirect(struct tagICONINFO *info) {
   if (!info) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -276,39 +368,9 @@ QVAPI HICON WINAPI CreateIconIndirect(PICONINFO info) {
   return (HICON)add_object(icon);
 }
 
-QVAPI BOOL WINAPI GetIconInfo(HICON h, PICONINFO out) {
-  auto icon = find<Icon>(h, Kind::icon);
-  if (!icon || !out) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  std::lock_guard g(lock());
-  // The caller owns the bitmaps it gets back and deletes them.
-  *out = icon->info;
-  auto fresh = [](const std::shared_ptr<Bitmap> &b) -> HBITMAP {
-    return b ? (HBITMAP)add_object(copy_bitmap(*b)) : nullptr;
-  };
-  out->hbmMask = fresh(icon->mask);
-  out->hbmColor = fresh(icon->color);
-  return TRUE;
-}
-
-QVAPI BOOL WINAPI DestroyIcon(HICON h) {
-  auto icon = find<Icon>(h, Kind::icon);
-  if (!icon) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  std::lock_guard g(lock());
-  icon->delete_pending = true;
-  icon->selected = 1;
-  release_selection(icon);
-  return TRUE;
-}
-
 QVAPI BOOL WINAPI DrawIconEx(HDC hdc, int x, int y, HICON h, int cx, int cy, UINT, HBRUSH flicker, UINT flags) {
   QV_GDI_DC(hdc, FALSE);
-  auto icon = find<Icon>(h, Kind::icon);
+  auto icon = icon_of(h);
   if (!icon) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;

@@ -74,14 +74,42 @@ TEST(GdiUser, IconsDrawThroughTheirMask) {
   EXPECT_EQ(dst.at(1, 0), RGB(255, 0, 0));
   EXPECT_EQ(dst.at(2, 0), RGB(0, 0, 255)) << "black colour over a set mask bit leaves the background";
   ICONINFO back;
-  ASSERT_TRUE(GetIconInfo(icon, &back));
+  ASSERT_TRUE(qv::gdi::icon_info(icon, &back));
   BITMAP bm;
   GetObjectW(back.hbmColor, sizeof bm, &bm);
   EXPECT_EQ(bm.bmWidth, 2);
   DeleteObject(back.hbmColor);
   DeleteObject(back.hbmMask);
-  EXPECT_TRUE(DestroyIcon(icon));
-  EXPECT_FALSE(DestroyIcon(icon));
+  EXPECT_TRUE(qv::gdi::destroy_icon(icon));
+  EXPECT_FALSE(qv::gdi::destroy_icon(icon));
+}
+
+// A 2x2 RT_ICON image: 24-bit XOR rows (bottom-up) then the AND mask; only the top-left pixel is opaque.
+struct IconImage {
+  BITMAPINFOHEADER h{sizeof(BITMAPINFOHEADER), 2, 4, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  BYTE xor_rows[2][8] = {{0, 0, 0, 0, 0, 0, 0, 0}, {0, 255, 0, 0, 0, 0, 0, 0}};
+  BYTE and_rows[2][4] = {{0xC0, 0, 0, 0}, {0x40, 0, 0, 0}};
+};
+const IconImage kImage;
+HICON const kResourceIcon = (HICON)(uintptr_t)0x7777;
+
+bool fake_source(HICON h, const void **image, size_t *size) {
+  if (h != kResourceIcon) return false;
+  *image = &kImage;
+  *size = sizeof kImage;
+  return true;
+}
+
+TEST(GdiUser, IconsFromResourcesDrawThroughTheImageSource) {
+  Canvas dst(4, 4, 24, true, RGB(0, 0, 255));
+  EXPECT_FALSE(DrawIconEx(dst.dc, 0, 0, kResourceIcon, 0, 0, 0, nullptr, DI_NORMAL));
+  qv::gdi::set_icon_image_source(fake_source);
+  ASSERT_TRUE(DrawIconEx(dst.dc, 1, 1, kResourceIcon, 0, 0, 0, nullptr, DI_NORMAL));
+  EXPECT_EQ(dst.at(1, 1), RGB(0, 255, 0));
+  EXPECT_EQ(dst.at(2, 1), RGB(0, 0, 255));
+  EXPECT_EQ(dst.at(1, 2), RGB(0, 0, 255));
+  qv::gdi::set_icon_image_source(nullptr);
+  EXPECT_FALSE(qv::gdi::is_gdi_icon(kResourceIcon));
 }
 
 }  // namespace
