@@ -254,3 +254,24 @@ TEST(GdiBlit, PalettesSelectAndResolveIndices) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GdiBlit, HalftoneAveragesWhatItShrinks) {
+  Canvas src(4, 4, 24, true, RGB(255, 255, 255));
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x)
+      if ((x + y) % 2) SetPixel(src.dc, x, y, RGB(0, 0, 0));
+  for (int mode : {COLORONCOLOR, HALFTONE}) {
+    gditest::Canvas dst(1, 1);
+    SetStretchBltMode(dst.dc, mode);
+    ASSERT_TRUE(StretchBlt(dst.dc, 0, 0, 1, 1, src.dc, 0, 0, 4, 4, SRCCOPY));
+    BYTE g = GetGValue(dst.at(0, 0));
+    if (mode == HALFTONE)
+      EXPECT_NEAR(g, 127, 1);
+    else
+      EXPECT_TRUE(g == 0 || g == 255) << "a source pixel, not a mix";
+  }
+}
+
+}  // namespace
