@@ -4,6 +4,8 @@
 
 #include "qv/rc.h"
 #include "win/types.h"
+// The window system speaks in GDI's objects and structures (fonts, DCs, icons).
+#include "win/gdi.h"
 
 typedef LRESULT(CALLBACK *WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 typedef INT_PTR(CALLBACK *DLGPROC)(HWND, UINT, WPARAM, LPARAM);
