@@ -65,7 +65,7 @@ BOOL MapTrayFeatureOption(LPCSTR feature, LPCSTR key, SHORT *value) {
   if (f < 0 || !key || !value) return FALSE;
   for (const TrayTableRow &row : TrayTable()) {
     if (!row.szName[0]) break;
-    if (KeyEquals(row.aszFeatureKey[f], key)) {
+    if (row.aszFeatureKey[f][0] && KeyEquals(row.aszFeatureKey[f], key)) {
       *value = row.nValue;
       return TRUE;
     }
