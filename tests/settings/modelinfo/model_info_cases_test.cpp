@@ -10,16 +10,12 @@
 
 #include "builtin_options.h"
 #include "model_info.h"
+#include "model_info_support.h"
 #include "qv/platform.h"
 #include "tray_table.h"
 #include "vmdc.h"
 
 namespace {
-
-struct InfoDeleter {
-  void operator()(ModelInfo *m) const { FreeModelInfo(m); }
-};
-using Info = std::unique_ptr<ModelInfo, InfoDeleter>;
 
 Info Build(const std::string &lines) {
   auto bytes = qv::vmdc::CompileFixture(lines);
@@ -124,13 +120,6 @@ TEST(ModelInfoRules, SmoothingForTheJapaneseLocaleOnly) {
     Info info = Build(Features("Smoothing Enable_JALocale\n"));
     EXPECT_EQ(info->Smoothing, expected) << std::hex << locale;
   }
-}
-
-template <class Item>
-std::vector<std::string> Keys(const Item *list) {
-  std::vector<std::string> keys;
-  for (; list && list->head.szKey[0]; ++list) keys.push_back(list->head.szKey);
-  return keys;
 }
 
 TEST(ModelInfoLists, ASectionWithNoRecordsGivesOnlyTheEndingRow) {
@@ -246,6 +235,56 @@ TEST(BuiltinOptions, LookupsTakeTheObjectTypesColumn) {
   EXPECT_FALSE(LookupBuiltinOption(kPrintWithBlack.options, "Foo", &value));
   EXPECT_TRUE(LookupBuiltinOption(kBlankRatio.options, "chkblankratio_50", &value));
   EXPECT_EQ(value, 50);
+}
+
+}  // namespace
+
+namespace {
+
+void PutU32(std::vector<std::byte> &b, size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
+uint32_t U32(const std::vector<std::byte> &b, size_t at) {
+  uint32_t v = 0;
+  std::memcpy(&v, b.data() + at, 4);
+  return v;
+}
+
+// A "MachineInfo" section whose one record, appended to the file, names `pairCount` pairs (two are there).
+Info MachineModel(int32_t pairCount) {
+  auto bytes = qv::vmdc::CompileFixture("[MachineInfo]\nM \"x\"\n");
+  const size_t array = U32(bytes, 8 + kVmdListHeaderAt + 8);
+  const size_t record = bytes.size();
+  bytes.resize(record + 24 + 2 * 32);
+  std::memcpy(bytes.data() + record, "OpMachineLongName", 16);  // fills the name field: cut to 15
+  PutU32(bytes, record + 16, static_cast<uint32_t>(pairCount));
+  PutU32(bytes, record + 20, static_cast<uint32_t>(record + 24));
+  std::memcpy(bytes.data() + record + 24, "PrintableWidth", 14);
+  std::memcpy(bytes.data() + record + 40, "2970", 4);
+  std::memcpy(bytes.data() + record + 56, "Finisher", 8);
+  std::memcpy(bytes.data() + record + 72, "0123456789abcdefXYZ", 16);  // a value filling its field
+  PutU32(bytes, array, static_cast<uint32_t>(record));
+  VmdFile *file = VmdOpenMemory(bytes);
+  Info info(BuildModelInfo(file));
+  VmdCloseFile(file);
+  return info;
+}
+
+TEST(ModelInfoMachines, RecordsAndPairsAreCopiedAndBounded) {
+  Info info = MachineModel(2);
+  ASSERT_TRUE(info);
+  ASSERT_EQ(info->nMachineInfoCount, 2);
+  const MachineInfoEntry &m = info->pMachineInfo[0];
+  EXPECT_STREQ(m.szName, "OpMachineLongNa");
+  ASSERT_EQ(m.nPairCount, 3);
+  EXPECT_STREQ(m.pPairs[0].szKey, "PrintableWidth");
+  EXPECT_STREQ(m.pPairs[0].szValue, "2970");
+  EXPECT_STREQ(m.pPairs[1].szValue, "0123456789abcde");
+  EXPECT_EQ(m.pPairs[2].szKey[0], '\0');
+  EXPECT_EQ(info->pMachineInfo[1].szName[0], '\0');
+  // A count of two billion pairs is held to what the file can hold.
+  Info huge = MachineModel(0x7FFFFFFF);
+  ASSERT_TRUE(huge);
+  EXPECT_LE(huge->pMachineInfo[0].nPairCount, 257);
+  EXPECT_STREQ(huge->pMachineInfo[0].pPairs[1].szKey, "Finisher");
 }
 
 }  // namespace

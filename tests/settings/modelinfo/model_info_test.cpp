@@ -10,15 +10,11 @@
 #include <vector>
 
 #include "model_info.h"
+#include "model_info_support.h"
 #include "qvtest.h"
 #include "tray_table.h"
 
 namespace {
-
-struct InfoDeleter {
-  void operator()(ModelInfo *m) const { FreeModelInfo(m); }
-};
-using Info = std::unique_ptr<ModelInfo, InfoDeleter>;
 
 std::string Narrow(const WCHAR *text) {
   std::string s;
@@ -59,13 +55,6 @@ std::vector<std::string> SourceKeys(const std::string &section) {
     if (inside && l.find('=') != 0 && l.find('=') > l.find(' ')) keys.push_back(l.substr(0, l.find(' ')));
     else if (inside && l.find(' ') == std::string::npos && l.find('=') == std::string::npos) keys.push_back(l);
   }
-  return keys;
-}
-
-template <class Item>
-std::vector<std::string> Keys(const Item *list) {
-  std::vector<std::string> keys;
-  for (; list && list->head.szKey[0]; ++list) keys.push_back(list->head.szKey);
   return keys;
 }
 
