@@ -2,6 +2,7 @@
 // source text; and over an empty or missing model file, where the built-in presets stand.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -23,8 +24,8 @@ std::string Narrow(const WCHAR *text) {
 }
 
 // The demo model's source, one string per line, comments cut and blanks collapsed.
-std::vector<std::string> SourceLines() {
-  std::ifstream in(qvtest::source_dir() / "models/RXT410/QVPDRJ1D.src");
+std::vector<std::string> SourceLines(const std::string &model = "RXT410") {
+  std::ifstream in(qvtest::source_dir() / "models" / model / "QVPDRJ1D.src");
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) {
     if (auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
@@ -36,17 +37,17 @@ std::vector<std::string> SourceLines() {
   return lines;
 }
 
-bool SourceHas(const std::string &line) {
-  for (const std::string &l : SourceLines())
+bool SourceHas(const std::string &line, const std::string &model = "RXT410") {
+  for (const std::string &l : SourceLines(model))
     if (l == line) return true;
   return false;
 }
 
 // The keys of a section's records in the source, in order.
-std::vector<std::string> SourceKeys(const std::string &section) {
+std::vector<std::string> SourceKeys(const std::string &section, const std::string &model = "RXT410") {
   std::vector<std::string> keys;
   bool inside = false;
-  for (const std::string &l : SourceLines()) {
+  for (const std::string &l : SourceLines(model)) {
     if (l.empty()) continue;
     if (l[0] == '[') {
       inside = l.rfind("[" + section + "]", 0) == 0;
@@ -58,13 +59,15 @@ std::vector<std::string> SourceKeys(const std::string &section) {
   return keys;
 }
 
-Info DemoModel() {
-  VmdFile *file = VmdOpenFile((qvtest::driver_dir() / "QVPDRJ1D.VMD").u16string().c_str());
+Info OpenModel(const std::filesystem::path &path) {
+  VmdFile *file = VmdOpenFile(path.u16string().c_str());
   EXPECT_NE(file, nullptr);
   Info info(BuildModelInfo(file));
   VmdCloseFile(file);
   return info;
 }
+
+Info DemoModel() { return OpenModel(qvtest::driver_dir() / "QVPDRJ1D.VMD"); }
 
 struct SourcedValue {
   const char *sourceLine;  // the line of the model source that gives the value
@@ -198,6 +201,29 @@ TEST(ModelInfoDemo, RowsCarryTheSourcesValuesTextsAndCommands) {
   EXPECT_EQ(m.pTrayMedia[1].head.nValue, 257);
   // A colour model without a "2Color" option
   EXPECT_EQ(m.TwoColor, 0);
+}
+
+TEST(ModelInfoMonochrome, TheMonochromeModelSaysSoInEveryPlace) {
+  Info info = OpenModel(std::filesystem::path(QV_RXT310_DIR) / "QVPDRJ1D.VMD");
+  ASSERT_TRUE(info);
+  const std::vector<SourcedValue> cases = {
+      {"ColorDevice FALSE", [](const ModelInfo &m) { return m.bColorDevice; }, 0},
+      {"dmColor DMCOLOR_MONOCHROME", [](const ModelInfo &m) { return m.byDmColor; }, 2},
+      {"PDLType 2.1", [](const ModelInfo &m) { return m.wPdlClass * 10 + m.wPdlRevision; }, 21},
+      {"Staple FALSE", [](const ModelInfo &m) { return m.bDevStaple; }, 0},
+      {"BindingEdge 2Bind", [](const ModelInfo &m) { return m.BindingEdge; }, 0},
+      {"SelectColorUI RadioButton", [](const ModelInfo &m) { return m.SelectColorUI; }, 0},
+      {"SeparatePagePrint Enable",
+       [](const ModelInfo &m) { return m.SeparatePagePrint * 10 + m.SeparatePagePrintByDriver; }, 10},
+  };
+  for (const SourcedValue &c : cases) {
+    SCOPED_TRACE(c.sourceLine);
+    EXPECT_TRUE(SourceHas(c.sourceLine, "RXT310"));
+    EXPECT_EQ(c.field(*info), c.expected);
+  }
+  EXPECT_EQ(Keys(info->pSelectColor), SourceKeys("SelectColor", "RXT310"));
+  EXPECT_EQ(Keys(info->pInTray), SourceKeys("InTray", "RXT310"));
+  EXPECT_EQ(info->pStaple, nullptr);  // no finisher: no staple list
 }
 
 // A null file stands for a missing model file; an empty file opens but holds nothing.
