@@ -174,7 +174,7 @@ struct CompCase {
   const char16_t *text;
 };
 
-constexpr std::array<CompCase, 10> kCompCases = {{
+constexpr std::array<CompCase, 11> kCompCases = {{
     {1, kOsVistaX64, 0x00010409, kDrvCompName, nullptr, 1, u"PCL XL driver (market 1)"},
     {1, kOsVistaX64, 0x0411, kDrvCompName, nullptr, 1, u"PCL XL driver (Japanese)"},  // the ALL variant
     {1, kOsVistaX64, 0x0409, kDrvCompSrcDir, nullptr, 1, u"Drivers\\VS64"},           // OS section
@@ -185,6 +185,7 @@ constexpr std::array<CompCase, 10> kCompCases = {{
     {2, kOsVistaX64, 0x0409, kDrvCompSrcDir, u"dflt", 1, u"dflt"},
     {2, kOsVistaX64, 0x0409, kDrvCompSrcDir, nullptr, 0, u""},
     {3, kOsVistaX64, 0, 23, nullptr, 1, u"1"},  // Depend
+    {2, kOsVistaX64, 0x0409, 24, nullptr, 0, u""},  // no InfPath anywhere
 }};
 
 TEST(GetDriverIniCompValue, ComponentSectionVariantsFromTheMedia) {
@@ -200,7 +201,7 @@ TEST(GetDriverIniCompValue, ComponentSectionVariantsFromTheMedia) {
   }
   WCHAR out[64];
   EXPECT_EQ(GetDriverIniValue(driver.c_str(), kDrvDriverCodes, out, 64, nullptr), 1);
-  EXPECT_EQ(std::u16string(out), u"0409,0411,0409-0001");
+  EXPECT_EQ(std::u16string(out), u"0409,0411,0409-0001,0411-0002");
 }
 
 struct ReadmeCase {
