@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/unf_lang_cache.h"
 #include "windows.h"
 
 constexpr int kMaxComponents = 20;
@@ -71,7 +72,7 @@ struct ComponentEnvironment {
   WORD dest_code = 0;             // the run's destination (market) code
   bool web_update_allowed = true;  // CompDate and CompURL are then required
   // The code of an already installed driver of that name for the component index, 0 when none.
-  DWORD (*installed_driver_lang)(int index, const std::u16string &driver_name, DWORD os_type) = nullptr;
+  DWORD (*installed_driver_lang)(int index, const std::u16string &driver_name, DWORD os_type) = GetInstalledDriverLang;
 };
 ComponentEnvironment &CurrentComponentEnvironment();
 
