@@ -1,0 +1,92 @@
+// A Driver.ini set: the printer family it serves, how its devices are recognised, and its components for the
+// running system and the chosen driver code, with the selection rules the pages apply.
+#pragma once
+#include <array>
+#include <memory>
+#include <string>
+
+#include "engine/unf_lang_cache.h"
+#include "windows.h"
+
+constexpr int kMaxComponents = 20;
+constexpr int kMaxDriverCodes = 100;
+constexpr int kMaxUsbIds = 20;
+constexpr int kMaxSnmpIds = 100;
+
+struct DRVINI_COMPBASE {
+  virtual ~DRVINI_COMPBASE() = default;
+  virtual std::unique_ptr<DRVINI_COMPBASE> Clone() const = 0;
+
+  BYTE valid = 0;
+  std::u16string name;
+  DWORD kind = 0;  // 0 INF driver, 1 tool
+  std::u16string url;
+  DWORD date[2] = {0, 0};
+  std::u16string version;
+  DWORD driver_code = 0;
+  DWORD installed_code = 0;
+  BYTE mandatory = 0;
+  BYTE is_default = 0;
+  BYTE selected = 0;
+};
+
+struct DRVINI_COMP_INF : DRVINI_COMPBASE {
+  std::unique_ptr<DRVINI_COMPBASE> Clone() const override { return std::make_unique<DRVINI_COMP_INF>(*this); }
+  std::u16string inf_path, source_dir, driver_if_path, uninst_info, driver_name, printer_add_name,
+      printer_add_short_name, printer_add_suffix_name;
+  bool has_driver_if_path = false, has_suffix_name = false;
+};
+
+struct DRVINI_COMP_TOOL : DRVINI_COMPBASE {
+  std::unique_ptr<DRVINI_COMPBASE> Clone() const override { return std::make_unique<DRVINI_COMP_TOOL>(*this); }
+  std::u16string command_line;
+};
+
+struct ComponentSet {
+  std::u16string ini_path;
+  int component_count = 0;
+  std::array<std::unique_ptr<DRVINI_COMPBASE>, kMaxComponents> components;
+  std::array<BYTE, kMaxComponents> select_group{};
+  std::array<BYTE, kMaxComponents> choice_group{};
+  std::u16string url;
+  int driver_code_count = 0;
+  std::array<DWORD, kMaxDriverCodes> driver_codes{};
+  std::array<std::u16string, kMaxDriverCodes> driver_code_names;
+  int selected_code_index = 0;
+  std::u16string name;
+  DWORD date[2] = {0, 0};
+  std::array<WORD, kMaxUsbIds> usb_vendor_ids{};
+  std::array<WORD, kMaxUsbIds> usb_product_ids{};
+  std::array<std::u16string, kMaxUsbIds> usb_model_names;
+  std::array<bool, kMaxUsbIds> usb_has_model{};
+  int usb_id_count = 0;
+  std::array<std::u16string, kMaxSnmpIds> snmp_ids;
+  int snmp_id_count = 0;
+  DWORD snmp_status = 0;
+  std::u16string snmp_community;
+  DWORD snmp_device_index = 0;
+};
+
+// What the set reader needs of the setup configuration and the driver list; the owner fills it before a read.
+struct ComponentEnvironment {
+  WORD dest_code = 0;             // the run's destination (market) code
+  bool web_update_allowed = true;  // CompDate and CompURL are then required
+  // The code of an already installed driver of that name for the component index, 0 when none.
+  DWORD (*installed_driver_lang)(int index, const std::u16string &driver_name, DWORD os_type) = GetInstalledDriverLang;
+};
+ComponentEnvironment &CurrentComponentEnvironment();
+
+void ResetComponentSet(ComponentSet &set);
+// The destination must be empty; every component is cloned.
+void CopyComponentSet(ComponentSet &dest, const ComponentSet &src);
+
+int LoadDriverIniSet(ComponentSet &set, LPCWSTR driver_ini, LANGID lang);
+int ReadComponents(ComponentSet &set, DWORD driver_code, int force);
+// Index of the driver code a request selects: equal, else same language, else the first.
+int SelectDriverCodeIndex(const ComponentSet &set, DWORD requested);
+
+int IsComponentSelected(const ComponentSet &set, int index);
+int SetComponentSelected(ComponentSet &set, int index, int select);
+int MatchSnmpId(const ComponentSet &set, LPCWSTR text);
+int MatchUsbId(const ComponentSet &set, WORD vendor, WORD product, LPCSTR description);
+int IsDriverCodeOfSet(const ComponentSet &set, DWORD code);
