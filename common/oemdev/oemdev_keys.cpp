@@ -67,7 +67,7 @@ std::optional<OEMDevKey> ParseOEMDevKey(std::string_view key) {
 std::string OEMDevKeyName(OEMDevKey key) {
   std::string name{key.field->name};
   if (std::size_t at = name.find(kIndexMark); at != std::string::npos)
-    name.replace(at, kIndexMark.size(), std::to_string(key.index));
+    name.replace(at, kIndexMark.size(), "[" + std::to_string(key.index) + "]");
   return name;
 }
 
