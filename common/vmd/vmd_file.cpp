@@ -23,8 +23,6 @@ void FreeBuffer(VmdFile *file) {
 
 }  // namespace
 
-#if __has_include("win/files.h")
-
 namespace {
 
 // Reads the whole file into a zeroed buffer; any failure leaves the file unbuffered.
@@ -82,15 +80,6 @@ VmdFile *VmdOpenFile(LPCWSTR path) {
 static void CloseFileHandle(VmdFile *file) {
   if (file->hFile && file->hFile != INVALID_HANDLE_VALUE) CloseHandle(file->hFile);
 }
-
-#else
-
-// The platform's file calls are not built yet: only files made from memory can be read.
-VmdFile *VmdOpenFile(LPCWSTR) { return nullptr; }
-static DWORD ReadUnbuffered(VmdFile *, void *, DWORD, DWORD) { return kVmdReadFailed; }
-static void CloseFileHandle(VmdFile *) {}
-
-#endif
 
 VmdFile *VmdOpenMemory(std::span<const std::byte> bytes) {
   if (bytes.size() > 0xFFFFFFFFu) return nullptr;

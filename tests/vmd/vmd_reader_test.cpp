@@ -280,7 +280,6 @@ TEST(VmdReader, CommandFileSectionsAndVersion) {
 
 }  // namespace
 
-#if __has_include("win/files.h")
 namespace {
 
 // The Windows form of a host path: drive Z: is the host's root.
@@ -302,4 +301,3 @@ TEST(VmdReader, OpensTheBuiltModelFileThroughThePlatform) {
 }
 
 }  // namespace
-#endif

@@ -27,7 +27,8 @@ CompileResult Compile(std::string_view source, std::string_view file);
 CompileResult CompileDocument(const Document &doc, std::string_view file);
 
 // For tests: compiles a few lines of source with "file KIND maxlen=4096" put in front, so fixtures may hold
-// strings longer than the readers accept. Throws std::runtime_error with the diagnostics on error.
+// strings longer than the readers accept (diagnostics count that line as line 1). Throws
+// std::runtime_error with the diagnostics on error.
 std::vector<std::byte> CompileFixture(std::string_view lines, FileKind kind = FileKind::Model);
 
 // Reads a file into the source form. Never fails: what it cannot explain becomes "# !" notes, and a note at

@@ -87,11 +87,26 @@ constexpr std::array<F, 24> kPaper = {{{"key", T::AsciiRef, 0},
                                        {"countries", T::I32List, 696, 47}}};
 // Consumables-shop record (20 bytes): a flag byte at +16.
 constexpr std::array<F, 3> kShop = {{{"key", T::AsciiRef, 0}, {"text", T::WideRef, 8}, {"flag", T::U8, 16}}};
+// Default watermarks (80 bytes): three texts and the numeric fields of a watermark.
+constexpr std::array<F, 14> kWatermark = {{{"key", T::AsciiRef, 0},
+                                           {"text", T::WideRef, 8},
+                                           {"name", T::WideRef, 20},
+                                           {"wmtext", T::WideRef, 32},
+                                           {"font", T::WideRef, 44},
+                                           {"style", T::I16, 48},
+                                           {"size", T::I16, 52},
+                                           {"color", T::I32, 56},
+                                           {"angle", T::I16, 60},
+                                           {"position", T::I32List, 64, 2},
+                                           {"frame", T::I16, 72},
+                                           {"background", T::U8, 76},
+                                           {"firstpage", T::U8, 77},
+                                           {"multistamp", T::U8, 78}}};
 // Country record: the model's language id first.
 constexpr std::array<F, 1> kCountry = {{{"language", T::I32, 0}}};
 constexpr std::array<P, 1> kLanguageFirst = {"language"};
 
-constexpr std::array<RecordKind, 13> kKinds = {{
+constexpr std::array<RecordKind, 14> kKinds = {{
     {"items", 1, Shape::Items, 16, kItem, kTextFirst},
     {"texts", 2, Shape::Texts, 16, kText, kValueFirst},
     {"pairs32", 3, Shape::Pairs, 64, kPair32, kValueFirst},
@@ -105,6 +120,7 @@ constexpr std::array<RecordKind, 13> kKinds = {{
     {"paper", 16, Shape::Records, 884, kPaper, kTextFirst},
     {"shop", 17, Shape::Records, 20, kShop, kTextFirst},
     {"country", 18, Shape::Records, 16, kCountry, kLanguageFirst},
+    {"watermark", 19, Shape::Records, 80, kWatermark, kTextFirst},
 }};
 
 }  // namespace

@@ -32,9 +32,12 @@ Table &table() {
 // Distinct, never-dereferenced handle values for moveable blocks.
 void *new_moveable_handle(Block *b) { return static_cast<void *>(b); }
 
+// The block behind a handle; nullptr (and ERROR_INVALID_HANDLE) for anything the table does not hold.
 Block *find(Table &t, HGLOBAL h) {
   auto it = t.by_handle.find(h);
-  return it == t.by_handle.end() ? nullptr : it->second;
+  if (it != t.by_handle.end()) return it->second;
+  SetLastError(ERROR_INVALID_HANDLE);
+  return nullptr;
 }
 
 void *allocate_bytes(SIZE_T size, bool zero) {
@@ -71,10 +74,7 @@ HGLOBAL block_free(HGLOBAL h) {
   {
     std::lock_guard g(t.lock);
     b = find(t, h);
-    if (!b) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      return h;
-    }
+    if (!b) return h;
     t.by_handle.erase(h);
     t.handle_by_data.erase(b->data);
   }
@@ -87,10 +87,7 @@ LPVOID block_lock(HGLOBAL h) {
   Table &t = table();
   std::lock_guard g(t.lock);
   Block *b = find(t, h);
-  if (!b) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return nullptr;
-  }
+  if (!b) return nullptr;
   if (b->moveable && b->locks < GMEM_LOCKCOUNT) ++b->locks;
   return b->data;
 }
@@ -99,10 +96,7 @@ BOOL block_unlock(HGLOBAL h) {
   Table &t = table();
   std::lock_guard g(t.lock);
   Block *b = find(t, h);
-  if (!b) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
+  if (!b) return FALSE;
   if (!b->moveable) return FALSE;  // fixed blocks are never locked; Windows answers FALSE without an error
   if (b->locks == 0) {
     SetLastError(ERROR_NOT_LOCKED);
@@ -117,10 +111,7 @@ SIZE_T block_size(HGLOBAL h) {
   Table &t = table();
   std::lock_guard g(t.lock);
   Block *b = find(t, h);
-  if (!b) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return 0;
-  }
+  if (!b) return 0;
   return b->size;
 }
 
@@ -139,10 +130,7 @@ UINT block_flags(HGLOBAL h) {
   Table &t = table();
   std::lock_guard g(t.lock);
   Block *b = find(t, h);
-  if (!b) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return GMEM_INVALID_HANDLE;
-  }
+  if (!b) return GMEM_INVALID_HANDLE;
   return b->locks & GMEM_LOCKCOUNT;
 }
 
@@ -152,10 +140,7 @@ HGLOBAL block_realloc(HGLOBAL h, SIZE_T size, UINT flags) {
   Table &t = table();
   std::lock_guard g(t.lock);
   Block *b = find(t, h);
-  if (!b) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return nullptr;
-  }
+  if (!b) return nullptr;
   if (flags & GMEM_MODIFY) {
     if (!b->moveable && (flags & GMEM_MOVEABLE)) {
       t.by_handle.erase(h);

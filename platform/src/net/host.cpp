@@ -161,7 +161,11 @@ long receive_from(int fd, void *buf, size_t len, int win_flags, void *win_addr, 
   msg.msg_iov = &iov;
   msg.msg_iovlen = 1;
   long n = ::recvmsg(fd, &msg, host_flags(win_flags));
-  if (n < 0) return -1;
+  if (n < 0) {
+    // A blocking socket that gives up after its receive time-out: Windows says WSAETIMEDOUT.
+    if ((errno == EAGAIN || errno == EWOULDBLOCK) && !(::fcntl(fd, F_GETFL) & O_NONBLOCK)) errno = ETIMEDOUT;
+    return -1;
+  }
   *truncated = (msg.msg_flags & MSG_TRUNC) != 0;
   if (win_addr && addr_len && msg.msg_namelen > 0 && !to_win_addr(a, win_addr, addr_len)) return -1;
   return n;

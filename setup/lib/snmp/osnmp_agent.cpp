@@ -39,8 +39,11 @@ std::vector<RowInfo> derive_rows() {
     } else if (row.Kind() != OSNMP_ROW_INDEX && pos != static_cast<int>(OSNMP_NO_POSITION)) {
       ++arcs[pos];
     }
+    // A table's rows run until a scalar, or a node no deeper than the table itself.
     if (row.Kind() == OSNMP_ROW_TABLE) table = static_cast<int>(i);
-    if (row.Kind() == OSNMP_ROW_SCALAR || row.Kind() == OSNMP_ROW_DYNAMIC || row.Kind() == OSNMP_ROW_NODE) table = -1;
+    if (row.Kind() == OSNMP_ROW_SCALAR || row.Kind() == OSNMP_ROW_DYNAMIC ||
+        (row.Kind() == OSNMP_ROW_NODE && table >= 0 && d <= rows[static_cast<size_t>(table)].Depth()))
+      table = -1;
     out[i].oid.count = static_cast<uint16_t>(d);
     for (int k = 0; k < d; ++k) out[i].oid.arcs[k] = arcs[k];
     if (row.Kind() == OSNMP_ROW_ENTRY || row.Kind() == OSNMP_ROW_INDEX || row.Kind() == OSNMP_ROW_COLUMN)

@@ -311,6 +311,7 @@ TEST(SnmpCoder, ReportsTheRoomAMessageNeeds) {
   EXPECT_EQ(OSnmpEncode(&pdu, out.data(), &length), OSNMP_ERR_UNSUPPORTED);
   pdu.type = 5;
   EXPECT_EQ(OSnmpEncode(&pdu, out.data(), &length), OSNMP_ERR_UNSUPPORTED);
+  pdu.type = OSNMP_PDU_GET;
 }
 
 TEST(SnmpCoder, VarbindsThatOutgrowTheirScratchFail) {

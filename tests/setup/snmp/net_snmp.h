@@ -25,12 +25,17 @@ inline uint16_t free_port() {
 // snmpd with only the test's configuration, in the foreground, logging to a file.
 class Snmpd {
  public:
-  Snmpd(const std::string &community, const std::string &extra_config) : port_(free_port()) {
+  // ipv6: listens on udp6:[::1] instead of udp:127.0.0.1.
+  Snmpd(const std::string &community, const std::string &extra_config, bool ipv6 = false) : port_(free_port()) {
     dir_ = qvtest::root() / "snmpd";
     std::filesystem::create_directories(dir_ / "persist");
-    std::ofstream(dir_ / "snmpd.conf") << "agentaddress udp:127.0.0.1:" << port_ << "\n"
-                                       << "rocommunity " << community << " 127.0.0.1\n"
-                                       << extra_config;
+    std::ofstream conf(dir_ / "snmpd.conf");
+    if (ipv6)
+      conf << "agentaddress udp6:[::1]:" << port_ << "\nrocommunity6 " << community << " ::1\n";
+    else
+      conf << "agentaddress udp:127.0.0.1:" << port_ << "\nrocommunity " << community << " 127.0.0.1\n";
+    conf << extra_config;
+    conf.close();
     std::string out;
     std::string command = "SNMP_PERSISTENT_DIR=" + (dir_ / "persist").string() + " MIBS= snmpd -C -c " +
                           (dir_ / "snmpd.conf").string() + " -f -Lf " + (dir_ / "log").string() +

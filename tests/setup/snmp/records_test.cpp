@@ -75,8 +75,10 @@ TEST(SnmpVarBind, CopyKeepsTheLargerCapacityAndTheWholeValue) {
   EXPECT_EQ(copy->extra, 2000);
   EXPECT_EQ(std::memcmp(OSnmpValueArea(copy), OSnmpValueArea(big), 2064), 0);
   EXPECT_EQ(text(copy->name), "1.3.6");
-  OSnmpVarBind *small = OSnmpNewVarBind(1000, null_cell(oid({1})));
+  OSnmpVarBind *request_cell = null_cell(oid({1}));
+  OSnmpVarBind *small = OSnmpNewVarBind(1000, request_cell);
   EXPECT_EQ(small->extra, 1000);
+  OSnmpFreeVarBind(request_cell);
   OSnmpFreeVarBind(big);
   OSnmpFreeVarBind(copy);
   OSnmpFreeVarBind(small);

@@ -125,6 +125,37 @@ TEST_F(SnmpdPeer, WrongCommunityIsSilenceAndTimesOut) {
   EXPECT_EQ(x.recorder.events()[0].names[0], "1.3.6.1.2.1.1.1.0");  // the request's own copy comes back
 }
 
+TEST(SnmpdPeer6, GetReachesAnAgentOnIpv6Loopback) {
+  if (!have_tool("snmpd")) GTEST_SKIP() << "snmpd (Debian package snmpd) is not installed";
+  SocketLibrary library;
+  Snmpd agent(kCommunity, "sysdescr QV over IPv6\n", true);
+  ASSERT_TRUE(agent.started());
+  SOCKET s = socket(AF_INET6, SOCK_DGRAM, IPPROTO_UDP);
+  sockaddr_in6 local{};
+  local.sin6_family = AF_INET6;
+  local.sin6_addr.s6_addr[15] = 1;
+  ASSERT_EQ(bind(s, reinterpret_cast<sockaddr *>(&local), sizeof local), 0);
+  ASSERT_EQ(OSnmpOpenEx(s, OSNMP_ROLE_MANAGER), 0);
+  sockaddr_in6 to = local;
+  to.sin6_port = htons(agent.port());
+  OSnmpPdu pdu = request(OSNMP_PDU_GET, kCommunity, {kSysDescr0});
+  PduGuard guard{pdu};
+  Recorder r;
+  for (int i = 0; i < 30 && r.count(false) == 0; ++i) {
+    ASSERT_GT(OSnmpSendEx(0, &pdu, reinterpret_cast<sockaddr *>(&to), 200), 0);
+    r.stop_at_first();
+    LoopThread loop(r, 3000);
+    loop.join();
+  }
+  OSnmpClose(0, 1);
+  Event *answer = nullptr;
+  for (auto &e : r.events())
+    if (!e.timeout) answer = &e;
+  ASSERT_NE(answer, nullptr) << agent.log();
+  EXPECT_EQ(answer->port, agent.port());
+  EXPECT_EQ(octets_value(answer->cells[0]), "QV over IPv6");
+}
+
 TEST(SnmpSilence, APortWithoutAgentTimesOut) {
   SocketLibrary library;
   Exchange x(OSNMP_PDU_GET, "public", {kSysDescr0}, free_port(), 300);
