@@ -1,8 +1,12 @@
+include_guard(GLOBAL)
 # Resources: .rc scripts compiled by windres into .res data, embedded in a target as one byte array that the
-# platform layer finds through the module (the exported symbol qv_module_resources). Scripts include the
+# platform layer finds through the module (the exported function qv_module_resources). Scripts include the
 # layer's own constants header <qv/rc.h>; windres runs the host's C preprocessor.
 #
 #   qv_add_resources(TARGET a.rc b.rc ... [DEPENDS files...])
+#
+# Headers a script includes are tracked through the preprocessor's dependency file; files it embeds
+# (icons, bitmaps, data) go in DEPENDS.
 #
 # This file is also its own embedding script: cmake -P QvResources.cmake with QV_RES_OUT and QV_RES_IN.
 
@@ -17,11 +21,13 @@ if(CMAKE_SCRIPT_MODE_FILE)
   math(EXPR nbytes "${nhex} / 2")
   string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," body "${hex}")
   string(REGEX REPLACE "((0x..,){32})" "\\1\n" body "${body}")
+  # The data stays private to the module; one exported function (the same name in every module, which is
+  # fine for functions where it would not be for data) hands it out.
   file(WRITE ${QV_RES_OUT}.tmp
     "// Generated from ${QV_RES_IN}\n#include <cstddef>\n"
-    "extern \"C\" __attribute__((visibility(\"default\"), used, aligned(8))) const unsigned char\n"
-    "    qv_module_resources[${nbytes} + 1] = {\n${body}0};\n"
-    "extern \"C\" __attribute__((visibility(\"default\"), used)) const std::size_t qv_module_resources_size = ${nbytes};\n")
+    "alignas(8) static const unsigned char data[${nbytes} + 1] = {\n${body}0};\n"
+    "extern \"C\" __attribute__((visibility(\"default\"), used)) const unsigned char *\n"
+    "qv_module_resources(std::size_t *size) {\n  *size = ${nbytes};\n  return data;\n}\n")
   file(RENAME ${QV_RES_OUT}.tmp ${QV_RES_OUT})
   return()
 endif()
@@ -42,11 +48,12 @@ function(qv_add_resources TARGET)
     add_custom_command(OUTPUT ${res}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/${TARGET}_res
       COMMAND ${QV_WINDRES} "--preprocessor=${QV_CPP}" --preprocessor-arg=-xc-header
-              --preprocessor-arg=-DRC_INVOKED -I ${QV_RC_INCLUDE} -I ${rc_dir}
-              -O res -i ${rc_abs} -o ${res}
+              --preprocessor-arg=-DRC_INVOKED --preprocessor-arg=-MD --preprocessor-arg=-MF
+              --preprocessor-arg=${res}.d --preprocessor-arg=-MT --preprocessor-arg=${res}
+              -I ${QV_RC_INCLUDE} -I ${rc_dir} -O res -i ${rc_abs} -o ${res}
       WORKING_DIRECTORY ${rc_dir}
       DEPENDS ${rc_abs} ${R_DEPENDS} ${QV_RC_INCLUDE}/qv/rc.h
-      IMPLICIT_DEPENDS C ${rc_abs}
+      DEPFILE ${res}.d
       COMMENT "windres ${rc}" VERBATIM)
     list(APPEND all_res ${res})
   endforeach()

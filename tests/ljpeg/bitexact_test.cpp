@@ -6,6 +6,7 @@
 
 #include "colour.h"
 #include "jpeg_support.h"
+#include "libjpeg_encoder.h"
 
 namespace {
 

@@ -1,9 +1,10 @@
-// The built library as the render core uses it: loaded from the driver folder, Jpeg_EncodeStart taken by
-// name, measured, written, and the result decoded.
-#include <dlfcn.h>
+// The built library as the render core uses it: loaded from the driver folder by LoadLibraryW (which also
+// runs its DllMain), Jpeg_EncodeStart taken by name, measured, written, and the result decoded.
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include "jpeg_support.h"
+#include "qv/paths.h"
 #include "qvtest.h"
 
 namespace {
@@ -12,12 +13,11 @@ using namespace jpegtest;
 using EncodeStart = uint16_t (*)(JpegEncodeParams *, uint8_t);
 
 TEST(Library, ExportEncodesThroughBothPasses) {
-  const std::string path = (qvtest::driver_dir() / "QVPDRJ1J.DLL").string();
-  void *lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(lib, nullptr) << dlerror();
-  auto encode_start = reinterpret_cast<EncodeStart>(dlsym(lib, "Jpeg_EncodeStart"));
+  const std::u16string path = qv::windows_path((qvtest::driver_dir() / "QVPDRJ1J.DLL").string());
+  HMODULE lib = LoadLibraryW(path.c_str());
+  ASSERT_NE(lib, nullptr) << "error " << GetLastError();
+  auto encode_start = reinterpret_cast<EncodeStart>(reinterpret_cast<void *>(GetProcAddress(lib, "Jpeg_EncodeStart")));
   ASSERT_NE(encode_start, nullptr);
-  EXPECT_NE(dlsym(lib, "DllMain"), nullptr);
 
   const TestImage img = make_image(Pattern::photo, 123, 45, 32, true);
   JpegEncodeParams p = params_for(img, 85, 1);
@@ -35,7 +35,7 @@ TEST(Library, ExportEncodesThroughBothPasses) {
 
   p.quality = 0;
   EXPECT_EQ(encode_start(&p, 0), 0x2F00);
-  dlclose(lib);
+  EXPECT_TRUE(FreeLibrary(lib));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "jpeg_support.h"
+#include "libjpeg_encoder.h"
 
 #include <csetjmp>
 #include <cmath>

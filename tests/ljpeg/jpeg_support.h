@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <jpeglib.h>
 #include <string>
 #include <vector>
 
@@ -48,21 +46,6 @@ struct Decoded {
   std::string error;            // libjpeg's message when it failed or warned
 };
 Decoded decode_with_libjpeg(const std::vector<uint8_t> &file);
-
-// libjpeg-turbo's compressor into memory, set up with its defaults, the standard tables at a quality and the
-// islow DCT; the caller adjusts `cinfo`, starts, writes, and takes the file from finish().
-class LibjpegEncoder {
- public:
-  LibjpegEncoder(int width, int height, int components, J_COLOR_SPACE space, int quality);
-  ~LibjpegEncoder();
-  std::vector<uint8_t> finish();
-  jpeg_compress_struct cinfo;
-
- private:
-  jpeg_error_mgr jerr_;
-  unsigned char *buf_ = nullptr;
-  unsigned long size_ = 0;
-};
 
 // libjpeg-turbo's own encoder from top-down samples (1 or 3 channels), islow DCT, the standard tables.
 std::vector<uint8_t> encode_with_libjpeg(const std::vector<uint8_t> &samples, int width, int height,

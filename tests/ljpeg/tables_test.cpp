@@ -92,7 +92,7 @@ TEST(Quantiser, RoundsHalvesAwayFromZero) {
     std::array<uint8_t, 64> base;
     for (int i = 0; i < 64; ++i) base[i] = static_cast<uint8_t>(std::min(first + i, 255));
     const QuantTable table = scale_quant_table(base, 50);
-    for (int32_t x = -9000; x <= 9000; x += 3) {
+    for (int32_t x = -15000; x <= 15000; x += 3) {
       dct.fill(x);
       quantise_block(dct.data(), table, out.data());
       for (int k = 0; k < 64; ++k) {

@@ -1,5 +1,7 @@
-// Quantisation tables and the quantiser. The division by 8 q uses a 32-bit reciprocal: for a dividend below
-// 2^32 / (8 q) (DCT outputs stay under 2^14) floor(n * ceil(2^32 / d) / 2^32) equals floor(n / d).
+// Quantisation tables and the quantiser. The division of n = |x| + 4 q by 8 q is done as floor(n / 8) / q
+// (nested floor divisions are exact) with a 19-bit reciprocal: DCT outputs stay below 2^13 + 2^10, so
+// n / 8 < 2^11, (n / 8) q < 2^19 and floor((n / 8) ceil(2^19 / q) / 2^19) equals floor((n / 8) / q), with the
+// product inside 32 bits.
 #include "quantise.h"
 
 #include "zigzag.h"
@@ -48,10 +50,9 @@ QuantTable scale_quant_table(const std::array<uint8_t, 64> &base, int quality) {
     int v = (scale * base[i] + 50) / 100;
     if (v < 1) v = 1;
     if (v > 255) v = 255;
-    const uint32_t d = 8u * static_cast<uint32_t>(v);
     t.q[i] = static_cast<uint8_t>(v);
-    t.recip[i] = static_cast<uint32_t>(((uint64_t{1} << 32) + d - 1) / d);
-    t.half[i] = d / 2;
+    t.recip[i] = ((1u << 19) + v - 1) / v;
+    t.half[i] = 4u * v;
   }
   return t;
 }
@@ -84,8 +85,8 @@ QV_JPEG_HOT uint64_t quantise_block(const int32_t *dct, const QuantTable &table,
   for (int n = 0; n < 64; ++n) {
     const int32_t x = dct[n];
     const int32_t sign = x >> 31;
-    const uint32_t mag = static_cast<uint32_t>((x ^ sign) - sign) + table.half[n];
-    const int32_t quotient = static_cast<int32_t>((static_cast<uint64_t>(mag) * table.recip[n]) >> 32);
+    const uint32_t eighths = (static_cast<uint32_t>((x ^ sign) - sign) + table.half[n]) >> 3;
+    const int32_t quotient = static_cast<int32_t>((eighths * table.recip[n]) >> 19);
     q[n] = static_cast<int16_t>((quotient ^ sign) - sign);
   }
   for (int k = 0; k < 64; ++k) zigzag_out[k] = q[kZigzag[k]];

@@ -15,7 +15,7 @@ extern const std::array<uint8_t, 64> kChrominanceQuantBase;
 // A quality-scaled table, natural order, with the divisors the quantiser uses.
 struct QuantTable {
   std::array<uint8_t, 64> q;         // 1 ... 255
-  std::array<uint32_t, 64> recip;    // ceil(2^32 / (8 q)): exact division for every DCT output
+  std::array<uint32_t, 64> recip;    // ceil(2^19 / q)
   std::array<uint32_t, 64> half;     // 4 q
 };
 

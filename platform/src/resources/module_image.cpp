@@ -1,6 +1,7 @@
-// Module handle -> embedded .res image. A handle is either NULL (the host program) or an address inside a
-// loaded object, which is what the loader's module handles are (the object's load address). dlsym on a
-// library's handle also searches its dependencies, so the symbol found is checked to lie in the module itself.
+// Module handle -> embedded .res image. The loader knows the dlopen handle behind each HMODULE (NULL is the
+// host program); an address inside a loaded object is accepted too, as GetModuleHandleEx would map it.
+// dlsym on a handle also searches the object's dependencies, so the symbol found is checked to lie in the
+// module itself (same link map).
 #include "resources/module_image.h"
 
 #include <dlfcn.h>
@@ -10,70 +11,75 @@
 #include <memory>
 #include <mutex>
 
+#include "qv/modules.h"
+
 namespace qv::res {
 namespace {
 
-constexpr const char *kDataSymbol = "qv_module_resources";
-constexpr const char *kSizeSymbol = "qv_module_resources_size";
-
-// Where the host program's first mapping starts, as dladdr reports dli_fbase.
-const void *main_program_base() {
-  static const void *base = [] {
-    const void *found = nullptr;
-    dl_iterate_phdr(
-        [](dl_phdr_info *info, size_t, void *out) {
-          ElfW(Addr) low = ~ElfW(Addr)(0);
-          for (int i = 0; i < info->dlpi_phnum; ++i)
-            if (info->dlpi_phdr[i].p_type == PT_LOAD && info->dlpi_phdr[i].p_vaddr < low)
-              low = info->dlpi_phdr[i].p_vaddr;
-          *static_cast<const void **>(out) = reinterpret_cast<const void *>(info->dlpi_addr + (low & ~ElfW(Addr)(0xfff)));
-          return 1;  // the first object is the program
-        },
-        &found);
-    return found;
-  }();
-  return base;
-}
+constexpr const char *kSymbol = "qv_module_resources";
+using ResourcesFn = const std::byte *(*)(size_t *size);
 
 struct Image {
   const std::byte *data = nullptr;
   size_t size = 0;
 };
 
-Image find_image(HMODULE module) {
-  void *handle = nullptr;
-  const void *base = nullptr;
-  bool close = false;
-  if (!module) {
-    handle = dlopen(nullptr, RTLD_LAZY);
-    base = main_program_base();
-  } else {
-    Dl_info info{};
-    if (!dladdr(module, &info) || !info.dli_fname) return {};
-    base = info.dli_fbase;
-    handle = base == main_program_base() ? dlopen(nullptr, RTLD_LAZY)
-                                         : dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
-    close = handle && base != main_program_base();
-  }
-  if (!handle) return {};
+link_map *map_of_address(const void *address) {
+  Dl_info info{};
+  void *extra = nullptr;
+  if (!dladdr1(address, &info, &extra, RTLD_DL_LINKMAP)) return nullptr;
+  return static_cast<link_map *>(extra);
+}
+
+link_map *map_of_handle(void *handle) {
+  link_map *map = nullptr;
+  return handle && dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 ? map : nullptr;
+}
+
+Image image_in(void *handle, link_map *target) {
+  if (!handle || !target) return {};
+  void *fn = dlsym(handle, kSymbol);
+  if (!fn || map_of_address(fn) != target) return {};
   Image img;
-  auto *data = static_cast<const std::byte *>(dlsym(handle, kDataSymbol));
-  auto *size = static_cast<const size_t *>(dlsym(handle, kSizeSymbol));
-  Dl_info where{};
-  if (data && size && dladdr(data, &where) && where.dli_fbase == base) img = {data, *size};
-  if (close) dlclose(handle);
+  img.data = reinterpret_cast<ResourcesFn>(fn)(&img.size);
   return img;
+}
+
+Image find_image(HMODULE module) {
+  if (void *dl = qv::module_dl_handle(module)) return image_in(dl, map_of_handle(dl));
+  link_map *target = module ? map_of_address(module) : nullptr;
+  if (!target) return {};
+  void *main = dlopen(nullptr, RTLD_LAZY);
+  if (target == map_of_handle(main)) return image_in(main, target);
+  void *handle = dlopen(target->l_name, RTLD_LAZY | RTLD_NOLOAD);
+  Image img = image_in(handle, target);
+  if (handle) dlclose(handle);
+  return img;
+}
+
+std::mutex cache_lock;
+std::map<const std::byte *, std::unique_ptr<ModuleResources>> &cache() {
+  static std::map<const std::byte *, std::unique_ptr<ModuleResources>> c;
+  return c;
+}
+
+// The parsed entries point into the module's data: drop them before it goes away.
+void forget_module(HMODULE module) {
+  Image img = find_image(module);
+  if (!img.data) return;
+  std::lock_guard g(cache_lock);
+  cache().erase(img.data);
 }
 
 }  // namespace
 
 const ModuleResources *module_resources(HMODULE module) {
+  static std::once_flag hook;
+  std::call_once(hook, [] { qv::on_module_unload(forget_module); });
   Image img = find_image(module);
   if (!img.data) return nullptr;
-  static std::mutex lock;
-  static std::map<const std::byte *, std::unique_ptr<ModuleResources>> cache;
-  std::lock_guard g(lock);
-  auto &slot = cache[img.data];
+  std::lock_guard g(cache_lock);
+  auto &slot = cache()[img.data];
   if (!slot) {
     slot = std::make_unique<ModuleResources>();
     if (auto entries = parse_res({img.data, img.size})) slot->entries = std::move(*entries);

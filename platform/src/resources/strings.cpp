@@ -6,11 +6,10 @@
 
 #include "qv/text.h"
 #include "resources/find.h"
+#include "win/codepage.h"
 #include "win/errors.h"
 #include "win/resources.h"
 
-// Code page conversion belongs to the strings area; until it is linked in, ANSI text falls back to ASCII.
-extern "C" __attribute__((weak)) int WideCharToMultiByte(UINT, DWORD, LPCWSTR, int, LPSTR, int, LPCSTR, LPBOOL);
 
 namespace {
 
@@ -67,15 +66,12 @@ QVAPI int WINAPI LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int 
     lpBuffer[0] = 0;
     return 0;
   }
-  int n = 0;
-  if (WideCharToMultiByte) {
-    n = WideCharToMultiByte(0, 0, s->data(), int(s->size()), lpBuffer, cchBufferMax - 1, nullptr, nullptr);
-  } else {
-    for (WCHAR c : *s) {
-      if (n == cchBufferMax - 1) break;
-      lpBuffer[n++] = c < 0x80 ? char(c) : '?';
-    }
-  }
+  // As Windows does, the ANSI form converts the whole string and keeps what fits.
+  int need = WideCharToMultiByte(CP_ACP, 0, s->data(), int(s->size()), nullptr, 0, nullptr, nullptr);
+  std::string ansi(size_t(std::max(need, 0)), '\0');
+  WideCharToMultiByte(CP_ACP, 0, s->data(), int(s->size()), ansi.data(), need, nullptr, nullptr);
+  int n = int(std::min(ansi.size(), size_t(cchBufferMax - 1)));
+  std::memcpy(lpBuffer, ansi.data(), size_t(n));
   lpBuffer[n] = 0;
   return n;
 }

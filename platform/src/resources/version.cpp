@@ -1,34 +1,33 @@
 // Version resources: GetFileVersionInfo copies a module file's RT_VERSION block, VerQueryValue walks it.
 // A block is a tree of nodes: WORD length, WORD value length, WORD type (0 binary, 1 text), a NUL-terminated
 // key, DWORD padding, the value, DWORD padding, then child nodes up to the node's length.
-#include <dlfcn.h>
-
 #include <cstring>
 #include <optional>
 #include <span>
 #include <string>
 
-#include "qv/paths.h"
+#include <vector>
+
 #include "qv/text.h"
 #include "resources/find.h"
 #include "win/errors.h"
+#include "win/modules.h"
 #include "win/resources.h"
 
 namespace {
 
-constexpr const char *kDataSymbol = "qv_module_resources";
-
-// The version block of a module file. The file is mapped (and kept mapped: the parsed resources refer to it)
-// without calling its DllMain, as Windows maps a file for version queries.
-std::optional<std::span<const std::byte>> file_version_block(LPCWSTR filename) {
+// A copy of the version block of a module file, mapped as data (its DllMain does not run) for the query.
+std::optional<std::vector<BYTE>> file_version_block(LPCWSTR filename) {
   if (!filename) return std::nullopt;
-  auto host = qv::host_path(qv::wview(filename));
-  if (!host) return std::nullopt;
-  void *handle = dlopen(host->c_str(), RTLD_LAZY | RTLD_LOCAL);
-  if (!handle) return std::nullopt;
-  void *data = dlsym(handle, kDataSymbol);
-  if (!data) return std::nullopt;
-  return qv::res::load(reinterpret_cast<HMODULE>(data), RT_VERSION, MAKEINTRESOURCEW(1));
+  HMODULE m = LoadLibraryExW(filename, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  if (!m) return std::nullopt;
+  std::optional<std::vector<BYTE>> out;
+  if (auto block = qv::res::load(m, RT_VERSION, MAKEINTRESOURCEW(1))) {
+    auto *p = reinterpret_cast<const BYTE *>(block->data());
+    out.emplace(p, p + block->size());
+  }
+  FreeLibrary(m);
+  return out;
 }
 
 struct Node {

@@ -40,7 +40,7 @@ struct DialogTemplate {
 };
 
 // nullopt if the template runs past `limit` bytes or is malformed.
-std::optional<DialogTemplate> parse_dialog_template(const BYTE *data, size_t limit);
+QV_PLATFORM_API std::optional<DialogTemplate> parse_dialog_template(const BYTE *data, size_t limit);
 
 struct DialogState {
   INT_PTR result = 0;
@@ -49,7 +49,11 @@ struct DialogState {
   HWND saved_focus = nullptr;
   WORD def_id = IDOK;
   SIZE base_units{8, 16};  // average character width and height of the dialog font
-  HFONT font = nullptr;
+  HFONT font = nullptr;     // the template's font, owned by the dialog
+  DialogState() = default;
+  DialogState(const DialogState &) = delete;
+  DialogState &operator=(const DialogState &) = delete;
+  ~DialogState();
 };
 
 SIZE dialog_base_units(const DialogTemplate &t);

@@ -101,6 +101,10 @@ void set_pos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags) {
   w->rect = {wp.x, wp.y, wp.x + std::max(0, wp.cx), wp.y + std::max(0, wp.cy)};
   if (!(wp.flags & SWP_NOZORDER)) {
     if (auto p = get(w->parent)) {
+      std::vector<HWND> topmost;  // looked up before the lock: get() takes it too
+      for (HWND s : children_of(w->parent))
+        if (auto sw = get(s); sw && (sw->exstyle & WS_EX_TOPMOST)) topmost.push_back(s);
+      std::lock_guard g(tree_lock());
       std::erase(p->children, hwnd);
       HWND a = wp.hwndInsertAfter;
       if (a == HWND_TOPMOST) w->exstyle |= WS_EX_TOPMOST;
@@ -113,11 +117,7 @@ void set_pos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags) {
         pos = it == p->children.end() ? p->children.begin() : it + 1;
       } else if (!(w->exstyle & WS_EX_TOPMOST)) {
         // Non-topmost windows go below every topmost one.
-        while (pos != p->children.end()) {
-          auto s = get(*pos);
-          if (!s || !(s->exstyle & WS_EX_TOPMOST)) break;
-          ++pos;
-        }
+        while (pos != p->children.end() && std::find(topmost.begin(), topmost.end(), *pos) != topmost.end()) ++pos;
       }
       p->children.insert(pos, hwnd);
     }

@@ -89,16 +89,40 @@ bool take_message(Queue &q, MSG *out, HWND filter, UINT lo, UINT hi, bool remove
 
 DWORD current_thread_id() { return DWORD(syscall(SYS_gettid)); }
 
+namespace {
+
+// Marks the queue dead when its thread ends and answers what was sent to it with 0, so senders stop waiting.
+struct QueueHolder {
+  std::shared_ptr<Queue> q;
+  ~QueueHolder() {
+    if (!q) return;
+    std::deque<std::shared_ptr<SentMessage>> pending;
+    {
+      std::lock_guard g(q->lock);
+      q->dead = true;
+      pending.swap(q->incoming);
+    }
+    for (auto &m : pending)
+      if (m->sender) {
+        std::lock_guard g(m->sender->lock);
+        m->done = true;
+        m->sender->wake.notify_all();
+      }
+  }
+};
+
+}  // namespace
+
 std::shared_ptr<Queue> current_queue() {
-  thread_local std::shared_ptr<Queue> q;
-  if (!q) {
-    q = std::make_shared<Queue>();
-    q->thread_id = current_thread_id();
+  thread_local QueueHolder holder;
+  if (!holder.q) {
+    holder.q = std::make_shared<Queue>();
+    holder.q->thread_id = current_thread_id();
     std::lock_guard g(registry_lock);
     std::erase_if(all_queues, [](auto &w) { return w.expired(); });
-    all_queues.push_back(q);
+    all_queues.push_back(holder.q);
   }
-  return q;
+  return holder.q;
 }
 
 LRESULT call_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -139,6 +163,7 @@ bool send_across(const WindowPtr &w, UINT msg, WPARAM wp, LPARAM lp, int timeout
   auto m = std::make_shared<SentMessage>(SentMessage{w->handle, msg, wp, lp, 0, false, false, me});
   {
     std::lock_guard g(w->queue->lock);
+    if (w->queue->dead) return false;
     w->queue->incoming.push_back(m);
     w->queue->wake.notify_all();
   }
@@ -230,6 +255,10 @@ namespace {
 
 BOOL post_to(const std::shared_ptr<Queue> &q, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   std::lock_guard g(q->lock);
+  if (q->dead) {
+    SetLastError(ERROR_INVALID_THREAD_ID_VALUE);
+    return FALSE;
+  }
   q->posted.push_back(MSG{hwnd, msg, wp, lp, tick(), {}, 0});
   q->wake.notify_all();
   return TRUE;

@@ -5,6 +5,7 @@
 
 #include "qv/text.h"
 #include "user/window.h"
+#include "win/codepage.h"
 #include "win/errors.h"
 
 namespace qv::user {
@@ -62,7 +63,17 @@ QVAPI int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT fla
   return MessageBoxExW(owner, text, caption, flags, 0);
 }
 
+namespace {
+std::u16string from_ansi(LPCSTR s) {
+  int n = MultiByteToWideChar(CP_ACP, 0, s, -1, nullptr, 0);
+  std::u16string w(size_t(std::max(n, 1)), u'\0');
+  MultiByteToWideChar(CP_ACP, 0, s, -1, w.data(), n);
+  w.resize(w.size() - 1);
+  return w;
+}
+}  // namespace
+
 QVAPI int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT flags) {
-  std::u16string t = qv::to_utf16(text ? text : ""), c = qv::to_utf16(caption ? caption : "Error");
+  std::u16string t = from_ansi(text ? text : ""), c = from_ansi(caption ? caption : "Error");
   return MessageBoxExW(owner, t.c_str(), c.c_str(), flags, 0);
 }

@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <unistd.h>
 
 #include "qv/platform.h"
 #include "qv/text.h"
+#include "win/gdi.h"
 #include "qv/window_classes.h"
 #include "user/dialog.h"
 #include "user/window.h"
@@ -15,7 +17,7 @@
 namespace qv::user {
 namespace {
 
-std::mutex table_lock;
+std::mutex &table_lock = tree_lock();
 std::map<uintptr_t, WindowPtr> table;
 uintptr_t next_handle = 0x10010;
 std::vector<std::shared_ptr<WindowClass>> classes;
@@ -67,7 +69,14 @@ void reset_all() {
 
 }  // namespace
 
-Window::~Window() = default;
+Window::~Window() {
+  if (surface) DeleteObject(surface);
+}
+
+std::mutex &tree_lock() {
+  static std::mutex m;
+  return m;
+}
 
 WindowPtr get(HWND hwnd) {
   std::lock_guard g(table_lock);
@@ -492,11 +501,18 @@ QVAPI DWORD WINAPI GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId) {
   return w->queue ? w->queue->thread_id : 0;
 }
 
+namespace {
+// Properties are named by a string or an atom.
+std::u16string prop_key(LPCWSTR name) {
+  if (IS_INTRESOURCE(name)) return u"#" + qv::to_utf16(std::to_string(reinterpret_cast<ULONG_PTR>(name)));
+  return std::u16string(qv::wview(name));
+}
+}  // namespace
+
 QVAPI BOOL WINAPI SetPropW(HWND hWnd, LPCWSTR name, HANDLE data) {
   auto w = get_checked(hWnd);
   if (!w || !name) return FALSE;
-  std::u16string key = IS_INTRESOURCE(name) ? u"#" + qv::to_utf16(std::to_string(reinterpret_cast<ULONG_PTR>(name)))
-                                            : std::u16string(qv::wview(name));
+  std::u16string key = prop_key(name);
   w->props[key] = data;
   return TRUE;
 }
@@ -504,8 +520,7 @@ QVAPI BOOL WINAPI SetPropW(HWND hWnd, LPCWSTR name, HANDLE data) {
 QVAPI HANDLE WINAPI GetPropW(HWND hWnd, LPCWSTR name) {
   auto w = get(hWnd);
   if (!w || !name) return nullptr;
-  std::u16string key = IS_INTRESOURCE(name) ? u"#" + qv::to_utf16(std::to_string(reinterpret_cast<ULONG_PTR>(name)))
-                                            : std::u16string(qv::wview(name));
+  std::u16string key = prop_key(name);
   auto it = w->props.find(key);
   return it == w->props.end() ? nullptr : it->second;
 }
@@ -513,10 +528,7 @@ QVAPI HANDLE WINAPI GetPropW(HWND hWnd, LPCWSTR name) {
 QVAPI HANDLE WINAPI RemovePropW(HWND hWnd, LPCWSTR name) {
   HANDLE h = GetPropW(hWnd, name);
   if (auto w = get(hWnd); w && h) {
-    std::u16string key = IS_INTRESOURCE(name)
-                             ? u"#" + qv::to_utf16(std::to_string(reinterpret_cast<ULONG_PTR>(name)))
-                             : std::u16string(qv::wview(name));
-    w->props.erase(key);
+    w->props.erase(prop_key(name));
   }
   return h;
 }

@@ -75,6 +75,9 @@ struct Window {
   ScrollBarState hscroll, vscroll;
   std::unique_ptr<ControlState> control;
   std::unique_ptr<DialogState> dialog;
+  // The pixels behind the window's DCs, made on the first GetDC or paint and remade when the size changes.
+  HBITMAP surface = nullptr;
+  SIZE surface_size{};
   ~Window();
 };
 
@@ -111,6 +114,7 @@ struct Queue {
   DWORD thread_id = 0;
   HWND focus = nullptr, active = nullptr, capture = nullptr;
   int in_send = 0;
+  bool dead = false;  // the thread has ended: nothing will answer its windows
   MSG last{};
 };
 
@@ -121,6 +125,8 @@ DWORD current_thread_id();
 WindowPtr get(HWND hwnd);          // nullptr if no such window
 WindowPtr get_checked(HWND hwnd);  // as get, and sets ERROR_INVALID_WINDOW_HANDLE
 HWND desktop();
+// Guards the handle table and every window's child list (never held while a window procedure runs).
+std::mutex &tree_lock();
 std::vector<HWND> children_of(HWND parent);  // z-order snapshot
 std::vector<HWND> top_level_windows();
 

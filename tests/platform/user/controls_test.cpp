@@ -1,0 +1,302 @@
+// The standard controls on a parent that records what they tell it.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "fixture_ids.h"
+#include "qv/ui_test.h"
+
+namespace {
+
+struct Note {
+  UINT msg;
+  UINT id;
+  UINT code;  // WM_COMMAND: notification; WM_DRAWITEM/WM_MEASUREITEM: item id; WM_DRAWITEM: | action << 16
+  bool operator==(const Note &) const = default;
+};
+std::vector<Note> *g_notes = nullptr;
+UINT g_item_height = 20;
+
+LRESULT CALLBACK parent_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (g_notes) {
+    if (msg == WM_COMMAND) g_notes->push_back({msg, LOWORD(wp), HIWORD(wp)});
+    if (msg == WM_DRAWITEM) {
+      auto *d = reinterpret_cast<DRAWITEMSTRUCT *>(lp);
+      g_notes->push_back({msg, d->CtlID, d->itemID | d->itemAction << 16});
+      EXPECT_NE(d->hDC, nullptr);
+      return TRUE;
+    }
+    if (msg == WM_MEASUREITEM) {
+      auto *m = reinterpret_cast<MEASUREITEMSTRUCT *>(lp);
+      g_notes->push_back({msg, m->CtlID, m->itemID});
+      m->itemHeight = g_item_height;
+      return TRUE;
+    }
+  }
+  return DefWindowProcW(h, msg, wp, lp);
+}
+
+class ControlsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qv::ui_test::reset();
+    WNDCLASSEXW wc{sizeof(wc)};
+    wc.lpfnWndProc = parent_proc;
+    wc.lpszClassName = u"QvParent";
+    RegisterClassExW(&wc);
+    parent = CreateWindowExW(0, u"QvParent", u"parent", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr,
+                             nullptr, nullptr, nullptr);
+    g_notes = &notes;
+  }
+  void TearDown() override {
+    g_notes = nullptr;
+    DestroyWindow(parent);
+    UnregisterClassW(u"QvParent", nullptr);
+  }
+  HWND make(LPCWSTR cls, DWORD style, int id, LPCWSTR text = u"") {
+    return CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | style, 10, 10, 150, 100, parent,
+                           reinterpret_cast<HMENU>(intptr_t(id)), nullptr, nullptr);
+  }
+  std::vector<Note> commands() const {
+    std::vector<Note> out;
+    for (const Note &n : notes)
+      if (n.msg == WM_COMMAND) out.push_back(n);
+    return out;
+  }
+  HWND parent = nullptr;
+  std::vector<Note> notes;
+};
+
+TEST_F(ControlsTest, ButtonKindsAndTheirStates) {
+  struct Case {
+    DWORD style;
+    std::vector<UINT> after_clicks;  // BM_GETCHECK after each of three clicks
+  };
+  const Case cases[] = {
+      {BS_PUSHBUTTON, {0, 0, 0}},
+      {BS_CHECKBOX, {0, 0, 0}},  // not automatic: the owner sets the state
+      {BS_AUTOCHECKBOX, {1, 0, 1}},
+      {BS_AUTO3STATE, {1, 2, 0}},
+      {BS_AUTORADIOBUTTON, {1, 1, 1}},
+  };
+  for (const Case &c : cases) {
+    HWND b = make(u"Button", c.style, 50);
+    notes.clear();
+    for (UINT want : c.after_clicks) {
+      qv::ui_test::click(b);
+      EXPECT_EQ(qv::ui_test::check_state(b), want) << "style " << c.style;
+    }
+    EXPECT_EQ(commands(), (std::vector<Note>(3, Note{WM_COMMAND, 50, BN_CLICKED})));
+    DestroyWindow(b);
+  }
+  HWND disabled = make(u"Button", BS_PUSHBUTTON, 51);
+  EnableWindow(disabled, FALSE);
+  notes.clear();
+  SendMessageW(disabled, BM_CLICK, 0, 0);
+  EXPECT_TRUE(commands().empty());
+}
+
+TEST_F(ControlsTest, AutoRadioButtonsUncheckTheRestOfTheirGroup) {
+  HWND a = make(u"Button", BS_AUTORADIOBUTTON | WS_GROUP, 1);
+  HWND b = make(u"Button", BS_AUTORADIOBUTTON, 2);
+  HWND c = make(u"Button", BS_AUTORADIOBUTTON, 3);
+  HWND other = make(u"Button", BS_AUTORADIOBUTTON | WS_GROUP, 4);
+  qv::ui_test::click(other);
+  qv::ui_test::click(a);
+  qv::ui_test::click(c);
+  EXPECT_EQ(qv::ui_test::check_state(a), 0u);
+  EXPECT_EQ(qv::ui_test::check_state(b), 0u);
+  EXPECT_EQ(qv::ui_test::check_state(c), 1u);
+  EXPECT_EQ(qv::ui_test::check_state(other), 1u);  // another group
+  CheckRadioButton(parent, 1, 3, 2);
+  EXPECT_EQ(IsDlgButtonChecked(parent, 2), 1u);
+  EXPECT_EQ(IsDlgButtonChecked(parent, 3), 0u);
+}
+
+TEST_F(ControlsTest, OwnerDrawButtonDrawsThroughItsParent) {
+  HWND b = make(u"Button", BS_OWNERDRAW, 60);
+  qv::ui_test::run_pending();
+  std::vector<Note> draws;
+  for (const Note &n : notes)
+    if (n.msg == WM_DRAWITEM) draws.push_back(n);
+  ASSERT_FALSE(draws.empty());
+  EXPECT_EQ(draws.back(), (Note{WM_DRAWITEM, 60, ODA_DRAWENTIRE << 16}));
+  notes.clear();
+  qv::ui_test::click(b);
+  std::vector<UINT> actions;
+  for (const Note &n : notes)
+    if (n.msg == WM_DRAWITEM) actions.push_back(n.code >> 16);
+  // Focus, pushed, released.
+  EXPECT_EQ(actions, (std::vector<UINT>{ODA_FOCUS, ODA_SELECT, ODA_SELECT}));
+}
+
+TEST_F(ControlsTest, EditLimitsPasswordsAndNumbers) {
+  HWND e = make(u"Edit", ES_AUTOHSCROLL, 70);
+  SendMessageW(e, EM_LIMITTEXT, 4, 0);
+  notes.clear();
+  qv::ui_test::type_text(e, u"abcdef");
+  EXPECT_EQ(qv::ui_test::text(e), u"abcd");
+  auto cmds = commands();
+  ASSERT_GE(cmds.size(), 3u);
+  EXPECT_EQ(cmds.back(), (Note{WM_COMMAND, 70, EN_MAXTEXT}));
+  DWORD a = 9, b = 9;
+  SendMessageW(e, EM_SETSEL, 1, 3);
+  SendMessageW(e, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+  EXPECT_EQ(a, 1u);
+  EXPECT_EQ(b, 3u);
+  SendMessageW(e, WM_CHAR, u'Z', 0);
+  EXPECT_EQ(qv::ui_test::text(e), u"aZd");
+  SendMessageW(e, WM_CHAR, VK_BACK, 0);
+  EXPECT_EQ(qv::ui_test::text(e), u"ad");
+
+  HWND pw = make(u"Edit", ES_PASSWORD, 71);
+  EXPECT_EQ(SendMessageW(pw, EM_GETPASSWORDCHAR, 0, 0), u'*');
+  SendMessageW(pw, EM_SETPASSWORDCHAR, 0x25CF, 0);
+  EXPECT_EQ(SendMessageW(pw, EM_GETPASSWORDCHAR, 0, 0), 0x25CF);
+  qv::ui_test::type_text(pw, u"secret");
+  EXPECT_EQ(qv::ui_test::text(pw), u"secret");  // WM_GETTEXT gives the real text
+
+  HWND num = make(u"Edit", ES_NUMBER, 72);
+  qv::ui_test::type_text(num, u"1x2-3");
+  EXPECT_EQ(qv::ui_test::text(num), u"123");
+  BOOL ok = FALSE;
+  EXPECT_EQ(GetDlgItemInt(parent, 72, &ok, FALSE), 123u);
+  EXPECT_TRUE(ok);
+  SetDlgItemInt(parent, 72, UINT(-5), TRUE);
+  EXPECT_EQ(int(GetDlgItemInt(parent, 72, &ok, TRUE)), -5);
+  SetDlgItemTextW(parent, 72, u"12a");
+  GetDlgItemInt(parent, 72, &ok, FALSE);
+  EXPECT_FALSE(ok);
+  int stops[] = {10, 20};
+  EXPECT_TRUE(SendMessageW(num, EM_SETTABSTOPS, 2, reinterpret_cast<LPARAM>(stops)));
+  // A multi-line edit does not notify on WM_SETTEXT.
+  HWND multi = make(u"Edit", ES_MULTILINE, 73);
+  notes.clear();
+  SetWindowTextW(multi, u"one\r\ntwo");
+  EXPECT_TRUE(commands().empty());
+  EXPECT_EQ(SendMessageW(multi, EM_GETLINECOUNT, 0, 0), 2);
+}
+
+TEST_F(ControlsTest, ListBoxOwnerDrawAndSelection) {
+  g_item_height = 18;
+  HWND lb = make(u"ListBox", LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS, 80);
+  EXPECT_EQ(notes.front(), (Note{WM_MEASUREITEM, 80, 0}));  // fixed height: measured once, at creation
+  EXPECT_EQ(SendMessageW(lb, LB_GETITEMHEIGHT, 0, 0), 18);
+  for (const char16_t *s : {u"Tray 1", u"Tray 2", u"Manual"}) SendMessageW(lb, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+  SendMessageW(lb, LB_SETITEMDATA, 2, 0xBEEF);
+  EXPECT_EQ(SendMessageW(lb, LB_GETITEMDATA, 2, 0), 0xBEEF);
+  notes.clear();
+  qv::ui_test::run_pending();
+  std::vector<UINT> drawn;
+  for (const Note &n : notes)
+    if (n.msg == WM_DRAWITEM) drawn.push_back(n.code & 0xFFFF);
+  EXPECT_EQ(drawn, (std::vector<UINT>{0, 1, 2}));
+  notes.clear();
+  ASSERT_TRUE(qv::ui_test::choose_list_item(lb, 2));
+  EXPECT_EQ(SendMessageW(lb, LB_GETCURSEL, 0, 0), 2);
+  EXPECT_EQ(commands(), (std::vector<Note>{{WM_COMMAND, 80, LBN_SETFOCUS}, {WM_COMMAND, 80, LBN_SELCHANGE}}));
+  notes.clear();
+  SendMessageW(lb, LB_SETCURSEL, 0, 0);  // by program: no notification
+  EXPECT_TRUE(commands().empty());
+  EXPECT_EQ(SendMessageW(lb, LB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(u"tray 2")), 1);
+  EXPECT_EQ(SendMessageW(lb, LB_DELETESTRING, 0, 0), 2);
+  EXPECT_EQ(SendMessageW(lb, LB_GETCURSEL, 0, 0), -1);
+  EXPECT_EQ(SendMessageW(lb, LB_GETTEXTLEN, 5, 0), LB_ERR);
+}
+
+TEST_F(ControlsTest, ComboBoxDropDownListProtocol) {
+  g_item_height = 22;
+  HWND cb = make(u"ComboBox", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS, 90);
+  // Owner-drawn fixed: the selection field (-1) and the list items (0) are measured at creation.
+  EXPECT_EQ(notes, (std::vector<Note>{{WM_MEASUREITEM, 90, UINT(-1)}, {WM_MEASUREITEM, 90, 0}}));
+  EXPECT_EQ(SendMessageW(cb, CB_GETITEMHEIGHT, 0, 0), 22);
+  for (const char16_t *s : {u"Letter", u"A4", u"Legal"}) SendMessageW(cb, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+  SendMessageW(cb, CB_SETITEMDATA, 1, 9);
+  SendMessageW(cb, CB_SETCURSEL, 1, 0);
+  EXPECT_EQ(qv::ui_test::text(cb), u"A4");
+  EXPECT_EQ(SendMessageW(cb, CB_GETITEMDATA, 1, 0), 9);
+
+  COMBOBOXINFO ci{sizeof(ci)};
+  ASSERT_TRUE(GetComboBoxInfo(cb, &ci));
+  EXPECT_EQ(FindWindowW(u"ComboLBox", nullptr), ci.hwndList);
+  EXPECT_FALSE(IsWindowVisible(ci.hwndList));
+
+  notes.clear();
+  SendMessageW(cb, CB_SHOWDROPDOWN, TRUE, 0);
+  EXPECT_TRUE(IsWindowVisible(ci.hwndList));
+  SendMessageW(cb, CB_SHOWDROPDOWN, FALSE, 0);
+  EXPECT_EQ(commands(), (std::vector<Note>{{WM_COMMAND, 90, CBN_DROPDOWN},
+                                           {WM_COMMAND, 90, CBN_SELENDCANCEL},
+                                           {WM_COMMAND, 90, CBN_CLOSEUP}}));
+  // Choosing the item already selected changes nothing: no CBN_SELCHANGE.
+  notes.clear();
+  qv::ui_test::choose_combo_item(cb, 1);
+  for (const Note &n : commands()) EXPECT_NE(n.code, UINT(CBN_SELCHANGE));
+  EXPECT_TRUE(qv::ui_test::choose_combo_text(cb, u"Legal"));
+  EXPECT_EQ(qv::ui_test::selection(cb), 2);
+
+  EXPECT_EQ(SendMessageW(cb, CB_GETEXTENDEDUI, 0, 0), FALSE);
+  SendMessageW(cb, CB_SETEXTENDEDUI, TRUE, 0);
+  notes.clear();
+  SendMessageW(cb, WM_KEYDOWN, VK_DOWN, 0);  // extended UI: the down arrow opens the list
+  EXPECT_TRUE(SendMessageW(cb, CB_GETDROPPEDSTATE, 0, 0));
+  SendMessageW(cb, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_FALSE(SendMessageW(cb, CB_GETDROPPEDSTATE, 0, 0));
+  DestroyWindow(cb);
+  EXPECT_FALSE(IsWindow(ci.hwndList));
+}
+
+TEST_F(ControlsTest, DropDownComboHasAnEditPart) {
+  HWND cb = make(u"ComboBox", CBS_DROPDOWN | CBS_HASSTRINGS, 91);
+  SendMessageW(cb, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"Port 9100"));
+  COMBOBOXINFO ci{sizeof(ci)};
+  ASSERT_TRUE(GetComboBoxInfo(cb, &ci));
+  ASSERT_NE(ci.hwndItem, cb);
+  notes.clear();
+  qv::ui_test::type_text(ci.hwndItem, u"L");
+  EXPECT_EQ(qv::ui_test::text(cb), u"L");
+  auto cmds = commands();
+  EXPECT_NE(std::find(cmds.begin(), cmds.end(), Note{WM_COMMAND, 91, CBN_EDITCHANGE}), cmds.end());
+  qv::ui_test::choose_combo_item(cb, 0);
+  EXPECT_EQ(qv::ui_test::text(cb), u"Port 9100");
+}
+
+TEST_F(ControlsTest, StaticAndScrollBars) {
+  HWND st = make(u"Static", SS_ICON, 95);
+  HICON warn = LoadIconW(nullptr, IDI_WARNING);
+  SendMessageW(st, STM_SETICON, reinterpret_cast<WPARAM>(warn), 0);
+  EXPECT_EQ(SendMessageW(st, STM_GETICON, 0, 0), reinterpret_cast<LRESULT>(warn));
+  HWND sb = make(u"ScrollBar", SBS_VERT, 96);
+  SCROLLINFO si{sizeof(si), SIF_ALL, 0, 99, 10, 500, 0};
+  EXPECT_EQ(SetScrollInfo(sb, SB_CTL, &si, TRUE), 90);  // clamped to max - page + 1
+  SCROLLINFO got{sizeof(got), SIF_ALL};
+  ASSERT_TRUE(GetScrollInfo(sb, SB_CTL, &got));
+  EXPECT_EQ(got.nPos, 90);
+  EXPECT_EQ(got.nPage, 10u);
+  EXPECT_EQ(SendMessageW(sb, SBM_GETPOS, 0, 0), 90);
+  SetScrollPos(parent, SB_HORZ, 5, FALSE);
+  EXPECT_EQ(GetScrollPos(parent, SB_HORZ), 5);
+  RECT update;
+  EXPECT_EQ(ScrollWindowEx(parent, 0, -10, nullptr, nullptr, nullptr, &update, SW_SCROLLCHILDREN | SW_INVALIDATE),
+            SIMPLEREGION);
+  RECT client;
+  GetClientRect(parent, &client);
+  EXPECT_EQ(update.top, client.bottom - 10);
+  RECT r;
+  GetWindowRect(st, &r);
+  POINT origin{0, 0};
+  ClientToScreen(parent, &origin);
+  EXPECT_EQ(r.top - origin.y, 0);  // moved up by 10 from y = 10
+}
+
+TEST_F(ControlsTest, DumpShowsClassIdTextStateAndRectangle) {
+  HWND b = make(u"Button", BS_AUTOCHECKBOX, 42, u"Duplex");
+  qv::ui_test::click(b);
+  std::string d = qv::ui_test::dump(parent);
+  EXPECT_NE(d.find("QvParent id=0 \"parent\" [visible"), std::string::npos) << d;
+  EXPECT_NE(d.find("  Button id=42 \"Duplex\" [visible focus check=1] ("), std::string::npos) << d;
+}
+
+}  // namespace
