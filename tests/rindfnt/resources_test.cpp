@@ -101,7 +101,11 @@ TEST_F(XLFontResources, MetricsResourcesAreWholeAndConsistent) {
     EXPECT_GE(m.chLastChar, m.chFirstChar);
     EXPECT_GT(m.rclFontBox[1], m.rclFontBox[3]);
     const int style = (id - 1) % 4;
-    EXPECT_EQ(m.usWinWeight >= 700, style == 1 || style == 3 || m.usWinWeight >= 700);
+    const bool bold = style == 1 || style == 3, italic = style >= 2;
+    if (bold) EXPECT_EQ(m.usWinWeight, 700);
+    EXPECT_EQ((m.fsSelection & 0x20) != 0, bold);
+    EXPECT_EQ((m.fsSelection & 0x01) != 0, italic);
+    EXPECT_EQ(m.fsSelection == 0x40, !bold && !italic);
     ASSERT_NE(h.dpPrinterFont, 0u);
     const auto p = r.At<XLPrinterFont>(h.dpPrinterFont);
     EXPECT_NE(p.achName[0], ' ');
@@ -161,8 +165,8 @@ TEST_F(XLFontResources, TheGlyphSetMapsEveryCharacterToItsShiftJisCode) {
   for (DWORD i = 0; i < h.cRuns; ++i) {
     const auto run = r.At<XLGlyphRun>(sizeof h + 8 * i);
     ASSERT_GT(run.cGlyphs, 0) << "run " << i;
-    ASSERT_GE(run.wcLow, next_low) << "runs ascend and do not overlap, run " << i;
-    ASSERT_GT(run.wcLow, next_low == 0 ? -1 : static_cast<int>(next_low)) << "runs are not adjacent, run " << i;
+    // Runs ascend, neither overlap nor touch (touching runs would be one).
+    if (i > 0) ASSERT_GT(run.wcLow, next_low) << "run " << i;
     next_low = run.wcLow + run.cGlyphs;
     for (WORD k = 0; k < run.cGlyphs; ++k, ++handle)
       map[static_cast<char16_t>(run.wcLow + k)] = r.At<DWORD>(h.cbHeaderAndRuns + 4 * handle);
