@@ -102,7 +102,9 @@ TEST_F(XLFontResources, MetricsResourcesAreWholeAndConsistent) {
     EXPECT_GT(m.rclFontBox[1], m.rclFontBox[3]);
     const int style = (id - 1) % 4;
     const bool bold = style == 1 || style == 3, italic = style >= 2;
-    if (bold) EXPECT_EQ(m.usWinWeight, 700);
+    if (bold) {
+      EXPECT_EQ(m.usWinWeight, 700);
+    }
     EXPECT_EQ((m.fsSelection & 0x20) != 0, bold);
     EXPECT_EQ((m.fsSelection & 0x01) != 0, italic);
     EXPECT_EQ(m.fsSelection == 0x40, !bold && !italic);
@@ -166,7 +168,9 @@ TEST_F(XLFontResources, TheGlyphSetMapsEveryCharacterToItsShiftJisCode) {
     const auto run = r.At<XLGlyphRun>(sizeof h + 8 * i);
     ASSERT_GT(run.cGlyphs, 0) << "run " << i;
     // Runs ascend, neither overlap nor touch (touching runs would be one).
-    if (i > 0) ASSERT_GT(run.wcLow, next_low) << "run " << i;
+    if (i > 0) {
+      ASSERT_GT(run.wcLow, next_low) << "run " << i;
+    }
     next_low = run.wcLow + run.cGlyphs;
     for (WORD k = 0; k < run.cGlyphs; ++k, ++handle)
       map[static_cast<char16_t>(run.wcLow + k)] = r.At<DWORD>(h.cbHeaderAndRuns + 4 * handle);
