@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "xlfont_support.h"
 
@@ -76,6 +77,23 @@ TEST(XLFontFilter, TheFilterIsKeptUntilTermAndReadAgainAfterIt) {
   ASSERT_TRUE(lib.init()(kXLFontsFromMetrics));
   EXPECT_EQ(lib.count()(), 30);
   lib.term()();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(XLFontFilter, ADamagedSectionIsReadNoFurtherThanTheFile) {
+  auto model = xlfonttest::ModelWithFilter({{"Courier", 0}, {"Arial", 0}});
+  // The list header of the filter section (the second entry, at 72) claims two billion items; the second
+  // item's offset points past the end.
+  const LONG count = 0x7FFFFFFF;
+  std::memcpy(model.data() + 72 + 52, &count, sizeof count);
+  const DWORD beyond = 0x00FFFFFF;
+  std::memcpy(model.data() + 72 + 64 + 4, &beyond, sizeof beyond);
+  const XLFontLibrary lib(xlfonttest::PrivateLibrary("damaged", &model));
+  const auto fonts = xlfonttest::ListedFonts(lib, kXLFontsFromMetrics);
+  EXPECT_EQ(fonts.size(), 31u) << "Courier's entry still counts, Arial's is out of the file";
 }
 
 }  // namespace
