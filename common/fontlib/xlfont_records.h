@@ -124,7 +124,7 @@ struct IfiMetrics32 {
   WCHAR wcDefaultChar;
   WCHAR wcBreakChar;
   LONG ptlBaseline[2];
-  LONG ptlAspect[2];
+  LONG ptlResolution[2];  // the device resolution, x and y
   LONG ptlCaret[2];
   LONG rclFontBox[4];  // left, top, right, bottom
   BYTE achVendId[4];

@@ -9,7 +9,7 @@ namespace fontgen {
 
 enum class Family : uint8_t { roman = 0x10, swiss = 0x20, modern = 0x30, script = 0x40, decorative = 0x50 };
 
-struct FontSpec {
+struct FontDescription {
   std::string name;
   std::string printer_name;
   Family family = Family::roman;
@@ -24,13 +24,13 @@ struct FontSpec {
 using Bytes = std::vector<uint8_t>;
 
 // Throws std::runtime_error naming the line of the first fault.
-std::vector<FontSpec> ReadFontList(const std::string &path);
+std::vector<FontDescription> ReadFontList(const std::string &path);
 // PCL designation ("19U") to the symbol-set value; 0 for a malformed designation.
 uint16_t SymbolSetValue(const std::string &designation);
 
 // The resources of face `style` (0 regular .. 3 bold italic) of a font, resource id `id`.
-Bytes BuildDeviceFontRecord(const FontSpec &font, int style, uint16_t id);
-Bytes BuildMetricsResource(const FontSpec &font, int style);
+Bytes BuildDeviceFontRecord(const FontDescription &font, int style, uint16_t id);
+Bytes BuildMetricsResource(const FontDescription &font, int style);
 
 // Every Unicode character of code page 932 and its Shift-JIS code, as runs of consecutive characters.
 Bytes BuildGlyphSet();

@@ -46,13 +46,13 @@ double WidthFactor(unsigned code) {
   return 1.05;
 }
 
-WORD Width(const FontSpec &font, unsigned code) {
+WORD Width(const FontDescription &font, unsigned code) {
   if (font.charset == kXLCharSetShiftJis && code >= 0x80) return static_cast<WORD>(font.average);
   const int width = static_cast<int>(std::lround(WidthFactor(code) * font.average));
   return static_cast<WORD>(std::clamp(width, 1, font.maximum));
 }
 
-std::string PrinterFaceName(const FontSpec &font, int style) {
+std::string PrinterFaceName(const FontDescription &font, int style) {
   std::string name = font.printer_name;
   if (IsBold(style) && !font.simulate_bold) name += "Bd";
   if (IsItalic(style) && !font.simulate_italic) name += "It";
@@ -66,7 +66,7 @@ std::u16string Wide(const std::string &text, bool symbol) {
   return out;
 }
 
-XLPanose Panose(const FontSpec &font, int weight, BYTE pitch_and_family) {
+XLPanose Panose(const FontDescription &font, int weight, BYTE pitch_and_family) {
   XLPanose p = {};
   p.bSerifStyle = font.family == Family::swiss ? 11 : 0;
   p.bWeight = static_cast<BYTE>(weight / 100 + 1);
@@ -74,12 +74,12 @@ XLPanose Panose(const FontSpec &font, int weight, BYTE pitch_and_family) {
   return p;
 }
 
-DWORD InfoFlags(const FontSpec &font) {
+DWORD InfoFlags(const FontDescription &font) {
   if (!font.fixed_pitch) return 0x00082038;
   return font.charset == kXLCharSetShiftJis ? 0x10482038 : 0x00483038;
 }
 
-IfiMetrics32 Metrics(const FontSpec &font, int style) {
+IfiMetrics32 Metrics(const FontDescription &font, int style) {
   const bool symbol = font.charset == kXLCharSetSymbol;
   const int weight = IsBold(style) ? 700 : font.weight;
   IfiMetrics32 m = {};
@@ -117,7 +117,7 @@ IfiMetrics32 Metrics(const FontSpec &font, int style) {
   m.wcLastChar = font.charset == kXLCharSetShiftJis ? 0xFFE5 : static_cast<WCHAR>(base + kLastChar);
   m.wcDefaultChar = m.wcBreakChar = static_cast<WCHAR>(base + kFirstChar);
   m.ptlBaseline[0] = 1;
-  m.ptlAspect[0] = m.ptlAspect[1] = kResolution;
+  m.ptlResolution[0] = m.ptlResolution[1] = kResolution;
   m.ptlCaret[0] = IsItalic(style) ? 212 : 0;
   m.ptlCaret[1] = IsItalic(style) ? 1000 : 1;
   m.rclFontBox[0] = -font.average / 5;
@@ -130,7 +130,7 @@ IfiMetrics32 Metrics(const FontSpec &font, int style) {
 }
 
 // The metrics block followed by the family, style, face and unique names it points at.
-void AppendMetricsBlock(Bytes &out, const FontSpec &font, int style) {
+void AppendMetricsBlock(Bytes &out, const FontDescription &font, int style) {
   const bool symbol = font.charset == kXLCharSetSymbol;
   const std::string style_name = kStyleNames[static_cast<size_t>(style)];
   const std::array<std::u16string, 4> names = {
@@ -155,7 +155,7 @@ void AppendMetricsBlock(Bytes &out, const FontSpec &font, int style) {
   Store(out, start, m);
 }
 
-void AppendPrinterFont(Bytes &out, const FontSpec &font, int style) {
+void AppendPrinterFont(Bytes &out, const FontDescription &font, int style) {
   XLPrinterFont p = {};
   p.cbThis = sizeof p;
   p.wSymbolSet = font.symbol_set;
@@ -166,14 +166,14 @@ void AppendPrinterFont(Bytes &out, const FontSpec &font, int style) {
 }
 
 // One advance per code from the first to the last character, then the default character's again.
-void AppendWidthTable(Bytes &out, const FontSpec &font) {
+void AppendWidthTable(Bytes &out, const FontDescription &font) {
   for (unsigned code = kFirstChar; code <= kLastChar; ++code) Append(out, Width(font, code));
   Append(out, Width(font, kFirstChar));
 }
 
 }  // namespace
 
-Bytes BuildDeviceFontRecord(const FontSpec &font, int style, uint16_t id) {
+Bytes BuildDeviceFontRecord(const FontDescription &font, int style, uint16_t id) {
   XLDeviceFontRecord r = {};
   r.cbThis = static_cast<DWORD>(sizeof r + font.name.size() + 1);
   r.wVersion = 1;
@@ -195,7 +195,7 @@ Bytes BuildDeviceFontRecord(const FontSpec &font, int style, uint16_t id) {
   return out;
 }
 
-Bytes BuildMetricsResource(const FontSpec &font, int style) {
+Bytes BuildMetricsResource(const FontDescription &font, int style) {
   XLMetricsHeader h = {};
   h.dwVersion = 1;
   Bytes out;

@@ -56,11 +56,11 @@ uint8_t CharsetOf(const std::string &text) {
   throw std::runtime_error("unknown character set '" + text + "'");
 }
 
-FontSpec ParseFont(const std::vector<std::string> &f) {
+FontDescription ParseFont(const std::vector<std::string> &f) {
   if (f.size() != kFieldCount)
     throw std::runtime_error("expected " + std::to_string(kFieldCount) + " fields, found " +
                              std::to_string(f.size()));
-  FontSpec font;
+  FontDescription font;
   font.name = f[0];
   font.printer_name = f[1];
   if (font.name.empty() || font.name.size() > kMaxName) throw std::runtime_error("font name of 1 to 31 characters");
@@ -98,10 +98,10 @@ uint16_t SymbolSetValue(const std::string &designation) {
   return static_cast<uint16_t>(number * 32 + static_cast<unsigned>(letter - 64));
 }
 
-std::vector<FontSpec> ReadFontList(const std::string &path) {
+std::vector<FontDescription> ReadFontList(const std::string &path) {
   std::ifstream in(path);
   if (!in) throw std::runtime_error(path + ": cannot be read");
-  std::vector<FontSpec> fonts;
+  std::vector<FontDescription> fonts;
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
     if (Trim(line).empty() || Trim(line)[0] == '#') continue;
