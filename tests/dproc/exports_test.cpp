@@ -1,0 +1,40 @@
+// The settings library's exports that its siblings bind by name, reached as they reach them.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstring>
+#include <vector>
+
+#include "oemdev.h"
+#include "oemdev_block.h"
+#include "qv/paths.h"
+#include "qvtest.h"
+
+namespace {
+
+using FindOEMDevPtrFn = OEMDEV *(WINAPI *)(DEVMODEW *);
+
+TEST(SettingsLibraryExports, FindOEMDevPtrLocatesTheBlockInADriverDevmode) {
+  for (const char *name : {"QVPDRJ1U.DLL", "QVPDRA1U.DLL"}) {
+    std::u16string path = qv::windows_path((qvtest::driver_dir() / name).string());
+    HMODULE lib = LoadLibraryW(path.c_str());
+    ASSERT_NE(lib, nullptr) << name << " " << GetLastError();
+    auto find = reinterpret_cast<FindOEMDevPtrFn>(reinterpret_cast<void (*)()>(GetProcAddress(lib, "FindOEMDevPtr")));
+    ASSERT_NE(find, nullptr) << name;
+    // A driver DEVMODE: the public part, 4 reserved bytes, the block at 224, the check dword after it.
+    std::vector<BYTE> dm(7632);
+    auto *pub = reinterpret_cast<DEVMODEW *>(dm.data());
+    pub->dmSize = sizeof(DEVMODEW);
+    pub->dmSpecVersion = DM_SPECVERSION;
+    pub->dmDriverExtra = 7412;
+    OEMDEV block = GetOEMDevTemplate();
+    UpdateOEMDevChecksum(&block);
+    std::memcpy(dm.data() + 224, &block, sizeof block);
+    EXPECT_EQ(reinterpret_cast<BYTE *>(find(pub)), dm.data() + 224) << name;
+    pub->dmDriverExtra = 0;  // no private part: no block
+    EXPECT_EQ(find(pub), nullptr) << name;
+    FreeLibrary(lib);
+  }
+}
+
+}  // namespace
