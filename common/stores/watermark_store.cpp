@@ -91,12 +91,15 @@ std::vector<ListStep> watermark_list_steps(DWORD old_count, const WatermarkRecor
   return steps;
 }
 
-// A fixed text field, up to its terminator or its end.
+// A fixed text field of a packed record, up to its terminator or its end. Records lie unaligned in their
+// lists, so the field is copied out rather than read in place.
 template <size_t N>
-std::u16string_view bounded(const WCHAR (&text)[N]) {
+std::u16string bounded(const void *field) {
+  WCHAR text[N];
+  std::memcpy(text, field, sizeof text);
   size_t n = 0;
   while (n < N && text[n]) ++n;
-  return {text, n};
+  return std::u16string(text, n);
 }
 
 bool names_record_of(const WatermarkOrderEntry &entry, const WatermarkRecord *records, DWORD count) {
@@ -117,10 +120,13 @@ std::u16string order_key_path(const WCHAR *printer, const WCHAR *driver) {
 
 }  // namespace
 
+std::u16string WatermarkTitle(const WatermarkRecord &record) { return bounded<32>(&record.szWmkTitle); }
+std::u16string OrderEntryName(const WatermarkOrderEntry &entry) { return bounded<32>(&entry.szName); }
+
 BOOL FindKeyInList(const WatermarkOrderEntry &entry, const WatermarkRecord &record) {
   if (entry.szKey[0]) return strncmp(entry.szKey, record.szKey, sizeof entry.szKey) == 0;
   if (record.szKey[0]) return FALSE;
-  return bounded(entry.szName) == bounded(record.szWmkTitle);
+  return bounded<32>(&entry.szName) == bounded<32>(&record.szWmkTitle);
 }
 
 void CopyListEntry(WatermarkOrderEntry &entry, const WatermarkRecord &record, BOOL is_public) {

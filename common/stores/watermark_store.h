@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace qv::stores {
 
@@ -65,6 +66,10 @@ DWORD ReadWatermarkOrder(const WCHAR *printer, const WCHAR *driver, const Waterm
                          const WatermarkRecord *priv, DWORD priv_count, WatermarkOrderEntry **entries);
 BOOL WriteWatermarkOrder(const WCHAR *printer, const WCHAR *driver, const WatermarkOrderEntry *entries,
                          DWORD count);
+
+// The title and the entry name as texts (the records lie unaligned in their lists).
+std::u16string WatermarkTitle(const WatermarkRecord &record);
+std::u16string OrderEntryName(const WatermarkOrderEntry &entry);
 
 BOOL FindKeyInList(const WatermarkOrderEntry &entry, const WatermarkRecord &record);
 void CopyListEntry(WatermarkOrderEntry &entry, const WatermarkRecord &record, BOOL is_public);

@@ -34,7 +34,7 @@ std::vector<WatermarkRecord> make_list(const char16_t *prefix, int n) {
   std::vector<WatermarkRecord> list;
   for (int i = 0; i < n; ++i) {
     std::u16string title = std::u16string(prefix) + static_cast<char16_t>(u'A' + i);
-    char key[8];
+    char key[16];
     std::snprintf(key, sizeof key, "WM_%03d", i + 1);
     list.push_back(make_record(key, title.c_str(), 10 * i));
   }
@@ -44,13 +44,13 @@ std::vector<WatermarkRecord> make_list(const char16_t *prefix, int n) {
 // The titles a list read hands back, freeing it.
 std::vector<std::u16string> titles(WatermarkRecord *records, DWORD count) {
   std::vector<std::u16string> out;
-  for (DWORD i = 0; i < count; ++i) out.emplace_back(records[i].szWmkTitle);
+  for (DWORD i = 0; i < count; ++i) out.push_back(WatermarkTitle(records[i]));
   if (records) LocalFree(records);
   return out;
 }
 std::vector<std::u16string> titles(const std::vector<WatermarkRecord> &list) {
   std::vector<std::u16string> out;
-  for (const auto &r : list) out.emplace_back(r.szWmkTitle);
+  for (const auto &r : list) out.push_back(WatermarkTitle(r));
   return out;
 }
 
@@ -208,7 +208,7 @@ TEST(WatermarkOrderMatch, KeyedEntriesMatchByKeyUserMadeOnesByTitle) {
 
 std::vector<std::u16string> order_names(WatermarkOrderEntry *entries, DWORD n) {
   std::vector<std::u16string> out;
-  for (DWORD i = 0; i < n; ++i) out.push_back((entries[i].bPublic ? u"+" : u"-") + std::u16string(entries[i].szName));
+  for (DWORD i = 0; i < n; ++i) out.push_back((entries[i].bPublic ? u"+" : u"-") + OrderEntryName(entries[i]));
   if (entries) LocalFree(entries);
   return out;
 }
