@@ -8,25 +8,14 @@
 #include <cstdint>
 #include <string>
 
+#include "oemdev.h"
+
 namespace qv::stores {
 
+// The watermark record is the one the private settings block carries (oemdev.h), 449 bytes.
+using WatermarkRecord = ::WatermarkRecord;
+
 #pragma pack(push, 1)
-struct WatermarkRecord {
-  char szKey[32];  // a model watermark's key; empty for a user-made one
-  WCHAR szWmkTitle[32];
-  WCHAR szWmkStr[129];
-  WCHAR szFontName[32];
-  int16_t nStyle;
-  uint16_t wSize;
-  uint32_t crColor;
-  int16_t nAngle;
-  int32_t ptWmkPosX, ptWmkPosY;
-  int32_t ptStrPosX, ptStrPosY;
-  uint16_t wFrame;
-  uint8_t bBkGrnd;
-  uint8_t bFstPg;
-  uint8_t bMultiStamp;
-};
 struct WatermarkOrderEntry {
   char szKey[32];
   int32_t bPublic;
@@ -34,13 +23,6 @@ struct WatermarkOrderEntry {
 };
 #pragma pack(pop)
 static_assert(sizeof(WatermarkRecord) == 449);
-static_assert(offsetof(WatermarkRecord, szWmkTitle) == 32 && offsetof(WatermarkRecord, szWmkStr) == 96 &&
-              offsetof(WatermarkRecord, szFontName) == 354 && offsetof(WatermarkRecord, nStyle) == 418 &&
-              offsetof(WatermarkRecord, wSize) == 420 && offsetof(WatermarkRecord, crColor) == 422 &&
-              offsetof(WatermarkRecord, nAngle) == 426 && offsetof(WatermarkRecord, ptWmkPosX) == 428 &&
-              offsetof(WatermarkRecord, ptStrPosX) == 436 && offsetof(WatermarkRecord, wFrame) == 444 &&
-              offsetof(WatermarkRecord, bBkGrnd) == 446 && offsetof(WatermarkRecord, bFstPg) == 447 &&
-              offsetof(WatermarkRecord, bMultiStamp) == 448);
 static_assert(sizeof(WatermarkOrderEntry) == 100 && offsetof(WatermarkOrderEntry, bPublic) == 32 &&
               offsetof(WatermarkOrderEntry, szName) == 36);
 
