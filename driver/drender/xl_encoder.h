@@ -2,6 +2,7 @@
 // binding), the stream header and session, page transforms, EndPage, named streams and the numeric helpers.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -55,15 +56,18 @@ class XLBytes {
     return u8(xl::kSInt16XY).u16le(static_cast<uint16_t>(x)).u16le(static_cast<uint16_t>(y));
   }
   XLBytes &real32_xy(uint32_t x_bits, uint32_t y_bits) { return u8(xl::kReal32XY).u32le(x_bits).u32le(y_bits); }
+  // Arrays longer than a uint16 count can say are cut to 65,535 elements, count and data alike.
   XLBytes &ubyte_array(std::span<const uint8_t> b) {
-    return u8(xl::kUByteArray).uint16(static_cast<uint16_t>(b.size())).raw(b.first(std::min<size_t>(b.size(), 0xFFFF)));
+    size_t n = std::min<size_t>(b.size(), 0xFFFF);
+    return u8(xl::kUByteArray).uint16(static_cast<uint16_t>(n)).raw(b.first(n));
   }
   XLBytes &ubyte_array(std::string_view s) {
     return ubyte_array(std::span(reinterpret_cast<const uint8_t *>(s.data()), s.size()));
   }
   XLBytes &uint16_array(uint8_t tag, std::span<const uint16_t> v) {
-    u8(tag).uint16(static_cast<uint16_t>(v.size()));
-    for (size_t i = 0; i < v.size() && i < 0xFFFF; ++i) u16le(v[i]);
+    size_t n = std::min<size_t>(v.size(), 0xFFFF);
+    u8(tag).uint16(static_cast<uint16_t>(n));
+    for (size_t i = 0; i < n; ++i) u16le(v[i]);
     return *this;
   }
   XLBytes &attr(uint8_t id) { return u8(xl::kAttrUByte).u8(id); }

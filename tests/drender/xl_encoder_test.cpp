@@ -177,3 +177,16 @@ TEST(XLVendorUnique, LongValuesAreCutTo31Characters) {
   expected.push_back(0x46);
   EXPECT_TRUE(SameBytes(w.take(), expected));
 }
+
+TEST(XLScalars, OverlongArraysKeepCountAndDataInStep) {
+  xltest::Writer w;
+  std::vector<uint8_t> bytes(70000, 0x5A);
+  XLWriteUByteArray(w.dev, bytes);
+  std::vector<uint16_t> words(70000, 1);
+  XLWriteUInt16Array(w.dev, words);
+  std::vector<uint8_t> out = w.take();
+  ASSERT_EQ(out.size(), 4u + 65535u + 4u + 2u * 65535u);
+  EXPECT_EQ(out[2], 0xFF);
+  EXPECT_EQ(out[3], 0xFF);
+  EXPECT_EQ(out[4 + 65535 + 2], 0xFF);  // the uint16 array's count
+}
