@@ -171,6 +171,7 @@ class FormatArg {
   FormatArg(const char16_t *s) : kind_(Kind::Text), s_(s ? std::u16string_view(s) : std::u16string_view(u"(null)")) {}
   FormatArg(const std::u16string &s) : kind_(Kind::Text), s_(s) {}
   FormatArg(const void *p) : kind_(Kind::Pointer), p_(p) {}
+  FormatArg(const char *) = delete;  // narrow text would pass as a pointer: convert it with qv::ansi_to_utf16
   Kind kind() const { return kind_; }
   long long integer() const { return i_; }
   double real() const { return d_; }

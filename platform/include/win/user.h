@@ -4,6 +4,8 @@
 
 #include "qv/rc.h"
 #include "win/types.h"
+// The window system speaks in GDI's objects and structures (fonts, DCs, icons).
+#include "win/gdi.h"
 
 typedef LRESULT(CALLBACK *WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 typedef INT_PTR(CALLBACK *DLGPROC)(HWND, UINT, WPARAM, LPARAM);
@@ -1046,6 +1048,10 @@ QVAPI BOOL WINAPI UpdateWindow(HWND hWnd);
 QVAPI BOOL WINAPI RedrawWindow(HWND hWnd, const RECT *lprcUpdate, HRGN hrgnUpdate, UINT flags);
 QVAPI BOOL WINAPI GetUpdateRect(HWND hWnd, LPRECT lpRect, BOOL bErase);
 QVAPI HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint);
+// A window's DC draws into the window's own pixels; GetDC(NULL) is a screen DC. ReleaseDC frees either.
+QVAPI HDC WINAPI GetDC(HWND hWnd);
+QVAPI HDC WINAPI GetWindowDC(HWND hWnd);
+QVAPI int WINAPI ReleaseDC(HWND hWnd, HDC hDC);
 QVAPI BOOL WINAPI EndPaint(HWND hWnd, const PAINTSTRUCT *lpPaint);
 QVAPI int WINAPI ScrollWindowEx(HWND hWnd, int dx, int dy, const RECT *prcScroll, const RECT *prcClip,
                                 HRGN hrgnUpdate, LPRECT prcUpdate, UINT flags);

@@ -1,11 +1,17 @@
 // The profile calls: the buffer and return-value rules are Windows' own. A single value that does not fit
 // is cut and terminated (answer nSize - 1); a list of names that does not fit has its last name cut and ends
 // in two NULs (answer nSize - 2).
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "profile/ini_file.h"
+#include "qv/platform.h"
 #include "qv/text.h"
 #include "win/codepage.h"
 #include "win/profile.h"
@@ -16,6 +22,26 @@ namespace {
 using qv::profile::IniFile;
 
 std::mutex g_lock;  // one load-change-save at a time within the process
+
+// Between processes, as Windows serialises profile access machine-wide: readers share a lock file under the
+// platform root, a writer holds it alone from its read to its rename.
+class ProcessesLock {
+ public:
+  explicit ProcessesLock(bool exclusive) {
+    std::error_code ec;
+    std::filesystem::create_directories(qv::platform::root(), ec);
+    fd_ = ::open((qv::platform::root() / "profile.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ >= 0) ::flock(fd_, exclusive ? LOCK_EX : LOCK_SH);
+  }
+  ~ProcessesLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  ProcessesLock(const ProcessesLock &) = delete;
+  ProcessesLock &operator=(const ProcessesLock &) = delete;
+
+ private:
+  int fd_ = -1;
+};
 
 constexpr std::u16string_view kWinIni = u"win.ini";
 
@@ -73,6 +99,7 @@ struct Lookup {
 Lookup lookup(LPCWSTR app, LPCWSTR key, LPCWSTR def, LPCWSTR file) {
   DWORD error = 0;
   std::lock_guard g(g_lock);
+  ProcessesLock shared(false);
   auto ini = IniFile::load(qv::wview(file ? file : kWinIni.data()), error);
   if (!app) {
     return {ini ? join_list(ini->section_names()) : std::u16string(), true};
@@ -95,6 +122,7 @@ Lookup lookup(LPCWSTR app, LPCWSTR key, LPCWSTR def, LPCWSTR file) {
 std::u16string section_lines(LPCWSTR app, LPCWSTR file) {
   DWORD error = 0;
   std::lock_guard g(g_lock);
+  ProcessesLock shared(false);
   auto ini = IniFile::load(qv::wview(file), error);
   std::vector<std::u16string> lines;
   if (ini && app) {
@@ -109,6 +137,7 @@ template <class Change>
 BOOL modify(LPCWSTR file, Change change) {
   DWORD error = 0;
   std::lock_guard g(g_lock);
+  ProcessesLock exclusive(true);
   auto ini = IniFile::load(qv::wview(file), error);
   if (!ini) {
     SetLastError(error);

@@ -15,7 +15,7 @@ constexpr int kHardLimit = 65536;    // bound for every other format
 
 enum class Size { None, HalfHalf, Half, Long, LongLong, Int64, Int32, SizeT, Wide };
 
-struct Spec {
+struct Conversion {
   bool left = false, plus = false, space = false, alt = false, zero = false;
   int width = -1;
   bool width_arg = false;
@@ -52,7 +52,7 @@ int parse_number(Cursor<C> &c) {
 }
 
 template <class C>
-void parse_flags(Cursor<C> &c, Spec &s) {
+void parse_flags(Cursor<C> &c, Conversion &s) {
   for (;;) {
     switch (c.peek()) {
       case '-': s.left = true; break;
@@ -67,7 +67,7 @@ void parse_flags(Cursor<C> &c, Spec &s) {
 }
 
 template <class C>
-void parse_size(Cursor<C> &c, Spec &s) {
+void parse_size(Cursor<C> &c, Conversion &s) {
   switch (c.peek()) {
     case 'h':
       c.take();
@@ -116,7 +116,7 @@ void parse_size(Cursor<C> &c, Spec &s) {
   }
 }
 
-Want integer_want(const Spec &s, bool is_signed) {
+Want integer_want(const Conversion &s, bool is_signed) {
   switch (s.size) {
     case Size::HalfHalf: return is_signed ? Want::Char8 : Want::UChar8;
     case Size::Half: return is_signed ? Want::Short : Want::UShort;
@@ -161,7 +161,7 @@ class Renderer {
  private:
   bool directive(Cursor<C> &c) {
     const size_t start = c.pos();
-    Spec s;
+    Conversion s;
     parse_flags(c, s);
     if (c.peek() == '*') {
       c.take();
@@ -213,7 +213,7 @@ class Renderer {
     }
   }
 
-  bool star_values(Spec &s) {
+  bool star_values(Conversion &s) {
     Value v;
     if (s.width_arg) {
       if (!args_.next(Want::Int, -1, v)) return false;
@@ -231,7 +231,7 @@ class Renderer {
     return true;
   }
 
-  bool convert(const Spec &s) {
+  bool convert(const Conversion &s) {
     switch (s.conv) {
       case 'd': case 'i': return integer(s, true, 10);
       case 'u': return integer(s, false, 10);
@@ -246,7 +246,7 @@ class Renderer {
 
   // Which text width a %s, %S, %c or %C reads: %s and %c are this function's own width, the capital forms
   // the other, and h / l (or w) name narrow / wide outright.
-  bool wants_wide(const Spec &s) const {
+  bool wants_wide(const Conversion &s) const {
     if (s.size == Size::Half) return false;
     if (s.size == Size::Long || s.size == Size::Wide) return true;
     const bool own = s.conv == 's' || s.conv == 'c';
@@ -258,7 +258,7 @@ class Renderer {
   }
 
   // Puts `body` (with `prefix` before any zero padding) into the field width.
-  void field(const Spec &s, std::basic_string_view<C> prefix, std::basic_string_view<C> body, bool zero_pad) {
+  void field(const Conversion &s, std::basic_string_view<C> prefix, std::basic_string_view<C> body, bool zero_pad) {
     const int len = static_cast<int>(prefix.size() + body.size());
     const int fill = s.width > len ? s.width - len : 0;
     if (s.left) {
@@ -276,7 +276,7 @@ class Renderer {
     }
   }
 
-  bool integer(const Spec &s, bool is_signed, int base) {
+  bool integer(const Conversion &s, bool is_signed, int base) {
     const Want w = integer_want(s, is_signed);
     Value v;
     if (!args_.next(w, -1, v)) return false;
@@ -303,7 +303,7 @@ class Renderer {
     return true;
   }
 
-  bool pointer(const Spec &s) {
+  bool pointer(const Conversion &s) {
     Value v;
     if (!args_.next(Want::Pointer, -1, v)) return false;
     auto bits = reinterpret_cast<uintptr_t>(v.pointer);
@@ -322,7 +322,7 @@ class Renderer {
     else return std::string(n);
   }
 
-  bool character(const Spec &s) {
+  bool character(const Conversion &s) {
     const bool wide = wants_wide(s);
     Value v;
     if (!args_.next(wide ? Want::UShort : Want::UChar8, -1, v)) return false;
@@ -338,7 +338,7 @@ class Renderer {
     return true;
   }
 
-  bool text(const Spec &s) {
+  bool text(const Conversion &s) {
     const bool wide = wants_wide(s);
     Value v;
     if (!args_.next(wide ? Want::WideText : Want::NarrowText, s.precision, v)) return false;
@@ -348,22 +348,22 @@ class Renderer {
     return true;
   }
 
-  bool real(const Spec &s) {
+  bool real(const Conversion &s) {
     Value v;
     if (!args_.next(Want::Real, -1, v)) return false;
-    std::string spec = "%";
-    if (s.left) spec += '-';
-    if (s.plus) spec += '+';
-    if (s.space) spec += ' ';
-    if (s.alt) spec += '#';
-    if (s.zero) spec += '0';
-    if (s.width >= 0) spec += std::to_string(s.width);
-    if (s.precision >= 0) spec += "." + std::to_string(s.precision);
-    spec += static_cast<char>(s.conv);
-    const int n = std::snprintf(nullptr, 0, spec.c_str(), v.real);
+    std::string crt_format = "%";
+    if (s.left) crt_format += '-';
+    if (s.plus) crt_format += '+';
+    if (s.space) crt_format += ' ';
+    if (s.alt) crt_format += '#';
+    if (s.zero) crt_format += '0';
+    if (s.width >= 0) crt_format += std::to_string(s.width);
+    if (s.precision >= 0) crt_format += "." + std::to_string(s.precision);
+    crt_format += static_cast<char>(s.conv);
+    const int n = std::snprintf(nullptr, 0, crt_format.c_str(), v.real);
     if (n < 0) return !opt_.checked;
     std::string buf(static_cast<size_t>(n) + 1, '\0');
-    std::snprintf(buf.data(), buf.size(), spec.c_str(), v.real);
+    std::snprintf(buf.data(), buf.size(), crt_format.c_str(), v.real);
     buf.resize(static_cast<size_t>(n));
     for (char ch : buf) out_ += static_cast<C>(ch);
     return true;

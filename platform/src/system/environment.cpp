@@ -42,7 +42,6 @@ Vars windows_defaults() {
       {u"CommonProgramFiles", u"C:\\Program Files\\Common Files"},
       {u"CommonProgramFiles(x86)", u"C:\\Program Files (x86)\\Common Files"},
       {u"COMPUTERNAME", s.computer_name},
-      {u"ComSpec", u"C:\\Windows\\system32\\cmd.exe"},
       {u"HOMEDRIVE", u"C:"},
       {u"HOMEPATH", u"\\Users\\" + s.user_name},
       {u"LOCALAPPDATA", profile + u"\\AppData\\Local"},

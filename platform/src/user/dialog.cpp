@@ -10,6 +10,7 @@
 #include "qv/window_classes.h"
 #include "resources/find.h"
 #include "user/dialog.h"
+#include "win/gdi.h"
 #include "win/errors.h"
 #include "win/resources.h"
 
@@ -28,26 +29,30 @@ LPCWSTR stock_class(WORD atom) {
   return nullptr;
 }
 
+}  // namespace
+
+DialogState::~DialogState() {
+  if (font) DeleteObject(font);
+}
+
+namespace {
+
 DialogState &state_of(Window &w) {
   if (!w.dialog) w.dialog = std::make_unique<DialogState>();
   return *w.dialog;
 }
 
-// The dialog font; a stand-in handle until the GDI engine makes real fonts.
+// The dialog font of a DS_SETFONT template, made by GDI; the dialog keeps it for its life.
 HFONT dialog_font(const DialogTemplate &t) {
   if (!(t.style & DS_SETFONT)) return nullptr;
-  static std::mutex lock;
-  static std::vector<std::unique_ptr<LOGFONTW>> fonts;
-  auto lf = std::make_unique<LOGFONTW>();
-  lf->lfHeight = -((t.point_size * 96 + 36) / 72);
-  lf->lfWeight = t.weight ? t.weight : 400;
-  lf->lfItalic = t.italic;
-  lf->lfCharSet = t.charset;
+  LOGFONTW lf{};
+  lf.lfHeight = -((t.point_size * 96 + 36) / 72);
+  lf.lfWeight = t.weight ? t.weight : 400;
+  lf.lfItalic = t.italic;
+  lf.lfCharSet = t.charset;
   size_t n = std::min<size_t>(t.face.size(), LF_FACESIZE - 1);
-  std::memcpy(lf->lfFaceName, t.face.data(), n * 2);
-  std::lock_guard g(lock);
-  fonts.push_back(std::move(lf));
-  return reinterpret_cast<HFONT>(fonts.back().get());
+  std::memcpy(lf.lfFaceName, t.face.data(), n * 2);
+  return CreateFontIndirectW(&lf);
 }
 
 RECT to_pixels(SIZE bu, short x, short y, short cx, short cy) {

@@ -49,7 +49,11 @@ struct DialogState {
   HWND saved_focus = nullptr;
   WORD def_id = IDOK;
   SIZE base_units{8, 16};  // average character width and height of the dialog font
-  HFONT font = nullptr;
+  HFONT font = nullptr;     // the template's font, owned by the dialog
+  DialogState() = default;
+  DialogState(const DialogState &) = delete;
+  DialogState &operator=(const DialogState &) = delete;
+  ~DialogState();
 };
 
 SIZE dialog_base_units(const DialogTemplate &t);

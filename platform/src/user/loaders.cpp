@@ -7,12 +7,12 @@
 #include <mutex>
 
 #include "resources/find.h"
+#include "qv/gdi_internal.h"
 #include "user/window.h"
 #include "win/errors.h"
+#include "win/gdi.h"
 #include "win/resources.h"
 
-// The GDI engine, when it is linked in (declared here without its types so this file does not depend on it).
-extern "C" __attribute__((weak)) HBITMAP CreateDIBSection(HDC, const void *, UINT, void **, HANDLE, DWORD);
 
 namespace qv::user {
 namespace {
@@ -141,12 +141,9 @@ HBITMAP bitmap_from_dib(std::span<const std::byte> dib) {
   size_t size = stride * size_t(height < 0 ? -int64_t(height) : height);
   if (table > dib.size() || dib.size() - table < size || compression > 3 || compression == 1 || compression == 2)
     return nullptr;
-  if (!CreateDIBSection) {
-    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-    return nullptr;
-  }
   void *out = nullptr;
-  HBITMAP bmp = CreateDIBSection(nullptr, dib.data(), 0 /* DIB_RGB_COLORS */, &out, nullptr, 0);
+  HBITMAP bmp = CreateDIBSection(nullptr, reinterpret_cast<const BITMAPINFO *>(dib.data()), DIB_RGB_COLORS, &out,
+                                 nullptr, 0);
   if (bmp && out) std::memcpy(out, dib.data() + table, size);
   return bmp;
 }
@@ -199,7 +196,18 @@ QVAPI HANDLE WINAPI LoadImageW(HINSTANCE inst, LPCWSTR name, UINT type, int cx, 
   return nullptr;
 }
 
+// DrawIconEx draws resource icons from their RT_ICON bytes, which only the window system knows.
+bool icon_image(HICON h, const void **image, size_t *size) {
+  Image *img = image_of(h);
+  if (!img || img->data.empty()) return false;
+  *image = img->data.data();
+  *size = img->data.size();
+  return true;
+}
+[[maybe_unused]] const bool g_icon_source_registered = (qv::gdi::set_icon_image_source(icon_image), true);
+
 QVAPI BOOL WINAPI DestroyIcon(HICON h) {
+  if (qv::gdi::is_gdi_icon(h)) return qv::gdi::destroy_icon(h);
   Image *img = image_of(h);
   if (!img) return FALSE;
   if (img->shared) return TRUE;
@@ -219,6 +227,7 @@ QVAPI HICON WINAPI CopyIcon(HICON h) {
 }
 
 QVAPI BOOL WINAPI GetIconInfo(HICON h, PICONINFO info) {
+  if (qv::gdi::is_gdi_icon(h)) return qv::gdi::icon_info(h, info);
   Image *img = image_of(h);
   if (!img || !info) return FALSE;
   *info = ICONINFO{img->icon, DWORD(img->icon ? img->cx / 2 : img->hotspot.x),

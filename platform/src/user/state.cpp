@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "qv/text.h"
+#include "qv/gdi_internal.h"
 #include "user/window.h"
 #include "win/errors.h"
 
@@ -14,13 +15,55 @@ namespace {
 std::array<BYTE, 256> key_state{};
 POINT cursor_pos{960, 540};
 HCURSOR cursor = nullptr;
-std::atomic<uintptr_t> next_dc{0x7E000000};
 
 }  // namespace
 
-// The recording stand-in until the GDI engine provides window DCs: a distinct handle per request.
-HDC window_dc(HWND) { return reinterpret_cast<HDC>(next_dc.fetch_add(16)); }
-void release_window_dc(HWND, HDC) {}
+// A window's DC draws into the window's surface bitmap; a handle that names no window gets a DC on a
+// one-pixel surface of its own, so painting code never meets a NULL DC.
+HDC window_dc(HWND hwnd) {
+  RECT r{};
+  GetClientRect(hwnd, &r);
+  SIZE want{std::max<LONG>(1, r.right - r.left), std::max<LONG>(1, r.bottom - r.top)};
+  WindowPtr w = get(hwnd);
+  if (!w) {
+    void *bits = nullptr;
+    return qv::gdi::create_surface_dc(qv::gdi::create_surface_bitmap(1, 1, &bits));
+  }
+  if (!w->surface || w->surface_size.cx != want.cx || w->surface_size.cy != want.cy) {
+    void *bits = nullptr;
+    HBITMAP fresh = qv::gdi::create_surface_bitmap(want.cx, want.cy, &bits);
+    if (fresh) {
+      if (w->surface) DeleteObject(w->surface);
+      w->surface = fresh;
+      w->surface_size = want;
+    }
+  }
+  return qv::gdi::create_surface_dc(w->surface);
+}
+
+void release_window_dc(HWND, HDC dc) {
+  if (dc) DeleteDC(dc);
+}
+
+}  // namespace qv::user
+
+QVAPI HDC WINAPI GetDC(HWND hWnd) {
+  if (!hWnd) return CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
+  if (!IsWindow(hWnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  return qv::user::window_dc(hWnd);
+}
+
+QVAPI HDC WINAPI GetWindowDC(HWND hWnd) { return GetDC(hWnd); }
+
+QVAPI int WINAPI ReleaseDC(HWND hWnd, HDC hDC) {
+  (void)hWnd;
+  return hDC && DeleteDC(hDC) ? 1 : 0;
+}
+
+namespace qv::user {
 
 QV_PLATFORM_API void set_key_state(int vk, bool down, bool toggled) {
   key_state[size_t(vk & 0xFF)] = BYTE((down ? 0x80 : 0) | (toggled ? 1 : 0));

@@ -8,6 +8,7 @@
 
 #include "qv/platform.h"
 #include "qv/text.h"
+#include "win/gdi.h"
 #include "qv/window_classes.h"
 #include "user/dialog.h"
 #include "user/window.h"
@@ -68,7 +69,9 @@ void reset_all() {
 
 }  // namespace
 
-Window::~Window() = default;
+Window::~Window() {
+  if (surface) DeleteObject(surface);
+}
 
 std::mutex &tree_lock() {
   static std::mutex m;

@@ -75,6 +75,9 @@ struct Window {
   ScrollBarState hscroll, vscroll;
   std::unique_ptr<ControlState> control;
   std::unique_ptr<DialogState> dialog;
+  // The pixels behind the window's DCs, made on the first GetDC or paint and remade when the size changes.
+  HBITMAP surface = nullptr;
+  SIZE surface_size{};
   ~Window();
 };
 

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <windows.h>
 
 #include <filesystem>
@@ -159,6 +161,36 @@ TEST_F(ProfileFile, BareNameMeansTheWindowsFolderAndErrors) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
   EXPECT_EQ(GetPrivateProfileStringW(u"S", u"k", u"d", buf, 8, u"C:\\missing.ini"), 1u);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+// Writers in several processes each add their own keys; none is lost to another's read-change-write.
+TEST_F(ProfileFile, ConcurrentWritersFromSeveralProcessesLoseNothing) {
+  write_bytes("[S]\r\n");
+  constexpr int kWriters = 4, kKeys = 25;
+  std::vector<pid_t> children;
+  for (int w = 0; w < kWriters; ++w) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      bool ok = true;
+      for (int k = 0; k < kKeys; ++k) {
+        const std::u16string key = qv::to_utf16("w" + std::to_string(w) + "k" + std::to_string(k));
+        ok &= WritePrivateProfileStringW(u"S", key.c_str(), u"1", name) != 0;
+      }
+      _exit(ok ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  WCHAR buf[4096];
+  const DWORD n = GetPrivateProfileStringW(u"S", nullptr, u"", buf, 4096, name);
+  int keys = 0;
+  for (DWORD i = 0; i < n; ++i) keys += buf[i] == u'\0';
+  EXPECT_EQ(keys, kWriters * kKeys);
 }
 
 }  // namespace

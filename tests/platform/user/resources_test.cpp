@@ -224,3 +224,46 @@ TEST(Resources, ModuleHandlesSelectTheirOwnResources) {
 }
 
 }  // namespace
+
+namespace {
+
+// Bitmaps, icons and window DCs come to life through the GDI engine: what they draw is in real pixels.
+TEST(ResourcesWithGdi, BitmapsIconsAndWindowDcsDrawPixels) {
+  HMODULE self = GetModuleHandleW(nullptr);
+  HBITMAP swatch = LoadBitmapW(self, MAKEINTRESOURCEW(IDB_SWATCH));
+  ASSERT_NE(swatch, nullptr) << GetLastError();
+  BITMAP bm{};
+  ASSERT_EQ(GetObjectW(swatch, sizeof bm, &bm), static_cast<int>(sizeof bm));
+  EXPECT_EQ(bm.bmWidth, 4);
+  EXPECT_EQ(bm.bmHeight, 2);
+  HDC mem = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(mem, swatch);
+  EXPECT_EQ(GetPixel(mem, 0, 1), RGB(200, 0, 0));  // the file's first (bottom) row starts red
+
+  HDC screen = GetDC(nullptr);
+  HBITMAP canvas = CreateCompatibleBitmap(screen, 32, 32);
+  ReleaseDC(nullptr, screen);
+  SelectObject(mem, canvas);
+  HICON printer = LoadIconW(self, MAKEINTRESOURCEW(IDI_PRINTER));
+  EXPECT_TRUE(DrawIconEx(mem, 0, 0, printer, 32, 32, 0, nullptr, DI_NORMAL));
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  DeleteObject(canvas);
+  DeleteObject(swatch);
+
+  HWND w = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 40, 20, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  HDC dc = GetDC(w);
+  RECT r{0, 0, 40, 20};
+  HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+  FillRect(dc, &r, blue);
+  EXPECT_EQ(GetPixel(dc, 39, 19), RGB(0, 0, 255));
+  EXPECT_EQ(ReleaseDC(w, dc), 1);
+  dc = GetDC(w);  // the window keeps its pixels between DCs
+  EXPECT_EQ(GetPixel(dc, 5, 5), RGB(0, 0, 255));
+  ReleaseDC(w, dc);
+  DeleteObject(blue);
+  DestroyWindow(w);
+}
+
+}  // namespace

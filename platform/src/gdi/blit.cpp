@@ -1,0 +1,239 @@
+// Block transfers: BitBlt, StretchBlt, PatBlt and the DIB-to-device calls, with every ROP3 code evaluated
+// on raw destination pixel values, and Windows' monochrome/colour conversions.
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "gdi/gdi_impl.h"
+
+namespace qv::gdi {
+namespace {
+
+bool uses_source(uint8_t code) { return (((code >> 2) ^ code) & 0x33) != 0; }
+bool uses_pattern(uint8_t code) { return (((code >> 4) ^ code) & 0x0F) != 0; }
+
+struct Source {
+  const Surface *surf = nullptr;
+  // Source rectangle in surface pixels; width/height may be negative (mirrored).
+  double x = 0, y = 0, w = 0, h = 0;
+  COLORREF bk = RGB(255, 255, 255);  // the source DC's background colour, for colour-to-mono
+};
+
+// Turns source pixel values into destination pixel values.
+class Converter {
+ public:
+  Converter(const Surface &src, const Surface &dst, Dc &dst_dc, COLORREF src_bk)
+      : src_(src), dst_(dst), same_(src.same_format(dst) && src.mono_ddb == dst.mono_ddb) {
+    if (src.mono_ddb && !dst.mono_ddb) {
+      // Monochrome to colour: 0 bits take the text colour, 1 bits the background colour.
+      mono_[0] = dst.raw_of(resolve_color(dst_dc, dst_dc.st.text_color));
+      mono_[1] = dst.raw_of(resolve_color(dst_dc, dst_dc.st.bk_color));
+      mono_src_ = true;
+    }
+    if (dst.mono_ddb && !src.mono_ddb) {
+      // Colour to monochrome: the source's background colour becomes 1, every other colour 0.
+      bk_ = src_bk & 0xFFFFFF;
+      mono_dst_ = true;
+    }
+  }
+  uint32_t operator()(uint32_t v) {
+    if (same_) return v;
+    if (mono_src_) return mono_[v & 1];
+    auto it = cache_.find(v);
+    if (it != cache_.end()) return it->second;
+    COLORREF c = src_.color_of(v);
+    uint32_t out = mono_dst_ ? (c == bk_ ? 1u : 0u) : dst_.raw_of(c);
+    if (cache_.size() < 4096) cache_[v] = out;
+    return out;
+  }
+
+ private:
+  const Surface &src_;
+  const Surface &dst_;
+  bool same_;
+  bool mono_src_ = false, mono_dst_ = false;
+  uint32_t mono_[2] = {0, 0};
+  COLORREF bk_ = 0;
+  std::unordered_map<uint32_t, uint32_t> cache_;
+};
+
+// Average colour of the source block a destination pixel covers (HALFTONE).
+COLORREF box_average(const Surface &s, double x0, double y0, double x1, double y1) {
+  int ix0 = std::clamp((int)std::floor(std::min(x0, x1)), 0, s.width - 1);
+  int ix1 = std::clamp((int)std::ceil(std::max(x0, x1)) - 1, ix0, s.width - 1);
+  int iy0 = std::clamp((int)std::floor(std::min(y0, y1)), 0, s.height - 1);
+  int iy1 = std::clamp((int)std::ceil(std::max(y0, y1)) - 1, iy0, s.height - 1);
+  long r = 0, g = 0, b = 0, n = 0;
+  for (int y = iy0; y <= iy1; ++y)
+    for (int x = ix0; x <= ix1; ++x) {
+      COLORREF c = s.color_of(s.raw(x, y));
+      r += GetRValue(c);
+      g += GetGValue(c);
+      b += GetBValue(c);
+      ++n;
+    }
+  return RGB(r / n, g / n, b / n);
+}
+
+// dst: device rectangle (width/height may be negative for mirroring).
+BOOL blit(Dc &dc, RECT dst, const Source *src, DWORD rop) {
+  Surface *d = target(dc);
+  if (!d) return TRUE;
+  uint8_t code = (uint8_t)((rop >> 16) & 0xFF);
+  bool need_src = uses_source(code), need_pat = uses_pattern(code);
+  if (need_src && (!src || !src->surf)) return FALSE;
+  double dw = dst.right - dst.left, dh = dst.bottom - dst.top;
+  if (dw == 0 || dh == 0) return TRUE;
+  RECT box{std::min(dst.left, dst.right), std::min(dst.top, dst.bottom), std::max(dst.left, dst.right),
+           std::max(dst.top, dst.bottom)};
+  BrushPaint pat = need_pat ? brush_paint(dc, dc.st.brush) : BrushPaint{};
+  if (need_pat && pat.null) return TRUE;  // a null brush paints nothing
+  bool halftone = dc.st.stretch_mode == HALFTONE;
+  std::optional<Converter> conv;
+  if (need_src) conv.emplace(*src->surf, *d, dc, src->bk);
+  uint32_t keep = d->raw_mask();
+  for (const RECT &vis : visible_rects(dc)) {
+    RECT r = intersect(vis, box);
+    for (int y = r.top; y < r.bottom; ++y) {
+      for (int x = r.left; x < r.right; ++x) {
+        uint32_t s = 0, p = 0;
+        if (need_src) {
+          // Centre of the destination pixel mapped into the source.
+          double fx = ((x + 0.5) - dst.left) / dw, fy = ((y + 0.5) - dst.top) / dh;
+          double sxf = src->x + fx * src->w, syf = src->y + fy * src->h;
+          if (halftone && (std::fabs(src->w) > std::fabs(dw) || std::fabs(src->h) > std::fabs(dh))) {
+            double hx = std::fabs(src->w / dw) / 2, hy = std::fabs(src->h / dh) / 2;
+            s = d->raw_of(box_average(*src->surf, sxf - hx, syf - hy, sxf + hx, syf + hy));
+          } else {
+            int sx = (int)std::floor(sxf), sy = (int)std::floor(syf);
+            if (sx < 0 || sy < 0 || sx >= src->surf->width || sy >= src->surf->height) continue;
+            s = (*conv)(src->surf->raw(sx, sy));
+          }
+        }
+        if (need_pat && !pat.null && !pat.at(x, y, p)) continue;
+        uint32_t dv = d->raw(x, y);
+        d->set_raw(x, y, rop3_apply(code, p, s, dv) & keep);
+      }
+    }
+  }
+  return TRUE;
+}
+
+RECT device_box(Dc &dc, int x, int y, int w, int h) {
+  POINT a = to_device_pt(dc.st, x, y), b = to_device_pt(dc.st, x + w, y + h);
+  return RECT{a.x, a.y, b.x, b.y};
+}
+
+// A DIB's source rectangle: bottom-up DIBs count ySrc from their last (bottom) row.
+void dib_source(Source &src, const Surface &view, int xs, int ys, int w, int h) {
+  src.surf = &view;
+  src.x = xs;
+  src.w = w;
+  if (view.bottom_up) {
+    src.y = view.height - ys - h;
+  } else {
+    src.y = ys;
+  }
+  src.h = h;
+}
+
+}  // namespace
+
+}  // namespace qv::gdi
+
+using namespace qv::gdi;
+
+QVAPI BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
+  QV_GDI_DC(hdc, FALSE);
+  record(dc, "PatBlt", {x, y, w, h, (long long)rop});
+  if (uses_source((uint8_t)(rop >> 16))) return FALSE;
+  return blit(dc, device_box(dc, x, y, w, h), nullptr, rop);
+}
+
+QVAPI BOOL WINAPI StretchBlt(HDC hdc, int xd, int yd, int wd, int hd, HDC hsrc, int xs, int ys, int ws, int hs,
+                             DWORD rop) {
+  QV_GDI_DC(hdc, FALSE);
+  record(dc, "StretchBlt", {xd, yd, wd, hd, xs, ys, ws, hs, (long long)rop});
+  uint8_t code = (uint8_t)(rop >> 16);
+  if (!uses_source(code)) return blit(dc, device_box(dc, xd, yd, wd, hd), nullptr, rop);
+  auto sdc = find_dc(hsrc);
+  if (!sdc) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  Surface *ss = target(*sdc);
+  if (!ss) return FALSE;
+  RECT sr = device_box(*sdc, xs, ys, ws, hs);
+  Source src;
+  src.surf = ss;
+  src.x = sr.left;
+  src.y = sr.top;
+  src.w = sr.right - sr.left;
+  src.h = sr.bottom - sr.top;
+  src.bk = resolve_color(*sdc, sdc->st.bk_color);
+  // Copying a surface onto itself: work from a snapshot so overlapping moves read the old pixels.
+  std::shared_ptr<Bitmap> snapshot;
+  if (ss == target(dc)) {
+    snapshot = copy_surface(*ss, true);
+    if (!snapshot) return FALSE;
+    src.surf = &snapshot->surf;
+  }
+  return blit(dc, device_box(dc, xd, yd, wd, hd), &src, rop);
+}
+
+QVAPI BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hsrc, int x1, int y1, DWORD rop) {
+  auto dc = find_dc(hdc);
+  if (dc) {
+    std::lock_guard g(lock());
+    record(*dc, "BitBlt", {x, y, cx, cy, x1, y1, (long long)rop});
+    bool was = dc->recording;
+    dc->recording = false;  // recorded as BitBlt, not as the StretchBlt it becomes
+    BOOL ok = StretchBlt(hdc, x, y, cx, cy, hsrc, x1, y1, cx, cy, rop);
+    dc->recording = was;
+    return ok;
+  }
+  SetLastError(ERROR_INVALID_HANDLE);
+  return FALSE;
+}
+
+QVAPI int WINAPI StretchDIBits(HDC hdc, int xd, int yd, int wd, int hd, int xs, int ys, int ws, int hs,
+                               const void *bits, const BITMAPINFO *bmi, UINT usage, DWORD rop) {
+  QV_GDI_DC(hdc, 0);
+  Surface view;
+  if (!bits || !dib_view(bmi, usage, bits, &dc, view)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  record(dc, "StretchDIBits", {xd, yd, wd, hd, xs, ys, ws, hs, (long long)rop});
+  Source src;
+  dib_source(src, view, xs, ys, ws, hs);
+  if (!blit(dc, device_box(dc, xd, yd, wd, hd), &src, rop)) return 0;
+  return view.height;
+}
+
+QVAPI int WINAPI SetDIBitsToDevice(HDC hdc, int xd, int yd, DWORD w, DWORD h, int xs, int ys, UINT start,
+                                   UINT lines, const void *bits, const BITMAPINFO *bmi, UINT usage) {
+  QV_GDI_DC(hdc, 0);
+  Surface full;
+  if (!bits || !dib_view(bmi, usage, bits, &dc, full)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  record(dc, "SetDIBitsToDevice", {xd, yd, (long long)w, (long long)h, xs, ys, (long long)start, (long long)lines});
+  if (start >= (UINT)full.height || lines == 0) return 0;
+  if (lines > (UINT)full.height - start) lines = (UINT)full.height - start;
+  // The buffer holds only scan lines start .. start+lines-1; give them their place in the whole image.
+  Surface part = full;
+  part.height = (int)lines;
+  int row_offset = full.bottom_up ? full.height - (int)start - (int)lines : (int)start;
+  Source src;
+  dib_source(src, full, xs, ys, (int)w, (int)h);
+  src.surf = &part;
+  src.y -= row_offset;
+  // Rows outside the lines given are left alone: blit skips source pixels outside the part.
+  RECT dst{xd, yd, xd + (int)w, yd + (int)h};
+  POINT a = to_device_pt(dc.st, dst.left, dst.top);
+  dst = RECT{a.x, a.y, a.x + (int)w, a.y + (int)h};
+  if (!blit(dc, dst, &src, SRCCOPY)) return 0;
+  return (int)lines;
+}

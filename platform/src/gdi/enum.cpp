@@ -1,0 +1,135 @@
+// Font enumeration: families (one call each) or the styles of one family, with the ENUMLOGFONTEXW and
+// NEWTEXTMETRICEXW that Windows passes for TrueType fonts.
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+#include "gdi/font_impl.h"
+#include "qv/text.h"
+
+namespace qv::gdi {
+namespace {
+
+void copy_name(WCHAR *dst, size_t cap, const std::u16string &s) {
+  size_t n = std::min(s.size(), cap - 1);
+  std::copy(s.begin(), s.begin() + (ptrdiff_t)n, dst);
+  dst[n] = 0;
+}
+
+const char16_t *script_name(BYTE charset) {
+  switch (charset) {
+    case SHIFTJIS_CHARSET: return u"Japanese";
+    case SYMBOL_CHARSET: return u"Symbol";
+    default: return u"Western";
+  }
+}
+
+struct Entry {
+  ENUMLOGFONTEXW elf{};
+  NEWTEXTMETRICEXW ntm{};
+};
+
+Entry describe_entry(Dc &dc, const FaceInfo &f, BYTE charset) {
+  Entry e;
+  LOGFONTW &lf = e.elf.elfLogFont;
+  copy_name(lf.lfFaceName, LF_FACESIZE, f.family);
+  lf.lfWeight = f.weight;
+  lf.lfItalic = f.italic ? 255 : 0;
+  lf.lfCharSet = charset;
+  lf.lfOutPrecision = OUT_STROKE_PRECIS;
+  lf.lfClipPrecision = CLIP_STROKE_PRECIS;
+  lf.lfQuality = DRAFT_QUALITY;
+  lf.lfPitchAndFamily = (BYTE)((f.fixed_pitch ? FIXED_PITCH : VARIABLE_PITCH) | f.family_bits);
+  copy_name(e.elf.elfFullName, LF_FULLFACESIZE, f.full);
+  copy_name(e.elf.elfStyle, LF_FACESIZE, f.style);
+  copy_name(e.elf.elfScript, LF_FACESIZE, script_name(charset));
+  // The metrics are those of the font at its em size of 2048 units scaled to the LOGFONT's height.
+  auto face = open_face(f);
+  if (!face) return e;
+  FT_Face ft = face->unscaled;
+  auto saved = dc.st.font;
+  LOGFONTW real = lf;
+  real.lfHeight = -(LONG)ft->units_per_EM;
+  dc.st.font = make_font(real);
+  DcState keep = dc.st;
+  dc.st.map_mode = MM_TEXT;
+  dc.st.window_ext = dc.st.viewport_ext = SIZE{1, 1};
+  dc.st.graphics_mode = GM_COMPATIBLE;
+  if (auto rf = realize(dc)) {
+    const TEXTMETRICW &tm = rf->tm;
+    NEWTEXTMETRICW &n = e.ntm.ntmTm;
+    std::memcpy(&n, &tm, offsetof(TEXTMETRICW, tmCharSet) + 1);
+    n.tmCharSet = charset;
+    n.ntmFlags = (f.italic ? NTM_ITALIC : 0) | (f.weight >= FW_BOLD ? NTM_BOLD : 0) |
+                 (!f.italic && f.weight < FW_BOLD ? NTM_REGULAR : 0);
+    n.ntmSizeEM = ft->units_per_EM;
+    n.ntmCellHeight = (UINT)tm.tmHeight;
+    n.ntmAvgWidth = (UINT)tm.tmAveCharWidth;
+    lf.lfHeight = tm.tmHeight;
+    lf.lfWidth = tm.tmAveCharWidth;
+  }
+  dc.st = keep;
+  dc.st.font = saved;
+  e.ntm.ntmFontSig.fsCsb[0] = (f.japanese ? (1u << 17) : 0) | 1u;
+  return e;
+}
+
+std::vector<BYTE> charsets_of(const FaceInfo &f, BYTE wanted) {
+  std::vector<BYTE> all;
+  all.push_back(f.symbol ? SYMBOL_CHARSET : ANSI_CHARSET);
+  if (f.japanese) all.push_back(SHIFTJIS_CHARSET);
+  if (wanted == DEFAULT_CHARSET) return all;
+  if (std::find(all.begin(), all.end(), wanted) != all.end()) return {wanted};
+  return {};
+}
+
+int enumerate(HDC hdc, const std::u16string &family, BYTE charset, FONTENUMPROCW proc, LPARAM param,
+              bool one_per_family, bool one_charset) {
+  QV_GDI_DC(hdc, 0);
+  if (!proc) return 0;
+  // Copy the list: the callback may create fonts or enumerate again.
+  std::vector<FaceInfo> faces = catalog();
+  std::vector<Entry> entries;
+  std::set<std::pair<std::u16string, BYTE>> seen;
+  for (const FaceInfo &f : faces) {
+    if (!family.empty() && !qv::iequals(f.family, family)) continue;
+    for (BYTE cs : charsets_of(f, charset)) {
+      if (one_per_family && !seen.insert({f.family, one_charset ? (BYTE)0 : cs}).second) continue;
+      entries.push_back(describe_entry(dc, f, cs));
+    }
+  }
+  int result = 1;
+  for (const Entry &e : entries) {
+    result = proc(&e.elf.elfLogFont, (const TEXTMETRICW *)&e.ntm, TRUETYPE_FONTTYPE, param);
+    if (!result) break;
+  }
+  return result;
+}
+
+std::u16string face_of(const WCHAR *name, size_t cap) {
+  std::u16string s;
+  for (size_t i = 0; name && i < cap && name[i]; ++i) s.push_back(name[i]);
+  return s;
+}
+
+}  // namespace
+}  // namespace qv::gdi
+
+using namespace qv::gdi;
+
+QVAPI int WINAPI EnumFontFamiliesExW(HDC hdc, LPLOGFONTW lf, FONTENUMPROCW proc, LPARAM param, DWORD) {
+  std::u16string family = lf ? face_of(lf->lfFaceName, LF_FACESIZE) : std::u16string();
+  BYTE charset = lf ? lf->lfCharSet : (BYTE)DEFAULT_CHARSET;
+  // No face name: one call per family and character set; a face name: every style of that family.
+  return enumerate(hdc, family, charset, proc, param, family.empty(), false);
+}
+
+QVAPI int WINAPI EnumFontFamiliesW(HDC hdc, LPCWSTR family, FONTENUMPROCW proc, LPARAM param) {
+  std::u16string name = face_of(family, LF_FACESIZE);
+  // Without the Ex, each family comes once, in its first character set.
+  return enumerate(hdc, name, DEFAULT_CHARSET, proc, param, name.empty(), true);
+}
+
+QVAPI int WINAPI EnumFontsW(HDC hdc, LPCWSTR face, FONTENUMPROCW proc, LPARAM param) {
+  return EnumFontFamiliesW(hdc, face, proc, param);
+}

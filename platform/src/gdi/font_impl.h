@@ -1,0 +1,64 @@
+// Fonts inside the GDI area: the catalogue of installed TrueType faces (from fontconfig), the face a LOGFONT
+// resolves to, and a face realised at a device size (FreeType).
+#pragma once
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gdi/gdi_impl.h"
+
+namespace qv::gdi {
+
+// One installed face, described by the names Windows would show for it.
+struct FaceInfo {
+  std::string file;
+  int index = 0;
+  std::u16string family;  // name ID 1, what lfFaceName holds
+  std::u16string style;   // name ID 2
+  std::u16string full;    // name ID 4
+  int weight = FW_NORMAL;
+  bool italic = false;
+  bool fixed_pitch = false;
+  BYTE family_bits = FF_SWISS;
+  bool japanese = false;  // has the Shift-JIS code page
+  bool symbol = false;
+};
+
+// The file bytes of a face, shared by every realisation.
+struct FontFace {
+  FaceInfo info;
+  std::vector<uint8_t> data;
+  FT_Face unscaled = nullptr;  // for tables and design metrics
+  ~FontFace();
+};
+
+// A face at one device size, for one LOGFONT.
+struct RealFont {
+  std::shared_ptr<FontFace> face;
+  FT_Face ft = nullptr;
+  double ppem_y = 0, ppem_x = 0;
+  bool synth_bold = false, synth_italic = false;
+  LOGFONTW lf{};
+  double escapement = 0;  // radians, counter-clockwise
+  TEXTMETRICW tm{};
+  ~RealFont();
+};
+
+const std::vector<FaceInfo> &catalog();
+std::shared_ptr<FontFace> open_face(const FaceInfo &info);
+// The installed face a LOGFONT gets: its own family when installed, else the family it is mapped to.
+const FaceInfo *match_face(const LOGFONTW &lf);
+// The DC's selected font realised for the DC's current mapping.
+std::shared_ptr<RealFont> realize(Dc &dc);
+// Advance in device pixels (26.6 rounded) of a glyph index, and its ABC widths.
+int glyph_advance(RealFont &f, FT_UInt glyph);
+ABC glyph_abc(RealFont &f, FT_UInt glyph);
+FT_UInt glyph_index(RealFont &f, UINT ch);
+FT_Library ft_library();
+
+}  // namespace qv::gdi

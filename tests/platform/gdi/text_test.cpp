@@ -1,0 +1,168 @@
+// Text output and layout: alignment, extents, opaque and clipped output, rotation, and DrawTextW.
+#include "gdi_fixture.h"
+
+namespace {
+
+using gditest::Canvas;
+using gditest::Gdi;
+
+RECT ink_box(const Canvas &c) {
+  RECT r{c.width, c.height, -1, -1};
+  for (int y = 0; y < c.height; ++y)
+    for (int x = 0; x < c.width; ++x)
+      if (c.at(x, y) != RGB(255, 255, 255)) {
+        r.left = std::min<LONG>(r.left, x);
+        r.top = std::min<LONG>(r.top, y);
+        r.right = std::max<LONG>(r.right, x + 1);
+        r.bottom = std::max<LONG>(r.bottom, y + 1);
+      }
+  return r;
+}
+
+struct TextCanvas : Canvas {
+  Gdi font;
+  explicit TextCanvas(int w, int h, int height = -20, int escapement = 0)
+      : Canvas(w, h), font(CreateFontW(height, 0, escapement, escapement, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0,
+                                       0, 0, u"Liberation Sans")) {
+    SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+  }
+};
+
+TEST(GdiText, ExtentsAreTheSumOfTheAdvances) {
+  TextCanvas c(10, 10);
+  SIZE sz;
+  ASSERT_TRUE(GetTextExtentPoint32W(c.dc, u"Hello", 5, &sz));
+  INT w[5];
+  int sum = 0;
+  for (int i = 0; i < 5; ++i) {
+    GetCharWidth32W(c.dc, u"Hello"[i], u"Hello"[i], &w[i]);
+    sum += w[i];
+  }
+  EXPECT_EQ(sz.cx, sum);
+  TEXTMETRICW tm;
+  GetTextMetricsW(c.dc, &tm);
+  EXPECT_EQ(sz.cy, tm.tmHeight);
+  SetTextCharacterExtra(c.dc, 2);
+  GetTextExtentPoint32W(c.dc, u"Hello", 5, &sz);
+  EXPECT_EQ(sz.cx, sum + 10);
+  SetTextCharacterExtra(c.dc, 0);
+  INT fit = 0, dx[5];
+  GetTextExtentExPointW(c.dc, u"Hello", 5, w[0] + w[1], &fit, dx, &sz);
+  EXPECT_EQ(fit, 2);
+  EXPECT_EQ(dx[4], sum);
+}
+
+TEST(GdiText, AlignmentMovesTheReferencePoint) {
+  SIZE sz;
+  TEXTMETRICW tm;
+  {
+    TextCanvas c(200, 60);
+    GetTextExtentPoint32W(c.dc, u"HHH", 3, &sz);
+    GetTextMetricsW(c.dc, &tm);
+    SetTextAlign(c.dc, TA_TOP | TA_LEFT);
+    TextOutW(c.dc, 20, 10, u"HHH", 3);
+    RECT ink = ink_box(c);
+    EXPECT_NEAR(ink.left, 20, 3);
+    EXPECT_NEAR(ink.bottom, 10 + tm.tmAscent, 1) << "H sits on the baseline";
+  }
+  {
+    TextCanvas c(200, 60);
+    SetTextAlign(c.dc, TA_BASELINE | TA_CENTER);
+    TextOutW(c.dc, 100, 40, u"HHH", 3);
+    RECT ink = ink_box(c);
+    EXPECT_NEAR((ink.left + ink.right) / 2, 100, 2);
+    EXPECT_NEAR(ink.bottom, 40, 1);
+  }
+  {
+    TextCanvas c(200, 60);
+    SetTextAlign(c.dc, TA_RIGHT | TA_BOTTOM);
+    TextOutW(c.dc, 150, 50, u"HHH", 3);
+    RECT ink = ink_box(c);
+    EXPECT_NEAR(ink.right, 150, 3);
+    EXPECT_NEAR(ink.bottom, 50 - tm.tmDescent, 1);
+  }
+  {
+    TextCanvas c(200, 60);
+    SetTextAlign(c.dc, TA_UPDATECP);
+    MoveToEx(c.dc, 10, 10, nullptr);
+    TextOutW(c.dc, 0, 0, u"HHH", 3);
+    POINT cur;
+    GetCurrentPositionEx(c.dc, &cur);
+    EXPECT_EQ(cur.x, 10 + sz.cx);
+  }
+}
+
+TEST(GdiText, OpaqueClippedAndRotatedOutput) {
+  TextCanvas c(200, 200);
+  SetBkColor(c.dc, RGB(0, 0, 255));
+  RECT r{10, 10, 40, 30};
+  ASSERT_TRUE(ExtTextOutW(c.dc, 10, 10, ETO_OPAQUE | ETO_CLIPPED, &r, u"WWWWWWWW", 8, nullptr));
+  EXPECT_EQ(c.at(38, 28), RGB(0, 0, 255));
+  RECT ink = ink_box(c);
+  EXPECT_EQ(ink.right, 40) << "nothing past the clip rectangle";
+  // Spacing array: each character 30 pixels on.
+  c.fill(RGB(255, 255, 255));
+  INT dx[3] = {30, 30, 30};
+  ExtTextOutW(c.dc, 10, 100, 0, nullptr, u"III", 3, dx);
+  ink = ink_box(c);
+  EXPECT_GE(ink.right - ink.left, 60);
+  // Escapement 90 degrees: the text runs upwards.
+  TextCanvas up(200, 200, -20, 900);
+  SetTextAlign(up.dc, TA_BASELINE);
+  TextOutW(up.dc, 100, 150, u"HHHHH", 5);
+  ink = ink_box(up);
+  EXPECT_GT(ink.bottom - ink.top, 2 * (ink.right - ink.left));
+  EXPECT_LE(ink.bottom, 151);
+  // A world transform turning a quarter left does the same to unrotated text.
+  TextCanvas world(200, 200);
+  SetGraphicsMode(world.dc, GM_ADVANCED);
+  XFORM left{0, -1, 1, 0, 0, 0};
+  SetWorldTransform(world.dc, &left);
+  SetTextAlign(world.dc, TA_BASELINE);
+  TextOutW(world.dc, -150, 100, u"HHHHH", 5);  // lands at device (100, 150)
+  ink = ink_box(world);
+  EXPECT_GT(ink.bottom - ink.top, 2 * (ink.right - ink.left));
+  EXPECT_LE(ink.bottom, 151);
+  EXPECT_LE(ink.right, 101);
+}
+
+TEST(GdiText, DrawTextLaysOutLines) {
+  TextCanvas c(300, 200);
+  TEXTMETRICW tm;
+  GetTextMetricsW(c.dc, &tm);
+  SIZE one;
+  GetTextExtentPoint32W(c.dc, u"alpha", 5, &one);
+  RECT r{0, 0, 1000, 0};
+  EXPECT_EQ(DrawTextW(c.dc, u"alpha", -1, &r, DT_CALCRECT | DT_SINGLELINE), tm.tmHeight);
+  EXPECT_EQ(r.right, one.cx);
+  // Word breaks at the width, and explicit line breaks.
+  RECT w{0, 0, one.cx + 5, 0};
+  EXPECT_EQ(DrawTextW(c.dc, u"alpha alpha alpha", -1, &w, DT_CALCRECT | DT_WORDBREAK), 3 * tm.tmHeight);
+  RECT nl{0, 0, 1000, 0};
+  EXPECT_EQ(DrawTextW(c.dc, u"a\r\nb\nc", -1, &nl, DT_CALCRECT), 3 * tm.tmHeight);
+  // Prefixes: "&&" is one ampersand, "&F" is F underlined; DT_NOPREFIX keeps them.
+  SIZE amp, plain;
+  RECT p1{0, 0, 1000, 0}, p2{0, 0, 1000, 0};
+  DrawTextW(c.dc, u"A&&B&F", -1, &p1, DT_CALCRECT | DT_SINGLELINE);
+  GetTextExtentPoint32W(c.dc, u"A&BF", 4, &amp);
+  EXPECT_EQ(p1.right, amp.cx);
+  DrawTextW(c.dc, u"A&&B", -1, &p2, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  GetTextExtentPoint32W(c.dc, u"A&&B", 4, &plain);
+  EXPECT_EQ(p2.right, plain.cx);
+  // Centred in both directions.
+  RECT box{0, 0, 300, 200};
+  DrawTextW(c.dc, u"alpha", -1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  RECT ink = ink_box(c);
+  EXPECT_NEAR((ink.left + ink.right) / 2, 150, 3);
+  EXPECT_NEAR((ink.top + ink.bottom) / 2, 100, tm.tmHeight / 2);
+  // An ellipsis keeps the line inside its rectangle.
+  c.fill(RGB(255, 255, 255));
+  RECT narrow{10, 10, 60, 40};
+  DrawTextW(c.dc, u"a very long line of text", -1, &narrow, DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOCLIP);
+  ink = ink_box(c);
+  EXPECT_LE(ink.right, 60);
+  EXPECT_GT(ink.right, 40);
+}
+
+}  // namespace
