@@ -5,6 +5,7 @@
 #include <array>
 
 #include "xl_beginpage.h"
+#include "xl_encoder.h"
 #include "xl_golden.h"
 
 using namespace qv::render;
@@ -210,4 +211,26 @@ TEST(XLBeginPage, CommandTableLookupsAreExact) {
   EXPECT_EQ(FindMediaSize("e12x18inchPaper"), 246);
   EXPECT_EQ(FindMediaSource("eTray5"), 255);
   EXPECT_EQ(FindMediaSource("eAutoselect"), -1);
+}
+
+TEST(XLJob, AWholeJobReadsBackThroughTheDecoder) {
+  xltest::Writer w;
+  auto table = BasicTable();
+  w.dev.begin_page_table = &table;
+  XLOpenJobSession(w.dev);
+  for (int page = 0; page < 2; ++page) {
+    XLBeginPage(w.dev, A4FromTray1());
+    XLSetPageOrigin(w.dev);
+    XLEndPage(w.dev, 1);
+  }
+  XLCloseJobSession(w.dev);
+  std::vector<uint8_t> bytes = w.take();
+  auto result = qv::pclxl::decode_job(bytes);
+  ASSERT_TRUE(result) << result.error.offset << ": " << result.error.message;
+  auto pages = result.job->all(0x43);
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_NE(pages[0]->find(38), nullptr);
+  EXPECT_EQ(pages[1]->find(38), nullptr);  // same tray: no MediaSource on the second page
+  EXPECT_EQ(result.job->all(0x44).size(), 2u);
+  EXPECT_EQ(result.job->operations.back().op, 0x42);
 }
