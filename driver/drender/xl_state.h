@@ -1,0 +1,98 @@
+// The PCL XL writers' state: the page-level encoder state and the graphics cache. The job's device record
+// embeds one XLWriterState; the writers see nothing else of it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "xl_sink.h"
+
+namespace qv::render {
+
+// One entry of a BeginPage command group: the model's option key and its text.
+struct PageCommandRecord {
+  std::string name;  // at most 31 characters
+  std::string text;  // at most 511 characters
+};
+
+// A named group of the command file's "BeginPage" section.
+struct ModelCommandGroup {
+  std::string name;
+  std::vector<PageCommandRecord> records;
+};
+
+inline constexpr uint8_t kCacheUnknown = 255;
+
+struct XLCachedValue {
+  uint8_t kind = kCacheUnknown;  // 255 unknown, 1 null, 2 grey, 3 RGB, 4 selected pattern, 5 pattern just defined
+  std::vector<uint8_t> value;
+};
+
+struct XLGraphicsCache {
+  XLCachedValue brush;
+  bool brush_no_ink = false;
+  XLCachedValue pen;
+  bool pen_no_ink = false;
+  uint8_t color_space_kind = kCacheUnknown;  // 1 without palette, 2 with palette
+  uint8_t color_space = 0;                   // 1 grey, 2 RGB
+  std::vector<uint8_t> palette;
+  bool palette_has_color = false;
+  uint8_t dash_kind = kCacheUnknown;  // 1 solid, 2 dashed
+  std::vector<uint16_t> dash;
+  int32_t pen_width = -1;
+  uint8_t fill_mode = 0;
+  uint8_t clip_mode = 0;
+  int32_t rop3 = -1;
+  bool paint_tx_set = true;
+  bool source_tx_set = true;
+  float char_angle = 0, char_scale = 0, char_shear = 0, char_bold = 0;
+  uint16_t page_clip_done = 0xFFFF;
+  uint16_t pattern_id = 1;
+  bool define_pattern_first = true;
+  std::vector<uint16_t> white_patterns;
+  uint32_t ink_marks = 0;
+};
+
+// Ink mark bits of a page.
+enum XLInkMark : uint32_t {
+  kInkText = 0x1, kInkImage = 0x2, kInkCloseSubPath = 0x4, kInkPaintPath = 0x8, kInkBezierPath = 0x20,
+  kInkLinePath = 0x40, kInkBezierRelPath = 0x80, kInkLineRelPath = 0x100, kInkRectanglePath = 0x400,
+  kInkRectangle = 0x1000,
+};
+
+struct XLPageState {
+  uint16_t last_tray = 0;
+  uint16_t last_media_type = 0;
+  uint8_t duplex_in_force = 0;
+  uint8_t duplex_written = 0;
+  uint8_t recorded_orientation = 0;
+  bool orientation_recorded = false;
+  int16_t origin_x = 0, origin_y = 0;
+  uint32_t side_counter = 0;
+  uint32_t sheet_side_total = 0;
+  uint16_t last_copies = 0;
+  uint16_t copies_override = 0;
+  bool settings_changed = false;  // the page's settings differ from the previous page's
+};
+
+// What the writers read of the job's settings.
+struct XLJobSettings {
+  int32_t x_dpi = 600, y_dpi = 600;
+  uint8_t protocol_class = 2, protocol_revision = 1;
+  int16_t color_mode = 1;      // 1 grey
+  bool color_pattern = false;  // 32x32 pattern cells
+  bool stop_blank_paper = false;
+  bool ui_drawing = false;
+  bool duplex_applies = false;  // duplex printing applies to the current settings
+};
+
+struct XLWriterState {
+  ByteSink *sink = nullptr;
+  XLJobSettings settings;
+  XLPageState page;
+  XLGraphicsCache gs;
+  const std::vector<ModelCommandGroup> *begin_page_table = nullptr;  // null when the command file is absent
+};
+
+}  // namespace qv::render
