@@ -313,6 +313,7 @@ void BuildDefaultOEMDev(VmdFile *file, ModelInfo *info, OEMDEV *block, LONG ownF
   ReadNumbering(file, info, b);
   ReadColour(file, b);
   ReadResolution(file, b);
+  ReadDefaultObjectColours(file, &b);
   VmdReadDefaultLocation(file, "Prof_Location", info ? info->pProfLocation : nullptr, &b);
   ReadModelLists(file, info, ownFlag, b);
   SetBuiltinSubstitutionFonts(&b);
