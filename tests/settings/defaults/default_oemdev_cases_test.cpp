@@ -123,8 +123,8 @@ TEST(DefaultOEMDevCases, FiveTraysFillFiveEntriesAndLeaveTheRest) {
       "[MediaType] tray default=Thick\nThick \"T\" value=3\n");
   for (int i = 0; i < 5; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_NE(d->block.PTInfoEach[i].szKey[0], 0);
-    EXPECT_EQ(d->block.PTInfoEach[i].nPaperType2, 3);
+    EXPECT_NE(+d->block.PTInfoEach[i].szKey[0], 0);
+    EXPECT_EQ(+d->block.PTInfoEach[i].nPaperType2, 3);
   }
   EXPECT_STREQ(d->block.PTInfoEach[4].szKey, "InTrayManual");
   for (int i = 5; i < 10; ++i)
@@ -144,8 +144,8 @@ TEST(DefaultOEMDevCases, AnEmptyModelKeepsTheTemplateButTheComputedFields) {
   EXPECT_TRUE(same(&OEMDEV::WmkInfo));
   EXPECT_TRUE(same(&OEMDEV::PTInfoEach));
   EXPECT_TRUE(same(&OEMDEV::nResoH));
-  EXPECT_EQ(got.sizInUserDefPaperMM.cx, expected.sizPaper.cx);
-  EXPECT_EQ(got.dwChecksum, OEMDevChecksum(&got));
+  EXPECT_EQ(+got.sizInUserDefPaperMM.cx, +expected.sizPaper.cx);
+  EXPECT_EQ(+got.dwChecksum, OEMDevChecksum(&got));
 }
 
 }  // namespace

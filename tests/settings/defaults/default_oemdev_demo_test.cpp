@@ -57,8 +57,8 @@ TEST(DefaultOEMDevDemo, HeaderModelIdPdlNameAndChecksumAreRight) {
   EXPECT_EQ(CheckOEMDev(bytes, GetOEMDevTemplate()), OEMDevFault::None);
   EXPECT_STREQ(d->block.szModelId, "RXT410");
   EXPECT_STREQ(d->block.szPdlName, "PCLXL");
-  EXPECT_EQ(d->block.dwChecksum, OEMDevChecksum(&d->block));
-  EXPECT_NE(d->block.dwChecksum, 0u);
+  EXPECT_EQ(+d->block.dwChecksum, OEMDevChecksum(&d->block));
+  EXPECT_NE(+d->block.dwChecksum, 0u);
 }
 
 TEST(DefaultOEMDevDemo, FieldsAreTheModelsDefaultChoices) {
@@ -133,9 +133,9 @@ TEST(DefaultOEMDevDemo, LocalePaperKeyPicksThatPaperAndAnUnknownKeyTheDefault) {
                        Case{nullptr, 9, 2100}}) {
     SCOPED_TRACE(c.key ? c.key : "(none)");
     auto d = DemoDefaults(c.key);
-    EXPECT_EQ(d->block.nPaperSize, c.code);
-    EXPECT_EQ(d->block.sizPaper.cx, c.width);
-    EXPECT_EQ(d->block.sizInUserDefPaperMM.cx, c.width);
+    EXPECT_EQ(+d->block.nPaperSize, c.code);
+    EXPECT_EQ(+d->block.sizPaper.cx, c.width);
+    EXPECT_EQ(+d->block.sizInUserDefPaperMM.cx, c.width);
   }
 }
 
@@ -145,40 +145,40 @@ TEST(DefaultOEMDevDemo, EveryInputTrayButTheAutomaticOneGetsAPaperTypeEntry) {
   for (size_t i = 0; i < trays.size(); ++i) {
     SCOPED_TRACE(trays[i]);
     EXPECT_EQ(std::string(d->block.PTInfoEach[i].szKey), trays[i]);
-    EXPECT_EQ(d->block.PTInfoEach[i].nPaperType2, d->block.nMediaType);
-    EXPECT_EQ(d->block.PTInfoEach[i].nPaperWeight, d->block.PTInfoAuto.nPaperWeight);
+    EXPECT_EQ(+d->block.PTInfoEach[i].nPaperType2, +d->block.nMediaType);
+    EXPECT_EQ(+d->block.PTInfoEach[i].nPaperWeight, +d->block.PTInfoAuto.nPaperWeight);
   }
-  EXPECT_EQ(d->block.PTInfoEach[0].nValue, 257);
-  EXPECT_EQ(d->block.PTInfoEach[5].nValue, 4);
+  EXPECT_EQ(+d->block.PTInfoEach[0].nValue, 257);
+  EXPECT_EQ(+d->block.PTInfoEach[5].nValue, 4);
   EXPECT_EQ(std::memcmp(&d->block.PTInfoEach[6], &GetOEMDevTemplate().PTInfoEach[6], 4 * sizeof(OEMDevPaperType)), 0);
 }
 
 TEST(DefaultOEMDevDemo, WithoutTheFontLibraryTheNineBuiltInSubstitutionsStay) {
   auto d = DemoDefaults("A4");
   const OEMDEV &b = d->block;
-  ASSERT_EQ(b.SubFontEntryNum, 9);
+  ASSERT_EQ(+b.SubFontEntryNum, 9);
   EXPECT_STREQ(b.SubTTFontName[1], "Courier New");
   EXPECT_STREQ(b.SubPrnFontName[1], "Courier");
-  EXPECT_EQ(b.bySubPrnFontIndex[1], 11);
+  EXPECT_EQ(+b.bySubPrnFontIndex[1], 11);
   EXPECT_STREQ(b.SubPrnFontName[8], "HGPMincho-Light");
-  EXPECT_EQ(b.bySubPrnFontIndex[8], 32);
+  EXPECT_EQ(+b.bySubPrnFontIndex[8], 32);
   // "ＭＳ ゴシック" in code page 932 starts with the double-byte 'Ｍ' 0x82 0x6C.
   EXPECT_EQ(static_cast<BYTE>(b.SubTTFontName[5][0]), 0x82);
   EXPECT_EQ(static_cast<BYTE>(b.SubTTFontName[5][1]), 0x6C);
   for (int i = 0; i < 9; ++i) {
     LONG sum = 0;
     for (char c : b.SubTTFontName[i]) sum += static_cast<BYTE>(c);
-    EXPECT_EQ(b.SubTTFontNameNumber[i], sum) << i;
+    EXPECT_EQ(+b.SubTTFontNameNumber[i], sum) << i;
   }
-  EXPECT_EQ(b.SubTTFontName[9][0], 0);
+  EXPECT_EQ(+b.SubTTFontName[9][0], 0);
   OEMDEV copy = b;
   EXPECT_FALSE(LoadSubstitutionFonts(u"/nowhere/QVPDRJ1P.DLL", nullptr, u"QVPDRJ1F.DLL", &copy));
   EXPECT_EQ(std::memcmp(&copy, &b, sizeof copy), 0);
 }
 
 TEST(DefaultOEMDevDemo, TheDeviceDataLibrarysBuildDoesNotDownloadFonts) {
-  EXPECT_EQ(DemoDefaults("A4", 1)->block.nFontDownLoad, 1);
-  EXPECT_EQ(DemoDefaults("A4", 0)->block.nFontDownLoad, 0);
+  EXPECT_EQ(+DemoDefaults("A4", 1)->block.nFontDownLoad, 1);
+  EXPECT_EQ(+DemoDefaults("A4", 0)->block.nFontDownLoad, 0);
 }
 
 }  // namespace
