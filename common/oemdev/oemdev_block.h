@@ -44,8 +44,8 @@ OEMDevFault CheckOEMDev(std::span<const BYTE> bytes, const OEMDEV &reference);
 // after it; the scan goes byte by byte, so a block at an odd offset is found.
 std::optional<std::size_t> FindOEMDevOffset(std::span<const BYTE> driverExtra);
 
-// The block inside the DEVMODE's driver-extra area (dmSize bytes after its start, dmDriverExtra long): the
+// Exported by the settings library. The block inside the DEVMODE's driver-extra area (dmSize bytes after its start, dmDriverExtra long): the
 // caller's memory, not a copy. Null with ERROR_INVALID_PARAMETER for a null DEVMODE, with ERROR_INVALID_DATA when
 // no header is found, and with the last error left alone when the area is shorter than 12 bytes. The DEVMODE must
 // really hold dmSize + dmDriverExtra bytes; a caller with a byte count of its own uses FindOEMDevOffset.
-OEMDEV *FindOEMDevPtr(DEVMODEW *devmode);
+QV_EXPORT OEMDEV *WINAPI FindOEMDevPtr(DEVMODEW *devmode);

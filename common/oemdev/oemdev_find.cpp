@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr std::size_t kShortestArea = 12;  // the three header dwords the scan matches
-
 bool StartsHeader(const BYTE *at) {
   return OEMDevReadU32(at) == kOEMDevSize && OEMDevReadU32(at + 4) == kOEMDevSignature &&
          OEMDevReadU32(at + 8) == kOEMDevVersion;
@@ -20,19 +18,4 @@ std::optional<std::size_t> FindOEMDevOffset(std::span<const BYTE> driverExtra) {
     if (StartsHeader(driverExtra.data() + at)) return at;
   }
   return std::nullopt;
-}
-
-OEMDEV *FindOEMDevPtr(DEVMODEW *devmode) {
-  if (devmode == nullptr) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
-  if (devmode->dmDriverExtra < kShortestArea) return nullptr;
-  BYTE *area = reinterpret_cast<BYTE *>(devmode) + devmode->dmSize;
-  std::optional<std::size_t> at = FindOEMDevOffset({area, devmode->dmDriverExtra});
-  if (!at) {
-    SetLastError(ERROR_INVALID_DATA);
-    return nullptr;
-  }
-  return reinterpret_cast<OEMDEV *>(area + *at);
 }
