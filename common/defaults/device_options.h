@@ -40,6 +40,24 @@ bool IsDeviceOptionValue(const DeviceOptionSelections *block, const DeviceOption
                          LPCSTR valueKey);
 bool IsFixSecurePrintEnabled(const void *ignored, const DeviceOptionSelections *block, const void *ignoredList);
 
+// The model's part of the default device-option block: each tray's paper and media, and four feature
+// defaults. Fields stay as the caller set them where the model has no default.
+struct DeviceOptionTrayDefaults {
+  SHORT nPaperSize;
+  SHORT nMediaType;
+  SHORT nMediaWeight;
+  SHORT nMediaColor;
+  BYTE bPrePunched;
+};
+struct DeviceOptionDefaults {
+  DeviceOptionTrayDefaults aTray[10];
+  SHORT nEncryptionKey;
+  SHORT nAutoAcquisition;
+  SHORT nEMFSpool;
+  SHORT nConfirmFaxNumber;
+};
+void LoadDeviceOptionDefaults(VmdFile *file, LPCSTR localePaperKey, DeviceOptionDefaults *defaults);
+
 #pragma pack(push, 1)
 struct FixSettingData {
   DWORD dwCount;

@@ -141,3 +141,31 @@ TEST(FixSettings, NamesMatchCaseBlindWithinTheCountOfAtMostFour) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DeviceOptionDefaults, TrayEntriesTakeTheNonZeroDefaultsAndFeaturesTheirSections) {
+  DeviceOptionDefaults d = {};
+  for (auto &t : d.aTray) t = {1, 2, 3, 4, 5};
+  d.nEMFSpool = 7;
+  auto bytes = qv::vmdc::CompileFixture(
+      "[PaperSize] paper default=A4\nA4 \"A4\" value=9\nLetter \"L\" value=1\n"
+      "[MediaType] tray default=Thick\nThick \"T\" value=3\n"
+      "[MediaColor] option default=Any\nAny \"Any\" value=0\n"
+      "[MediaPrePunched] option default=On\nOn \"On\" value=1\n"
+      "[EncryptionKey] tabpaper default=Key\nKey \"K\" value=2\n");
+  VmdFile *file = VmdOpenMemory(bytes);
+  LoadDeviceOptionDefaults(file, "letter", &d);
+  VmdCloseFile(file);
+  for (const auto &t : d.aTray) {
+    EXPECT_EQ(+t.nPaperSize, 1);
+    EXPECT_EQ(+t.nMediaType, 3);
+    EXPECT_EQ(+t.nMediaWeight, 3);  // no section: unchanged
+    EXPECT_EQ(+t.nMediaColor, 4);   // default 0: unchanged
+    EXPECT_EQ(+t.bPrePunched, 1);
+  }
+  EXPECT_EQ(+d.nEncryptionKey, 2);
+  EXPECT_EQ(+d.nEMFSpool, 7);
+}
+
+}  // namespace
