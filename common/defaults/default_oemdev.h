@@ -1,0 +1,63 @@
+// The default private settings block: the template overwritten, once per process, with the model's own
+// default choices. Every step whose section the model lacks leaves the template value.
+#pragma once
+
+#include <windows.h>
+
+#include <span>
+
+#include "builtin_options.h"
+#include "model_info.h"
+#include "model_records.h"
+#include "oemdev.h"
+#include "vmd_file.h"
+
+// Library-wide defaults the per-page list and job retention dialogs read; they live outside the block.
+struct LibraryDefaults {
+  LONG nPerPageStaple;
+  SHORT nPerPagePaperSrc;
+  LONG nPerPagePrintType;
+  SHORT nPerPageInsert;
+  LONG nJobRetention;
+};
+LibraryDefaults &GetLibraryDefaults();
+
+// Fills `block` (normally a copy of the template) from the model. `ownFlag` is 1 when the settings library
+// builds its own default, 0 for the device-data library.
+void BuildDefaultOEMDev(VmdFile *file, ModelInfo *info, OEMDEV *block, LONG ownFlag, LPCSTR localePaperKey,
+                        LPCWSTR ownModulePath, LPCWSTR fontLibraryName);
+
+// 1 when "PaperSize" exists: the paper whose key equals `paperKey`, else the section's default record.
+BOOL VmdReadDefaultPaperSize(VmdFile *file, const ModelInfo *info, LPCSTR paperKey, SHORT *paperCode,
+                             PaperDetailRecord *record);
+// 1 and the default of the section's numeric block, or 0.
+BOOL VmdReadRangeDefault(VmdFile *file, LPCSTR section, LONG *value);
+// 1 and the tray value of the tray feature's default key, or 0 (section missing or key unknown).
+BOOL VmdReadDefaultTray(VmdFile *file, LPCSTR feature, SHORT *value);
+// 1 and the value of the table row whose key equals the section's default key, or 0.
+BOOL VmdReadDefaultOptionByte(VmdFile *file, LPCSTR section, std::span<const BuiltinOption> table, BYTE *value);
+BOOL VmdReadDefaultOptionShort(VmdFile *file, LPCSTR section, std::span<const BuiltinOption> table, SHORT *value,
+                               WCHAR *text);
+// 1 when the section's default key is in the location list; the item's value goes to the settings the
+// section stands for.
+BOOL VmdReadDefaultLocation(VmdFile *file, LPCSTR section, const LongCommandOptionItem *list, OEMDEV *block);
+void VmdLoadJobRetentionOptions(VmdFile *file, const ModelInfo *info);
+
+// The value field of a section's default record (`at` 12 or 16 into the record); 0 when the section or its
+// default record is missing.
+BOOL VmdReadDefaultValue(VmdFile *file, LPCSTR section, DWORD at, LONG *value);
+// The section's default key into a 32-byte field; 0 when there is none.
+BOOL VmdReadDefaultKey(VmdFile *file, LPCSTR section, char (&key)[32]);
+
+// The colour-matching, halftone, grey, RGB-profile and destination defaults of text, image and graphics,
+// and the common RGB profile.
+void ReadDefaultObjectColours(VmdFile *file, OEMDEV *block);
+
+// The nine built-in font substitutions, with their checksums.
+void SetBuiltinSubstitutionFonts(OEMDEV *block);
+// Replaces the substitution list from the model's "XLFontSubList" through the device-font library beside
+// the module; FALSE (and the list untouched) when that library cannot be used.
+BOOL LoadSubstitutionFonts(LPCWSTR ownModulePath, VmdFile *file, LPCWSTR fontLibraryName, OEMDEV *block);
+
+void InitDefaultTrayPaperInfo(const ModelInfo *info, OEMDEV *block);
+void InitDefaultCoverOptions(const ModelInfo *info, OEMDEV *block);
