@@ -173,9 +173,10 @@ TEST_F(CompstuiTest, CancelledSheetAndRefusedApply) {
 }
 
 TEST_F(CompstuiTest, UnknownHandlesAndFailedInitAreRefused) {
-  static PROPSHEETUI_INFO *seen;
+  static std::vector<WORD> reasons;
+  reasons.clear();
   auto failing = [](PPROPSHEETUI_INFO info, LPARAM) -> LONG {
-    seen = info;
+    reasons.push_back(info->Reason);
     if (info->Reason != PROPSHEETUI_REASON_INIT) return 1;
     HANDLE bogus = reinterpret_cast<HANDLE>(0x1234);
     EXPECT_LT(info->pfnComPropSheet(bogus, CPSFUNC_ADD_HPROPSHEETPAGE, 1, 0), 0);
@@ -189,7 +190,7 @@ TEST_F(CompstuiTest, UnknownHandlesAndFailedInitAreRefused) {
   };
   DWORD result = 0;
   EXPECT_LT(CommonPropertySheetUIW(nullptr, failing, 0, &result), 0);
-  EXPECT_EQ(seen->Reason, PROPSHEETUI_REASON_DESTROY);
+  EXPECT_EQ(reasons, (std::vector<WORD>{PROPSHEETUI_REASON_INIT, PROPSHEETUI_REASON_DESTROY}));
   EXPECT_LT(CommonPropertySheetUIW(nullptr, nullptr, 0, &result), 0);
 }
 
