@@ -10,7 +10,11 @@ namespace qv::comctl {
 
 void register_classes() {
   static std::once_flag once;
-  std::call_once(once, [] { register_tab_class(); });
+  std::call_once(once, [] { 
+    register_tab_class();
+    register_updown_class();
+    register_trackbar_class();
+  });
 }
 
 }  // namespace qv::comctl
