@@ -4,9 +4,20 @@
 #include <windows.h>
 
 #include "comctl/classes.h"
+#include "qv/window_classes.h"
 #include "win/commctrl.h"
 
 namespace qv::comctl {
+
+void register_control_class(LPCWSTR name, WNDPROC proc) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.style = CS_GLOBALCLASS | CS_DBLCLKS;
+  wc.lpfnWndProc = proc;
+  wc.cbWndExtra = sizeof(void *);
+  wc.lpszClassName = name;
+  qv::user::register_system_class(wc);
+}
 
 void register_classes() {
   static std::once_flag once;

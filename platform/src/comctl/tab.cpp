@@ -8,7 +8,6 @@
 #include <windows.h>
 
 #include "comctl/classes.h"
-#include "qv/window_classes.h"
 #include "win/commctrl.h"
 
 namespace qv::comctl {
@@ -186,14 +185,6 @@ LRESULT CALLBACK tab_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 
 }  // namespace
 
-void register_tab_class() {
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.style = CS_GLOBALCLASS | CS_DBLCLKS;
-  wc.lpfnWndProc = tab_proc;
-  wc.cbWndExtra = sizeof(void *);
-  wc.lpszClassName = WC_TABCONTROLW;
-  qv::user::register_system_class(wc);
-}
+void register_tab_class() { register_control_class(WC_TABCONTROLW, tab_proc); }
 
 }  // namespace qv::comctl

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "comctl/classes.h"
-#include "qv/window_classes.h"
 #include "win/commctrl.h"
 
 namespace qv::comctl {
@@ -167,14 +166,6 @@ LRESULT CALLBACK trackbar_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 
 }  // namespace
 
-void register_trackbar_class() {
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.style = CS_GLOBALCLASS;
-  wc.lpfnWndProc = trackbar_proc;
-  wc.cbWndExtra = sizeof(void *);
-  wc.lpszClassName = TRACKBAR_CLASSW;
-  qv::user::register_system_class(wc);
-}
+void register_trackbar_class() { register_control_class(TRACKBAR_CLASSW, trackbar_proc); }
 
 }  // namespace qv::comctl

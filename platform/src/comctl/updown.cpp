@@ -6,7 +6,6 @@
 #include <string>
 
 #include "comctl/classes.h"
-#include "qv/window_classes.h"
 #include "win/commctrl.h"
 
 namespace qv::comctl {
@@ -188,14 +187,6 @@ LRESULT CALLBACK updown_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 
 }  // namespace
 
-void register_updown_class() {
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.style = CS_GLOBALCLASS;
-  wc.lpfnWndProc = updown_proc;
-  wc.cbWndExtra = sizeof(void *);
-  wc.lpszClassName = UPDOWN_CLASSW;
-  qv::user::register_system_class(wc);
-}
+void register_updown_class() { register_control_class(UPDOWN_CLASSW, updown_proc); }
 
 }  // namespace qv::comctl
