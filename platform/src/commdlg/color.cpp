@@ -5,11 +5,20 @@
 #include <string>
 #include <vector>
 
+#include "commdlg/template.h"
 #include "win/commdlg.h"
+
+using namespace qv::commdlg;
 
 namespace {
 
+}  // namespace
+
+namespace qv::commdlg {
 thread_local DWORD t_error = 0;
+}  // namespace qv::commdlg
+
+namespace {
 constexpr int kCustom = 16;
 
 struct ColorDialog {
@@ -54,42 +63,8 @@ INT_PTR CALLBACK color_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
   return TRUE;
 }
 
-// The dialog's template, in dialog units.
-class TemplateWriter {
- public:
-  TemplateWriter() {
-    dword(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT);
-    dword(0);
-    words({0, 10, 10, 230, 150});  // item count (set later), x, y, cx, cy
-    words({0, 0});                 // no menu, the dialog class
-    text(u"Color");
-    words({8});
-    text(u"MS Shell Dlg");
-  }
-  void item(DWORD style, int x, int y, int cx, int cy, int id, WORD cls, std::u16string_view label) {
-    if (t_.size() % 2) t_.push_back(0);
-    dword(WS_CHILD | WS_VISIBLE | style);
-    dword(0);
-    words({WORD(x), WORD(y), WORD(cx), WORD(cy), WORD(id), 0xFFFF, cls});
-    text(label);
-    words({0});
-    ++t_[4];
-  }
-  const std::vector<WORD> &data() const { return t_; }
-
- private:
-  void dword(DWORD v) { words({LOWORD(v), HIWORD(v)}); }
-  void words(std::initializer_list<WORD> ws) { t_.insert(t_.end(), ws); }
-  void text(std::u16string_view s) {
-    t_.insert(t_.end(), s.begin(), s.end());
-    t_.push_back(0);
-  }
-  std::vector<WORD> t_;
-};
-
 std::vector<WORD> color_template() {
-  constexpr WORD kButton = 0x0080, kEdit = 0x0081, kStatic = 0x0082;
-  TemplateWriter w;
+  TemplateWriter w(u"Color", 230, 150);
   for (int i = 0; i < kCustom; ++i)
     w.item(BS_PUSHBUTTON | WS_TABSTOP, 6 + (i % 8) * 14, 20 + (i / 8) * 14, 12, 12, COLOR_CUSTOM1 + i, kButton, u"");
   const std::pair<int, std::u16string_view> fields[] = {{COLOR_RED, u"&Red:"}, {COLOR_GREEN, u"&Green:"},
