@@ -148,3 +148,52 @@ static_assert(sizeof(NMUPDOWN) == 32);
 #define TB_TOP 6
 #define TB_BOTTOM 7
 #define TB_ENDTRACK 8
+
+// Themes: there is no theme engine; the calls are recorded so callers can read back what they asked for.
+#define ETDT_DISABLE 0x00000001
+#define ETDT_ENABLE 0x00000002
+#define ETDT_USETABTEXTURE 0x00000004
+#define ETDT_ENABLETAB (ETDT_ENABLE | ETDT_USETABTEXTURE)
+#define STAP_ALLOW_NONCLIENT 0x00000001
+#define STAP_ALLOW_CONTROLS 0x00000002
+#define STAP_ALLOW_WEBCONTENT 0x00000004
+QVAPI HRESULT WINAPI EnableThemeDialogTexture(HWND hwnd, DWORD dwFlags);
+QVAPI BOOL WINAPI IsThemeDialogTextureEnabled(HWND hwnd);
+QVAPI void WINAPI SetThemeAppProperties(DWORD dwFlags);
+QVAPI DWORD WINAPI GetThemeAppProperties(void);
+
+// Activation contexts: nothing to activate; cookies are checked to come back in order.
+#ifndef ACTCTX_FLAG_RESOURCE_NAME_VALID
+typedef struct tagACTCTXW {
+  ULONG cbSize;
+  DWORD dwFlags;
+  LPCWSTR lpSource;
+  USHORT wProcessorArchitecture;
+  LANGID wLangId;
+  LPCWSTR lpAssemblyDirectory;
+  LPCWSTR lpResourceName;
+  LPCWSTR lpApplicationName;
+  HMODULE hModule;
+} ACTCTXW, *PACTCTXW;
+typedef const ACTCTXW *PCACTCTXW;
+static_assert(sizeof(ACTCTXW) == 56 && offsetof(ACTCTXW, lpResourceName) == 32 && offsetof(ACTCTXW, hModule) == 48);
+#define ACTCTX_FLAG_PROCESSOR_ARCHITECTURE_VALID 0x00000001
+#define ACTCTX_FLAG_LANGID_VALID 0x00000002
+#define ACTCTX_FLAG_ASSEMBLY_DIRECTORY_VALID 0x00000004
+#define ACTCTX_FLAG_RESOURCE_NAME_VALID 0x00000008
+#define ACTCTX_FLAG_SET_PROCESS_DEFAULT 0x00000010
+#define ACTCTX_FLAG_APPLICATION_NAME_VALID 0x00000020
+#define ACTCTX_FLAG_HMODULE_VALID 0x00000080
+#endif
+#ifndef ERROR_SXS_EARLY_DEACTIVATION
+#define ERROR_SXS_EARLY_DEACTIVATION 14084L
+#endif
+#ifndef ERROR_SXS_INVALID_DEACTIVATION
+#define ERROR_SXS_INVALID_DEACTIVATION 14085L
+#endif
+QVAPI HANDLE WINAPI CreateActCtxW(PCACTCTXW pActCtx);
+QVAPI void WINAPI AddRefActCtx(HANDLE hActCtx);
+QVAPI void WINAPI ReleaseActCtx(HANDLE hActCtx);
+QVAPI BOOL WINAPI ActivateActCtx(HANDLE hActCtx, ULONG_PTR *lpCookie);
+QVAPI BOOL WINAPI DeactivateActCtx(DWORD dwFlags, ULONG_PTR ulCookie);
+QVAPI BOOL WINAPI GetCurrentActCtx(HANDLE *lphActCtx);

@@ -158,3 +158,40 @@ TEST_F(ControlsTest, TabClicksAskTheParentFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ThemesAndActivation, RecordedAndCookiesComeBackInOrder) {
+  HWND w = CreateWindowExW(0, u"Static", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_FALSE(IsThemeDialogTextureEnabled(w));
+  EXPECT_EQ(EnableThemeDialogTexture(w, ETDT_ENABLETAB), 0);
+  EXPECT_TRUE(IsThemeDialogTextureEnabled(w));
+  EXPECT_NE(EnableThemeDialogTexture(nullptr, ETDT_ENABLETAB), 0);
+  DestroyWindow(w);
+  SetThemeAppProperties(STAP_ALLOW_NONCLIENT);
+  EXPECT_EQ(GetThemeAppProperties(), DWORD(STAP_ALLOW_NONCLIENT));
+
+  ACTCTXW ac{};
+  ac.cbSize = sizeof ac;
+  ac.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID | ACTCTX_FLAG_HMODULE_VALID;
+  ac.lpResourceName = MAKEINTRESOURCEW(2);
+  HANDLE ctx = CreateActCtxW(&ac);
+  ASSERT_NE(ctx, INVALID_HANDLE_VALUE);
+  ULONG_PTR outer = 0, inner = 0;
+  ASSERT_TRUE(ActivateActCtx(ctx, &outer));
+  ASSERT_TRUE(ActivateActCtx(ctx, &inner));
+  EXPECT_NE(outer, inner);
+  EXPECT_FALSE(DeactivateActCtx(0, outer));  // the inner one is still active
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_SXS_EARLY_DEACTIVATION));
+  EXPECT_TRUE(DeactivateActCtx(0, inner));
+  HANDLE cur = nullptr;
+  EXPECT_TRUE(GetCurrentActCtx(&cur));
+  EXPECT_EQ(cur, ctx);
+  ReleaseActCtx(cur);
+  EXPECT_TRUE(DeactivateActCtx(0, outer));
+  EXPECT_FALSE(DeactivateActCtx(0, outer));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_SXS_INVALID_DEACTIVATION));
+  ReleaseActCtx(ctx);
+}
+
+}  // namespace
