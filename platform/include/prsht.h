@@ -1,0 +1,5 @@
+// The layer's stand-in for the property sheet header.
+#pragma once
+
+#include "windows.h"
+#include "win/prsht.h"

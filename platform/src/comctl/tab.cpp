@@ -1,0 +1,190 @@
+// The tab control: a row of labelled tabs, one selected. Clicking a tab asks the parent with TCN_SELCHANGING
+// (TRUE keeps the current tab) and then tells it with TCN_SELCHANGE; TCM_SETCURSEL changes silently.
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include "comctl/classes.h"
+#include "win/commctrl.h"
+
+namespace qv::comctl {
+namespace {
+
+// Tab geometry in pixels: the label width of the dialog font plus padding.
+constexpr int kTabHeight = 21;
+constexpr int kCharWidth = 6;
+constexpr int kTabPadding = 12;
+constexpr int kBorder = 4;
+
+struct Tab {
+  std::u16string text;
+  LPARAM param = 0;
+  int image = -1;
+  DWORD state = 0;
+};
+
+struct TabState {
+  std::vector<Tab> tabs;
+  int cur = -1;
+  int focus = -1;
+};
+
+TabState *state(HWND h) { return reinterpret_cast<TabState *>(GetWindowLongPtrW(h, 0)); }
+
+RECT item_rect(const TabState &s, int index) {
+  int x = 2;
+  for (int i = 0; i < index; ++i) x += int(s.tabs[i].text.size()) * kCharWidth + kTabPadding;
+  return {x, 0, x + int(s.tabs[size_t(index)].text.size()) * kCharWidth + kTabPadding, kTabHeight};
+}
+
+LRESULT notify(HWND h, UINT code) {
+  NMHDR n{h, UINT_PTR(GetDlgCtrlID(h)), code};
+  return SendMessageW(GetParent(h), WM_NOTIFY, n.idFrom, reinterpret_cast<LPARAM>(&n));
+}
+
+void set_item(Tab &t, const TCITEMW &it) {
+  if ((it.mask & TCIF_TEXT) && it.pszText) t.text = it.pszText;
+  if (it.mask & TCIF_PARAM) t.param = it.lParam;
+  if (it.mask & TCIF_IMAGE) t.image = it.iImage;
+  if (it.mask & TCIF_STATE) t.state = (t.state & ~it.dwStateMask) | (it.dwState & it.dwStateMask);
+}
+
+void get_item(const Tab &t, TCITEMW &it) {
+  if ((it.mask & TCIF_TEXT) && it.pszText && it.cchTextMax > 0) {
+    size_t n = std::min(t.text.size(), size_t(it.cchTextMax - 1));
+    t.text.copy(it.pszText, n);
+    it.pszText[n] = 0;
+  }
+  if (it.mask & TCIF_PARAM) it.lParam = t.param;
+  if (it.mask & TCIF_IMAGE) it.iImage = t.image;
+  if (it.mask & TCIF_STATE) it.dwState = t.state & it.dwStateMask;
+}
+
+int hit_test(const TabState &s, POINT pt) {
+  for (int i = 0; i < int(s.tabs.size()); ++i) {
+    RECT r = item_rect(s, i);
+    if (PtInRect(&r, pt)) return i;
+  }
+  return -1;
+}
+
+void clicked(HWND h, TabState &s, int index) {
+  if (index < 0 || index == s.cur) return;
+  if (notify(h, TCN_SELCHANGING)) return;
+  s.cur = s.focus = index;
+  InvalidateRect(h, nullptr, TRUE);
+  notify(h, TCN_SELCHANGE);
+}
+
+LRESULT item_message(HWND, TabState &s, UINT msg, WPARAM wp, LPARAM lp) {
+  int n = int(s.tabs.size());
+  int i = int(wp);
+  switch (msg) {
+    case TCM_GETITEMCOUNT:
+      return n;
+    case TCM_INSERTITEMW: {
+      auto *it = reinterpret_cast<const TCITEMW *>(lp);
+      if (!it || i < 0) return -1;
+      i = std::min(i, n);
+      Tab t;
+      set_item(t, *it);
+      s.tabs.insert(s.tabs.begin() + i, t);
+      if (s.cur < 0) s.cur = 0;
+      else if (i <= s.cur && n > 0) ++s.cur;
+      return i;
+    }
+    case TCM_SETITEMW:
+      if (i < 0 || i >= n || !lp) return FALSE;
+      set_item(s.tabs[size_t(i)], *reinterpret_cast<const TCITEMW *>(lp));
+      return TRUE;
+    case TCM_GETITEMW:
+      if (i < 0 || i >= n || !lp) return FALSE;
+      get_item(s.tabs[size_t(i)], *reinterpret_cast<TCITEMW *>(lp));
+      return TRUE;
+    case TCM_DELETEITEM:
+      if (i < 0 || i >= n) return FALSE;
+      s.tabs.erase(s.tabs.begin() + i);
+      if (s.cur >= int(s.tabs.size()) || i == s.cur) s.cur = s.tabs.empty() ? -1 : std::min(s.cur, n - 2);
+      else if (i < s.cur) --s.cur;
+      return TRUE;
+    case TCM_DELETEALLITEMS:
+      s.tabs.clear();
+      s.cur = s.focus = -1;
+      return TRUE;
+    case TCM_GETITEMRECT:
+      if (i < 0 || i >= n || !lp) return FALSE;
+      *reinterpret_cast<RECT *>(lp) = item_rect(s, i);
+      return TRUE;
+  }
+  return 0;
+}
+
+LRESULT CALLBACK tab_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  TabState *s = state(h);
+  switch (msg) {
+    case WM_NCCREATE:
+      SetWindowLongPtrW(h, 0, reinterpret_cast<LONG_PTR>(new TabState));
+      break;
+    case WM_NCDESTROY:
+      delete s;
+      SetWindowLongPtrW(h, 0, 0);
+      break;
+    case TCM_GETITEMCOUNT:
+    case TCM_INSERTITEMW:
+    case TCM_SETITEMW:
+    case TCM_GETITEMW:
+    case TCM_DELETEITEM:
+    case TCM_DELETEALLITEMS:
+    case TCM_GETITEMRECT:
+      return s ? item_message(h, *s, msg, wp, lp) : 0;
+    case TCM_GETCURSEL:
+      return s ? s->cur : -1;
+    case TCM_SETCURSEL: {
+      if (!s || int(wp) < 0 || int(wp) >= int(s->tabs.size())) return -1;
+      int old = s->cur;
+      s->cur = s->focus = int(wp);
+      return old;
+    }
+    case TCM_GETCURFOCUS:
+      return s ? (s->focus >= 0 ? s->focus : s->cur) : -1;
+    case TCM_SETCURFOCUS:
+      if (s) clicked(h, *s, int(wp));
+      return 0;
+    case TCM_HITTEST: {
+      auto *ht = reinterpret_cast<TCHITTESTINFO *>(lp);
+      if (!s || !ht) return -1;
+      int i = hit_test(*s, ht->pt);
+      ht->flags = i < 0 ? TCHT_NOWHERE : TCHT_ONITEM;
+      return i;
+    }
+    case TCM_ADJUSTRECT: {
+      // TRUE: display rectangle to window rectangle; FALSE: the other way.
+      auto *r = reinterpret_cast<RECT *>(lp);
+      if (!r) return 0;
+      if (wp) *r = {r->left - kBorder, r->top - kBorder - kTabHeight, r->right + kBorder, r->bottom + kBorder};
+      else *r = {r->left + kBorder, r->top + kBorder + kTabHeight, r->right - kBorder, r->bottom - kBorder};
+      return 0;
+    }
+    case WM_LBUTTONDOWN:
+      if (s) clicked(h, *s, hit_test(*s, POINT{short(LOWORD(lp)), short(HIWORD(lp))}));
+      return 0;
+    case WM_GETDLGCODE:
+      return DLGC_WANTARROWS;
+    case WM_KEYDOWN:
+      if (s && !s->tabs.empty() && (wp == VK_LEFT || wp == VK_RIGHT)) {
+        int next = s->cur + (wp == VK_RIGHT ? 1 : -1);
+        if (next >= 0 && next < int(s->tabs.size())) clicked(h, *s, next);
+      }
+      return 0;
+  }
+  return DefWindowProcW(h, msg, wp, lp);
+}
+
+}  // namespace
+
+void register_tab_class() { register_control_class(WC_TABCONTROLW, tab_proc); }
+
+}  // namespace qv::comctl

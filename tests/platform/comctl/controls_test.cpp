@@ -1,0 +1,197 @@
+// Up-down with a buddy, trackbar and tab control, read back as a user would see them, with the notifications
+// their parent hears.
+#include <gtest/gtest.h>
+#include <commctrl.h>
+
+#include <string>
+#include <vector>
+
+#include "qv/ui_test.h"
+
+namespace {
+
+struct Parent {
+  std::vector<std::string> log;
+  bool refuse = false;  // answer to UDN_DELTAPOS and TCN_SELCHANGING
+};
+Parent *g_parent;
+
+LRESULT CALLBACK parent_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_NOTIFY) {
+    auto *n = reinterpret_cast<NMHDR *>(lp);
+    if (n->code == UDN_DELTAPOS) {
+      auto *ud = reinterpret_cast<NMUPDOWN *>(lp);
+      g_parent->log.push_back("DELTAPOS " + std::to_string(ud->iPos) + " " + std::to_string(ud->iDelta));
+      return g_parent->refuse;
+    }
+    if (n->code == TCN_SELCHANGING) {
+      g_parent->log.push_back("SELCHANGING");
+      return g_parent->refuse;
+    }
+    if (n->code == TCN_SELCHANGE) g_parent->log.push_back("SELCHANGE");
+    return 0;
+  }
+  if (msg == WM_HSCROLL || msg == WM_VSCROLL) {
+    g_parent->log.push_back(std::string(msg == WM_HSCROLL ? "H " : "V ") + std::to_string(LOWORD(wp)) + " " +
+                            std::to_string(HIWORD(wp)));
+    return 0;
+  }
+  return DefWindowProcW(h, msg, wp, lp);
+}
+
+struct ControlsTest : ::testing::Test {
+  Parent parent;
+  HWND window = nullptr;
+  void SetUp() override {
+    g_parent = &parent;
+    INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES};
+    ASSERT_TRUE(InitCommonControlsEx(&icc));
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = parent_proc;
+    wc.lpszClassName = u"QvControlsParent";
+    RegisterClassExW(&wc);
+    window = CreateWindowExW(0, u"QvControlsParent", u"Controls", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr,
+                             nullptr, nullptr, nullptr);
+    ASSERT_TRUE(window);
+  }
+  void TearDown() override { DestroyWindow(window); }
+  HWND child(LPCWSTR cls, DWORD style, int x, int y, int w, int h, int id) {
+    return CreateWindowExW(0, cls, u"", WS_CHILD | WS_VISIBLE | style, x, y, w, h, window,
+                           reinterpret_cast<HMENU>(INT_PTR(id)), nullptr, nullptr);
+  }
+};
+
+void click_at(HWND h, int x, int y) {
+  SendMessageW(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+  SendMessageW(h, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+}
+
+TEST_F(ControlsTest, UpDownStepsItsBuddyAndTheParentMayRefuse) {
+  HWND edit = child(u"Edit", ES_NUMBER, 10, 10, 60, 20, 1);
+  HWND ud = child(UPDOWN_CLASSW, UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ALIGNRIGHT, 0, 0, 16, 10, 2);
+  EXPECT_EQ(reinterpret_cast<HWND>(SendMessageW(ud, UDM_GETBUDDY, 0, 0)), edit);
+  RECT r;
+  GetWindowRect(ud, &r);
+  MapWindowPoints(nullptr, window, reinterpret_cast<POINT *>(&r), 2);
+  EXPECT_EQ(r.left, 70);   // at the buddy's right edge, as tall as it
+  EXPECT_EQ(r.bottom - r.top, 20);
+
+  SendMessageW(ud, UDM_SETRANGE32, 0, 2000);
+  SendMessageW(ud, UDM_SETPOS32, 0, 999);
+  EXPECT_EQ(qv::ui_test::text(edit), u"999");
+  click_at(ud, 8, 2);  // the up arrow
+  EXPECT_EQ(qv::ui_test::text(edit), u"1,000");
+  parent.refuse = true;
+  click_at(ud, 8, 18);
+  EXPECT_EQ(qv::ui_test::text(edit), u"1,000");
+  parent.refuse = false;
+
+  qv::ui_test::type_text(edit, u"5");  // the user's own number is where the next step starts
+  click_at(ud, 8, 18);
+  EXPECT_EQ(qv::ui_test::text(edit), u"4");
+  BOOL bad = TRUE;
+  EXPECT_EQ(SendMessageW(ud, UDM_GETPOS32, 0, reinterpret_cast<LPARAM>(&bad)), 4);
+  EXPECT_FALSE(bad);
+  SendMessageW(ud, UDM_SETPOS32, 0, 5000);  // out of range: clamped
+  EXPECT_EQ(qv::ui_test::text(edit), u"2,000");
+  SendMessageW(ud, UDM_SETBASE, 16, 0);
+  EXPECT_EQ(qv::ui_test::text(edit), u"0x07D0");
+  int lo = -1, hi = -1;
+  SendMessageW(ud, UDM_GETRANGE32, reinterpret_cast<WPARAM>(&lo), reinterpret_cast<LPARAM>(&hi));
+  EXPECT_EQ(lo, 0);
+  EXPECT_EQ(hi, 2000);
+  EXPECT_EQ(parent.log, (std::vector<std::string>{"DELTAPOS 999 1", "V 4 1000", "V 8 1000", "DELTAPOS 1000 -1",
+                                                  "DELTAPOS 5 -1", "V 4 4", "V 8 4"}));
+}
+
+TEST_F(ControlsTest, TrackbarMovesByLineAndPageAndShowsItsThumb) {
+  HWND tb = child(TRACKBAR_CLASSW, TBS_HORZ, 0, 40, 216, 30, 3);
+  SendMessageW(tb, TBM_SETRANGE, TRUE, MAKELONG(0, 10));
+  SendMessageW(tb, TBM_SETPAGESIZE, 0, 3);
+  SendMessageW(tb, TBM_SETLINESIZE, 0, 2);
+  SendMessageW(tb, TBM_SETPOS, TRUE, 5);
+  RECT t;
+  SendMessageW(tb, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&t));
+  EXPECT_EQ((t.left + t.right) / 2, 108);  // the channel's middle
+  struct Step {
+    UINT vk;
+    int pos;
+  };
+  const Step steps[] = {{VK_RIGHT, 7}, {VK_NEXT, 10}, {VK_RIGHT, 10}, {VK_PRIOR, 7}, {VK_HOME, 0}, {VK_END, 10}};
+  for (const Step &s : steps) {
+    SendMessageW(tb, WM_KEYDOWN, s.vk, 0);
+    EXPECT_EQ(SendMessageW(tb, TBM_GETPOS, 0, 0), s.pos) << "key " << s.vk;
+  }
+  SendMessageW(tb, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&t));
+  EXPECT_EQ((t.left + t.right) / 2, 208);
+  click_at(tb, 20, 15);  // left of the thumb: a page down the range
+  EXPECT_EQ(SendMessageW(tb, TBM_GETPOS, 0, 0), 7);
+  EXPECT_EQ(parent.log.front(), "H 1 7");
+  EXPECT_EQ(parent.log[1], "H 8 7");
+  EXPECT_EQ(parent.log.back(), "H 8 7");
+}
+
+TEST_F(ControlsTest, TabClicksAskTheParentFirst) {
+  HWND tab = child(WC_TABCONTROLW, 0, 0, 80, 300, 100, 4);
+  for (LPCWSTR label : {u"General", u"Paper", u"Advanced"}) {
+    TCITEMW it{};
+    it.mask = TCIF_TEXT;
+    it.pszText = const_cast<LPWSTR>(label);
+    SendMessageW(tab, TCM_INSERTITEMW, SendMessageW(tab, TCM_GETITEMCOUNT, 0, 0), reinterpret_cast<LPARAM>(&it));
+  }
+  EXPECT_EQ(SendMessageW(tab, TCM_GETCURSEL, 0, 0), 0);
+  RECT r;
+  SendMessageW(tab, TCM_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&r));
+  parent.refuse = true;
+  click_at(tab, r.left + 2, r.top + 2);
+  EXPECT_EQ(SendMessageW(tab, TCM_GETCURSEL, 0, 0), 0);
+  parent.refuse = false;
+  click_at(tab, r.left + 2, r.top + 2);
+  EXPECT_EQ(SendMessageW(tab, TCM_GETCURSEL, 0, 0), 2);
+  EXPECT_EQ(parent.log, (std::vector<std::string>{"SELCHANGING", "SELCHANGING", "SELCHANGE"}));
+  SendMessageW(tab, TCM_DELETEITEM, 0, 0);
+  EXPECT_EQ(SendMessageW(tab, TCM_GETCURSEL, 0, 0), 1);  // still "Advanced"
+  RECT display{0, 0, 300, 100};
+  SendMessageW(tab, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&display));
+  EXPECT_GT(display.top, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ThemesAndActivation, RecordedAndCookiesComeBackInOrder) {
+  HWND w = CreateWindowExW(0, u"Static", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_FALSE(IsThemeDialogTextureEnabled(w));
+  EXPECT_EQ(EnableThemeDialogTexture(w, ETDT_ENABLETAB), 0);
+  EXPECT_TRUE(IsThemeDialogTextureEnabled(w));
+  EXPECT_NE(EnableThemeDialogTexture(nullptr, ETDT_ENABLETAB), 0);
+  DestroyWindow(w);
+  SetThemeAppProperties(STAP_ALLOW_NONCLIENT);
+  EXPECT_EQ(GetThemeAppProperties(), DWORD(STAP_ALLOW_NONCLIENT));
+
+  ACTCTXW ac{};
+  ac.cbSize = sizeof ac;
+  ac.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID | ACTCTX_FLAG_HMODULE_VALID;
+  ac.lpResourceName = MAKEINTRESOURCEW(2);
+  HANDLE ctx = CreateActCtxW(&ac);
+  ASSERT_NE(ctx, INVALID_HANDLE_VALUE);
+  ULONG_PTR outer = 0, inner = 0;
+  ASSERT_TRUE(ActivateActCtx(ctx, &outer));
+  ASSERT_TRUE(ActivateActCtx(ctx, &inner));
+  EXPECT_NE(outer, inner);
+  EXPECT_FALSE(DeactivateActCtx(0, outer));  // the inner one is still active
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_SXS_EARLY_DEACTIVATION));
+  EXPECT_TRUE(DeactivateActCtx(0, inner));
+  HANDLE cur = nullptr;
+  EXPECT_TRUE(GetCurrentActCtx(&cur));
+  EXPECT_EQ(cur, ctx);
+  ReleaseActCtx(cur);
+  EXPECT_TRUE(DeactivateActCtx(0, outer));
+  EXPECT_FALSE(DeactivateActCtx(0, outer));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_SXS_INVALID_DEACTIVATION));
+  ReleaseActCtx(ctx);
+}
+
+}  // namespace

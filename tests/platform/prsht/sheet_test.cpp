@@ -1,0 +1,269 @@
+// Property sheets from resource templates: page changes a page may refuse, Apply following PSM_CHANGED, and
+// OK, Apply and Cancel reaching the pages that were made, in order.
+#include <gtest/gtest.h>
+#include <prsht.h>
+#include <commctrl.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "page_ids.h"
+#include "qv/text.h"
+#include "qv/ui_test.h"
+
+namespace {
+
+using Log = std::vector<std::string>;
+
+struct Page {
+  const char *name;
+  Log *log;
+  LONG_PTR kill_answer = FALSE;     // PSN_KILLACTIVE: TRUE keeps the page
+  LONG_PTR apply_answer = PSNRET_NOERROR;
+  LONG_PTR cancel_answer = FALSE;   // PSN_QUERYCANCEL: TRUE keeps the sheet open
+  std::string extra_seen;           // the driver data after PROPSHEETPAGEW, as WM_INITDIALOG saw it
+};
+
+// A driver's page description: its own data rides after the structure, covered by dwSize.
+struct DriverPage {
+  PROPSHEETPAGEW psp;
+  char tag[16];
+};
+
+std::string notify_name(UINT code) {
+  switch (code) {
+    case PSN_SETACTIVE: return "SETACTIVE";
+    case PSN_KILLACTIVE: return "KILLACTIVE";
+    case PSN_APPLY: return "APPLY";
+    case PSN_RESET: return "RESET";
+    case PSN_QUERYCANCEL: return "QUERYCANCEL";
+    case PSN_HELP: return "HELP";
+  }
+  return std::to_string(code);
+}
+
+INT_PTR CALLBACK page_proc(HWND dlg, UINT msg, WPARAM, LPARAM lp) {
+  if (msg == WM_INITDIALOG) {
+    auto *dp = reinterpret_cast<DriverPage *>(lp);
+    auto *p = reinterpret_cast<Page *>(dp->psp.lParam);
+    SetWindowLongPtrW(dlg, DWLP_USER, dp->psp.lParam);
+    p->extra_seen = dp->tag;
+    p->log->push_back(std::string(p->name) + " INIT");
+    return TRUE;
+  }
+  auto *p = reinterpret_cast<Page *>(GetWindowLongPtrW(dlg, DWLP_USER));
+  if (msg != WM_NOTIFY || !p) return FALSE;
+  auto *n = reinterpret_cast<PSHNOTIFY *>(lp);
+  std::string entry = std::string(p->name) + " " + notify_name(n->hdr.code);
+  if (n->hdr.code == PSN_APPLY) entry += n->lParam ? " ok" : " apply";
+  p->log->push_back(entry);
+  LONG_PTR answer = 0;
+  if (n->hdr.code == PSN_KILLACTIVE) answer = p->kill_answer;
+  if (n->hdr.code == PSN_APPLY) answer = p->apply_answer;
+  if (n->hdr.code == PSN_QUERYCANCEL) answer = p->cancel_answer;
+  SetWindowLongPtrW(dlg, DWLP_MSGRESULT, answer);
+  return TRUE;
+}
+
+struct SheetFixture : ::testing::Test {
+  Log log;
+  Page pages[3] = {{"general", &log}, {"paper", &log}, {"advanced", &log}};
+  DriverPage psp[3]{};
+  PROPSHEETHEADERW header{};
+
+  void SetUp() override {
+    qv::ui_test::reset();
+    qv::ui_test::on_failure([](const std::string &m) { ADD_FAILURE() << m; });
+    const WORD ids[3] = {IDD_PAGE_GENERAL, IDD_PAGE_PAPER, IDD_PAGE_ADVANCED};
+    for (int i = 0; i < 3; ++i) {
+      psp[i].psp.dwSize = sizeof(DriverPage);
+      psp[i].psp.hInstance = GetModuleHandleW(nullptr);
+      psp[i].psp.pszTemplate = MAKEINTRESOURCEW(ids[i]);
+      psp[i].psp.pfnDlgProc = page_proc;
+      psp[i].psp.lParam = reinterpret_cast<LPARAM>(&pages[i]);
+      std::strcpy(psp[i].tag, i == 1 ? "paper-data" : "data");
+    }
+    header.dwSize = sizeof header;
+    header.dwFlags = PSH_PROPSHEETPAGE | PSH_PROPTITLE;
+    header.pszCaption = u"Printer";
+    header.nPages = 3;
+    header.ppsp = &psp[0].psp;
+  }
+  void TearDown() override { qv::ui_test::reset(); }
+
+  INT_PTR run(qv::ui_test::DialogScript script) {
+    qv::ui_test::on_dialog_caption(u"Printer Properties", std::move(script));
+    return PropertySheetW(&header);
+  }
+};
+
+HWND page_of(HWND sheet) { return PropSheet_GetCurrentPageHwnd(sheet); }
+
+// What a user sees of the tab control: its labels and the selected one.
+std::vector<std::u16string> tab_labels(HWND tab) {
+  std::vector<std::u16string> out;
+  int n = int(SendMessageW(tab, TCM_GETITEMCOUNT, 0, 0));
+  for (int i = 0; i < n; ++i) {
+    WCHAR buf[64];
+    TCITEMW it{};
+    it.mask = TCIF_TEXT;
+    it.pszText = buf;
+    it.cchTextMax = 64;
+    SendMessageW(tab, TCM_GETITEMW, WPARAM(i), reinterpret_cast<LPARAM>(&it));
+    out.emplace_back(buf);
+  }
+  return out;
+}
+
+void click_tab(HWND tab, int index) {
+  RECT r;
+  ASSERT_TRUE(SendMessageW(tab, TCM_GETITEMRECT, WPARAM(index), reinterpret_cast<LPARAM>(&r)));
+  LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  SendMessageW(tab, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessageW(tab, WM_LBUTTONUP, 0, at);
+}
+
+TEST_F(SheetFixture, PagesSwitchRefuseAndApplyInOrderOnOk) {
+  INT_PTR r = run([&](HWND sheet) {
+    HWND tab = PropSheet_GetTabControl(sheet);
+    EXPECT_EQ(tab_labels(tab), (std::vector<std::u16string>{u"General", u"Paper", u"Advanced"}));
+    EXPECT_EQ(qv::ui_test::text(sheet), u"Printer Properties");
+    HWND apply = GetDlgItem(sheet, ID_APPLY_NOW);
+    ASSERT_TRUE(apply);
+    EXPECT_FALSE(IsWindowEnabled(apply));
+
+    click_tab(tab, 1);
+    HWND paper = page_of(sheet);
+    EXPECT_EQ(SendMessageW(sheet, PSM_HWNDTOINDEX, WPARAM(paper), 0), 1);
+    EXPECT_EQ(pages[1].extra_seen, "paper-data");
+    EXPECT_TRUE(IsWindowVisible(paper));
+    EXPECT_FALSE(IsWindowVisible(PropSheet_IndexToHwnd(sheet, 0)));
+
+    // The paper page refuses to be left, by a click or by PSM_SETCURSEL; focus stays in it.
+    HWND check = GetDlgItem(paper, IDC_PAGE_CHECK);
+    SetFocus(check);
+    pages[1].kill_answer = TRUE;
+    click_tab(tab, 2);
+    EXPECT_EQ(SendMessageW(tab, TCM_GETCURSEL, 0, 0), 1);
+    EXPECT_FALSE(PropSheet_SetCurSel(sheet, nullptr, 0));
+    EXPECT_EQ(page_of(sheet), paper);
+    EXPECT_EQ(GetFocus(), check);
+    pages[1].kill_answer = FALSE;
+
+    PropSheet_Changed(sheet, paper);
+    EXPECT_TRUE(IsWindowEnabled(apply));
+    PropSheet_UnChanged(sheet, paper);
+    EXPECT_FALSE(IsWindowEnabled(apply));
+    PropSheet_Changed(sheet, paper);
+    qv::ui_test::click_item(sheet, IDOK);
+  });
+  EXPECT_EQ(r, 1);
+  EXPECT_EQ(log, (Log{"general INIT", "general SETACTIVE", "general KILLACTIVE", "paper INIT", "paper SETACTIVE",
+                      "paper KILLACTIVE", "paper KILLACTIVE", "paper KILLACTIVE", "general APPLY ok",
+                      "paper APPLY ok"}));
+}
+
+struct ButtonCase {
+  const char *name;
+  int refusing_page;         // -1: none
+  LONG_PTR apply_answer;     // what the refusing page answers PSN_APPLY
+  INT_PTR result;
+  Log log_after_ok;          // the log after pressing OK, then Cancel
+  int page_after_ok;         // the current page after a refused OK
+};
+
+class SheetButtons : public SheetFixture, public ::testing::WithParamInterface<ButtonCase> {};
+
+TEST_P(SheetButtons, OkThenCancel) {
+  const ButtonCase &c = GetParam();
+  if (c.refusing_page >= 0) pages[c.refusing_page].apply_answer = c.apply_answer;
+  int page_after_ok = -1;
+  INT_PTR r = run([&](HWND sheet) {
+    PropSheet_SetCurSel(sheet, nullptr, 1);
+    PropSheet_SetCurSel(sheet, nullptr, 0);
+    log.clear();
+    SendMessageW(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+    if (c.refusing_page < 0) return;  // the sheet has closed
+    page_after_ok = int(SendMessageW(sheet, PSM_HWNDTOINDEX, WPARAM(page_of(sheet)), 0));
+    SendMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+  });
+  EXPECT_EQ(r, c.result);
+  EXPECT_EQ(log, c.log_after_ok);
+  EXPECT_EQ(page_after_ok, c.page_after_ok);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, SheetButtons,
+    ::testing::Values(
+        ButtonCase{"accepted", -1, 0, 1, {"general KILLACTIVE", "general APPLY ok", "paper APPLY ok"}, -1},
+        ButtonCase{"paper_invalid",
+                   1,
+                   PSNRET_INVALID,
+                   0,
+                   {"general KILLACTIVE", "general APPLY ok", "paper APPLY ok", "paper SETACTIVE", "paper QUERYCANCEL", "general RESET", "paper RESET"},
+                   1},
+        ButtonCase{"general_invalid_stays",
+                   0,
+                   PSNRET_INVALID_NOCHANGEPAGE,
+                   0,
+                   {"general KILLACTIVE", "general APPLY ok", "general QUERYCANCEL", "general RESET",
+                    "paper RESET"},
+                   0}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SheetFixture, ModelessSheetClosesOnOkAndTellsTheCaller) {
+  header.dwFlags |= PSH_MODELESS;
+  header.nStartPage = 2;
+  auto sheet = reinterpret_cast<HWND>(PropertySheetW(&header));
+  ASSERT_TRUE(IsWindow(sheet));
+  EXPECT_EQ(SendMessageW(sheet, PSM_HWNDTOINDEX, WPARAM(page_of(sheet)), 0), 2);
+  EXPECT_EQ(log, (Log{"advanced INIT", "advanced SETACTIVE"}));
+  HWND advanced = page_of(sheet);
+  PropSheet_Changed(sheet, advanced);
+  qv::ui_test::click_item(sheet, ID_APPLY_NOW);
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(sheet, ID_APPLY_NOW)));
+  EXPECT_TRUE(page_of(sheet));
+  SendMessageW(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+  EXPECT_EQ(page_of(sheet), nullptr);
+  EXPECT_FALSE(IsWindow(advanced));
+  EXPECT_EQ(SendMessageW(sheet, PSM_GETRESULT, 0, 0), 1);
+  DestroyWindow(sheet);
+  EXPECT_EQ(log, (Log{"advanced INIT", "advanced SETACTIVE", "advanced KILLACTIVE", "advanced APPLY apply",
+                      "advanced KILLACTIVE", "advanced APPLY ok"}));
+}
+
+TEST(PropertySheetPages, CallbacksAndBadInput) {
+  std::vector<UINT> calls;
+  static std::vector<UINT> *seen;
+  seen = &calls;
+  UINT refs = 0;
+  PROPSHEETPAGEW psp{};
+  psp.dwSize = sizeof psp;
+  psp.dwFlags = PSP_USECALLBACK | PSP_USEREFPARENT | PSP_USETITLE;
+  psp.hInstance = GetModuleHandleW(nullptr);
+  psp.pszTemplate = MAKEINTRESOURCEW(IDD_PAGE_GENERAL);
+  psp.pszTitle = u"Renamed";
+  psp.pcRefParent = &refs;
+  psp.pfnCallback = [](HWND, UINT msg, PROPSHEETPAGEW *) -> UINT {
+    seen->push_back(msg);
+    return 1;
+  };
+  HPROPSHEETPAGE page = CreatePropertySheetPageW(&psp);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(refs, 1u);
+  EXPECT_TRUE(DestroyPropertySheetPage(page));
+  EXPECT_EQ(refs, 0u);
+  EXPECT_EQ(calls, (std::vector<UINT>{PSPCB_ADDREF, PSPCB_RELEASE}));
+
+  psp.pszTemplate = MAKEINTRESOURCEW(999);
+  EXPECT_EQ(CreatePropertySheetPageW(&psp), nullptr);
+  psp.dwSize = 8;
+  EXPECT_EQ(CreatePropertySheetPageW(&psp), nullptr);
+  PROPSHEETHEADERW h{};
+  h.dwSize = sizeof h;
+  EXPECT_EQ(PropertySheetW(&h), -1);  // no pages
+  EXPECT_EQ(PropertySheetW(nullptr), -1);
+}
+
+}  // namespace
