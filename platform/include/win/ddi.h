@@ -901,3 +901,39 @@ QVAPI PVOID WINAPI BRUSHOBJ_pvGetRbrush(BRUSHOBJ *pbo);
 QVAPI ULONG WINAPI XLATEOBJ_iXlate(XLATEOBJ *pxlo, ULONG iColor);
 QVAPI BOOL WINAPI XFORMOBJ_bApplyXform(XFORMOBJ *pxo, ULONG iMode, ULONG cPoints, PVOID pvIn, PVOID pvOut);
 QVAPI ULONG WINAPI XFORMOBJ_iGetXform(XFORMOBJ *pxo, XFORML *pxform);
+
+// ---- Printer documents on a device context ---------------------------------------------------------------
+#ifndef QV_DOCINFOW_DEFINED
+#define QV_DOCINFOW_DEFINED
+typedef struct _DOCINFOW {
+  int cbSize;
+  LPCWSTR lpszDocName;
+  LPCWSTR lpszOutput;
+  LPCWSTR lpszDatatype;
+  DWORD fwType;
+} DOCINFOW, *LPDOCINFOW;
+static_assert(sizeof(DOCINFOW) == 40 && offsetof(DOCINFOW, fwType) == 32);
+#endif
+#ifndef SP_ERROR
+#define SP_ERROR (-1)
+#endif
+
+QVAPI int WINAPI StartDocW(HDC hdc, const DOCINFOW *lpdi);
+QVAPI int WINAPI StartPage(HDC hdc);
+QVAPI int WINAPI EndPage(HDC hdc);
+QVAPI int WINAPI EndDoc(HDC hdc);
+QVAPI int WINAPI AbortDoc(HDC hdc);
+QVAPI int WINAPI ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInData, int cjOutput, LPSTR lpOutData);
+
+// What DrvDocumentEvent receives for the events that carry data.
+typedef struct _DOCEVENT_CREATEDCPRE {
+  LPWSTR pszDriver;
+  LPWSTR pszDevice;
+  PDEVMODEW pdm;
+  BOOL bIC;
+} DOCEVENT_CREATEDCPRE, *PDCEVENT_CREATEDCPRE;
+static_assert(offsetof(DOCEVENT_CREATEDCPRE, pdm) == 16 && sizeof(DOCEVENT_CREATEDCPRE) == 32);
+
+typedef INT(WINAPI *PFN_DrvDocumentEvent)(HANDLE hPrinter, HDC hdc, INT iEsc, ULONG cbIn, PVOID pvIn, ULONG cbOut,
+                                         PVOID pvOut);
+QVAPI int WINAPI Escape(HDC hdc, int iEscape, int cjIn, LPCSTR pvIn, LPVOID pvOut);
