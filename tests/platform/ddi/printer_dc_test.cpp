@@ -27,8 +27,7 @@ void add_recording_driver() {
   di.pDriverPath = drv.data();
   di.pDataFile = data.data();
   di.pConfigFile = drv.data();
-  ASSERT_TRUE(AddPrinterDriverExW(nullptr, 3, reinterpret_cast<LPBYTE>(&di), APD_COPY_NEW_FILES))
-      << GetLastError();
+  ASSERT_TRUE(AddPrinterDriverExW(nullptr, 3, reinterpret_cast<LPBYTE>(&di), APD_COPY_NEW_FILES)) << GetLastError();
 }
 
 std::vector<std::string> driver_log() {
@@ -116,6 +115,37 @@ TEST_F(PrinterDc, AbortedAndUnfinishedDocumentsEndAsAborts) {
   EXPECT_EQ(count("DrvEndDoc 1"), 2);
   EXPECT_EQ(count("DrvEndDoc 0"), 0);
   EXPECT_EQ(log.back(), "DrvDisableDriver");
+  EXPECT_FALSE(fs::exists(out_));
+}
+
+void configure(const std::string &text) { std::ofstream(qvtest::root() / "ddi-driver.cfg") << text; }
+
+TEST_F(PrinterDc, TheUiDriverCanChooseTheDevmode) {
+  configure("copies 5\n");
+  HDC dc = create();
+  ASSERT_NE(dc, nullptr) << GetLastError();
+  DeleteDC(dc);
+  std::vector<std::string> log = driver_log();
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_EQ(log[2], "DrvEnablePDEV QV Test Printer copies=5 caps=320 devinfo=312");
+}
+
+TEST_F(PrinterDc, AFailingDocumentEventStopsTheStep) {
+  configure("fail 1\n");
+  EXPECT_EQ(create(), nullptr);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_CANCELLED));
+  EXPECT_EQ(driver_log(), (std::vector<std::string>{"event 1 no-dc WINSPOOL QV Test Printer"}));
+
+  configure("fail 5\n");
+  HDC dc = create();
+  ASSERT_NE(dc, nullptr);
+  DOCINFOW di{sizeof(di), u"Refused", nullptr, nullptr, 0};
+  EXPECT_EQ(StartDocW(dc, &di), SP_ERROR);
+  EXPECT_EQ(StartPage(dc), SP_ERROR);  // no document was started
+  EXPECT_TRUE(DeleteDC(dc));
+  std::vector<std::string> log = driver_log();
+  EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string &l) { return l.rfind("DrvStartDoc", 0) == 0; }),
+            0);
   EXPECT_FALSE(fs::exists(out_));
 }
 

@@ -20,6 +20,17 @@ std::string narrow(LPCWSTR w) {
   return s;
 }
 
+// ddi-driver.cfg in the platform root steers the UI side: "fail N" fails document event N, "copies N"
+// hands back a DEVMODE with N copies from the CREATEDCPRE event.
+int setting(const std::string &key) {
+  std::ifstream in(qv::platform::root() / "ddi-driver.cfg");
+  std::string k;
+  int value = 0;
+  while (in >> k >> value)
+    if (k == key) return value;
+  return 0;
+}
+
 struct Pdev {
   HANDLE printer;
   HDEV hdev;
@@ -111,11 +122,16 @@ PFN entry(F f) {
 }
 
 DRVFN table[] = {
-    {INDEX_DrvEnablePDEV, entry(EnablePDEV)},     {INDEX_DrvCompletePDEV, entry(CompletePDEV)},
-    {INDEX_DrvEnableSurface, entry(EnableSurface)}, {INDEX_DrvDisableSurface, entry(DisableSurface)},
-    {INDEX_DrvDisablePDEV, entry(DisablePDEV)},   {INDEX_DrvDisableDriver, entry(DisableDriver)},
-    {INDEX_DrvStartDoc, entry(StartDoc)},         {INDEX_DrvStartPage, entry(StartPage)},
-    {INDEX_DrvSendPage, entry(SendPage)},         {INDEX_DrvEndDoc, entry(EndDoc)},
+    {INDEX_DrvEnablePDEV, entry(EnablePDEV)},
+    {INDEX_DrvCompletePDEV, entry(CompletePDEV)},
+    {INDEX_DrvEnableSurface, entry(EnableSurface)},
+    {INDEX_DrvDisableSurface, entry(DisableSurface)},
+    {INDEX_DrvDisablePDEV, entry(DisablePDEV)},
+    {INDEX_DrvDisableDriver, entry(DisableDriver)},
+    {INDEX_DrvStartDoc, entry(StartDoc)},
+    {INDEX_DrvStartPage, entry(StartPage)},
+    {INDEX_DrvSendPage, entry(SendPage)},
+    {INDEX_DrvEndDoc, entry(EndDoc)},
     {INDEX_DrvEscape, entry(Escape)},
 };
 
@@ -130,7 +146,7 @@ QV_EXPORT BOOL WINAPI DrvEnableDriver(ULONG engine, ULONG cj, DRVENABLEDATA *ded
   return TRUE;
 }
 
-QV_EXPORT INT WINAPI DrvDocumentEvent(HANDLE, HDC hdc, INT esc, ULONG cbIn, PVOID pvIn, ULONG, PVOID) {
+QV_EXPORT INT WINAPI DrvDocumentEvent(HANDLE, HDC hdc, INT esc, ULONG cbIn, PVOID pvIn, ULONG cbOut, PVOID pvOut) {
   std::string line = "event " + std::to_string(esc) + (hdc ? " dc" : " no-dc");
   if (esc == DOCUMENTEVENT_CREATEDCPRE && cbIn >= sizeof(DOCEVENT_CREATEDCPRE)) {
     auto *pre = static_cast<DOCEVENT_CREATEDCPRE *>(pvIn);
@@ -139,5 +155,12 @@ QV_EXPORT INT WINAPI DrvDocumentEvent(HANDLE, HDC hdc, INT esc, ULONG cbIn, PVOI
   if (esc == DOCUMENTEVENT_STARTDOCPRE && pvIn) line += " " + narrow((*static_cast<DOCINFOW **>(pvIn))->lpszDocName);
   if (esc == DOCUMENTEVENT_STARTDOCPOST && pvIn) line += " job=" + std::to_string(*static_cast<DWORD *>(pvIn));
   log(line);
-  return DOCUMENTEVENT_SUCCESS;
+  static DEVMODEW chosen{};
+  if (esc == DOCUMENTEVENT_CREATEDCPRE && setting("copies") && pvOut && cbOut >= sizeof(PDEVMODEW)) {
+    chosen.dmSize = sizeof(chosen);
+    chosen.dmFields = DM_COPIES;
+    chosen.dmCopies = static_cast<short>(setting("copies"));
+    *static_cast<PDEVMODEW *>(pvOut) = &chosen;
+  }
+  return setting("fail") == esc ? DOCUMENTEVENT_FAILURE : DOCUMENTEVENT_SUCCESS;
 }
