@@ -110,4 +110,12 @@ struct SurfaceInfo {
 };
 QV_PLATFORM_API bool surface_info(HSURF hsurf, SurfaceInfo &out);
 
+// What the driver of a printer DC reported from DrvEnablePDEV, and its surface; false for other DCs.
+struct DeviceCaps {
+  GDIINFO gdi;
+  DEVINFO dev;
+  HSURF surface;
+};
+QV_PLATFORM_API bool printer_device_caps(HDC hdc, DeviceCaps &out);
+
 }  // namespace qv::ddi

@@ -230,6 +230,13 @@ void detach_printer_device(HDC hdc) {
   disable(*d);
 }
 
+bool printer_device_caps(HDC hdc, DeviceCaps &out) {
+  auto d = device_of(hdc);
+  if (!d) return false;
+  out = DeviceCaps{d->gdi, d->dev, d->surface};
+  return true;
+}
+
 }  // namespace qv::ddi
 
 using qv::ddi::device_of;

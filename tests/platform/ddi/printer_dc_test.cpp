@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "qv/ddi.h"
 #include "qvtest.h"
 #include "spooler_fixture.h"
 #include "winddi.h"
@@ -54,6 +55,12 @@ TEST_F(PrinterDc, DocumentDrivesTheDriverInWindowsOrder) {
   dm.dmCopies = 3;
   HDC dc = create(&dm);
   ASSERT_NE(dc, nullptr) << GetLastError();
+  qv::ddi::DeviceCaps caps;
+  ASSERT_TRUE(qv::ddi::printer_device_caps(dc, caps));
+  EXPECT_EQ(caps.gdi.ulTechnology, ULONG(DT_RASPRINTER));
+  EXPECT_EQ(caps.gdi.ulHorzRes, 4960u);
+  EXPECT_EQ(caps.dev.flGraphicsCaps, FLONG(GCAPS_DONTJOURNAL));
+  ASSERT_NE(caps.surface, nullptr);
   DOCINFOW di{sizeof(di), u"Quarterly", nullptr, nullptr, 0};
   int job = StartDocW(dc, &di);
   ASSERT_GT(job, 0);
@@ -154,6 +161,8 @@ TEST_F(PrinterDc, UnknownPrinterAndCallsOnOtherDcsFail) {
   EXPECT_TRUE(driver_log().empty());
   HDC screen = CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
   ASSERT_NE(screen, nullptr);
+  qv::ddi::DeviceCaps caps;
+  EXPECT_FALSE(qv::ddi::printer_device_caps(screen, caps));
   DOCINFOW di{sizeof(di), u"x", nullptr, nullptr, 0};
   EXPECT_EQ(StartDocW(screen, &di), SP_ERROR);
   EXPECT_EQ(StartPage(screen), SP_ERROR);
