@@ -1,6 +1,7 @@
 // Device contexts: creation, saved states, device capabilities, and the attribute setters.
 #include <cstring>
 
+#include "ddi/printer_dc.h"
 #include "gdi/gdi_impl.h"
 #include "qv/gdi_internal.h"
 #include "qv/text.h"
@@ -109,11 +110,22 @@ QVAPI HDC WINAPI CreateCompatibleDC(HDC hdc) {
   return (HDC)add_object(dc);
 }
 
-QVAPI HDC WINAPI CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR, const DEVMODEW *) {
-  // Only the screen is a device of this layer; printer DCs come from the spooler side.
+QVAPI HDC WINAPI CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR, const DEVMODEW *pdm) {
   bool display = (driver && qv::iequals(qv::wview(driver), u"DISPLAY")) ||
                  (!driver && device && qv::iequals(qv::wview(device), u"DISPLAY")) ||
                  (driver && qv::iequals(qv::wview(driver), u"\\\\.\\DISPLAY1"));
+  // A printer's DC belongs to the graphics engine, which drives the printer's graphics driver.
+  bool printer = !display && device && (!driver || qv::iequals(qv::wview(driver), u"WINSPOOL"));
+  if (printer) {
+    auto h = (HDC)add_object(new_dc(DcKind::display));
+    if (!qv::ddi::attach_printer_device(h, device, pdm, false)) {
+      DWORD error = GetLastError();
+      DeleteDC(h);
+      SetLastError(error);
+      return nullptr;
+    }
+    return h;
+  }
   if (!display) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -133,6 +145,7 @@ QVAPI BOOL WINAPI DeleteDC(HDC hdc) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
+  qv::ddi::detach_printer_device(hdc);
   std::lock_guard g(lock());
   release_state(dc->st);
   for (auto &s : dc->saved) release_state(s);

@@ -1,0 +1,1 @@
+# The graphics engine uses no library beyond the platform's base ones.

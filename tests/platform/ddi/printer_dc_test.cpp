@@ -1,0 +1,172 @@
+// A printer DC drives the printer's graphics driver and UI driver in the order Windows does, and the
+// driver's output reaches the printer's port as one job.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "qv/ddi.h"
+#include "qvtest.h"
+#include "spooler_fixture.h"
+#include "winddi.h"
+#include "winddiui.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+// Installs the recording driver as both graphics and UI driver of spltest::kDriver.
+void add_recording_driver() {
+  fs::path media = qvtest::root() / "drive_c" / "media";
+  fs::create_directories(media);
+  fs::copy_file(QV_TEST_GRAPHICS_DRIVER, media / "QVTSTGD1.DLL", fs::copy_options::overwrite_existing);
+  std::ofstream(media / "QVTSTGD1.VMD") << "data";
+  std::u16string name = spltest::kDriver, drv = u"C:\\media\\QVTSTGD1.DLL", data = u"C:\\media\\QVTSTGD1.VMD";
+  DRIVER_INFO_3W di{};
+  di.cVersion = 3;
+  di.pName = name.data();
+  di.pDriverPath = drv.data();
+  di.pDataFile = data.data();
+  di.pConfigFile = drv.data();
+  ASSERT_TRUE(AddPrinterDriverExW(nullptr, 3, reinterpret_cast<LPBYTE>(&di), APD_COPY_NEW_FILES)) << GetLastError();
+}
+
+std::vector<std::string> driver_log() {
+  std::ifstream in(qvtest::root() / "ddi-driver.log");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+class PrinterDc : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    add_recording_driver();
+    spltest::add_test_printer(spltest::add_file_port(u"C:\\out\\dc.prn", &out_));
+  }
+  HDC create(const DEVMODEW *dm = nullptr) { return CreateDCW(u"WINSPOOL", spltest::kPrinter, nullptr, dm); }
+  std::string out_;
+};
+
+TEST_F(PrinterDc, DocumentDrivesTheDriverInWindowsOrder) {
+  DEVMODEW dm{};
+  dm.dmSize = sizeof(dm);
+  dm.dmFields = DM_COPIES;
+  dm.dmCopies = 3;
+  HDC dc = create(&dm);
+  ASSERT_NE(dc, nullptr) << GetLastError();
+  qv::ddi::DeviceCaps caps;
+  ASSERT_TRUE(qv::ddi::printer_device_caps(dc, caps));
+  EXPECT_EQ(caps.gdi.ulTechnology, ULONG(DT_RASPRINTER));
+  EXPECT_EQ(caps.gdi.ulHorzRes, 4960u);
+  EXPECT_EQ(caps.dev.flGraphicsCaps, FLONG(GCAPS_DONTJOURNAL));
+  ASSERT_NE(caps.surface, nullptr);
+  DOCINFOW di{sizeof(di), u"Quarterly", nullptr, nullptr, 0};
+  int job = StartDocW(dc, &di);
+  ASSERT_GT(job, 0);
+  for (int page = 0; page < 2; ++page) {
+    EXPECT_GT(StartPage(dc), 0);
+    EXPECT_GT(EndPage(dc), 0);
+  }
+  EXPECT_GT(EndDoc(dc), 0);
+  char reply[2] = {};
+  EXPECT_EQ(ExtEscape(dc, 4100, 3, "abc", sizeof(reply), reply), 7);
+  EXPECT_EQ(std::string(reply, 2), "ok");
+  EXPECT_TRUE(DeleteDC(dc));
+
+  const std::string j = std::to_string(job);
+  const std::vector<std::string> expected = {
+      "event 1 no-dc WINSPOOL QV Test Printer",
+      "DrvEnableDriver 131072",
+      "DrvEnablePDEV QV Test Printer copies=3 caps=320 devinfo=312",
+      "DrvCompletePDEV",
+      "DrvEnableSurface associated=yes",
+      "event 2 dc",
+      "event 5 dc Quarterly",
+      "DrvStartDoc Quarterly job=" + j,
+      "event 13 dc job=" + j,
+      "event 6 dc",
+      "DrvStartPage",
+      "event 7 dc",
+      "DrvSendPage",
+      "event 6 dc",
+      "DrvStartPage",
+      "event 7 dc",
+      "DrvSendPage",
+      "event 8 dc",
+      "DrvEndDoc 0",
+      "event 12 dc",
+      "DrvEscape 4100 in=abc",
+      "event 10 dc",
+      "DrvDisableSurface",
+      "DrvDisablePDEV",
+      "DrvDisableDriver",
+  };
+  EXPECT_EQ(driver_log(), expected);
+  EXPECT_EQ(spltest::read_file(out_), "<doc><page></page><page></page></doc>");
+}
+
+TEST_F(PrinterDc, AbortedAndUnfinishedDocumentsEndAsAborts) {
+  HDC dc = create();
+  ASSERT_NE(dc, nullptr) << GetLastError();
+  DOCINFOW di{sizeof(di), u"Draft", nullptr, nullptr, 0};
+  ASSERT_GT(StartDocW(dc, &di), 0);
+  EXPECT_GT(StartPage(dc), 0);
+  EXPECT_GT(AbortDoc(dc), 0);
+  EXPECT_EQ(EndDoc(dc), SP_ERROR);  // nothing left to end
+  ASSERT_GT(StartDocW(dc, &di), 0);
+  EXPECT_TRUE(DeleteDC(dc));  // still printing: the document is aborted first
+  std::vector<std::string> log = driver_log();
+  auto count = [&](const std::string &s) { return std::count(log.begin(), log.end(), s); };
+  EXPECT_EQ(count("event 9 dc"), 2);
+  EXPECT_EQ(count("DrvEndDoc 1"), 2);
+  EXPECT_EQ(count("DrvEndDoc 0"), 0);
+  EXPECT_EQ(log.back(), "DrvDisableDriver");
+  EXPECT_FALSE(fs::exists(out_));
+}
+
+void configure(const std::string &text) { std::ofstream(qvtest::root() / "ddi-driver.cfg") << text; }
+
+TEST_F(PrinterDc, TheUiDriverCanChooseTheDevmode) {
+  configure("copies 5\n");
+  HDC dc = create();
+  ASSERT_NE(dc, nullptr) << GetLastError();
+  DeleteDC(dc);
+  std::vector<std::string> log = driver_log();
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_EQ(log[2], "DrvEnablePDEV QV Test Printer copies=5 caps=320 devinfo=312");
+}
+
+TEST_F(PrinterDc, AFailingDocumentEventStopsTheStep) {
+  configure("fail 1\n");
+  EXPECT_EQ(create(), nullptr);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_CANCELLED));
+  EXPECT_EQ(driver_log(), (std::vector<std::string>{"event 1 no-dc WINSPOOL QV Test Printer"}));
+
+  configure("fail 5\n");
+  HDC dc = create();
+  ASSERT_NE(dc, nullptr);
+  DOCINFOW di{sizeof(di), u"Refused", nullptr, nullptr, 0};
+  EXPECT_EQ(StartDocW(dc, &di), SP_ERROR);
+  EXPECT_EQ(StartPage(dc), SP_ERROR);  // no document was started
+  EXPECT_TRUE(DeleteDC(dc));
+  std::vector<std::string> log = driver_log();
+  EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string &l) { return l.rfind("DrvStartDoc", 0) == 0; }),
+            0);
+  EXPECT_FALSE(fs::exists(out_));
+}
+
+TEST_F(PrinterDc, UnknownPrinterAndCallsOnOtherDcsFail) {
+  EXPECT_EQ(CreateDCW(u"WINSPOOL", u"No Such Printer", nullptr, nullptr), nullptr);
+  EXPECT_TRUE(driver_log().empty());
+  HDC screen = CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
+  ASSERT_NE(screen, nullptr);
+  qv::ddi::DeviceCaps caps;
+  EXPECT_FALSE(qv::ddi::printer_device_caps(screen, caps));
+  DOCINFOW di{sizeof(di), u"x", nullptr, nullptr, 0};
+  EXPECT_EQ(StartDocW(screen, &di), SP_ERROR);
+  EXPECT_EQ(StartPage(screen), SP_ERROR);
+  DeleteDC(screen);
+}
+
+}  // namespace
