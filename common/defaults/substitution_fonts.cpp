@@ -2,8 +2,12 @@
 // "XLFontSubList" replaces when the device-font library is at hand.
 #include <array>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "default_oemdev.h"
+#include "model_sections.h"
+#include "xlfont_library.h"
 #include "oemdev_block.h"
 
 namespace {
@@ -51,8 +55,51 @@ void SetBuiltinSubstitutionFonts(OEMDEV *block) {
   b.SubFontEntryNum = static_cast<WORD>(kBuiltinSubstitutions.size());
 }
 
-// The device-font library is not part of this build yet: report it absent so the built-in list stays.
-BOOL LoadSubstitutionFonts(LPCWSTR, VmdFile *, LPCWSTR, OEMDEV *) {
-  SetLastError(ERROR_MOD_NOT_FOUND);
-  return FALSE;
+namespace {
+
+constexpr size_t kMaxSubstitutions = 27;
+
+// A device font's name as the model writes it: the library's UTF-16 name in the ANSI code page.
+std::string AnsiFontName(const XLFontEntry &font) {
+  const auto *wide = reinterpret_cast<const WCHAR *>(font.szName);
+  int chars = 0;
+  while (chars < static_cast<int>(kXLFontNameBytes / 2) && wide[chars]) ++chars;
+  char out[kXLFontNameBytes + 1] = {};
+  int n = WideCharToMultiByte(CP_ACP, 0, wide, chars, out, static_cast<int>(kXLFontNameBytes), nullptr, nullptr);
+  return std::string(out, n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+}  // namespace
+
+// The font library is loaded beside the settings library for this call only; without it, or without one of
+// its exports, the list stays as it was.
+BOOL LoadSubstitutionFonts(LPCWSTR ownModulePath, VmdFile *file, LPCWSTR fontLibraryName, OEMDEV *block) {
+  if (!ownModulePath || !fontLibraryName || lstrcmpiW(fontLibraryName, kXLFontLibraryName) != 0 || !block) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return FALSE;
+  }
+  XLFontLibrary library{std::u16string_view(ownModulePath)};
+  std::vector<XLFontEntry> fonts;
+  if (!library.bound()) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return FALSE;
+  }
+  if (!library.ReadFonts(kXLFontsFromMetrics, &fonts)) return FALSE;
+  OEMDEV &b = *block;
+  ClearSubstitutions(b);
+  size_t kept = 0;
+  VmdForEachPair(file, "XLFontSubList", [&](const char *face, const char *device) {
+    if (kept >= kMaxSubstitutions) return;
+    for (const XLFontEntry &font : fonts) {
+      if (lstrcmpiA(AnsiFontName(font).c_str(), device) != 0) continue;
+      std::strncpy(b.SubTTFontName[kept], face, sizeof b.SubTTFontName[kept] - 1);
+      std::strncpy(b.SubPrnFontName[kept], device, sizeof b.SubPrnFontName[kept] - 1);
+      b.bySubPrnFontIndex[kept] = static_cast<BYTE>(font.nResourceId & 0xFF);
+      b.SubTTFontNameNumber[kept] = SubTTFontNameNumberOf(b.SubTTFontName[kept]);
+      ++kept;
+      return;
+    }
+  });
+  b.SubFontEntryNum = static_cast<WORD>(kept);
+  return TRUE;
 }
