@@ -211,11 +211,11 @@ TEST_F(DialogTest, ScriptsMatchByCaptionWhenNoTemplateIdIsKnown) {
 }
 
 TEST_F(DialogTest, InMemoryTemplateExOpensModally) {
-  qvtest::DialogSpec spec{DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION, 0, 0, 160, 60, u"Built", 9,
+  qvtest::DialogSpec shape{DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION, 0, 0, 160, 60, u"Built", 9,
                           u"Segoe UI",
                           {{WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 10, 10, 100, 14, 70000, 0x81, u"seed"},
                            {WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 100, 40, 50, 14, IDOK, 0x80, u"OK"}}};
-  auto tmpl = qvtest::build_dialog_ex(spec);
+  auto tmpl = qvtest::build_dialog_ex(shape);
   qv::ui_test::on_dialog_caption(u"Built", [](HWND dlg) {
     HWND edit = GetDlgItem(dlg, 70000);  // DLGTEMPLATEEX ids are DWORDs
     ASSERT_NE(edit, nullptr);
@@ -291,9 +291,9 @@ TEST_F(DialogTest, DialogProcedureAnswersThroughDwlpMsgResult) {
 TEST_F(DialogTest, ChildDialogWithDsControl) {
   HWND host = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_PLAIN), nullptr,
                                  [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
-  qvtest::DialogSpec spec{DS_SETFONT | DS_CONTROL | WS_CHILD | WS_VISIBLE | WS_CAPTION, 5, 5, 80, 30, u"Page", 8,
+  qvtest::DialogSpec shape{DS_SETFONT | DS_CONTROL | WS_CHILD | WS_VISIBLE | WS_CAPTION, 5, 5, 80, 30, u"Page", 8,
                           u"MS Shell Dlg", {{WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX | WS_TABSTOP, 5, 5, 60, 10, 10, 0x80, u"Check"}}};
-  auto tmpl = qvtest::build_dialog_ex(spec);
+  auto tmpl = qvtest::build_dialog_ex(shape);
   HWND page = CreateDialogIndirectParamW(nullptr, qvtest::as_template(tmpl), host,
                                          [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return TRUE; }, 0);
   ASSERT_NE(page, nullptr);

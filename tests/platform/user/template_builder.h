@@ -30,7 +30,7 @@ struct DialogSpec {
 // DWORD-aligned storage, as templates must be.
 using TemplateBytes = std::vector<uint32_t>;
 
-TemplateBytes build_dialog_ex(const DialogSpec &spec);
+TemplateBytes build_dialog_ex(const DialogSpec &shape);
 // A copy of a DLGTEMPLATEEX with new style bits and a new font; items are copied as they are.
 TemplateBytes rewrite_dialog_ex(const BYTE *tmpl, size_t size, DWORD new_style, WORD point_size,
                                 const std::u16string &face);
