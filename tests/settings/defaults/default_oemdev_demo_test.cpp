@@ -11,27 +11,9 @@
 
 #include "default_support.h"
 #include "qvtest.h"
+#include "../model_source.h"
 
 namespace {
-
-std::vector<std::string> SourceLines() {
-  std::ifstream in(qvtest::source_dir() / "models" / "RXT410" / "QVPDRJ1D.src");
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) {
-    if (auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
-    std::istringstream words(line);
-    std::string word, joined;
-    while (words >> word) joined += (joined.empty() ? "" : " ") + word;
-    lines.push_back(joined);
-  }
-  return lines;
-}
-
-bool SourceHas(const std::string &line) {
-  for (const std::string &l : SourceLines())
-    if (l == line) return true;
-  return false;
-}
 
 std::unique_ptr<BuiltDefaults> DemoDefaults(LPCSTR localeKey, LONG ownFlag = 1) {
   VmdFile *file = VmdOpenFile((qvtest::driver_dir() / "QVPDRJ1D.VMD").u16string().c_str());

@@ -13,6 +13,7 @@
 #include "model_info.h"
 #include "model_info_support.h"
 #include "qvtest.h"
+#include "../model_source.h"
 #include "tray_table.h"
 
 namespace {
@@ -21,26 +22,6 @@ std::string Narrow(const WCHAR *text) {
   std::string s;
   for (; *text; ++text) s += *text < 0x80 ? static_cast<char>(*text) : '?';
   return s;
-}
-
-// The demo model's source, one string per line, comments cut and blanks collapsed.
-std::vector<std::string> SourceLines(const std::string &model = "RXT410") {
-  std::ifstream in(qvtest::source_dir() / "models" / model / "QVPDRJ1D.src");
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) {
-    if (auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
-    std::istringstream words(line);
-    std::string word, joined;
-    while (words >> word) joined += (joined.empty() ? "" : " ") + word;
-    lines.push_back(joined);
-  }
-  return lines;
-}
-
-bool SourceHas(const std::string &line, const std::string &model = "RXT410") {
-  for (const std::string &l : SourceLines(model))
-    if (l == line) return true;
-  return false;
 }
 
 // The keys of a section's records in the source, in order.
