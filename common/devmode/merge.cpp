@@ -71,7 +71,7 @@ void MergePaper(const ModelInfo *info, DEVMODEW *target, OEMDEV *block, const DE
   PaperList list(block, settings);
   LONG position = list.find(wanted);
   if (position < 0) return;
-  if (wanted == block->nPaperSize && wanted != kPaperUserDefined) return;
+  if (in.dmPaperSize == block->nPaperSize && in.dmPaperSize != kPaperUserDefined) return;
   LONG width = 0, length = 0;
   if (wanted == kPaperUserDefined) {
     width = std::clamp<LONG>(in.dmPaperWidth, info->nUserPaperMinWidth,

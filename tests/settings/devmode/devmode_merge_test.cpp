@@ -212,3 +212,33 @@ TEST(DevModeMerge, WithoutAModelNothingIsMerged) {
 }
 
 }  // namespace
+
+namespace {
+
+// Inside EXCEL.EXE's records, with the user's ExcelJobCtrl set for the printer, an incoming duplex is ignored.
+TEST(DevModeMerge, ExcelJobControlKeepsTheDuplexOfExcelsRecords) {
+  DemoModel model;
+  std::u16string printer = AddPrinterWithDriver(u"Excel Printer", u"RXT410 PCL");
+  HKEY key = nullptr;
+  std::u16string path = u"Software\\VELDRA QUORSEN\\RXT410 PCL\\Excel Printer";
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  struct Case {
+    DWORD excelJobCtrl;
+    const char16_t *host;
+    BYTE nDuplex;
+  };
+  for (const Case &c : {Case{1, u"excel.exe", 1}, Case{0, u"EXCEL.EXE", 2}, Case{1, u"WINWORD.EXE", 2}}) {
+    ASSERT_EQ(RegSetValueExW(key, u"ExcelJobCtrl", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&c.excelJobCtrl), 4),
+              ERROR_SUCCESS);
+    auto target = model.devmode();
+    std::char_traits<char16_t>::copy(target->block.szHostExeName, c.host, std::char_traits<char16_t>::length(c.host));
+    DEVMODEW in = Incoming(DM_DUPLEX);
+    in.dmDuplex = DMDUP_VERTICAL;
+    Prc_MergeDMode(&target->dm, &target->block, 0, &in, printer.c_str(), nullptr);
+    EXPECT_EQ(target->block.nDuplex, c.nDuplex) << c.excelJobCtrl;
+  }
+  RegCloseKey(key);
+}
+
+}  // namespace
