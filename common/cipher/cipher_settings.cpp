@@ -2,11 +2,17 @@
 
 #include <strings.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "model_sections.h"
 
 namespace qv::cipher {
+
+int32_t ParseDecimal(const char *text) {
+  long v = std::strtol(text, nullptr, 10);  // leading blanks and a sign; stops at the first non-digit
+  return static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
+}
 
 CipherSettings &UiCipherSettings() {
   static CipherSettings settings;
@@ -18,9 +24,9 @@ void ApplyUiEncryptionPair(CipherSettings &settings, const char *name, const cha
   if (strcasecmp(name, "Encryption") == 0) {
     settings.mode = strcasecmp(value, "AES") == 0 ? kCipherAes : strcasecmp(value, "DES") == 0 ? kCipherDes : kCipherNone;
   } else if (strcasecmp(name, "EncKeyID") == 0) {
-    settings.keyId = static_cast<int32_t>(std::atol(value));
+    settings.keyId = ParseDecimal(value);
   } else if (strcasecmp(name, "ModelID") == 0) {
-    settings.modelId = static_cast<int32_t>(std::atol(value));
+    settings.modelId = ParseDecimal(value);
   }
 }
 

@@ -22,8 +22,10 @@ struct CipherSettings {
 CipherSettings &UiCipherSettings();
 
 // One name/value pair of "UI_Encryption" ("Encryption" AES/DES, "EncKeyID", "ModelID"); names and the
-// words AES and DES compare without regard to case, numbers read as the C run-time's atol does.
+// words AES and DES compare without regard to case, numbers read by ParseDecimal.
 void ApplyUiEncryptionPair(CipherSettings &settings, const char *name, const char *value);
+// A decimal number as the C run-time reads it (no number: 0), held to 32 bits.
+int32_t ParseDecimal(const char *text);
 // Reads the section into `settings`; a missing section leaves them as they are.
 void LoadUiEncryptionSettings(VmdFile *file, CipherSettings &settings);
 

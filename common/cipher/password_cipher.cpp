@@ -28,8 +28,8 @@ std::optional<KeyMaterial> aes_material(const KeyConfig &config, const char *key
   if (keyId != 0) return ScrambleKeyMaterial(config, FindAesKeyMaterial(config, keyId, modelId));
   KeyMaterial material{};
   if (keyString) {
-    if (std::strlen(keyString) < kKeyMaterialBytes) return std::nullopt;
-    std::memcpy(material.data(), keyString, kKeyMaterialBytes);
+    // A shorter key is taken with zero bytes after it, as the device reads it from a zeroed buffer.
+    std::memcpy(material.data(), keyString, strnlen(keyString, kKeyMaterialBytes));
     return material;
   }
   if (!config.hasDefaultMaterial) return std::nullopt;

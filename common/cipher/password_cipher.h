@@ -29,7 +29,7 @@ DWORD DesEncryptPadded(BYTE *buffer, DWORD bufferSize, LONG keyId, LONG modelId)
 // The text length, 0 for a cipher length that is not whole blocks or does not fit the buffer.
 DWORD DesDecryptPadded(BYTE *buffer, DWORD cipherLength, DWORD bufferSize, LONG keyId, LONG modelId);
 
-// AES: key id 0 takes `keyString` (20 characters) as the key material, or the configured default material
+// AES: key id 0 takes `keyString` (its first 20 characters, zero bytes after a shorter one) as the key material, or the configured default material
 // when it is null; any other key id the scrambled table material. The cipher length, 0 when the buffer is
 // too small (the text stays) or there is no key configuration.
 DWORD AesEncryptString(BYTE *buffer, DWORD bufferSize, const char *keyString, LONG keyId, LONG modelId);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "inter_sheet_list.h"
 
@@ -15,7 +16,8 @@ constexpr DWORD kSheetPageNumberChars = 33;
 constexpr DWORD kSheetPrintTypeAt = 66;
 constexpr DWORD kSheetUseTabPaperAt = 82;
 constexpr DWORD kSheetTabTextAt = 86;  // UTF-16, 193 characters
-constexpr DWORD kSheetTabTextChars = 193;
+
+constexpr int32_t kSheetKindInserted = 4;
 
 // One page item of an inter-sheet entry, with its pages before and after the inserted sheets are counted.
 struct ChapterRange {
@@ -37,17 +39,19 @@ struct PagePair {
   int32_t last;
 };
 
-// The entry's page items as range records; none for an empty page text or without memory.
-ChapterRange *ParseChapterPageList(const qv::stores::InterSheetPageEntry &entry, int32_t entryIndex, size_t *count);
-// Every entry's records in entry order; none when memory runs out. Freed with std::free.
-ChapterRange *CollectChapterRanges(const qv::stores::InterSheetPageEntry *entries, size_t count, size_t *total);
-void SwapBlocks(void *a, void *b, size_t size);
-void SortBlocks(void *base, size_t count, size_t size, int (*compare)(const void *, const void *));
-int ComparePageRange(const void *a, const void *b);
-int CompareChapterRange(const void *a, const void *b);
+// The entry's page items as range records (none for an empty page text).
+std::vector<ChapterRange> ParseChapterPageList(const qv::stores::InterSheetPageEntry &entry, int32_t entryIndex);
+// Every entry's records in entry order.
+std::vector<ChapterRange> CollectChapterRanges(const qv::stores::InterSheetPageEntry *entries, size_t count);
+// Orderings (negative, 0, positive): pairs by last page, then first; records by last page, first page as
+// written, inserted sheets first, a non-zero kind before kind 0, then entry order.
+int ComparePageRange(const PagePair &a, const PagePair &b);
+int CompareChapterRange(const ChapterRange &a, const ChapterRange &b);
 
 // The tab-paper setting of the model (value 2: the tab-sheet rule; any other value the inserted-sheet rule).
 constexpr LONG kTabPaperSettingTabSheets = 2;
+// Sorts the records and moves their renumbered pages past the sheets inserted before them.
+void RenumberChapterRanges(std::vector<ChapterRange> &ranges, LONG tabPaperSetting);
 
 // Writes the chapter page list ("1,6,9") into `out` (zeroed by the caller): the chapter text's pages, moved
 // past the sheets the entries insert. Stops before a number that would not fit with the terminator.

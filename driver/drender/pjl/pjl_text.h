@@ -15,9 +15,10 @@ constexpr DWORD kJobUserNameChars = 260;
 // the first NUL. Multi-byte UTF-8 and DBCS characters are left alone (none of their bytes is in that set).
 void SanitizePjlValue(char *text, size_t room);
 
-// Converts `count` characters (-1: up to the terminator) with code page `codePage` and copies at most
-// `room` bytes: the output is zero-filled first and NUL-terminated when the text is shorter than the room.
-// 1; 0 only when the working buffer cannot be allocated. A failed conversion leaves the output empty.
+// Converts `count` characters (-1: up to the terminator) with code page `codePage` into `room` bytes,
+// zero-filled first: at most room - 1 bytes of text, so the value is always terminated, and made safe with
+// SanitizePjlValue. 1; 0 only when the working buffer cannot be allocated. A failed conversion leaves the
+// output empty.
 int WideToCodePage(const WCHAR *text, int count, char *out, size_t room, UINT codePage);
 // The same with UTF-8 (1 also without memory, the output then empty). The cut at `room` counts bytes and
 // may fall inside a character.
