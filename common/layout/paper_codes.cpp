@@ -38,3 +38,11 @@ SHORT ResolveOutPaperSize(const ModelInfo *model, SHORT paper, SHORT outPaper) {
   LONG twice = FindDoubleSizePaper(model, paper);
   return twice ? static_cast<SHORT>(twice) : paper;
 }
+
+void SetUserDefinedPaperSizes(const ModelInfo *model, OEMDEV &block) {
+  bool thousandths = model && model->bMfpFigure;
+  auto inch = [&](LONG v) { return thousandths ? TenthMmToThousandthInch(v) : TenthMmToHundredthInch(v); };
+  block.sizInUserDefPaperMM = block.sizOutUserDefPaperMM = block.sizPaper;
+  block.sizInUserDefPaperIN = {inch(block.sizPaper.cx), inch(block.sizPaper.cy)};
+  block.sizOutUserDefPaperIN = block.sizInUserDefPaperIN;
+}

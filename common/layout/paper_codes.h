@@ -4,6 +4,7 @@
 #pragma once
 
 #include "model_info.h"
+#include "oemdev.h"
 
 constexpr SHORT kUserDefinedPaper = 256;
 constexpr SHORT kOutSameAsPaper = 356;
@@ -30,3 +31,7 @@ SHORT ResolveOutPaperSize(const ModelInfo *model, SHORT paper, SHORT outPaper);
 // Tenths of a millimetre to inch units, rounded for positive lengths, truncated toward zero in 32 bits.
 constexpr LONG TenthMmToHundredthInch(LONG tenthMm) { return (tenthMm * 100 + 127) / 254; }
 constexpr LONG TenthMmToThousandthInch(LONG tenthMm) { return (tenthMm * 1000 + 127) / 254; }
+
+// The user-defined input and output sizes take the document paper's size (sizPaper), in tenths of a millimetre
+// and in inch units: thousandths on models that measure inch sizes so (MFP figures), else hundredths.
+void SetUserDefinedPaperSizes(const ModelInfo *model, OEMDEV &block);
