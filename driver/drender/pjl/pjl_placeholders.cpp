@@ -45,8 +45,8 @@ std::string Wide(KeyContext &c, const char16_t *text, size_t chars) {
   std::u16string source(text, std::find(text, text + chars, u'\0'));
   if (source.empty() || !c.job.services.wide_to_pjl_text) return {};
   std::vector<char> out(c.room + 1, '\0');
-  c.job.services.wide_to_pjl_text(reinterpret_cast<LPCWSTR>(source.c_str()), c.ph.utf8 ? TRUE : FALSE, out.data(),
-                                  static_cast<DWORD>(c.room));
+  c.job.services.wide_to_pjl_text(reinterpret_cast<const WCHAR *>(source.c_str()), c.ph.utf8 ? TRUE : FALSE, out.data(),
+                                  c.room + 1);
   return std::string(out.data(), strnlen(out.data(), c.room));
 }
 
@@ -163,7 +163,7 @@ PjlFormatted UserName(KeyContext &c) {
   if (!c.job.services.get_user_name_text) return std::string();
   std::vector<char> out(c.room + 1, '\0');
   DWORD job_id = c.job.job_id ? c.job.job_id : c.job.last_job_id;
-  c.job.services.get_user_name_text(c.job.printer, out.data(), static_cast<DWORD>(c.room), c.ph.utf8 ? 1 : 2, job_id);
+  c.job.services.get_user_name_text(c.job.printer, out.data(), c.room + 1, c.ph.utf8 ? 1 : 2, job_id);
   return std::string(out.data(), strnlen(out.data(), c.room));
 }
 

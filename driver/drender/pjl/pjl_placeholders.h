@@ -27,9 +27,9 @@ inline constexpr size_t kPlaceholderWidthChars = 3;
 // the render core's own functions; a missing service leaves the value it would give empty.
 struct PjlServices {
   // Wide text to UTF-8 (utf8 TRUE) or to the ANSI code page, at most `room` bytes; 1 on success.
-  int (*wide_to_pjl_text)(LPCWSTR text, BOOL utf8, LPSTR out, DWORD room) = nullptr;
+  int (*wide_to_pjl_text)(const WCHAR *text, BOOL utf8, char *out, size_t room) = nullptr;
   // The job's user name; kind 1 UTF-8, 2 ANSI.
-  int (*get_user_name_text)(HANDLE printer, LPSTR out, DWORD room, int kind, DWORD job_id) = nullptr;
+  int (*get_user_name_text)(HANDLE printer, char *out, size_t room, int kind, DWORD job_id) = nullptr;
   // Deciphers a stored password in place; the plain length.
   DWORD (*decrypt_password)(HANDLE printer, BYTE *buffer, DWORD cipher_length, DWORD size) = nullptr;
   DWORD (*decrypt_password_aes)(HANDLE printer, BYTE *buffer, DWORD cipher_length, DWORD size) = nullptr;

@@ -1,6 +1,7 @@
 // A job for the PJL writers: a zeroed settings block, the demo model, a memory sink, fixed user and date,
-// and test services (wide text through the platform's code-page conversion; stored passwords held in the
-// clear, so "deciphering" keeps them; a device cipher that marks its bytes so a test can see it ran).
+// and test services (wide text through the platform's code-page conversion, at most room - 1 bytes as the
+// render core's own; stored passwords held in the clear, so "deciphering" keeps them; a device cipher that
+// marks its bytes so a test can see it ran).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -23,17 +24,17 @@ namespace pjltest {
 
 inline std::string g_user_name = "alice";
 
-inline int TestWideToPjlText(LPCWSTR text, BOOL utf8, LPSTR out, DWORD room) {
+inline int TestWideToPjlText(const WCHAR *text, BOOL utf8, char *out, size_t room) {
   std::memset(out, 0, room);
   std::vector<char> all(4096, '\0');
   int n = WideCharToMultiByte(utf8 ? CP_UTF8 : CP_ACP, 0, text, -1, all.data(), 4095, nullptr, nullptr);
   if (n <= 0) return 1;
-  std::memcpy(out, all.data(), std::min<size_t>(room, std::strlen(all.data())));
+  std::memcpy(out, all.data(), std::min<size_t>(room - 1, std::strlen(all.data())));
   return 1;
 }
-inline int TestUserName(HANDLE, LPSTR out, DWORD room, int, DWORD) {
+inline int TestUserName(HANDLE, char *out, size_t room, int, DWORD) {
   std::memset(out, 0, room);
-  std::memcpy(out, g_user_name.data(), std::min<size_t>(room, g_user_name.size()));
+  std::memcpy(out, g_user_name.data(), std::min<size_t>(room - 1, g_user_name.size()));
   return 1;
 }
 inline DWORD TestDecrypt(HANDLE, BYTE *buffer, DWORD, DWORD size) {
