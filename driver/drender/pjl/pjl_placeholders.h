@@ -72,6 +72,7 @@ struct PjlDeviceFacts {
   bool print_position_allowed = false;
   bool source_tray_prepunched = false;
   LONG country_code = 0;
+  int user_authentication_index = -1;  // of "DevUserAuthentication" in the model's device-option list
   SHORT automatic_tray = 7;           // tray value of the first tray-table row
 };
 
@@ -87,7 +88,9 @@ struct PjlJob {
   std::string driver_job_id;  // the job id text, at most 26 characters
   std::u16string host_name;   // of the device-settings part
   std::string access_number;
-  const BYTE *device_options = nullptr;  // the job's 972-byte block
+  BYTE *device_options = nullptr;        // the job's 972-byte block
+  BYTE *interim_record = nullptr;        // the job's 4472-byte interim-authentication record
+  uint8_t job_retention_default = 0;     // the model's output method when the user has none stored
   const void *device_option_list = nullptr;
   int machine_encryption = 0;  // the device cipher: 1 AES, 2 DES, 0 none
   PjlDeviceFacts facts;
