@@ -59,6 +59,13 @@ bool ReadChunk(HANDLE printer, const WCHAR *name, BYTE *into, DWORD size) {
   return rc == ERROR_SUCCESS && got == size;
 }
 
+// The paper's size and margins from the model's paper list.
+void SetPaperFromModel(OEMDEV &b, const PaperSizeItem &paper) {
+  b.sizPaper = {static_cast<SHORT>(paper.nWidth), static_cast<SHORT>(paper.nLength)};
+  b.rcMargin = {static_cast<SHORT>(paper.anMargin[0]), static_cast<SHORT>(paper.anMargin[1]),
+                static_cast<SHORT>(paper.anMargin[2]), static_cast<SHORT>(paper.anMargin[3])};
+}
+
 using PFN_ResetSelfDMode = BOOL(WINAPI *)(void *record, HANDLE printer, LPCWSTR printerName);
 
 // The UI driver writes a default record; without it the block's template and a default public part do.
@@ -80,6 +87,7 @@ void RebuildDefaults(FullDevModeLayout *record, HANDLE printer, LPCWSTR printerN
     record->dm.dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES | DM_DEFAULTSOURCE | DM_PRINTQUALITY |
                           DM_YRESOLUTION | DM_COLLATE | DM_MEDIATYPE | DM_DUPLEX;
     record->oem = GetOEMDevTemplate();
+    if (const PaperSizeItem *paper = FindModelPaper(model, record->oem.nPaperSize)) SetPaperFromModel(record->oem, *paper);
     UpdatePublicDevModeFields(record, printerName, model);
   }
   record->dwCheck = kDevModeCheckWord;
@@ -91,9 +99,7 @@ void MergePaperSize(OEMDEV &b, const DEVMODEW &dm, const ModelInfo *model) {
   const PaperSizeItem *paper = FindModelPaper(model, dm.dmPaperSize);
   if (paper == nullptr) return;
   b.nPaperSize = dm.dmPaperSize;
-  b.sizPaper = {static_cast<SHORT>(paper->nWidth), static_cast<SHORT>(paper->nLength)};
-  b.rcMargin = {static_cast<SHORT>(paper->anMargin[0]), static_cast<SHORT>(paper->anMargin[1]),
-                static_cast<SHORT>(paper->anMargin[2]), static_cast<SHORT>(paper->anMargin[3])};
+  SetPaperFromModel(b, *paper);
   if (dm.dmPaperSize != kCustomPaper) return;
   LONG width = dm.dmPaperWidth;
   if (model->CustomPaperType == 2 && model->nPrintableWidth > 0 && width >= model->nPrintableWidth) {
