@@ -7,6 +7,7 @@
 #include "qv/ddi.h"
 #include "qv/paths.h"
 #include "qvtest.h"
+#include "spooler_fixture.h"
 
 namespace rtest {
 namespace fs = std::filesystem;
@@ -39,20 +40,6 @@ void InstallDriver() {
   ASSERT_TRUE(AddPrinterDriverExW(nullptr, 3, reinterpret_cast<LPBYTE>(&di), APD_COPY_NEW_FILES)) << GetLastError();
 }
 
-std::u16string AddFilePort(const std::u16string &file) {
-  HANDLE xcv = nullptr;
-  PRINTER_DEFAULTSW defaults{nullptr, nullptr, SERVER_ACCESS_ADMINISTER};
-  std::u16string monitor = u",XcvMonitor Local Port";
-  EXPECT_TRUE(OpenPrinterW(monitor.data(), &xcv, &defaults)) << GetLastError();
-  DWORD needed = 0, status = 1;
-  std::u16string port = file;
-  EXPECT_TRUE(XcvDataW(xcv, u"AddPort", reinterpret_cast<PBYTE>(port.data()),
-                       static_cast<DWORD>((port.size() + 1) * 2), nullptr, 0, &needed, &status));
-  ClosePrinter(xcv);
-  fs::create_directories(fs::path(*qv::host_path(file)).parent_path());
-  return port;
-}
-
 void AddPrinter(const std::u16string &port) {
   PRINTER_INFO_2W pi{};
   std::u16string name = kPrinter, drv = u"RXT410 Render", p = port, proc = u"winprint";
@@ -70,8 +57,7 @@ void AddPrinter(const std::u16string &port) {
 
 void RenderFixture::SetUp() {
   ASSERT_NO_FATAL_FAILURE(InstallDriver());
-  port_ = AddFilePort(u"C:\\out\\job.prn");
-  port_file_ = *qv::host_path(port_);
+  port_ = spltest::add_file_port(u"C:\\out\\job.prn", &port_file_);
   ASSERT_NO_FATAL_FAILURE(AddPrinter(port_));
   std::u16string name = kPrinter;
   PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
