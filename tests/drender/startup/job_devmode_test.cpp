@@ -223,3 +223,30 @@ TEST_F(JobDevModeTest, DeviceSettingsTravelAsTwoPrinterDataValues) {
   EXPECT_EQ(std::memcmp(second.data(), record.deviceSettings + 1024, 224), 0);
   ClosePrinter(admin);
 }
+
+TEST_F(JobDevModeTest, ThePrintersDefaultsNeedBothDeviceSettingsValues) {
+  HANDLE admin = nullptr;
+  std::u16string name = rtest::kPrinter;
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(name.data(), &admin, &defaults));
+  FullDevModeLayout stored = valid_;
+  stored.oem.nCopies = 7;
+  UpdateOEMDevChecksum(&stored.oem);
+  for (DWORD i = 0; i < kDeviceSettingsSize; ++i) stored.deviceSettings[i] = static_cast<BYTE>(i + 1);
+  PRINTER_INFO_8W level8{&stored.dm};
+  ASSERT_TRUE(SetPrinterW(admin, 8, reinterpret_cast<LPBYTE>(&level8), 0)) << GetLastError();
+  ASSERT_TRUE(SavePrivateDevModePrinterData(&stored, admin));
+
+  auto loaded = std::make_unique<FullDevModeLayout>();
+  ASSERT_TRUE(LoadPrinterDevMode(loaded.get(), printer_, rtest::kPrinter, &model_));
+  EXPECT_EQ(loaded->oem.nCopies, 7);
+  EXPECT_EQ(std::memcmp(loaded->deviceSettings, stored.deviceSettings, kDeviceSettingsSize), 0);
+
+  std::u16string second = u"Private DevMode02";
+  ASSERT_EQ(DeletePrinterDataW(admin, second.data()), static_cast<DWORD>(ERROR_SUCCESS));
+  ASSERT_TRUE(LoadPrinterDevMode(loaded.get(), printer_, rtest::kPrinter, &model_));
+  EXPECT_NE(loaded->oem.nCopies, 7);  // rebuilt, not the stored defaults
+  EXPECT_NE(std::memcmp(loaded->deviceSettings, stored.deviceSettings, kDeviceSettingsSize), 0);
+  EXPECT_TRUE(CheckPrivateDevMode(&loaded->dm));
+  ClosePrinter(admin);
+}

@@ -8,6 +8,7 @@
 #include "pclxl_decode.h"
 #include "qv/spooler.h"
 #include "render_fixture.h"
+#include "render_pdev.h"
 
 namespace {
 
@@ -171,4 +172,38 @@ TEST_F(PrintJobTest, AResetBetweenPagesContinuesTheJobWithoutASecondHeader) {
   EXPECT_EQ(decoded.job->all(xl::kBeginPage).size(), 2u);
   EXPECT_EQ(decoded.job->all(xl::kEndSession).size(), 1u);
   EXPECT_EQ(out.find(") HP-PCL XL;"), out.rfind(") HP-PCL XL;"));
+}
+
+TEST_F(PrintJobTest, DocumentNameJobIdsAndPageCounters) {
+  Device d = enable();
+  ASSERT_NE(d.so, nullptr);
+  auto *pdev = reinterpret_cast<qv::render::RenderPDEV *>(d.pdev);
+  auto start_doc = entry<PFN_DrvStartDoc>(INDEX_DrvStartDoc);
+  struct Case {
+    std::u16string given, kept;
+  };
+  const Case cases[] = {
+      {u"Report\nsecond line", u"Report"},
+      {std::u16string(600, u'x'), std::u16string(518, u'x')},
+      {u"Plain", u"Plain"},
+  };
+  for (const Case &c : cases) {
+    std::u16string name = c.given;
+    ASSERT_TRUE(start_doc(d.so, name.data(), 0));
+    EXPECT_EQ(std::u16string(pdev->szDocName), c.kept);
+  }
+  ASSERT_TRUE(start_doc(d.so, nullptr, 41));
+  EXPECT_EQ(std::u16string(pdev->szDocName), u"Plain");  // no name: the last one stays
+  EXPECT_EQ(pdev->dwFallbackJobId, 41u);
+  ASSERT_TRUE(start_doc(d.so, nullptr, 0));
+  EXPECT_EQ(pdev->dwJobId, 0u);
+  EXPECT_EQ(pdev->dwFallbackJobId, 41u);  // job id 0 keeps the previous fallback
+
+  Result r = Print(d, 2);
+  EXPECT_TRUE(r.end_doc);
+  EXPECT_EQ(pdev->nDocPage, 0);
+  EXPECT_EQ(pdev->nPhysicalPage, 0);
+  EXPECT_EQ(pdev->nPageCount3, 2);  // never reset
+  EXPECT_EQ(pdev->dwOutputState, 0u);
+  disable(d);
 }
