@@ -11,10 +11,12 @@
 #include "engine_fallback.h"
 #include "entry_points.h"
 #include "job_devmode.h"
+#include "oemdev_block.h"
 #include "job_framing.h"
 #include "model_hold.h"
 #include "page_geometry.h"
 #include "render_job.h"
+#include "user_key.h"
 
 namespace qv::render {
 namespace {
@@ -93,6 +95,39 @@ std::u16string DriverFolder(HANDLE printer) {
   std::u16string path = info->pDriverPath;
   size_t slash = path.find_last_of(u'\\');
   return slash == std::u16string::npos ? std::u16string{} : path.substr(0, slash + 1);
+}
+
+std::u16string DriverName(HANDLE printer) {
+  DWORD needed = 0;
+  GetPrinterW(printer, 2, nullptr, 0, &needed);
+  if (needed == 0) return {};
+  std::vector<BYTE> buffer(needed);
+  if (!GetPrinterW(printer, 2, buffer.data(), needed, &needed)) return {};
+  auto *info = reinterpret_cast<PRINTER_INFO_2W *>(buffer.data());
+  return info->pDriverName ? std::u16string(info->pDriverName) : std::u16string{};
+}
+
+// The user's output method for this printer ("...\OutputMethod", value "OutputMethodValue"); a missing or
+// unreadable value takes the model's job-retention default, which is written back.
+void ApplyUserOutputMethod(RenderPDEV *pdev) {
+  const RenderModelState *state = CurrentRenderModel();
+  BYTE fallback = state ? state->job_retention_default : 0;
+  std::u16string driver = DriverName(pdev->hPrinter);
+  std::u16string path = qv::stores::UserKeyPath(driver.c_str(), pdev->szPrinterName, u"OutputMethod");
+  HKEY key = nullptr;
+  if (qv::stores::OpenUserRegistryKey(path.c_str(), &key) != ERROR_SUCCESS) return;
+  DWORD value = 0, type = 0, size = sizeof value;
+  if (RegQueryValueExW(key, u"OutputMethodValue", nullptr, &type, reinterpret_cast<BYTE *>(&value), &size) ==
+          ERROR_SUCCESS &&
+      type == REG_DWORD && size == sizeof value) {
+    pdev->pDevMode->oem.nOutputMethod = static_cast<BYTE>(value);
+  } else {
+    DWORD stored = fallback;
+    RegSetValueExW(key, u"OutputMethodValue", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&stored), sizeof stored);
+    pdev->pDevMode->oem.nOutputMethod = fallback;
+  }
+  UpdateOEMDevChecksum(&pdev->pDevMode->oem);
+  RegCloseKey(key);
 }
 
 void InitJobValues(RenderPDEV *pdev) {
@@ -232,6 +267,7 @@ BOOL WINAPI DrvResetPDEV(DHPDEV oldPdev, DHPDEV newPdev) {
   to->bStreamOpened = from->bStreamOpened;
   // The stream writers' page state goes on with the job (tray and duplex already sent, side counter).
   JobOf(to).xl.page = JobOf(from).xl.page;
+  ApplyUserOutputMethod(to);
   return TRUE;
 }
 

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include <winspool.h>
+
 #include "entry_points.h"
 #include "job_devmode.h"
 #include "model_hold.h"
@@ -90,6 +92,35 @@ void ResetPageGraphics(RenderPDEV *pdev) {
   XLSetROP(job.xl, 204);
 }
 
+// Image compression from the private block: JPEG (2) with its sampling and ratio, else none.
+void SetImageCompression(RenderPDEV *pdev) {
+  const OEMDEV &b = pdev->pDevMode->oem;
+  switch (b.nCompressMode) {
+    case 0: pdev->nImageCompression = 0; break;
+    case 2: pdev->nImageCompression = 1; break;
+    case 3: pdev->nImageCompression = 3; break;
+    case 4: pdev->nImageCompression = 2; break;
+    default: pdev->nImageCompression = -1; break;
+  }
+  pdev->nJpegSampling = pdev->nJpegRatio = 0;
+  if (pdev->nImageCompression == 2) {
+    pdev->nJpegSampling = b.nJpegSamplingRate == 0 ? 2 : b.nJpegSamplingRate == 1 ? 1 : 0;
+    pdev->nJpegRatio = b.nJpegCompressRatio;
+  }
+}
+
+// The printer's custom paper data, zeros when it has none of the right type.
+void ReadCustomPaperData(RenderPDEV *pdev) {
+  std::memset(pdev->abCustomPaperData, 0, sizeof pdev->abCustomPaperData);
+  std::u16string value = u"CustomPaperData";
+  DWORD type = 0, got = 0;
+  BYTE data[kCustomPaperDataSize];
+  if (GetPrinterDataW(pdev->hPrinter, value.data(), &type, data, sizeof data, &got) == ERROR_SUCCESS &&
+      type == REG_BINARY) {
+    std::memcpy(pdev->abCustomPaperData, data, std::min<DWORD>(got, sizeof data));
+  }
+}
+
 // The job header of the model's command texts: written by the PJL header writer once it is part of the
 // core; until then the stream starts with its PCL XL header.
 void WritePjlJobHeader(RenderPDEV *) {}
@@ -145,10 +176,16 @@ bool UpdateJobState(RenderPDEV *pdev, JobStateMode mode) {
     pdev->bUiDrawing = pdev->bPageHasDrawing = 0;
     pdev->hOverlayForm = INVALID_HANDLE_VALUE;
   }
+  if (mode == kJobStateEnable || mode == kJobStateSurfaceOn) {
+    pdev->cbFontBytes = 0;
+    pdev->cbFontMemoryLimit = 0;  // the installed machine's font memory comes with the device options
+    SetImageCompression(pdev);
+  }
   if (mode == kJobStateEnable) {
     pdev->bSettingsChanged = 0;
     pdev->bOutputSuppressed = 0;
     pdev->bReplayCancelled = 0;
+    ReadCustomPaperData(pdev);
   }
   if (mode == kJobStateDisable) {
     pdev->bOutputSuppressed = 0;

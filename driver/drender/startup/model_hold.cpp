@@ -6,6 +6,7 @@
 
 #include "device_options.h"
 #include "sibling_path.h"
+#include "user_key.h"
 #include "vmd_file.h"
 
 namespace qv::render {
@@ -59,6 +60,7 @@ bool BuildTables(ModelHold &h) {
   if (FindPaperIdByKey(file.get(), model, key[0] ? key : nullptr, &id)) h.state.model_default_paper_id = id;
   VmdLoadJobRetentionDefault(file.get(), model, &h.state);
   VmdLoadVendorName(file.get(), &h.state);
+  qv::stores::SetCompanyName(h.state.vendor_name);
   h.device_options = options;
   ++h.builds;
   return true;

@@ -19,6 +19,7 @@ inline constexpr DWORD kOutputCapacity = 512;
 inline constexpr DWORD kMaxBands = 128;
 inline constexpr DWORD kWorkBlockSize = 458752;
 inline constexpr DWORD kInterimRecordSize = 4472;
+inline constexpr DWORD kCustomPaperDataSize = 682;
 
 // Output state bits.
 inline constexpr DWORD kOutJobBegun = 1;
@@ -102,7 +103,10 @@ struct RenderPDEV {
   DWORD bStreamOpened, bRecording, bSelfContained, bSheetBegun, bSettingsChanged;
   DWORD bPageHasMarks, bPageHasDrawing, bUiDrawing;
   WORD wForcedPageCopies;
-  BYTE area19482[23296 - 19482];
+  DWORD cbFontBytes, cbFontMemoryLimit;
+  LONG nImageCompression, nJpegSampling, nJpegRatio;  // -1: no compression of images
+  BYTE abCustomPaperData[kCustomPaperDataSize];                        // printer data "CustomPaperData"
+  BYTE area20184[23296 - 20184];
   WORD wSheetCells;
   BYTE area23298[23564 - 23298];
   LONG nSideCounter;
@@ -133,7 +137,7 @@ static_assert(offsetof(RenderPDEV, geometry) == 14044);
 static_assert(offsetof(RenderPDEV, bandGeometry) == 14084);
 static_assert(offsetof(RenderPDEV, referenceGeometry) == 14124);
 static_assert(offsetof(RenderPDEV, referenceGeometry) + offsetof(PageGeometry, printableWidthPx) == 14148);
-static_assert(offsetof(RenderPDEV, aBands) == 14180 && offsetof(RenderPDEV, area19482) == 19482);
+static_assert(offsetof(RenderPDEV, aBands) == 14180 && offsetof(RenderPDEV, area20184) == 20184);
 static_assert(offsetof(RenderPDEV, wSheetCells) == 23296);
 static_assert(offsetof(RenderPDEV, nSideCounter) == 23564);
 static_assert(offsetof(RenderPDEV, szDriverJobId) == 23670);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "entry_points.h"
+#include "job_devmode.h"
 #include "model_hold.h"
 #include "qv/ddi.h"
 #include "oemdev_block.h"
@@ -18,6 +19,8 @@
 using namespace qv::render;
 
 namespace {
+
+constexpr const char16_t *kVendor = u"VELDRA QUORSEN";  // the model's RegistryKeySetting
 
 class DeviceRecordTest : public rtest::RenderFixture {
  protected:
@@ -238,4 +241,35 @@ TEST(Bands, ThePrintableHeightSplitsIntoAlignedBands) {
   EXPECT_EQ(ComputeBands(record.get(), 2), 2u);
   EXPECT_EQ(record->aBands[0].left, 2400);
   EXPECT_EQ(record->aBands[1].left, 0);
+}
+
+TEST_F(DeviceRecordTest, AResetTakesTheUsersOutputMethodAndStoresTheDefaultWhenThereIsNone) {
+  std::u16string path = std::u16string(u"Software\\") + kVendor + u"\\RXT410 Render\\" + rtest::kPrinter +
+                        u"\\OutputMethod";
+  auto reset_output_method = [&]() {
+    Device a = enable(), b = enable();
+    EXPECT_NE(a.pdev, nullptr);
+    EXPECT_NE(b.pdev, nullptr);
+    using Reset = BOOL(WINAPI *)(DHPDEV, DHPDEV);
+    EXPECT_TRUE(entry<Reset>(INDEX_DrvResetPDEV)(a.pdev, b.pdev));
+    BYTE method = reinterpret_cast<RenderPDEV *>(b.pdev)->fullDevMode.oem.nOutputMethod;
+    const auto *record = reinterpret_cast<const FullDevModeLayout *>(reinterpret_cast<BYTE *>(b.pdev) + 8);
+    EXPECT_TRUE(CheckPrivateDevMode(&record->dm));
+    disable(a);
+    disable(b);
+    return method;
+  };
+  EXPECT_EQ(reset_output_method(), 0);  // the model's job-retention default
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+  DWORD value = 99, size = sizeof value, type = 0;
+  ASSERT_EQ(RegQueryValueExW(key, u"OutputMethodValue", nullptr, &type, reinterpret_cast<BYTE *>(&value), &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
+  EXPECT_EQ(value, 0u);
+  value = 0x102;
+  ASSERT_EQ(RegSetValueExW(key, u"OutputMethodValue", 0, REG_DWORD, reinterpret_cast<BYTE *>(&value), sizeof value),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_EQ(reset_output_method(), 2);  // the low byte
 }
