@@ -18,8 +18,8 @@ bool InOutputSizeList(const ModelInfo *model, uint16_t paper) {
 // An output that follows a document paper missing from the model's output sizes prints on the model's
 // default input paper.
 void UseDefaultPaperWhereNeeded(const RenderModelState &state, PageSettingsHead &page) {
-  if (page.nOutPaperSize != static_cast<uint16_t>(kOutputAsDocument2)) return;
-  if (IsCustomOrServerPaper(static_cast<SHORT>(page.nPaperSize))) return;
+  if (page.nOutPaperSize != static_cast<uint16_t>(kOutSameAsPaper2)) return;
+  if (IsHeldPaperCode(static_cast<SHORT>(page.nPaperSize))) return;
   if (InOutputSizeList(state.model, page.nPaperSize) || state.model_default_paper_id < 0) return;
   page.nPaperSize = static_cast<uint16_t>(state.model_default_paper_id);
   if (const PaperSizeItem *row = FindPaperEntry(state.model, state.model_default_paper_id)) {
@@ -102,7 +102,7 @@ XLBeginPageInputs ResolveBeginPageInputs(const RenderModelState &state, const OE
   in.media_type_key = model != nullptr ? KeyOfValue(model->pMediaType, in.media_type) : "";
   in.orientation = page.orientation;
   in.rotate180 = page.rotate180;
-  in.nup_kind = LayoutNupKind(job);
+  in.nup_kind = NupLayoutKind(job);
   in.booklet = IsDriverBooklet(model, job);
   in.duplex = page.duplex;
   in.duplex_allowed = IsDuplexPaperAllowed(model, page.paper);

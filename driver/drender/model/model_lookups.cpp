@@ -33,7 +33,7 @@ constexpr DuplexRule kType4Rule = {
     {265, 268, 269, 270, 271, 277, 282, 282}};
 
 BOOL PassesDuplexRule(const DuplexRule &rule, const PageSettingsHead &page) {
-  bool as_document = page.nOutPaperSize == kOutputAsDocument || page.nOutPaperSize == kOutputAsDocument2;
+  bool as_document = page.nOutPaperSize == kOutSameAsPaper || page.nOutPaperSize == kOutSameAsPaper2;
   uint16_t code = as_document ? page.nPaperSize : page.nOutPaperSize;
   uint16_t width = as_document ? page.nPaperWidth : page.nOutPaperWidth;
   uint16_t length = as_document ? page.nPaperLength : page.nOutPaperLength;
@@ -46,6 +46,9 @@ BOOL PassesDuplexRule(const DuplexRule &rule, const PageSettingsHead &page) {
 }
 
 // ---- Papers ----
+
+// The user-defined paper and the custom and server papers that stand for it.
+bool IsUserDefinedPaper(LONG code) { return code == kUserDefinedPaper || IsHeldPaperCode(code); }
 
 template <typename T>
 void Clear(T *out) {
@@ -81,7 +84,7 @@ bool OutputEntryApplies(const ModelInfo *model, const OEMDEV &block) {
 }
 
 bool IsOutputAsDocumentCode(SHORT code) {
-  return code == kOutputAsDocument || code == kOutputAsDocument2 || code == kOutputMapped;
+  return code == kOutSameAsPaper || code == kOutSameAsPaper2 || code == kOutDoubleSize;
 }
 
 // ---- Trays ----
@@ -132,7 +135,7 @@ BOOL IsDriverBooklet(const ModelInfo *model, const OEMDEV &block) {
 }
 
 BOOL IsDriverRelayout(const ModelInfo *model, const OEMDEV &block) {
-  return LayoutNupKind(block) != 0 || IsDriverBooklet(model, block);
+  return NupLayoutKind(block) != 0 || IsDriverBooklet(model, block);
 }
 
 BOOL IsDriverFrontCover(const ModelInfo *model, const OEMDEV &block) { return block.bFrontCover && Capable(model, 2); }
@@ -220,7 +223,7 @@ BOOL GetJobPaperSize(const ModelInfo *model, const OEMDEV &block, PaperSize32 *s
   };
   SHORT out = block.nOutPaperSize;
   PaperGeometry g{};
-  bool output_entry = out != kOutputMapped && GetOutputPaperEntry(model, block, nullptr, nullptr, &g, nullptr);
+  bool output_entry = out != kOutDoubleSize && GetOutputPaperEntry(model, block, nullptr, nullptr, &g, nullptr);
   if (output_entry) {
     give(g.nWidth, g.nLength, g.nLeft, g.nTop, g.nRight, g.nBottom);
     return TRUE;
@@ -231,7 +234,7 @@ BOOL GetJobPaperSize(const ModelInfo *model, const OEMDEV &block, PaperSize32 *s
     return TRUE;
   }
   if (IsUserDefinedPaper(out)) {
-    const OEMDevSize16 &s = IsCustomOrServerPaper(out) ? block.sizOutPaper : block.sizOutUserDefPaperMM;
+    const OEMDevSize16 &s = IsHeldPaperCode(out) ? block.sizOutPaper : block.sizOutUserDefPaperMM;
     if (size != nullptr) *size = {s.cx, s.cy};
     const PaperSizeItem *row = FindPaperEntry(model, kUserDefinedPaper);
     if (row == nullptr) return FALSE;
@@ -246,11 +249,12 @@ BOOL GetJobPaperSize(const ModelInfo *model, const OEMDEV &block, PaperSize32 *s
 
 BOOL GetJobPaperEntry(const ModelInfo *model, const OEMDEV &block, const char **name, SHORT *id,
                       PaperGeometry *geometry, const char **command) {
-  if (block.nOutPaperSize != kOutputMapped && GetOutputPaperEntry(model, block, name, id, geometry, command)) {
+  if (block.nOutPaperSize != kOutDoubleSize && GetOutputPaperEntry(model, block, name, id, geometry, command)) {
     return TRUE;
   }
   ClearPaperOutputs(name, id, geometry, command);
-  SHORT code = ModelPaperCode(IsOutputAsDocumentCode(block.nOutPaperSize) ? block.nPaperSize : block.nOutPaperSize);
+  SHORT code = static_cast<SHORT>(
+      PaperTableCode(IsOutputAsDocumentCode(block.nOutPaperSize) ? block.nPaperSize : block.nOutPaperSize));
   const PaperSizeItem *row = FindPaperEntry(model, code);
   if (row == nullptr) return FALSE;
   if (name != nullptr) *name = row->head.szKey;
@@ -273,8 +277,8 @@ BOOL GetJobPaperEntry(const ModelInfo *model, const OEMDEV &block, const char **
 
 BOOL IsOutputAsDocumentPaper(const ModelInfo *model, const OEMDEV &block) {
   SHORT out = block.nOutPaperSize;
-  if (out == kOutputMapped) return TRUE;
-  if (out == kOutputAsDocument || out == kOutputAsDocument2) {
+  if (out == kOutDoubleSize) return TRUE;
+  if (out == kOutSameAsPaper || out == kOutSameAsPaper2) {
     return !GetOutputPaperEntry(model, block, nullptr, nullptr, nullptr, nullptr);
   }
   return FALSE;

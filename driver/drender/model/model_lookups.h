@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "layout_rules.h"
+#include "layout_geometry.h"
 #include "model_info.h"
 #include "oemdev.h"
 

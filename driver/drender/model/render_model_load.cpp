@@ -7,6 +7,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "pjl/job_encryption.h"
+
 namespace qv::render {
 
 namespace {
@@ -20,7 +22,6 @@ using PFN_Prc_GetDefaultInPaperKey = DWORD(WINAPI *)(LPSTR buffer, DWORD capacit
 std::mutex g_lock;
 RenderModelState g_state;
 WCHAR g_folder[MAX_PATH] = {};  // empty: the render core's own folder
-EncryptionSettingsReader g_encryption_reader = nullptr;
 
 // The render core's own folder with its trailing backslash; false when the module has no usable path.
 bool OwnFolder(WCHAR *folder, size_t capacity) {
@@ -114,7 +115,7 @@ BOOL LoadLocked(bool at_attach) {
   g_state.device_options = options;
   ++g_state.holders;
   VmdLoadVendorName(file, &g_state);
-  if (g_encryption_reader != nullptr) g_encryption_reader(file);
+  ReadEncryptionSettings(file);
   VmdCloseFile(file);
   return TRUE;
 }
@@ -132,11 +133,6 @@ void SetRenderModelFolder(const WCHAR *folder) {
   std::memcpy(g_folder, folder, length * sizeof(WCHAR));
   if (length > 0 && g_folder[length - 1] != u'\\') g_folder[length++] = u'\\';
   g_folder[length] = u'\0';
-}
-
-void SetEncryptionSettingsReader(EncryptionSettingsReader reader) {
-  std::lock_guard lock(g_lock);
-  g_encryption_reader = reader;
 }
 
 bool ModelFolderFile(const WCHAR *name, WCHAR *path, size_t capacity) {

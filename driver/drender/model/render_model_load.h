@@ -15,10 +15,6 @@ const RenderModelState &RenderModel();
 // core's own folder. Tests point it at a folder of their own.
 void SetRenderModelFolder(const WCHAR *folder);
 
-// Reads "UI_Encryption" for the job-value encryption code; none is set until that code registers itself.
-using EncryptionSettingsReader = void (*)(VmdFile *file);
-void SetEncryptionSettingsReader(EncryptionSettingsReader reader);
-
 // Path of `name` in the model folder; false when it does not fit MAX_PATH.
 bool ModelFolderFile(const WCHAR *name, WCHAR *path, size_t capacity);
 

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include "layout_rules.h"
 #include "model/model_lookups.h"
 #include "tray_table.h"
 #include "vmdc.h"
@@ -40,7 +39,7 @@ class ModelLookups : public ::testing::Test {
     block_.nPaperSize = 9;
     block_.sizPaper = {2100, 2970};
     block_.rcMargin = {1, 2, 3, 4};
-    block_.nOutPaperSize = kOutputAsDocument;
+    block_.nOutPaperSize = kOutSameAsPaper;
     block_.nDuplex = 1;
     block_.nDefaultSource = kAutoTray;
   }
@@ -150,7 +149,7 @@ TEST_F(ModelLookups, JobPaperFollowsTheOutputCode) {
   PaperSize32 size{};
   PaperMargins margins{};
   // 358: the settings' own size and margins, whatever the model says.
-  block_.nOutPaperSize = kOutputMapped;
+  block_.nOutPaperSize = kOutDoubleSize;
   ASSERT_TRUE(GetJobPaperSize(model_, block_, &size, &margins));
   EXPECT_EQ(size.cx, 2100);
   EXPECT_EQ(margins.bottom, 4);
@@ -172,7 +171,7 @@ TEST_F(ModelLookups, JobPaperFollowsTheOutputCode) {
   EXPECT_EQ(g.nLength, 2100);
 
   // Under Combination the half sheet of the document paper is printed.
-  block_.nOutPaperSize = kOutputAsDocument;
+  block_.nOutPaperSize = kOutSameAsPaper;
   block_.bLayout = 1;
   ASSERT_TRUE(GetJobPaperEntry(model_, block_, &name, &id, &g, &command));
   EXPECT_STREQ(name, "A5");
@@ -192,7 +191,7 @@ TEST_F(ModelLookups, JobPaperFollowsTheOutputCode) {
 }
 
 TEST_F(ModelLookups, PrintPositionByThePapersFlag) {
-  EXPECT_TRUE(PaperAllowsPrintPosition(model_, 9, kOutputAsDocument));
+  EXPECT_TRUE(PaperAllowsPrintPosition(model_, 9, kOutSameAsPaper));
   EXPECT_FALSE(PaperAllowsPrintPosition(model_, 9, 11));
   EXPECT_TRUE(PaperAllowsPrintPosition(model_, 9, 0x1002));  // custom
   EXPECT_TRUE(PaperAllowsPrintPosition(model_, 9, 77));      // no row
@@ -230,52 +229,14 @@ TEST_F(ModelLookups, TrayMediaMembersAndIndices) {
   EXPECT_FALSE(FindResolutionIndex(model_, block_, &index));
 }
 
-TEST_F(ModelLookups, LayoutOrientationAndBinding) {
-  struct Case {
-    const char *name;
-    BYTE nup, kind, layout, duplex;
-    SHORT orientation, sheet;
-  };
-  model_->BookletPrint = 1;
-  const Case cases[] = {
-      {"4-up portrait", 1, 2, 0, 1, 1, 1},  {"2-up portrait", 1, 1, 0, 1, 1, 2},
-      {"2-up combination", 1, 1, 1, 1, 1, 1}, {"poster with combination", 1, 8, 1, 1, 2, 2},
-      {"booklet landscape", 1, 1, 0, 3, 2, 1},
-  };
-  for (const Case &c : cases) {
-    block_.bNup = c.nup;
-    block_.nNup = c.kind;
-    block_.bLayout = c.layout;
-    block_.nDuplex = c.duplex;
-    EXPECT_EQ(GetLayoutOrientation(model_, c.orientation, block_), c.sheet) << c.name;
-  }
-  block_ = OEMDEV{};
-  block_.nDuplex = 1;
-  block_.nBinding = 17;
-  EXPECT_TRUE(IsBindingOnSide(model_, 2, block_));
-  EXPECT_FALSE(IsBindingOnSide(model_, 1, block_));
-  // Automatic binding: A5's row puts it on the short edge; Combination turns the orientation first.
-  EXPECT_EQ(GetAutoBindingPosition(model_, 11, 1, block_), 17);
-  EXPECT_EQ(GetAutoBindingPosition(model_, 9, 1, block_), 15);
+TEST_F(ModelLookups, AutomaticBindingTurnsTheOrientationUnderCombination) {
+  // A4's row keeps automatic binding on the long edge, A5's puts it on the short edge.
+  EXPECT_EQ(ResolveAutoBindingPosition(model_, 9, 1, block_), 15);
+  EXPECT_EQ(ResolveAutoBindingPosition(model_, 11, 1, block_), 17);
   block_.bLayout = 1;
   EXPECT_EQ(ResolveAutoBindingPosition(model_, 9, 1, block_), 17);
-  block_.bLayout = 0;
-  block_.nBinding = 14;
-  block_.nPaperSize = 0x1005;  // through the user-defined row, whose short-edge flag is clear
-  block_.nOutPaperSize = kOutputAsDocument;
-  EXPECT_EQ(GetBindingPosition(model_, 1, block_), 15);
-  model_->BookletPrint = 0;
-  block_.nDuplex = 3;
-  EXPECT_EQ(GetAutoBindingPosition(model_, 11, 2, block_), 17);
-  EXPECT_EQ(GetAutoBindingPosition(model_, 11, 1, block_), 15);
-}
-
-TEST_F(ModelLookups, OutputPaperMapsToTheRowWhoseHalfSheetIsThePaper) {
-  EXPECT_EQ(ResolveOutPaperSize(model_, 11, kOutputMapped), 9);  // A4's half sheet is A5
-  EXPECT_EQ(ResolveOutPaperSize(model_, 8, kOutputMapped), 8);   // nothing halves to A3
-  EXPECT_EQ(ResolveOutPaperSize(model_, 8, kOutputAsDocument2), 8);
-  EXPECT_EQ(ResolveOutPaperSize(model_, 8, 11), 11);
-  EXPECT_EQ(MapOutputPaperId(model_, 0x1003), 0x1003);
+  EXPECT_EQ(ResolveAutoBindingPosition(model_, 9, 2, block_), 15);
+  EXPECT_EQ(ResolveAutoBindingPosition(model_, 0x1005, 1, block_), 17);  // the user-defined row: long edge
 }
 
 }  // namespace

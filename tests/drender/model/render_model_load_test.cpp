@@ -9,6 +9,7 @@
 
 #include "model_fixture.h"
 #include "model/render_model_load.h"
+#include "pjl/job_encryption.h"
 #include "vmdc.h"
 
 namespace {
@@ -118,19 +119,17 @@ TEST_F(RenderModelLoad, AModelWithoutDeviceOptionsIsRefusedAndNothingIsKept) {
   EXPECT_EQ(RenderModel().holders, 0);
 }
 
-TEST_F(RenderModelLoad, TheEncryptionReaderSeesTheOpenModelFile) {
-  static int calls = 0;
-  static DWORD section = 0;
-  qv::render::SetEncryptionSettingsReader([](VmdFile *file) {
-    ++calls;
-    section = VmdFindSection(file, "DeviceOption");
-  });
-  modeltest::PlaceDemoModel();
+TEST_F(RenderModelLoad, ReadsTheJobValueEncryptionSettingsOnce) {
+  modeltest::PlaceModel(qv::vmdc::CompileFixture(
+      std::string(kDeviceOptions) + "[UI_Encryption] pairs32\nEncryption AES\nEncKeyID 3\nModelID 7\n"));
+  PasswordCipherSettings() = {};
   ASSERT_TRUE(LoadRenderModelData());
-  ASSERT_TRUE(LoadRenderModelData());
-  qv::render::SetEncryptionSettingsReader(nullptr);
-  EXPECT_EQ(calls, 1);
-  EXPECT_NE(section, 0u);
+  EXPECT_EQ(PasswordCipherSettings().mode, qv::cipher::kCipherAes);
+  EXPECT_EQ(PasswordCipherSettings().keyId, 3);
+  EXPECT_EQ(PasswordCipherSettings().modelId, 7);
+  PasswordCipherSettings().keyId = 99;
+  ASSERT_TRUE(LoadRenderModelData());  // a second holder reads nothing
+  EXPECT_EQ(PasswordCipherSettings().keyId, 99);
 }
 
 }  // namespace
