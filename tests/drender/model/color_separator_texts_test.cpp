@@ -121,6 +121,18 @@ TEST_F(ColorAndSeparatorTexts, WithoutTheSectionsOrTheFileNothingChanges) {
   EXPECT_STREQ(SeparatorTexts()[3].szTextA, "Host Name");
 }
 
+TEST_F(ColorAndSeparatorTexts, TheDemoModelNamesItsOwnSeparatorTexts) {
+  modeltest::PlaceDemoModel();
+  LoadColorAndSeparatorTexts(&commands_);
+  const auto &rows = SeparatorTexts();
+  EXPECT_EQ(std::u16string(rows[0].szText), u"Start of Job");
+  EXPECT_STREQ(rows[0].szTextA, "SeparatorPage(Start)");
+  EXPECT_EQ(rows[1].nPointSize, 48);
+  EXPECT_STREQ(rows[2].szFace, "Arial");
+  EXPECT_EQ(std::u16string(rows[5].szText), u"Sheets Used");
+  EXPECT_EQ(rows[5].nPointSize, 10);
+}
+
 TEST(ColorSettingCommands, APairCountBeyondTheFileStopsAtItsEnd) {
   modeltest::RawModel model("[ColorSettingCommand]\na \"a\"\n");
   RawColorSet broken{"Color_Auto", 0x7FFFFFFF, 0};
