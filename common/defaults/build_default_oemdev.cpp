@@ -11,36 +11,8 @@
 
 namespace {
 
-#pragma pack(push, 1)
-struct WatermarkDetailRecord {
-  DWORD dwKey;
-  BYTE reserved0[16];
-  DWORD dwTitle;
-  BYTE reserved1[8];
-  DWORD dwText;
-  BYTE reserved2[8];
-  DWORD dwFont;
-  SHORT nStyle;
-  BYTE reserved3[2];
-  WORD wSize;
-  BYTE reserved4[2];
-  LONG crColor;
-  SHORT nAngle;
-  BYTE reserved5[2];
-  LONG x, y;
-  WORD wFrame;
-  BYTE reserved6[6];
-};
-#pragma pack(pop)
-static_assert(sizeof(WatermarkDetailRecord) == 80 && offsetof(WatermarkDetailRecord, dwTitle) == 20 &&
-              offsetof(WatermarkDetailRecord, dwText) == 32 && offsetof(WatermarkDetailRecord, dwFont) == 44 &&
-              offsetof(WatermarkDetailRecord, nStyle) == 48 && offsetof(WatermarkDetailRecord, wSize) == 52 &&
-              offsetof(WatermarkDetailRecord, crColor) == 56 && offsetof(WatermarkDetailRecord, nAngle) == 60 &&
-              offsetof(WatermarkDetailRecord, x) == 64 && offsetof(WatermarkDetailRecord, wFrame) == 72);
-
 constexpr DWORD kValueAt = 12;       // option, tray, collate and short records
 constexpr LONG kSameAsPaperSize = 357;
-constexpr LONG kWatermarkGrey = 0x808080;
 
 // Writes the section's default value through `store` when the section has one.
 template <class Store>
@@ -148,18 +120,6 @@ void ReadTrays(VmdFile *file, const ModelInfo *info, OEMDEV &b) {
   VmdReadDefaultLocation(file, "OvlForm_Location", info ? info->pOvlFormLocation : nullptr, &b);
 }
 
-void CopyWatermark(VmdFile *file, const WatermarkDetailRecord &r, const ModelInfo *info, OEMDEV &b) {
-  WatermarkRecord &w = b.WmkInfo;
-  ReadTextField(file, r.dwTitle, w.szWmkTitle, std::size(w.szWmkTitle));
-  ReadTextField(file, r.dwText, w.szWmkStr, std::size(w.szWmkStr));
-  ReadTextField(file, r.dwFont, w.szFontName, std::size(w.szFontName));
-  w.nStyle = r.nStyle;
-  w.wSize = r.wSize;
-  w.crColor = info && info->bColorDevice ? r.crColor : kWatermarkGrey;
-  w.nAngle = r.nAngle;
-  w.ptWmkPos = {r.x, r.y};
-  w.wFrame = r.wFrame;
-}
 
 // The record of `section` whose key equals its default key, and its position in list order.
 template <class Record>
@@ -187,7 +147,7 @@ void ReadWatermark(VmdFile *file, const ModelInfo *info, OEMDEV &b) {
   char key[32] = {};
   if (!FindDefaultRecord(file, "Watermark", &index, &r, key)) return;
   b.wWmkListPos = static_cast<WORD>(index);
-  if (!KeyEquals(key, "WM_None")) CopyWatermark(file, r, info, b);
+  if (!KeyEquals(key, "WM_None")) FillWatermarkFromRecord(file, r, info, b.WmkInfo);
 }
 
 void ReadNumbering(VmdFile *file, const ModelInfo *info, OEMDEV &b) {

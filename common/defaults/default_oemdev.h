@@ -59,5 +59,17 @@ void SetBuiltinSubstitutionFonts(OEMDEV *block);
 // the module; FALSE (and the list untouched) when that library cannot be used.
 BOOL LoadSubstitutionFonts(LPCWSTR ownModulePath, VmdFile *file, LPCWSTR fontLibraryName, OEMDEV *block);
 
+// The model's default watermarks: up to 20 records with a title, and the label of the empty choice.
+constexpr DWORD kDefaultWatermarkCount = 20;
+struct DefaultWatermarks {
+  WatermarkRecord records[kDefaultWatermarkCount];
+  DWORD count;
+  WCHAR noneLabel[32];
+};
+void VmdLoadDefaultWatermarks(VmdFile *file, const ModelInfo *info, DefaultWatermarks *table);
+// Title, text, font, style, size, colour (grey on a model without colour), angle, position and frame.
+void FillWatermarkFromRecord(VmdFile *file, const WatermarkDetailRecord &r, const ModelInfo *info,
+                             WatermarkRecord &w);
+
 void InitDefaultTrayPaperInfo(const ModelInfo *info, OEMDEV *block);
 void InitDefaultCoverOptions(const ModelInfo *info, OEMDEV *block);
