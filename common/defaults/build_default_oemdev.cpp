@@ -218,6 +218,27 @@ void ReadModelLists(VmdFile *file, const ModelInfo *info, LONG ownFlag, OEMDEV &
   WithListValue(file, "Thinning_op", info->pThinning, [&](LONG v) { b.nThinning = static_cast<BYTE>(v); });
 }
 
+// The stamp string (copy-protect editor type 3 only), the background pattern and the copy-guard kind.
+void ReadCopyProtect(VmdFile *file, const ModelInfo *info, OEMDEV &b) {
+  char key[32] = {};
+  if (info && info->CopyProtect_DlgType == 3 && VmdReadDefaultKey(file, "CPE_StringTYPE3_op", key))
+    if (const StampOption *row = FindCopyProtectString(key)) {
+      b.nStampType = row->deviceSlot;
+      (row->deviceSlot ? b.nRecordStamp : b.nFixedStamp) = static_cast<BYTE>(row->value);
+    }
+  VmdReadDefaultOptionByte(file, "CPE_CP_Pattern", kCpePatterns, &b.nBackPattern);
+  VmdReadDefaultOptionByte(file, "CopyProtect_op", kCopyGuardKinds, &b.nCSE_CopyProtectOp);
+  VmdReadDefaultOptionByte(file, "CSE_CP_Pattern", kCsePatterns, &b.nBackPattern);
+}
+
+// The model's ExcelJobCtrl default, kept in the model-info record for the per-user reader: 1 unless the model's
+// "ExcelJobCtrl" section gives its own.
+void ReadExcelJobCtrlDefault(VmdFile *file, ModelInfo *info) {
+  if (!info) return;
+  info->nDefaultSettings = 1;
+  WithDefaultValue(file, "ExcelJobCtrl", [&](LONG v) { info->nDefaultSettings = v; });
+}
+
 void ReadBlankPage(VmdFile *file, OEMDEV &b) {
   WithDefaultValue(file, "RectOutMode", [&](LONG v) { b.bRectOutMode = static_cast<BYTE>(v); });
   WithDefaultValue(file, "ChkBlankRatio", [&](LONG v) { b.bChkBlankRatio = static_cast<BYTE>(v); });
@@ -264,10 +285,12 @@ void BuildDefaultOEMDev(VmdFile *file, ModelInfo *info, OEMDEV *block, LONG ownF
   ReadNumbering(file, info, b);
   ReadColour(file, b);
   ReadResolution(file, b);
-  ReadDefaultObjectColours(file, &b);
+  ReadDefaultObjectColours(file, &b, ownFlag);
   VmdReadDefaultLocation(file, "Prof_Location", info ? info->pProfLocation : nullptr, &b);
   ReadModelLists(file, info, ownFlag, b);
+  ReadCopyProtect(file, info, b);
   SetBuiltinSubstitutionFonts(&b);
+  ReadExcelJobCtrlDefault(file, info);
   ReadBlankPage(file, b);
   ReadBindingEdge(file, info, b);
   SetDerived(ownFlag, b);

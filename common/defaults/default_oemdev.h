@@ -49,9 +49,9 @@ BOOL VmdReadDefaultValue(VmdFile *file, LPCSTR section, DWORD at, LONG *value);
 // The section's default key into a 32-byte field; 0 when there is none.
 BOOL VmdReadDefaultKey(VmdFile *file, LPCSTR section, char (&key)[32]);
 
-// The colour-matching, halftone, grey, RGB-profile and destination defaults of text, image and graphics,
-// and the common RGB profile.
-void ReadDefaultObjectColours(VmdFile *file, OEMDEV *block);
+// The colour-matching, halftone, grey, RGB-profile (with its display text) and destination defaults of text,
+// image and graphics, and the common RGB profile. `ownFlag` as for BuildDefaultOEMDev.
+void ReadDefaultObjectColours(VmdFile *file, OEMDEV *block, LONG ownFlag);
 
 // The nine built-in font substitutions, with their checksums.
 void SetBuiltinSubstitutionFonts(OEMDEV *block);

@@ -25,7 +25,7 @@ ScopedKey OpenExcelKey(HANDLE printer, REGSAM access) {
 
 BOOL ReadExcelJobCtrl(HANDLE printer, LONG *value, const ModelInfo *model) {
   if (!value) return FALSE;
-  *value = model ? model->ExcelJobCtrl : 0;
+  *value = model ? model->nDefaultSettings : 0;
   ScopedKey key = OpenExcelKey(printer, KEY_READ);
   if (!key) return FALSE;
   DWORD stored = 0, type = 0, size = sizeof stored;
