@@ -86,7 +86,7 @@ std::optional<std::pair<LONG, LONG>> PaperList::sizeAt(LONG position, const OEMD
   if (position < modelCount_) {
     const PaperSizeItem &row = info_->pPaperSize[position];
     if (row.head.nValue == kPaperUserDefined && block)
-      return std::pair<LONG, LONG>{block->sizInUserDefPaperMM.cx, block->sizInUserDefPaperMM.cy};
+      return std::pair<LONG, LONG>{LONG{block->sizInUserDefPaperMM.cx}, LONG{block->sizInUserDefPaperMM.cy}};
     return std::pair<LONG, LONG>{row.nWidth, row.nLength};
   }
   position -= modelCount_;
