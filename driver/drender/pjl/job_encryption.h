@@ -31,6 +31,9 @@ static_assert(sizeof(PjlEncryptionItem) == 64);
 
 // The items of the command file's "PJL_Encryption" section: "EncKeyID" and "ModelID" set the defaults.
 void ReadPjlEncryptionSettings(const PjlEncryptionItem *items, LONG count);
+// Finds "PJL_Encryption" in an open command file and applies its items; a missing section leaves the
+// defaults. The command-file loader calls it before it closes the file.
+void ReadPjlEncryptionSection(VmdFile *commandFile);
 
 // Fields of the 972-byte device-option block this reads.
 constexpr DWORD kDeviceOptionBlockSize = 972;
