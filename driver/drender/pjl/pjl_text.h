@@ -1,7 +1,8 @@
 // Text of the job header's values: UTF-16 turned into UTF-8 or the ANSI code page in bounded buffers, and
 // the job's user and host names. Every value here may come from a user, a document or a device, so each
 // conversion also makes the text safe inside one PJL line: it can neither end the line nor close a quoted
-// value (see SanitizePjlValue).
+// value (qv::render::MakePjlValueSafe: controls and DEL become blanks, a double quote an apostrophe;
+// no byte of a multi-byte UTF-8 or DBCS character is among them).
 #pragma once
 
 #include <windows.h>
@@ -12,14 +13,9 @@
 
 constexpr DWORD kJobUserNameChars = 260;
 
-// Replaces every byte that could end a PJL line, close a quoted value or start a printer-language escape
-// (CR, LF, the other C0 controls including ESC, DEL and '"') with a blank. `room` bytes at most; stops at
-// the first NUL. Multi-byte UTF-8 and DBCS characters are left alone (none of their bytes is in that set).
-void SanitizePjlValue(char *text, size_t room);
-
 // Converts `count` characters (-1: up to the terminator) with code page `codePage` into `room` bytes,
 // zero-filled first: at most room - 1 bytes of text, so the value is always terminated, and made safe with
-// SanitizePjlValue. 1; 0 only when the working buffer cannot be allocated. A failed conversion leaves the
+// MakePjlValueSafe. 1; 0 only when the working buffer cannot be allocated. A failed conversion leaves the
 // output empty.
 int WideToCodePage(const WCHAR *text, int count, char *out, size_t room, UINT codePage);
 // The same with UTF-8 (1 also without memory, the output then empty). The cut at `room` counts bytes and
