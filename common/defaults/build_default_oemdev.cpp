@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "default_oemdev.h"
+#include "layout_geometry.h"
 #include "oemdev_block.h"
 #include "model_text.h"
 #include "tray_table.h"
@@ -54,9 +55,6 @@ void WithRangeDefault(VmdFile *file, LPCSTR section, Store store) {
   if (VmdReadRangeDefault(file, section, &v)) store(v);
 }
 
-// Tenths of a millimetre to hundredths (or, for MFP figures, thousandths) of an inch, rounded.
-LONG ToInch(LONG v, LONG scale) { return (v * scale + 127) / 254; }
-
 void ReadPaper(VmdFile *file, const ModelInfo *info, LPCSTR localeKey, OEMDEV &b) {
   PaperDetailRecord paper = {};
   SHORT code = 0;
@@ -90,13 +88,6 @@ void ReadMedia(VmdFile *file, OEMDEV &b) {
   WithRangeDefault(file, "Zoom", [&](LONG v) { b.nScale = static_cast<SHORT>(v); });
 }
 
-void SetUserPaper(const ModelInfo *info, OEMDEV &b) {
-  LONG scale = info && info->bMfpFigure ? 1000 : 100;
-  b.sizInUserDefPaperMM = b.sizOutUserDefPaperMM = b.sizPaper;
-  b.sizInUserDefPaperIN = {ToInch(b.sizPaper.cx, scale), ToInch(b.sizPaper.cy, scale)};
-  b.sizOutUserDefPaperIN = b.sizInUserDefPaperIN;
-}
-
 void ReadFinishing(VmdFile *file, OEMDEV &b) {
   WithDefaultValue(file, "PaperOption1", [&](LONG v) { b.bPaperOption1 = static_cast<BYTE>(v); });
   WithDefaultValue(file, "PaperOption2", [&](LONG v) { b.bPaperOption2 = static_cast<BYTE>(v); });
@@ -123,11 +114,11 @@ void ReadPerPageDefaults(VmdFile *file) {
 void ReadShifts(VmdFile *file, OEMDEV &b) {
   WithRangeDefault(file, "BindShift_Front", [&](LONG v) {
     b.nBindingUp = static_cast<SHORT>(v);
-    b.nBindingUp_Inch = static_cast<SHORT>(ToInch(v, 1000));
+    b.nBindingUp_Inch = static_cast<SHORT>(TenthMmToThousandthInch(v));
   });
   WithRangeDefault(file, "BindShift_Back", [&](LONG v) {
     b.nBindingDown = static_cast<SHORT>(v);
-    b.nBindingDown_Inch = static_cast<SHORT>(ToInch(v, 1000));
+    b.nBindingDown_Inch = static_cast<SHORT>(TenthMmToThousandthInch(v));
   });
   struct Shift {
     LPCSTR section;
@@ -143,7 +134,7 @@ void ReadShifts(VmdFile *file, OEMDEV &b) {
   for (const Shift &s : kShifts)
     WithRangeDefault(file, s.section, [&](LONG v) {
       b.*s.mm = static_cast<SHORT>(v * 10);
-      b.*s.inch = static_cast<SHORT>(ToInch(v * 10, 100));
+      b.*s.inch = static_cast<SHORT>(TenthMmToHundredthInch(v * 10));
     });
   WithRangeDefault(file, "DivideFinish", [&](LONG v) { b.nPageLoopNum = static_cast<SHORT>(v); });
   WithDefaultValue(file, "OHP_Interleave", [&](LONG v) { b.nOHPMode = static_cast<BYTE>(v); });
@@ -304,7 +295,7 @@ void BuildDefaultOEMDev(VmdFile *file, ModelInfo *info, OEMDEV *block, LONG ownF
   ReadOutPaper(file, b);
   ReadMedia(file, b);
   VmdLoadJobRetentionOptions(file, info);
-  SetUserPaper(info, b);
+  SetUserDefinedPaperSizes(info, b);
   ReadFinishing(file, b);
   ReadPerPageDefaults(file);
   ReadShifts(file, b);

@@ -11,6 +11,22 @@ namespace qv::stores {
 
 inline constexpr DWORD kPrinterNameCapacity = 260;
 
+// An open registry key, closed when it goes out of scope.
+class UniqueKey {
+ public:
+  UniqueKey() = default;
+  UniqueKey(const UniqueKey &) = delete;
+  UniqueKey &operator=(const UniqueKey &) = delete;
+  ~UniqueKey() {
+    if (key_) RegCloseKey(key_);
+  }
+  HKEY *out() { return &key_; }
+  HKEY get() const { return key_; }
+
+ private:
+  HKEY key_ = nullptr;
+};
+
 // The company word of the key path; the model's vendor name replaces it at start-up.
 const WCHAR *GetCompanyName();
 void SetCompanyName(const WCHAR *name);

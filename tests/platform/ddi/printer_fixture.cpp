@@ -1,0 +1,44 @@
+#include "printer_fixture.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "qvtest.h"
+#include "spooler_fixture.h"
+#include "winspool.h"
+
+namespace dditest {
+namespace fs = std::filesystem;
+
+void add_recording_driver() {
+  fs::path media = qvtest::root() / "drive_c" / "media";
+  fs::create_directories(media);
+  fs::copy_file(QV_TEST_GRAPHICS_DRIVER, media / "QVTSTGD1.DLL", fs::copy_options::overwrite_existing);
+  std::ofstream(media / "QVTSTGD1.VMD") << "data";
+  std::u16string name = spltest::kDriver, drv = u"C:\\media\\QVTSTGD1.DLL", data = u"C:\\media\\QVTSTGD1.VMD";
+  DRIVER_INFO_3W di{};
+  di.cVersion = 3;
+  di.pName = name.data();
+  di.pDriverPath = drv.data();
+  di.pDataFile = data.data();
+  di.pConfigFile = drv.data();
+  ASSERT_TRUE(AddPrinterDriverExW(nullptr, 3, reinterpret_cast<LPBYTE>(&di), APD_COPY_NEW_FILES)) << GetLastError();
+}
+
+std::vector<std::string> driver_log() {
+  std::ifstream in(qvtest::root() / "ddi-driver.log");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+void configure(const std::string &text) { std::ofstream(qvtest::root() / "ddi-driver.cfg") << text; }
+
+void PrinterDc::SetUp() {
+  add_recording_driver();
+  spltest::add_test_printer(spltest::add_file_port(u"C:\\out\\dc.prn", &out_));
+}
+
+HDC PrinterDc::create(const DEVMODEW *dm) { return CreateDCW(u"WINSPOOL", spltest::kPrinter, nullptr, dm); }
+
+}  // namespace dditest
