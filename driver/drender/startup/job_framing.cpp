@@ -44,7 +44,7 @@ bool BindingOnSide(BYTE binding) {
 
 // BeginPage from the working settings.
 void BeginXlPageFromSettings(RenderPDEV *pdev) {
-  const OEMDEV &b = pdev->pDevMode->oem;
+  const OEMDEV &b = pdev->pDevMode->devmode.block;
   const ModelInfo *model = Model();
   XLBeginPageInputs page;
   page.tray = static_cast<uint16_t>(b.nDefaultSource);
@@ -75,7 +75,7 @@ void SelectFirstBand(RenderPDEV *pdev, POINTL *origin) {
 }
 
 void EndXlPageWithCopies(RenderPDEV *pdev) {
-  const OEMDEV &b = pdev->pDevMode->oem;
+  const OEMDEV &b = pdev->pDevMode->devmode.block;
   uint16_t copies = b.bCollate ? 1 : static_cast<uint16_t>(std::max<LONG>(1, pdev->nCopies));
   RenderJob &job = JobOf(pdev);
   job.xl.page.copies_override = pdev->wForcedPageCopies;
@@ -94,7 +94,7 @@ void ResetPageGraphics(RenderPDEV *pdev) {
 
 // Image compression from the private block: JPEG (2) with its sampling and ratio, else none.
 void SetImageCompression(RenderPDEV *pdev) {
-  const OEMDEV &b = pdev->pDevMode->oem;
+  const OEMDEV &b = pdev->pDevMode->devmode.block;
   switch (b.nCompressMode) {
     case 0: pdev->nImageCompression = 0; break;
     case 2: pdev->nImageCompression = 1; break;
@@ -155,7 +155,7 @@ void SyncOutputState(RenderPDEV *pdev) {
 }
 
 bool JobNeedsRecording(const RenderPDEV *pdev) {
-  const OEMDEV &b = pdev->pDevMode->oem;
+  const OEMDEV &b = pdev->pDevMode->devmode.block;
   if (b.bStopBlankPaper) return true;
   if (b.bNup && b.nNup >= 7 && b.nNup <= 9) return true;
   return false;
@@ -195,7 +195,7 @@ bool UpdateJobState(RenderPDEV *pdev, JobStateMode mode) {
 }
 
 void ResetGraphicsState(RenderPDEV *pdev) {
-  ResetXLGraphicsCache(JobOf(pdev).xl, EffectiveNupKind(pdev->pDevMode->oem) != 0);
+  ResetXLGraphicsCache(JobOf(pdev).xl, EffectiveNupKind(pdev->pDevMode->devmode.block) != 0);
 }
 
 void BeginRenderJob(RenderPDEV *pdev) {

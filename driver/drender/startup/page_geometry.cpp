@@ -16,8 +16,8 @@ bool Landscape(LONG orientation) { return orientation == 2; }
 
 }  // namespace
 
-PageGeometry BuildPageGeometry(const FullDevModeLayout &record, LONG orientation) {
-  const OEMDEV &b = record.oem;
+PageGeometry BuildPageGeometry(const FullDevMode &record, LONG orientation) {
+  const OEMDEV &b = record.devmode.block;
   bool landscape = Landscape(orientation);
   LONG w = b.sizPaper.cx, h = b.sizPaper.cy;
   LONG ml = b.rcMargin.left, mt = b.rcMargin.top, mr = b.rcMargin.right, mb = b.rcMargin.bottom;
@@ -56,7 +56,7 @@ PageGeometry BuildPageGeometry(const FullDevModeLayout &record, LONG orientation
 
 ULONG FillGdiInfo(const RenderPDEV &pdev, ULONG *buffer, ULONG size) {
   if (buffer == nullptr) return 0;
-  const OEMDEV &b = pdev.pDevMode->oem;
+  const OEMDEV &b = pdev.pDevMode->devmode.block;
   const PageGeometry &g = pdev.referenceGeometry;
   bool landscape = Landscape(pdev.nOrientation);
   bool mono = b.nBitsPixel == 1;
@@ -93,7 +93,7 @@ ULONG FillGdiInfo(const RenderPDEV &pdev, ULONG *buffer, ULONG size) {
 
 ULONG FillDevInfo(const RenderPDEV &pdev, DEVINFO *buffer, ULONG size) {
   if (buffer == nullptr) return 0;
-  const OEMDEV &b = pdev.pDevMode->oem;
+  const OEMDEV &b = pdev.pDevMode->devmode.block;
   DEVINFO di{};
   // Journaling is refused while EMF spooling is off; the device-option lookup comes with the model tables.
   di.flGraphicsCaps = kGraphicsCaps | kDontJournal;

@@ -34,10 +34,10 @@ class DeviceRecordTest : public rtest::RenderFixture {
 
   // The printer's DEVMODE with private-block changes, checksum renewed.
   template <typename F>
-  FullDevModeLayout Changed(F change) {
-    FullDevModeLayout dm = enabled_devmode();
+  FullDevMode Changed(F change) {
+    FullDevMode dm = enabled_devmode();
     change(dm);
-    UpdateOEMDevChecksum(&dm.oem);
+    UpdateOEMDevChecksum(&dm.devmode.block);
     return dm;
   }
 };
@@ -154,16 +154,16 @@ TEST_F(DeviceRecordTest, PortraitA4At600Dpi) {
 
 TEST_F(DeviceRecordTest, LandscapeSwapsTheSizesAndLandscape270MovesTheOffset) {
   auto landscape = [&](bool turned) {
-    return Changed([&](FullDevModeLayout &dm) {
-      dm.dm.dmFields = DM_ORIENTATION;
-      dm.dm.dmOrientation = DMORIENT_LANDSCAPE;
-      dm.oem.rcMargin = {42, 100, 60, 80};
-      dm.oem.bLandscape270 = turned ? 1 : 0;
+    return Changed([&](FullDevMode &dm) {
+      dm.devmode.dm.dmFields = DM_ORIENTATION;
+      dm.devmode.dm.dmOrientation = DMORIENT_LANDSCAPE;
+      dm.devmode.block.rcMargin = {42, 100, 60, 80};
+      dm.devmode.block.bLandscape270 = turned ? 1 : 0;
     });
   };
   auto px = [](LONG m) { return 600 * ((m * 1000 + 127) / 254) / 1000; };
-  FullDevModeLayout plain = landscape(false), turned = landscape(true);
-  Device a = enable(&plain.dm), b = enable(&turned.dm);
+  FullDevMode plain = landscape(false), turned = landscape(true);
+  Device a = enable(&plain.devmode.dm), b = enable(&turned.devmode.dm);
   ASSERT_NE(a.pdev, nullptr);
   ASSERT_NE(b.pdev, nullptr);
   EXPECT_EQ(a.gdi.szlPhysSize.cx, 600 * 2970 / 254);
@@ -178,8 +178,8 @@ TEST_F(DeviceRecordTest, LandscapeSwapsTheSizesAndLandscape270MovesTheOffset) {
 }
 
 TEST_F(DeviceRecordTest, AWatermarkLetsTheJobBeJournaled) {
-  FullDevModeLayout dm = Changed([](FullDevModeLayout &d) { d.oem.bWmk = 1; });
-  Device d = enable(&dm.dm);
+  FullDevMode dm = Changed([](FullDevMode &d) { d.devmode.block.bWmk = 1; });
+  Device d = enable(&dm.devmode.dm);
   ASSERT_NE(d.pdev, nullptr);
   EXPECT_EQ(d.dev.flGraphicsCaps, 0x11Du);
   disable(d);
@@ -252,9 +252,9 @@ TEST_F(DeviceRecordTest, AResetTakesTheUsersOutputMethodAndStoresTheDefaultWhenT
     EXPECT_NE(b.pdev, nullptr);
     using Reset = BOOL(WINAPI *)(DHPDEV, DHPDEV);
     EXPECT_TRUE(entry<Reset>(INDEX_DrvResetPDEV)(a.pdev, b.pdev));
-    BYTE method = reinterpret_cast<RenderPDEV *>(b.pdev)->fullDevMode.oem.nOutputMethod;
-    const auto *record = reinterpret_cast<const FullDevModeLayout *>(reinterpret_cast<BYTE *>(b.pdev) + 8);
-    EXPECT_TRUE(CheckPrivateDevMode(&record->dm));
+    BYTE method = reinterpret_cast<RenderPDEV *>(b.pdev)->fullDevMode.devmode.block.nOutputMethod;
+    const auto *record = reinterpret_cast<const FullDevMode *>(reinterpret_cast<BYTE *>(b.pdev) + 8);
+    EXPECT_TRUE(CheckPrivateDevMode(&record->devmode.dm));
     disable(a);
     disable(b);
     return method;

@@ -96,12 +96,12 @@ TEST_F(PrintJobTest, TwoPagesFrameOneSessionThatDecodesWhole) {
 }
 
 TEST_F(PrintJobTest, TheApplicationsPaperOrientationAndCopiesReachTheStream) {
-  qv::render::FullDevModeLayout dm = enabled_devmode();
-  dm.dm.dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES;
-  dm.dm.dmOrientation = DMORIENT_LANDSCAPE;
-  dm.dm.dmPaperSize = 8;  // A3
-  dm.dm.dmCopies = 3;
-  Device d = enable(&dm.dm);
+  FullDevMode dm = enabled_devmode();
+  dm.devmode.dm.dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES;
+  dm.devmode.dm.dmOrientation = DMORIENT_LANDSCAPE;
+  dm.devmode.dm.dmPaperSize = 8;  // A3
+  dm.devmode.dm.dmCopies = 3;
+  Device d = enable(&dm.devmode.dm);
   ASSERT_NE(d.so, nullptr);
   Result r = Print(d, 2);
   EXPECT_TRUE(r.pages && r.end_doc);
