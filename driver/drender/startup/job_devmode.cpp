@@ -12,6 +12,9 @@
 
 #include "model_hold.h"
 #include "oemdev_block.h"
+#include "layout_geometry.h"
+#include "paper_codes.h"
+#include "settings_helpers.h"
 #include "sibling_path.h"
 
 namespace qv::render {
@@ -111,8 +114,9 @@ void MergeCopies(OEMDEV &b, const DEVMODEW &dm, const ModelInfo *model) {
   }
 }
 
-bool IsExcelJob(const OEMDEV &b, const ModelInfo *model) {
-  if (!model->ExcelJobCtrl) return false;
+// The user's ExcelJobCtrl switch (the model's default without one) and a spreadsheet host.
+bool IsExcelJob(const OEMDEV &b, const ModelInfo *model, HANDLE printer) {
+  if (!GetExcelJobCtrl(printer, model)) return false;
   const char16_t *excel = u"EXCEL.EXE";
   for (int i = 0; i < 15; ++i) {
     char16_t a = b.szHostExeName[i], e = excel[i];
@@ -134,14 +138,38 @@ void SetBindingEdgeForDuplex(OEMDEV &b, bool shortEdge) {
   if (b.nBinding != rule.set && b.nBinding != rule.keep) b.nBinding = rule.set;
 }
 
+// Other models: an automatic binding becomes a side or the top by the flip, the layout and the document.
+void ResolveAutoBindingForDuplex(OEMDEV &b, const DEVMODEW &dm, const ModelInfo *model) {
+  b.nDuplex = 2;
+  if (b.nBinding != 14) return;
+  SHORT paper = ResolveOutPaperSize(model, b.nPaperSize, b.nOutPaperSize);
+  LONG position = GetAutoBindingPosition(model, paper, GetLayoutOrientation(model, b.nOrientation, b), b);
+  LONG nup = b.bNup ? b.nNup : 0;
+  if (b.bNup && !(nup == 1 || nup == 2 || nup == 3 || nup == 4 || nup == 5 || (nup >= 7 && nup <= 9))) return;
+  if (nup >= 7 && nup <= 9) nup = 0;
+  bool ruleA = dm.dmDuplex == DMDUP_HORIZONTAL;
+  if (b.bLayout) ruleA = !ruleA;
+  if (nup == 1 || nup == 3) ruleA = !ruleA;
+  bool portrait = dm.dmOrientation != DMORIENT_LANDSCAPE;
+  if (ruleA) {
+    if (portrait && position == 15) b.nBinding = 17;
+    if (!portrait && position == 17) b.nBinding = 15;
+  } else {
+    if (portrait && position == 17) b.nBinding = 15;
+    if (!portrait && position == 15) b.nBinding = 17;
+  }
+}
+
 void MergeDuplex(OEMDEV &b, const DEVMODEW &dm, const ModelInfo *model) {
   bool duplex = dm.dmDuplex == DMDUP_VERTICAL || dm.dmDuplex == DMDUP_HORIZONTAL;
   if (b.nDuplex == 3 || b.nDuplex == 4) return;
   b.nDuplex = duplex ? 2 : 1;
+  if (!duplex) return;
   if (model->BindingEdge) {
-    if (duplex) SetBindingEdgeForDuplex(b, dm.dmDuplex == DMDUP_HORIZONTAL);
+    SetBindingEdgeForDuplex(b, dm.dmDuplex == DMDUP_HORIZONTAL);
+  } else {
+    ResolveAutoBindingForDuplex(b, dm, model);
   }
-  // Other models keep an automatic binding (14) until the page layout resolves it.
 }
 
 void MergeResolution(OEMDEV &b, const DEVMODEW &dm, const ModelInfo *model) {
@@ -226,7 +254,7 @@ bool MergeDevModeForPdev(FullDevMode *out, const DEVMODEW *app, HANDLE printer, 
       scratch->devmode.block = source->devmode.block;
       std::memcpy(&scratch->devmode.dwCheck, &source->devmode.dwCheck, 8);  // the check dword and the 4 bytes after it
     }
-    MergePublicDevModeFields(scratch.get(), app, model);
+    MergePublicDevModeFields(scratch.get(), app, model, printer);
   }
   UpdatePublicDevModeFields(scratch.get(), printerName, model);
   std::memcpy(out, scratch.get(), sizeof *out);
@@ -234,7 +262,7 @@ bool MergeDevModeForPdev(FullDevMode *out, const DEVMODEW *app, HANDLE printer, 
   return true;
 }
 
-void MergePublicDevModeFields(FullDevMode *record, const DEVMODEW *app, const ModelInfo *model) {
+void MergePublicDevModeFields(FullDevMode *record, const DEVMODEW *app, const ModelInfo *model, HANDLE printer) {
   if (record == nullptr || app == nullptr || model == nullptr) return;
   OEMDEV &b = record->devmode.block;
   const DEVMODEW &dm = *app;
@@ -250,7 +278,7 @@ void MergePublicDevModeFields(FullDevMode *record, const DEVMODEW *app, const Mo
   if ((fields & DM_DEFAULTSOURCE) && FindById(model->pInTray, dm.dmDefaultSource) != nullptr) {
     b.nDefaultSource = dm.dmDefaultSource;
   }
-  if ((fields & DM_DUPLEX) && !IsExcelJob(b, model)) MergeDuplex(b, dm, model);
+  if ((fields & DM_DUPLEX) && !IsExcelJob(b, model, printer)) MergeDuplex(b, dm, model);
   if (fields & (DM_PRINTQUALITY | DM_YRESOLUTION)) MergeResolution(b, dm, model);
   if ((fields & DM_COLLATE) && dm.dmCollate == 1) b.bCollate = 1;
   MergeOutputPaper(b, model);

@@ -20,7 +20,8 @@ bool LoadPrinterDevMode(FullDevMode *record, HANDLE printer, LPCWSTR printerName
 
 bool MergeDevModeForPdev(FullDevMode *out, const DEVMODEW *app, HANDLE printer, LPCWSTR printerName,
                          const ModelInfo *model);
-void MergePublicDevModeFields(FullDevMode *record, const DEVMODEW *app, const ModelInfo *model);
+// `printer` gives the user's ExcelJobCtrl switch.
+void MergePublicDevModeFields(FullDevMode *record, const DEVMODEW *app, const ModelInfo *model, HANDLE printer);
 void UpdatePublicDevModeFields(FullDevMode *record, LPCWSTR printerName, const ModelInfo *model);
 // Whether dmDuplex changed.
 bool SetPublicDuplex(FullDevMode *record, const ModelInfo *model);

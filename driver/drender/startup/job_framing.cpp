@@ -9,6 +9,7 @@
 
 #include "entry_points.h"
 #include "job_devmode.h"
+#include "layout_geometry.h"
 #include "model_hold.h"
 #include "render_job.h"
 #include "xl_beginpage.h"
@@ -38,10 +39,6 @@ std::string KeyOf(const Item *list, LONG value) {
   return {};
 }
 
-bool BindingOnSide(BYTE binding) {
-  return binding == 0 || binding == 1 || binding == 4 || binding == 5 || binding == 15 || binding == 16;
-}
-
 // BeginPage from the working settings.
 void BeginXlPageFromSettings(RenderPDEV *pdev) {
   const OEMDEV &b = pdev->pDevMode->devmode.block;
@@ -61,7 +58,10 @@ void BeginXlPageFromSettings(RenderPDEV *pdev) {
   page.nup_kind = EffectiveNupKind(b);
   page.duplex = b.nDuplex == 0 ? 1 : b.nDuplex;
   page.duplex_allowed = true;
-  page.binding_on_side_portrait = page.binding_on_side_orientation = BindingOnSide(b.nBinding);
+  if (model != nullptr) {
+    page.binding_on_side_portrait = IsBindingOnSide(model, 1, b) != FALSE;
+    page.binding_on_side_orientation = IsBindingOnSide(model, static_cast<SHORT>(pdev->nOrientation), b) != FALSE;
+  }
   RenderJob &job = JobOf(pdev);
   job.xl.settings.duplex_applies = b.nDuplex != 1;
   XLBeginPage(job.xl, page);

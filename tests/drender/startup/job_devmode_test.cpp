@@ -36,7 +36,7 @@ class JobDevModeTest : public rtest::RenderFixture {
   FullDevMode Merge(const DEVMODEW &app, void (*prepare)(OEMDEV &) = nullptr) {
     FullDevMode record = valid_;
     if (prepare) prepare(record.devmode.block);
-    MergePublicDevModeFields(&record, &app, &model_);
+    MergePublicDevModeFields(&record, &app, &model_, printer_);
     return record;
   }
   DEVMODEW App(DWORD fields) {
@@ -251,4 +251,31 @@ TEST_F(JobDevModeTest, ThePrintersDefaultsNeedBothDeviceSettingsValues) {
   EXPECT_NE(std::memcmp(Settings(*loaded), Settings(stored), kDeviceSettingsSize), 0);
   EXPECT_TRUE(CheckPrivateDevMode(&loaded->devmode.dm));
   ClosePrinter(admin);
+}
+
+TEST_F(JobDevModeTest, OtherModelsResolveAutomaticBindingByTheFlip) {
+  model_.BindingEdge = 0;
+  struct Case {
+    SHORT flip, orientation;
+    BYTE binding_after;
+  };
+  // A4 binds automatically on the left of a portrait sheet and at the top of a landscape one. A short-edge
+  // flip moves a portrait document's left binding to the top and a landscape document's top binding to the
+  // left; a long-edge flip on those sheets keeps the binding automatic.
+  for (Case c : {Case{DMDUP_HORIZONTAL, DMORIENT_PORTRAIT, 17}, Case{DMDUP_VERTICAL, DMORIENT_PORTRAIT, 14},
+                 Case{DMDUP_HORIZONTAL, DMORIENT_LANDSCAPE, 15}, Case{DMDUP_VERTICAL, DMORIENT_LANDSCAPE, 14}}) {
+    DEVMODEW app = App(DM_DUPLEX | DM_ORIENTATION);
+    app.dmDuplex = c.flip;
+    app.dmOrientation = c.orientation;
+    FullDevMode r = Merge(app, [](OEMDEV &b) {
+      b.nDuplex = 1;
+      b.nBinding = 14;
+      b.bNup = 0;
+      b.bLayout = 0;
+      b.nPaperSize = 9;
+      b.nOutPaperSize = 356;
+    });
+    EXPECT_EQ(r.devmode.block.nDuplex, 2);
+    EXPECT_EQ(r.devmode.block.nBinding, c.binding_after) << "flip " << c.flip << " orientation " << c.orientation;
+  }
 }
