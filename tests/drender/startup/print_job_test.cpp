@@ -207,3 +207,25 @@ TEST_F(PrintJobTest, DocumentNameJobIdsAndPageCounters) {
   EXPECT_EQ(pdev->dwOutputState, 0u);
   disable(d);
 }
+
+TEST_F(PrintJobTest, DrawingCallsMarkThePageAndKeepTheStreamWhole) {
+  Device d = enable();
+  ASSERT_NE(d.so, nullptr);
+  auto *pdev = reinterpret_cast<qv::render::RenderPDEV *>(d.pdev);
+  std::u16string doc = u"Drawn", type = u"RAW";
+  DOC_INFO_1W di{doc.data(), nullptr, type.data()};
+  DWORD job = StartDocPrinterW(printer(), 1, reinterpret_cast<LPBYTE>(&di));
+  ASSERT_TRUE(entry<PFN_DrvStartDoc>(INDEX_DrvStartDoc)(d.so, doc.data(), job));
+  ASSERT_TRUE(entry<PFN_DrvStartPage>(INDEX_DrvStartPage)(d.so));
+  EXPECT_EQ(pdev->bPageHasDrawing, 0u);
+  using LineTo = BOOL(WINAPI *)(SURFOBJ *, CLIPOBJ *, BRUSHOBJ *, LONG, LONG, LONG, LONG, RECTL *, ULONG);
+  entry<LineTo>(INDEX_DrvLineTo)(d.so, nullptr, nullptr, 0, 0, 100, 100, nullptr, 13);  // drawn by the engine, if at all
+  EXPECT_EQ(pdev->bPageHasDrawing, 1u);
+  ASSERT_TRUE(entry<PFN_DrvSendPage>(INDEX_DrvSendPage)(d.so));
+  ASSERT_TRUE(entry<PFN_DrvEndDoc>(INDEX_DrvEndDoc)(d.so, 0));
+  ASSERT_TRUE(EndDocPrinter(printer()));
+  disable(d);
+  auto decoded = qv::pclxl::decode_job(Bytes(delivered()));
+  ASSERT_TRUE(decoded) << decoded.error.offset << ": " << decoded.error.message;
+  EXPECT_EQ(decoded.job->all(xl::kEndPage).size(), 1u);
+}
