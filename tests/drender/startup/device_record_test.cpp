@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "job_devmode.h"
 #include "model_hold.h"
 #include "qv/ddi.h"
+#include "qv/paths.h"
 #include "oemdev_block.h"
 #include "render_fixture.h"
 #include "render_pdev.h"
@@ -272,4 +274,15 @@ TEST_F(DeviceRecordTest, AResetTakesTheUsersOutputMethodAndStoresTheDefaultWhenT
             ERROR_SUCCESS);
   RegCloseKey(key);
   EXPECT_EQ(reset_output_method(), 2);  // the low byte
+}
+
+TEST_F(DeviceRecordTest, WithoutTheModelFileNoRecordIsMadeAndTheModuleStays) {
+  WCHAR path[MAX_PATH] = {};
+  ASSERT_GT(GetModuleFileNameW(core(), path, MAX_PATH), 0u);
+  std::filesystem::path model = std::filesystem::path(*qv::host_path(path)).parent_path() / "QVPDRJ1D.VMD";
+  ASSERT_TRUE(std::filesystem::remove(model));
+  Device d = enable();
+  EXPECT_EQ(d.pdev, nullptr);
+  // The function table still answers.
+  EXPECT_NE(GetProcAddress(core(), "QueryFunctionTblPtr"), nullptr);
 }
