@@ -9,6 +9,7 @@
 
 #include "entry_points.h"
 #include "job_devmode.h"
+#include "job_header.h"
 #include "layout_geometry.h"
 #include "model_hold.h"
 #include "render_job.h"
@@ -121,12 +122,6 @@ void ReadCustomPaperData(RenderPDEV *pdev) {
   }
 }
 
-// The job header of the model's command texts: written by the PJL header writer once it is part of the
-// core; until then the stream starts with its PCL XL header.
-void WritePjlJobHeader(RenderPDEV *) {}
-// The model's "Trailer" command "EndJob", from the command tables.
-void WriteJobTrailer(RenderPDEV *) {}
-
 }  // namespace
 
 bool WriteJobBytes(RenderPDEV *pdev, const void *bytes, DWORD count) {
@@ -186,10 +181,13 @@ bool UpdateJobState(RenderPDEV *pdev, JobStateMode mode) {
     pdev->bOutputSuppressed = 0;
     pdev->bReplayCancelled = 0;
     ReadCustomPaperData(pdev);
+    LoadJobCommandTables(pdev);
   }
   if (mode == kJobStateDisable) {
     pdev->bOutputSuppressed = 0;
     pdev->bReplayCancelled = 0;
+    job.xl.begin_page_table = nullptr;
+    job.commands = ModelCommandTables{};
   }
   return true;
 }
@@ -204,7 +202,7 @@ void BeginRenderJob(RenderPDEV *pdev) {
   pdev->bSelfContained = JobNeedsRecording(pdev) ? 1 : 0;
   if (pdev->bStreamOpened) return;
   pdev->wForcedPageCopies = 0;
-  WritePjlJobHeader(pdev);
+  WriteJobHeader(pdev);
   XLOpenJobSession(JobOf(pdev).xl);
   pdev->bStreamOpened = 1;
 }

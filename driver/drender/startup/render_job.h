@@ -1,6 +1,8 @@
 // The job's C++ state behind a device record: the output buffer to the spooler and the stream writers.
 #pragma once
 
+#include "pjl/command_texts.h"
+#include "pjl/pjl_placeholders.h"
 #include "render_pdev.h"
 #include "spooler_output.h"
 #include "xl_state.h"
@@ -11,6 +13,8 @@ struct RenderJob {
   SpoolerOutput out;
   SpoolerSink sink{out};
   XLWriterState xl;
+  ModelCommandTables commands;  // the model's command lists, loaded at enable
+  PjlJob pjl;                   // what the job header used, read again by the trailer
 };
 
 // The job state of a checked record (created with the record).
