@@ -77,6 +77,17 @@ void LoadJobCommandTables(RenderPDEV *pdev) {
 
 void WriteJobHeader(RenderPDEV *pdev) { WritePjlJobHeader(PreparePjlJob(pdev)); }
 
+void CarryJobHeaderState(RenderPDEV *from, RenderPDEV *to) {
+  RenderJob &source = JobOf(from), &target = JobOf(to);
+  if (source.pjl.sink == nullptr) return;
+  target.pjl = source.pjl;
+  target.pjl.sink = &target.sink;
+  target.pjl.settings = &to->pDevMode->devmode.block;
+  target.pjl.commands = &target.commands;
+  target.pjl.device_options = reinterpret_cast<BYTE *>(&to->pDevMode->settings.Options);
+  target.pjl.interim_record = to->interimRecord;
+}
+
 void WriteJobTrailer(RenderPDEV *pdev) {
   RenderJob &job = JobOf(pdev);
   if (job.pjl.sink == nullptr) PreparePjlJob(pdev);  // a job continued on a reset record

@@ -10,5 +10,7 @@ namespace qv::render {
 void LoadJobCommandTables(RenderPDEV *pdev);
 void WriteJobHeader(RenderPDEV *pdev);
 void WriteJobTrailer(RenderPDEV *pdev);
+// A job continued on a new record keeps what its header recorded (the device copy count, the chapters).
+void CarryJobHeaderState(RenderPDEV *from, RenderPDEV *to);
 
 }  // namespace qv::render

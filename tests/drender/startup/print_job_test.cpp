@@ -194,6 +194,8 @@ TEST_F(PrintJobTest, AResetBetweenPagesContinuesTheJobWithoutASecondHeader) {
   EXPECT_EQ(decoded.job->all(xl::kBeginPage).size(), 2u);
   EXPECT_EQ(decoded.job->all(xl::kEndSession).size(), 1u);
   EXPECT_EQ(out.find(") HP-PCL XL;"), out.rfind(") HP-PCL XL;"));
+  EXPECT_EQ(out.find("@PJL JOB NAME"), out.rfind("@PJL JOB NAME"));
+  EXPECT_NE(decoded.job->suffix.find("@PJL EOJ"), std::string::npos);
 }
 
 TEST_F(PrintJobTest, DocumentNameJobIdsAndPageCounters) {
