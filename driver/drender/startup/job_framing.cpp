@@ -124,21 +124,12 @@ void ReadCustomPaperData(RenderPDEV *pdev) {
 
 }  // namespace
 
-bool WriteJobBytes(RenderPDEV *pdev, const void *bytes, DWORD count) {
-  RenderJob &job = JobOf(pdev);
-  job.out.suppress = pdev->bOutputSuppressed != 0;
-  bool ok = WriteSpoolerBytes(job.out, bytes, count);
-  SyncOutputState(pdev);
-  return ok;
-}
-
 bool FlushJobOutput(RenderPDEV *pdev) {
   RenderJob &job = JobOf(pdev);
   job.out.suppress = pdev->bOutputSuppressed != 0;
-  if (job.out.waiting > 0 && !job.out.suppress && (job.out.flags & kOutWriteFailed) == 0) {
-    job.out.flags |= kOutWritten;
-  }
+  bool had_bytes = job.out.waiting > 0 && !job.out.suppress;
   bool ok = FlushSpoolerBuffer(job.out);
+  if (ok && had_bytes) job.out.flags |= kOutWritten;
   SyncOutputState(pdev);
   return ok;
 }

@@ -20,8 +20,8 @@ struct RenderJob {
 // The job state of a checked record (created with the record).
 inline RenderJob &JobOf(RenderPDEV *pdev) { return *pdev->pJob; }
 
-// Every stream byte of the framing goes here; false once a write to the spooler failed.
-bool WriteJobBytes(RenderPDEV *pdev, const void *bytes, DWORD count);
+// The stream writers append to the output buffer through `sink`; this sends what waits. False once a write
+// to the spooler failed.
 bool FlushJobOutput(RenderPDEV *pdev);
 // The record's copy of the output state bits follows the buffer's.
 void SyncOutputState(RenderPDEV *pdev);
