@@ -279,3 +279,23 @@ TEST_F(JobDevModeTest, OtherModelsResolveAutomaticBindingByTheFlip) {
     EXPECT_EQ(r.devmode.block.nBinding, c.binding_after) << "flip " << c.flip << " orientation " << c.orientation;
   }
 }
+
+TEST_F(JobDevModeTest, ADamagedPrivateBlockIsNotTakenButThePublicFieldsAre) {
+  auto app = std::make_unique<FullDevMode>(valid_);
+  app->devmode.block.nCopies = 5;
+  app->devmode.block.bStopBlankPaper = 1;
+  UpdateOEMDevChecksum(&app->devmode.block);
+  app->devmode.block.dwChecksum += 1;
+  app->devmode.dm.dmFields = DM_ORIENTATION;
+  app->devmode.dm.dmOrientation = DMORIENT_LANDSCAPE;
+  FullDevMode record{};
+  ASSERT_TRUE(MergeDevModeForPdev(&record, &app->devmode.dm, printer_, rtest::kPrinter, &model_));
+  EXPECT_EQ(record.devmode.block.nCopies, valid_.devmode.block.nCopies);
+  EXPECT_EQ(record.devmode.block.bStopBlankPaper, valid_.devmode.block.bStopBlankPaper);
+  EXPECT_EQ(record.devmode.block.nOrientation, 2);
+
+  app->devmode.block.dwChecksum -= 1;  // intact again: its private settings are the job's
+  ASSERT_TRUE(MergeDevModeForPdev(&record, &app->devmode.dm, printer_, rtest::kPrinter, &model_));
+  EXPECT_EQ(record.devmode.block.nCopies, 5);
+  EXPECT_EQ(record.devmode.block.bStopBlankPaper, 1);
+}
