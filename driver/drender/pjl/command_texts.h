@@ -45,8 +45,16 @@ struct ModelCommandTables {
 // Reads the three command sections of an open command file (section names compare without regard to case).
 // A missing section leaves its list empty; a damaged chain stops the walk where it breaks.
 ModelCommandTables LoadModelCommandTables(VmdFile *file);
-// Opens QVPDRJ1M.VMD beside `module` (the render core's own module), loads it and closes it again.
+// Opens QVPDRJ1M.VMD beside `module` (the render core's own module), loads it, reads the job-value cipher's
+// key defaults of its "PJL_Encryption" section, and closes it again.
 ModelCommandTables LoadModelCommandTablesBeside(HMODULE module);
+
+// The 64-byte {name, value} items of the parameter section "PJL_Encryption"; none when it is absent.
+struct PjlParamItem {
+  std::string name;
+  std::string value;
+};
+std::vector<PjlParamItem> ReadPjlEncryptionItems(VmdFile *file);
 
 // The record of that exact name, or null (an absent command writes nothing).
 const ModelCommandRecord *FindCommandRecord(const PjlCommandGroup &group, std::string_view name);

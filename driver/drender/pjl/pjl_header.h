@@ -7,14 +7,12 @@
 
 #include "pjl_placeholders.h"
 
-struct RenderPDEV;
-
-// The job start calls this once per job, before the PCL XL stream header. The device record's owner defines
-// it: it fills a PjlJob from the record (settings, model, command lists, device facts, services) and calls
-// the writer below.
-void WritePjlJobHeader(RenderPDEV *pdev);
-
 namespace qv::render {
+
+// The device record's forms (pjl_header_pdev.h): fill a PjlJob from the record and call the writers below.
+struct RenderPDEV;
+void WritePjlJobHeader(RenderPDEV *pdev);
+void WritePjlJobTrailer(RenderPDEV *pdev);
 
 // Writes the header of the job to its sink; missing lists or commands only leave commands out.
 void WritePjlJobHeader(PjlJob &job);

@@ -8,6 +8,8 @@
 
 #include <cstddef>
 
+#include "devmode.h"
+
 constexpr DWORD kJobUserNameChars = 260;
 
 // Replaces every byte that could end a PJL line, close a quoted value or start a printer-language escape
@@ -36,8 +38,8 @@ int GetUserNameAnsi(HANDLE printer, DWORD jobId, char *out, size_t room);
 // kind 1 UTF-8, kind 2 ANSI, other kinds nothing. 1.
 int GetUserNameText(HANDLE printer, char *out, size_t room, int kind, DWORD jobId);
 
-// The device-settings part of the working DEVMODE (1248 bytes) holds the host name at byte 1185.
-constexpr DWORD kDeviceSettingsSize = 1248;
+// The device-settings part of the working DEVMODE (kDeviceSettingsSize bytes, devmode.h) holds the host
+// name at byte 1185.
 constexpr DWORD kDeviceSettingsHostNameAt = 1185;
 constexpr DWORD kDeviceSettingsHostNameChars = 17;
 // The host-name field converted as GetUserNameText does (kind 1 UTF-8, 2 ANSI): 1, with an empty field

@@ -13,7 +13,6 @@
 #include "job_devmode.h"
 #include "oemdev_block.h"
 #include "job_framing.h"
-#include "job_header.h"
 #include "model_hold.h"
 #include "page_geometry.h"
 #include "render_job.h"
@@ -268,7 +267,6 @@ BOOL WINAPI DrvResetPDEV(DHPDEV oldPdev, DHPDEV newPdev) {
   to->bStreamOpened = from->bStreamOpened;
   // The stream writers' page state goes on with the job (tray and duplex already sent, side counter).
   JobOf(to).xl.page = JobOf(from).xl.page;
-  CarryJobHeaderState(from, to);
   ApplyUserOutputMethod(to);
   return TRUE;
 }

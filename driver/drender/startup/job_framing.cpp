@@ -9,7 +9,7 @@
 
 #include "entry_points.h"
 #include "job_devmode.h"
-#include "job_header.h"
+#include "pjl/pjl_header_pdev.h"
 #include "layout_geometry.h"
 #include "model_hold.h"
 #include "render_job.h"
@@ -124,6 +124,14 @@ void ReadCustomPaperData(RenderPDEV *pdev) {
 
 }  // namespace
 
+bool WriteJobBytes(RenderPDEV *pdev, const void *bytes, DWORD count) {
+  RenderJob &job = JobOf(pdev);
+  job.out.suppress = pdev->bOutputSuppressed != 0;
+  bool ok = WriteSpoolerBytes(job.out, bytes, count);
+  SyncOutputState(pdev);
+  return ok;
+}
+
 bool FlushJobOutput(RenderPDEV *pdev) {
   RenderJob &job = JobOf(pdev);
   job.out.suppress = pdev->bOutputSuppressed != 0;
@@ -172,13 +180,15 @@ bool UpdateJobState(RenderPDEV *pdev, JobStateMode mode) {
     pdev->bOutputSuppressed = 0;
     pdev->bReplayCancelled = 0;
     ReadCustomPaperData(pdev);
-    LoadJobCommandTables(pdev);
+    LoadModelCommandTables(pdev);
+    const ModelCommandTables *tables = CommandTablesOf(pdev);
+    job.xl.begin_page_table = tables != nullptr ? &tables->begin_page : nullptr;
   }
   if (mode == kJobStateDisable) {
     pdev->bOutputSuppressed = 0;
     pdev->bReplayCancelled = 0;
     job.xl.begin_page_table = nullptr;
-    job.commands = ModelCommandTables{};
+    FreeModelCommandTables(pdev);
   }
   return true;
 }
@@ -193,7 +203,7 @@ void BeginRenderJob(RenderPDEV *pdev) {
   pdev->bSelfContained = JobNeedsRecording(pdev) ? 1 : 0;
   if (pdev->bStreamOpened) return;
   pdev->wForcedPageCopies = 0;
-  WriteJobHeader(pdev);
+  WritePjlJobHeader(pdev);
   XLOpenJobSession(JobOf(pdev).xl);
   pdev->bStreamOpened = 1;
 }
@@ -219,7 +229,7 @@ void EndRenderJob(RenderPDEV *pdev) {
   RenderJob &job = JobOf(pdev);
   if (job.out.flags & kOutPageBegun) EndRenderPage(pdev);
   XLCloseJobSession(job.xl);
-  WriteJobTrailer(pdev);
+  WritePjlJobTrailer(pdev);
   job.xl.page.side_counter = 0;
   pdev->nSideCounter = 0;
   pdev->bSheetBegun = 0;

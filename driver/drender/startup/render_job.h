@@ -1,8 +1,6 @@
 // The job's C++ state behind a device record: the output buffer to the spooler and the stream writers.
 #pragma once
 
-#include "pjl/command_texts.h"
-#include "pjl/pjl_placeholders.h"
 #include "render_pdev.h"
 #include "spooler_output.h"
 #include "xl_state.h"
@@ -13,15 +11,15 @@ struct RenderJob {
   SpoolerOutput out;
   SpoolerSink sink{out};
   XLWriterState xl;
-  ModelCommandTables commands;  // the model's command lists, loaded at enable
-  PjlJob pjl;                   // what the job header used, read again by the trailer
 };
 
 // The job state of a checked record (created with the record).
 inline RenderJob &JobOf(RenderPDEV *pdev) { return *pdev->pJob; }
 
-// The stream writers append to the output buffer through `sink`; this sends what waits. False once a write
-// to the spooler failed.
+// Bytes of the job that do not come through the stream writers' sink (the PJL header and trailer); false
+// once a write to the spooler failed.
+bool WriteJobBytes(RenderPDEV *pdev, const void *bytes, DWORD count);
+// Sends what waits in the output buffer; false once a write to the spooler failed.
 bool FlushJobOutput(RenderPDEV *pdev);
 // The record's copy of the output state bits follows the buffer's.
 void SyncOutputState(RenderPDEV *pdev);

@@ -133,7 +133,7 @@ TEST_F(JobDevModeTest, ValuesOutsideTheModelsListsAreIgnored) {
 }
 
 TEST_F(JobDevModeTest, SpreadsheetJobsKeepTheirDuplexButTakeTheRest) {
-  model_.ExcelJobCtrl = 1;
+  model_.nDefaultSettings = 1;  // the ExcelJobCtrl default, with no value of the user's
   DEVMODEW app = App(DM_DUPLEX | DM_ORIENTATION);
   app.dmDuplex = DMDUP_VERTICAL;
   app.dmOrientation = DMORIENT_LANDSCAPE;
@@ -145,7 +145,7 @@ TEST_F(JobDevModeTest, SpreadsheetJobsKeepTheirDuplexButTakeTheRest) {
   EXPECT_EQ(r.devmode.block.nDuplex, 1);
   EXPECT_EQ(r.devmode.block.nOrientation, 2);
 
-  model_.ExcelJobCtrl = 0;
+  model_.nDefaultSettings = 0;
   r = Merge(app, [](OEMDEV &b) { b.nDuplex = 1; });
   EXPECT_EQ(r.devmode.block.nDuplex, 2);
 }
