@@ -10,7 +10,6 @@
 #include "entry_points.h"
 #include "job_devmode.h"
 #include "pjl/pjl_header_pdev.h"
-#include "layout_geometry.h"
 #include "model_hold.h"
 #include "render_job.h"
 #include "xl_beginpage.h"
@@ -32,40 +31,12 @@ const ModelInfo *Model() {
   return state ? state->model : nullptr;
 }
 
-template <typename Item>
-std::string KeyOf(const Item *list, LONG value) {
-  for (const Item *it = list; it != nullptr && it->head.szKey[0] != '\0'; ++it) {
-    if (it->head.nValue == value) return std::string(it->head.szKey, strnlen(it->head.szKey, sizeof it->head.szKey));
-  }
-  return {};
-}
-
 // BeginPage from the working settings.
 void BeginXlPageFromSettings(RenderPDEV *pdev) {
   const OEMDEV &b = pdev->pDevMode->devmode.block;
-  const ModelInfo *model = Model();
-  XLBeginPageInputs page;
-  page.tray = static_cast<uint16_t>(b.nDefaultSource);
-  page.paper_id = static_cast<uint16_t>(b.nPaperSize);
-  page.paper_width = static_cast<uint16_t>(b.sizPaper.cx);
-  page.paper_length = static_cast<uint16_t>(b.sizPaper.cy);
-  page.media_type = static_cast<uint16_t>(b.nMediaType);
-  if (model != nullptr) {
-    page.tray_key = KeyOf(model->pInTray, b.nDefaultSource);
-    page.paper_key = KeyOf(model->pPaperSize, b.nPaperSize);
-    page.media_type_key = KeyOf(model->pMediaType, b.nMediaType);
-  }
-  page.orientation = static_cast<int16_t>(pdev->nOrientation);
-  page.nup_kind = EffectiveNupKind(b);
-  page.duplex = b.nDuplex == 0 ? 1 : b.nDuplex;
-  page.duplex_allowed = true;
-  if (model != nullptr) {
-    page.binding_on_side_portrait = IsBindingOnSide(model, 1, b) != FALSE;
-    page.binding_on_side_orientation = IsBindingOnSide(model, static_cast<SHORT>(pdev->nOrientation), b) != FALSE;
-  }
   RenderJob &job = JobOf(pdev);
   job.xl.settings.duplex_applies = b.nDuplex != 1;
-  XLBeginPage(job.xl, page);
+  if (const RenderModelState *state = CurrentRenderModel()) XLBeginPageCurrent(job.xl, *state, b);
 }
 
 void SelectFirstBand(RenderPDEV *pdev, POINTL *origin) {
