@@ -42,10 +42,10 @@ void EnableDeviceAuthentication(pjltest::Job &j) {
   j.job.facts.user_authentication = "DevUserAuthentic_Engin";
   j.job.facts.has_storage = true;
   j.settings.nUserType = 1;
-  pjltest::SetWide(j.settings.szUserName, u"bob");
+  PJL_SET_WIDE(j.settings, szUserName, u"bob");
   std::memcpy(j.settings.UserPass, "s3cret", 6);
   j.settings.nUserPassLen = 6;
-  pjltest::SetWide(j.settings.szDepartmentName, u"Sales");
+  PJL_SET_WIDE(j.settings, szDepartmentName, u"Sales");
 }
 
 const std::vector<Case> &Cases() {
@@ -61,11 +61,11 @@ const std::vector<Case> &Cases() {
       {"SecurePrintWithCustomName",
        [](pjltest::Job &j) {
          j.settings.nJobNameMode = 1;
-         pjltest::SetWide(j.settings.szJobName, u"Payroll");
+         PJL_SET_WIDE(j.settings, szJobName, u"Payroll");
          j.job.host_name = u"PC-17";
          j.settings.nOutputMethod = 3;
          j.settings.bEmailNotify = 1;
-         pjltest::SetWide(j.settings.szEmailAddress, u"a@b.example");
+         PJL_SET_WIDE(j.settings, szEmailAddress, u"a@b.example");
          j.settings.nOrientation = 2;
        },
        Header({"@PJL JOB NAME=\"Payroll\"", "@PJL SET HOLD=ON", "@PJL SET HOLDTYPE=PRIVATE", "@PJL SET HOSTNAME=\"PC-17\"",
