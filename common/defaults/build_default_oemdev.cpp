@@ -11,36 +11,8 @@
 
 namespace {
 
-#pragma pack(push, 1)
-struct WatermarkDetailRecord {
-  DWORD dwKey;
-  BYTE reserved0[16];
-  DWORD dwTitle;
-  BYTE reserved1[8];
-  DWORD dwText;
-  BYTE reserved2[8];
-  DWORD dwFont;
-  SHORT nStyle;
-  BYTE reserved3[2];
-  WORD wSize;
-  BYTE reserved4[2];
-  LONG crColor;
-  SHORT nAngle;
-  BYTE reserved5[2];
-  LONG x, y;
-  WORD wFrame;
-  BYTE reserved6[6];
-};
-#pragma pack(pop)
-static_assert(sizeof(WatermarkDetailRecord) == 80 && offsetof(WatermarkDetailRecord, dwTitle) == 20 &&
-              offsetof(WatermarkDetailRecord, dwText) == 32 && offsetof(WatermarkDetailRecord, dwFont) == 44 &&
-              offsetof(WatermarkDetailRecord, nStyle) == 48 && offsetof(WatermarkDetailRecord, wSize) == 52 &&
-              offsetof(WatermarkDetailRecord, crColor) == 56 && offsetof(WatermarkDetailRecord, nAngle) == 60 &&
-              offsetof(WatermarkDetailRecord, x) == 64 && offsetof(WatermarkDetailRecord, wFrame) == 72);
-
 constexpr DWORD kValueAt = 12;       // option, tray, collate and short records
 constexpr LONG kSameAsPaperSize = 357;
-constexpr LONG kWatermarkGrey = 0x808080;
 
 // Writes the section's default value through `store` when the section has one.
 template <class Store>
@@ -148,18 +120,6 @@ void ReadTrays(VmdFile *file, const ModelInfo *info, OEMDEV &b) {
   VmdReadDefaultLocation(file, "OvlForm_Location", info ? info->pOvlFormLocation : nullptr, &b);
 }
 
-void CopyWatermark(VmdFile *file, const WatermarkDetailRecord &r, const ModelInfo *info, OEMDEV &b) {
-  WatermarkRecord &w = b.WmkInfo;
-  ReadTextField(file, r.dwTitle, w.szWmkTitle, std::size(w.szWmkTitle));
-  ReadTextField(file, r.dwText, w.szWmkStr, std::size(w.szWmkStr));
-  ReadTextField(file, r.dwFont, w.szFontName, std::size(w.szFontName));
-  w.nStyle = r.nStyle;
-  w.wSize = r.wSize;
-  w.crColor = info && info->bColorDevice ? r.crColor : kWatermarkGrey;
-  w.nAngle = r.nAngle;
-  w.ptWmkPos = {r.x, r.y};
-  w.wFrame = r.wFrame;
-}
 
 // The record of `section` whose key equals its default key, and its position in list order.
 template <class Record>
@@ -187,7 +147,7 @@ void ReadWatermark(VmdFile *file, const ModelInfo *info, OEMDEV &b) {
   char key[32] = {};
   if (!FindDefaultRecord(file, "Watermark", &index, &r, key)) return;
   b.wWmkListPos = static_cast<WORD>(index);
-  if (!KeyEquals(key, "WM_None")) CopyWatermark(file, r, info, b);
+  if (!KeyEquals(key, "WM_None")) FillWatermarkFromRecord(file, r, info, b.WmkInfo);
 }
 
 void ReadNumbering(VmdFile *file, const ModelInfo *info, OEMDEV &b) {
@@ -258,6 +218,27 @@ void ReadModelLists(VmdFile *file, const ModelInfo *info, LONG ownFlag, OEMDEV &
   WithListValue(file, "Thinning_op", info->pThinning, [&](LONG v) { b.nThinning = static_cast<BYTE>(v); });
 }
 
+// The stamp string (copy-protect editor type 3 only), the background pattern and the copy-guard kind.
+void ReadCopyProtect(VmdFile *file, const ModelInfo *info, OEMDEV &b) {
+  char key[32] = {};
+  if (info && info->CopyProtect_DlgType == 3 && VmdReadDefaultKey(file, "CPE_StringTYPE3_op", key))
+    if (const StampOption *row = FindCopyProtectString(key)) {
+      b.nStampType = row->deviceSlot;
+      (row->deviceSlot ? b.nRecordStamp : b.nFixedStamp) = static_cast<BYTE>(row->value);
+    }
+  VmdReadDefaultOptionByte(file, "CPE_CP_Pattern", kCpePatterns, &b.nBackPattern);
+  VmdReadDefaultOptionByte(file, "CopyProtect_op", kCopyGuardKinds, &b.nCSE_CopyProtectOp);
+  VmdReadDefaultOptionByte(file, "CSE_CP_Pattern", kCsePatterns, &b.nBackPattern);
+}
+
+// The model's ExcelJobCtrl default, kept in the model-info record for the per-user reader: 1 unless the model's
+// "ExcelJobCtrl" section gives its own.
+void ReadExcelJobCtrlDefault(VmdFile *file, ModelInfo *info) {
+  if (!info) return;
+  info->nDefaultSettings = 1;
+  WithDefaultValue(file, "ExcelJobCtrl", [&](LONG v) { info->nDefaultSettings = v; });
+}
+
 void ReadBlankPage(VmdFile *file, OEMDEV &b) {
   WithDefaultValue(file, "RectOutMode", [&](LONG v) { b.bRectOutMode = static_cast<BYTE>(v); });
   WithDefaultValue(file, "ChkBlankRatio", [&](LONG v) { b.bChkBlankRatio = static_cast<BYTE>(v); });
@@ -304,10 +285,12 @@ void BuildDefaultOEMDev(VmdFile *file, ModelInfo *info, OEMDEV *block, LONG ownF
   ReadNumbering(file, info, b);
   ReadColour(file, b);
   ReadResolution(file, b);
-  ReadDefaultObjectColours(file, &b);
+  ReadDefaultObjectColours(file, &b, ownFlag);
   VmdReadDefaultLocation(file, "Prof_Location", info ? info->pProfLocation : nullptr, &b);
   ReadModelLists(file, info, ownFlag, b);
+  ReadCopyProtect(file, info, b);
   SetBuiltinSubstitutionFonts(&b);
+  ReadExcelJobCtrlDefault(file, info);
   ReadBlankPage(file, b);
   ReadBindingEdge(file, info, b);
   SetDerived(ownFlag, b);

@@ -9,7 +9,10 @@
 #include <cwctype>
 
 #include "devmode.h"
+#include "layout_geometry.h"
 #include "neighbour_standins.h"
+#include "paper_codes.h"
+#include "settings_helpers.h"
 #include "paper_list.h"
 #include "printer_handle.h"
 
@@ -148,9 +151,9 @@ void AdjustAutomaticBinding(const ModelInfo *info, OEMDEV *block, SHORT requeste
   int odd = (kind == 1 || kind == 3) + (block->bLayout != 0) + (requested == DMDUP_HORIZONTAL) +
             (incomingOrientation == 2);
   LONG target = (odd % 2) ? 17 : 15;
-  LONG paper = devmode_standin::ResolveOutPaperSize(info, block->nPaperSize, block->nOutPaperSize);
-  LONG sheet = devmode_standin::GetLayoutOrientation(info, block->nOrientation, block);
-  if (devmode_standin::GetAutoBindingPosition(info, paper, sheet, block) != target)
+  LONG paper = ResolveOutPaperSize(info, block->nPaperSize, block->nOutPaperSize);
+  LONG sheet = GetLayoutOrientation(info, block->nOrientation, *block);
+  if (GetAutoBindingPosition(info, static_cast<SHORT>(paper), sheet, *block) != target)
     block->nBinding = static_cast<BYTE>(target);
 }
 
@@ -202,7 +205,7 @@ BOOL MergeDevModeBytes(DEVMODEW *target, OEMDEV *block, std::span<const BYTE> in
   bool excelKeepsDuplex = false;
   {
     ScopedPrinter printer(printerName);
-    excelKeepsDuplex = printer.get() && devmode_standin::GetExcelJobCtrl(printer.get(), info) != 0 &&
+    excelKeepsDuplex = printer.get() && GetExcelJobCtrl(printer.get(), info) != 0 &&
                        BlockRecordsExcel(*block);
   }
   if ((in.dmFields & DM_DUPLEX) && !excelKeepsDuplex) MergeDuplex(info, block, in);

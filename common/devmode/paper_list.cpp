@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "neighbour_standins.h"
+#include "custom_paper_lists.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ std::vector<PaperListForm> OfferedForms(HANDLE printer, const ModelInfo *info,
   const auto *forms = reinterpret_cast<const FORM_INFO_1W *>(buffer.data());
   for (DWORD i = 0; i < count; ++i) {
     BOOL inRange = FALSE;
-    if (!devmode_standin::IsServerFormOffered(info, custom, forms[i], &inRange)) continue;
+    if (!qv::stores::IsServerFormOffered(info, custom, forms[i], &inRange)) continue;
     out.push_back({kPaperServerFormBase + static_cast<LONG>(i) + 1, forms[i].pName ? forms[i].pName : u"",
                    forms[i].Size.cx, forms[i].Size.cy});
   }
@@ -86,7 +86,7 @@ std::optional<std::pair<LONG, LONG>> PaperList::sizeAt(LONG position, const OEMD
   if (position < modelCount_) {
     const PaperSizeItem &row = info_->pPaperSize[position];
     if (row.head.nValue == kPaperUserDefined && block)
-      return std::pair<LONG, LONG>{block->sizInUserDefPaperMM.cx, block->sizInUserDefPaperMM.cy};
+      return std::pair<LONG, LONG>{LONG{block->sizInUserDefPaperMM.cx}, LONG{block->sizInUserDefPaperMM.cy}};
     return std::pair<LONG, LONG>{row.nWidth, row.nLength};
   }
   position -= modelCount_;

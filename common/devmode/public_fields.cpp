@@ -3,7 +3,9 @@
 
 #include "devmode.h"
 #include "printer_handle.h"
+#include "layout_geometry.h"
 #include "neighbour_standins.h"
+#include "settings_helpers.h"
 
 namespace {
 
@@ -11,7 +13,7 @@ constexpr std::size_t kDeviceNameChars = 31;
 constexpr std::size_t kPrinterNameChars = 260;
 
 bool BoundOnSide(const ModelInfo *info, const OEMDEV &block) {
-  return devmode_standin::IsBindingOnSide(info, block.nOrientation, &block);
+  return IsBindingOnSide(info, block.nOrientation, block);
 }
 
 // Derived from the model's default block inside EXCEL.EXE with ExcelJobCtrl set.
@@ -79,7 +81,7 @@ BOOL WINAPI Prc_UpdateCmnDModeArea(DEVMODEW *dm, OEMDEV *block, const DeviceSett
   dm->dmColor = (model.info && model.info->byDmColor == 2) ? DMCOLOR_MONOCHROME : DMCOLOR_COLOR;
 
   ScopedPrinter printer(printerName);
-  LONG excel = devmode_standin::GetExcelJobCtrl(printer.get(), model.info);
+  LONG excel = GetExcelJobCtrl(printer.get(), model.info);
   if (devmode_standin::IsHostExcel() && excel != 0 && model.defaultBlock)
     dm->dmDuplex = DuplexFromDefaults(model.info, *model.defaultBlock);
   else if (model.info && model.info->BindingEdge)

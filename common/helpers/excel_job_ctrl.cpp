@@ -7,25 +7,27 @@ namespace {
 
 constexpr const WCHAR *kValueName = u"ExcelJobCtrl";
 
-using Key = qv::stores::UniqueKey;
+using qv::stores::ScopedKey;
 
-// Opens the user's key of the printer; FALSE when the printer's names or the key cannot be had.
-BOOL OpenExcelKey(HANDLE printer, REGSAM access, Key &key) {
+// The user's key of the printer; null when the printer's names or the key cannot be had.
+ScopedKey OpenExcelKey(HANDLE printer, REGSAM access) {
   WCHAR driver[260], name[260];
-  if (!GetDriverName(printer, driver) || !GetPrinterName(printer, name, 260)) return FALSE;
-  Key hive;
-  if (RegOpenCurrentUser(access, hive.out()) != ERROR_SUCCESS) return FALSE;
+  if (!GetDriverName(printer, driver) || !GetPrinterName(printer, name, 260)) return nullptr;
+  HKEY raw = nullptr;
+  if (RegOpenCurrentUser(access, &raw) != ERROR_SUCCESS) return nullptr;
+  ScopedKey hive(raw);
   std::u16string path = qv::stores::UserKeyPath(driver, name);
-  return RegOpenKeyExW(hive.get(), path.c_str(), 0, access, key.out()) == ERROR_SUCCESS;
+  if (RegOpenKeyExW(hive.get(), path.c_str(), 0, access, &raw) != ERROR_SUCCESS) return nullptr;
+  return ScopedKey(raw);
 }
 
 }  // namespace
 
 BOOL ReadExcelJobCtrl(HANDLE printer, LONG *value, const ModelInfo *model) {
   if (!value) return FALSE;
-  *value = model ? model->ExcelJobCtrl : 0;
-  Key key;
-  if (!OpenExcelKey(printer, KEY_READ, key)) return FALSE;
+  *value = model ? model->nDefaultSettings : 0;
+  ScopedKey key = OpenExcelKey(printer, KEY_READ);
+  if (!key) return FALSE;
   DWORD stored = 0, type = 0, size = sizeof stored;
   if (RegQueryValueExW(key.get(), kValueName, nullptr, &type, reinterpret_cast<BYTE *>(&stored), &size) !=
           ERROR_SUCCESS ||
@@ -42,8 +44,8 @@ LONG GetExcelJobCtrl(HANDLE printer, const ModelInfo *model) {
 }
 
 BOOL WriteExcelJobCtrl(HANDLE printer, LONG value) {
-  Key key;
-  if (!OpenExcelKey(printer, KEY_SET_VALUE, key)) return FALSE;
+  ScopedKey key = OpenExcelKey(printer, KEY_SET_VALUE);
+  if (!key) return FALSE;
   DWORD stored = static_cast<DWORD>(value);
   return RegSetValueExW(key.get(), kValueName, 0, REG_DWORD, reinterpret_cast<const BYTE *>(&stored), sizeof stored) ==
          ERROR_SUCCESS;

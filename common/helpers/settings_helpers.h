@@ -76,6 +76,14 @@ BOOL ReadDefaultOEMDev(HANDLE printer, OEMDEV *block);
 // poster kind or an unknown kind).
 int GetNupKind(const OEMDEV &block);
 
+// ---- Page-number preview ----
+
+// By bPN_PageNumFormat: 1 "<start>/<previewText>" (the model's "DPE_PN_Preview_PageNum" text), 2 "<start>",
+// 3 "-<start>-", 4 "<chapter>-<start>", any other "P<start>".
+std::u16string PageNumberPreviewText(const OEMDEV &block, const WCHAR *previewText);
+// Sets the control's text to PageNumberPreviewText of the working block.
+void FormatPageNumberText(HWND dialog, const OEMDEV &block, int controlId, const WCHAR *previewText);
+
 // ---- Message slots ----
 
 // The length of slot `index` of a text pool; 0 for an index outside 0 to 998.

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "win_error.h"
+
 namespace qvprint {
 namespace {
 
@@ -129,8 +131,8 @@ Result<bool> draw_page(HDC dc, const Page &page) {
   for (size_t i = 0; i < page.elements.size(); ++i) {
     const Element &e = page.elements[i];
     if (!std::visit(Drawer{dc, ds, e.style}, e.shape))
-      return Failure{std::string("drawing the ") + element_name(e) + " (element " + std::to_string(i + 1) +
-                     " of the page) failed (error " + std::to_string(GetLastError()) + ")"};
+      return Failure{win_error(std::string("drawing the ") + element_name(e) + " (element " + std::to_string(i + 1) +
+                               " of the page)")};
   }
   return true;
 }

@@ -4,14 +4,11 @@
 
 #include "draw_page.h"
 #include "qv/paths.h"
+#include "win_error.h"
 #include "winddi.h"
 
 namespace qvprint {
 namespace {
-
-std::string win_error(const std::string &what) {
-  return what + " failed (error " + std::to_string(GetLastError()) + ")";
-}
 
 // A printer DC; a document still open when it goes is aborted, so a failed job leaves no output.
 class PrinterDc {

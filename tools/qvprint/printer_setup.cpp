@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "qv/paths.h"
+#include "win_error.h"
 #include "qv/text.h"
 #include "windows.h"
 #include "winspool.h"
@@ -24,10 +25,6 @@ constexpr std::array<const char *, 10> kDependentFiles = {
     "QVPDRJ1S.DLL", "QVPDRJ1D.DLL", "QVPDRJ1C.VMD", "QVPDRJ1M.VMD", "QVPDRJ1_.VMD",
 };
 static_assert(kDependentFiles.size() == 10);
-
-std::string win_error(const char *what) {
-  return std::string(what) + " failed (error " + std::to_string(GetLastError()) + ")";
-}
 
 bool printer_exists(const std::u16string &name) {
   HANDLE h = nullptr;

@@ -81,8 +81,10 @@ QVAPI int WINAPI StartPage(HDC hdc) {
 QVAPI int WINAPI EndPage(HDC hdc) {
   auto d = device_of(hdc);
   if (!d || !d->in_page) return SP_ERROR;
+  // The page is still open during the event: the UI driver may draw on it (a watermark).
+  int answer = d->event(DOCUMENTEVENT_ENDPAGE);
   d->in_page = false;
-  if (d->event(DOCUMENTEVENT_ENDPAGE) == DOCUMENTEVENT_FAILURE) return SP_ERROR;
+  if (answer == DOCUMENTEVENT_FAILURE) return SP_ERROR;
   bool sent = qv::ddi::send_page(*d);
   bool ended = EndPagePrinter(d->printer);
   return sent && ended ? 1 : SP_ERROR;

@@ -97,22 +97,29 @@ TEST_F(PrinterDc, ARefusedResetLeavesTheDcAsItWas) {
   DeleteDC(screen);
 }
 
-TEST_F(PrinterDc, TheEventFilterKeepsOtherEventsFromTheUiDriver) {
-  configure("filter 1\n");
-  HDC dc = create();
-  ASSERT_NE(dc, nullptr) << GetLastError();
+// Prints two pages with a ResetDCW between them and gives the events the UI driver received.
+std::vector<std::string> events_of_a_job(HDC dc, int &job) {
   DOCINFOW di{sizeof(di), u"Filtered", nullptr, nullptr, 0};
-  int job = StartDocW(dc, &di);
-  ASSERT_GT(job, 0);
+  job = StartDocW(dc, &di);
+  EXPECT_GT(job, 0);
   print_page(dc);
   DEVMODEW dm = devmode(3);
-  ASSERT_EQ(ResetDCW(dc, &dm), dc);
+  EXPECT_EQ(ResetDCW(dc, &dm), dc);
   print_page(dc);
   EXPECT_GT(EndDoc(dc), 0);
   EXPECT_TRUE(DeleteDC(dc));
   std::vector<std::string> events;
   for (const std::string &line : driver_log())
     if (line.rfind("event ", 0) == 0) events.push_back(line);
+  return events;
+}
+
+TEST_F(PrinterDc, TheEventFilterKeepsOtherEventsFromTheUiDriver) {
+  configure("filter 1\n");
+  HDC dc = create();
+  ASSERT_NE(dc, nullptr) << GetLastError();
+  int job = 0;
+  std::vector<std::string> events = events_of_a_job(dc, job);
   const std::vector<std::string> expected = {
       "event 14 no-dc",
       "event 1 no-dc WINSPOOL QV Test Printer",
@@ -122,6 +129,17 @@ TEST_F(PrinterDc, TheEventFilterKeepsOtherEventsFromTheUiDriver) {
       "event 6 dc",
   };
   EXPECT_EQ(events, expected);
+}
+
+TEST_F(PrinterDc, AFilterAnswerWithoutEventsLeavesEveryEvent) {
+  configure("filter 2\n");  // success, but the record untouched
+  HDC dc = create();
+  ASSERT_NE(dc, nullptr) << GetLastError();
+  int job = 0;
+  std::vector<std::string> events = events_of_a_job(dc, job);
+  EXPECT_EQ(events.size(), 14u);  // 14, 1, 2, 5, 13, 6, 7, 3, 4, 6, 7, 8, 12, 10
+  EXPECT_EQ(events.back(), "event 10 dc");
+  EXPECT_EQ(std::count(events.begin(), events.end(), "event 7 dc"), 2);
 }
 
 TEST_F(PrinterDc, ADriverThatIsNoUserModeDriverIsRefused) {

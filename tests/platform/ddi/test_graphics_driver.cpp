@@ -197,12 +197,14 @@ QV_EXPORT BOOL WINAPI DrvQueryDriverInfo(DWORD mode, PVOID buffer, DWORD cb, PDW
   return TRUE;
 }
 
-// "filter 1" in ddi-driver.cfg answers DOCUMENTEVENT_QUERYFILTER with the four events the demo model's UI
-// driver asks for; without it the query is not understood and every event arrives.
+// "filter 1" in ddi-driver.cfg answers DOCUMENTEVENT_QUERYFILTER with the four events the PostScript
+// plug-in asks for; "filter 2" answers success and leaves the record as it is, as a driver does that
+// answers success to every event; without either the query is not understood.
 INT answer_filter(ULONG cbOut, PVOID pvOut) {
   constexpr DWORD kWanted[] = {DOCUMENTEVENT_CREATEDCPRE, DOCUMENTEVENT_STARTDOCPOST, DOCUMENTEVENT_STARTPAGE,
                                DOCUMENTEVENT_RESETDCPRE};
   auto *filter = static_cast<DOCEVENT_FILTER *>(pvOut);
+  if (setting("filter") == 2) return DOCUMENTEVENT_SUCCESS;
   if (!setting("filter") || !filter || cbOut < sizeof(DOCEVENT_FILTER)) return DOCUMENTEVENT_UNSUPPORTED;
   filter->cElementsNeeded = 4;
   if (filter->cElementsAllocated < 4) return DOCUMENTEVENT_SUCCESS;

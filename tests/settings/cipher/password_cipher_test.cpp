@@ -221,3 +221,37 @@ TEST(CipherSettingsTest, UiEncryptionSectionSetsModeKeyAndModel) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DemoModelCipher, TheDemoModelsPasswordsRoundTripWithTheDemoKeys) {
+  std::ifstream in(qvtest::driver_dir() / "QVPDRJ1D.VMD", std::ios::binary);
+  std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(raw.empty());
+  VmdFile *file = VmdOpenMemory(std::as_bytes(std::span(raw)));
+  CipherSettings s{kCipherNone, -1, -1};
+  LoadUiEncryptionSettings(file, s);
+  VmdCloseFile(file);
+  EXPECT_EQ(s.mode, kCipherAes);
+  EXPECT_EQ(s.keyId, 1);
+  EXPECT_EQ(s.modelId, 0);
+
+  KeyConfigResult keys = LoadKeyConfigFile(u"Z:" + [] {
+    std::string p = (qvtest::driver_dir() / "QVPDRJ1K.KEY").string();
+    std::u16string w(p.begin(), p.end());
+    for (auto &c : w)
+      if (c == u'/') c = u'\\';
+    return w;
+  }());
+  ASSERT_TRUE(keys.config) << keys.error;
+  SetKeyConfig(std::move(keys.config));
+  Buffer b("demo password");
+  DWORD n = EncryptPassword(s, nullptr, b.bytes, 73);
+  ASSERT_EQ(n, 16u);
+  EXPECT_NE(b.text().substr(0, 4), "demo");
+  EXPECT_EQ(DecryptPassword(s, nullptr, b.bytes, n, 73), 13u);
+  EXPECT_EQ(b.text(), "demo password");
+  SetKeyConfig(std::nullopt);
+}
+
+}  // namespace

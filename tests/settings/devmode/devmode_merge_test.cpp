@@ -45,55 +45,55 @@ TEST(DevModeMerge, PapersByCodeAndBySize) {
   RunCases(model, {
       {"A5 by code", None, [](DEVMODEW &in) { in.dmFields = DM_PAPERSIZE; in.dmPaperSize = 11; },
        [](const OEMDEV &b, const DEVMODEW &dm) {
-         EXPECT_EQ(b.nPaperSize, 11);
-         EXPECT_EQ(b.sizPaper.cx, 1480);
-         EXPECT_EQ(b.sizPaper.cy, 2100);
-         EXPECT_EQ(b.rcMargin.left, 42);
+         EXPECT_EQ(+b.nPaperSize, 11);
+         EXPECT_EQ(+b.sizPaper.cx, 1480);
+         EXPECT_EQ(+b.sizPaper.cy, 2100);
+         EXPECT_EQ(+b.rcMargin.left, 42);
          EXPECT_EQ(std::u16string(dm.dmFormName), u"A5");
        }},
       {"size within 0.3 mm of Letter", None,
        [](DEVMODEW &in) { in.dmFields = DM_PAPERSIZE; in.dmPaperWidth = 2162; in.dmPaperLength = 2791; },
        [](const OEMDEV &b, const DEVMODEW &) {
-         EXPECT_EQ(b.nPaperSize, 1);
-         EXPECT_EQ(b.sizPaper.cx, 2159);
-         EXPECT_EQ(b.sizPaper.cy, 2794);
+         EXPECT_EQ(+b.nPaperSize, 1);
+         EXPECT_EQ(+b.sizPaper.cx, 2159);
+         EXPECT_EQ(+b.sizPaper.cy, 2794);
        }},
       {"size 0.4 mm off Letter becomes user-defined", None,
        [](DEVMODEW &in) { in.dmFields = DM_PAPERSIZE; in.dmPaperWidth = 2163; in.dmPaperLength = 2794; },
        [](const OEMDEV &b, const DEVMODEW &) {
-         EXPECT_EQ(b.nPaperSize, 256);
-         EXPECT_EQ(b.sizPaper.cx, 2163);
-         EXPECT_EQ(b.sizPaper.cy, 2794);
+         EXPECT_EQ(+b.nPaperSize, 256);
+         EXPECT_EQ(+b.sizPaper.cx, 2163);
+         EXPECT_EQ(+b.sizPaper.cy, 2794);
        }},
       {"user-defined size clamped to the model's limits", None,
        [](DEVMODEW &in) { in.dmFields = DM_PAPERSIZE; in.dmPaperSize = 256; in.dmPaperWidth = 5000; in.dmPaperLength = 100; },
        [](const OEMDEV &b, const DEVMODEW &) {
-         EXPECT_EQ(b.nPaperSize, 256);
-         EXPECT_EQ(b.sizPaper.cx, 3048);
-         EXPECT_EQ(b.sizPaper.cy, 1270);
+         EXPECT_EQ(+b.nPaperSize, 256);
+         EXPECT_EQ(+b.sizPaper.cx, 3048);
+         EXPECT_EQ(+b.sizPaper.cy, 1270);
        }},
       {"user-defined again re-reads and re-clamps",
        [](OEMDEV &b) { b.nPaperSize = 256; b.sizPaper = {2000, 2000}; },
        [](DEVMODEW &in) { in.dmFields = DM_PAPERSIZE; in.dmPaperSize = 256; in.dmPaperWidth = 100; in.dmPaperLength = 20000; },
        [](const OEMDEV &b, const DEVMODEW &) {
-         EXPECT_EQ(b.sizPaper.cx, 900);
-         EXPECT_EQ(b.sizPaper.cy, 12000);
+         EXPECT_EQ(+b.sizPaper.cx, 900);
+         EXPECT_EQ(+b.sizPaper.cy, 12000);
        }},
       {"a code in no list keeps the paper", None,
        [](DEVMODEW &in) { in.dmFields = DM_PAPERSIZE; in.dmPaperSize = 70; },
-       [](const OEMDEV &b, const DEVMODEW &) { EXPECT_EQ(b.nPaperSize, 9); }},
+       [](const OEMDEV &b, const DEVMODEW &) { EXPECT_EQ(+b.nPaperSize, 9); }},
       {"the paper flag unset keeps the paper", None, [](DEVMODEW &in) { in.dmPaperSize = 11; },
-       [](const OEMDEV &b, const DEVMODEW &) { EXPECT_EQ(b.nPaperSize, 9); }},
+       [](const OEMDEV &b, const DEVMODEW &) { EXPECT_EQ(+b.nPaperSize, 9); }},
       {"same as original output follows the paper", [](OEMDEV &b) { b.nOutPaperSize = 357; },
        [](DEVMODEW &in) { in.dmFields = DM_PAPERSIZE; in.dmPaperSize = 8; },
        [](const OEMDEV &b, const DEVMODEW &) {
-         EXPECT_EQ(b.sizOutPaper.cx, 2970);
-         EXPECT_EQ(b.sizOutPaper.cy, 4200);
+         EXPECT_EQ(+b.sizOutPaper.cx, 2970);
+         EXPECT_EQ(+b.sizOutPaper.cy, 4200);
        }},
       {"automatic scale fits A3 on the A4 output",
        [](OEMDEV &b) { b.bScaleAuto = 1; b.nOutPaperSize = 9; },
        [](DEVMODEW &in) { in.dmFields = DM_PAPERSIZE; in.dmPaperSize = 8; },
-       [](const OEMDEV &b, const DEVMODEW &) { EXPECT_EQ(b.nScale, 70); }},
+       [](const OEMDEV &b, const DEVMODEW &) { EXPECT_EQ(+b.nScale, 70); }},
   });
 }
 
@@ -102,40 +102,40 @@ TEST(DevModeMerge, CopiesMediaTraysResolutionOrientationAndCollate) {
   RunCases(model, {
       {"copies 0 become 1", [](OEMDEV &b) { b.nCopies = 4; },
        [](DEVMODEW &in) { in.dmFields = DM_COPIES; in.dmCopies = 0; },
-       [](const OEMDEV &b, const DEVMODEW &) { EXPECT_EQ(b.nCopies, 1); }},
+       [](const OEMDEV &b, const DEVMODEW &) { EXPECT_EQ(+b.nCopies, 1); }},
       {"copies above the maximum become the maximum", None,
        [](DEVMODEW &in) { in.dmFields = DM_COPIES; in.dmCopies = 20000; },
-       [](const OEMDEV &b, const DEVMODEW &) { EXPECT_EQ(b.nCopies, 9999); }},
+       [](const OEMDEV &b, const DEVMODEW &) { EXPECT_EQ(+b.nCopies, 9999); }},
       {"negative copies become 1", [](OEMDEV &b) { b.nCopies = 4; },
        [](DEVMODEW &in) { in.dmFields = DM_COPIES; in.dmCopies = -3; },
-       [](const OEMDEV &b, const DEVMODEW &) { EXPECT_EQ(b.nCopies, 1); }},
+       [](const OEMDEV &b, const DEVMODEW &) { EXPECT_EQ(+b.nCopies, 1); }},
       {"copies without the flag stay", None, [](DEVMODEW &in) { in.dmCopies = 5; },
-       [](const OEMDEV &b, const DEVMODEW &) { EXPECT_EQ(b.nCopies, 1); }},
+       [](const OEMDEV &b, const DEVMODEW &) { EXPECT_EQ(+b.nCopies, 1); }},
       {"a model media type", None, [](DEVMODEW &in) { in.dmFields = DM_MEDIATYPE; in.dmMediaType = 2; },
-       [](const OEMDEV &b, const DEVMODEW &dm) { EXPECT_EQ(b.nMediaType, 2); EXPECT_EQ(dm.dmMediaType, 2u); }},
+       [](const OEMDEV &b, const DEVMODEW &dm) { EXPECT_EQ(+b.nMediaType, 2); EXPECT_EQ(dm.dmMediaType, 2u); }},
       {"an unknown media type", None, [](DEVMODEW &in) { in.dmFields = DM_MEDIATYPE; in.dmMediaType = 99; },
-       [](const OEMDEV &b, const DEVMODEW &) { EXPECT_EQ(b.nMediaType, 1); }},
+       [](const OEMDEV &b, const DEVMODEW &) { EXPECT_EQ(+b.nMediaType, 1); }},
       {"a model tray", None, [](DEVMODEW &in) { in.dmFields = DM_DEFAULTSOURCE; in.dmDefaultSource = 258; },
-       [](const OEMDEV &b, const DEVMODEW &) { EXPECT_EQ(b.nDefaultSource, 258); }},
+       [](const OEMDEV &b, const DEVMODEW &) { EXPECT_EQ(+b.nDefaultSource, 258); }},
       {"an unknown tray", None, [](DEVMODEW &in) { in.dmFields = DM_DEFAULTSOURCE; in.dmDefaultSource = 15; },
-       [](const OEMDEV &b, const DEVMODEW &) { EXPECT_EQ(b.nDefaultSource, 7); }},
+       [](const OEMDEV &b, const DEVMODEW &) { EXPECT_EQ(+b.nDefaultSource, 7); }},
       {"a model resolution", None,
        [](DEVMODEW &in) { in.dmFields = DM_PRINTQUALITY | DM_YRESOLUTION; in.dmPrintQuality = 1200; in.dmYResolution = 1200; },
        [](const OEMDEV &b, const DEVMODEW &dm) {
-         EXPECT_EQ(b.nResoH, 1200);
-         EXPECT_EQ(b.nResoV, 1200);
-         EXPECT_EQ(b.byResolution, 1);
+         EXPECT_EQ(+b.nResoH, 1200);
+         EXPECT_EQ(+b.nResoV, 1200);
+         EXPECT_EQ(+b.byResolution, 1);
          EXPECT_EQ(dm.dmPrintQuality, 1200);
        }},
       {"a resolution the model lacks", None,
        [](DEVMODEW &in) { in.dmFields = DM_PRINTQUALITY; in.dmPrintQuality = 300; in.dmYResolution = 300; },
-       [](const OEMDEV &b, const DEVMODEW &) { EXPECT_EQ(b.nResoH, 600); EXPECT_EQ(b.byResolution, 0); }},
+       [](const OEMDEV &b, const DEVMODEW &) { EXPECT_EQ(+b.nResoH, 600); EXPECT_EQ(+b.byResolution, 0); }},
       {"landscape", None, [](DEVMODEW &in) { in.dmFields = DM_ORIENTATION; in.dmOrientation = 2; },
-       [](const OEMDEV &b, const DEVMODEW &) { EXPECT_EQ(b.nOrientation, 2); }},
+       [](const OEMDEV &b, const DEVMODEW &) { EXPECT_EQ(+b.nOrientation, 2); }},
       {"an orientation other than 1 or 2", None, [](DEVMODEW &in) { in.dmFields = DM_ORIENTATION; in.dmOrientation = 3; },
-       [](const OEMDEV &b, const DEVMODEW &) { EXPECT_EQ(b.nOrientation, 1); }},
+       [](const OEMDEV &b, const DEVMODEW &) { EXPECT_EQ(+b.nOrientation, 1); }},
       {"collate goes to the public field only", None, [](DEVMODEW &in) { in.dmFields = DM_COLLATE; in.dmCollate = 0; },
-       [](const OEMDEV &b, const DEVMODEW &dm) { EXPECT_EQ(dm.dmCollate, 0); EXPECT_EQ(b.bCollate, 1); }},
+       [](const OEMDEV &b, const DEVMODEW &dm) { EXPECT_EQ(dm.dmCollate, 0); EXPECT_EQ(+b.bCollate, 1); }},
       {"a collate other than 0 or 1", None, [](DEVMODEW &in) { in.dmFields = DM_COLLATE; in.dmCollate = 7; },
        [](const OEMDEV &, const DEVMODEW &dm) { EXPECT_NE(dm.dmCollate, 7); }},
   });
@@ -148,8 +148,8 @@ TEST(DevModeMerge, DuplexAndTheBindingOfAFourEdgeModel) {
   auto portrait = [](BYTE binding) { return [binding](OEMDEV &b) { b.nOrientation = 1; b.nBinding = binding; }; };
   auto expect = [](BYTE duplexKind, BYTE binding) {
     return [duplexKind, binding](const OEMDEV &b, const DEVMODEW &) {
-      EXPECT_EQ(b.nDuplex, duplexKind);
-      EXPECT_EQ(b.nBinding, binding);
+      EXPECT_EQ(+b.nDuplex, duplexKind);
+      EXPECT_EQ(+b.nBinding, binding);
     };
   };
   RunCases(model, {
@@ -181,8 +181,8 @@ TEST(DevModeMerge, FieldsPastTheIncomingSizeAreNotRead) {
   auto target = model.devmode();
   target->dm.dmCollate = 1;
   EXPECT_TRUE(MergeDevModeBytes(&target->dm, &target->block, {bytes.data(), bytes.size()}, nullptr, nullptr));
-  EXPECT_EQ(target->block.nCopies, 3);
-  EXPECT_EQ(target->block.nMediaType, 1);
+  EXPECT_EQ(+target->block.nCopies, 3);
+  EXPECT_EQ(+target->block.nMediaType, 1);
   EXPECT_EQ(target->dm.dmCollate, 1);
 
   // Too short to hold dmFields: nothing is merged.
@@ -198,7 +198,7 @@ TEST(DevModeMerge, FieldsPastTheIncomingSizeAreNotRead) {
   claims.dmMediaType = 2;
   claims.dmSize = offsetof(DEVMODEW, dmMediaType);
   EXPECT_TRUE(Prc_MergeDMode(&target->dm, &target->block, 0, &claims, nullptr, nullptr));
-  EXPECT_EQ(target->block.nMediaType, 1);
+  EXPECT_EQ(+target->block.nMediaType, 1);
 }
 
 TEST(DevModeMerge, WithoutAModelNothingIsMerged) {
@@ -236,7 +236,7 @@ TEST(DevModeMerge, ExcelJobControlKeepsTheDuplexOfExcelsRecords) {
     DEVMODEW in = Incoming(DM_DUPLEX);
     in.dmDuplex = DMDUP_VERTICAL;
     Prc_MergeDMode(&target->dm, &target->block, 0, &in, printer.c_str(), nullptr);
-    EXPECT_EQ(target->block.nDuplex, c.nDuplex) << c.excelJobCtrl;
+    EXPECT_EQ(+target->block.nDuplex, c.nDuplex) << c.excelJobCtrl;
   }
   RegCloseKey(key);
 }

@@ -35,14 +35,14 @@ TEST_F(DevModeReset, AMonoDriverForcesTheMonoValuesOnlyWhenItsNameEndsInMono) {
     EXPECT_EQ(IsMonoDriver(nullptr, printer.c_str()), c.mono);
     SCOPED_TRACE(std::string(c.driver, c.driver + std::char_traits<char16_t>::length(c.driver)).c_str());
     if (c.mono) {
-      EXPECT_EQ(block.nColorMode, 1);
-      EXPECT_EQ(block.DevOvlInfo.DevOvlSurface.nDevOvlColor, 2);
-      EXPECT_EQ(block.DevOvlInfo.DevOvlBack.nDevOvlColor, 2);
-      EXPECT_EQ(block.nCPE_CP_Color, 1);
-      EXPECT_EQ(block.nCPE_SS_Color, 1);
-      EXPECT_EQ(block.DateTimePageNo.nDT_Color, 1);
-      EXPECT_EQ(block.DateTimePageNo.nPN_PrintNumColor, 1);
-      EXPECT_EQ(block.nHFE_TextColor, 1);
+      EXPECT_EQ(+block.nColorMode, 1);
+      EXPECT_EQ(+block.DevOvlInfo.DevOvlSurface.nDevOvlColor, 2);
+      EXPECT_EQ(+block.DevOvlInfo.DevOvlBack.nDevOvlColor, 2);
+      EXPECT_EQ(+block.nCPE_CP_Color, 1);
+      EXPECT_EQ(+block.nCPE_SS_Color, 1);
+      EXPECT_EQ(+block.DateTimePageNo.nDT_Color, 1);
+      EXPECT_EQ(+block.DateTimePageNo.nPN_PrintNumColor, 1);
+      EXPECT_EQ(+block.nHFE_TextColor, 1);
     } else {
       EXPECT_EQ(std::memcmp(&block, &model.block(), sizeof block), 0);
     }
@@ -60,7 +60,7 @@ TEST_F(DevModeReset, TheFirstPresetEasySetReplacesTheDefaultsOnlyWhenWhole) {
               static_cast<DWORD>(ERROR_SUCCESS));
     OEMDEV block{};
     Prc_ResetDocDMode(nullptr, &block, 0, printer.c_str());
-    EXPECT_EQ(block.nCopies, size == 7400 ? 42 : 1) << size;
+    EXPECT_EQ(+block.nCopies, size == 7400 ? 42 : 1) << size;
   }
 }
 
@@ -70,19 +70,19 @@ TEST_F(DevModeReset, TheDefaultBlockIsReloadedBeforeItIsCopied) {
   SetDevModeModel({&model.info(), &model.block(), &model.options(), [] { reloaded->nPaperSize = 1; }});
   OEMDEV block{};
   Prc_ResetDocDMode(nullptr, &block, 0, nullptr);
-  EXPECT_EQ(block.nPaperSize, 1);
+  EXPECT_EQ(+block.nPaperSize, 1);
 }
 
 TEST_F(DevModeReset, DeviceDefaultsAreTheHalftoneDescriptionAndTheModelsOptions) {
   DeviceSettingsBlock settings;
   std::memset(&settings, 0xAB, sizeof settings);
   EXPECT_TRUE(Prc_ResetDevDMode(&settings, 0, nullptr));
-  EXPECT_EQ(settings.Halftone.HTFlags, static_cast<DWORD>(HT_FLAG_HAS_BLACK_DYE));
-  EXPECT_EQ(settings.Halftone.HTPatternSize, 7u);
-  EXPECT_EQ(settings.Halftone.ColorInfo.Red.x, 6810);
-  EXPECT_EQ(settings.Halftone.ColorInfo.Cyan.Y, 65534);
-  EXPECT_EQ(settings.Halftone.ColorInfo.AlignmentWhite.Y, 10000);
-  EXPECT_EQ(settings.Halftone.ColorInfo.MagentaInYellowDye, 248);
+  EXPECT_EQ(+settings.Halftone.HTFlags, static_cast<DWORD>(HT_FLAG_HAS_BLACK_DYE));
+  EXPECT_EQ(+settings.Halftone.HTPatternSize, 7u);
+  EXPECT_EQ(+settings.Halftone.ColorInfo.Red.x, 6810);
+  EXPECT_EQ(+settings.Halftone.ColorInfo.Cyan.Y, 65534);
+  EXPECT_EQ(+settings.Halftone.ColorInfo.AlignmentWhite.Y, 10000);
+  EXPECT_EQ(+settings.Halftone.ColorInfo.MagentaInYellowDye, 248);
   EXPECT_EQ(std::memcmp(&settings.Options, &model.options(), sizeof settings.Options), 0);
   for (BYTE b : settings.reserved1104) EXPECT_EQ(b, 0);
   Prc_ResetDevOption(nullptr);  // does nothing

@@ -88,7 +88,7 @@ TEST_F(PrinterHelpers, ConnectionMeansNoLocalPrinterKey) {
 
 TEST_F(PrinterHelpers, ExcelJobCtrlLivesInTheUsersExistingKey) {
   ModelInfo model{};
-  model.ExcelJobCtrl = 3;
+  model.nDefaultSettings = 3;  // the ExcelJobCtrl default
   LONG value = -1;
   EXPECT_FALSE(ReadExcelJobCtrl(h_, &value, &model));
   EXPECT_EQ(value, 3);

@@ -81,4 +81,20 @@ TEST(NupKind, PageLayoutGroupOfTheBlock) {
   }
 }
 
+TEST(PageNumberText, EachFormatWithItsNumbers) {
+  const std::pair<BYTE, const char16_t *> cases[] = {
+      {1, u"12/Total"}, {2, u"12"}, {3, u"-12-"}, {4, u"3-12"}, {0, u"P12"}, {9, u"P12"},
+  };
+  OEMDEV block = GetOEMDevTemplate();
+  block.DateTimePageNo.nPN_StartNum = 12;
+  block.DateTimePageNo.nPN_ChapterNum = 3;
+  for (auto [format, text] : cases) {
+    block.DateTimePageNo.bPN_PageNumFormat = format;
+    EXPECT_EQ(PageNumberPreviewText(block, u"Total"), text) << int(format);
+  }
+  block.DateTimePageNo.bPN_PageNumFormat = 1;
+  block.DateTimePageNo.nPN_StartNum = -5;
+  EXPECT_EQ(PageNumberPreviewText(block, nullptr), u"-5/");
+}
+
 }  // namespace
