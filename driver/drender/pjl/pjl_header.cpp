@@ -497,6 +497,16 @@ std::vector<PjlCommandStep> PjlGroupCommands(PjlJob &job, std::string_view group
   return out;
 }
 
+const std::vector<NamePair64> *ChooseColorPreset(const std::vector<ColorModeCommandSet> &sets, int color_match) {
+  std::string_view name = color_match == 2   ? "Color_Photo"
+                          : color_match == 3 ? "Color_Presen"
+                          : color_match == 9 ? "Color_Disable"
+                                             : "Color_Auto";
+  for (const ColorModeCommandSet &set : sets)
+    if (set.name == name) return &set.pairs;
+  return nullptr;
+}
+
 void EmitBrightnessCommand(PjlJob &job, const PjlCommandGroup &group) { EmitNamed(job, group, "ColAdj_Brightness"); }
 void EmitContrastCommand(PjlJob &job, const PjlCommandGroup &group) { EmitNamed(job, group, "ColAdj_Contrast"); }
 

@@ -230,6 +230,29 @@ TEST(PjlJobHeader, GroupRuleEdgeCases) {
   EXPECT_EQ(steps.back().name, "Interim_ScreenID");
 }
 
+TEST(PjlJobHeader, ColourPresetByColourSetting) {
+  const std::vector<qv::render::ColorModeCommandSet> sets = {
+      {"Color_Auto", {{"Img_Halftone", "Img_Smooth"}}},
+      {"Color_Photo", {{"Img_Halftone", "Img_Detail"}}},
+      {"Color_Disable", {}},
+  };
+  struct Case {
+    int color_match;
+    const char *set;  // null: no preset
+  };
+  for (Case c : {Case{2, "Color_Photo"}, Case{0, "Color_Auto"}, Case{7, "Color_Auto"}, Case{9, "Color_Disable"},
+                 Case{3, nullptr}}) {
+    const std::vector<qv::render::NamePair64> *preset = qv::render::ChooseColorPreset(sets, c.color_match);
+    if (!c.set) {
+      EXPECT_EQ(preset, nullptr) << c.color_match;
+      continue;
+    }
+    ASSERT_NE(preset, nullptr) << c.color_match;
+    auto it = std::find_if(sets.begin(), sets.end(), [&](const auto &s) { return s.name == c.set; });
+    EXPECT_EQ(preset, &it->pairs) << c.color_match;
+  }
+}
+
 TEST(PjlJobHeader, CollateRecordsTheDeviceCopyCount) {
   pjltest::Job j;
   j.settings.nCopies = 7;
