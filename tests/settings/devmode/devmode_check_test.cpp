@@ -18,7 +18,7 @@ TEST(DevModeCheck, EachBrokenRuleIsRefused) {
   DemoModel model;
   const std::vector<FaultCase> cases = {
       {"intact", [](DriverDevMode &) {}, DevModeFault::None, DevModeFault::None},
-      {"spec version", [](DriverDevMode &d) { d.dm.dmSpecVersion = 0x400; }, DevModeFault::BadSpecVersion,
+      {"DEVMODE version", [](DriverDevMode &d) { d.dm.dmSpecVersion = 0x400; }, DevModeFault::BadSpecVersion,
        DevModeFault::BadSpecVersion},
       {"dmSize", [](DriverDevMode &d) { d.dm.dmSize = 156; }, DevModeFault::BadSize, DevModeFault::BadSize},
       {"dmDriverExtra", [](DriverDevMode &d) { d.dm.dmDriverExtra = 7400; }, DevModeFault::BadDriverExtra,
