@@ -9,6 +9,8 @@
 #include <cstring>
 #include <optional>
 
+#include "layout_geometry.h"
+#include "model/model_lookups.h"
 #include "pjl_formatters.h"
 #include "xl_encoder.h"
 
@@ -136,17 +138,16 @@ PjlFormatted ListCommand(KeyContext &c, const Item *list, LONG value, bool stop_
   return std::string();
 }
 
+// The media of a cover tray, as the model's tray lookups give it.
 PjlFormatted TrayMedia(KeyContext &c, SHORT tray, int what) {
-  const OEMDevPaperType *t = TrayPaperType(c.job, tray);
-  int id = t ? (what == 0 ? t->nPaperType2 : what == 1 ? t->nPaperWeight : t->nPaperColor) : -1;
-  if (what == 0) return FormatMediaTypeValue(c.job, id);
-  if (what == 1) return FormatMediaWeightValue(c.job, id);
-  return FormatMediaColorValue(c.job, id);
+  const ModelInfo *m = c.job.model;
+  if (what == 0) return FormatMediaTypeValue(c.job, m ? GetTrayMediaType(m, tray, c.s) : -1);
+  if (what == 1) return FormatMediaWeightValue(c.job, m ? GetTrayMediaWeight(m, tray, c.s) : -1);
+  return FormatMediaColorValue(c.job, m ? GetTrayMediaColor(m, tray, c.s) : -1);
 }
 
 PjlFormatted TrayPrePunched(KeyContext &c, SHORT tray) {
-  const OEMDevPaperType *t = TrayPaperType(c.job, tray);
-  return FormatOnOff(t && t->nPaperPrePunched);
+  return FormatOnOff(c.job.model && GetTrayMediaPrePunched(c.job.model, tray, c.s) != 0);
 }
 
 PjlFormatted Today(KeyContext &c) {

@@ -121,8 +121,8 @@ const std::vector<Case> &Cases() {
                "@PJL SET PUNCH=OFF", "@PJL SET USERAUTH=OFF"})},
       {"ColourPreset",
        [](pjltest::Job &j) {
-         static const std::vector<qv::render::NamePair64> preset = {{"Img_Halftone", "Img_Smooth"}};
-         j.job.color_preset = &preset;
+         static const ColorCommandPair preset[] = {{"Img_Halftone", "Img_Smooth"}, {}};
+         j.job.color_preset = preset;
          j.settings.nColorMatch = 2;
        },
        Header({"@PJL JOB NAME=\"Report\"", "@PJL SET HOLD=OFF", "@PJL SET NOTIFY=OFF", "@PJL SET QTY=1",
@@ -231,26 +231,17 @@ TEST(PjlJobHeader, GroupRuleEdgeCases) {
 }
 
 TEST(PjlJobHeader, ColourPresetByColourSetting) {
-  const std::vector<qv::render::ColorModeCommandSet> sets = {
-      {"Color_Auto", {{"Img_Halftone", "Img_Smooth"}}},
-      {"Color_Photo", {{"Img_Halftone", "Img_Detail"}}},
-      {"Color_Disable", {}},
-  };
+  ColorCommandPair automatic[] = {{"Img_Halftone", "Img_Smooth"}, {}};
+  ColorCommandPair photo[] = {{"Img_Halftone", "Img_Detail"}, {}};
+  ColorCommandPair disabled[] = {{}};
+  ColorModeCommands sets[] = {{"Color_Auto", automatic}, {"Color_Photo", photo}, {"Color_Disable", disabled}, {}};
   struct Case {
     int color_match;
-    const char *set;  // null: no preset
+    const ColorCommandPair *pairs;
   };
-  for (Case c : {Case{2, "Color_Photo"}, Case{0, "Color_Auto"}, Case{7, "Color_Auto"}, Case{9, "Color_Disable"},
-                 Case{3, nullptr}}) {
-    const std::vector<qv::render::NamePair64> *preset = qv::render::ChooseColorPreset(sets, c.color_match);
-    if (!c.set) {
-      EXPECT_EQ(preset, nullptr) << c.color_match;
-      continue;
-    }
-    ASSERT_NE(preset, nullptr) << c.color_match;
-    auto it = std::find_if(sets.begin(), sets.end(), [&](const auto &s) { return s.name == c.set; });
-    EXPECT_EQ(preset, &it->pairs) << c.color_match;
-  }
+  for (Case c : {Case{2, photo}, Case{0, automatic}, Case{7, automatic}, Case{9, disabled}, Case{3, nullptr}})
+    EXPECT_EQ(qv::render::ChooseColorPreset(sets, c.color_match), c.pairs) << c.color_match;
+  EXPECT_EQ(qv::render::ChooseColorPreset(nullptr, 2), nullptr);
 }
 
 TEST(PjlJobHeader, CollateRecordsTheDeviceCopyCount) {
