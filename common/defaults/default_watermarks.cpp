@@ -13,11 +13,14 @@ constexpr WCHAR kBuiltinNoneLabel[] = u"<None>";
 
 }  // namespace
 
+// Characters of a packed record's text field (std::size would bind a reference to an unaligned array).
+#define QV_FIELD_CHARS(field) (sizeof(field) / sizeof(WCHAR))
+
 void FillWatermarkFromRecord(VmdFile *file, const WatermarkDetailRecord &r, const ModelInfo *info,
                              WatermarkRecord &w) {
-  ReadTextField(file, r.dwTitle, w.szWmkTitle, std::size(w.szWmkTitle));
-  ReadTextField(file, r.dwText, w.szWmkStr, std::size(w.szWmkStr));
-  ReadTextField(file, r.dwFont, w.szFontName, std::size(w.szFontName));
+  ReadTextField(file, r.dwTitle, w.szWmkTitle, QV_FIELD_CHARS(w.szWmkTitle));
+  ReadTextField(file, r.dwText, w.szWmkStr, QV_FIELD_CHARS(w.szWmkStr));
+  ReadTextField(file, r.dwFont, w.szFontName, QV_FIELD_CHARS(w.szFontName));
   w.nStyle = r.nStyle;
   w.wSize = r.wSize;
   w.crColor = info && info->bColorDevice ? r.crColor : kWatermarkGrey;
@@ -41,14 +44,16 @@ void VmdLoadDefaultWatermarks(VmdFile *file, const ModelInfo *info, DefaultWater
     ReadKeyField(file, r.dwKey, key, sizeof key);
     if (KeyEquals(key, "WM_None")) {
       DWORD text = 0;
-      if (VmdReadDword(file, at + 8, &text)) ReadTextField(file, text, table->noneLabel, std::size(table->noneLabel));
+      if (VmdReadDword(file, at + 8, &text)) ReadTextField(file, text, table->noneLabel, QV_FIELD_CHARS(table->noneLabel));
       continue;
     }
-    WatermarkRecord &w = table->records[table->count++];
+    // The 449-byte records of the table lie at odd addresses too: fill an aligned one and copy it in.
+    alignas(4) WatermarkRecord w = {};
     std::memcpy(w.szKey, key, sizeof w.szKey);
     FillWatermarkFromRecord(file, r, info, w);
     w.bBkGrnd = r.bBkGrnd;
     w.bFstPg = r.bFstPg;
     w.bMultiStamp = r.bMultiStamp;
+    std::memcpy(&table->records[table->count++], &w, sizeof w);
   }
 }

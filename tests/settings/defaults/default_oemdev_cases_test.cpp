@@ -166,7 +166,7 @@ TEST(DefaultOEMDevCases, RgbProfileDefaultsCarryTheirDisplayText) {
     VmdFile *file = VmdOpenMemory(bytes);
     auto d = BuildOver(file, "A4", c.ownFlag);
     VmdCloseFile(file);
-    EXPECT_EQ(d->block.nCharRGBColor, c.value);
+    EXPECT_EQ(+d->block.nCharRGBColor, c.value);
     EXPECT_EQ(std::u16string(d->block.CharRGBSc.szProfileName), c.text);
   }
 }

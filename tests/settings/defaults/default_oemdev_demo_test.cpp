@@ -171,8 +171,8 @@ TEST(DefaultOEMDevDemo, ProfileTextsAndTheShortListOfTheDeviceDataLibrary) {
   EXPECT_EQ(std::u16string(own->block.GraphRGBSc.szProfileName), u"sRGB");
   // The image default is the third item: the device-data library's two-item list does not hold it.
   auto device = DemoDefaults("A4", 0);
-  EXPECT_EQ(device->block.nImageRGBColor, GetOEMDevTemplate().nImageRGBColor);
-  EXPECT_EQ(device->block.nCharRGBColor, 1);
+  EXPECT_EQ(+device->block.nImageRGBColor, GetOEMDevTemplate().nImageRGBColor);
+  EXPECT_EQ(+device->block.nCharRGBColor, 1);
 }
 
 TEST(DefaultOEMDevDemo, TheDeviceDataLibrarysBuildDoesNotDownloadFonts) {

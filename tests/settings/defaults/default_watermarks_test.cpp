@@ -2,6 +2,7 @@
 // empty choice's label, grey on a model without colour.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "default_oemdev.h"
@@ -40,22 +41,23 @@ std::string Items(int n, int noneAt = -1) {
 TEST(DefaultWatermarks, RecordsCarryEveryFieldOfTheSection) {
   Loaded l(kColour + Items(2));
   ASSERT_EQ(l.table.count, 2u);
-  const WatermarkRecord &w = l.table.records[1];
+  alignas(4) WatermarkRecord w;  // the table's second record lies at an odd address
+  std::memcpy(&w, &l.table.records[1], sizeof w);
   EXPECT_STREQ(w.szKey, "WM_1");
   EXPECT_EQ(std::u16string(w.szWmkTitle), u"Mark 1");
   EXPECT_EQ(std::u16string(w.szWmkStr), u"TEXT");
   EXPECT_EQ(std::u16string(w.szFontName), u"Arial");
-  EXPECT_EQ(w.wSize, 72);
-  EXPECT_EQ(w.crColor, 0x0000FF);
-  EXPECT_EQ(w.nAngle, 30);
-  EXPECT_EQ(w.ptWmkPos.x, 5);
-  EXPECT_EQ(w.ptWmkPos.y, 6);
-  EXPECT_EQ(w.wFrame, 2);
-  EXPECT_EQ(w.bBkGrnd, 1);
-  EXPECT_EQ(w.bFstPg, 1);
-  EXPECT_EQ(w.bMultiStamp, 1);
+  EXPECT_EQ(+w.wSize, 72);
+  EXPECT_EQ(+w.crColor, 0x0000FF);
+  EXPECT_EQ(+w.nAngle, 30);
+  EXPECT_EQ(+w.ptWmkPos.x, 5);
+  EXPECT_EQ(+w.ptWmkPos.y, 6);
+  EXPECT_EQ(+w.wFrame, 2);
+  EXPECT_EQ(+w.bBkGrnd, 1);
+  EXPECT_EQ(+w.bFstPg, 1);
+  EXPECT_EQ(+w.bMultiStamp, 1);
   EXPECT_EQ(std::u16string(l.table.noneLabel), u"<None>");
-  EXPECT_EQ(l.table.records[2].szWmkTitle[0], 0);
+  EXPECT_EQ(+l.table.records[2].szWmkTitle[0], 0);
 }
 
 TEST(DefaultWatermarks, CountsLabelsAndColour) {
@@ -74,9 +76,9 @@ TEST(DefaultWatermarks, CountsLabelsAndColour) {
   };
   for (const auto &c : cases) {
     Loaded l(c.source);
-    EXPECT_EQ(l.table.count, c.count) << c.name;
+    EXPECT_EQ(+l.table.count, c.count) << c.name;
     EXPECT_EQ(std::u16string(l.table.noneLabel), c.noneLabel) << c.name;
-    EXPECT_EQ(l.table.records[0].crColor, c.colour) << c.name;  // a cleared table is 0
+    EXPECT_EQ(+l.table.records[0].crColor, c.colour) << c.name;  // a cleared table is 0
   }
 }
 

@@ -48,16 +48,16 @@ TEST(LocalePaper, DefaultsFollowTheUsLocale) {
   UseLocale(0x0409);
   OEMDEV block = GetOEMDevTemplate();
   ApplyLocalePaperDefaults(model.info, model.file, &block);
-  EXPECT_EQ(block.nPaperSize, 1);
+  EXPECT_EQ(+block.nPaperSize, 1);
   EXPECT_EQ(GetRememberedDefaultPaperCode(), 1);
-  EXPECT_EQ(block.sizPaper.cx, 2159);
-  EXPECT_EQ(block.sizPaper.cy, 2794);
-  EXPECT_EQ(block.rcMargin.left, 50);
-  EXPECT_EQ(block.rcMargin.bottom, 53);
-  EXPECT_EQ(block.sizInUserDefPaperMM.cx, 2159);
-  EXPECT_EQ(block.sizOutUserDefPaperMM.cy, 2794);
-  EXPECT_EQ(block.sizInUserDefPaperIN.cx, 850);  // 8.5 inches in hundredths
-  EXPECT_EQ(block.sizOutUserDefPaperIN.cy, 1100);
+  EXPECT_EQ(+block.sizPaper.cx, 2159);
+  EXPECT_EQ(+block.sizPaper.cy, 2794);
+  EXPECT_EQ(+block.rcMargin.left, 50);
+  EXPECT_EQ(+block.rcMargin.bottom, 53);
+  EXPECT_EQ(+block.sizInUserDefPaperMM.cx, 2159);
+  EXPECT_EQ(+block.sizOutUserDefPaperMM.cy, 2794);
+  EXPECT_EQ(+block.sizInUserDefPaperIN.cx, 850);  // 8.5 inches in hundredths
+  EXPECT_EQ(+block.sizOutUserDefPaperIN.cy, 1100);
   for (BYTE unit : {block.byUnitInUserDefPaper, block.byUnitOutUserDefPaper, block.byBindingUnit, block.byImageShiftUnit})
     EXPECT_EQ(unit, 1);
 }
@@ -69,10 +69,10 @@ TEST(LocalePaper, MetricLocaleAndThousandthsModel) {
   OEMDEV block = GetOEMDevTemplate();
   block.byBindingUnit = 1;
   ApplyLocalePaperDefaults(model.info, model.file, &block);
-  EXPECT_EQ(block.nPaperSize, 9);
-  EXPECT_EQ(block.sizInUserDefPaperIN.cx, 8268);
-  EXPECT_EQ(block.sizInUserDefPaperIN.cy, 11693);
-  EXPECT_EQ(block.byBindingUnit, 0);
+  EXPECT_EQ(+block.nPaperSize, 9);
+  EXPECT_EQ(+block.sizInUserDefPaperIN.cx, 8268);
+  EXPECT_EQ(+block.sizInUserDefPaperIN.cy, 11693);
+  EXPECT_EQ(+block.byBindingUnit, 0);
 }
 
 TEST(LocalePaper, NoDefaultPaperKeepsTheBlocksSize) {
@@ -82,10 +82,10 @@ TEST(LocalePaper, NoDefaultPaperKeepsTheBlocksSize) {
   block.nPaperSize = 13;
   block.sizPaper = {1820, 2570};
   ApplyLocalePaperDefaults(bare.info, bare.file, &block);
-  EXPECT_EQ(block.nPaperSize, 13);
-  EXPECT_EQ(block.sizInUserDefPaperMM.cx, 1820);
-  EXPECT_EQ(block.sizOutUserDefPaperMM.cy, 2570);
-  EXPECT_EQ(block.sizInUserDefPaperIN.cx, 717);
+  EXPECT_EQ(+block.nPaperSize, 13);
+  EXPECT_EQ(+block.sizInUserDefPaperMM.cx, 1820);
+  EXPECT_EQ(+block.sizOutUserDefPaperMM.cy, 2570);
+  EXPECT_EQ(+block.sizInUserDefPaperIN.cx, 717);
 }
 
 TEST(LocalePaper, KeyCopyReportsTheFullLength) {

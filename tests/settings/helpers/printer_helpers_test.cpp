@@ -121,7 +121,7 @@ TEST_F(PrinterHelpers, StoredDefaultBlockMustBeWhole) {
     SetData(u"DefaultOEMDEV", REG_BINARY, bytes.data(), size);
     OEMDEV out = GetOEMDevTemplate();
     EXPECT_FALSE(ReadDefaultOEMDev(h_, &out)) << size;
-    EXPECT_EQ(out.nCopies, GetOEMDevTemplate().nCopies) << size;
+    EXPECT_EQ(+out.nCopies, GetOEMDevTemplate().nCopies) << size;
   }
   SetData(u"DefaultOEMDEV", REG_BINARY, &stored, sizeof stored);
   EXPECT_TRUE(ReadDefaultOEMDev(h_, nullptr));

@@ -20,7 +20,7 @@ TEST(ConvertAnsiToUtf8, ConvertsCodePage1252AndRefusesWhatCannotFit) {
   EXPECT_FALSE(ConvertAnsiToUtf8(0, out, sizeof out, "abc"));
   std::memset(out, 'x', sizeof out);
   EXPECT_FALSE(ConvertAnsiToUtf8(4, out, 4, "caf\xe9"));  // five bytes and a terminator into four
-  EXPECT_EQ(out[0], '\0');
+  EXPECT_EQ(+out[0], '\0');
 }
 
 TEST(OsVersion, ClassAndVistaTest) {

@@ -132,40 +132,40 @@ TEST_F(PaperLists, ModelCustomAndOfferedServerPapers) {
   DWORD n = BuildCustomPaperLists(model.info, spltest::kPrinter, &custom, TRUE, &rows);
   ASSERT_NE(rows, nullptr);
   ASSERT_GE(n, 5u);
-  EXPECT_EQ(rows[n].key[0], '\0');  // the empty row after the list
+  EXPECT_EQ(+rows[n].key[0], '\0');  // the empty row after the list
 
   // The model's papers first, in their order, then the two custom papers.
   EXPECT_STREQ(rows[0].key, "A4");
-  EXPECT_EQ(rows[0].size, 188u);
-  EXPECT_EQ(rows[0].kind, 0x7F03);
+  EXPECT_EQ(+rows[0].size, 188u);
+  EXPECT_EQ(+rows[0].kind, 0x7F03);
   EXPECT_EQ(Name(rows[0]), u"A4");
-  EXPECT_EQ(rows[0].width_um, 210000);
-  EXPECT_EQ(rows[0].left, 42);
+  EXPECT_EQ(+rows[0].width_um, 210000);
+  EXPECT_EQ(+rows[0].left, 42);
   EXPECT_STREQ(rows[2].key, "UserPaper");
   const PaperListRow &shop = rows[3];
   EXPECT_STREQ(shop.key, "CustomPaper");
   EXPECT_EQ(Name(shop), u"Shop Sheet");
-  EXPECT_EQ(shop.value, 512);
-  EXPECT_EQ(shop.paper_id, 512);
-  EXPECT_EQ(shop.width, 1500);
-  EXPECT_EQ(shop.length_um, 200000);
-  EXPECT_EQ(shop.left, 40);
-  EXPECT_EQ(shop.top, 50);
-  EXPECT_EQ(shop.right, 60);
-  EXPECT_EQ(shop.bottom, 70);
-  EXPECT_EQ(shop.in_inches, 1);
+  EXPECT_EQ(+shop.value, 512);
+  EXPECT_EQ(+shop.paper_id, 512);
+  EXPECT_EQ(+shop.width, 1500);
+  EXPECT_EQ(+shop.length_um, 200000);
+  EXPECT_EQ(+shop.left, 40);
+  EXPECT_EQ(+shop.top, 50);
+  EXPECT_EQ(+shop.right, 60);
+  EXPECT_EQ(+shop.bottom, 70);
+  EXPECT_EQ(+shop.in_inches, 1);
   EXPECT_STREQ(rows[4].key, "CustomPaper");
 
   const PaperListRow *big = FindRow(rows, "OutServerPaper", u"Postcard Big");
   ASSERT_NE(big, nullptr);
-  EXPECT_EQ(big->paper_id, FormPosition(u"Postcard Big") | 0x1000);
-  EXPECT_EQ(big->width, 1000);
-  EXPECT_EQ(big->in_range, 1);
-  EXPECT_EQ(big->left, 41);
-  EXPECT_EQ(big->bottom, 44);
+  EXPECT_EQ(+big->paper_id, FormPosition(u"Postcard Big") | 0x1000);
+  EXPECT_EQ(+big->width, 1000);
+  EXPECT_EQ(+big->in_range, 1);
+  EXPECT_EQ(+big->left, 41);
+  EXPECT_EQ(+big->bottom, 44);
   const PaperListRow *mini = FindRow(rows, "OutServerPaper", u"Mini Form");
   ASSERT_NE(mini, nullptr);
-  EXPECT_EQ(mini->in_range, 0);
+  EXPECT_EQ(+mini->in_range, 0);
   EXPECT_EQ(FindRow(rows, "OutServerPaper", u"Tiny"), nullptr);
   EXPECT_EQ(FindRow(rows, "OutServerPaper", u"Shop Sheet"), nullptr);  // not offered twice
 
@@ -174,7 +174,7 @@ TEST_F(PaperLists, ModelCustomAndOfferedServerPapers) {
   ASSERT_NE(out, nullptr);
   ASSERT_GE(m, 5u);
   EXPECT_STREQ(out[0].key, "SameAsOriginal");
-  EXPECT_EQ(out[0].paper_id, 356);
+  EXPECT_EQ(+out[0].paper_id, 356);
   EXPECT_STREQ(out[1].key, "OutA3");
   EXPECT_STREQ(out[2].key, "OutCustomPaper");
   EXPECT_EQ(Name(out[2]), u"Shop Sheet");
