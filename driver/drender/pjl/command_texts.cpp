@@ -162,9 +162,9 @@ const ModelCommandRecord *FindCommandRecord(const PjlCommandGroup &group, std::s
   return nullptr;
 }
 
-const NamePair64 *FindNameIndex64(const std::vector<NamePair64> &pairs, std::string_view name) {
-  for (const NamePair64 &p : pairs)
-    if (p.name == name) return &p;
+const ColorCommandPair *FindNameIndex64(const ColorCommandPair *pairs, std::string_view name) {
+  for (const ColorCommandPair *p = pairs; p && p->szKey[0]; ++p)
+    if (std::string_view(p->szKey, strnlen(p->szKey, sizeof p->szKey)) == name) return p;
   return nullptr;
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/color_separator_texts.h"
 #include "vmd_file.h"
 #include "xl_state.h"
 
@@ -58,12 +59,8 @@ std::vector<PjlParamItem> ReadPjlEncryptionItems(VmdFile *file);
 
 // The record of that exact name, or null (an absent command writes nothing).
 const ModelCommandRecord *FindCommandRecord(const PjlCommandGroup &group, std::string_view name);
-// 64-byte {name, value} pairs of the colour-mode sets: the value of `name`, or null.
-struct NamePair64 {
-  std::string name;
-  std::string value;
-};
-const NamePair64 *FindNameIndex64(const std::vector<NamePair64> &pairs, std::string_view name);
+// The 64-byte {name, value} pairs of a colour-mode set (ended by an empty name): the pair of `name`, or null.
+const ColorCommandPair *FindNameIndex64(const ColorCommandPair *pairs, std::string_view name);
 
 // Applies the quote and escape rules of a stored text into `out` (at most `capacity` bytes, no terminator
 // added). Returns the number of bytes produced.

@@ -4,6 +4,7 @@
 #include "pjl_header.h"
 
 #include <array>
+#include <cstring>
 #include <functional>
 
 namespace qv::render {
@@ -181,8 +182,8 @@ bool ColorGroupCommands(PjlJob &job, const OEMDEV &s, std::string_view group, St
     if (g.group != group) continue;
     if (s.nColorMatch == 8) {
       Add(out, g.custom(s));
-    } else if (const NamePair64 *p = job.color_preset ? FindNameIndex64(*job.color_preset, group) : nullptr) {
-      Add(out, p->value);
+    } else if (const ColorCommandPair *p = FindNameIndex64(job.color_preset, group)) {
+      Add(out, std::string_view(p->szValue, strnlen(p->szValue, sizeof p->szValue)));
     } else if (g.without_preset) {
       Add(out, g.without_preset(s));
     }
@@ -495,6 +496,16 @@ std::vector<PjlCommandStep> PjlGroupCommands(PjlJob &job, std::string_view group
       break;
     }
   return out;
+}
+
+const ColorCommandPair *ChooseColorPreset(const ColorModeCommands *sets, int color_match) {
+  std::string_view name = color_match == 2   ? "Color_Photo"
+                          : color_match == 3 ? "Color_Presen"
+                          : color_match == 9 ? "Color_Disable"
+                                             : "Color_Auto";
+  for (const ColorModeCommands *set = sets; set && set->szName[0]; ++set)
+    if (std::string_view(set->szName, strnlen(set->szName, sizeof set->szName)) == name) return set->pPairs;
+  return nullptr;
 }
 
 void EmitBrightnessCommand(PjlJob &job, const PjlCommandGroup &group) { EmitNamed(job, group, "ColAdj_Brightness"); }

@@ -12,7 +12,9 @@
 #include "device_options.h"
 #include "job_encryption.h"
 #include "job_environment.h"
+#include "model/model_lookups.h"
 #include "model_hold.h"
+#include "paper_codes.h"
 #include "password_cipher.h"
 #include "pjl_header_user_values.h"
 #include "pjl_text.h"
@@ -173,40 +175,31 @@ PjlServices RenderCorePjlServices() {
 PjlDeviceFacts ComputePjlDeviceFacts(const OEMDEV &s, const ModelInfo *model, const BYTE *block, const void *list_ptr) {
   PjlDeviceFacts f;
   const auto *list = static_cast<const DeviceOptionFeature *>(list_ptr);
+  for (DWORD type = 0; type < f.capability.size(); ++type) f.capability[type] = ModelCapabilityValue(model, type);
+  f.separator_pages_on = model && IsSeparatorPageOn(model, s);
+  SHORT out_paper = model ? ResolveOutPaperSize(model, s.nPaperSize, s.nOutPaperSize) : s.nPaperSize;
+  f.binding = s.nBinding == 14 ? ResolveAutoBindingPosition(model, out_paper, s.nOrientation, s) : s.nBinding;
   if (model) {
-    // Capabilities: the features the driver makes itself instead of the device.
-    f.capability[0] = model->BookletPrint ? 1 : 0;
-    f.capability[2] = model->FCoverPrint ? 1 : 0;
-    f.capability[3] = model->BCoverPrint ? 1 : 0;
-    f.capability[4] = model->OHPPrint ? 1 : 0;
-    f.capability[5] = model->SeparatePagePrintByDriver ? 1 : 0;
     f.country_code = model->nLanguageId;
-    for (const ResolutionItem *r = model->pResolution; r && r->head.szKey[0]; ++r)
-      if (r->wResolutionX == s.nResoH && r->wResolutionY == s.nResoV) {
-        f.resolution_key = r->head.szKey;
-        break;
-      }
-    for (const CommandOptionItem *r = model->pMediaType; r && r->head.szKey[0]; ++r)
-      if (r->head.nValue == s.nMediaType) {
-        f.media_type_key = r->head.szKey;
-        break;
-      }
-    int id = (s.nOutPaperSize == 0 || (s.nOutPaperSize >= 356 && s.nOutPaperSize <= 358)) ? s.nPaperSize : s.nOutPaperSize;
-    bool out_paper = id == s.nOutPaperSize && id != s.nPaperSize;
-    f.printed_paper_custom = IsCustomPaper(id);
-    for (const PaperSizeItem *p = model->pPaperSize; p && p->head.szKey[0]; ++p)
-      if (p->head.nValue == (f.printed_paper_custom ? 256 : id)) {
-        f.printed_paper_known = true;
-        f.printed_paper_command = p->szCommand;
-        break;
-      }
-    f.paper_width = out_paper ? s.sizOutPaper.cx : s.sizPaper.cx;
-    f.paper_length = out_paper ? s.sizOutPaper.cy : s.sizPaper.cy;
+    f.print_position_allowed = PaperAllowsPrintPosition(model, s.nPaperSize, s.nOutPaperSize) != FALSE;
+    int index = -1;
+    if (FindResolutionIndex(model, s, &index) && index >= 0) f.resolution_key = model->pResolution[index].head.szKey;
+    if (FindMediaTypeIndex(model, s, &index) && index >= 0) f.media_type_key = model->pMediaType[index].head.szKey;
+    SHORT id = 0;
+    const char *command = nullptr;
+    if (GetJobPaperEntry(model, s, nullptr, &id, nullptr, &command)) {
+      f.printed_paper_known = true;
+      f.printed_paper_custom = IsCustomPaper(id);
+      f.printed_paper_command = command ? command : "";
+    }
+    PaperSize32 size{};
+    if (GetJobPaperSize(model, s, &size, nullptr)) {
+      f.paper_width = size.cx;
+      f.paper_length = size.cy;
+    }
+    f.source_tray_prepunched = GetTrayMediaPrePunched(model, s.nDefaultSource, s) != 0;
   }
-  // Automatic binding follows the orientation: the long edge of the printed page.
-  f.binding = s.nBinding == 14 ? (s.nOrientation == 2 ? 17 : 15) : s.nBinding;
   f.automatic_tray = TrayTable()[0].nValue;
-  f.separator_pages_on = s.CoverPrinter.bSeparator != 0;
   f.user_authentication = ChosenValue(block, list, "DevUserAuthentication",
                                       {"DevUserAuthentic_Dis", "DevUserAuthentic_InterSV", "DevUserAuthentic_Engin",
                                        "DevUserAuthentic_GeneralSV"});
@@ -214,11 +207,6 @@ PjlDeviceFacts ComputePjlDeviceFacts(const OEMDEV &s, const ModelInfo *model, co
   f.has_storage = !IsDeviceOptionValue(Selections(block), list, "OpHDD", "DisOpHDD") ||
                   !IsDeviceOptionValue(Selections(block), list, "OpMemoryCard1", "DisOpMemoryCard1");
   f.user_authentication_index = OptionIndex(list, "DevUserAuthentication");
-  const OEMDevPaperType *tray = nullptr;
-  if (s.nDefaultSource == f.automatic_tray) tray = &s.PTInfoAuto;
-  for (const OEMDevPaperType &e : s.PTInfoEach)
-    if (!tray && e.nValue == s.nDefaultSource) tray = &e;
-  f.source_tray_prepunched = tray && tray->nPaperPrePunched;
   return f;
 }
 

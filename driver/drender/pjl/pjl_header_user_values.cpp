@@ -24,24 +24,27 @@ void CopyField(Field &to, const Field &from) {
   std::memcpy(&to, &from, sizeof to);
 }
 
-// Wide fields read from the registry are terminated within their field.
-template <size_t N>
-void CopyWide(WCHAR (&to)[N], const WCHAR (&from)[N]) {
-  std::memcpy(to, from, sizeof to);
-  to[N - 1] = 0;
+// Wide fields read from the registry are copied byte-wise (neither record is aligned) and terminated
+// within their field.
+void CopyWideBytes(BYTE *to, const BYTE *from, size_t bytes) {
+  std::memcpy(to, from, bytes);
+  to[bytes - 1] = to[bytes - 2] = 0;
 }
+#define QV_COPY_WIDE(s, v, to, from)                                                                 \
+  CopyWideBytes(reinterpret_cast<BYTE *>(&(s)) + offsetof(OEMDEV, to),                               \
+                reinterpret_cast<const BYTE *>(&(v)) + offsetof(JobUserAuthValues, from), sizeof(OEMDEV::to))
 
 void ApplyUserAuthValues(OEMDEV &s, const JobUserAuthValues &v) {
   s.nUserType = v.nUserType;
-  CopyWide(s.szUserName, v.szUserName);
+  QV_COPY_WIDE(s, v, szUserName, szUserName);
   CopyField(s.UserPass, v.UserPass);
   s.nUserPassLen = v.nUserPassLen;
-  CopyWide(s.szDepartmentName, v.szDepartmentName);
+  QV_COPY_WIDE(s, v, szDepartmentName, szDepartmentName);
   CopyField(s.DepartmentPass, v.DepartmentPass);
   s.nDepartmentPassLen = v.nDepartmentPassLen;
   s.nServerSetting = v.nServerSetting;
-  CopyWide(s.szTreeDomainName, v.szTreeDomainName);
-  CopyWide(s.szExpenseCode, v.szExpenseCode);
+  QV_COPY_WIDE(s, v, szTreeDomainName, szTreeDomainName);
+  QV_COPY_WIDE(s, v, szExpenseCode, szExpenseCode);
   CopyField(s.ExpenseCodePass, v.ExpenseCodePass);
   s.nExpenseCodePassLen = v.nExpenseCodePassLen;
 }

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <optional>
 
+#include "layout_geometry.h"
+#include "model/model_lookups.h"
 #include "pjl_formatters.h"
 #include "xl_encoder.h"
 
@@ -50,10 +52,13 @@ std::string Wide(KeyContext &c, const char16_t *text, size_t chars) {
   return std::string(out.data(), strnlen(out.data(), c.room));
 }
 
-template <size_t N>
-std::string WideField(KeyContext &c, const WCHAR (&field)[N]) {
-  return Wide(c, field, N);
+// A UTF-16 field of the packed settings block, copied out byte-wise (it need not be aligned).
+std::string WideAt(KeyContext &c, size_t offset, size_t bytes) {
+  std::u16string text(bytes / 2, u'\0');
+  std::memcpy(text.data(), reinterpret_cast<const BYTE *>(&c.s) + offset, bytes);
+  return Wide(c, text.c_str(), text.size());
 }
+#define QV_WIDE_FIELD(c, member) WideAt(c, offsetof(OEMDEV, member), sizeof(OEMDEV::member))
 
 // A stored password: deciphered in place with its stored length, then taken as text. Without the cipher
 // service the value stays empty rather than sending the stored bytes.
@@ -133,17 +138,16 @@ PjlFormatted ListCommand(KeyContext &c, const Item *list, LONG value, bool stop_
   return std::string();
 }
 
+// The media of a cover tray, as the model's tray lookups give it.
 PjlFormatted TrayMedia(KeyContext &c, SHORT tray, int what) {
-  const OEMDevPaperType *t = TrayPaperType(c.job, tray);
-  int id = t ? (what == 0 ? t->nPaperType2 : what == 1 ? t->nPaperWeight : t->nPaperColor) : -1;
-  if (what == 0) return FormatMediaTypeValue(c.job, id);
-  if (what == 1) return FormatMediaWeightValue(c.job, id);
-  return FormatMediaColorValue(c.job, id);
+  const ModelInfo *m = c.job.model;
+  if (what == 0) return FormatMediaTypeValue(c.job, m ? GetTrayMediaType(m, tray, c.s) : -1);
+  if (what == 1) return FormatMediaWeightValue(c.job, m ? GetTrayMediaWeight(m, tray, c.s) : -1);
+  return FormatMediaColorValue(c.job, m ? GetTrayMediaColor(m, tray, c.s) : -1);
 }
 
 PjlFormatted TrayPrePunched(KeyContext &c, SHORT tray) {
-  const OEMDevPaperType *t = TrayPaperType(c.job, tray);
-  return FormatOnOff(t && t->nPaperPrePunched);
+  return FormatOnOff(c.job.model && GetTrayMediaPrePunched(c.job.model, tray, c.s) != 0);
 }
 
 PjlFormatted Today(KeyContext &c) {
@@ -180,12 +184,12 @@ const std::array<KeyRow, 118> &KeyTable() {
       {"UserName", F::Api, true, UserName},
       {"DateStamp", F::Api, false, Today},
       {"JobName", F::Api, true, JobName},
-      {"JobNameCustom", F::Plain, true, [](KeyContext &c) -> PjlFormatted { return WideField(c, c.s.szJobName); }},
+      {"JobNameCustom", F::Plain, true, [](KeyContext &c) -> PjlFormatted { return QV_WIDE_FIELD(c, szJobName); }},
       {"Password", F::Plain, true,
        [](KeyContext &c) -> PjlFormatted { return Password(c, c.s.SecurePrintPass, c.s.nSecurePrintPassLen); }},
       {"HostName", F::Plain, true,
        [](KeyContext &c) -> PjlFormatted { return Wide(c, c.job.host_name.c_str(), std::min<size_t>(17, c.job.host_name.size())); }},
-      {"EmailAddress", F::Plain, true, [](KeyContext &c) -> PjlFormatted { return WideField(c, c.s.szEmailAddress); }},
+      {"EmailAddress", F::Plain, true, [](KeyContext &c) -> PjlFormatted { return QV_WIDE_FIELD(c, szEmailAddress); }},
       {"AccessNumber", F::Plain, true,
        [](KeyContext &c) -> PjlFormatted { return CopyCommandText(c.job.access_number, c.ph.utf8, c.room, false); }},
       {"Copies", F::Plain, false, [](KeyContext &c) -> PjlFormatted { return Num(c.s.nCopies); }},
@@ -273,11 +277,11 @@ const std::array<KeyRow, 118> &KeyTable() {
       {"ImgShiftMFP_BackV", F::Plain, false, [](KeyContext &c) -> PjlFormatted { return Num(c.s.nBackImgShiftY); }},
       {"ImgShiftMFP_BackI", F::Plain, false, [](KeyContext &c) -> PjlFormatted { return Num(c.s.nBackImgShiftGap); }},
       {"ImgShiftMFP_BackO", F::Plain, false, [](KeyContext &c) -> PjlFormatted { return Num(c.s.nBackImgShiftOutOfs); }},
-      {"RecipientUserName", F::Plain, true, [](KeyContext &c) -> PjlFormatted { return WideField(c, c.s.szUserName); }},
+      {"RecipientUserName", F::Plain, true, [](KeyContext &c) -> PjlFormatted { return QV_WIDE_FIELD(c, szUserName); }},
       {"RecipientPassword", F::Plain, true,
        [](KeyContext &c) -> PjlFormatted { return Password(c, c.s.UserPass, c.s.nUserPassLen); }},
       {"PublicUser", F::Plain, false, [](KeyContext &) -> PjlFormatted { return std::string("Public"); }},
-      {"DepartmentName", F::Plain, true, [](KeyContext &c) -> PjlFormatted { return WideField(c, c.s.szDepartmentName); }},
+      {"DepartmentName", F::Plain, true, [](KeyContext &c) -> PjlFormatted { return QV_WIDE_FIELD(c, szDepartmentName); }},
       {"DepartmentPassword", F::Plain, true,
        [](KeyContext &c) -> PjlFormatted { return Password(c, c.s.DepartmentPass, c.s.nDepartmentPassLen); }},
       {"DateStampType", F::Plain, false, [](KeyContext &) -> PjlFormatted { return std::string("TYPE1"); }},
@@ -352,8 +356,8 @@ const std::array<KeyRow, 118> &KeyTable() {
          return CopyCommandText(c.job.driver_job_id.substr(0, 26), c.ph.utf8, c.room, false);
        }},
       {"ServerSetting", F::Plain, false, [](KeyContext &c) -> PjlFormatted { return Num(c.s.nServerSetting); }},
-      {"TreeDomainName", F::Plain, true, [](KeyContext &c) -> PjlFormatted { return WideField(c, c.s.szTreeDomainName); }},
-      {"ExpenseCode", F::Plain, true, [](KeyContext &c) -> PjlFormatted { return WideField(c, c.s.szExpenseCode); }},
+      {"TreeDomainName", F::Plain, true, [](KeyContext &c) -> PjlFormatted { return QV_WIDE_FIELD(c, szTreeDomainName); }},
+      {"ExpenseCode", F::Plain, true, [](KeyContext &c) -> PjlFormatted { return QV_WIDE_FIELD(c, szExpenseCode); }},
       {"ExpenseCodePassword", F::Plain, true,
        [](KeyContext &c) -> PjlFormatted { return Password(c, c.s.ExpenseCodePass, c.s.nExpenseCodePassLen); }},
       {"InpControlCount", F::Plain, false,

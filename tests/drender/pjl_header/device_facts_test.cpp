@@ -60,18 +60,21 @@ TEST(PjlDeviceFacts, DeviceOptionsOfTheBlock) {
 
 TEST(PjlDeviceFacts, PaperResolutionAndBindingOfTheJob) {
   pjltest::Job job;
-  job.settings.nResoH = job.settings.nResoV = 1200;
-  job.settings.nPaperSize = 256;  // the user-defined paper
-  job.settings.sizPaper = {2100, 2970};
-  job.settings.nBinding = 14;
-  job.settings.nOrientation = 2;
+  const ModelInfo &m = *job.model;
+  ASSERT_TRUE(m.pResolution && m.pResolution[1].head.szKey[0]);
+  job.settings.byResolution = static_cast<BYTE>(m.pResolution[1].head.nValue);
+  job.settings.nPaperSize = static_cast<SHORT>(m.pPaperSize[0].head.nValue);
+  job.settings.nOutPaperSize = job.settings.nPaperSize;
+  job.settings.nBinding = 16;
   qv::render::PjlDeviceFacts f = qv::render::ComputePjlDeviceFacts(job.settings, job.model.get(), nullptr, nullptr);
-  EXPECT_EQ(f.resolution_key, "Res1200");
-  EXPECT_TRUE(f.printed_paper_custom);
-  EXPECT_EQ(f.paper_width, 2100);
-  EXPECT_EQ(f.binding, 17);
+  EXPECT_EQ(f.resolution_key, m.pResolution[1].head.szKey);
+  EXPECT_TRUE(f.printed_paper_known);
+  EXPECT_FALSE(f.printed_paper_custom);
+  EXPECT_EQ(f.printed_paper_command, m.pPaperSize[0].szCommand);
+  EXPECT_EQ(f.binding, 16);  // only the automatic binding is resolved
   EXPECT_EQ(f.country_code, 9);
   EXPECT_TRUE(f.user_authentication.empty());  // the model lists no device options
+  EXPECT_TRUE(f.has_storage);                   // nor says that the device lacks a disk
 }
 
 }  // namespace

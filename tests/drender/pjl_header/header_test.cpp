@@ -42,10 +42,10 @@ void EnableDeviceAuthentication(pjltest::Job &j) {
   j.job.facts.user_authentication = "DevUserAuthentic_Engin";
   j.job.facts.has_storage = true;
   j.settings.nUserType = 1;
-  pjltest::SetWide(j.settings.szUserName, u"bob");
+  PJL_SET_WIDE(j.settings, szUserName, u"bob");
   std::memcpy(j.settings.UserPass, "s3cret", 6);
   j.settings.nUserPassLen = 6;
-  pjltest::SetWide(j.settings.szDepartmentName, u"Sales");
+  PJL_SET_WIDE(j.settings, szDepartmentName, u"Sales");
 }
 
 const std::vector<Case> &Cases() {
@@ -61,11 +61,11 @@ const std::vector<Case> &Cases() {
       {"SecurePrintWithCustomName",
        [](pjltest::Job &j) {
          j.settings.nJobNameMode = 1;
-         pjltest::SetWide(j.settings.szJobName, u"Payroll");
+         PJL_SET_WIDE(j.settings, szJobName, u"Payroll");
          j.job.host_name = u"PC-17";
          j.settings.nOutputMethod = 3;
          j.settings.bEmailNotify = 1;
-         pjltest::SetWide(j.settings.szEmailAddress, u"a@b.example");
+         PJL_SET_WIDE(j.settings, szEmailAddress, u"a@b.example");
          j.settings.nOrientation = 2;
        },
        Header({"@PJL JOB NAME=\"Payroll\"", "@PJL SET HOLD=ON", "@PJL SET HOLDTYPE=PRIVATE", "@PJL SET HOSTNAME=\"PC-17\"",
@@ -121,8 +121,8 @@ const std::vector<Case> &Cases() {
                "@PJL SET PUNCH=OFF", "@PJL SET USERAUTH=OFF"})},
       {"ColourPreset",
        [](pjltest::Job &j) {
-         static const std::vector<qv::render::NamePair64> preset = {{"Img_Halftone", "Img_Smooth"}};
-         j.job.color_preset = &preset;
+         static const ColorCommandPair preset[] = {{"Img_Halftone", "Img_Smooth"}, {}};
+         j.job.color_preset = preset;
          j.settings.nColorMatch = 2;
        },
        Header({"@PJL JOB NAME=\"Report\"", "@PJL SET HOLD=OFF", "@PJL SET NOTIFY=OFF", "@PJL SET QTY=1",
@@ -228,6 +228,20 @@ TEST(PjlJobHeader, GroupRuleEdgeCases) {
   auto steps = qv::render::PjlGroupCommands(j.job, "UserAuthentication");
   EXPECT_EQ(std::count_if(steps.begin(), steps.end(), [](const auto &s) { return s.name == "Interim_Numeric"; }), 10);
   EXPECT_EQ(steps.back().name, "Interim_ScreenID");
+}
+
+TEST(PjlJobHeader, ColourPresetByColourSetting) {
+  ColorCommandPair automatic[] = {{"Img_Halftone", "Img_Smooth"}, {}};
+  ColorCommandPair photo[] = {{"Img_Halftone", "Img_Detail"}, {}};
+  ColorCommandPair disabled[] = {{}};
+  ColorModeCommands sets[] = {{"Color_Auto", automatic}, {"Color_Photo", photo}, {"Color_Disable", disabled}, {}};
+  struct Case {
+    int color_match;
+    const ColorCommandPair *pairs;
+  };
+  for (Case c : {Case{2, photo}, Case{0, automatic}, Case{7, automatic}, Case{9, disabled}, Case{3, nullptr}})
+    EXPECT_EQ(qv::render::ChooseColorPreset(sets, c.color_match), c.pairs) << c.color_match;
+  EXPECT_EQ(qv::render::ChooseColorPreset(nullptr, 2), nullptr);
 }
 
 TEST(PjlJobHeader, CollateRecordsTheDeviceCopyCount) {

@@ -124,10 +124,13 @@ inline ::testing::AssertionResult SameLines(const std::vector<std::string> &actu
   return ::testing::AssertionSuccess();
 }
 
-template <size_t N>
-void SetWide(WCHAR (&field)[N], std::u16string_view text) {
-  std::memset(field, 0, sizeof field);
-  std::memcpy(field, text.data(), std::min(text.size(), N - 1) * sizeof(WCHAR));
+// Writes a UTF-16 field of a packed record byte-wise (the field need not be aligned).
+inline void SetWideBytes(BYTE *field, size_t bytes, std::u16string_view text) {
+  std::memset(field, 0, bytes);
+  std::memcpy(field, text.data(), std::min(text.size(), bytes / 2 - 1) * 2);
 }
+#define PJL_SET_WIDE(object, member, text)                                                                     \
+  pjltest::SetWideBytes(reinterpret_cast<BYTE *>(&(object)) + offsetof(std::remove_reference_t<decltype(object)>, member), \
+                        sizeof((object).member), text)
 
 }  // namespace pjltest

@@ -106,9 +106,9 @@ TEST(PjlPlaceholder, OutsideValuesCannotLeaveTheirLine) {
   const std::u16string evil = u"x\r\n@PJL SET HOLD=OFF\"\x1B%-12345X\\\\y";
   const std::vector<Hostile> cases = {
       {"%s{API(JobName),-1,UTF8,0}", [&](pjltest::Job &j) { j.job.document_name = u"a\"\r\x1B%-12345X\\\\b"; }},
-      {"%s{(JobNameCustom),-1,UTF8,0}", [&](pjltest::Job &j) { pjltest::SetWide(j.settings.szJobName, evil); }},
-      {"%s{(RecipientUserName),-1,UTF8,0}", [&](pjltest::Job &j) { pjltest::SetWide(j.settings.szUserName, evil); }},
-      {"%s{(EmailAddress),-1,ANSI,0}", [&](pjltest::Job &j) { pjltest::SetWide(j.settings.szEmailAddress, evil); }},
+      {"%s{(JobNameCustom),-1,UTF8,0}", [&](pjltest::Job &j) { PJL_SET_WIDE(j.settings, szJobName, evil); }},
+      {"%s{(RecipientUserName),-1,UTF8,0}", [&](pjltest::Job &j) { PJL_SET_WIDE(j.settings, szUserName, evil); }},
+      {"%s{(EmailAddress),-1,ANSI,0}", [&](pjltest::Job &j) { PJL_SET_WIDE(j.settings, szEmailAddress, evil); }},
       {"%s{(HostName),-1,ANSI,0}", [&](pjltest::Job &j) { j.job.host_name = u"h\r\n\"x"; }},
       {"%s{(AccessNumber),-1,ANSI,0}", [&](pjltest::Job &j) { j.job.access_number = "12\\\\\r\n34\""; }},
       {"%s{(DriverJobId),-1,ANSI,0}", [&](pjltest::Job &j) { j.job.driver_job_id = "id\n\x1B"; }},

@@ -47,10 +47,10 @@ TEST(JobUserValues, AuthenticationValuesReachTheHeader) {
   Key key(u"Software\\QV\\Drv\\P2");
   JobUserAuthValues values{};
   values.nUserType = 1;
-  pjltest::SetWide(values.szUserName, u"carol\r\n@PJL");
+  PJL_SET_WIDE(values, szUserName, u"carol\r\n@PJL");
   std::memcpy(values.UserPass, "pw1", 3);
   values.nUserPassLen = 3;
-  pjltest::SetWide(values.szDepartmentName, u"R&D");
+  PJL_SET_WIDE(values, szDepartmentName, u"R&D");
   key.set_dword(u"UserAuthSet", 1);
   key.set(u"UserAuth", REG_BINARY, &values, sizeof values);
   std::vector<BYTE> interim(qv::render::kInterimRecordBytes, 0x5A);
