@@ -18,7 +18,7 @@ enum CompRow : int {
   kCommonUrl = 1, kCommonDriverDate = 2, kSearchUsbId = 9, kSearchSnmpId = 10, kSnmpStatus = 11,
   kSnmpCommunity = 12, kSnmpDeviceIndex = 13, kCompDate = 14, kCompVer = 15, kCompUrl = 16, kPrinterAddName = 17,
   kPrinterAddShortName = 18, kUninstInfo = 19, kDriverName = 20, kDriverIfPath = 26, kSuffixName = 27,
-  kCommandLine = 30,
+  kToolName = 28, kToolDate = 29, kCommandLine = 30,
 };
 
 // One [Common] value; nullopt-like through the flag.
@@ -193,7 +193,11 @@ ComponentEnvironment &CurrentComponentEnvironment() {
   return env;
 }
 
-void ResetComponentSet(ComponentSet &set) { set = ComponentSet{}; }
+void ResetComponentSet(ComponentSet &set) {
+  ComponentSet *next = set.next;
+  set = ComponentSet{};
+  set.next = next;
+}
 
 void CopyComponentSet(ComponentSet &dest, const ComponentSet &src) {
   ResetComponentSet(dest);
@@ -327,4 +331,16 @@ int IsDriverCodeOfSet(const ComponentSet &set, DWORD code) {
   for (int i = 0; i < kMaxDriverCodes && set.driver_codes[i]; ++i)
     if (set.driver_codes[i] == code) return 1;
   return 0;
+}
+
+int LoadToolIniSet(ComponentSet &set, LPCWSTR tool_ini, LANGID lang) {
+  ResetComponentSet(set);
+  set.ini_path = qv::wview(tool_ini);
+  const Value name = Common(set.ini_path, kToolName);
+  if (!name.found) return 0;
+  set.name = name.text;
+  set.url = Common(set.ini_path, kCommonUrl).text;
+  if (!ReadDriverCodes(set)) return 0;
+  ReadDate(Common(set.ini_path, kToolDate), set.date);
+  return ReadComponents(set, static_cast<DWORD>(CurrentComponentEnvironment().dest_code) << 16 | lang, 0);
 }

@@ -65,6 +65,7 @@ struct ComponentSet {
   DWORD snmp_status = 0;
   std::u16string snmp_community;
   DWORD snmp_device_index = 0;
+  ComponentSet *next = nullptr;  // the following Tool.ini set of a chain; kept across a reset
 };
 
 // What the set reader needs of the setup configuration and the driver list; the owner fills it before a read.
@@ -73,6 +74,7 @@ struct ComponentEnvironment {
   bool web_update_allowed = true;  // CompDate and CompURL are then required
   // The code of an already installed driver of that name for the component index, 0 when none.
   DWORD (*installed_driver_lang)(int index, const std::u16string &driver_name, DWORD os_type) = GetInstalledDriverLang;
+  std::u16string tool_folder;  // the media's tool folder, as GetToolRelativeDir cuts it from a path
 };
 ComponentEnvironment &CurrentComponentEnvironment();
 
@@ -81,6 +83,20 @@ void ResetComponentSet(ComponentSet &set);
 void CopyComponentSet(ComponentSet &dest, const ComponentSet &src);
 
 int LoadDriverIniSet(ComponentSet &set, LPCWSTR driver_ini, LANGID lang);
+int LoadToolIniSet(ComponentSet &set, LPCWSTR tool_ini, LANGID lang);
+// A new set for <folder>\Driver.ini: 1 and *out, or 0 and nothing made.
+int LoadDriverSet(LPCWSTR folder, LANGID lang, ComponentSet **out);
+// One set per sub-folder of the folder (names beginning with "." skipped) whose Tool.ini reads, chained in
+// enumeration order; the number of sets, *out the first (null when none).
+int LoadToolSets(LPCWSTR folder, LANGID lang, ComponentSet **out);
+// Destroys a chain of sets made by the two loaders.
+void FreeComponentSetList(ComponentSet *first);
+
+// Each answers into its own shared buffer, valid until the next call of the same function.
+LPCWSTR GetDirOfPath(LPCWSTR path);
+LPCWSTR GetFileNamePart(LPCWSTR path);
+// Empty for a driver or an empty path; else the folder of the path relative to the tool folder.
+LPCWSTR GetToolRelativeDir(LPCWSTR path, BOOL driver);
 int ReadComponents(ComponentSet &set, DWORD driver_code, int force);
 // Index of the driver code a request selects: equal, else same language, else the first.
 int SelectDriverCodeIndex(const ComponentSet &set, DWORD requested);
