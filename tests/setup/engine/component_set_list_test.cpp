@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 
 #include "engine/component_set.h"
 #include "engine/ini_keys.h"
@@ -102,6 +103,68 @@ TEST(PathHelpers, FolderFileNameAndToolRelativeFolder) {
   EXPECT_EQ(std::u16string(GetToolRelativeDir(u"", FALSE)), u"");
   EXPECT_EQ(std::u16string(GetToolRelativeDir(u"C:\\Med", FALSE)), u"");
   CurrentComponentEnvironment() = ComponentEnvironment{};
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<DWORD> g_asked_os;
+DWORD RecordOs(int index, const std::u16string &, DWORD os) {
+  if (index == 0) g_asked_os.push_back(os);
+  return 0;
+}
+
+TEST_F(ToolSetsTest, OtherSystemsDriversPerGroup) {
+  CurrentComponentEnvironment() = ComponentEnvironment{0, true, RecordOs};
+  g_asked_os.clear();
+  ComponentSet set;
+  ASSERT_EQ(LoadDriverIniSet(set, MediaPath("Driver/Driver.ini").c_str(), 0x0409), 1);
+  // The running system's read asks first, then one ask per group in the group order.
+  ASSERT_EQ(g_asked_os.size(), 11u);
+  EXPECT_EQ(std::vector<DWORD>(g_asked_os.begin() + 1, g_asked_os.end()),
+            std::vector<DWORD>(kOtherOsGroups.begin(), kOtherOsGroups.end()));
+
+  for (size_t g = 0; g < kOtherOsGroups.size(); ++g) {
+    SCOPED_TRACE(g);
+    const auto &list = set.other_os_drivers[g];
+    ASSERT_EQ(list.size(), 2u);  // the two INF components; the tools are no drivers
+    EXPECT_EQ(list[0]->driver_name, u"QV PCL XL");
+    EXPECT_EQ(list[0]->valid, 1);
+    EXPECT_EQ(list[0]->driver_code, 0x0409u);
+    EXPECT_EQ(list[1]->valid, 0);  // no InfPath
+  }
+  EXPECT_EQ(set.other_os_drivers[4][0]->name, u"PCL XL driver for XP");
+  EXPECT_EQ(set.other_os_drivers[9][0]->source_dir, MediaPath("Driver") + u"\\Drivers\\VS64");
+  EXPECT_EQ(set.other_os_drivers[3][0]->source_dir, MediaPath("Driver") + u"\\Drivers");
+
+  ComponentSet copy;
+  CopyComponentSet(copy, set);
+  ASSERT_EQ(copy.other_os_drivers[9].size(), 2u);
+  EXPECT_NE(copy.other_os_drivers[9][0].get(), set.other_os_drivers[9][0].get());
+  EXPECT_EQ(copy.other_os_drivers[9][0]->source_dir, set.other_os_drivers[9][0]->source_dir);
+  ResetComponentSet(set);
+  EXPECT_TRUE(set.other_os_drivers[9].empty());
+  EXPECT_EQ(copy.other_os_drivers[9][0]->driver_name, u"QV PCL XL");
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<DWORD> g_p2p_codes;
+void RecordP2P(DWORD code) { g_p2p_codes.push_back(code); }
+
+TEST_F(ToolSetsTest, PeerToPeerCopyListsFollowTheLastComponentsCode) {
+  ComponentEnvironment env{1, true, [](int, const std::u16string &, DWORD) -> DWORD { return 0; }};
+  env.p2p_copy_lists = RecordP2P;
+  CurrentComponentEnvironment() = env;
+  g_p2p_codes.clear();
+  ComponentSet set;
+  ASSERT_EQ(LoadDriverIniSet(set, MediaPath("Driver/Driver.ini").c_str(), 0x0409), 1);
+  ASSERT_EQ(ReadComponents(set, 0x0411, 0), 1);
+  // The last component is a tool: the selected code (market 1 English, then Japanese by language).
+  EXPECT_EQ(g_p2p_codes, (std::vector<DWORD>{0x00010409, 0x0411}));
 }
 
 }  // namespace
