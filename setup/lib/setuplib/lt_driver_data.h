@@ -52,7 +52,7 @@ void LTfreeDriverData(DriverData *data);
 char *LTallocMultiString(const char *multi);
 
 // What an OS column means to a driver: the spooler environment, the driver version and the decorations of
-// the models section sought (most specific first; either may be null).
+// the models section sought (the narrower first; either may be null).
 struct DriverColumnInfo {
   LPCSTR Environment;
   DWORD Version;
