@@ -2,8 +2,11 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "key_config.h"
 #include "model_text.h"
@@ -110,6 +113,30 @@ void ReadPjlEncryptionSettings(const PjlEncryptionItem *items, LONG count) {
     if (KeyEquals(name.c_str(), "EncKeyID")) PjlEncryptionDefaults().keyId = qv::cipher::ParseDecimal(value.c_str());
     if (KeyEquals(name.c_str(), "ModelID")) PjlEncryptionDefaults().modelId = qv::cipher::ParseDecimal(value.c_str());
   }
+}
+
+void ReadPjlEncryptionSection(VmdFile *commandFile) {
+  constexpr DWORD kMaxItems = 1024;
+  DWORD entry = commandFile ? VmdFindCommandSection(commandFile, "PJL_Encryption") : 0;
+  VmdCommandListHeader list{};
+  if (entry == 0 || VmdReadAt(commandFile, &list, sizeof list, entry + sizeof(VmdCommandEntry)) != sizeof list ||
+      list.nCount <= 0 || list.dwArray == 0)
+    return;
+  DWORD itemsAt = 0;
+  VmdCommandListHeader items{};
+  if (VmdReadDword(commandFile, list.dwArray, &itemsAt) != 1 || itemsAt == 0 ||
+      VmdReadAt(commandFile, &items, sizeof items, itemsAt) != sizeof items || items.nCount <= 0)
+    return;
+  DWORD count = std::min({static_cast<DWORD>(items.nCount), kMaxItems,
+                          VmdWalkLimit(commandFile, sizeof(PjlEncryptionItem))});
+  std::vector<PjlEncryptionItem> read;
+  for (DWORD i = 0; i < count; ++i) {
+    uint64_t at = items.dwArray + static_cast<uint64_t>(i) * sizeof(PjlEncryptionItem);
+    PjlEncryptionItem item{};
+    if (at > UINT32_MAX || VmdReadAt(commandFile, &item, sizeof item, static_cast<DWORD>(at)) != sizeof item) break;
+    read.push_back(item);
+  }
+  ReadPjlEncryptionSettings(read.data(), static_cast<LONG>(read.size()));
 }
 
 void ChooseAesKeyRecord(const BYTE *deviceOptionBlock, const DeviceOptionFeature *options, const ModelInfo *model,

@@ -5,7 +5,10 @@
 
 #include <windows.h>
 
+#include <cstddef>
+
 #include "cipher_settings.h"
+#include "devmode.h"
 #include "device_options.h"
 #include "model_info.h"
 #include "vmd_file.h"
@@ -31,14 +34,17 @@ static_assert(sizeof(PjlEncryptionItem) == 64);
 
 // The items of the command file's "PJL_Encryption" section: "EncKeyID" and "ModelID" set the defaults.
 void ReadPjlEncryptionSettings(const PjlEncryptionItem *items, LONG count);
+// Finds "PJL_Encryption" in an open command file and applies its items; a missing section leaves the
+// defaults. The command-file loader calls it before it closes the file.
+void ReadPjlEncryptionSection(VmdFile *commandFile);
 
-// Fields of the 972-byte device-option block this reads.
-constexpr DWORD kDeviceOptionBlockSize = 972;
-constexpr DWORD kDeviceKeyFlagAt = 480;
-constexpr DWORD kDeviceKeyAt = 482;
-constexpr DWORD kDeviceKeyBytes = 73;
-constexpr DWORD kDeviceKeyLengthAt = 556;
-constexpr DWORD kDeviceOptionChoicesAt = 696;
+// Fields of the device-option block (DeviceOptionBlock) this reads, as byte offsets into the block.
+constexpr DWORD kDeviceOptionBlockSize = kDeviceOptionSize;
+constexpr DWORD kDeviceKeyFlagAt = offsetof(DeviceOptionBlock, nEncryptionKey);
+constexpr DWORD kDeviceKeyAt = offsetof(DeviceOptionBlock, EncryptionPass);
+constexpr DWORD kDeviceKeyBytes = sizeof(DeviceOptionBlock::EncryptionPass);
+constexpr DWORD kDeviceKeyLengthAt = offsetof(DeviceOptionBlock, nEncryptionPassLen);
+constexpr DWORD kDeviceOptionChoicesAt = offsetof(DeviceOptionBlock, Option);
 
 // The key record for the device: its "OpMachine" choice names a machine, the machine's "EncryptionKey"
 // pair (or its name) a device generation, and the generation table of the key configuration the key.

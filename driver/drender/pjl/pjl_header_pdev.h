@@ -15,9 +15,6 @@ void FreeModelCommandTables(RenderPDEV *pdev);
 // The record's lists; null when none were loaded.
 const ModelCommandTables *CommandTablesOf(const RenderPDEV *pdev);
 
-// The render core's own text, user-name, cipher and chapter-list functions.
-PjlServices RenderCorePjlServices();
-
 // The facts of the job the header's rules read: capabilities, device options, the printed paper.
 PjlDeviceFacts ComputePjlDeviceFacts(const OEMDEV &settings, const ModelInfo *model, const BYTE *deviceOptionBlock,
                                      const void *deviceOptionList);

@@ -1,5 +1,7 @@
 #include "pjl_text.h"
 
+#include "pjl_placeholders.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -40,14 +42,6 @@ int user_name(HANDLE printer, DWORD jobId, char *out, size_t room, int kind) {
 
 }  // namespace
 
-void SanitizePjlValue(char *text, size_t room) {
-  if (!text) return;
-  for (size_t i = 0; i < room && text[i]; ++i) {
-    auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 || c == 0x7F || c == '"') text[i] = ' ';
-  }
-}
-
 int WideToCodePage(const WCHAR *text, int count, char *out, size_t room, UINT codePage) {
   if (!out || room == 0) return 1;
   std::memset(out, 0, room);
@@ -64,8 +58,9 @@ int WideToCodePage(const WCHAR *text, int count, char *out, size_t room, UINT co
   // Always leave room for the terminator: a caller may read the value as a C string.
   size_t length = strnlen(work.get(), static_cast<size_t>(got));
   if (length > room - 1) length = room - 1;
-  std::memcpy(out, work.get(), length);
-  SanitizePjlValue(out, length);
+  std::string value(work.get(), length);
+  qv::render::MakePjlValueSafe(value);
+  std::memcpy(out, value.data(), length);
   return 1;
 }
 

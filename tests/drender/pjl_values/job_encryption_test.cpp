@@ -9,6 +9,7 @@
 #include "cipher_fixture.h"
 #include "cipher_primitives.h"
 #include "job_encryption.h"
+#include "job_environment_services.h"
 #include "password_cipher.h"
 #include "vmdc.h"
 
@@ -170,6 +171,58 @@ TEST_F(JobEncryptionTest, PasswordCipherSettingsComeFromTheModel) {
   VmdCloseFile(file);
   EXPECT_EQ(PasswordCipherSettings().mode, kCipherNone) << "another word turns the password cipher off";
   EXPECT_EQ(PasswordCipherSettings().keyId, 9);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PjlEncryptionSection, TheCommandFileSetsTheDeviceDefaults) {
+  struct Case {
+    const char *source;
+    LONG keyId, modelId;
+  };
+  const Case cases[] = {
+      {"[PJL_Encryption] params\nMode 0\nEncKeyID 7\nModelID 2\n", 7, 2},
+      {"[PJL_Encryption] params\nModelID 5\n", 1, 5},  // only the model id: key id 1 stays
+      {"[Other] params\nEncKeyID 9\n", 1, 0},
+  };
+  for (const Case &c : cases) {
+    PjlEncryptionDefaults() = {};
+    auto bytes = qv::vmdc::CompileFixture(c.source, qv::vmdc::FileKind::Command);
+    VmdFile *file = VmdOpenMemory(bytes);
+    ReadPjlEncryptionSection(file);
+    VmdCloseFile(file);
+    EXPECT_EQ(PjlEncryptionDefaults().keyId, c.keyId) << c.source;
+    EXPECT_EQ(PjlEncryptionDefaults().modelId, c.modelId) << c.source;
+  }
+  // The demo model's command file.
+  std::ifstream in(qvtest::driver_dir() / "QVPDRJ1M.VMD", std::ios::binary);
+  std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  PjlEncryptionDefaults() = {-1, -1};
+  VmdFile *file = VmdOpenMemory(std::as_bytes(std::span(raw)));
+  ReadPjlEncryptionSection(file);
+  VmdCloseFile(file);
+  EXPECT_EQ(PjlEncryptionDefaults().keyId, 1);
+  EXPECT_EQ(PjlEncryptionDefaults().modelId, 0);
+  PjlEncryptionDefaults() = {};
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PjlValueServices, EveryServiceIsFilledAndNoModelMeansNoCipher) {
+  qv::render::PjlServices services;
+  FillPjlValueServices(services);
+  EXPECT_TRUE(services.wide_to_pjl_text && services.get_user_name_text && services.decrypt_password &&
+              services.decrypt_password_aes && services.encrypt_pjl_value && services.format_number_list_text);
+  char value[80] = "secret";
+  EXPECT_EQ(services.encrypt_pjl_value(nullptr, 1, nullptr, nullptr, value, sizeof value), 0)
+      << "without the model's cipher a value meant for it is not sent";
+  char pages[16] = {};
+  services.format_number_list_text(nullptr, 0, u"2-3", pages, sizeof pages);
+  EXPECT_STREQ(pages, "2,3");
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ struct HostileCase {
 const HostileCase kHostile[] = {
     {"a new line", u"Bob\r\n@PJL SET QTY=999", "Bob  @PJL SET QTY=999"},
     {"a bare line feed", u"Bob\n@PJL", "Bob @PJL"},
-    {"a quote that would close the value", u"x\" DISPLAY=\"owned", "x  DISPLAY= owned"},
+    {"a quote that would close the value", u"x\" DISPLAY=\"owned", "x' DISPLAY='owned"},
     {"the universal exit", u"\x1B%-12345X@PJL ENTER LANGUAGE=PCL", " %-12345X@PJL ENTER LANGUAGE=PCL"},
     {"other controls and DEL", u"a\tb\x7F" u"c\x01", "a b c "},
     {"a plain name", u"Alice Smith", "Alice Smith"},
@@ -138,7 +138,7 @@ TEST_F(JobNames, AHostileUserNameStaysOnItsLine) {
   SetUser(u"eve\" ECHO=\"x\x1B");
   char out[32] = {};
   GetUserNameText(printer_, out, sizeof out, 1, job_);
-  EXPECT_EQ(std::string(out), "eve  ECHO= x ");
+  EXPECT_EQ(std::string(out), "eve' ECHO='x ");
 }
 
 TEST_F(JobNames, SpoolerAccountWithoutAReadableJobGivesNoName) {
@@ -154,7 +154,7 @@ TEST(PjlText, HostNameFromTheDeviceSettings) {
   std::memcpy(settings.data() + kDeviceSettingsHostNameAt, host.data(), host.size() * sizeof(WCHAR));
   char out[32] = {};
   EXPECT_EQ(GetHostNameText(settings.data(), sizeof out, out, 1), 1);
-  EXPECT_EQ(std::string(out), "ws-07   x");
+  EXPECT_EQ(std::string(out), "ws-07  'x");
   EXPECT_EQ(GetHostNameText(settings.data(), sizeof out, out, 3), 0);
 
   // 17 characters fill the field; the 18th is not part of it.
