@@ -132,8 +132,9 @@ void ApplyUserDeviceOptions(RenderPDEV *pdev, BYTE *block) {
 
 }  // namespace
 
-void LoadModelCommandTables(RenderPDEV *pdev) {
-  ModelCommandTables tables = LoadModelCommandTablesBeside(RenderModule());
+void LoadModelCommandTables(RenderPDEV *pdev) { SetModelCommandTables(pdev, LoadModelCommandTablesBeside(RenderModule())); }
+
+void SetModelCommandTables(RenderPDEV *pdev, ModelCommandTables tables) {
   std::lock_guard lock(g_tables_lock);
   Tables()[pdev] = std::move(tables);
 }

@@ -12,6 +12,8 @@ struct RenderPDEV;
 // the device record's set-up calls it, its teardown frees them again.
 void LoadModelCommandTables(RenderPDEV *pdev);
 void FreeModelCommandTables(RenderPDEV *pdev);
+// Gives the record lists read elsewhere (a command file in memory).
+void SetModelCommandTables(RenderPDEV *pdev, ModelCommandTables tables);
 // The record's lists; null when none were loaded.
 const ModelCommandTables *CommandTablesOf(const RenderPDEV *pdev);
 
