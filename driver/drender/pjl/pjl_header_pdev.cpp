@@ -50,7 +50,8 @@ class RecordSink final : public ByteSink {
   RenderPDEV *pdev_;
 };
 
-FullDevModeLayout &WorkingRecord(RenderPDEV *pdev) { return pdev->pDevMode ? *pdev->pDevMode : pdev->fullDevMode; }
+FullDevMode &WorkingRecord(RenderPDEV *pdev) { return pdev->pDevMode ? *pdev->pDevMode : pdev->fullDevMode; }
+BYTE *DeviceSettingsBytes(FullDevMode &record) { return reinterpret_cast<BYTE *>(&record.settings); }
 
 const DeviceOptionSelections *Selections(const BYTE *block) {
   return block ? reinterpret_cast<const DeviceOptionSelections *>(block + kSelectionsAt) : nullptr;
@@ -189,10 +190,10 @@ PjlDeviceFacts ComputePjlDeviceFacts(const OEMDEV &s, const ModelInfo *model, co
 }
 
 PjlJob PjlJobOf(RenderPDEV *pdev) {
-  FullDevModeLayout &record = WorkingRecord(pdev);
+  FullDevMode &record = WorkingRecord(pdev);
   const RenderModelState *state = CurrentRenderModel();
   PjlJob job;
-  job.settings = &record.oem;
+  job.settings = &record.devmode.block;
   job.model = state ? state->model : nullptr;
   job.job_retention_default = state ? state->job_retention_default : 0;
   job.commands = CommandTablesOf(pdev);
@@ -201,10 +202,10 @@ PjlJob PjlJobOf(RenderPDEV *pdev) {
   job.last_job_id = pdev->dwFallbackJobId;
   job.document_name = reinterpret_cast<const char16_t *>(pdev->szDocName);
   job.driver_job_id.assign(pdev->szDriverJobId, strnlen(pdev->szDriverJobId, sizeof pdev->szDriverJobId - 1));
-  job.host_name = WideText(record.deviceSettings + kDeviceSettingsHostNameAt, kDeviceSettingsHostNameChars);
-  const char *access = reinterpret_cast<const char *>(record.deviceSettings + kAccessNumberAt);
+  job.host_name = WideText(DeviceSettingsBytes(record) + kDeviceSettingsHostNameAt, kDeviceSettingsHostNameChars);
+  const char *access = reinterpret_cast<const char *>(DeviceSettingsBytes(record) + kAccessNumberAt);
   job.access_number.assign(access, strnlen(access, kDeviceSettingsSize - kAccessNumberAt - 1));
-  job.device_options = record.deviceSettings + kDeviceOptionBlockAt;
+  job.device_options = DeviceSettingsBytes(record) + kDeviceOptionBlockAt;
   job.device_option_list = ProcessDeviceOptionList();
   job.interim_record = pdev->interimRecord;
   job.machine_encryption = job.model ? job.model->byMachineEncryption : 0;

@@ -120,18 +120,18 @@ void ApplyUserOutputMethod(RenderPDEV *pdev) {
   if (RegQueryValueExW(key, u"OutputMethodValue", nullptr, &type, reinterpret_cast<BYTE *>(&value), &size) ==
           ERROR_SUCCESS &&
       type == REG_DWORD && size == sizeof value) {
-    pdev->pDevMode->oem.nOutputMethod = static_cast<BYTE>(value);
+    pdev->pDevMode->devmode.block.nOutputMethod = static_cast<BYTE>(value);
   } else {
     DWORD stored = fallback;
     RegSetValueExW(key, u"OutputMethodValue", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&stored), sizeof stored);
-    pdev->pDevMode->oem.nOutputMethod = fallback;
+    pdev->pDevMode->devmode.block.nOutputMethod = fallback;
   }
-  UpdateOEMDevChecksum(&pdev->pDevMode->oem);
+  UpdateOEMDevChecksum(&pdev->pDevMode->devmode.block);
   RegCloseKey(key);
 }
 
 void InitJobValues(RenderPDEV *pdev) {
-  const OEMDEV &b = pdev->pDevMode->oem;
+  const OEMDEV &b = pdev->pDevMode->devmode.block;
   pdev->nOrientation = b.nOrientation == 2 ? 2 : 1;
   pdev->nResoH = b.nResoH;
   pdev->nResoV = b.nResoV;
@@ -149,7 +149,7 @@ bool InitDeviceRecord(RenderPDEV *pdev, LPCWSTR printerName, LPCWSTR port, HANDL
   pdev->nBandAlignX = 4;
   pdev->nBandAlignY = 1;
   bool landscape = pdev->nOrientation == 2;
-  pdev->nBandOrder = !landscape ? 17 : pdev->pDevMode->oem.bLandscape270 ? 18 : 34;
+  pdev->nBandOrder = !landscape ? 17 : pdev->pDevMode->devmode.block.bLandscape270 ? 18 : 34;
   LONG height = -((pdev->nResoH * 12 + 71) / 72);
   pdev->lfDefault = Font(height, 128, 17, u"\uFF2D\uFF33 \u30B4\u30B7\u30C3\u30AF");
   pdev->lfAnsiVar = Font(height, 0, 34, u"Helvetica");

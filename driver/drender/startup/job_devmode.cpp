@@ -6,11 +6,15 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "model_hold.h"
 #include "oemdev_block.h"
+#include "layout_geometry.h"
+#include "paper_codes.h"
+#include "settings_helpers.h"
 #include "sibling_path.h"
 
 namespace qv::render {
@@ -19,8 +23,6 @@ namespace {
 constexpr WORD kSpecVersion = 0x401;
 constexpr WORD kDriverVersion = 0x100;
 constexpr LONG kCustomPaper = 256;
-constexpr WCHAR kChunk1[] = u"Private DevMode01";
-constexpr WCHAR kChunk2[] = u"Private DevMode02";
 
 template <typename Item>
 const Item *FindById(const Item *list, LONG id) {
@@ -39,7 +41,7 @@ LONG PixelsOf(LONG tenthsMm, LONG resolution) {
 }
 
 // The printer's level-2 default DEVMODE, at most the record and at most its own stated size.
-bool CopyPrinterDefaultDevMode(FullDevModeLayout *record, HANDLE printer) {
+bool CopyPrinterDefaultDevMode(FullDevMode *record, HANDLE printer) {
   DWORD needed = 0;
   GetPrinterW(printer, 2, nullptr, 0, &needed);
   if (needed == 0) return false;
@@ -52,13 +54,6 @@ bool CopyPrinterDefaultDevMode(FullDevModeLayout *record, HANDLE printer) {
   return true;
 }
 
-bool ReadChunk(HANDLE printer, const WCHAR *name, BYTE *into, DWORD size) {
-  DWORD type = 0, got = 0;
-  std::u16string value = name;
-  DWORD rc = GetPrinterDataW(printer, value.data(), &type, into, size, &got);
-  return rc == ERROR_SUCCESS && got == size;
-}
-
 // The paper's size and margins from the model's paper list.
 void SetPaperFromModel(OEMDEV &b, const PaperSizeItem &paper) {
   b.sizPaper = {static_cast<SHORT>(paper.nWidth), static_cast<SHORT>(paper.nLength)};
@@ -69,7 +64,7 @@ void SetPaperFromModel(OEMDEV &b, const PaperSizeItem &paper) {
 using PFN_ResetSelfDMode = BOOL(WINAPI *)(void *record, HANDLE printer, LPCWSTR printerName);
 
 // The UI driver writes a default record; without it the block's template and a default public part do.
-void RebuildDefaults(FullDevModeLayout *record, HANDLE printer, LPCWSTR printerName, const ModelInfo *model) {
+void RebuildDefaults(FullDevMode *record, HANDLE printer, LPCWSTR printerName, const ModelInfo *model) {
   std::u16string path = ModuleSiblingPath(RenderModule(), u"QVPDRJ1C.DLL");
   HMODULE ui = path.empty() ? nullptr : LoadLibraryW(path.c_str());
   auto reset = ui ? reinterpret_cast<PFN_ResetSelfDMode>(
@@ -80,18 +75,19 @@ void RebuildDefaults(FullDevModeLayout *record, HANDLE printer, LPCWSTR printerN
   if (!rebuilt) {
     // Zeros would give a job without paper or resolution: start from the block's template instead.
     std::memset(record, 0, sizeof *record);
-    record->dm.dmSpecVersion = kSpecVersion;
-    record->dm.dmDriverVersion = kDriverVersion;
-    record->dm.dmSize = sizeof(DEVMODEW);
-    record->dm.dmDriverExtra = static_cast<WORD>(kDriverExtraSize);
-    record->dm.dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES | DM_DEFAULTSOURCE | DM_PRINTQUALITY |
+    record->devmode.dm.dmSpecVersion = kSpecVersion;
+    record->devmode.dm.dmDriverVersion = kDriverVersion;
+    record->devmode.dm.dmSize = sizeof(DEVMODEW);
+    record->devmode.dm.dmDriverExtra = static_cast<WORD>(kDevModeDriverExtra);
+    record->devmode.dm.dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES | DM_DEFAULTSOURCE | DM_PRINTQUALITY |
                           DM_YRESOLUTION | DM_COLLATE | DM_MEDIATYPE | DM_DUPLEX;
-    record->oem = GetOEMDevTemplate();
-    if (const PaperSizeItem *paper = FindModelPaper(model, record->oem.nPaperSize)) SetPaperFromModel(record->oem, *paper);
+    record->devmode.block = GetOEMDevTemplate();
+    OEMDEV &b = record->devmode.block;
+    if (const PaperSizeItem *paper = FindModelPaper(model, b.nPaperSize)) SetPaperFromModel(b, *paper);
     UpdatePublicDevModeFields(record, printerName, model);
   }
-  record->dwCheck = kDevModeCheckWord;
-  UpdateOEMDevChecksum(&record->oem);
+  record->devmode.dwCheck = kDevModeCheckDword;
+  UpdateOEMDevChecksum(&record->devmode.block);
 }
 
 void MergePaperSize(OEMDEV &b, const DEVMODEW &dm, const ModelInfo *model) {
@@ -118,8 +114,9 @@ void MergeCopies(OEMDEV &b, const DEVMODEW &dm, const ModelInfo *model) {
   }
 }
 
-bool IsExcelJob(const OEMDEV &b, const ModelInfo *model) {
-  if (!model->ExcelJobCtrl) return false;
+// The user's ExcelJobCtrl switch (the model's default without one) and a spreadsheet host.
+bool IsExcelJob(const OEMDEV &b, const ModelInfo *model, HANDLE printer) {
+  if (!GetExcelJobCtrl(printer, model)) return false;
   const char16_t *excel = u"EXCEL.EXE";
   for (int i = 0; i < 15; ++i) {
     char16_t a = b.szHostExeName[i], e = excel[i];
@@ -141,14 +138,38 @@ void SetBindingEdgeForDuplex(OEMDEV &b, bool shortEdge) {
   if (b.nBinding != rule.set && b.nBinding != rule.keep) b.nBinding = rule.set;
 }
 
+// Other models: an automatic binding becomes a side or the top by the flip, the layout and the document.
+void ResolveAutoBindingForDuplex(OEMDEV &b, const DEVMODEW &dm, const ModelInfo *model) {
+  b.nDuplex = 2;
+  if (b.nBinding != 14) return;
+  SHORT paper = ResolveOutPaperSize(model, b.nPaperSize, b.nOutPaperSize);
+  LONG position = GetAutoBindingPosition(model, paper, GetLayoutOrientation(model, b.nOrientation, b), b);
+  LONG nup = b.bNup ? b.nNup : 0;
+  if (b.bNup && !(nup == 1 || nup == 2 || nup == 3 || nup == 4 || nup == 5 || (nup >= 7 && nup <= 9))) return;
+  if (nup >= 7 && nup <= 9) nup = 0;
+  bool ruleA = dm.dmDuplex == DMDUP_HORIZONTAL;
+  if (b.bLayout) ruleA = !ruleA;
+  if (nup == 1 || nup == 3) ruleA = !ruleA;
+  bool portrait = dm.dmOrientation != DMORIENT_LANDSCAPE;
+  if (ruleA) {
+    if (portrait && position == 15) b.nBinding = 17;
+    if (!portrait && position == 17) b.nBinding = 15;
+  } else {
+    if (portrait && position == 17) b.nBinding = 15;
+    if (!portrait && position == 15) b.nBinding = 17;
+  }
+}
+
 void MergeDuplex(OEMDEV &b, const DEVMODEW &dm, const ModelInfo *model) {
   bool duplex = dm.dmDuplex == DMDUP_VERTICAL || dm.dmDuplex == DMDUP_HORIZONTAL;
   if (b.nDuplex == 3 || b.nDuplex == 4) return;
   b.nDuplex = duplex ? 2 : 1;
+  if (!duplex) return;
   if (model->BindingEdge) {
-    if (duplex) SetBindingEdgeForDuplex(b, dm.dmDuplex == DMDUP_HORIZONTAL);
+    SetBindingEdgeForDuplex(b, dm.dmDuplex == DMDUP_HORIZONTAL);
+  } else {
+    ResolveAutoBindingForDuplex(b, dm, model);
   }
-  // Other models keep an automatic binding (14) until the page layout resolves it.
 }
 
 void MergeResolution(OEMDEV &b, const DEVMODEW &dm, const ModelInfo *model) {
@@ -203,62 +224,47 @@ LONG MarginToPixels(LONG tenthsMm, LONG resolution) {
 }
 
 bool CheckPrivateDevMode(const DEVMODEW *dm) {
-  if (dm == nullptr || dm->dmSpecVersion != kSpecVersion || dm->dmSize != sizeof(DEVMODEW) ||
-      dm->dmDriverExtra != kDriverExtraSize) {
+  if (dm == nullptr) return false;
+  // The public part first: its sizes say how much more there is to read.
+  if (dm->dmSpecVersion != kSpecVersion || dm->dmSize != sizeof(DEVMODEW) || dm->dmDriverExtra != kDevModeDriverExtra) {
     return false;
   }
-  const auto *record = reinterpret_cast<const FullDevModeLayout *>(dm);
-  const OEMDEV &b = record->oem;
-  if (record->dwCheck != kDevModeCheckWord || b.dwSizeCopy != kOEMDevSize) return false;
-  if (std::strncmp(b.szModelId, "RXT410", sizeof b.szModelId) != 0) return false;
-  if (std::strncmp(b.szPdlName, "PCLXL", sizeof b.szPdlName) != 0) return false;
-  return b.dwChecksum == OEMDevChecksum(&b);
+  std::span<const BYTE> bytes(reinterpret_cast<const BYTE *>(dm), size_t{dm->dmSize} + dm->dmDriverExtra);
+  return CheckDriverDevMode(bytes, GetOEMDevTemplate(), false) == DevModeFault::None;
 }
 
-bool LoadPrinterDevMode(FullDevModeLayout *record, HANDLE printer, LPCWSTR printerName, const ModelInfo *model) {
+bool LoadPrinterDevMode(FullDevMode *record, HANDLE printer, LPCWSTR printerName, const ModelInfo *model) {
   bool copied = CopyPrinterDefaultDevMode(record, printer);
-  if (copied && CheckPrivateDevMode(&record->dm) &&
-      ReadChunk(printer, kChunk1, record->deviceSettings, kDeviceSettingsFirstChunk) &&
-      ReadChunk(printer, kChunk2, record->deviceSettings + kDeviceSettingsFirstChunk,
-                kDeviceSettingsSize - kDeviceSettingsFirstChunk)) {
+  if (copied && CheckPrivateDevMode(&record->devmode.dm) &&
+      ReadPrivateDevModePrinterData(printer, &record->settings)) {
     return true;
   }
   RebuildDefaults(record, printer, printerName, model);
   return true;
 }
 
-bool SavePrivateDevModePrinterData(const FullDevModeLayout *record, HANDLE printer) {
-  std::u16string first = kChunk1, second = kChunk2;
-  auto *bytes = const_cast<BYTE *>(record->deviceSettings);
-  if (SetPrinterDataW(printer, first.data(), REG_BINARY, bytes, kDeviceSettingsFirstChunk) != ERROR_SUCCESS) {
-    return false;
-  }
-  return SetPrinterDataW(printer, second.data(), REG_BINARY, bytes + kDeviceSettingsFirstChunk,
-                         kDeviceSettingsSize - kDeviceSettingsFirstChunk) == ERROR_SUCCESS;
-}
-
-bool MergeDevModeForPdev(FullDevModeLayout *out, const DEVMODEW *app, HANDLE printer, LPCWSTR printerName,
+bool MergeDevModeForPdev(FullDevMode *out, const DEVMODEW *app, HANDLE printer, LPCWSTR printerName,
                          const ModelInfo *model) {
-  auto scratch = std::make_unique<FullDevModeLayout>();
+  auto scratch = std::make_unique<FullDevMode>();
   std::memset(scratch.get(), 0, sizeof *scratch);
   if (!LoadPrinterDevMode(scratch.get(), printer, printerName, model)) return false;
   if (app != nullptr) {
     if (CheckPrivateDevMode(app)) {
-      const auto *source = reinterpret_cast<const FullDevModeLayout *>(app);
-      scratch->oem = source->oem;
-      std::memcpy(&scratch->dwCheck, &source->dwCheck, 8);
+      const auto *source = reinterpret_cast<const FullDevMode *>(app);
+      scratch->devmode.block = source->devmode.block;
+      std::memcpy(&scratch->devmode.dwCheck, &source->devmode.dwCheck, 8);  // the check dword and the 4 bytes after it
     }
-    MergePublicDevModeFields(scratch.get(), app, model);
+    MergePublicDevModeFields(scratch.get(), app, model, printer);
   }
   UpdatePublicDevModeFields(scratch.get(), printerName, model);
   std::memcpy(out, scratch.get(), sizeof *out);
-  UpdateOEMDevChecksum(&out->oem);
+  UpdateOEMDevChecksum(&out->devmode.block);
   return true;
 }
 
-void MergePublicDevModeFields(FullDevModeLayout *record, const DEVMODEW *app, const ModelInfo *model) {
+void MergePublicDevModeFields(FullDevMode *record, const DEVMODEW *app, const ModelInfo *model, HANDLE printer) {
   if (record == nullptr || app == nullptr || model == nullptr) return;
-  OEMDEV &b = record->oem;
+  OEMDEV &b = record->devmode.block;
   const DEVMODEW &dm = *app;
   DWORD fields = dm.dmFields;
   if ((fields & DM_ORIENTATION) && (dm.dmOrientation == 1 || dm.dmOrientation == 2)) {
@@ -272,33 +278,39 @@ void MergePublicDevModeFields(FullDevModeLayout *record, const DEVMODEW *app, co
   if ((fields & DM_DEFAULTSOURCE) && FindById(model->pInTray, dm.dmDefaultSource) != nullptr) {
     b.nDefaultSource = dm.dmDefaultSource;
   }
-  if ((fields & DM_DUPLEX) && !IsExcelJob(b, model)) MergeDuplex(b, dm, model);
+  if ((fields & DM_DUPLEX) && !IsExcelJob(b, model, printer)) MergeDuplex(b, dm, model);
   if (fields & (DM_PRINTQUALITY | DM_YRESOLUTION)) MergeResolution(b, dm, model);
   if ((fields & DM_COLLATE) && dm.dmCollate == 1) b.bCollate = 1;
   MergeOutputPaper(b, model);
   FitResolutionToPaper(b, model);
 }
 
-bool SetPublicDuplex(FullDevModeLayout *record, const ModelInfo *model) {
-  const OEMDEV &b = record->oem;
+bool SetPublicDuplex(FullDevMode *record, const ModelInfo *model) {
+  const OEMDEV &b = record->devmode.block;
+  DEVMODEW &dm = record->devmode.dm;
+  if (model == nullptr || !model->BindingEdge) {
+    BOOL changed = FALSE;
+    dm.dmDuplex = GetDuplexMode(&dm, &b, &changed);
+    return changed != FALSE;
+  }
   SHORT duplex = DMDUP_SIMPLEX;
   if (b.nDuplex == 3 || b.nDuplex == 4) {
     duplex = DMDUP_VERTICAL;
   } else if (b.nDuplex == 2) {
+    // Long-edge bindings; an automatic one (14) is taken as the long edge until the layout resolves it.
     bool longEdge = b.nBinding <= 3 || b.nBinding == 10 || b.nBinding == 12 || b.nBinding == 14 ||
                     ((b.nBinding == 15 || b.nBinding == 16) && b.nOrientation != 2) ||
                     (b.nBinding == 17 && b.nOrientation == 2);
     duplex = longEdge ? DMDUP_VERTICAL : DMDUP_HORIZONTAL;
   }
-  (void)model;
-  bool changed = record->dm.dmDuplex != duplex;
-  record->dm.dmDuplex = duplex;
+  bool changed = dm.dmDuplex != duplex;
+  dm.dmDuplex = duplex;
   return changed;
 }
 
-void UpdatePublicDevModeFields(FullDevModeLayout *record, LPCWSTR printerName, const ModelInfo *model) {
-  DEVMODEW &dm = record->dm;
-  const OEMDEV &b = record->oem;
+void UpdatePublicDevModeFields(FullDevMode *record, LPCWSTR printerName, const ModelInfo *model) {
+  DEVMODEW &dm = record->devmode.dm;
+  const OEMDEV &b = record->devmode.block;
   if (printerName != nullptr) {
     std::memset(dm.dmDeviceName, 0, sizeof dm.dmDeviceName);
     for (int i = 0; i < 31 && printerName[i] != u'\0' && printerName[i] != u','; ++i) dm.dmDeviceName[i] = printerName[i];

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "full_devmode_layout.h"
+#include "devmode.h"
 #include "model_info.h"
 
 namespace qv::render {
@@ -16,16 +16,15 @@ bool CheckPrivateDevMode(const DEVMODEW *dm);
 
 // The printer's default DEVMODE with its device-settings part from printer data; rebuilt through the UI
 // driver (or, without one, from the block's template) when either is missing or not valid.
-bool LoadPrinterDevMode(FullDevModeLayout *record, HANDLE printer, LPCWSTR printerName, const ModelInfo *model);
-// The device-settings part as the two printer-data values; false at the first failed write.
-bool SavePrivateDevModePrinterData(const FullDevModeLayout *record, HANDLE printer);
+bool LoadPrinterDevMode(FullDevMode *record, HANDLE printer, LPCWSTR printerName, const ModelInfo *model);
 
-bool MergeDevModeForPdev(FullDevModeLayout *out, const DEVMODEW *app, HANDLE printer, LPCWSTR printerName,
+bool MergeDevModeForPdev(FullDevMode *out, const DEVMODEW *app, HANDLE printer, LPCWSTR printerName,
                          const ModelInfo *model);
-void MergePublicDevModeFields(FullDevModeLayout *record, const DEVMODEW *app, const ModelInfo *model);
-void UpdatePublicDevModeFields(FullDevModeLayout *record, LPCWSTR printerName, const ModelInfo *model);
+// `printer` gives the user's ExcelJobCtrl switch.
+void MergePublicDevModeFields(FullDevMode *record, const DEVMODEW *app, const ModelInfo *model, HANDLE printer);
+void UpdatePublicDevModeFields(FullDevMode *record, LPCWSTR printerName, const ModelInfo *model);
 // Whether dmDuplex changed.
-bool SetPublicDuplex(FullDevModeLayout *record, const ModelInfo *model);
+bool SetPublicDuplex(FullDevMode *record, const ModelInfo *model);
 
 // 0 without N-up and for the poster kinds 7 to 9, else nNup.
 int EffectiveNupKind(const OEMDEV &block);

@@ -9,6 +9,7 @@
 
 #include "entry_points.h"
 #include "job_devmode.h"
+#include "pjl/pjl_header_pdev.h"
 #include "model_hold.h"
 #include "render_job.h"
 #include "xl_beginpage.h"
@@ -30,41 +31,12 @@ const ModelInfo *Model() {
   return state ? state->model : nullptr;
 }
 
-template <typename Item>
-std::string KeyOf(const Item *list, LONG value) {
-  for (const Item *it = list; it != nullptr && it->head.szKey[0] != '\0'; ++it) {
-    if (it->head.nValue == value) return std::string(it->head.szKey, strnlen(it->head.szKey, sizeof it->head.szKey));
-  }
-  return {};
-}
-
-bool BindingOnSide(BYTE binding) {
-  return binding == 0 || binding == 1 || binding == 4 || binding == 5 || binding == 15 || binding == 16;
-}
-
 // BeginPage from the working settings.
 void BeginXlPageFromSettings(RenderPDEV *pdev) {
-  const OEMDEV &b = pdev->pDevMode->oem;
-  const ModelInfo *model = Model();
-  XLBeginPageInputs page;
-  page.tray = static_cast<uint16_t>(b.nDefaultSource);
-  page.paper_id = static_cast<uint16_t>(b.nPaperSize);
-  page.paper_width = static_cast<uint16_t>(b.sizPaper.cx);
-  page.paper_length = static_cast<uint16_t>(b.sizPaper.cy);
-  page.media_type = static_cast<uint16_t>(b.nMediaType);
-  if (model != nullptr) {
-    page.tray_key = KeyOf(model->pInTray, b.nDefaultSource);
-    page.paper_key = KeyOf(model->pPaperSize, b.nPaperSize);
-    page.media_type_key = KeyOf(model->pMediaType, b.nMediaType);
-  }
-  page.orientation = static_cast<int16_t>(pdev->nOrientation);
-  page.nup_kind = EffectiveNupKind(b);
-  page.duplex = b.nDuplex == 0 ? 1 : b.nDuplex;
-  page.duplex_allowed = true;
-  page.binding_on_side_portrait = page.binding_on_side_orientation = BindingOnSide(b.nBinding);
+  const OEMDEV &b = pdev->pDevMode->devmode.block;
   RenderJob &job = JobOf(pdev);
   job.xl.settings.duplex_applies = b.nDuplex != 1;
-  XLBeginPage(job.xl, page);
+  if (const RenderModelState *state = CurrentRenderModel()) XLBeginPageCurrent(job.xl, *state, b);
 }
 
 void SelectFirstBand(RenderPDEV *pdev, POINTL *origin) {
@@ -75,7 +47,7 @@ void SelectFirstBand(RenderPDEV *pdev, POINTL *origin) {
 }
 
 void EndXlPageWithCopies(RenderPDEV *pdev) {
-  const OEMDEV &b = pdev->pDevMode->oem;
+  const OEMDEV &b = pdev->pDevMode->devmode.block;
   uint16_t copies = b.bCollate ? 1 : static_cast<uint16_t>(std::max<LONG>(1, pdev->nCopies));
   RenderJob &job = JobOf(pdev);
   job.xl.page.copies_override = pdev->wForcedPageCopies;
@@ -94,7 +66,7 @@ void ResetPageGraphics(RenderPDEV *pdev) {
 
 // Image compression from the private block: JPEG (2) with its sampling and ratio, else none.
 void SetImageCompression(RenderPDEV *pdev) {
-  const OEMDEV &b = pdev->pDevMode->oem;
+  const OEMDEV &b = pdev->pDevMode->devmode.block;
   switch (b.nCompressMode) {
     case 0: pdev->nImageCompression = 0; break;
     case 2: pdev->nImageCompression = 1; break;
@@ -121,12 +93,6 @@ void ReadCustomPaperData(RenderPDEV *pdev) {
   }
 }
 
-// The job header of the model's command texts: written by the PJL header writer once it is part of the
-// core; until then the stream starts with its PCL XL header.
-void WritePjlJobHeader(RenderPDEV *) {}
-// The model's "Trailer" command "EndJob", from the command tables.
-void WriteJobTrailer(RenderPDEV *) {}
-
 }  // namespace
 
 bool WriteJobBytes(RenderPDEV *pdev, const void *bytes, DWORD count) {
@@ -140,10 +106,9 @@ bool WriteJobBytes(RenderPDEV *pdev, const void *bytes, DWORD count) {
 bool FlushJobOutput(RenderPDEV *pdev) {
   RenderJob &job = JobOf(pdev);
   job.out.suppress = pdev->bOutputSuppressed != 0;
-  if (job.out.waiting > 0 && !job.out.suppress && (job.out.flags & kOutWriteFailed) == 0) {
-    job.out.flags |= kOutWritten;
-  }
+  bool had_bytes = job.out.waiting > 0 && !job.out.suppress;
   bool ok = FlushSpoolerBuffer(job.out);
+  if (ok && had_bytes) job.out.flags |= kOutWritten;
   SyncOutputState(pdev);
   return ok;
 }
@@ -155,7 +120,7 @@ void SyncOutputState(RenderPDEV *pdev) {
 }
 
 bool JobNeedsRecording(const RenderPDEV *pdev) {
-  const OEMDEV &b = pdev->pDevMode->oem;
+  const OEMDEV &b = pdev->pDevMode->devmode.block;
   if (b.bStopBlankPaper) return true;
   if (b.bNup && b.nNup >= 7 && b.nNup <= 9) return true;
   return false;
@@ -186,16 +151,21 @@ bool UpdateJobState(RenderPDEV *pdev, JobStateMode mode) {
     pdev->bOutputSuppressed = 0;
     pdev->bReplayCancelled = 0;
     ReadCustomPaperData(pdev);
+    LoadModelCommandTables(pdev);
+    const ModelCommandTables *tables = CommandTablesOf(pdev);
+    job.xl.begin_page_table = tables != nullptr ? &tables->begin_page : nullptr;
   }
   if (mode == kJobStateDisable) {
     pdev->bOutputSuppressed = 0;
     pdev->bReplayCancelled = 0;
+    job.xl.begin_page_table = nullptr;
+    FreeModelCommandTables(pdev);
   }
   return true;
 }
 
 void ResetGraphicsState(RenderPDEV *pdev) {
-  ResetXLGraphicsCache(JobOf(pdev).xl, EffectiveNupKind(pdev->pDevMode->oem) != 0);
+  ResetXLGraphicsCache(JobOf(pdev).xl, EffectiveNupKind(pdev->pDevMode->devmode.block) != 0);
 }
 
 void BeginRenderJob(RenderPDEV *pdev) {
@@ -230,7 +200,7 @@ void EndRenderJob(RenderPDEV *pdev) {
   RenderJob &job = JobOf(pdev);
   if (job.out.flags & kOutPageBegun) EndRenderPage(pdev);
   XLCloseJobSession(job.xl);
-  WriteJobTrailer(pdev);
+  WritePjlJobTrailer(pdev);
   job.xl.page.side_counter = 0;
   pdev->nSideCounter = 0;
   pdev->bSheetBegun = 0;

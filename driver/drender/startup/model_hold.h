@@ -1,6 +1,6 @@
 // The process's model tables, read once from the model description beside the render core and held by
 // reference count: one reference per device record and one the process keeps from the first record on.
-// (This is the call site of the shared model-data loader; it holds nothing else.)
+// The tables themselves are the model-data loader's (model/render_model_load.h).
 #pragma once
 
 #include <windows.h>

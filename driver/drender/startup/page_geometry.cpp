@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "job_devmode.h"
+#include "model_hold.h"
 
 namespace qv::render {
 namespace {
@@ -14,10 +15,21 @@ constexpr FLONG kDontJournal = 0x2000;
 
 bool Landscape(LONG orientation) { return orientation == 2; }
 
+// A paper as wide as the machine can print or wider reports the machine's printable width.
+void LimitToPrintableWidth(GDIINFO &gi, LONG physicalWidth) {
+  const RenderModelState *state = CurrentRenderModel();
+  const ModelInfo *model = state ? state->model : nullptr;
+  if (model == nullptr || (model->CustomPaperType != 2 && model->CustomPaperType != 3)) return;
+  LONG printable = model->nPrintableWidth;
+  if (printable <= 0 || physicalWidth < printable) return;
+  gi.ulHorzSize = static_cast<ULONG>(printable / 10);
+  gi.ulHorzRes = static_cast<ULONG>(int64_t{gi.ulLogPixelsX} * ((printable * 1000 + 127) / 254) / 1000);
+}
+
 }  // namespace
 
-PageGeometry BuildPageGeometry(const FullDevModeLayout &record, LONG orientation) {
-  const OEMDEV &b = record.oem;
+PageGeometry BuildPageGeometry(const FullDevMode &record, LONG orientation) {
+  const OEMDEV &b = record.devmode.block;
   bool landscape = Landscape(orientation);
   LONG w = b.sizPaper.cx, h = b.sizPaper.cy;
   LONG ml = b.rcMargin.left, mt = b.rcMargin.top, mr = b.rcMargin.right, mb = b.rcMargin.bottom;
@@ -56,7 +68,7 @@ PageGeometry BuildPageGeometry(const FullDevModeLayout &record, LONG orientation
 
 ULONG FillGdiInfo(const RenderPDEV &pdev, ULONG *buffer, ULONG size) {
   if (buffer == nullptr) return 0;
-  const OEMDEV &b = pdev.pDevMode->oem;
+  const OEMDEV &b = pdev.pDevMode->devmode.block;
   const PageGeometry &g = pdev.referenceGeometry;
   bool landscape = Landscape(pdev.nOrientation);
   bool mono = b.nBitsPixel == 1;
@@ -86,6 +98,7 @@ ULONG FillGdiInfo(const RenderPDEV &pdev, ULONG *buffer, ULONG size) {
   gi.ulHTPatternSize = pdev.devHalftone.HTPatternSize;
   gi.ulHTOutputFormat = mono ? HT_FORMAT_1BPP : HT_FORMAT_24BPP;
   gi.flHTFlags = HT_FLAG_HAS_BLACK_DYE;
+  LimitToPrintableWidth(gi, landscape ? g.paperHeight : g.paperWidth);
   ULONG n = std::min<ULONG>(size, sizeof gi);
   std::memcpy(buffer, &gi, n);
   return n;
@@ -93,10 +106,11 @@ ULONG FillGdiInfo(const RenderPDEV &pdev, ULONG *buffer, ULONG size) {
 
 ULONG FillDevInfo(const RenderPDEV &pdev, DEVINFO *buffer, ULONG size) {
   if (buffer == nullptr) return 0;
-  const OEMDEV &b = pdev.pDevMode->oem;
+  const OEMDEV &b = pdev.pDevMode->devmode.block;
   DEVINFO di{};
-  // Journaling is refused while EMF spooling is off; the device-option lookup comes with the model tables.
-  di.flGraphicsCaps = kGraphicsCaps | kDontJournal;
+  // Journaling is refused while EMF spooling is off.
+  di.flGraphicsCaps = kGraphicsCaps;
+  if (pdev.pDevMode->settings.Options.EMFSpool == 0) di.flGraphicsCaps |= kDontJournal;
   bool overlay = b.bWmk || (b.CoverPrinter.bSeparator && b.CoverPrinter.nSeparatorMode);
   if (overlay && (GetVersion() & 0xFF) >= 6) di.flGraphicsCaps &= ~kDontJournal;
   di.lfDefaultFont = pdev.lfDefault;

@@ -8,7 +8,7 @@
 
 namespace qv::render {
 
-PageGeometry BuildPageGeometry(const FullDevModeLayout &record, LONG orientation);
+PageGeometry BuildPageGeometry(const FullDevMode &record, LONG orientation);
 // Both write at most the caller's size and at most the structure's; they return the bytes written.
 ULONG FillGdiInfo(const RenderPDEV &pdev, ULONG *buffer, ULONG size);
 ULONG FillDevInfo(const RenderPDEV &pdev, DEVINFO *buffer, ULONG size);

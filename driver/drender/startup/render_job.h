@@ -16,8 +16,10 @@ struct RenderJob {
 // The job state of a checked record (created with the record).
 inline RenderJob &JobOf(RenderPDEV *pdev) { return *pdev->pJob; }
 
-// Every stream byte of the framing goes here; false once a write to the spooler failed.
+// Bytes of the job that do not come through the stream writers' sink (the PJL header and trailer); false
+// once a write to the spooler failed.
 bool WriteJobBytes(RenderPDEV *pdev, const void *bytes, DWORD count);
+// Sends what waits in the output buffer; false once a write to the spooler failed.
 bool FlushJobOutput(RenderPDEV *pdev);
 // The record's copy of the output state bits follows the buffer's.
 void SyncOutputState(RenderPDEV *pdev);

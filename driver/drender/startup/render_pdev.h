@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "full_devmode_layout.h"
+#include "devmode.h"
 
 namespace qv::render {
 
@@ -53,8 +53,8 @@ struct RenderPDEV {
   WORD wCheck;
   BYTE reserved2[2];
   DWORD dwSize;
-  FullDevModeLayout fullDevMode;
-  FullDevModeLayout *pDevMode;
+  FullDevMode fullDevMode;
+  FullDevMode *pDevMode;
   // Job values.
   LONG nOrientation, nResoH, nResoV, nResoHV, nCopies;
   DWORD cbOutputCapacity;
@@ -128,8 +128,8 @@ struct RenderPDEV {
 
 static_assert(offsetof(RenderPDEV, dwSize) == 4);
 static_assert(offsetof(RenderPDEV, fullDevMode) == 8);
-static_assert(offsetof(RenderPDEV, fullDevMode) + offsetof(FullDevModeLayout, oem) == 232);
-static_assert(offsetof(RenderPDEV, fullDevMode) + offsetof(FullDevModeLayout, deviceSettings) == 7648);
+static_assert(offsetof(RenderPDEV, fullDevMode) + offsetof(FullDevMode, devmode.block) == 232);
+static_assert(offsetof(RenderPDEV, fullDevMode) + offsetof(FullDevMode, settings) == 7648);
 static_assert(offsetof(RenderPDEV, pDevMode) == 8896);
 static_assert(offsetof(RenderPDEV, area11556) == 11556);
 static_assert(offsetof(RenderPDEV, dwJobId) == 14040);

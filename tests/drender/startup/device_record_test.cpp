@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "job_devmode.h"
 #include "model_hold.h"
 #include "qv/ddi.h"
+#include "qv/paths.h"
 #include "oemdev_block.h"
 #include "render_fixture.h"
 #include "render_pdev.h"
@@ -34,10 +36,10 @@ class DeviceRecordTest : public rtest::RenderFixture {
 
   // The printer's DEVMODE with private-block changes, checksum renewed.
   template <typename F>
-  FullDevModeLayout Changed(F change) {
-    FullDevModeLayout dm = enabled_devmode();
+  FullDevMode Changed(F change) {
+    FullDevMode dm = enabled_devmode();
     change(dm);
-    UpdateOEMDevChecksum(&dm.oem);
+    UpdateOEMDevChecksum(&dm.devmode.block);
     return dm;
   }
 };
@@ -154,16 +156,16 @@ TEST_F(DeviceRecordTest, PortraitA4At600Dpi) {
 
 TEST_F(DeviceRecordTest, LandscapeSwapsTheSizesAndLandscape270MovesTheOffset) {
   auto landscape = [&](bool turned) {
-    return Changed([&](FullDevModeLayout &dm) {
-      dm.dm.dmFields = DM_ORIENTATION;
-      dm.dm.dmOrientation = DMORIENT_LANDSCAPE;
-      dm.oem.rcMargin = {42, 100, 60, 80};
-      dm.oem.bLandscape270 = turned ? 1 : 0;
+    return Changed([&](FullDevMode &dm) {
+      dm.devmode.dm.dmFields = DM_ORIENTATION;
+      dm.devmode.dm.dmOrientation = DMORIENT_LANDSCAPE;
+      dm.devmode.block.rcMargin = {42, 100, 60, 80};
+      dm.devmode.block.bLandscape270 = turned ? 1 : 0;
     });
   };
   auto px = [](LONG m) { return 600 * ((m * 1000 + 127) / 254) / 1000; };
-  FullDevModeLayout plain = landscape(false), turned = landscape(true);
-  Device a = enable(&plain.dm), b = enable(&turned.dm);
+  FullDevMode plain = landscape(false), turned = landscape(true);
+  Device a = enable(&plain.devmode.dm), b = enable(&turned.devmode.dm);
   ASSERT_NE(a.pdev, nullptr);
   ASSERT_NE(b.pdev, nullptr);
   EXPECT_EQ(a.gdi.szlPhysSize.cx, 600 * 2970 / 254);
@@ -178,8 +180,8 @@ TEST_F(DeviceRecordTest, LandscapeSwapsTheSizesAndLandscape270MovesTheOffset) {
 }
 
 TEST_F(DeviceRecordTest, AWatermarkLetsTheJobBeJournaled) {
-  FullDevModeLayout dm = Changed([](FullDevModeLayout &d) { d.oem.bWmk = 1; });
-  Device d = enable(&dm.dm);
+  FullDevMode dm = Changed([](FullDevMode &d) { d.devmode.block.bWmk = 1; });
+  Device d = enable(&dm.devmode.dm);
   ASSERT_NE(d.pdev, nullptr);
   EXPECT_EQ(d.dev.flGraphicsCaps, 0x11Du);
   disable(d);
@@ -252,9 +254,9 @@ TEST_F(DeviceRecordTest, AResetTakesTheUsersOutputMethodAndStoresTheDefaultWhenT
     EXPECT_NE(b.pdev, nullptr);
     using Reset = BOOL(WINAPI *)(DHPDEV, DHPDEV);
     EXPECT_TRUE(entry<Reset>(INDEX_DrvResetPDEV)(a.pdev, b.pdev));
-    BYTE method = reinterpret_cast<RenderPDEV *>(b.pdev)->fullDevMode.oem.nOutputMethod;
-    const auto *record = reinterpret_cast<const FullDevModeLayout *>(reinterpret_cast<BYTE *>(b.pdev) + 8);
-    EXPECT_TRUE(CheckPrivateDevMode(&record->dm));
+    BYTE method = reinterpret_cast<RenderPDEV *>(b.pdev)->fullDevMode.devmode.block.nOutputMethod;
+    const auto *record = reinterpret_cast<const FullDevMode *>(reinterpret_cast<BYTE *>(b.pdev) + 8);
+    EXPECT_TRUE(CheckPrivateDevMode(&record->devmode.dm));
     disable(a);
     disable(b);
     return method;
@@ -272,4 +274,32 @@ TEST_F(DeviceRecordTest, AResetTakesTheUsersOutputMethodAndStoresTheDefaultWhenT
             ERROR_SUCCESS);
   RegCloseKey(key);
   EXPECT_EQ(reset_output_method(), 2);  // the low byte
+}
+
+TEST_F(DeviceRecordTest, WithoutTheModelFileNoRecordIsMadeAndTheModuleStays) {
+  WCHAR path[MAX_PATH] = {};
+  ASSERT_GT(GetModuleFileNameW(core(), path, MAX_PATH), 0u);
+  std::filesystem::path model = std::filesystem::path(*qv::host_path(path)).parent_path() / "QVPDRJ1D.VMD";
+  ASSERT_TRUE(std::filesystem::remove(model));
+  Device d = enable();
+  EXPECT_EQ(d.pdev, nullptr);
+  // The function table still answers.
+  EXPECT_NE(GetProcAddress(core(), "QueryFunctionTblPtr"), nullptr);
+}
+
+TEST_F(DeviceRecordTest, EmfSpoolingOnAllowsJournaling) {
+  FullDevMode stored = enabled_devmode();
+  stored.settings.Options.EMFSpool = 1;
+  HANDLE admin = nullptr;
+  std::u16string name = rtest::kPrinter;
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(name.data(), &admin, &defaults));
+  PRINTER_INFO_8W level8{&stored.devmode.dm};
+  ASSERT_TRUE(SetPrinterW(admin, 8, reinterpret_cast<LPBYTE>(&level8), 0)) << GetLastError();
+  ASSERT_TRUE(SavePrivateDevModePrinterData(admin, &stored.settings));
+  ClosePrinter(admin);
+  Device d = enable();
+  ASSERT_NE(d.pdev, nullptr);
+  EXPECT_EQ(d.dev.flGraphicsCaps, 0x11Du);
+  disable(d);
 }

@@ -15,7 +15,8 @@ namespace {
 namespace xl {
 constexpr uint8_t kBeginSession = 0x41, kEndSession = 0x42, kBeginPage = 0x43, kEndPage = 0x44;
 constexpr uint8_t kOpenDataSource = 0x48, kCloseDataSource = 0x49;
-constexpr uint16_t kMediaSource = 38, kOrientation = 40, kCustomMediaSize = 47, kPageCopies = 49;
+constexpr uint16_t kMediaSize = 37, kMediaSource = 38, kOrientation = 40, kPageCopies = 49;
+constexpr uint16_t kSimplexPageMode = 52, kDuplexPageMode = 53;
 constexpr uint16_t kUnitsPerMeasure = 137;
 }  // namespace xl
 
@@ -64,6 +65,11 @@ TEST_F(PrintJobTest, TwoPagesFrameOneSessionThatDecodesWhole) {
   ASSERT_TRUE(decoded) << decoded.error.offset << ": " << decoded.error.message;
   const qv::pclxl::Job &job = *decoded.job;
   EXPECT_EQ(job.header, ") HP-PCL XL;3;0;");  // the model's PDLType 3.0
+  // The model's job header before the stream, its trailer after it.
+  EXPECT_EQ(job.prefix.rfind("\x1B%-12345X@PJL\r\n", 0), 0u) << job.prefix;
+  EXPECT_NE(job.prefix.find("@PJL JOB NAME=\"Render job\"\r\n"), std::string::npos) << job.prefix;
+  EXPECT_TRUE(job.prefix.ends_with("@PJL ENTER LANGUAGE=PCLXL\r\n")) << job.prefix;
+  EXPECT_NE(job.suffix.find("@PJL EOJ"), std::string::npos) << job.suffix;
   std::vector<uint8_t> frame;
   for (uint8_t op : OpCodes(job)) {
     if (op == xl::kBeginSession || op == xl::kOpenDataSource || op == xl::kBeginPage || op == xl::kEndPage ||
@@ -82,12 +88,14 @@ TEST_F(PrintJobTest, TwoPagesFrameOneSessionThatDecodesWhole) {
   auto pages = job.all(xl::kBeginPage);
   ASSERT_EQ(pages.size(), 2u);
   ASSERT_NE(pages[0]->find(xl::kMediaSource), nullptr);  // the tray once, at the first page
+  EXPECT_EQ(pages[0]->find(xl::kMediaSource)->value.number(), 1);  // automatic selection
   EXPECT_EQ(pages[1]->find(xl::kMediaSource), nullptr);
+  ASSERT_NE(pages[0]->find(xl::kSimplexPageMode), nullptr);
   for (const auto *page : pages) {
     ASSERT_NE(page->find(xl::kOrientation), nullptr);
     EXPECT_EQ(page->find(xl::kOrientation)->value.number(), 0);  // portrait
-    ASSERT_NE(page->find(xl::kCustomMediaSize), nullptr);
-    EXPECT_EQ(page->find(xl::kCustomMediaSize)->value.numbers, (std::vector<double>{2100, 2970}));  // A4
+    ASSERT_NE(page->find(xl::kMediaSize), nullptr);
+    EXPECT_EQ(page->find(xl::kMediaSize)->value.number(), 2);  // eA4Paper
   }
   for (const auto *end : job.all(xl::kEndPage)) {
     ASSERT_NE(end->find(xl::kPageCopies), nullptr);
@@ -95,13 +103,15 @@ TEST_F(PrintJobTest, TwoPagesFrameOneSessionThatDecodesWhole) {
   }
 }
 
-TEST_F(PrintJobTest, TheApplicationsPaperOrientationAndCopiesReachTheStream) {
-  qv::render::FullDevModeLayout dm = enabled_devmode();
-  dm.dm.dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES;
-  dm.dm.dmOrientation = DMORIENT_LANDSCAPE;
-  dm.dm.dmPaperSize = 8;  // A3
-  dm.dm.dmCopies = 3;
-  Device d = enable(&dm.dm);
+TEST_F(PrintJobTest, TheApplicationsPaperOrientationCopiesTrayAndDuplexReachTheStream) {
+  FullDevMode dm = enabled_devmode();
+  dm.devmode.dm.dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES | DM_DEFAULTSOURCE | DM_DUPLEX;
+  dm.devmode.dm.dmOrientation = DMORIENT_LANDSCAPE;
+  dm.devmode.dm.dmPaperSize = 8;  // A3
+  dm.devmode.dm.dmCopies = 3;
+  dm.devmode.dm.dmDefaultSource = 258;  // Tray 2
+  dm.devmode.dm.dmDuplex = DMDUP_VERTICAL;
+  Device d = enable(&dm.devmode.dm);
   ASSERT_NE(d.so, nullptr);
   Result r = Print(d, 2);
   EXPECT_TRUE(r.pages && r.end_doc);
@@ -109,13 +119,25 @@ TEST_F(PrintJobTest, TheApplicationsPaperOrientationAndCopiesReachTheStream) {
 
   auto decoded = qv::pclxl::decode_job(Bytes(delivered()));
   ASSERT_TRUE(decoded) << decoded.error.offset << ": " << decoded.error.message;
-  for (const auto *page : decoded.job->all(xl::kBeginPage)) {
+  auto pages = decoded.job->all(xl::kBeginPage);
+  ASSERT_EQ(pages.size(), 2u);
+  ASSERT_NE(pages[0]->find(xl::kMediaSource), nullptr);
+  EXPECT_EQ(pages[0]->find(xl::kMediaSource)->value.number(), 5);  // eLowerCassette
+  EXPECT_NE(pages[0]->find(xl::kDuplexPageMode), nullptr);
+  for (const auto *page : pages) {
+    ASSERT_NE(page->find(xl::kOrientation), nullptr);
     EXPECT_EQ(page->find(xl::kOrientation)->value.number(), 1);  // landscape
-    EXPECT_EQ(page->find(xl::kCustomMediaSize)->value.numbers, (std::vector<double>{2970, 4200}));
+    ASSERT_NE(page->find(xl::kMediaSize), nullptr);
+    EXPECT_EQ(page->find(xl::kMediaSize)->value.number(), 5);  // eA3Paper
   }
+  EXPECT_NE(decoded.job->prefix.find("@PJL SET DUPLEX=ON"), std::string::npos) << decoded.job->prefix;
+  EXPECT_NE(decoded.job->prefix.find("@PJL SET ORIENTATION=LANDSCAPE"), std::string::npos);
   auto ends = decoded.job->all(xl::kEndPage);
   ASSERT_EQ(ends.size(), 2u);
-  for (const auto *end : ends) EXPECT_EQ(end->find(xl::kPageCopies)->value.number(), 3);
+  for (const auto *end : ends) {
+    ASSERT_NE(end->find(xl::kPageCopies), nullptr);
+    EXPECT_EQ(end->find(xl::kPageCopies)->value.number(), 3);
+  }
 }
 
 TEST_F(PrintJobTest, AFailedSpoolerWriteFailsTheCallThatHitIt) {
@@ -172,6 +194,8 @@ TEST_F(PrintJobTest, AResetBetweenPagesContinuesTheJobWithoutASecondHeader) {
   EXPECT_EQ(decoded.job->all(xl::kBeginPage).size(), 2u);
   EXPECT_EQ(decoded.job->all(xl::kEndSession).size(), 1u);
   EXPECT_EQ(out.find(") HP-PCL XL;"), out.rfind(") HP-PCL XL;"));
+  EXPECT_EQ(out.find("@PJL JOB NAME"), out.rfind("@PJL JOB NAME"));
+  EXPECT_NE(decoded.job->suffix.find("@PJL EOJ"), std::string::npos);
 }
 
 TEST_F(PrintJobTest, DocumentNameJobIdsAndPageCounters) {
@@ -206,4 +230,26 @@ TEST_F(PrintJobTest, DocumentNameJobIdsAndPageCounters) {
   EXPECT_EQ(pdev->nPageCount3, 2);  // never reset
   EXPECT_EQ(pdev->dwOutputState, 0u);
   disable(d);
+}
+
+TEST_F(PrintJobTest, DrawingCallsMarkThePageAndKeepTheStreamWhole) {
+  Device d = enable();
+  ASSERT_NE(d.so, nullptr);
+  auto *pdev = reinterpret_cast<qv::render::RenderPDEV *>(d.pdev);
+  std::u16string doc = u"Drawn", type = u"RAW";
+  DOC_INFO_1W di{doc.data(), nullptr, type.data()};
+  DWORD job = StartDocPrinterW(printer(), 1, reinterpret_cast<LPBYTE>(&di));
+  ASSERT_TRUE(entry<PFN_DrvStartDoc>(INDEX_DrvStartDoc)(d.so, doc.data(), job));
+  ASSERT_TRUE(entry<PFN_DrvStartPage>(INDEX_DrvStartPage)(d.so));
+  EXPECT_EQ(pdev->bPageHasDrawing, 0u);
+  using LineTo = BOOL(WINAPI *)(SURFOBJ *, CLIPOBJ *, BRUSHOBJ *, LONG, LONG, LONG, LONG, RECTL *, ULONG);
+  entry<LineTo>(INDEX_DrvLineTo)(d.so, nullptr, nullptr, 0, 0, 100, 100, nullptr, 13);  // drawn by the engine, if at all
+  EXPECT_EQ(pdev->bPageHasDrawing, 1u);
+  ASSERT_TRUE(entry<PFN_DrvSendPage>(INDEX_DrvSendPage)(d.so));
+  ASSERT_TRUE(entry<PFN_DrvEndDoc>(INDEX_DrvEndDoc)(d.so, 0));
+  ASSERT_TRUE(EndDocPrinter(printer()));
+  disable(d);
+  auto decoded = qv::pclxl::decode_job(Bytes(delivered()));
+  ASSERT_TRUE(decoded) << decoded.error.offset << ": " << decoded.error.message;
+  EXPECT_EQ(decoded.job->all(xl::kEndPage).size(), 1u);
 }

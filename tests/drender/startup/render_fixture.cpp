@@ -111,10 +111,10 @@ void RenderFixture::disable(Device &d) {
   d = Device{};
 }
 
-qv::render::FullDevModeLayout RenderFixture::enabled_devmode() {
+FullDevMode RenderFixture::enabled_devmode() {
   Device d = enable();
   EXPECT_NE(d.pdev, nullptr);
-  qv::render::FullDevModeLayout copy{};
+  FullDevMode copy{};
   // The working record sits 8 bytes into the device record, as the UI driver's copy shows it.
   if (d.pdev) std::memcpy(&copy, reinterpret_cast<const BYTE *>(d.pdev) + 8, sizeof copy);
   disable(d);

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "full_devmode_layout.h"
+#include "devmode.h"
 
 namespace rtest {
 
@@ -34,7 +34,7 @@ class RenderFixture : public ::testing::Test {
   std::string delivered() const;  // what reached the port
 
   // The printer's own driver DEVMODE as an application would get it, for changing public fields.
-  qv::render::FullDevModeLayout enabled_devmode();
+  FullDevMode enabled_devmode();
 
   // A whole device through the function table: enable, complete, surface.
   struct Device {

@@ -76,7 +76,9 @@ TEST(Time, ClocksAgreeAndMove) {
   ASSERT_TRUE(QueryPerformanceFrequency(&f));
   EXPECT_GE(GetTickCount64() - t0, 19u);
   EXPECT_GE((q1.QuadPart - q0.QuadPart) * 1000 / f.QuadPart, 19);
-  EXPECT_EQ(GetTickCount(), static_cast<DWORD>(GetTickCount64()));
+  // The two counts are read one after the other, so a tick may pass between them.
+  DWORD ticks = GetTickCount();
+  EXPECT_LE(static_cast<DWORD>(GetTickCount64()) - ticks, 50u);
 
   TIME_ZONE_INFORMATION tz;
   EXPECT_NE(GetTimeZoneInformation(&tz), TIME_ZONE_ID_INVALID);

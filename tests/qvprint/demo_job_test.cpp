@@ -1,0 +1,96 @@
+// The main job end to end: the sample printed by qvprint through the demo printer with the real driver
+// (graphics entry stub, render core, model files from the driver folder) decodes whole as one PJL + PCL XL job
+// that carries the paper, copies and duplex asked for on the command line.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "pclxl_decode.h"
+#include "qvtest.h"
+
+namespace {
+namespace fs = std::filesystem;
+using qv::pclxl::Job;
+using qv::pclxl::Operation;
+
+std::string quote(const fs::path &p) { return "'" + p.string() + "'"; }
+
+// Prints `page_file` on the demo printer with `options`; the decoded job, or a failure naming what went wrong.
+testing::AssertionResult print_demo(const fs::path &page_file, const std::string &options, Job *job) {
+  fs::path out = qvtest::root() / "demo-job.prn";
+  std::string messages;
+  int rc = qvtest::run(quote(QV_QVPRINT) + " --root " + quote(qvtest::root()) + " --driver-folder " +
+                           quote(qvtest::driver_dir()) + " " + options + " " + quote(page_file) + " -o " + quote(out),
+                       &messages);
+  if (rc != 0) return testing::AssertionFailure() << "qvprint exit " << rc << ": " << messages;
+  std::ifstream in(out, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto decoded = qv::pclxl::decode_job(bytes);
+  if (!decoded)
+    return testing::AssertionFailure() << "at " << decoded.error.offset << ": " << decoded.error.message;
+  *job = *decoded.job;
+  return testing::AssertionSuccess();
+}
+
+const qv::pclxl::Attribute *named(const Operation &op, const std::string &name) {
+  for (const auto &a : op.attributes)
+    if (qv::pclxl::attribute_name(a.id) == name) return &a;
+  return nullptr;
+}
+
+std::vector<std::string> operator_names(const Job &job) {
+  std::vector<std::string> names;
+  for (const Operation &op : job.operations) names.emplace_back(op.name());
+  return names;
+}
+
+TEST(DemoJob, TheSampleIsOneSessionWithAPagePerPage) {
+  Job job;
+  ASSERT_TRUE(print_demo(qvtest::source_dir() / "samples" / "sample.qvp", "--title Sample", &job));
+  EXPECT_EQ(job.prefix.rfind("\x1b%-12345X@PJL", 0), 0u) << job.prefix;
+  EXPECT_NE(job.prefix.find("@PJL JOB NAME=\"Sample\""), std::string::npos) << job.prefix;
+  EXPECT_NE(job.prefix.find("@PJL ENTER LANGUAGE=PCLXL"), std::string::npos) << job.prefix;
+  EXPECT_EQ(job.header, ") HP-PCL XL;3;0;");
+  EXPECT_NE(job.suffix.find("@PJL EOJ"), std::string::npos) << job.suffix;
+
+  std::vector<std::string> frame;
+  for (const std::string &name : operator_names(job))
+    if (name == "BeginSession" || name == "OpenDataSource" || name == "BeginPage" || name == "EndPage" ||
+        name == "CloseDataSource" || name == "EndSession")
+      frame.push_back(name);
+  EXPECT_EQ(frame, (std::vector<std::string>{"BeginSession", "OpenDataSource", "BeginPage", "EndPage", "BeginPage",
+                                             "EndPage", "CloseDataSource", "EndSession"}));
+  // The sample's pages name their own paper and orientation: A4 portrait, then Letter landscape.
+  auto pages = job.all(0x43);
+  ASSERT_EQ(pages.size(), 2u);
+  const struct {
+    double size, orientation;
+  } expected[] = {{2, 0}, {0, 1}};
+  for (size_t i = 0; i < pages.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_NE(named(*pages[i], "MediaSize"), nullptr);
+    EXPECT_EQ(named(*pages[i], "MediaSize")->value.number(), expected[i].size);
+    ASSERT_NE(named(*pages[i], "Orientation"), nullptr);
+    EXPECT_EQ(named(*pages[i], "Orientation")->value.number(), expected[i].orientation);
+  }
+}
+
+TEST(DemoJob, CopiesDuplexAndPaperFromTheCommandLineReachTheStream) {
+  fs::path page = qvtest::root() / "one-page.qvp";
+  std::ofstream(page) << "qvprint 1\npage\ntext 20 20 \"One page\"\n";
+  Job job;
+  ASSERT_TRUE(print_demo(page, "--copies 3 --duplex long --paper A3", &job));
+  EXPECT_NE(job.prefix.find("@PJL SET DUPLEX=ON"), std::string::npos) << job.prefix;
+  auto begin = job.all(0x43), end = job.all(0x44);
+  ASSERT_EQ(begin.size(), 1u);
+  ASSERT_EQ(end.size(), 1u);
+  ASSERT_NE(named(*begin[0], "MediaSize"), nullptr);
+  EXPECT_EQ(named(*begin[0], "MediaSize")->value.number(), 5);  // A3
+  EXPECT_NE(named(*begin[0], "DuplexPageMode"), nullptr);
+  ASSERT_NE(named(*end[0], "PageCopies"), nullptr);
+  EXPECT_EQ(named(*end[0], "PageCopies")->value.number(), 3);
+}
+
+}  // namespace
