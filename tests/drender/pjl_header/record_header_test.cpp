@@ -44,8 +44,8 @@ TEST(RecordHeader, ValuesOfTheRecordReachThePort) {
   pdev->dwJobId = job_id;
   std::memcpy(pdev->szPrinterName, spltest::kPrinter, std::char_traits<char16_t>::length(spltest::kPrinter) * 2);
   std::memcpy(pdev->szDocName, doc.data(), doc.size() * 2);
-  std::memcpy(pdev->fullDevMode.deviceSettings + 1185, u"HOST-9", 12);
-  OEMDEV &settings = pdev->fullDevMode.oem;
+  std::memcpy(reinterpret_cast<BYTE *>(&pdev->fullDevMode.settings) + 1185, u"HOST-9", 12);
+  OEMDEV &settings = pdev->fullDevMode.devmode.block;
   settings.nCopies = 1;
   settings.nDuplex = 1;
   qv::render::SetModelCommandTables(pdev.get(), pjltest::LoadTables(pjltest::CompileSource("QVPDRJ1M.src")));
