@@ -194,6 +194,7 @@ PjlJob PjlJobOf(RenderPDEV *pdev) {
   const RenderModelState *state = CurrentRenderModel();
   PjlJob job;
   job.settings = &record.devmode.block;
+  job.public_collate = record.devmode.dm.dmCollate == DMCOLLATE_TRUE;
   job.model = state ? state->model : nullptr;
   job.job_retention_default = state ? state->job_retention_default : 0;
   job.commands = CommandTablesOf(pdev);
