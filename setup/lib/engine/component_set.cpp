@@ -18,7 +18,7 @@ enum CompRow : int {
   kCommonUrl = 1, kCommonDriverDate = 2, kSearchUsbId = 9, kSearchSnmpId = 10, kSnmpStatus = 11,
   kSnmpCommunity = 12, kSnmpDeviceIndex = 13, kCompDate = 14, kCompVer = 15, kCompUrl = 16, kPrinterAddName = 17,
   kPrinterAddShortName = 18, kUninstInfo = 19, kDriverName = 20, kDriverIfPath = 26, kSuffixName = 27,
-  kCommandLine = 30,
+  kToolName = 28, kToolDate = 29, kCommandLine = 30,
 };
 
 // One [Common] value; nullopt-like through the flag.
@@ -35,10 +35,10 @@ Value Common(const std::u16string &file, int row, LPCWSTR default_value = nullpt
   return v;
 }
 
-Value Comp(const std::u16string &file, int row, int n, DWORD code) {
+Value Comp(const std::u16string &file, int row, int n, DWORD code, DWORD os = GetOsType()) {
   std::vector<WCHAR> out(kValueChars);
   Value v;
-  v.found = GetDriverIniCompValue(file.c_str(), row, out.data(), kValueChars, nullptr, n, GetOsType(), code) == 1;
+  v.found = GetDriverIniCompValue(file.c_str(), row, out.data(), kValueChars, nullptr, n, os, code) == 1;
   if (v.found) v.text = out.data();
   return v;
 }
@@ -110,51 +110,95 @@ bool ReadDriverCodes(ComponentSet &set) {
   return true;
 }
 
+// The code a component is read for: the selected one, else the installed driver's when the set has it.
+DWORD ComponentCode(const ComponentSet &set, DWORD s, DWORD installed, int force) {
+  if (force || !installed) return s;
+  return IsDriverCodeOfSet(set, installed) ? installed : set.driver_codes[0];
+}
+
+// The keys every INF driver has, for code W of the system `os`; `error` notes a required key that is absent.
+struct InfReader {
+  const ComponentSet &set;
+  int n;
+  DWORD w, os;
+  bool error = false;
+  Value Need(int row, bool required) {
+    Value v = Comp(set.ini_path, row, n, w, os);
+    if (!v.found && required) error = true;
+    return v;
+  }
+  // InfPath onwards; answers whether InfPath was there.
+  bool Files(DRVINI_COMP_INF &c, const std::u16string &folder) {
+    const Value inf = Need(24, false);
+    const Value uninst = Need(kUninstInfo, true);
+    c.inf_path = folder + inf.text;
+    c.uninst_info = c.inf_path + u"\\" + uninst.text;
+    const Value add_name = Need(kPrinterAddName, false), short_name = Need(kPrinterAddShortName, false);
+    c.printer_add_name = add_name.found ? add_name.text : set.name;
+    c.printer_add_short_name = short_name.found ? short_name.text : set.name;
+    const Value src = Need(25, false);
+    if (src.found)
+      c.source_dir = folder + src.text;
+    else
+      c.source_dir = c.inf_path.find(u';') != std::u16string::npos ? FolderOf(c.inf_path) : c.inf_path;
+    const Value ifpath = Need(kDriverIfPath, false);
+    c.has_driver_if_path = ifpath.found;
+    c.driver_if_path = ifpath.text;
+    return inf.found;
+  }
+  void Identity(DRVINI_COMP_INF &c, bool web_update) {
+    c.name = Need(21, true).text;
+    c.kind = 0;
+    ReadDate(Need(kCompDate, web_update), c.date);
+    c.version = Need(kCompVer, false).text;
+    c.url = Need(kCompUrl, web_update).text;
+  }
+};
+
 // The INF component n for code S; false on an error that fails the whole read.
 bool ReadInfComponent(ComponentSet &set, int n, DWORD s, int force, const std::u16string &folder) {
   const ComponentEnvironment &env = CurrentComponentEnvironment();
   const Value driver_name = Comp(set.ini_path, kDriverName, n, s);
   if (!driver_name.found) return false;
   const DWORD installed = env.installed_driver_lang ? env.installed_driver_lang(n - 1, driver_name.text, GetOsType()) : 0;
-  DWORD w = s;
-  if (!force && installed) w = IsDriverCodeOfSet(set, installed) ? installed : set.driver_codes[0];
+  InfReader r{set, n, ComponentCode(set, s, installed, force), GetOsType()};
   auto c = std::make_unique<DRVINI_COMP_INF>();
-  bool error = false;
-  auto need = [&](int row, bool required) {
-    Value v = Comp(set.ini_path, row, n, w);
-    if (!v.found && required) error = true;
-    return v;
-  };
   c->driver_name = driver_name.text;
-  c->name = need(21, true).text;
-  c->kind = 0;
-  ReadDate(need(kCompDate, env.web_update_allowed), c->date);
-  c->version = need(kCompVer, false).text;
-  c->url = need(kCompUrl, env.web_update_allowed).text;
-  const Value inf = need(24, false);
-  const Value uninst = need(kUninstInfo, true);
-  c->inf_path = folder + inf.text;
-  c->uninst_info = c->inf_path + u"\\" + uninst.text;
-  const Value add_name = need(kPrinterAddName, false), short_name = need(kPrinterAddShortName, false);
-  c->printer_add_name = add_name.found ? add_name.text : set.name;
-  c->printer_add_short_name = short_name.found ? short_name.text : set.name;
-  const Value src = need(25, false);
-  if (src.found)
-    c->source_dir = folder + src.text;
-  else
-    c->source_dir = c->inf_path.find(u';') != std::u16string::npos ? FolderOf(c->inf_path) : c->inf_path;
-  const Value ifpath = need(kDriverIfPath, false);
-  c->has_driver_if_path = ifpath.found;
-  c->driver_if_path = ifpath.text;
-  Value suffix = need(kSuffixName, false);
+  r.Identity(*c, env.web_update_allowed);
+  const bool has_inf = r.Files(*c, folder);
+  Value suffix = r.Need(kSuffixName, false);
   if (suffix.found && !suffix.text.empty() && suffix.text[0] == u'\\') suffix.text.erase(0, 1);
   c->has_suffix_name = suffix.found;
   c->printer_add_suffix_name = suffix.text;
-  if (inf.found && error) return false;
-  c->valid = inf.found ? 1 : 0;
-  c->driver_code = w;
+  if (has_inf && r.error) return false;
+  c->valid = has_inf ? 1 : 0;
+  c->driver_code = r.w;
   c->installed_code = installed;
   if (set.component_count < kMaxComponents) set.components[set.component_count++] = std::move(c);
+  return true;
+}
+
+// The other system's driver n for code S; false when the group's list ends here.
+bool ReadOtherOsDriver(ComponentSet &set, size_t group, int n, DWORD s, int force, const std::u16string &folder) {
+  const ComponentEnvironment &env = CurrentComponentEnvironment();
+  const DWORD os = kOtherOsGroups[group];
+  const Value driver_name = Comp(set.ini_path, kDriverName, n, s, os);
+  const DWORD installed =
+      driver_name.found && env.installed_driver_lang ? env.installed_driver_lang(n - 1, driver_name.text, os) : 0;
+  InfReader r{set, n, ComponentCode(set, s, installed, force), os};
+  r.error = !driver_name.found;
+  auto c = std::make_unique<DRVINI_COMP_INF>();
+  c->driver_name = driver_name.text;
+  r.Identity(*c, env.web_update_allowed);
+  const Value type = r.Need(22, false);
+  if (!type.found) return false;
+  if (!qv::iequals(type.text, u"inf")) return true;
+  const bool has_inf = r.Files(*c, folder);
+  c->valid = has_inf && !r.error ? 1 : 0;
+  c->driver_code = r.w;
+  c->installed_code = installed;
+  auto &list = set.other_os_drivers[group];
+  if (list.size() < static_cast<size_t>(kMaxOtherOsDrivers)) list.push_back(std::move(c));
   return true;
 }
 
@@ -193,7 +237,11 @@ ComponentEnvironment &CurrentComponentEnvironment() {
   return env;
 }
 
-void ResetComponentSet(ComponentSet &set) { set = ComponentSet{}; }
+void ResetComponentSet(ComponentSet &set) {
+  ComponentSet *next = set.next;
+  set = ComponentSet{};
+  set.next = next;
+}
 
 void CopyComponentSet(ComponentSet &dest, const ComponentSet &src) {
   ResetComponentSet(dest);
@@ -220,6 +268,9 @@ void CopyComponentSet(ComponentSet &dest, const ComponentSet &src) {
   dest.snmp_status = src.snmp_status;
   dest.snmp_community = src.snmp_community;
   dest.snmp_device_index = src.snmp_device_index;
+  for (size_t g = 0; g < src.other_os_drivers.size(); ++g)
+    for (const auto &d : src.other_os_drivers[g])
+      dest.other_os_drivers[g].push_back(std::make_unique<DRVINI_COMP_INF>(*d));
 }
 
 int SelectDriverCodeIndex(const ComponentSet &set, DWORD requested) {
@@ -255,6 +306,8 @@ int ReadComponents(ComponentSet &set, DWORD driver_code, int force) {
   ApplyNumberList(set, 7, [&](int i) { set.components[i]->is_default = set.components[i]->selected = 1; });
   ApplyNumberList(set, 5, [&](int i) { set.choice_group[i] = 1; });
   ApplyNumberList(set, 6, [&](int i) { set.select_group[i] = 1; });
+  if (auto build = CurrentComponentEnvironment().p2p_copy_lists)
+    build(set.component_count ? set.components[set.component_count - 1]->driver_code : driver_code);
   return 1;
 }
 
@@ -276,7 +329,8 @@ int LoadDriverIniSet(ComponentSet &set, LPCWSTR driver_ini, LANGID lang) {
   set.snmp_device_index = Decimal(Common(set.ini_path, kSnmpDeviceIndex, u"1").text);
   if (!ReadDriverCodes(set)) return 0;
   ReadDate(Common(set.ini_path, kCommonDriverDate), set.date);
-  return ReadComponents(set, static_cast<DWORD>(CurrentComponentEnvironment().dest_code) << 16 | lang, 0);
+  const DWORD code = static_cast<DWORD>(CurrentComponentEnvironment().dest_code) << 16 | lang;
+  return ReadComponents(set, code, 0) && ReadOtherOsDrivers(set, code, 0) ? 1 : 0;
 }
 
 int IsComponentSelected(const ComponentSet &set, int index) {
@@ -327,4 +381,29 @@ int IsDriverCodeOfSet(const ComponentSet &set, DWORD code) {
   for (int i = 0; i < kMaxDriverCodes && set.driver_codes[i]; ++i)
     if (set.driver_codes[i] == code) return 1;
   return 0;
+}
+
+int LoadToolIniSet(ComponentSet &set, LPCWSTR tool_ini, LANGID lang) {
+  ResetComponentSet(set);
+  set.ini_path = qv::wview(tool_ini);
+  const Value name = Common(set.ini_path, kToolName);
+  if (!name.found) return 0;
+  set.name = name.text;
+  set.url = Common(set.ini_path, kCommonUrl).text;
+  if (!ReadDriverCodes(set)) return 0;
+  ReadDate(Common(set.ini_path, kToolDate), set.date);
+  return ReadComponents(set, static_cast<DWORD>(CurrentComponentEnvironment().dest_code) << 16 | lang, 0);
+}
+
+int ReadOtherOsDrivers(ComponentSet &set, DWORD driver_code, int force) {
+  for (auto &list : set.other_os_drivers) list.clear();
+  const Value count = Common(set.ini_path, 3);
+  const int num = count.found ? static_cast<int>(Decimal(count.text)) : 0;
+  if (num <= 0) return 0;
+  const DWORD s = set.driver_code_count ? set.driver_codes[SelectDriverCodeIndex(set, driver_code)] : 0;
+  const std::u16string folder = FolderOf(set.ini_path);
+  for (size_t g = 0; g < kOtherOsGroups.size(); ++g)
+    for (int n = 1; n <= num; ++n)
+      if (!ReadOtherOsDriver(set, g, n, s, force, folder)) break;
+  return 1;
 }

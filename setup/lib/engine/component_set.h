@@ -4,6 +4,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/unf_lang_cache.h"
 #include "windows.h"
@@ -12,6 +13,7 @@ constexpr int kMaxComponents = 20;
 constexpr int kMaxDriverCodes = 100;
 constexpr int kMaxUsbIds = 20;
 constexpr int kMaxSnmpIds = 100;
+constexpr int kMaxOtherOsDrivers = 20;
 
 struct DRVINI_COMPBASE {
   virtual ~DRVINI_COMPBASE() = default;
@@ -42,6 +44,11 @@ struct DRVINI_COMP_TOOL : DRVINI_COMPBASE {
   std::u16string command_line;
 };
 
+// The OsType each other-system group is read for: 98, Me, NT 4.0, 2000, XP, Server 2003, Vista, and the x64
+// XP, Server 2003 and Vista.
+constexpr std::array<DWORD, 10> kOtherOsGroups = {0x5,    0x11,   0x500,    0x900,    0x1100,
+                                                  0x2100, 0x4100, 0x801100, 0x802100, 0x804100};
+
 struct ComponentSet {
   std::u16string ini_path;
   int component_count = 0;
@@ -65,6 +72,9 @@ struct ComponentSet {
   DWORD snmp_status = 0;
   std::u16string snmp_community;
   DWORD snmp_device_index = 0;
+  // Drivers other systems' clients of a shared printer can get, per system group (kOtherOsGroups).
+  std::array<std::vector<std::unique_ptr<DRVINI_COMP_INF>>, 10> other_os_drivers;
+  ComponentSet *next = nullptr;  // the following Tool.ini set of a chain; kept across a reset
 };
 
 // What the set reader needs of the setup configuration and the driver list; the owner fills it before a read.
@@ -73,6 +83,10 @@ struct ComponentEnvironment {
   bool web_update_allowed = true;  // CompDate and CompURL are then required
   // The code of an already installed driver of that name for the component index, 0 when none.
   DWORD (*installed_driver_lang)(int index, const std::u16string &driver_name, DWORD os_type) = GetInstalledDriverLang;
+  std::u16string tool_folder;  // the media's tool folder, as GetToolRelativeDir cuts it from a path
+  // With the ordinary peer-to-peer monitor, the setup configuration's copy lists follow the code of the last
+  // component read (SetupMang::BuildP2PCopyLists); null otherwise.
+  void (*p2p_copy_lists)(DWORD code) = nullptr;
 };
 ComponentEnvironment &CurrentComponentEnvironment();
 
@@ -81,7 +95,23 @@ void ResetComponentSet(ComponentSet &set);
 void CopyComponentSet(ComponentSet &dest, const ComponentSet &src);
 
 int LoadDriverIniSet(ComponentSet &set, LPCWSTR driver_ini, LANGID lang);
+int LoadToolIniSet(ComponentSet &set, LPCWSTR tool_ini, LANGID lang);
+// A new set for <folder>\Driver.ini: 1 and *out, or 0 and nothing made.
+int LoadDriverSet(LPCWSTR folder, LANGID lang, ComponentSet **out);
+// One set per sub-folder of the folder (names beginning with "." skipped) whose Tool.ini reads, chained in
+// enumeration order; the number of sets, *out the first (null when none).
+int LoadToolSets(LPCWSTR folder, LANGID lang, ComponentSet **out);
+// Destroys a chain of sets made by the two loaders.
+void FreeComponentSetList(ComponentSet *first);
+
+// Each answers into its own shared buffer, valid until the next call of the same function.
+LPCWSTR GetDirOfPath(LPCWSTR path);
+LPCWSTR GetFileNamePart(LPCWSTR path);
+// Empty for a driver or an empty path; else the folder of the path relative to the tool folder.
+LPCWSTR GetToolRelativeDir(LPCWSTR path, BOOL driver);
 int ReadComponents(ComponentSet &set, DWORD driver_code, int force);
+// The ten other-system lists; errors make a driver invalid, never the read fail (0 only without components).
+int ReadOtherOsDrivers(ComponentSet &set, DWORD driver_code, int force);
 // Index of the driver code a request selects: equal, else same language, else the first.
 int SelectDriverCodeIndex(const ComponentSet &set, DWORD requested);
 

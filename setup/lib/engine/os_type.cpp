@@ -1,6 +1,7 @@
 // OsType for the install engine, from GetVersionExW, and the system services that go with it.
 #include "engine/os_type.h"
 
+#include "engine/bound_library.h"
 #include "engine/os_detect.h"
 
 namespace {
@@ -11,23 +12,6 @@ BOOL GetVersionExtended(OSVERSIONINFOEXW *ex) { return GetVersionExW(reinterpret
 
 using ExitWindowsExFn = BOOL(WINAPI *)(UINT, DWORD);
 constexpr UINT kEwxReboot = 0x00000002;
-
-// Owns a library loaded for one look-up.
-struct Library {
-  HMODULE module;
-  explicit Library(LPCWSTR name) : module(LoadLibraryW(name)) {}
-  ~Library() {
-    if (module) FreeLibrary(module);
-  }
-  Library(const Library &) = delete;
-  Library &operator=(const Library &) = delete;
-};
-
-// An entry point looked up by name, as the function type it has.
-template <class Fn>
-Fn BindEntry(HMODULE module, const char *name) {
-  return reinterpret_cast<Fn>(reinterpret_cast<void *>(GetProcAddress(module, name)));
-}
 
 bool EnableShutdownPrivilege(bool ansi) {
   HANDLE token = nullptr;
