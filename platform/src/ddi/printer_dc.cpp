@@ -8,17 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "ddi_draw.h"
 #include "qv/ddi.h"
 #include "winddiui.h"
 
 namespace qv::ddi {
 namespace {
-
-// Entry points arrive as untyped function pointers; the generic pointer type makes the cast explicit.
-template <class F, class P>
-F function_cast(P p) {
-  return reinterpret_cast<F>(reinterpret_cast<void (*)()>(p));
-}
 
 struct Module {
   HMODULE h = nullptr;
@@ -211,8 +206,19 @@ bool attach_printer_device(HDC hdc, LPCWSTR printer, const DEVMODEW *pdm, bool i
   }
   PDEVMODEW used = d->pdm();
   d->event(DOCUMENTEVENT_CREATEDCPOST, sizeof(used), &used);
-  std::lock_guard g(devices_lock());
-  devices()[hdc] = d;
+  {
+    std::lock_guard g(devices_lock());
+    devices()[hdc] = d;
+  }
+  SIZE size{static_cast<LONG>(d->gdi.ulHorzRes), static_cast<LONG>(d->gdi.ulVertRes)};
+  gdi::set_device_output(hdc, make_printer_output(hdc), size, static_cast<int>(d->gdi.ulLogPixelsY));
+  return true;
+}
+
+bool printer_draw_target(HDC hdc, DrawTarget &out) {
+  auto d = device_of(hdc);
+  if (!d) return false;
+  out = DrawTarget{d->surface, d->dev, d->entries, d->in_page, static_cast<int>(d->gdi.ulLogPixelsY)};
   return true;
 }
 

@@ -104,6 +104,44 @@ void paint_run(Dc &dc, RealFont &rf, const Run &run, double ox, double oy, const
   }
 }
 
+// A run on a device: glyphs with their origins, the opaque box and the clip go to the device in one call.
+BOOL text_to_device(Dc &dc, const std::shared_ptr<RealFont> &rf, const Run &run, const WCHAR *s, UINT n, double ox,
+                    double oy, UINT options, const RECT *opaque_rect, const RECT *clip_rect) {
+  DeviceText t;
+  t.chars.assign(s, n);
+  t.glyphs.assign(run.glyphs.begin(), run.glyphs.end());
+  t.advances = run.advances;
+  double c = std::cos(rf->escapement), sn = std::sin(rf->escapement), pen = 0;
+  for (int adv : run.advances) {
+    t.origins.push_back(POINT{(LONG)std::lround(ox + pen * c), (LONG)std::lround(oy - pen * sn)});
+    pen += adv;
+  }
+  t.color = resolve_color(dc, dc.st.text_color);
+  t.bk_color = resolve_color(dc, dc.st.bk_color);
+  if ((options & ETO_OPAQUE) && opaque_rect) {
+    t.opaque = true;
+    t.background = *opaque_rect;
+  } else if (dc.st.bk_mode == OPAQUE && rf->escapement == 0) {
+    t.opaque = true;
+    t.background = RECT{(LONG)ox, (LONG)oy - rf->tm.tmAscent, (LONG)ox + run.width, (LONG)oy + rf->tm.tmDescent};
+    if (clip_rect) t.background = intersect(t.background, *clip_rect);
+  }
+  t.font = device_font(rf);
+  DeviceClip clip = device_clip(dc);
+  if (clip_rect) {
+    if (clip.whole) {
+      clip.whole = false;
+      clip.rects = {*clip_rect};
+    } else {
+      std::vector<RECT> kept;
+      for (const RECT &r : clip.rects)
+        if (RECT i = intersect(r, *clip_rect); !empty(i)) kept.push_back(i);
+      clip.rects = kept;
+    }
+  }
+  return dc.device->text(t, clip) ? TRUE : FALSE;
+}
+
 BOOL text_out(Dc &dc, int x, int y, UINT options, const RECT *rect, const WCHAR *s, UINT n, const INT *dx) {
   auto rf = realize(dc);
   if (!rf) return FALSE;
@@ -111,7 +149,9 @@ BOOL text_out(Dc &dc, int x, int y, UINT options, const RECT *rect, const WCHAR 
   if (rect) {
     POINT a = to_device_pt(dc.st, rect->left, rect->top), b = to_device_pt(dc.st, rect->right, rect->bottom);
     drect = RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
-    if (options & ETO_OPAQUE) fill_device_rect_color(dc, drect, resolve_color(dc, dc.st.bk_color));
+    // A device gets the opaque rectangle with the text it goes with.
+    bool with_text = dc.device && s && n > 0;
+    if ((options & ETO_OPAQUE) && !with_text) fill_device_rect_color(dc, drect, resolve_color(dc, dc.st.bk_color));
   }
   if (!s || n == 0) return TRUE;
   Run run = make_run(dc, *rf, s, n, options & ETO_GLYPH_INDEX, dx);
@@ -133,6 +173,16 @@ BOOL text_out(Dc &dc, int x, int y, UINT options, const RECT *rect, const WCHAR 
   double ox = o.x + along * c + up * sn, oy = o.y - along * sn - up * c;
   ox = std::round(ox);
   oy = std::round(oy);
+  if (dc.device) {
+    BOOL ok = text_to_device(dc, rf, run, s, n, ox, oy, options, rect ? &drect : nullptr,
+                             (options & ETO_CLIPPED) && rect ? &drect : nullptr);
+    if (ok && (align & TA_UPDATECP)) {
+      int w = (int)std::lround(run.width / scale_x(dc.st));
+      if ((align & (TA_CENTER | TA_RIGHT)) == TA_LEFT) dc.st.cur.x += w;
+      if ((align & (TA_CENTER | TA_RIGHT)) == TA_RIGHT) dc.st.cur.x -= w;
+    }
+    return ok;
+  }
   if (dc.st.bk_mode == OPAQUE && !(options & ETO_OPAQUE) && rf->escapement == 0) {
     RECT bg{(LONG)ox, (LONG)oy - rf->tm.tmAscent, (LONG)ox + run.width, (LONG)oy + rf->tm.tmDescent};
     if (options & ETO_CLIPPED) bg = intersect(bg, drect);

@@ -1,0 +1,32 @@
+// Drawing on a printer DC: each GDI call becomes the driver's Drv* call with engine objects, or the
+// engine's own Eng* call where the driver leaves it to the engine.
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include "qv/ddi.h"
+
+namespace qv::ddi {
+
+// What a drawing call needs of the printer device behind a DC, at the time of the call.
+struct DrawTarget {
+  HSURF surface = nullptr;
+  DEVINFO dev{};
+  std::map<ULONG, PFN> entries;
+  bool in_page = false;
+  int dpi = 0;
+};
+bool printer_draw_target(HDC hdc, DrawTarget &out);
+
+std::shared_ptr<gdi::DeviceOutput> make_printer_output(HDC hdc);
+
+// Entry points arrive as untyped function pointers; the generic pointer type makes the cast explicit.
+template <class F, class P>
+F function_cast(P p) {
+  return reinterpret_cast<F>(reinterpret_cast<void (*)()>(p));
+}
+
+DWORD text_code_page(const gdi::DeviceFont &font);
+
+}  // namespace qv::ddi

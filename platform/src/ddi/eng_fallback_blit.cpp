@@ -1,0 +1,171 @@
+// The engine's block transfers, text and gradients on engine bitmaps: what a driver gets when it leaves a
+// call to the engine or draws on a bitmap of its own. Surfaces the driver manages itself have no pixels here.
+#include <algorithm>
+#include <cmath>
+
+#include "eng_pixels.h"
+#include "qv/ddi.h"
+
+namespace qv::ddi {
+namespace {
+
+// Every ROP3 from its truth table: bit (p << 2 | s << 1 | d) of the code is the result.
+ULONG rop3(BYTE code, ULONG p, ULONG s, ULONG d) {
+  ULONG out = 0;
+  for (int i = 0; i < 8; ++i) {
+    if (!(code & (1 << i))) continue;
+    out |= ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);
+  }
+  return out;
+}
+
+bool uses_source(BYTE code) { return (((code >> 2) ^ code) & 0x33) != 0; }
+bool uses_pattern(BYTE code) { return (((code >> 4) ^ code) & 0x0F) != 0; }
+
+ULONG value_mask(const SURFOBJ &so) {
+  ULONG bpp = format_bits(so.iBitmapFormat);
+  return bpp >= 32 ? 0xFFFFFFFFu : (1u << bpp) - 1;
+}
+
+bool refuse() {
+  SetLastError(ERROR_NOT_SUPPORTED);
+  return false;
+}
+
+// dst: target rectangle, may be inverted (mirroring); src: the source rectangle it maps from.
+bool transfer(SURFOBJ *dst, SURFOBJ *src, CLIPOBJ *pco, XLATEOBJ *pxlo, RECTL d, RECTL s, BRUSHOBJ *pbo, BYTE code) {
+  bool need_src = uses_source(code), need_pat = uses_pattern(code);
+  if (!engine_drawable(dst) || (need_src && !engine_drawable(src))) return refuse();
+  ULONG pat = 0;
+  if (need_pat) {
+    // Pattern brushes are the driver's own realizations: the engine paints solid brushes only.
+    if (!pbo || pbo->iSolidColor == 0xFFFFFFFF) return refuse();
+    pat = pbo->iSolidColor;
+  }
+  bool flip_x = d.right < d.left, flip_y = d.bottom < d.top;
+  RECTL box{std::min(d.left, d.right), std::min(d.top, d.bottom), std::max(d.left, d.right), std::max(d.top, d.bottom)};
+  double sx = double(s.right - s.left) / double(box.right - box.left);
+  double sy = double(s.bottom - s.top) / double(box.bottom - box.top);
+  ULONG keep = value_mask(*dst);
+  for (const RECTL &r : visible_parts(*dst, pco, box)) {
+    for (LONG y = r.top; y < r.bottom; ++y) {
+      for (LONG x = r.left; x < r.right; ++x) {
+        ULONG sv = 0;
+        if (need_src) {
+          LONG ux = flip_x ? box.right - 1 - x : x - box.left, uy = flip_y ? box.bottom - 1 - y : y - box.top;
+          LONG px = s.left + LONG(std::floor((ux + 0.5) * sx)), py = s.top + LONG(std::floor((uy + 0.5) * sy));
+          if (px < 0 || py < 0 || px >= src->sizlBitmap.cx || py >= src->sizlBitmap.cy) continue;
+          sv = XLATEOBJ_iXlate(pxlo, read_pixel(*src, px, py));
+        }
+        ULONG dv = read_pixel(*dst, x, y);
+        write_pixel(*dst, x, y, rop3(code, pat, sv, dv) & keep);
+      }
+    }
+  }
+  return true;
+}
+
+RECTL source_rect(const RECTL &d, const POINTL *from) {
+  POINTL p = from ? *from : POINTL{0, 0};
+  return RECTL{p.x, p.y, p.x + std::abs(d.right - d.left), p.y + std::abs(d.bottom - d.top)};
+}
+
+ULONG channel(COLOR16 c) { return c >> 8; }
+
+}  // namespace
+}  // namespace qv::ddi
+
+using namespace qv::ddi;
+
+QVAPI BOOL WINAPI EngBitBlt(SURFOBJ *psoTrg, SURFOBJ *psoSrc, SURFOBJ *, CLIPOBJ *pco, XLATEOBJ *pxlo, RECTL *prclTrg,
+                            POINTL *pptlSrc, POINTL *, BRUSHOBJ *pbo, POINTL *, ROP4 rop4) {
+  if (!prclTrg) return FALSE;
+  BYTE code = static_cast<BYTE>(rop4 & 0xFF);
+  return transfer(psoTrg, psoSrc, pco, pxlo, *prclTrg, source_rect(*prclTrg, pptlSrc), pbo, code);
+}
+
+QVAPI BOOL WINAPI EngCopyBits(SURFOBJ *psoDest, SURFOBJ *psoSrc, CLIPOBJ *pco, XLATEOBJ *pxlo, RECTL *prclDest,
+                              POINTL *pptlSrc) {
+  if (!prclDest || !psoSrc) return FALSE;
+  return transfer(psoDest, psoSrc, pco, pxlo, *prclDest, source_rect(*prclDest, pptlSrc), nullptr, 0xCC);
+}
+
+QVAPI BOOL WINAPI EngStretchBltROP(SURFOBJ *psoDest, SURFOBJ *psoSrc, SURFOBJ *, CLIPOBJ *pco, XLATEOBJ *pxlo,
+                                   COLORADJUSTMENT *, POINTL *, RECTL *prclDest, RECTL *prclSrc, POINTL *, ULONG,
+                                   BRUSHOBJ *pbo, DWORD rop4) {
+  if (!prclDest) return FALSE;
+  BYTE code = static_cast<BYTE>(rop4 & 0xFF);
+  if (uses_source(code) && !prclSrc) return FALSE;
+  RECTL s = prclSrc ? *prclSrc : RECTL{0, 0, 1, 1};
+  if (s.right < s.left || s.bottom < s.top) {  // a mirrored source mirrors the target instead
+    RECTL d = *prclDest;
+    if (s.right < s.left) std::swap(s.left, s.right), std::swap(d.left, d.right);
+    if (s.bottom < s.top) std::swap(s.top, s.bottom), std::swap(d.top, d.bottom);
+    return transfer(psoDest, psoSrc, pco, pxlo, d, s, pbo, code);
+  }
+  return transfer(psoDest, psoSrc, pco, pxlo, *prclDest, s, pbo, code);
+}
+
+QVAPI BOOL WINAPI EngStretchBlt(SURFOBJ *psoDest, SURFOBJ *psoSrc, SURFOBJ *psoMask, CLIPOBJ *pco, XLATEOBJ *pxlo,
+                                COLORADJUSTMENT *pca, POINTL *pptlHTOrg, RECTL *prclDest, RECTL *prclSrc,
+                                POINTL *pptlMask, ULONG iMode) {
+  return EngStretchBltROP(psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc, pptlMask, iMode,
+                          nullptr, 0xCCCC);
+}
+
+QVAPI BOOL WINAPI EngTextOut(SURFOBJ *pso, STROBJ *pstro, FONTOBJ *pfo, CLIPOBJ *pco, RECTL *, RECTL *prclOpaque,
+                             BRUSHOBJ *pboFore, BRUSHOBJ *pboOpaque, POINTL *, MIX) {
+  if (!engine_drawable(pso) || !pstro || !pfo) return refuse();
+  if (prclOpaque && pboOpaque && !transfer(pso, nullptr, pco, nullptr, *prclOpaque, RECTL{}, pboOpaque, 0xF0))
+    return FALSE;
+  if (!pboFore || pboFore->iSolidColor == 0xFFFFFFFF) return refuse();
+  ULONG color = pboFore->iSolidColor;
+  STROBJ_vEnumStart(pstro);
+  ULONG count = 0;
+  GLYPHPOS *pos = nullptr;
+  BOOL more;
+  do {
+    more = STROBJ_bEnumPositionsOnly(pstro, &count, &pos);
+    for (ULONG i = 0; i < count && pos; ++i) {
+      HGLYPH hg = pos[i].hg;
+      GLYPHDATA *gd = nullptr;
+      if (FONTOBJ_cGetGlyphs(pfo, FO_GLYPHBITS, 1, &hg, reinterpret_cast<PVOID *>(&gd)) != 1 || !gd || !gd->gdf.pgb)
+        continue;
+      const GLYPHBITS &gb = *gd->gdf.pgb;
+      LONG x0 = pos[i].ptl.x + gb.ptlOrigin.x, y0 = pos[i].ptl.y + gb.ptlOrigin.y;
+      LONG row_bytes = (gb.sizlBitmap.cx + 7) / 8;
+      RECTL cell{x0, y0, x0 + gb.sizlBitmap.cx, y0 + gb.sizlBitmap.cy};
+      for (const RECTL &r : visible_parts(*pso, pco, cell))
+        for (LONG y = r.top; y < r.bottom; ++y)
+          for (LONG x = r.left; x < r.right; ++x) {
+            LONG u = x - x0, v = y - y0;
+            if (gb.aj[v * row_bytes + u / 8] & (0x80 >> (u & 7))) write_pixel(*pso, x, y, color);
+          }
+    }
+  } while (more);
+  return TRUE;
+}
+
+QVAPI BOOL WINAPI EngGradientFill(SURFOBJ *psoDest, CLIPOBJ *pco, XLATEOBJ *pxlo, TRIVERTEX *pVertex, ULONG nVertex,
+                                  PVOID pMesh, ULONG nMesh, RECTL *, POINTL *, ULONG ulMode) {
+  if (!engine_drawable(psoDest) || !pVertex || !pMesh) return refuse();
+  if (ulMode != GRADIENT_FILL_RECT_H && ulMode != GRADIENT_FILL_RECT_V) return refuse();
+  auto *rects = static_cast<GRADIENT_RECT *>(pMesh);
+  for (ULONG m = 0; m < nMesh; ++m) {
+    if (rects[m].UpperLeft >= nVertex || rects[m].LowerRight >= nVertex) return FALSE;
+    const TRIVERTEX &a = pVertex[rects[m].UpperLeft], &b = pVertex[rects[m].LowerRight];
+    RECTL box{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+    bool horizontal = ulMode == GRADIENT_FILL_RECT_H;
+    LONG span = horizontal ? b.x - a.x : b.y - a.y;
+    for (const RECTL &r : visible_parts(*psoDest, pco, box))
+      for (LONG y = r.top; y < r.bottom; ++y)
+        for (LONG x = r.left; x < r.right; ++x) {
+          double t = span == 0 ? 0 : double((horizontal ? x - a.x : y - a.y)) / span;
+          t = std::clamp(t, 0.0, 1.0);
+          auto mix = [&](COLOR16 p, COLOR16 q) { return ULONG(std::lround(channel(p) + (double(channel(q)) - channel(p)) * t)); };
+          ULONG rgb = mix(a.Red, b.Red) | mix(a.Green, b.Green) << 8 | mix(a.Blue, b.Blue) << 16;
+          write_pixel(*psoDest, x, y, XLATEOBJ_iXlate(pxlo, rgb));
+        }
+  }
+  return TRUE;
+}
