@@ -6,6 +6,8 @@
 #include <cstring>
 #include <optional>
 
+#include "eng_pixels.h"
+
 namespace qv::ddi {
 namespace {
 
@@ -59,28 +61,14 @@ ULONG device_color(const Call &c, COLORREF rgb) {
 }
 
 // An engine bitmap holding an image, deleted with the holder.
-class ImageSurface {
+class ImageSurface : public TempBitmap {
  public:
-  explicit ImageSurface(const gdi::DeviceImage &img) {
-    hb_ = EngCreateBitmap(SIZEL{img.width, img.height}, img.width * 4, BMF_32BPP, BMF_TOPDOWN, nullptr);
-    if (!hb_) return;
-    so_ = EngLockSurface(reinterpret_cast<HSURF>(hb_));
-    if (!so_) return;
+  explicit ImageSurface(const gdi::DeviceImage &img) : TempBitmap(img.width, img.height, BMF_32BPP) {
+    if (!get()) return;
     for (int y = 0; y < img.height; ++y)
-      std::memcpy(static_cast<BYTE *>(so_->pvScan0) + ptrdiff_t(y) * so_->lDelta,
+      std::memcpy(static_cast<BYTE *>(get()->pvScan0) + ptrdiff_t(y) * get()->lDelta,
                   img.pixels.data() + size_t(y) * size_t(img.width), size_t(img.width) * 4);
   }
-  ~ImageSurface() {
-    if (so_) EngUnlockSurface(so_);
-    if (hb_) EngDeleteSurface(reinterpret_cast<HSURF>(hb_));
-  }
-  ImageSurface(const ImageSurface &) = delete;
-  ImageSurface &operator=(const ImageSurface &) = delete;
-  SURFOBJ *get() const { return so_; }
-
- private:
-  HBITMAP hb_ = nullptr;
-  SURFOBJ *so_ = nullptr;
 };
 
 BrushObject brush_object(const Call &c, const gdi::DeviceBrush &b) {

@@ -18,6 +18,8 @@ struct DrawTarget {
   int dpi = 0;
 };
 bool printer_draw_target(HDC hdc, DrawTarget &out);
+// The entry point of the driver whose device `hdev` is; NULL when it has none.
+PFN device_entry(HDEV hdev, ULONG index);
 
 std::shared_ptr<gdi::DeviceOutput> make_printer_output(HDC hdc);
 

@@ -21,6 +21,12 @@ ULONG rop3(BYTE code, ULONG p, ULONG s, ULONG d) {
 
 bool uses_source(BYTE code) { return (((code >> 2) ^ code) & 0x33) != 0; }
 bool uses_pattern(BYTE code) { return (((code >> 4) ^ code) & 0x0F) != 0; }
+bool uses_dest(BYTE code) { return (((code >> 1) ^ code) & 0x55) != 0; }
+
+RECTL ordered(const RECTL &r) {
+  return RECTL{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
+               std::max(r.top, r.bottom)};
+}
 
 ULONG value_mask(const SURFOBJ &so) {
   ULONG bpp = format_bits(so.iBitmapFormat);
@@ -34,6 +40,15 @@ bool refuse() {
 
 // dst: target rectangle, may be inverted (mirroring); src: the source rectangle it maps from.
 bool transfer(SURFOBJ *dst, SURFOBJ *src, CLIPOBJ *pco, XLATEOBJ *pxlo, RECTL d, RECTL s, BRUSHOBJ *pbo, BYTE code) {
+  if (device_managed(dst)) {
+    // What is on the device cannot be read back: only operations that do not read it are composed.
+    if (uses_dest(code)) return refuse();
+    RECTL box = ordered(d);
+    return copy_through_bitmap(dst, pco, box, [&](SURFOBJ *temp) {
+      RECTL local{d.left - box.left, d.top - box.top, d.right - box.left, d.bottom - box.top};
+      return transfer(temp, src, nullptr, pxlo, local, s, pbo, code);
+    });
+  }
   bool need_src = uses_source(code), need_pat = uses_pattern(code);
   if (!engine_drawable(dst) || (need_src && !engine_drawable(src))) return refuse();
   ULONG pat = 0;
@@ -43,7 +58,7 @@ bool transfer(SURFOBJ *dst, SURFOBJ *src, CLIPOBJ *pco, XLATEOBJ *pxlo, RECTL d,
     pat = pbo->iSolidColor;
   }
   bool flip_x = d.right < d.left, flip_y = d.bottom < d.top;
-  RECTL box{std::min(d.left, d.right), std::min(d.top, d.bottom), std::max(d.left, d.right), std::max(d.top, d.bottom)};
+  RECTL box = ordered(d);
   double sx = double(s.right - s.left) / double(box.right - box.left);
   double sy = double(s.bottom - s.top) / double(box.bottom - box.top);
   ULONG keep = value_mask(*dst);
@@ -71,6 +86,58 @@ RECTL source_rect(const RECTL &d, const POINTL *from) {
 }
 
 ULONG channel(COLOR16 c) { return c >> 8; }
+
+// Calls `f(at, bits)` for each glyph of the run that has bits, `at` being where its top-left pixel goes.
+template <class F>
+void each_glyph(STROBJ *pstro, FONTOBJ *pfo, F f) {
+  STROBJ_vEnumStart(pstro);
+  ULONG count = 0;
+  GLYPHPOS *pos = nullptr;
+  BOOL more;
+  do {
+    more = STROBJ_bEnumPositionsOnly(pstro, &count, &pos);
+    for (ULONG i = 0; i < count && pos; ++i) {
+      HGLYPH hg = pos[i].hg;
+      GLYPHDATA *gd = nullptr;
+      if (FONTOBJ_cGetGlyphs(pfo, FO_GLYPHBITS, 1, &hg, reinterpret_cast<PVOID *>(&gd)) != 1 || !gd || !gd->gdf.pgb)
+        continue;
+      const GLYPHBITS &gb = *gd->gdf.pgb;
+      f(POINTL{pos[i].ptl.x + gb.ptlOrigin.x, pos[i].ptl.y + gb.ptlOrigin.y}, gb);
+    }
+  } while (more);
+}
+
+void plot_glyph(const SURFOBJ &so, CLIPOBJ *pco, POINTL at, const GLYPHBITS &gb, ULONG color) {
+  LONG row_bytes = (gb.sizlBitmap.cx + 7) / 8;
+  RECTL cell{at.x, at.y, at.x + gb.sizlBitmap.cx, at.y + gb.sizlBitmap.cy};
+  for (const RECTL &r : visible_parts(so, pco, cell))
+    for (LONG y = r.top; y < r.bottom; ++y)
+      for (LONG x = r.left; x < r.right; ++x) {
+        LONG u = x - at.x, v = y - at.y;
+        if (gb.aj[v * row_bytes + u / 8] & (0x80 >> (u & 7))) write_pixel(so, x, y, color);
+      }
+}
+
+// Glyphs on a device: their pixels become a mask that clips a fill with the foreground brush.
+bool glyphs_on_device(SURFOBJ *dev, STROBJ *pstro, FONTOBJ *pfo, CLIPOBJ *pco, BRUSHOBJ *fore, POINTL *org, MIX mix) {
+  bool any = false;
+  RECTL box{0, 0, 0, 0};
+  each_glyph(pstro, pfo, [&](POINTL at, const GLYPHBITS &gb) {
+    RECTL cell{at.x, at.y, at.x + gb.sizlBitmap.cx, at.y + gb.sizlBitmap.cy};
+    box = any ? RECTL{std::min(box.left, cell.left), std::min(box.top, cell.top), std::max(box.right, cell.right),
+                      std::max(box.bottom, cell.bottom)}
+              : cell;
+    any = true;
+  });
+  if (!any || box.right <= box.left || box.bottom <= box.top) return true;
+  TempBitmap mask(box.right - box.left, box.bottom - box.top, BMF_1BPP);
+  if (!mask.get()) return false;
+  each_glyph(pstro, pfo, [&](POINTL at, const GLYPHBITS &gb) {
+    plot_glyph(*mask.get(), nullptr, POINTL{at.x - box.left, at.y - box.top}, gb, 1);
+  });
+  BYTE code = rop3_of_mix(mix);
+  return fill_mask_on_device(dev, pco, *mask.get(), POINTL{box.left, box.top}, fore, org, ROP4(code) << 8 | code);
+}
 
 }  // namespace
 }  // namespace qv::ddi
@@ -114,35 +181,19 @@ QVAPI BOOL WINAPI EngStretchBlt(SURFOBJ *psoDest, SURFOBJ *psoSrc, SURFOBJ *psoM
 }
 
 QVAPI BOOL WINAPI EngTextOut(SURFOBJ *pso, STROBJ *pstro, FONTOBJ *pfo, CLIPOBJ *pco, RECTL *, RECTL *prclOpaque,
-                             BRUSHOBJ *pboFore, BRUSHOBJ *pboOpaque, POINTL *, MIX) {
-  if (!engine_drawable(pso) || !pstro || !pfo) return refuse();
-  if (prclOpaque && pboOpaque && !transfer(pso, nullptr, pco, nullptr, *prclOpaque, RECTL{}, pboOpaque, 0xF0))
-    return FALSE;
-  if (!pboFore || pboFore->iSolidColor == 0xFFFFFFFF) return refuse();
+                             BRUSHOBJ *pboFore, BRUSHOBJ *pboOpaque, POINTL *pptlOrg, MIX mix) {
+  bool device = device_managed(pso);
+  if ((!device && !engine_drawable(pso)) || !pstro || !pfo) return refuse();
+  if (prclOpaque && pboOpaque) {
+    bool filled = device ? fill_rects_on_device(pso, pco, {*prclOpaque}, pboOpaque, pptlOrg, 0xF0F0)
+                         : transfer(pso, nullptr, pco, nullptr, *prclOpaque, RECTL{}, pboOpaque, 0xF0);
+    if (!filled) return FALSE;
+  }
+  if (!pboFore) return FALSE;
+  if (device) return glyphs_on_device(pso, pstro, pfo, pco, pboFore, pptlOrg, mix);
+  if (pboFore->iSolidColor == 0xFFFFFFFF) return refuse();
   ULONG color = pboFore->iSolidColor;
-  STROBJ_vEnumStart(pstro);
-  ULONG count = 0;
-  GLYPHPOS *pos = nullptr;
-  BOOL more;
-  do {
-    more = STROBJ_bEnumPositionsOnly(pstro, &count, &pos);
-    for (ULONG i = 0; i < count && pos; ++i) {
-      HGLYPH hg = pos[i].hg;
-      GLYPHDATA *gd = nullptr;
-      if (FONTOBJ_cGetGlyphs(pfo, FO_GLYPHBITS, 1, &hg, reinterpret_cast<PVOID *>(&gd)) != 1 || !gd || !gd->gdf.pgb)
-        continue;
-      const GLYPHBITS &gb = *gd->gdf.pgb;
-      LONG x0 = pos[i].ptl.x + gb.ptlOrigin.x, y0 = pos[i].ptl.y + gb.ptlOrigin.y;
-      LONG row_bytes = (gb.sizlBitmap.cx + 7) / 8;
-      RECTL cell{x0, y0, x0 + gb.sizlBitmap.cx, y0 + gb.sizlBitmap.cy};
-      for (const RECTL &r : visible_parts(*pso, pco, cell))
-        for (LONG y = r.top; y < r.bottom; ++y)
-          for (LONG x = r.left; x < r.right; ++x) {
-            LONG u = x - x0, v = y - y0;
-            if (gb.aj[v * row_bytes + u / 8] & (0x80 >> (u & 7))) write_pixel(*pso, x, y, color);
-          }
-    }
-  } while (more);
+  each_glyph(pstro, pfo, [&](POINTL at, const GLYPHBITS &gb) { plot_glyph(*pso, pco, at, gb, color); });
   return TRUE;
 }
 

@@ -53,10 +53,11 @@ void select_clip(HDC hdc, const SURFOBJ &so, CLIPOBJ *pco) {
   DeleteObject(all);
 }
 
-// Logical units are 1/16 pixel, so the path's 28.4 points go in unchanged.
-bool replay_path(HDC hdc, PATHOBJ *ppo) {
+// Logical units are 1/16 pixel, so the path's 28.4 points go in unchanged; `offset` is the device pixel
+// that lands on the bitmap's origin.
+bool replay_path(HDC hdc, PATHOBJ *ppo, POINTL offset) {
   SetGraphicsMode(hdc, GM_ADVANCED);
-  XFORM sixteenth{1.0f / 16, 0, 0, 1.0f / 16, 0, 0};
+  XFORM sixteenth{1.0f / 16, 0, 0, 1.0f / 16, static_cast<FLOAT>(-offset.x), static_cast<FLOAT>(-offset.y)};
   SetWorldTransform(hdc, &sixteenth);
   BeginPath(hdc);
   PATHOBJ_vEnumStart(ppo);
@@ -96,7 +97,7 @@ HPEN pen_of(const SURFOBJ &so, BRUSHOBJ *pbo, const LINEATTRS *la) {
 bool solid(BRUSHOBJ *pbo) { return pbo && pbo->iSolidColor != 0xFFFFFFFF; }
 
 bool draw(SURFOBJ *pso, PATHOBJ *ppo, CLIPOBJ *pco, BRUSHOBJ *stroke, const LINEATTRS *la, BRUSHOBJ *fill, MIX mix,
-          FLONG options) {
+          FLONG options, POINTL offset = {0, 0}) {
   if (!engine_drawable(pso) || !ppo || (stroke && !solid(stroke)) || (fill && !solid(fill))) {
     SetLastError(ERROR_NOT_SUPPORTED);
     return false;
@@ -107,7 +108,7 @@ bool draw(SURFOBJ *pso, PATHOBJ *ppo, CLIPOBJ *pco, BRUSHOBJ *stroke, const LINE
   int rop2 = static_cast<int>(mix & 0xFF);
   SetROP2(dc.get(), rop2 >= R2_BLACK && rop2 <= R2_WHITE ? rop2 : R2_COPYPEN);
   SetPolyFillMode(dc.get(), (options & FP_WINDINGMODE) ? WINDING : ALTERNATE);
-  if (!replay_path(dc.get(), ppo)) return false;
+  if (!replay_path(dc.get(), ppo, offset)) return false;
   HBRUSH brush = fill ? CreateSolidBrush(gdi_color_of(*pso, fill->iSolidColor)) : nullptr;
   HPEN pen = stroke ? pen_of(*pso, stroke, la) : nullptr;
   SelectObject(dc.get(), brush ? static_cast<HGDIOBJ>(brush) : GetStockObject(NULL_BRUSH));
@@ -118,6 +119,48 @@ bool draw(SURFOBJ *pso, PATHOBJ *ppo, CLIPOBJ *pco, BRUSHOBJ *stroke, const LINE
   if (brush) DeleteObject(brush);
   if (pen) DeleteObject(pen);
   return ok != FALSE;
+}
+
+// The device pixels a path can touch, with `margin` pixels round its points.
+RECTL path_bounds(PATHOBJ *ppo, LONG margin) {
+  RECTL b{0x7FFFFFFF, 0x7FFFFFFF, -0x7FFFFFFF, -0x7FFFFFFF};
+  PATHOBJ_vEnumStart(ppo);
+  PATHDATA pd;
+  BOOL more;
+  do {
+    more = PATHOBJ_bEnum(ppo, &pd);
+    for (ULONG i = 0; i < pd.count; ++i) {
+      b.left = std::min(b.left, pd.pptfx[i].x >> 4);
+      b.top = std::min(b.top, pd.pptfx[i].y >> 4);
+      b.right = std::max(b.right, (pd.pptfx[i].x + 15) >> 4);
+      b.bottom = std::max(b.bottom, (pd.pptfx[i].y + 15) >> 4);
+    }
+  } while (more);
+  if (b.left > b.right) return RECTL{0, 0, 0, 0};
+  return RECTL{b.left - margin, b.top - margin, b.right + margin + 1, b.bottom + margin + 1};
+}
+
+// On a device: the fill and then the stroke each become a mask that clips a fill with its brush.
+bool draw_on_device(SURFOBJ *pso, PATHOBJ *ppo, CLIPOBJ *pco, BRUSHOBJ *stroke, const LINEATTRS *la, BRUSHOBJ *fill,
+                    POINTL *org, MIX mix, FLONG options) {
+  LONG pen = la && (la->fl & LA_GEOMETRIC) ? static_cast<LONG>(std::ceil(la->elWidth.e)) : 1;
+  RECTL box = path_bounds(ppo, pen + 1);
+  box = RECTL{std::max(box.left, LONG{0}), std::max(box.top, LONG{0}), std::min(box.right, pso->sizlBitmap.cx),
+              std::min(box.bottom, pso->sizlBitmap.cy)};
+  if (box.right <= box.left || box.bottom <= box.top) return true;
+  BYTE code = rop3_of_mix(mix);
+  ROP4 rop4 = ROP4(code) << 8 | code;
+  auto one = BrushObject::solid(1, RGB(255, 255, 255));
+  auto through_mask = [&](BRUSHOBJ *pbo, bool stroking) {
+    TempBitmap mask(box.right - box.left, box.bottom - box.top, BMF_1BPP);
+    if (!mask.get()) return false;
+    if (!draw(mask.get(), ppo, nullptr, stroking ? &one : nullptr, la, stroking ? nullptr : &one,
+              R2_COPYPEN | R2_COPYPEN << 8, options, POINTL{box.left, box.top}))
+      return false;
+    return fill_mask_on_device(pso, pco, *mask.get(), POINTL{box.left, box.top}, pbo, org, rop4);
+  };
+  bool ok = !fill || through_mask(fill, false);
+  return (!stroke || through_mask(stroke, true)) && ok;
 }
 
 std::mutex &created_lock() {
@@ -134,23 +177,32 @@ std::set<PATHOBJ *> &created() {
 
 using namespace qv::ddi;
 
-QVAPI BOOL WINAPI EngStrokePath(SURFOBJ *pso, PATHOBJ *ppo, CLIPOBJ *pco, XFORMOBJ *, BRUSHOBJ *pbo, POINTL *,
-                                LINEATTRS *plineattrs, MIX mix) {
+namespace {
+bool draw_path(SURFOBJ *pso, PATHOBJ *ppo, CLIPOBJ *pco, BRUSHOBJ *stroke, LINEATTRS *la, BRUSHOBJ *fill, POINTL *org,
+               MIX mix, FLONG options) {
+  if (!ppo) return FALSE;
+  if (device_managed(pso)) return draw_on_device(pso, ppo, pco, stroke, la, fill, org, mix, options);
+  return draw(pso, ppo, pco, stroke, la, fill, mix, options);
+}
+}  // namespace
+
+QVAPI BOOL WINAPI EngStrokePath(SURFOBJ *pso, PATHOBJ *ppo, CLIPOBJ *pco, XFORMOBJ *, BRUSHOBJ *pbo,
+                                POINTL *pptlBrushOrg, LINEATTRS *plineattrs, MIX mix) {
   if (!pbo) return FALSE;
-  return draw(pso, ppo, pco, pbo, plineattrs, nullptr, mix, 0);
+  return draw_path(pso, ppo, pco, pbo, plineattrs, nullptr, pptlBrushOrg, mix, 0);
 }
 
-QVAPI BOOL WINAPI EngFillPath(SURFOBJ *pso, PATHOBJ *ppo, CLIPOBJ *pco, BRUSHOBJ *pbo, POINTL *, MIX mix,
+QVAPI BOOL WINAPI EngFillPath(SURFOBJ *pso, PATHOBJ *ppo, CLIPOBJ *pco, BRUSHOBJ *pbo, POINTL *pptlBrushOrg, MIX mix,
                               FLONG flOptions) {
   if (!pbo) return FALSE;
-  return draw(pso, ppo, pco, nullptr, nullptr, pbo, mix, flOptions);
+  return draw_path(pso, ppo, pco, nullptr, nullptr, pbo, pptlBrushOrg, mix, flOptions);
 }
 
 QVAPI BOOL WINAPI EngStrokeAndFillPath(SURFOBJ *pso, PATHOBJ *ppo, CLIPOBJ *pco, XFORMOBJ *, BRUSHOBJ *pboStroke,
-                                       LINEATTRS *plineattrs, BRUSHOBJ *pboFill, POINTL *, MIX mixFill,
+                                       LINEATTRS *plineattrs, BRUSHOBJ *pboFill, POINTL *pptlBrushOrg, MIX mixFill,
                                        FLONG flOptions) {
   if (!pboStroke || !pboFill) return FALSE;
-  return draw(pso, ppo, pco, pboStroke, plineattrs, pboFill, mixFill, flOptions);
+  return draw_path(pso, ppo, pco, pboStroke, plineattrs, pboFill, pptlBrushOrg, mixFill, flOptions);
 }
 
 QVAPI PATHOBJ *WINAPI EngCreatePath() {

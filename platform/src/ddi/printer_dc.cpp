@@ -215,6 +215,16 @@ bool attach_printer_device(HDC hdc, LPCWSTR printer, const DEVMODEW *pdm, bool i
   return true;
 }
 
+PFN device_entry(HDEV hdev, ULONG index) {
+  std::lock_guard g(devices_lock());
+  for (auto &[hdc, d] : devices()) {
+    if (d->hdev != hdev) continue;
+    auto it = d->entries.find(index);
+    return it == d->entries.end() ? nullptr : it->second;
+  }
+  return nullptr;
+}
+
 bool printer_draw_target(HDC hdc, DrawTarget &out) {
   auto d = device_of(hdc);
   if (!d) return false;

@@ -104,6 +104,14 @@ void paint_run(Dc &dc, RealFont &rf, const Run &run, double ox, double oy, const
   }
 }
 
+// With TA_UPDATECP the current position moves past the run.
+void advance_current_position(Dc &dc, const Run &run, UINT align) {
+  if (!(align & TA_UPDATECP)) return;
+  int w = (int)std::lround(run.width / scale_x(dc.st));
+  if ((align & (TA_CENTER | TA_RIGHT)) == TA_LEFT) dc.st.cur.x += w;
+  if ((align & (TA_CENTER | TA_RIGHT)) == TA_RIGHT) dc.st.cur.x -= w;
+}
+
 // A run on a device: glyphs with their origins, the opaque box and the clip go to the device in one call.
 BOOL text_to_device(Dc &dc, const std::shared_ptr<RealFont> &rf, const Run &run, const WCHAR *s, UINT n, double ox,
                     double oy, UINT options, const RECT *opaque_rect, const RECT *clip_rect) {
@@ -176,11 +184,7 @@ BOOL text_out(Dc &dc, int x, int y, UINT options, const RECT *rect, const WCHAR 
   if (dc.device) {
     BOOL ok = text_to_device(dc, rf, run, s, n, ox, oy, options, rect ? &drect : nullptr,
                              (options & ETO_CLIPPED) && rect ? &drect : nullptr);
-    if (ok && (align & TA_UPDATECP)) {
-      int w = (int)std::lround(run.width / scale_x(dc.st));
-      if ((align & (TA_CENTER | TA_RIGHT)) == TA_LEFT) dc.st.cur.x += w;
-      if ((align & (TA_CENTER | TA_RIGHT)) == TA_RIGHT) dc.st.cur.x -= w;
-    }
+    if (ok) advance_current_position(dc, run, align);
     return ok;
   }
   if (dc.st.bk_mode == OPAQUE && !(options & ETO_OPAQUE) && rf->escapement == 0) {
@@ -189,12 +193,7 @@ BOOL text_out(Dc &dc, int x, int y, UINT options, const RECT *rect, const WCHAR 
     fill_device_rect_color(dc, bg, resolve_color(dc, dc.st.bk_color));
   }
   paint_run(dc, *rf, run, ox, oy, (options & ETO_CLIPPED) && rect ? &drect : nullptr);
-  if (align & TA_UPDATECP) {
-    double sx = scale_x(dc.st);
-    int w = (int)std::lround(run.width / sx);
-    if ((align & (TA_CENTER | TA_RIGHT)) == TA_LEFT) dc.st.cur.x += w;
-    if ((align & (TA_CENTER | TA_RIGHT)) == TA_RIGHT) dc.st.cur.x -= w;
-  }
+  advance_current_position(dc, run, align);
   return TRUE;
 }
 

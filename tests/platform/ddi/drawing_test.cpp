@@ -48,6 +48,23 @@ struct DrawCase {
 
 void solid_brush(HDC dc, COLORREF c) { DeleteObject(SelectObject(dc, CreateSolidBrush(c))); }
 
+// Arial of `pixels` em height selected into a DC, for as long as it lives.
+class Arial {
+ public:
+  Arial(HDC dc, int pixels)
+      : dc_(dc), font_(CreateFontW(-pixels, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, u"Arial")),
+        old_(SelectObject(dc, font_)) {}
+  ~Arial() {
+    SelectObject(dc_, old_);
+    DeleteObject(font_);
+  }
+
+ private:
+  HDC dc_;
+  HFONT font_;
+  HGDIOBJ old_;
+};
+
 const DrawCase kCases[] = {
     {"rectangle with pen and brush is one stroke-and-fill", kAllHooks,
      [](HDC dc) {
@@ -168,15 +185,12 @@ TEST_F(PrinterDrawing, WithoutTheCopyHookASourceCopyIsABlockTransfer) {
 
 TEST_F(PrinterDrawing, TextIsOneRunOfGlyphsAtTheirPositions) {
   HDC dc = page(kAllHooks);
-  HFONT font = CreateFontW(-100, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, u"Arial");
-  HGDIOBJ old = SelectObject(dc, font);
+  Arial font(dc, 100);
   TEXTMETRICW tm{};
   ASSERT_TRUE(GetTextMetricsW(dc, &tm));
   SIZE h{};
   ASSERT_TRUE(GetTextExtentPoint32W(dc, u"H", 1, &h));
   ASSERT_TRUE(TextOutW(dc, 100, 200, u"Hi", 2));
-  SelectObject(dc, old);
-  DeleteObject(font);
   auto log = driver_log();
   ASSERT_EQ(log.size(), 1u);
   std::smatch m;
@@ -194,6 +208,42 @@ TEST_F(PrinterDrawing, TextIsOneRunOfGlyphsAtTheirPositions) {
   EXPECT_EQ(std::stoi(m[9]), 100);  // the opaque background box
   EXPECT_EQ(std::stoi(m[10]), 200);
   EXPECT_EQ(std::stoi(m[12]), 200 + tm.tmAscent + tm.tmDescent);
+}
+
+// Calls the driver leaves to the engine reach it again in the forms it takes: a shape as a fill clipped to
+// the shape's pixels, an image composed in a bitmap of the device's format and copied in.
+TEST_F(PrinterDrawing, UnhookedCallsComeBackAsFillsAndCopies) {
+  HDC dc = page(HOOK_BITBLT);
+  solid_brush(dc, RGB(255, 0, 0));
+  SelectObject(dc, GetStockObject(NULL_PEN));
+  POINT tri[] = {{10, 10}, {14, 10}, {10, 14}};
+  ASSERT_TRUE(Polygon(dc, tri, 3));
+  TwoPixels img;
+  EXPECT_GT(StretchDIBits(dc, 100, 100, 4, 1, 0, 0, 2, 1, img.bits, &img.bmi, DIB_RGB_COLORS, SRCCOPY), 0);
+  auto log = driver_log();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0], "DrvBitBlt 10,10,14,14 rop=00F0F0 src=none brush=0000FF clip=10,10,14,11;10,11,13,12;10,12,12,13;"
+                    "10,13,11,14");
+  EXPECT_EQ(log[1], "DrvCopyBits 100,100,104,101 src=4x1:FF0000 FF0000 0000FF 0000FF clip=all");
+}
+
+TEST_F(PrinterDrawing, UnhookedTextIsFilledThroughItsGlyphs) {
+  HDC dc = page(HOOK_BITBLT);
+  Arial font(dc, 40);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, RGB(0, 0, 255));
+  ASSERT_TRUE(TextOutW(dc, 100, 100, u"l", 1));
+  auto log = driver_log();
+  ASSERT_EQ(log.size(), 1u);
+  // A lower-case l is one upright bar: its mask is one rectangle inside the glyph's cell.
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(log[0], m, std::regex(R"(DrvBitBlt (\d+),(\d+),(\d+),(\d+) rop=00F0F0 src=none )"
+                                                     R"(brush=FF0000 clip=(\d+),(\d+),(\d+),(\d+))")))
+      << log[0];
+  EXPECT_EQ(m[1], m[5]);
+  EXPECT_GE(std::stoi(m[1]), 100);
+  EXPECT_GT(std::stoi(m[3]), std::stoi(m[1]));
+  EXPECT_GT(std::stoi(m[4]) - std::stoi(m[2]), 20);  // most of the 40-pixel em
 }
 
 TEST_F(PrinterDrawing, OutsideAPageNothingReachesTheDriver) {

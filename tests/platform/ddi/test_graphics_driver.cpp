@@ -175,14 +175,16 @@ std::string brush_text(BRUSHOBJ *pbo) {
   return r ? "pattern:" + std::to_string(r[0]) + ":" + hex(r[1]) : "unrealized";
 }
 
-// The first pixels of a 32-bit source, translated to device colours.
+// The first pixels of a 24- or 32-bit source, translated to device colours.
 std::string bits_text(SURFOBJ *src, XLATEOBJ *pxlo, const POINTL *from, LONG count) {
   if (!src || !src->pvScan0) return "none";
   std::string out = std::to_string(src->sizlBitmap.cx) + "x" + std::to_string(src->sizlBitmap.cy) + ":";
   LONG x0 = from ? from->x : 0, y0 = from ? from->y : 0;
+  LONG bytes = src->iBitmapFormat == BMF_24BPP ? 3 : 4;
+  const BYTE *row = static_cast<BYTE *>(src->pvScan0) + y0 * src->lDelta;
   for (LONG i = 0; i < count && x0 + i < src->sizlBitmap.cx; ++i) {
-    auto *row = static_cast<ULONG *>(static_cast<void *>(static_cast<BYTE *>(src->pvScan0) + y0 * src->lDelta));
-    out += (i ? " " : "") + hex(XLATEOBJ_iXlate(pxlo, row[x0 + i]));
+    const BYTE *p = row + (x0 + i) * bytes;
+    out += (i ? " " : "") + hex(XLATEOBJ_iXlate(pxlo, ULONG(p[0]) | ULONG(p[1]) << 8 | ULONG(p[2]) << 16));
   }
   return out;
 }
