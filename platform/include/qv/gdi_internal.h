@@ -109,6 +109,8 @@ struct DeviceText {
   bool opaque = false;               // fill `background` with `bk_color` first
   RECT background{0, 0, 0, 0};       // the text's box, or the ETO_OPAQUE rectangle
   COLORREF color = 0, bk_color = 0;
+  std::vector<RECT> extra;            // underline and strike-out bars, filled in the text colour
+  bool default_placement = false;     // the glyphs stand at the font's own advances
   std::shared_ptr<const DeviceFont> font;
 };
 

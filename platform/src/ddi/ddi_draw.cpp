@@ -280,16 +280,22 @@ bool PrinterOutput::text(const gdi::DeviceText &run, const gdi::DeviceClip &clip
     box = RECTL{std::min(box.left, cell.left), std::min(box.top, cell.top), std::max(box.right, cell.right),
                 std::max(box.bottom, cell.bottom)};
   }
-  FLONG accel = run.font->escapement() == 0 ? SO_HORIZONTAL : 0;
+  FLONG accel = (run.font->escapement() == 0 ? SO_HORIZONTAL : 0) |
+                (run.default_placement ? SO_FLAG_DEFAULT_PLACEMENT : 0);
   StrObject so(run.chars, std::move(glyphs), text_code_page(*run.font), accel, box, &fo);
   BrushObject fore = BrushObject::solid(device_color(c, run.color), run.color);
   BrushObject back = BrushObject::solid(device_color(c, run.bk_color), run.bk_color);
   RECTL opaque{run.background.left, run.background.top, run.background.right, run.background.bottom};
   POINTL org{0, 0};
   MIX mix = mix_of(R2_COPYPEN);
+  // Underline and strike-out bars, ended by an empty rectangle.
+  std::vector<RECTL> extra;
+  for (const RECT &r : run.extra) extra.push_back(RECTL{r.left, r.top, r.right, r.bottom});
+  if (!extra.empty()) extra.push_back(RECTL{0, 0, 0, 0});
+  RECTL *pextra = extra.empty() ? nullptr : extra.data();
   if (auto f = c.hooked<PFN_DrvTextOut>(HOOK_TEXTOUT, INDEX_DrvTextOut))
-    return f(c.surface(), &so, &fo, &*co, nullptr, run.opaque ? &opaque : nullptr, &fore, &back, &org, mix);
-  return EngTextOut(c.surface(), &so, &fo, &*co, nullptr, run.opaque ? &opaque : nullptr, &fore, &back, &org, mix);
+    return f(c.surface(), &so, &fo, &*co, pextra, run.opaque ? &opaque : nullptr, &fore, &back, &org, mix);
+  return EngTextOut(c.surface(), &so, &fo, &*co, pextra, run.opaque ? &opaque : nullptr, &fore, &back, &org, mix);
 }
 
 }  // namespace

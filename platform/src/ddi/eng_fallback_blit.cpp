@@ -180,7 +180,7 @@ QVAPI BOOL WINAPI EngStretchBlt(SURFOBJ *psoDest, SURFOBJ *psoSrc, SURFOBJ *psoM
                           nullptr, 0xCCCC);
 }
 
-QVAPI BOOL WINAPI EngTextOut(SURFOBJ *pso, STROBJ *pstro, FONTOBJ *pfo, CLIPOBJ *pco, RECTL *, RECTL *prclOpaque,
+QVAPI BOOL WINAPI EngTextOut(SURFOBJ *pso, STROBJ *pstro, FONTOBJ *pfo, CLIPOBJ *pco, RECTL *prclExtra, RECTL *prclOpaque,
                              BRUSHOBJ *pboFore, BRUSHOBJ *pboOpaque, POINTL *pptlOrg, MIX mix) {
   bool device = device_managed(pso);
   if ((!device && !engine_drawable(pso)) || !pstro || !pfo) return refuse();
@@ -190,8 +190,15 @@ QVAPI BOOL WINAPI EngTextOut(SURFOBJ *pso, STROBJ *pstro, FONTOBJ *pfo, CLIPOBJ 
     if (!filled) return FALSE;
   }
   if (!pboFore) return FALSE;
-  if (device) return glyphs_on_device(pso, pstro, pfo, pco, pboFore, pptlOrg, mix);
+  std::vector<RECTL> extra;
+  for (RECTL *r = prclExtra; r && (r->left | r->top | r->right | r->bottom); ++r) extra.push_back(*r);
+  if (device) {
+    if (!extra.empty() && !fill_rects_on_device(pso, pco, extra, pboFore, pptlOrg, 0xF0F0)) return FALSE;
+    return glyphs_on_device(pso, pstro, pfo, pco, pboFore, pptlOrg, mix);
+  }
   if (pboFore->iSolidColor == 0xFFFFFFFF) return refuse();
+  for (const RECTL &r : extra)
+    if (!transfer(pso, nullptr, pco, nullptr, r, RECTL{}, pboFore, 0xF0)) return FALSE;
   ULONG color = pboFore->iSolidColor;
   each_glyph(pstro, pfo, [&](POINTL at, const GLYPHBITS &gb) { plot_glyph(*pso, pco, at, gb, color); });
   return TRUE;

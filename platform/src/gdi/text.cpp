@@ -45,6 +45,24 @@ struct Painter {
   }
 };
 
+// The underline and strike-out bars of a run from (ox, oy), device pixels; horizontal text only.
+std::vector<RECT> text_lines(const RealFont &rf, const Run &run, double ox, double oy) {
+  std::vector<RECT> out;
+  if (rf.escapement != 0 || !(rf.lf.lfUnderline || rf.lf.lfStrikeOut)) return out;
+  FT_Face f = rf.face->unscaled;
+  double scale = rf.ppem_y / f->units_per_EM;
+  auto *post = (TT_Postscript *)FT_Get_Sfnt_Table(f, FT_SFNT_POST);
+  auto *os2 = (TT_OS2 *)FT_Get_Sfnt_Table(f, FT_SFNT_OS2);
+  auto line = [&](double pos, double thick) {
+    int t = std::max(1, (int)std::lround(thick * scale));
+    int y0 = (int)std::lround(oy - pos * scale), x0 = (int)std::lround(ox);
+    out.push_back(RECT{x0, y0, x0 + run.width, y0 + t});
+  };
+  if (rf.lf.lfUnderline) line(post ? post->underlinePosition : -rf.ppem_y / 10 / scale, post ? post->underlineThickness : 1 / scale);
+  if (rf.lf.lfStrikeOut) line(os2 ? os2->yStrikeoutPosition : rf.ppem_y / 3 / scale, os2 ? os2->yStrikeoutSize : 1 / scale);
+  return out;
+}
+
 // Paints the glyphs with their origins along the baseline from (ox, oy), device pixels.
 void paint_run(Dc &dc, RealFont &rf, const Run &run, double ox, double oy, const RECT *clip) {
   Surface *s = target(dc);
@@ -87,21 +105,9 @@ void paint_run(Dc &dc, RealFont &rf, const Run &run, double ox, double oy, const
     }
   }
   FT_Set_Transform(rf.ft, nullptr, nullptr);
-  // Underline and strike-out, horizontal text only.
-  if (!rotated && (rf.lf.lfUnderline || rf.lf.lfStrikeOut)) {
-    FT_Face f = rf.face->unscaled;
-    double scale = rf.ppem_y / f->units_per_EM;
-    auto *post = (TT_Postscript *)FT_Get_Sfnt_Table(f, FT_SFNT_POST);
-    auto *os2 = (TT_OS2 *)FT_Get_Sfnt_Table(f, FT_SFNT_OS2);
-    auto line = [&](double pos, double thick) {
-      int t = std::max(1, (int)std::lround(thick * scale));
-      int y0 = (int)std::lround(oy - pos * scale);
-      for (int y = y0; y < y0 + t; ++y)
-        for (int x = (int)std::lround(ox); x < (int)std::lround(ox) + run.width; ++x) p.plot(x, y);
-    };
-    if (rf.lf.lfUnderline) line(post ? post->underlinePosition : -rf.ppem_y / 10 / scale, post ? post->underlineThickness : 1 / scale);
-    if (rf.lf.lfStrikeOut) line(os2 ? os2->yStrikeoutPosition : rf.ppem_y / 3 / scale, os2 ? os2->yStrikeoutSize : 1 / scale);
-  }
+  for (const RECT &r : text_lines(rf, run, ox, oy))
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) p.plot(x, y);
 }
 
 // With TA_UPDATECP the current position moves past the run.
@@ -114,7 +120,7 @@ void advance_current_position(Dc &dc, const Run &run, UINT align) {
 
 // A run on a device: glyphs with their origins, the opaque box and the clip go to the device in one call.
 BOOL text_to_device(Dc &dc, const std::shared_ptr<RealFont> &rf, const Run &run, const WCHAR *s, UINT n, double ox,
-                    double oy, UINT options, const RECT *opaque_rect, const RECT *clip_rect) {
+                    double oy, UINT options, const RECT *opaque_rect, const RECT *clip_rect, bool default_placement) {
   DeviceText t;
   t.chars.assign(s, n);
   t.glyphs.assign(run.glyphs.begin(), run.glyphs.end());
@@ -135,6 +141,8 @@ BOOL text_to_device(Dc &dc, const std::shared_ptr<RealFont> &rf, const Run &run,
     if (clip_rect) t.background = intersect(t.background, *clip_rect);
   }
   t.font = device_font(rf);
+  t.extra = text_lines(*rf, run, ox, oy);
+  t.default_placement = default_placement;
   DeviceClip clip = device_clip(dc);
   if (clip_rect) {
     if (clip.whole) {
@@ -183,7 +191,7 @@ BOOL text_out(Dc &dc, int x, int y, UINT options, const RECT *rect, const WCHAR 
   oy = std::round(oy);
   if (dc.device) {
     BOOL ok = text_to_device(dc, rf, run, s, n, ox, oy, options, rect ? &drect : nullptr,
-                             (options & ETO_CLIPPED) && rect ? &drect : nullptr);
+                             (options & ETO_CLIPPED) && rect ? &drect : nullptr, !dx && dc.st.char_extra == 0);
     if (ok) advance_current_position(dc, run, align);
     return ok;
   }

@@ -210,6 +210,31 @@ TEST_F(PrinterDrawing, TextIsOneRunOfGlyphsAtTheirPositions) {
   EXPECT_EQ(std::stoi(m[12]), 200 + tm.tmAscent + tm.tmDescent);
 }
 
+TEST_F(PrinterDrawing, UnderlinesComeWithTheTextAsExtraRectangles) {
+  HDC dc = page(kAllHooks);
+  HFONT font = CreateFontW(-100, 0, 0, 0, FW_NORMAL, 0, TRUE, TRUE, ANSI_CHARSET, 0, 0, 0, 0, u"Arial");
+  HGDIOBJ old = SelectObject(dc, font);
+  TEXTMETRICW tm{};
+  ASSERT_TRUE(GetTextMetricsW(dc, &tm));
+  SIZE size{};
+  ASSERT_TRUE(GetTextExtentPoint32W(dc, u"ab", 2, &size));
+  ASSERT_TRUE(TextOutW(dc, 100, 200, u"ab", 2));
+  SelectObject(dc, old);
+  DeleteObject(font);
+  auto log = driver_log();
+  ASSERT_EQ(log.size(), 1u);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(log[0], m, std::regex(R"( extra=(\d+),(\d+),(\d+),(\d+);(\d+),(\d+),(\d+),(\d+)$)")))
+      << log[0];
+  int baseline = 200 + tm.tmAscent;
+  // The underline just below the baseline, the strike-out above it, both the run's width.
+  EXPECT_EQ(std::stoi(m[1]), 100);
+  EXPECT_EQ(std::stoi(m[3]), 100 + size.cx);
+  EXPECT_GE(std::stoi(m[2]), baseline);
+  EXPECT_LT(std::stoi(m[6]), baseline);
+  EXPECT_EQ(std::stoi(m[7]), 100 + size.cx);
+}
+
 // Calls the driver leaves to the engine reach it again in the forms it takes: a shape as a fill clipped to
 // the shape's pixels, an image composed in a bitmap of the device's format and copied in.
 TEST_F(PrinterDrawing, UnhookedCallsComeBackAsFillsAndCopies) {

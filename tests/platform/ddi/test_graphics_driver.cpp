@@ -243,8 +243,16 @@ BOOL WINAPI StretchBltROP(SURFOBJ *, SURFOBJ *src, SURFOBJ *, CLIPOBJ *, XLATEOB
   return TRUE;
 }
 
+// The underline and strike-out rectangles, up to the empty one that ends them.
+std::string extra_text(const RECTL *extra) {
+  std::string out;
+  for (; extra && (extra->left | extra->top | extra->right | extra->bottom); ++extra)
+    out += (out.empty() ? " extra=" : ";") + rect(*extra);
+  return out;
+}
+
 // Glyph handles with their positions, the first glyph's advance (28.4) and what the font object offers.
-BOOL WINAPI TextOut(SURFOBJ *, STROBJ *pstro, FONTOBJ *pfo, CLIPOBJ *pco, RECTL *, RECTL *opaque, BRUSHOBJ *fore,
+BOOL WINAPI TextOut(SURFOBJ *, STROBJ *pstro, FONTOBJ *pfo, CLIPOBJ *pco, RECTL *extra, RECTL *opaque, BRUSHOBJ *fore,
                     BRUSHOBJ *back, POINTL *, MIX mix) {
   std::string glyphs;
   ULONG count = 0;
@@ -269,7 +277,7 @@ BOOL WINAPI TextOut(SURFOBJ *, STROBJ *pstro, FONTOBJ *pfo, CLIPOBJ *pco, RECTL 
   log("DrvTextOut \"" + chars + "\" " + glyphs + " fxD=" + advance + " ttf=" + (file_size > 0 ? "yes" : "no") +
       " upem=" + std::to_string(ifi ? ifi->fwdUnitsPerEm : 0) + " opaque=" + (opaque ? rect(*opaque) : "none") +
       " fore=" + brush_text(fore) + " back=" + brush_text(back) + " clip=" + clip_text(pco) +
-      " mix=" + std::to_string(mix));
+      " mix=" + std::to_string(mix) + extra_text(extra));
   return TRUE;
 }
 
