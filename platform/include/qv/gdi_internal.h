@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -125,7 +126,16 @@ class DeviceOutput {
   virtual bool blit(const RECT &dst, const DeviceImage *src, DWORD rop, const DeviceBrush *brush, int stretch_mode,
                     const DeviceClip &clip) = 0;
   virtual bool text(const DeviceText &run, const DeviceClip &clip) = 0;
+  // A gradient: vertices in device pixels, the mesh as GradientFill takes it (rectangles or triangles).
+  virtual bool gradient(const std::vector<TRIVERTEX> &vertices, const std::vector<ULONG> &mesh, ULONG mode,
+                        const DeviceClip &clip) = 0;
 };
+
+// Calls `put` with the colour of each pixel of `area` (device pixels, right and bottom exclusive) a gradient
+// covers: vertices in device pixels, mesh and mode as GradientFill takes them. False for a bad mode or a mesh
+// naming vertices that are not there.
+QV_PLATFORM_API bool gradient_pixels(const TRIVERTEX *vertices, ULONG count, const void *mesh, ULONG mesh_count,
+                                     ULONG mode, const RECT &area, const std::function<void(int, int, COLORREF)> &put);
 
 // Hands the drawing on `hdc` to `output` (NULL: back to pixels) for a device of the given size and
 // resolution; false when `hdc` is not a DC.

@@ -967,31 +967,6 @@ typedef struct tagCOLORADJUSTMENT {
 static_assert(sizeof(COLORADJUSTMENT) == 24);
 #endif
 
-#ifndef QV_TRIVERTEX_DEFINED
-#define QV_TRIVERTEX_DEFINED
-typedef USHORT COLOR16;
-typedef struct _TRIVERTEX {
-  LONG x;
-  LONG y;
-  COLOR16 Red;
-  COLOR16 Green;
-  COLOR16 Blue;
-  COLOR16 Alpha;
-} TRIVERTEX, *PTRIVERTEX;
-static_assert(sizeof(TRIVERTEX) == 16);
-typedef struct _GRADIENT_TRIANGLE {
-  ULONG Vertex1;
-  ULONG Vertex2;
-  ULONG Vertex3;
-} GRADIENT_TRIANGLE;
-typedef struct _GRADIENT_RECT {
-  ULONG UpperLeft;
-  ULONG LowerRight;
-} GRADIENT_RECT;
-#define GRADIENT_FILL_RECT_H 0x00000000
-#define GRADIENT_FILL_RECT_V 0x00000001
-#define GRADIENT_FILL_TRIANGLE 0x00000002
-#endif
 
 typedef BOOL(WINAPI *PFN_DrvStrokePath)(SURFOBJ *pso, PATHOBJ *ppo, CLIPOBJ *pco, XFORMOBJ *pxo, BRUSHOBJ *pbo,
                                         POINTL *pptlBrushOrg, LINEATTRS *plineattrs, MIX mix);

@@ -2,6 +2,7 @@
 // objects when the driver hooks them on its surface and has the entry point, else the engine's Eng* calls.
 #include "ddi_draw.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -175,6 +176,8 @@ class PrinterOutput : public gdi::DeviceOutput {
   bool blit(const RECT &dst, const gdi::DeviceImage *src, DWORD rop, const gdi::DeviceBrush *brush, int stretch_mode,
             const gdi::DeviceClip &clip) override;
   bool text(const gdi::DeviceText &run, const gdi::DeviceClip &clip) override;
+  bool gradient(const std::vector<TRIVERTEX> &vertices, const std::vector<ULONG> &mesh, ULONG mode,
+                const gdi::DeviceClip &clip) override;
 
  private:
   HDC hdc_;
@@ -296,6 +299,27 @@ bool PrinterOutput::text(const gdi::DeviceText &run, const gdi::DeviceClip &clip
   if (auto f = c.hooked<PFN_DrvTextOut>(HOOK_TEXTOUT, INDEX_DrvTextOut))
     return f(c.surface(), &so, &fo, &*co, pextra, run.opaque ? &opaque : nullptr, &fore, &back, &org, mix);
   return EngTextOut(c.surface(), &so, &fo, &*co, pextra, run.opaque ? &opaque : nullptr, &fore, &back, &org, mix);
+}
+
+bool PrinterOutput::gradient(const std::vector<TRIVERTEX> &vertices, const std::vector<ULONG> &mesh, ULONG mode,
+                             const gdi::DeviceClip &clip) {
+  Call c(hdc_);
+  if (!c.surface() || vertices.empty() || mesh.empty()) return true;
+  std::optional<ClipObject> co = clip_object(clip);
+  if (!co) return true;
+  std::vector<TRIVERTEX> v = vertices;
+  std::vector<ULONG> m = mesh;
+  RECTL extents{v[0].x, v[0].y, v[0].x, v[0].y};
+  for (const TRIVERTEX &t : v)
+    extents = RECTL{std::min(extents.left, t.x), std::min(extents.top, t.y), std::max(extents.right, t.x),
+                    std::max(extents.bottom, t.y)};
+  ULONG count = static_cast<ULONG>(m.size() / (mode == GRADIENT_FILL_TRIANGLE ? 3 : 2));
+  XlateObject xlo(colorref_palette(), c.target().dev.hpalDefault);
+  POINTL dither{0, 0};
+  auto n = static_cast<ULONG>(v.size());
+  if (auto f = c.hooked<PFN_DrvGradientFill>(HOOK_GRADIENTFILL, INDEX_DrvGradientFill))
+    return f(c.surface(), &*co, &xlo, v.data(), n, m.data(), count, &extents, &dither, mode);
+  return EngGradientFill(c.surface(), &*co, &xlo, v.data(), n, m.data(), count, &extents, &dither, mode);
 }
 
 }  // namespace

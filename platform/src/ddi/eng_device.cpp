@@ -6,9 +6,8 @@
 #include "eng_pixels.h"
 
 namespace qv::ddi {
-namespace {
 
-// The set pixels of a 1-bit bitmap as rectangles: runs of each row, grown down while the next row repeats them.
+// Runs of each row, grown down while the next row repeats them.
 std::vector<RECTL> mask_rects(const SURFOBJ &mask, POINTL at) {
   std::vector<RECTL> done;
   std::map<std::pair<LONG, LONG>, RECTL> open;  // by run
@@ -33,8 +32,6 @@ std::vector<RECTL> mask_rects(const SURFOBJ &mask, POINTL at) {
   }
   return done;
 }
-
-}  // namespace
 
 bool device_managed(const SURFOBJ *so) { return so && so->iType == STYPE_DEVICE; }
 

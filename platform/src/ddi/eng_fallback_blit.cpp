@@ -85,8 +85,6 @@ RECTL source_rect(const RECTL &d, const POINTL *from) {
   return RECTL{p.x, p.y, p.x + std::abs(d.right - d.left), p.y + std::abs(d.bottom - d.top)};
 }
 
-ULONG channel(COLOR16 c) { return c >> 8; }
-
 // Calls `f(at, bits)` for each glyph of the run that has bits, `at` being where its top-left pixel goes.
 template <class F>
 void each_glyph(STROBJ *pstro, FONTOBJ *pfo, F f) {
@@ -137,6 +135,39 @@ bool glyphs_on_device(SURFOBJ *dev, STROBJ *pstro, FONTOBJ *pfo, CLIPOBJ *pco, B
   });
   BYTE code = rop3_of_mix(mix);
   return fill_mask_on_device(dev, pco, *mask.get(), POINTL{box.left, box.top}, fore, org, ROP4(code) << 8 | code);
+}
+
+// A gradient on a device: composed in a bitmap of the device's format and copied in through the clip and the
+// pixels the gradient covers (it reads nothing of what is under it).
+bool gradient_on_device(SURFOBJ *dev, CLIPOBJ *pco, XLATEOBJ *pxlo, const TRIVERTEX *v, ULONG n, PVOID mesh,
+                        ULONG mesh_count, ULONG mode) {
+  RECTL box{v[0].x, v[0].y, v[0].x, v[0].y};
+  for (ULONG i = 0; i < n; ++i)
+    box = RECTL{std::min(box.left, v[i].x), std::min(box.top, v[i].y), std::max(box.right, v[i].x + 1),
+                std::max(box.bottom, v[i].y + 1)};
+  box = RECTL{std::max(box.left, LONG{0}), std::max(box.top, LONG{0}), std::min(box.right, dev->sizlBitmap.cx),
+              std::min(box.bottom, dev->sizlBitmap.cy)};
+  if (box.right <= box.left || box.bottom <= box.top) return true;
+  LONG w = box.right - box.left, h = box.bottom - box.top;
+  TempBitmap image(w, h, dev->iBitmapFormat), covered(w, h, BMF_1BPP);
+  if (!image.get() || !covered.get()) return false;
+  std::vector<TRIVERTEX> moved(v, v + n);
+  for (TRIVERTEX &t : moved) t.x -= box.left, t.y -= box.top;
+  bool ok = qv::gdi::gradient_pixels(moved.data(), n, mesh, mesh_count, mode, RECT{0, 0, w, h},
+                                     [&](int x, int y, COLORREF c) {
+                                       write_pixel(*image.get(), x, y, XLATEOBJ_iXlate(pxlo, c));
+                                       write_pixel(*covered.get(), x, y, 1);
+                                     });
+  if (!ok) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  std::vector<RECTL> parts;
+  for (const RECTL &r : mask_rects(*covered.get(), POINTL{box.left, box.top}))
+    for (const RECTL &p : visible_parts(*dev, pco, r)) parts.push_back(p);
+  if (parts.empty()) return true;
+  ClipObject clip(std::move(parts));
+  return copy_bitmap_to_device(dev, &clip, box, image.get());
 }
 
 }  // namespace
@@ -206,24 +237,19 @@ QVAPI BOOL WINAPI EngTextOut(SURFOBJ *pso, STROBJ *pstro, FONTOBJ *pfo, CLIPOBJ 
 
 QVAPI BOOL WINAPI EngGradientFill(SURFOBJ *psoDest, CLIPOBJ *pco, XLATEOBJ *pxlo, TRIVERTEX *pVertex, ULONG nVertex,
                                   PVOID pMesh, ULONG nMesh, RECTL *, POINTL *, ULONG ulMode) {
-  if (!engine_drawable(psoDest) || !pVertex || !pMesh) return refuse();
-  if (ulMode != GRADIENT_FILL_RECT_H && ulMode != GRADIENT_FILL_RECT_V) return refuse();
-  auto *rects = static_cast<GRADIENT_RECT *>(pMesh);
-  for (ULONG m = 0; m < nMesh; ++m) {
-    if (rects[m].UpperLeft >= nVertex || rects[m].LowerRight >= nVertex) return FALSE;
-    const TRIVERTEX &a = pVertex[rects[m].UpperLeft], &b = pVertex[rects[m].LowerRight];
-    RECTL box{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
-    bool horizontal = ulMode == GRADIENT_FILL_RECT_H;
-    LONG span = horizontal ? b.x - a.x : b.y - a.y;
-    for (const RECTL &r : visible_parts(*psoDest, pco, box))
-      for (LONG y = r.top; y < r.bottom; ++y)
-        for (LONG x = r.left; x < r.right; ++x) {
-          double t = span == 0 ? 0 : double((horizontal ? x - a.x : y - a.y)) / span;
-          t = std::clamp(t, 0.0, 1.0);
-          auto mix = [&](COLOR16 p, COLOR16 q) { return ULONG(std::lround(channel(p) + (double(channel(q)) - channel(p)) * t)); };
-          ULONG rgb = mix(a.Red, b.Red) | mix(a.Green, b.Green) << 8 | mix(a.Blue, b.Blue) << 16;
-          write_pixel(*psoDest, x, y, XLATEOBJ_iXlate(pxlo, rgb));
-        }
+  if (!pVertex || !pMesh || nVertex == 0) return FALSE;
+  if (device_managed(psoDest)) return gradient_on_device(psoDest, pco, pxlo, pVertex, nVertex, pMesh, nMesh, ulMode);
+  if (!engine_drawable(psoDest)) return refuse();
+  RECTL all{0, 0, psoDest->sizlBitmap.cx, psoDest->sizlBitmap.cy};
+  for (const RECTL &r : visible_parts(*psoDest, pco, all)) {
+    bool ok = qv::gdi::gradient_pixels(pVertex, nVertex, pMesh, nMesh, ulMode, RECT{r.left, r.top, r.right, r.bottom},
+                                       [&](int x, int y, COLORREF c) {
+                                         write_pixel(*psoDest, x, y, XLATEOBJ_iXlate(pxlo, c));
+                                       });
+    if (!ok) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
   }
   return TRUE;
 }

@@ -21,6 +21,8 @@ std::vector<RECTL> visible_parts(const SURFOBJ &so, CLIPOBJ *pco, RECTL area);
 // a mask whose rectangles clip a pattern fill the driver does itself (DrvBitBlt); images it composes in a
 // bitmap of the device's format and hands to the driver's DrvCopyBits.
 bool device_managed(const SURFOBJ *so);
+// The set pixels of a 1-bit bitmap placed at `at`, as rectangles.
+std::vector<RECTL> mask_rects(const SURFOBJ &mask, POINTL at);
 // Fills rectangles of the device through the clip with the brush: the driver's DrvBitBlt when it hooks it.
 bool fill_rects_on_device(SURFOBJ *dev, CLIPOBJ *pco, const std::vector<RECTL> &rects, BRUSHOBJ *pbo, POINTL *org,
                           ROP4 rop4);

@@ -14,7 +14,7 @@
 namespace {
 
 constexpr FLONG kAllHooks = HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_TEXTOUT | HOOK_STROKEPATH | HOOK_FILLPATH |
-                            HOOK_STROKEANDFILLPATH | HOOK_COPYBITS | HOOK_STRETCHBLTROP;
+                            HOOK_STROKEANDFILLPATH | HOOK_COPYBITS | HOOK_STRETCHBLTROP | HOOK_GRADIENTFILL;
 
 class PrinterDrawing : public ::testing::Test {
  protected:
@@ -233,6 +233,26 @@ TEST_F(PrinterDrawing, UnderlinesComeWithTheTextAsExtraRectangles) {
   EXPECT_GE(std::stoi(m[2]), baseline);
   EXPECT_LT(std::stoi(m[6]), baseline);
   EXPECT_EQ(std::stoi(m[7]), 100 + size.cx);
+}
+
+TEST_F(PrinterDrawing, GradientsReachTheDriverInDeviceSpace) {
+  HDC dc = page(kAllHooks);
+  SetViewportOrgEx(dc, 10, 20, nullptr);
+  TRIVERTEX v[2] = {{0, 0, 0xFF00, 0, 0, 0}, {40, 30, 0, 0, 0xFF00, 0}};
+  GRADIENT_RECT r{0, 1};
+  ASSERT_TRUE(GradientFill(dc, v, 2, &r, 1, GRADIENT_FILL_RECT_V));
+  EXPECT_EQ(driver_log(), (std::vector<std::string>{"DrvGradientFill mode=1 10,20=0000FF 50,50=FF0000 mesh=0,1 "
+                                                    "extents=10,20,50,50 clip=all"}));
+}
+
+// An unhooked gradient is composed by the engine and copied in, only where it covers the page.
+TEST_F(PrinterDrawing, UnhookedGradientsAreCopiedInThroughWhatTheyCover) {
+  HDC dc = page(HOOK_BITBLT);
+  TRIVERTEX v[3] = {{10, 10, 0xFF00, 0xFF00, 0xFF00, 0}, {13, 10, 0xFF00, 0xFF00, 0xFF00, 0}, {10, 13, 0xFF00, 0xFF00, 0xFF00, 0}};
+  GRADIENT_TRIANGLE t{0, 1, 2};
+  ASSERT_TRUE(GradientFill(dc, v, 3, &t, 1, GRADIENT_FILL_TRIANGLE));
+  EXPECT_EQ(driver_log(), (std::vector<std::string>{"DrvCopyBits 10,10,14,14 src=4x4:FFFFFF FFFFFF FFFFFF FFFFFF "
+                                                    "clip=10,10,14,11;10,11,13,12;10,12,12,13;10,13,11,14"}));
 }
 
 // Calls the driver leaves to the engine reach it again in the forms it takes: a shape as a fill clipped to

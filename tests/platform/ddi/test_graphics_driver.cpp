@@ -281,6 +281,20 @@ BOOL WINAPI TextOut(SURFOBJ *, STROBJ *pstro, FONTOBJ *pfo, CLIPOBJ *pco, RECTL 
   return TRUE;
 }
 
+// Vertices as x,y=colour (device colour of the 8-bit channels), then the mesh.
+BOOL WINAPI GradientFill(SURFOBJ *, CLIPOBJ *pco, XLATEOBJ *pxlo, TRIVERTEX *v, ULONG n, PVOID mesh, ULONG nmesh,
+                         RECTL *extents, POINTL *, ULONG mode) {
+  std::string out = "DrvGradientFill mode=" + std::to_string(mode);
+  for (ULONG i = 0; i < n; ++i)
+    out += " " + std::to_string(v[i].x) + "," + std::to_string(v[i].y) + "=" +
+           hex(XLATEOBJ_iXlate(pxlo, ULONG(v[i].Red >> 8) | ULONG(v[i].Green >> 8) << 8 | ULONG(v[i].Blue >> 8) << 16));
+  ULONG words = mode == GRADIENT_FILL_TRIANGLE ? 3 : 2;
+  out += " mesh=";
+  for (ULONG i = 0; i < nmesh * words; ++i) out += (i ? "," : "") + std::to_string(static_cast<ULONG *>(mesh)[i]);
+  log(out + " extents=" + rect(*extents) + " clip=" + clip_text(pco));
+  return TRUE;
+}
+
 // Realizes a brush as its hatch index and the first pattern pixel in device colours.
 BOOL WINAPI RealizeBrush(BRUSHOBJ *pbo, SURFOBJ *, SURFOBJ *pattern, SURFOBJ *, XLATEOBJ *pxlo, ULONG hatch) {
   auto *r = static_cast<ULONG *>(BRUSHOBJ_pvAllocRbrush(pbo, 2 * sizeof(ULONG)));
@@ -318,6 +332,7 @@ DRVFN table[] = {
     {INDEX_DrvStretchBltROP, entry(StretchBltROP)},
     {INDEX_DrvTextOut, entry(TextOut)},
     {INDEX_DrvRealizeBrush, entry(RealizeBrush)},
+    {INDEX_DrvGradientFill, entry(GradientFill)},
 };
 
 }  // namespace
