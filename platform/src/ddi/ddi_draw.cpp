@@ -90,11 +90,26 @@ BrushObject brush_object(const Call &c, const gdi::DeviceBrush &b) {
   return out;
 }
 
-std::optional<ClipObject> clip_object(const gdi::DeviceClip &clip) {
-  if (clip.whole) return ClipObject();
-  if (clip.rects.empty()) return std::nullopt;  // nothing visible
+// The clip of one call, its bounds within `within` (the page, or a transfer's target: drivers place images
+// by the bounds); none when nothing of the call is visible.
+std::optional<ClipObject> clip_object(const gdi::DeviceClip &clip, const SURFOBJ &so, const RECTL *within = nullptr) {
+  RECTL page{0, 0, so.sizlBitmap.cx, so.sizlBitmap.cy};
+  RECTL limit = within ? *within : page;
+  auto cut = [](const RECTL &a, const RECTL &b) {
+    return RECTL{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                 std::min(a.bottom, b.bottom)};
+  };
+  if (clip.whole) {
+    ClipObject co;
+    co.rclBounds = cut(limit, page);
+    return co;
+  }
   std::vector<RECTL> rects;
-  for (const RECT &r : clip.rects) rects.push_back(RECTL{r.left, r.top, r.right, r.bottom});
+  for (const RECT &r : clip.rects) {
+    RECTL c = cut(RECTL{r.left, r.top, r.right, r.bottom}, limit);
+    if (c.left < c.right && c.top < c.bottom) rects.push_back(c);
+  }
+  if (rects.empty()) return std::nullopt;  // nothing visible
   return ClipObject(std::move(rects));
 }
 
@@ -187,7 +202,7 @@ bool PrinterOutput::path(const std::vector<gdi::DevicePathPoint> &points, const 
                          const gdi::DeviceBrush *brush, int fill_mode, int rop2, const gdi::DeviceClip &clip) {
   Call c(hdc_);
   if (!c.surface()) return true;  // outside a page nothing is drawn
-  std::optional<ClipObject> co = clip_object(clip);
+  std::optional<ClipObject> co = clip_object(clip, *c.surface());
   if (!co) return true;
   PathObject po = path_object(points);
   XFORML identity{1, 0, 0, 1, 0, 0};
@@ -228,11 +243,11 @@ bool PrinterOutput::blit(const RECT &dst, const gdi::DeviceImage *src, DWORD rop
                          int stretch_mode, const gdi::DeviceClip &clip) {
   Call c(hdc_);
   if (!c.surface()) return true;
-  std::optional<ClipObject> co = clip_object(clip);
+  RECTL d{dst.left, dst.top, dst.right, dst.bottom};
+  std::optional<ClipObject> co = clip_object(clip, *c.surface(), &d);
   if (!co) return true;
   BYTE code = static_cast<BYTE>(rop >> 16);
   ROP4 rop4 = static_cast<ROP4>(code) << 8 | code;
-  RECTL d{dst.left, dst.top, dst.right, dst.bottom};
   POINTL org = brush ? POINTL{brush->origin.x, brush->origin.y} : POINTL{0, 0};
   std::optional<BrushObject> bo;
   if (brush) bo.emplace(brush_object(c, *brush));
@@ -269,7 +284,7 @@ bool PrinterOutput::blit(const RECT &dst, const gdi::DeviceImage *src, DWORD rop
 bool PrinterOutput::text(const gdi::DeviceText &run, const gdi::DeviceClip &clip) {
   Call c(hdc_);
   if (!c.surface() || !run.font) return true;
-  std::optional<ClipObject> co = clip_object(clip);
+  std::optional<ClipObject> co = clip_object(clip, *c.surface());
   if (!co) return true;
   FontObject fo(run.font, c.target().dpi);
   std::vector<GLYPHPOS> glyphs;
@@ -305,14 +320,15 @@ bool PrinterOutput::gradient(const std::vector<TRIVERTEX> &vertices, const std::
                              const gdi::DeviceClip &clip) {
   Call c(hdc_);
   if (!c.surface() || vertices.empty() || mesh.empty()) return true;
-  std::optional<ClipObject> co = clip_object(clip);
-  if (!co) return true;
   std::vector<TRIVERTEX> v = vertices;
   std::vector<ULONG> m = mesh;
   RECTL extents{v[0].x, v[0].y, v[0].x, v[0].y};
   for (const TRIVERTEX &t : v)
     extents = RECTL{std::min(extents.left, t.x), std::min(extents.top, t.y), std::max(extents.right, t.x),
                     std::max(extents.bottom, t.y)};
+  RECTL within{extents.left, extents.top, extents.right + 1, extents.bottom + 1};
+  std::optional<ClipObject> co = clip_object(clip, *c.surface(), &within);
+  if (!co) return true;
   ULONG count = static_cast<ULONG>(m.size() / (mode == GRADIENT_FILL_TRIANGLE ? 3 : 2));
   XlateObject xlo(colorref_palette(), c.target().dev.hpalDefault);
   POINTL dither{0, 0};

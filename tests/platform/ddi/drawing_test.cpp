@@ -120,6 +120,12 @@ const DrawCase kCases[] = {
        PatBlt(dc, 10, 10, 20, 20, PATCOPY);
      },
      {"DrvBitBlt 10,10,30,30 rop=00F0F0 src=none brush=00FF00 clip=all"}},
+    {"a transfer's clip lies within its target", kAllHooks,
+     [](HDC dc) {
+       IntersectClipRect(dc, 0, 0, 1000, 1000);
+       PatBlt(dc, 10, 10, 20, 20, BLACKNESS);
+     },
+     {"DrvBitBlt 10,10,30,30 rop=000000 src=none brush=none clip=10,10,30,30"}},
     {"a hatched brush is realized by the driver", kAllHooks,
      [](HDC dc) {
        DeleteObject(SelectObject(dc, CreateHatchBrush(HS_HORIZONTAL, RGB(0, 0, 0))));

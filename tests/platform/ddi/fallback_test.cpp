@@ -123,6 +123,34 @@ TEST(EngineFallback, GradientFillRunsFromColourToColour) {
   EXPECT_EQ(b.pixel(2, 0) & 0xFF, 170u);
 }
 
+TEST(EngineFallback, AClipIsAPathOfItsRectangles) {
+  qv::ddi::ClipObject clip({RECTL{1, 2, 3, 4}, RECTL{5, 2, 6, 3}});
+  PATHOBJ *po = CLIPOBJ_ppoGetPath(&clip);
+  ASSERT_NE(po, nullptr);
+  std::vector<std::vector<POINTFIX>> figures;
+  PATHOBJ_vEnumStart(po);
+  PATHDATA pd;
+  BOOL more;
+  do {
+    more = PATHOBJ_bEnum(po, &pd);
+    if (pd.flags & PD_BEGINSUBPATH) figures.emplace_back();
+    figures.back().insert(figures.back().end(), pd.pptfx, pd.pptfx + pd.count);
+    EXPECT_EQ((pd.flags & PD_CLOSEFIGURE) != 0, (pd.flags & PD_ENDSUBPATH) != 0);
+  } while (more);
+  ASSERT_EQ(figures.size(), 2u);
+  auto corners = [](const std::vector<POINTFIX> &f) {
+    std::vector<std::pair<FIX, FIX>> out;
+    for (const POINTFIX &p : f) out.emplace_back(p.x, p.y);
+    return out;
+  };
+  using C = std::vector<std::pair<FIX, FIX>>;
+  EXPECT_EQ(corners(figures[0]), (C{{16, 32}, {48, 32}, {48, 64}, {16, 64}}));
+  EXPECT_EQ(corners(figures[1]), (C{{80, 32}, {96, 32}, {96, 48}, {80, 48}}));
+  // The driver's own enumeration of the clip is not disturbed.
+  EXPECT_EQ(CLIPOBJ_cEnumStart(&clip, FALSE, CT_RECTANGLES, CD_ANY, 0), 2u);
+  EngDeletePath(po);
+}
+
 TEST(EngineFallback, GlyphSetMapsTheCodePageInRuns) {
   FD_GLYPHSET *gs = EngComputeGlyphSet(1252, 0x20, 0x60);
   ASSERT_NE(gs, nullptr);
