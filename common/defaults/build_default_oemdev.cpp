@@ -4,42 +4,15 @@
 #include <cstring>
 
 #include "default_oemdev.h"
+#include "layout_geometry.h"
 #include "oemdev_block.h"
 #include "model_text.h"
 #include "tray_table.h"
 
 namespace {
 
-#pragma pack(push, 1)
-struct WatermarkDetailRecord {
-  DWORD dwKey;
-  BYTE reserved0[16];
-  DWORD dwTitle;
-  BYTE reserved1[8];
-  DWORD dwText;
-  BYTE reserved2[8];
-  DWORD dwFont;
-  SHORT nStyle;
-  BYTE reserved3[2];
-  WORD wSize;
-  BYTE reserved4[2];
-  LONG crColor;
-  SHORT nAngle;
-  BYTE reserved5[2];
-  LONG x, y;
-  WORD wFrame;
-  BYTE reserved6[6];
-};
-#pragma pack(pop)
-static_assert(sizeof(WatermarkDetailRecord) == 80 && offsetof(WatermarkDetailRecord, dwTitle) == 20 &&
-              offsetof(WatermarkDetailRecord, dwText) == 32 && offsetof(WatermarkDetailRecord, dwFont) == 44 &&
-              offsetof(WatermarkDetailRecord, nStyle) == 48 && offsetof(WatermarkDetailRecord, wSize) == 52 &&
-              offsetof(WatermarkDetailRecord, crColor) == 56 && offsetof(WatermarkDetailRecord, nAngle) == 60 &&
-              offsetof(WatermarkDetailRecord, x) == 64 && offsetof(WatermarkDetailRecord, wFrame) == 72);
-
 constexpr DWORD kValueAt = 12;       // option, tray, collate and short records
 constexpr LONG kSameAsPaperSize = 357;
-constexpr LONG kWatermarkGrey = 0x808080;
 
 // Writes the section's default value through `store` when the section has one.
 template <class Store>
@@ -53,9 +26,6 @@ void WithRangeDefault(VmdFile *file, LPCSTR section, Store store) {
   LONG v = 0;
   if (VmdReadRangeDefault(file, section, &v)) store(v);
 }
-
-// Tenths of a millimetre to hundredths (or, for MFP figures, thousandths) of an inch, rounded.
-LONG ToInch(LONG v, LONG scale) { return (v * scale + 127) / 254; }
 
 void ReadPaper(VmdFile *file, const ModelInfo *info, LPCSTR localeKey, OEMDEV &b) {
   PaperDetailRecord paper = {};
@@ -90,13 +60,6 @@ void ReadMedia(VmdFile *file, OEMDEV &b) {
   WithRangeDefault(file, "Zoom", [&](LONG v) { b.nScale = static_cast<SHORT>(v); });
 }
 
-void SetUserPaper(const ModelInfo *info, OEMDEV &b) {
-  LONG scale = info && info->bMfpFigure ? 1000 : 100;
-  b.sizInUserDefPaperMM = b.sizOutUserDefPaperMM = b.sizPaper;
-  b.sizInUserDefPaperIN = {ToInch(b.sizPaper.cx, scale), ToInch(b.sizPaper.cy, scale)};
-  b.sizOutUserDefPaperIN = b.sizInUserDefPaperIN;
-}
-
 void ReadFinishing(VmdFile *file, OEMDEV &b) {
   WithDefaultValue(file, "PaperOption1", [&](LONG v) { b.bPaperOption1 = static_cast<BYTE>(v); });
   WithDefaultValue(file, "PaperOption2", [&](LONG v) { b.bPaperOption2 = static_cast<BYTE>(v); });
@@ -123,11 +86,11 @@ void ReadPerPageDefaults(VmdFile *file) {
 void ReadShifts(VmdFile *file, OEMDEV &b) {
   WithRangeDefault(file, "BindShift_Front", [&](LONG v) {
     b.nBindingUp = static_cast<SHORT>(v);
-    b.nBindingUp_Inch = static_cast<SHORT>(ToInch(v, 1000));
+    b.nBindingUp_Inch = static_cast<SHORT>(TenthMmToThousandthInch(v));
   });
   WithRangeDefault(file, "BindShift_Back", [&](LONG v) {
     b.nBindingDown = static_cast<SHORT>(v);
-    b.nBindingDown_Inch = static_cast<SHORT>(ToInch(v, 1000));
+    b.nBindingDown_Inch = static_cast<SHORT>(TenthMmToThousandthInch(v));
   });
   struct Shift {
     LPCSTR section;
@@ -143,7 +106,7 @@ void ReadShifts(VmdFile *file, OEMDEV &b) {
   for (const Shift &s : kShifts)
     WithRangeDefault(file, s.section, [&](LONG v) {
       b.*s.mm = static_cast<SHORT>(v * 10);
-      b.*s.inch = static_cast<SHORT>(ToInch(v * 10, 100));
+      b.*s.inch = static_cast<SHORT>(TenthMmToHundredthInch(v * 10));
     });
   WithRangeDefault(file, "DivideFinish", [&](LONG v) { b.nPageLoopNum = static_cast<SHORT>(v); });
   WithDefaultValue(file, "OHP_Interleave", [&](LONG v) { b.nOHPMode = static_cast<BYTE>(v); });
@@ -157,18 +120,6 @@ void ReadTrays(VmdFile *file, const ModelInfo *info, OEMDEV &b) {
   VmdReadDefaultLocation(file, "OvlForm_Location", info ? info->pOvlFormLocation : nullptr, &b);
 }
 
-void CopyWatermark(VmdFile *file, const WatermarkDetailRecord &r, const ModelInfo *info, OEMDEV &b) {
-  WatermarkRecord &w = b.WmkInfo;
-  ReadTextField(file, r.dwTitle, w.szWmkTitle, std::size(w.szWmkTitle));
-  ReadTextField(file, r.dwText, w.szWmkStr, std::size(w.szWmkStr));
-  ReadTextField(file, r.dwFont, w.szFontName, std::size(w.szFontName));
-  w.nStyle = r.nStyle;
-  w.wSize = r.wSize;
-  w.crColor = info && info->bColorDevice ? r.crColor : kWatermarkGrey;
-  w.nAngle = r.nAngle;
-  w.ptWmkPos = {r.x, r.y};
-  w.wFrame = r.wFrame;
-}
 
 // The record of `section` whose key equals its default key, and its position in list order.
 template <class Record>
@@ -196,7 +147,7 @@ void ReadWatermark(VmdFile *file, const ModelInfo *info, OEMDEV &b) {
   char key[32] = {};
   if (!FindDefaultRecord(file, "Watermark", &index, &r, key)) return;
   b.wWmkListPos = static_cast<WORD>(index);
-  if (!KeyEquals(key, "WM_None")) CopyWatermark(file, r, info, b);
+  if (!KeyEquals(key, "WM_None")) FillWatermarkFromRecord(file, r, info, b.WmkInfo);
 }
 
 void ReadNumbering(VmdFile *file, const ModelInfo *info, OEMDEV &b) {
@@ -267,6 +218,27 @@ void ReadModelLists(VmdFile *file, const ModelInfo *info, LONG ownFlag, OEMDEV &
   WithListValue(file, "Thinning_op", info->pThinning, [&](LONG v) { b.nThinning = static_cast<BYTE>(v); });
 }
 
+// The stamp string (copy-protect editor type 3 only), the background pattern and the copy-guard kind.
+void ReadCopyProtect(VmdFile *file, const ModelInfo *info, OEMDEV &b) {
+  char key[32] = {};
+  if (info && info->CopyProtect_DlgType == 3 && VmdReadDefaultKey(file, "CPE_StringTYPE3_op", key))
+    if (const StampOption *row = FindCopyProtectString(key)) {
+      b.nStampType = row->deviceSlot;
+      (row->deviceSlot ? b.nRecordStamp : b.nFixedStamp) = static_cast<BYTE>(row->value);
+    }
+  VmdReadDefaultOptionByte(file, "CPE_CP_Pattern", kCpePatterns, &b.nBackPattern);
+  VmdReadDefaultOptionByte(file, "CopyProtect_op", kCopyGuardKinds, &b.nCSE_CopyProtectOp);
+  VmdReadDefaultOptionByte(file, "CSE_CP_Pattern", kCsePatterns, &b.nBackPattern);
+}
+
+// The model's ExcelJobCtrl default, kept in the model-info record for the per-user reader: 1 unless the model's
+// "ExcelJobCtrl" section gives its own.
+void ReadExcelJobCtrlDefault(VmdFile *file, ModelInfo *info) {
+  if (!info) return;
+  info->nDefaultSettings = 1;
+  WithDefaultValue(file, "ExcelJobCtrl", [&](LONG v) { info->nDefaultSettings = v; });
+}
+
 void ReadBlankPage(VmdFile *file, OEMDEV &b) {
   WithDefaultValue(file, "RectOutMode", [&](LONG v) { b.bRectOutMode = static_cast<BYTE>(v); });
   WithDefaultValue(file, "ChkBlankRatio", [&](LONG v) { b.bChkBlankRatio = static_cast<BYTE>(v); });
@@ -304,7 +276,7 @@ void BuildDefaultOEMDev(VmdFile *file, ModelInfo *info, OEMDEV *block, LONG ownF
   ReadOutPaper(file, b);
   ReadMedia(file, b);
   VmdLoadJobRetentionOptions(file, info);
-  SetUserPaper(info, b);
+  SetUserDefinedPaperSizes(info, b);
   ReadFinishing(file, b);
   ReadPerPageDefaults(file);
   ReadShifts(file, b);
@@ -313,10 +285,12 @@ void BuildDefaultOEMDev(VmdFile *file, ModelInfo *info, OEMDEV *block, LONG ownF
   ReadNumbering(file, info, b);
   ReadColour(file, b);
   ReadResolution(file, b);
-  ReadDefaultObjectColours(file, &b);
+  ReadDefaultObjectColours(file, &b, ownFlag);
   VmdReadDefaultLocation(file, "Prof_Location", info ? info->pProfLocation : nullptr, &b);
   ReadModelLists(file, info, ownFlag, b);
+  ReadCopyProtect(file, info, b);
   SetBuiltinSubstitutionFonts(&b);
+  ReadExcelJobCtrlDefault(file, info);
   ReadBlankPage(file, b);
   ReadBindingEdge(file, info, b);
   SetDerived(ownFlag, b);

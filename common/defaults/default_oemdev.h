@@ -49,15 +49,27 @@ BOOL VmdReadDefaultValue(VmdFile *file, LPCSTR section, DWORD at, LONG *value);
 // The section's default key into a 32-byte field; 0 when there is none.
 BOOL VmdReadDefaultKey(VmdFile *file, LPCSTR section, char (&key)[32]);
 
-// The colour-matching, halftone, grey, RGB-profile and destination defaults of text, image and graphics,
-// and the common RGB profile.
-void ReadDefaultObjectColours(VmdFile *file, OEMDEV *block);
+// The colour-matching, halftone, grey, RGB-profile (with its display text) and destination defaults of text,
+// image and graphics, and the common RGB profile. `ownFlag` as for BuildDefaultOEMDev.
+void ReadDefaultObjectColours(VmdFile *file, OEMDEV *block, LONG ownFlag);
 
 // The nine built-in font substitutions, with their checksums.
 void SetBuiltinSubstitutionFonts(OEMDEV *block);
 // Replaces the substitution list from the model's "XLFontSubList" through the device-font library beside
 // the module; FALSE (and the list untouched) when that library cannot be used.
 BOOL LoadSubstitutionFonts(LPCWSTR ownModulePath, VmdFile *file, LPCWSTR fontLibraryName, OEMDEV *block);
+
+// The model's default watermarks: up to 20 records with a title, and the label of the empty choice.
+constexpr DWORD kDefaultWatermarkCount = 20;
+struct DefaultWatermarks {
+  WatermarkRecord records[kDefaultWatermarkCount];
+  DWORD count;
+  WCHAR noneLabel[32];
+};
+void VmdLoadDefaultWatermarks(VmdFile *file, const ModelInfo *info, DefaultWatermarks *table);
+// Title, text, font, style, size, colour (grey on a model without colour), angle, position and frame.
+void FillWatermarkFromRecord(VmdFile *file, const WatermarkDetailRecord &r, const ModelInfo *info,
+                             WatermarkRecord &w);
 
 void InitDefaultTrayPaperInfo(const ModelInfo *info, OEMDEV *block);
 void InitDefaultCoverOptions(const ModelInfo *info, OEMDEV *block);

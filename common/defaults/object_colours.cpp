@@ -1,5 +1,8 @@
 // The colour defaults of each object type (text, image, graphics): colour matching, halftone, grey
 // rendering, RGB source profile and destination, each the section's default key in the built-in table.
+#include <algorithm>
+#include <iterator>
+
 #include "default_oemdev.h"
 #include "model_text.h"
 
@@ -34,21 +37,43 @@ struct ObjectSections {
   OEMDevObjectColor OEMDEV::*color;
   SHORT OEMDEV::*rgb;
   SHORT OEMDEV::*dest;
+  OEMDevProfile OEMDEV::*source;
 };
 
 constexpr std::array<ObjectSections, 3> kObjects = {{
     {ObjectType::kText, "Text_RGBColorMatch", "Text_Halftone", "Text_RGBGray", "Text_RGBProf", "Text_Destination",
-     &OEMDEV::ColorChar, &OEMDEV::nCharRGBColor, &OEMDEV::nCharDestColor},
+     &OEMDEV::ColorChar, &OEMDEV::nCharRGBColor, &OEMDEV::nCharDestColor, &OEMDEV::CharRGBSc},
     {ObjectType::kImage, "Img_RGBColorMatch", "Img_Halftone", "Img_RGBGray", "Img_RGBProf", "Img_Destination",
-     &OEMDEV::ColorImage, &OEMDEV::nImageRGBColor, &OEMDEV::nImageDestColor},
+     &OEMDEV::ColorImage, &OEMDEV::nImageRGBColor, &OEMDEV::nImageDestColor, &OEMDEV::ImageRGBSc},
     {ObjectType::kGraphics, "Graph_RGBColorMatch", "Graph_Halftone", "Graph_RGBGray", "Graph_RGBProf",
-     "Graph_Destination", &OEMDEV::ColorGraphics, &OEMDEV::nGraphicsRGBColor, &OEMDEV::nGraphDestColor},
+     "Graph_Destination", &OEMDEV::ColorGraphics, &OEMDEV::nGraphicsRGBColor, &OEMDEV::nGraphDestColor,
+     &OEMDEV::GraphRGBSc},
 }};
 static_assert(kObjects.size() == 3);
 
+constexpr size_t kProfileNameChars = 40;
+
+// The RGB source profile the object type's list names as its default: its value and its display text. The
+// settings library looks in the long list, the device-data library in the short one (the first two items).
+void ReadRgbProfileDefault(VmdFile *file, const ObjectSections &o, LONG ownFlag, OEMDEV &b) {
+  OptionItem table[kLongProfileRows + 1];
+  size_t limit = ownFlag == 1 ? kLongProfileRows : kShortProfileRows;
+  char key[32] = {};
+  if (!VmdLoadProfileTable(file, o.rgbProfile, o.type, limit, table) || !VmdReadDefaultKey(file, o.rgbProfile, key))
+    return;
+  for (const OptionItem *row = table; row->head.szKey[0]; ++row) {
+    if (!KeyEquals(row->head.szKey, key)) continue;
+    b.*o.rgb = static_cast<SHORT>(row->head.nValue);
+    OEMDevProfile &source = b.*o.source;
+    std::fill(std::begin(source.szProfileName), std::end(source.szProfileName), u'\0');
+    CopyWideField(source.szProfileName, kProfileNameChars + 1, row->szText);
+    return;
+  }
+}
+
 }  // namespace
 
-void ReadDefaultObjectColours(VmdFile *file, OEMDEV *block) {
+void ReadDefaultObjectColours(VmdFile *file, OEMDEV *block, LONG ownFlag) {
   OEMDEV &b = *block;
   LONG v = 0;
   for (const ObjectSections &o : kObjects) {
@@ -56,7 +81,7 @@ void ReadDefaultObjectColours(VmdFile *file, OEMDEV *block) {
     if (ReadProfileDefault(file, o.colorMatch, kColorMatchProfiles, o.type, &v)) c.nColorChg = static_cast<BYTE>(v);
     if (ReadProfileDefault(file, o.halftone, kHalftoneProfiles, o.type, &v)) c.nScreen = static_cast<BYTE>(v);
     if (ReadProfileDefault(file, o.gray, kGrayProfiles, o.type, &v)) c.nMkBlack = static_cast<BYTE>(v);
-    if (ReadProfileDefault(file, o.rgbProfile, kRgbSourceProfiles, o.type, &v)) b.*o.rgb = static_cast<SHORT>(v);
+    ReadRgbProfileDefault(file, o, ownFlag, b);
     VmdReadDefaultOptionShort(file, o.destination, kDestinationProfiles, &(b.*o.dest), nullptr);
   }
   VmdReadDefaultOptionShort(file, "RGBProf", kCommonRgbProfiles, &b.nCommonRGBColor, nullptr);

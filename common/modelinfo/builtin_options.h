@@ -6,6 +6,9 @@
 
 #include <array>
 
+#include "option_item.h"
+#include "vmd_file.h"
+
 struct BuiltinOption {
   const char *key;
   LONG value;
@@ -51,6 +54,34 @@ inline constexpr std::array<BuiltinOption, 3> kSimulationGray = {
 inline constexpr std::array<BuiltinOption, 3> kEdgeTypes = {{{"EdgeB", 0}, {"EdgeC", 1}, {"EdgeD", 2}}};
 inline constexpr std::array<BuiltinOption, 4> kCopyGuardKinds = {
     {{"CP_CopyGuard", 1}, {"CP_PasswordCopy", 2}, {"CP_CopyProtect", 3}, {"CP_RepeatableStamp", 4}}};
+
+// The copy-protect strings of the pages: eight preset strings (device slot 0) and the eight strings registered
+// in the device (device slot 1), both numbered 1 to 8.
+struct StampOption {
+  const char *key;
+  LONG value;
+  BYTE deviceSlot;
+};
+inline constexpr std::array<StampOption, 16> kCopyProtectStrings = {{
+    {"CPE_InvalidCopy", 1, 0},     {"CPE_COPY", 2, 0},            {"CPE_Invalid", 3, 0},
+    {"CPE_InternalUse", 4, 0},     {"CPE_Confidential", 5, 0},    {"CPE_DRAFT", 6, 0},
+    {"CPE_TopSecret", 7, 0},       {"CPE_IllegalCopy", 8, 0},     {"CPE_MachineSetting1", 1, 1},
+    {"CPE_MachineSetting2", 2, 1}, {"CPE_MachineSetting3", 3, 1}, {"CPE_MachineSetting4", 4, 1},
+    {"CPE_MachineSetting5", 5, 1}, {"CPE_MachineSetting6", 6, 1}, {"CPE_MachineSetting7", 7, 1},
+    {"CPE_MachineSetting8", 8, 1},
+}};
+// The row of `key`, or null.
+const StampOption *FindCopyProtectString(const char *key);
+
+// The background patterns of the two copy-protect editors.
+inline constexpr std::array<BuiltinOption, 8> kCpePatterns = {{
+    {"CPE_CP_Pattern1", 1}, {"CPE_CP_Pattern2", 2}, {"CPE_CP_Pattern3", 3}, {"CPE_CP_Pattern4", 4},
+    {"CPE_CP_Pattern5", 5}, {"CPE_CP_Pattern6", 6}, {"CPE_CP_Pattern7", 7}, {"CPE_CP_Pattern8", 8},
+}};
+inline constexpr std::array<BuiltinOption, 8> kCsePatterns = {{
+    {"CSE_CP_Pattern1", 1}, {"CSE_CP_Pattern2", 2}, {"CSE_CP_Pattern3", 3}, {"CSE_CP_Pattern4", 4},
+    {"CSE_CP_Pattern5", 5}, {"CSE_CP_Pattern6", 6}, {"CSE_CP_Pattern7", 7}, {"CSE_CP_Pattern8", 8},
+}};
 
 // The colour-setting lookup: a "ColorSetting" key's value, 0 for a key it lacks.
 inline constexpr std::array<BuiltinOption, 10> kColorSettings = {{
@@ -116,6 +147,15 @@ template <size_t N>
 LONG LookupProfile(const std::array<ProfileOption, N> &table, ObjectType type, const char *key) {
   return LookupProfileValue(table.data(), N, type, key);
 }
+
+// The per-object RGB source profile lists ("Text_RGBProf", "Img_RGBProf", "Graph_RGBProf") as the pages hold them:
+// a short table of the first two items and a long one of up to sixteen.
+constexpr size_t kShortProfileRows = 2;
+constexpr size_t kLongProfileRows = 16;
+// Fills `table` (limit + 1 rows) with the section's first `limit` items: key, the RGB source profile value in the
+// object type's column (0 for a key the lookup lacks) and the item's text; the row after the last ends the list.
+// FALSE, with `table` cleared, when the section is absent.
+BOOL VmdLoadProfileTable(VmdFile *file, LPCSTR section, ObjectType type, size_t limit, OptionItem *table);
 
 // The value of a closed list's key, FALSE when the list does not hold it.
 BOOL LookupBuiltinOption(const BuiltinOption *rows, size_t count, const char *key, LONG *value);

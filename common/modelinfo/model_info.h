@@ -242,7 +242,7 @@ struct ModelInfo {
   CommandOptionItem *pMediaColor;
   ResolutionItem *pResolution;
   LONG nLanguageId;        // "Country"; 17 is Japanese
-  LONG nDefaultSettings;   // written by the default-block builder
+  LONG nDefaultSettings;   // the ExcelJobCtrl default, written by the default-block builder
   CommandOptionItem *pCombination;
   LongCommandOptionItem *pFolding;
   FinishingOptionItem *pHolePunch;

@@ -130,6 +130,37 @@ static_assert(offsetof(PaperDetailRecord, nFirstCount) == 40 && offsetof(PaperDe
               offsetof(PaperDetailRecord, nThirdCount) == 620 && offsetof(PaperDetailRecord, anThird) == 624 &&
               offsetof(PaperDetailRecord, anCountries) == 696);
 
+// A default watermark of the "Watermark" section (80 bytes).
+struct WatermarkDetailRecord {
+  DWORD dwKey;
+  BYTE reserved0[16];
+  DWORD dwTitle;
+  BYTE reserved1[8];
+  DWORD dwText;
+  BYTE reserved2[8];
+  DWORD dwFont;
+  SHORT nStyle;
+  BYTE reserved3[2];
+  WORD wSize;
+  BYTE reserved4[2];
+  LONG crColor;
+  SHORT nAngle;
+  BYTE reserved5[2];
+  LONG x, y;
+  WORD wFrame;
+  BYTE reserved6[2];
+  BYTE bBkGrnd;
+  BYTE bFstPg;
+  BYTE bMultiStamp;
+  BYTE reserved7;
+};
+static_assert(sizeof(WatermarkDetailRecord) == 80 && offsetof(WatermarkDetailRecord, dwTitle) == 20 &&
+              offsetof(WatermarkDetailRecord, dwText) == 32 && offsetof(WatermarkDetailRecord, dwFont) == 44 &&
+              offsetof(WatermarkDetailRecord, nStyle) == 48 && offsetof(WatermarkDetailRecord, wSize) == 52 &&
+              offsetof(WatermarkDetailRecord, crColor) == 56 && offsetof(WatermarkDetailRecord, nAngle) == 60 &&
+              offsetof(WatermarkDetailRecord, x) == 64 && offsetof(WatermarkDetailRecord, wFrame) == 72 &&
+              offsetof(WatermarkDetailRecord, bBkGrnd) == 76 && offsetof(WatermarkDetailRecord, bMultiStamp) == 78);
+
 #pragma pack(pop)
 
 // A record of the file at `at`; bytes past the end of the file read as zero.

@@ -5,11 +5,24 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
+#include <type_traits>
 
 namespace qv::stores {
 
 inline constexpr DWORD kPrinterNameCapacity = 260;
+
+// An open registry key and an open printer, closed when they go out of scope.
+struct KeyCloser {
+  void operator()(HKEY k) const { RegCloseKey(k); }
+};
+using ScopedKey = std::unique_ptr<std::remove_pointer_t<HKEY>, KeyCloser>;
+
+struct PrinterCloser {
+  void operator()(HANDLE h) const { ClosePrinter(h); }
+};
+using ScopedPrinter = std::unique_ptr<void, PrinterCloser>;
 
 // The company word of the key path; the model's vendor name replaces it at start-up.
 const WCHAR *GetCompanyName();

@@ -40,16 +40,6 @@ DWORD stored_count(ValueStore &store) {
   return count;
 }
 
-struct KeyCloser {
-  void operator()(HKEY k) const { RegCloseKey(k); }
-};
-using ScopedKey = std::unique_ptr<std::remove_pointer_t<HKEY>, KeyCloser>;
-
-struct PrinterCloser {
-  void operator()(HANDLE h) const { ClosePrinter(h); }
-};
-using ScopedPrinter = std::unique_ptr<void, PrinterCloser>;
-
 ScopedKey open_current_user_key(const std::u16string &path, bool create) {
   HKEY key = nullptr;
   LONG rc = create ? RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,

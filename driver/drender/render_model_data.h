@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "device_options.h"
 #include "model_info.h"
 #include "vmd_file.h"
 
@@ -13,6 +14,9 @@ namespace qv::render {
 
 struct RenderModelState {
   ModelInfo *model = nullptr;
+  DeviceOptionFeature *device_options = nullptr;  // built and freed with the model record
+  LONG holders = 0;                               // the attached library and every enabled device record
+  bool default_paper_pending = false;             // loaded at attach: the settings library is asked later
   int16_t default_paper_id = 9;         // the page set-up's fallback paper
   int16_t model_default_paper_id = -1;  // -1: the model named no default paper
   uint8_t job_retention_default = 0;

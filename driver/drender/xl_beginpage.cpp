@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "model/begin_page_inputs.h"
 #include "xl_encoder.h"
 
 namespace qv::render {
@@ -189,6 +190,15 @@ void XLBeginPage(XLWriterState &dev, const XLBeginPageInputs &page) {
   AppendDuplex(dev, page, duplex_group != nullptr, b);
   b.op(xl::kBeginPage);
   WriteStreamBytes(dev, b);
+}
+
+void XLBeginPage(XLWriterState &dev, const RenderModelState &model, const OEMDEV &block,
+                 const BeginPageSettings &page) {
+  XLBeginPage(dev, ResolveBeginPageInputs(model, block, page));
+}
+
+void XLBeginPageCurrent(XLWriterState &dev, const RenderModelState &model, const OEMDEV &block) {
+  XLBeginPage(dev, model, block, PageSettingsFromBlock(block));
 }
 
 }  // namespace qv::render

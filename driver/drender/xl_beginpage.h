@@ -9,7 +9,12 @@
 
 #include "xl_state.h"
 
+struct OEMDEV;
+
 namespace qv::render {
+
+struct RenderModelState;
+struct BeginPageSettings;
 
 // The page as BeginPage needs it, with the model lookups already made by the caller.
 struct XLBeginPageInputs {
@@ -50,5 +55,11 @@ int FindNameInTable(const std::vector<PageCommandRecord> *records, std::string_v
 uint8_t GetXLOrientation(XLWriterState &dev, const XLBeginPageInputs &page);
 
 void XLBeginPage(XLWriterState &dev, const XLBeginPageInputs &page);
+
+// BeginPage for a page's settings, looked up in the loaded model (`block` is the job's settings block).
+void XLBeginPage(XLWriterState &dev, const RenderModelState &model, const OEMDEV &block,
+                 const BeginPageSettings &page);
+// BeginPage for the job's current settings.
+void XLBeginPageCurrent(XLWriterState &dev, const RenderModelState &model, const OEMDEV &block);
 
 }  // namespace qv::render

@@ -106,7 +106,36 @@ constexpr std::array<F, 14> kWatermark = {{{"key", T::AsciiRef, 0},
 constexpr std::array<F, 1> kCountry = {{{"language", T::I32, 0}}};
 constexpr std::array<P, 1> kLanguageFirst = {"language"};
 
-constexpr std::array<RecordKind, 14> kKinds = {{
+// Separator-page block (128 bytes, the section's head record): 8 bytes, then six labels {a word not read,
+// key, display text, font face, point size}. The record's own key and text sit in bytes the readers skip.
+constexpr std::array<F, 26> kSeparator = {{{"key", T::AsciiRef, 0},
+    {"text", T::WideRef, 8},
+    {"startkey", T::AsciiRef, 12},
+    {"starttext", T::WideRef, 16},
+    {"startface", T::AsciiRef, 20},
+    {"startsize", T::I32, 24},
+    {"endkey", T::AsciiRef, 32},
+    {"endtext", T::WideRef, 36},
+    {"endface", T::AsciiRef, 40},
+    {"endsize", T::I32, 44},
+    {"userkey", T::AsciiRef, 52},
+    {"usertext", T::WideRef, 56},
+    {"userface", T::AsciiRef, 60},
+    {"usersize", T::I32, 64},
+    {"hostkey", T::AsciiRef, 72},
+    {"hosttext", T::WideRef, 76},
+    {"hostface", T::AsciiRef, 80},
+    {"hostsize", T::I32, 84},
+    {"accesskey", T::AsciiRef, 92},
+    {"accesstext", T::WideRef, 96},
+    {"accessface", T::AsciiRef, 100},
+    {"accesssize", T::I32, 104},
+    {"sheetkey", T::AsciiRef, 112},
+    {"sheettext", T::WideRef, 116},
+    {"sheetface", T::AsciiRef, 120},
+    {"sheetsize", T::I32, 124}}};
+
+constexpr std::array<RecordKind, 15> kKinds = {{
     {"items", 1, Shape::Items, 16, kItem, kTextFirst},
     {"texts", 2, Shape::Texts, 16, kText, kValueFirst},
     {"pairs32", 3, Shape::Pairs, 64, kPair32, kValueFirst},
@@ -121,6 +150,7 @@ constexpr std::array<RecordKind, 14> kKinds = {{
     {"shop", 17, Shape::Records, 20, kShop, kTextFirst},
     {"country", 18, Shape::Records, 16, kCountry, kLanguageFirst},
     {"watermark", 19, Shape::Records, 80, kWatermark, kTextFirst},
+    {"separator", 20, Shape::Records, 128, kSeparator, kTextFirst},
 }};
 
 }  // namespace

@@ -168,7 +168,18 @@ static_assert(sizeof(DRVENABLEDATA) == 16 && offsetof(DRVENABLEDATA, pdrvfn) == 
 #define INDEX_DrvNotify 87L
 #define INDEX_DrvSynchronizeSurface 88L
 #define INDEX_DrvResetDevice 89L
-#define INDEX_LAST 90L
+#define INDEX_DrvRenderHint 93L
+#define INDEX_DrvCreateDeviceBitmapEx 94L
+#define INDEX_DrvDeleteDeviceBitmapEx 95L
+#define INDEX_DrvAssociateSharedSurface 96L
+#define INDEX_DrvSynchronizeRedirectionBitmaps 97L
+#define INDEX_DrvAccumulateD3DDirtyRect 98L
+#define INDEX_DrvStartDxInterop 99L
+#define INDEX_DrvEndDxInterop 100L
+#define INDEX_DrvLockDisplayArea 101L
+#define INDEX_DrvUnlockDisplayArea 102L
+#define INDEX_DrvSurfaceComplete 103L
+#define INDEX_LAST 104L
 
 // ---- Colour and halftone information ---------------------------------------------------------------------
 typedef struct _CIECHROMA {
@@ -860,6 +871,9 @@ typedef VOID(WINAPI *PFN_DrvDisablePDEV)(DHPDEV dhpdev);
 typedef HSURF(WINAPI *PFN_DrvEnableSurface)(DHPDEV dhpdev);
 typedef VOID(WINAPI *PFN_DrvDisableSurface)(DHPDEV dhpdev);
 typedef VOID(WINAPI *PFN_DrvDisableDriver)();
+typedef BOOL(WINAPI *PFN_DrvResetPDEV)(DHPDEV dhpdevOld, DHPDEV dhpdevNew);
+typedef BOOL(WINAPI *PFN_DrvStartBanding)(SURFOBJ *pso, POINTL *pptl);
+typedef BOOL(WINAPI *PFN_DrvNextBand)(SURFOBJ *pso, POINTL *pptl);
 typedef BOOL(WINAPI *PFN_DrvStartDoc)(SURFOBJ *pso, LPWSTR pwszDocName, DWORD dwJobId);
 typedef BOOL(WINAPI *PFN_DrvEndDoc)(SURFOBJ *pso, FLONG fl);
 typedef BOOL(WINAPI *PFN_DrvStartPage)(SURFOBJ *pso);
@@ -1034,3 +1048,22 @@ QVAPI IFIMETRICS *WINAPI FONTOBJ_pifi(FONTOBJ *pfo);
 QVAPI PVOID WINAPI FONTOBJ_pvTrueTypeFontFile(FONTOBJ *pfo, ULONG *pcjFile);
 QVAPI PVOID WINAPI FONTOBJ_pQueryGlyphAttrs(FONTOBJ *pfo, ULONG iMode);
 QVAPI FD_GLYPHSET *WINAPI EngComputeGlyphSet(INT nCodePage, INT nFirstChar, INT cChars);
+QVAPI HDC WINAPI ResetDCW(HDC hdc, const DEVMODEW *lpdm);
+
+// DOCUMENTEVENT_QUERYFILTER: the UI driver lists the events it wants; the others are not sent to it.
+typedef struct _DOCEVENT_FILTER {
+  UINT cbSize;
+  UINT cElementsAllocated;
+  UINT cElementsNeeded;
+  UINT cElementsReturned;
+  DWORD aDocEventCall[1];
+} DOCEVENT_FILTER, *PDOCEVENT_FILTER;
+static_assert(offsetof(DOCEVENT_FILTER, aDocEventCall) == 16 && sizeof(DOCEVENT_FILTER) == 20);
+
+// DOCUMENTEVENT_ESCAPE: the escape an application sends with ExtEscape.
+typedef struct _DOCEVENT_ESCAPE {
+  int iEscape;
+  int cjInput;
+  PVOID pvInData;
+} DOCEVENT_ESCAPE, *PDOCEVENT_ESCAPE;
+static_assert(offsetof(DOCEVENT_ESCAPE, pvInData) == 8 && sizeof(DOCEVENT_ESCAPE) == 16);

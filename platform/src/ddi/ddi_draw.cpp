@@ -18,7 +18,7 @@ FIX fix_of(double v) { return static_cast<FIX>(std::lround(v * 16)); }
 class Call {
  public:
   explicit Call(HDC hdc) {
-    if (!printer_draw_target(hdc, t_) || !t_.in_page || !t_.surface) return;
+    if (!printer_draw_target(hdc, t_) || !t_.surface) return;
     surface_info(t_.surface, info_);
     so_ = EngLockSurface(t_.surface);
   }
@@ -195,13 +195,95 @@ class PrinterOutput : public gdi::DeviceOutput {
                 const gdi::DeviceClip &clip) override;
 
  private:
+  bool draw_path(const std::vector<gdi::DevicePathPoint> &points, const gdi::DevicePen *pen,
+                 const gdi::DeviceBrush *brush, int fill_mode, int rop2, const gdi::DeviceClip &clip);
+  bool draw_blit(const RECT &dst, const gdi::DeviceImage *src, DWORD rop, const gdi::DeviceBrush *brush,
+                 int stretch_mode, const gdi::DeviceClip &clip);
+  bool draw_text(const gdi::DeviceText &run, const gdi::DeviceClip &clip);
+  bool draw_gradient(const std::vector<TRIVERTEX> &vertices, const std::vector<ULONG> &mesh, ULONG mode,
+                     const gdi::DeviceClip &clip);
+  // Outside a page nothing is drawn; on a banding surface the call is kept and played for each band, moved by
+  // the band's origin (`play` gets the origin and an output to draw with).
+  template <class Play>
+  bool route(Play play);
   HDC hdc_;
 };
 
+// Moving a call's geometry by a band's origin.
+RECT moved(RECT r, POINTL o) { return RECT{r.left - o.x, r.top - o.y, r.right - o.x, r.bottom - o.y}; }
+POINT moved(POINT p, POINTL o) { return POINT{p.x - o.x, p.y - o.y}; }
+gdi::DeviceClip moved(gdi::DeviceClip clip, POINTL o) {
+  for (RECT &r : clip.rects) r = moved(r, o);
+  return clip;
+}
+std::optional<gdi::DeviceBrush> moved(const gdi::DeviceBrush *b, POINTL o) {
+  if (!b) return std::nullopt;
+  gdi::DeviceBrush out = *b;
+  out.origin = moved(out.origin, o);
+  return out;
+}
+template <class T>
+const T *pointer(const std::optional<T> &v) {
+  return v ? &*v : nullptr;
+}
+
+template <class Play>
+bool PrinterOutput::route(Play play) {
+  DrawTarget t;
+  if (!printer_draw_target(hdc_, t) || !t.in_page) return true;
+  HDC hdc = hdc_;
+  if (journal_drawing(hdc, [hdc, play](POINTL origin) {
+        PrinterOutput out(hdc);
+        play(out, origin);
+      }))
+    return true;
+  return play(*this, POINTL{0, 0});
+}
+
 bool PrinterOutput::path(const std::vector<gdi::DevicePathPoint> &points, const gdi::DevicePen *pen,
                          const gdi::DeviceBrush *brush, int fill_mode, int rop2, const gdi::DeviceClip &clip) {
+  std::optional<gdi::DevicePen> p = pen ? std::optional(*pen) : std::nullopt;
+  std::optional<gdi::DeviceBrush> b = moved(brush, POINTL{0, 0});
+  return route([=](PrinterOutput &out, POINTL o) {
+    std::vector<gdi::DevicePathPoint> pts = points;
+    for (auto &pt : pts) pt.x -= o.x, pt.y -= o.y;
+    return out.draw_path(pts, pointer(p), pointer(moved(pointer(b), o)), fill_mode, rop2, moved(clip, o));
+  });
+}
+
+bool PrinterOutput::blit(const RECT &dst, const gdi::DeviceImage *src, DWORD rop, const gdi::DeviceBrush *brush,
+                         int stretch_mode, const gdi::DeviceClip &clip) {
+  std::optional<gdi::DeviceImage> image = src ? std::optional(*src) : std::nullopt;
+  std::optional<gdi::DeviceBrush> b = moved(brush, POINTL{0, 0});
+  return route([=](PrinterOutput &out, POINTL o) {
+    return out.draw_blit(moved(dst, o), pointer(image), rop, pointer(moved(pointer(b), o)), stretch_mode,
+                         moved(clip, o));
+  });
+}
+
+bool PrinterOutput::text(const gdi::DeviceText &run, const gdi::DeviceClip &clip) {
+  return route([=](PrinterOutput &out, POINTL o) {
+    gdi::DeviceText t = run;
+    for (POINT &p : t.origins) p = moved(p, o);
+    for (RECT &r : t.extra) r = moved(r, o);
+    t.background = moved(t.background, o);
+    return out.draw_text(t, moved(clip, o));
+  });
+}
+
+bool PrinterOutput::gradient(const std::vector<TRIVERTEX> &vertices, const std::vector<ULONG> &mesh, ULONG mode,
+                             const gdi::DeviceClip &clip) {
+  return route([=](PrinterOutput &out, POINTL o) {
+    std::vector<TRIVERTEX> v = vertices;
+    for (TRIVERTEX &t : v) t.x -= o.x, t.y -= o.y;
+    return out.draw_gradient(v, mesh, mode, moved(clip, o));
+  });
+}
+
+bool PrinterOutput::draw_path(const std::vector<gdi::DevicePathPoint> &points, const gdi::DevicePen *pen,
+                         const gdi::DeviceBrush *brush, int fill_mode, int rop2, const gdi::DeviceClip &clip) {
   Call c(hdc_);
-  if (!c.surface()) return true;  // outside a page nothing is drawn
+  if (!c.surface()) return true;
   std::optional<ClipObject> co = clip_object(clip, *c.surface());
   if (!co) return true;
   PathObject po = path_object(points);
@@ -239,7 +321,7 @@ bool PrinterOutput::path(const std::vector<gdi::DevicePathPoint> &points, const 
   return ok;
 }
 
-bool PrinterOutput::blit(const RECT &dst, const gdi::DeviceImage *src, DWORD rop, const gdi::DeviceBrush *brush,
+bool PrinterOutput::draw_blit(const RECT &dst, const gdi::DeviceImage *src, DWORD rop, const gdi::DeviceBrush *brush,
                          int stretch_mode, const gdi::DeviceClip &clip) {
   Call c(hdc_);
   if (!c.surface()) return true;
@@ -281,7 +363,7 @@ bool PrinterOutput::blit(const RECT &dst, const gdi::DeviceImage *src, DWORD rop
               : EngStretchBltROP(so, image.get(), nullptr, &*co, &xlo, nullptr, &org, &d, &s, nullptr, mode, pbo, rop4);
 }
 
-bool PrinterOutput::text(const gdi::DeviceText &run, const gdi::DeviceClip &clip) {
+bool PrinterOutput::draw_text(const gdi::DeviceText &run, const gdi::DeviceClip &clip) {
   Call c(hdc_);
   if (!c.surface() || !run.font) return true;
   std::optional<ClipObject> co = clip_object(clip, *c.surface());
@@ -316,7 +398,7 @@ bool PrinterOutput::text(const gdi::DeviceText &run, const gdi::DeviceClip &clip
   return EngTextOut(c.surface(), &so, &fo, &*co, pextra, run.opaque ? &opaque : nullptr, &fore, &back, &org, mix);
 }
 
-bool PrinterOutput::gradient(const std::vector<TRIVERTEX> &vertices, const std::vector<ULONG> &mesh, ULONG mode,
+bool PrinterOutput::draw_gradient(const std::vector<TRIVERTEX> &vertices, const std::vector<ULONG> &mesh, ULONG mode,
                              const gdi::DeviceClip &clip) {
   Call c(hdc_);
   if (!c.surface() || vertices.empty() || mesh.empty()) return true;

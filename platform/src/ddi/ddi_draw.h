@@ -5,6 +5,8 @@
 #include <map>
 #include <memory>
 
+#include "printer_dc.h"
+#include "printer_device.h"
 #include "qv/ddi.h"
 
 namespace qv::ddi {
@@ -23,11 +25,6 @@ PFN device_entry(HDEV hdev, ULONG index);
 
 std::shared_ptr<gdi::DeviceOutput> make_printer_output(HDC hdc);
 
-// Entry points arrive as untyped function pointers; the generic pointer type makes the cast explicit.
-template <class F, class P>
-F function_cast(P p) {
-  return reinterpret_cast<F>(reinterpret_cast<void (*)()>(p));
-}
 
 DWORD text_code_page(const gdi::DeviceFont &font);
 

@@ -35,6 +35,27 @@ std::vector<RECTL> mask_rects(const SURFOBJ &mask, POINTL at) {
 
 bool device_managed(const SURFOBJ *so) { return so && so->iType == STYPE_DEVICE; }
 
+namespace {
+
+// A driver that hands the engine's call straight back to the engine would have the two call each other for
+// ever: while the engine is in a driver call of its own making, it draws nothing more on the device.
+thread_local bool in_driver_call = false;
+
+class DriverCall {
+ public:
+  DriverCall() { in_driver_call = true; }
+  ~DriverCall() { in_driver_call = false; }
+  DriverCall(const DriverCall &) = delete;
+  DriverCall &operator=(const DriverCall &) = delete;
+};
+
+bool refuse_nested() {
+  SetLastError(ERROR_NOT_SUPPORTED);
+  return false;
+}
+
+}  // namespace
+
 BYTE rop3_of_mix(MIX mix) {
   ULONG r2 = (mix & 0xFF);
   if (r2 < R2_BLACK || r2 > R2_WHITE) r2 = R2_COPYPEN;
@@ -66,6 +87,8 @@ bool fill_rects_on_device(SURFOBJ *dev, CLIPOBJ *pco, const std::vector<RECTL> &
   for (const RECTL &r : rects)
     for (const RECTL &v : visible_parts(*dev, pco, r)) parts.push_back(v);
   if (parts.empty()) return true;
+  if (in_driver_call) return refuse_nested();
+  DriverCall call;
   ClipObject clip(std::move(parts));
   RECTL bounds = clip.rclBounds;
   auto blt = function_cast<PFN_DrvBitBlt>(device_entry(dev->hdev, INDEX_DrvBitBlt));
@@ -77,10 +100,8 @@ bool fill_rects_on_device(SURFOBJ *dev, CLIPOBJ *pco, const std::vector<RECTL> &
 
 bool copy_bitmap_to_device(SURFOBJ *dev, CLIPOBJ *pco, RECTL box, SURFOBJ *bitmap) {
   auto copy = function_cast<PFN_DrvCopyBits>(device_entry(dev->hdev, INDEX_DrvCopyBits));
-  if (!copy) {
-    SetLastError(ERROR_NOT_SUPPORTED);
-    return false;
-  }
+  if (!copy || in_driver_call) return refuse_nested();
+  DriverCall call;
   POINTL origin{0, 0};
   return copy(dev, bitmap, pco, nullptr, &box, &origin);
 }

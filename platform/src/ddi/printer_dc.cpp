@@ -1,56 +1,15 @@
-// The printer device context: the engine side of CreateDCW on a printer and of the document calls. Each
-// step calls the graphics driver's DDI entry and, where Windows does, the UI driver's DrvDocumentEvent.
+// The printer device context: the engine side of CreateDCW, ResetDCW and DeleteDC on a printer. Each step
+// calls the graphics driver's DDI entry and, where Windows does, the UI driver's DrvDocumentEvent.
 #include "printer_dc.h"
 
-#include <map>
-#include <memory>
 #include <mutex>
-#include <string>
-#include <vector>
 
 #include "ddi_draw.h"
+#include "printer_device.h"
 #include "qv/ddi.h"
-#include "winddiui.h"
 
 namespace qv::ddi {
 namespace {
-
-struct Module {
-  HMODULE h = nullptr;
-  ~Module() {
-    if (h) FreeLibrary(h);
-  }
-};
-
-struct PrinterDevice {
-  HDC hdc = nullptr;
-  HANDLE printer = nullptr;
-  std::u16string name;
-  std::vector<BYTE> devmode;
-  Module graphics, ui;
-  std::map<ULONG, PFN> entries;
-  PFN_DrvDocumentEvent document_event = nullptr;
-  HDEV hdev = nullptr;
-  DHPDEV dhpdev = nullptr;
-  HSURF surface = nullptr;
-  GDIINFO gdi{};
-  DEVINFO dev{};
-  bool driver_enabled = false;
-  bool in_doc = false;
-  bool in_page = false;
-  DWORD job = 0;
-
-  template <class F>
-  F entry(ULONG index) const {
-    auto it = entries.find(index);
-    return it == entries.end() ? nullptr : function_cast<F>(it->second);
-  }
-  int event(INT esc, ULONG cb_in = 0, PVOID in = nullptr, ULONG cb_out = 0, PVOID out = nullptr) {
-    if (!document_event) return DOCUMENTEVENT_UNSUPPORTED;
-    return document_event(printer, esc == DOCUMENTEVENT_CREATEDCPRE ? nullptr : hdc, esc, cb_in, in, cb_out, out);
-  }
-  PDEVMODEW pdm() { return devmode.empty() ? nullptr : reinterpret_cast<PDEVMODEW>(devmode.data()); }
-};
 
 std::mutex &devices_lock() {
   static std::mutex m;
@@ -59,12 +18,6 @@ std::mutex &devices_lock() {
 std::map<HDC, std::shared_ptr<PrinterDevice>> &devices() {
   static std::map<HDC, std::shared_ptr<PrinterDevice>> all;
   return all;
-}
-
-std::shared_ptr<PrinterDevice> device_of(HDC hdc) {
-  std::lock_guard g(devices_lock());
-  auto it = devices().find(hdc);
-  return it == devices().end() ? nullptr : it->second;
 }
 
 // The driver's files, as the spooler has them installed.
@@ -81,11 +34,34 @@ bool read_driver_files(PrinterDevice &d, std::u16string &graphics, std::u16strin
   return true;
 }
 
+// Asks the UI driver which events it wants. A driver that does not answer, or answers with an empty or
+// impossible list, gets every event.
+void query_event_filter(PrinterDevice &d) {
+  constexpr UINT kRoom = 32;
+  std::vector<BYTE> buffer(sizeof(DOCEVENT_FILTER) + (kRoom - 1) * sizeof(DWORD));
+  auto *filter = reinterpret_cast<DOCEVENT_FILTER *>(buffer.data());
+  filter->cbSize = static_cast<UINT>(buffer.size());
+  filter->cElementsAllocated = kRoom;
+  int result = d.event(DOCUMENTEVENT_QUERYFILTER, 0, nullptr, static_cast<ULONG>(buffer.size()), filter);
+  if (result != DOCUMENTEVENT_SUCCESS || filter->cElementsReturned == 0 || filter->cElementsReturned > kRoom) return;
+  d.filtered = true;
+  for (UINT i = 0; i < filter->cElementsReturned; ++i) d.wanted_events.insert(filter->aDocEventCall[i]);
+}
+
 bool load_ui_driver(PrinterDevice &d, const std::u16string &ui) {
   if (ui.empty()) return true;
   d.ui.h = LoadLibraryW(ui.c_str());
   if (d.ui.h) d.document_event = function_cast<PFN_DrvDocumentEvent>(GetProcAddress(d.ui.h, "DrvDocumentEvent"));
+  if (d.document_event) query_event_filter(d);
   return true;  // a printer without a usable UI driver still prints
+}
+
+// A driver that says it is not a user-mode driver cannot run here; one without the query is taken as one.
+bool runs_in_user_mode(HMODULE graphics) {
+  auto query = function_cast<PFN_DrvQueryDriverInfo>(GetProcAddress(graphics, "DrvQueryDriverInfo"));
+  if (!query) return true;
+  DWORD user_mode = 0, needed = 0;
+  return query(DRVQUERY_USERMODE, &user_mode, sizeof(user_mode), &needed) && user_mode != 0;
 }
 
 bool enable_driver(PrinterDevice &d, const std::u16string &graphics) {
@@ -93,7 +69,8 @@ bool enable_driver(PrinterDevice &d, const std::u16string &graphics) {
   if (!d.graphics.h) return false;
   auto enable = function_cast<PFN_DrvEnableDriver>(GetProcAddress(d.graphics.h, "DrvEnableDriver"));
   DRVENABLEDATA ded{};
-  if (!enable || !enable(ENGINE_VERSION_DDI, sizeof(ded), &ded) || ded.iDriverVersion < ENGINE_VERSION_DDI) {
+  if (!runs_in_user_mode(d.graphics.h) || !enable || !enable(ENGINE_VERSION_DDI, sizeof(ded), &ded) ||
+      ded.iDriverVersion < ENGINE_VERSION_DDI) {
     SetLastError(ERROR_BAD_DRIVER_LEVEL);
     return false;
   }
@@ -102,36 +79,69 @@ bool enable_driver(PrinterDevice &d, const std::u16string &graphics) {
   return true;
 }
 
-bool enable_pdev(PrinterDevice &d) {
+// One PDEV of the driver: what DrvEnablePDEV made of a DEVMODE, completed with its engine device.
+struct Pdev {
+  HDEV hdev = nullptr;
+  DHPDEV dhpdev = nullptr;
+  GDIINFO gdi{};
+  DEVINFO dev{};
+};
+
+bool make_pdev(PrinterDevice &d, std::vector<BYTE> &devmode, Pdev &out) {
   auto enable_pdev = d.entry<PFN_DrvEnablePDEV>(INDEX_DrvEnablePDEV);
   auto complete = d.entry<PFN_DrvCompletePDEV>(INDEX_DrvCompletePDEV);
-  auto enable_surface = d.entry<PFN_DrvEnableSurface>(INDEX_DrvEnableSurface);
-  if (!enable_pdev || !complete || !enable_surface) {
+  if (!enable_pdev || !complete || !d.entry<PFN_DrvEnableSurface>(INDEX_DrvEnableSurface)) {
     SetLastError(ERROR_BAD_DRIVER_LEVEL);
     return false;
   }
-  d.hdev = register_device(nullptr);
-  d.dhpdev = enable_pdev(d.pdm(), nullptr, 0, nullptr, sizeof(d.gdi), reinterpret_cast<ULONG *>(&d.gdi),
-                         sizeof(d.dev), &d.dev, d.hdev, d.name.data(), d.printer);
-  if (!d.dhpdev) return false;
-  unregister_device(d.hdev);
-  d.hdev = register_device(d.dhpdev);
-  complete(d.dhpdev, d.hdev);
-  d.surface = enable_surface(d.dhpdev);
+  auto *pdm = devmode.empty() ? nullptr : reinterpret_cast<PDEVMODEW>(devmode.data());
+  HDEV provisional = register_device(nullptr);
+  out.dhpdev = enable_pdev(pdm, nullptr, 0, nullptr, sizeof(out.gdi), reinterpret_cast<ULONG *>(&out.gdi),
+                           sizeof(out.dev), &out.dev, provisional, d.name.data(), d.printer);
+  unregister_device(provisional);
+  if (!out.dhpdev) return false;
+  out.hdev = register_device(out.dhpdev);
+  complete(out.dhpdev, out.hdev);
+  return true;
+}
+
+void disable_pdev(PrinterDevice &d, Pdev &p) {
+  if (p.dhpdev)
+    if (auto f = d.entry<PFN_DrvDisablePDEV>(INDEX_DrvDisablePDEV)) f(p.dhpdev);
+  if (p.hdev) unregister_device(p.hdev);
+  p = Pdev{};
+}
+
+void install_pdev(PrinterDevice &d, const Pdev &p) {
+  d.hdev = p.hdev;
+  d.dhpdev = p.dhpdev;
+  d.gdi = p.gdi;
+  d.dev = p.dev;
+}
+
+Pdev current_pdev(const PrinterDevice &d) { return Pdev{d.hdev, d.dhpdev, d.gdi, d.dev}; }
+
+// Banding needs both the engine's mark on the surface and the driver's two band calls.
+bool enable_surface(PrinterDevice &d) {
+  d.surface = d.entry<PFN_DrvEnableSurface>(INDEX_DrvEnableSurface)(d.dhpdev);
+  SurfaceInfo info;
+  d.banding = d.surface && surface_info(d.surface, info) && info.banding &&
+              d.entry<PFN_DrvStartBanding>(INDEX_DrvStartBanding) && d.entry<PFN_DrvNextBand>(INDEX_DrvNextBand);
   return d.surface != nullptr;
 }
 
+void disable_surface(PrinterDevice &d) {
+  if (!d.surface) return;
+  if (auto f = d.entry<PFN_DrvDisableSurface>(INDEX_DrvDisableSurface)) f(d.dhpdev);
+  d.surface = nullptr;
+  d.banding = false;
+}
+
 void disable(PrinterDevice &d) {
-  if (d.surface) {
-    if (auto f = d.entry<PFN_DrvDisableSurface>(INDEX_DrvDisableSurface)) f(d.dhpdev);
-    d.surface = nullptr;
-  }
-  if (d.dhpdev) {
-    if (auto f = d.entry<PFN_DrvDisablePDEV>(INDEX_DrvDisablePDEV)) f(d.dhpdev);
-    d.dhpdev = nullptr;
-  }
-  if (d.hdev) unregister_device(d.hdev);
-  d.hdev = nullptr;
+  disable_surface(d);
+  Pdev p = current_pdev(d);
+  disable_pdev(d, p);
+  install_pdev(d, p);
   if (d.driver_enabled) {
     if (auto f = d.entry<PFN_DrvDisableDriver>(INDEX_DrvDisableDriver)) f();
     d.driver_enabled = false;
@@ -142,33 +152,48 @@ void disable(PrinterDevice &d) {
   d.printer = nullptr;
 }
 
-// The surface the driver enabled, locked for one call.
-class LockedSurface {
- public:
-  explicit LockedSurface(const PrinterDevice &d) : so_(d.surface ? EngLockSurface(d.surface) : nullptr) {}
-  ~LockedSurface() {
-    if (so_) EngUnlockSurface(so_);
+// The new PDEV is made before the old one goes, so a driver that refuses the new DEVMODE leaves the DC
+// as it was. DrvResetPDEV hands the old PDEV's state to the new one.
+bool reset_device(PrinterDevice &d, std::vector<BYTE> devmode) {
+  PDEVMODEW in = devmode.empty() ? nullptr : reinterpret_cast<PDEVMODEW>(devmode.data());
+  PDEVMODEW chosen = nullptr;
+  if (d.event(DOCUMENTEVENT_RESETDCPRE, sizeof(in), &in, sizeof(chosen), &chosen) == DOCUMENTEVENT_FAILURE) {
+    SetLastError(ERROR_CANCELLED);
+    return false;
   }
-  LockedSurface(const LockedSurface &) = delete;
-  LockedSurface &operator=(const LockedSurface &) = delete;
-  SURFOBJ *get() const { return so_; }
-
- private:
-  SURFOBJ *so_;
-};
-
-void abort_document(PrinterDevice &d) {
-  d.event(DOCUMENTEVENT_ABORTDOC);
-  {
-    LockedSurface so(d);
-    if (auto end = d.entry<PFN_DrvEndDoc>(INDEX_DrvEndDoc)) end(so.get(), ED_ABORTDOC);
+  if (chosen) devmode = devmode_bytes(chosen);
+  Pdev next;
+  if (!make_pdev(d, devmode, next)) return false;
+  auto reset = d.entry<PFN_DrvResetPDEV>(INDEX_DrvResetPDEV);
+  if (reset && !reset(d.dhpdev, next.dhpdev)) {
+    disable_pdev(d, next);
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
   }
-  AbortPrinter(d.printer);
-  d.in_doc = false;
-  d.in_page = false;
+  disable_surface(d);
+  Pdev old = current_pdev(d);
+  disable_pdev(d, old);
+  install_pdev(d, next);
+  d.devmode = std::move(devmode);
+  if (!enable_surface(d)) return false;
+  PDEVMODEW used = d.pdm();
+  d.event(DOCUMENTEVENT_RESETDCPOST, sizeof(used), &used);
+  return true;
 }
 
 }  // namespace
+
+std::shared_ptr<PrinterDevice> device_of(HDC hdc) {
+  std::lock_guard g(devices_lock());
+  auto it = devices().find(hdc);
+  return it == devices().end() ? nullptr : it->second;
+}
+
+std::vector<BYTE> devmode_bytes(const DEVMODEW *pdm) {
+  if (!pdm) return {};
+  auto *p = reinterpret_cast<const BYTE *>(pdm);
+  return std::vector<BYTE>(p, p + pdm->dmSize + pdm->dmDriverExtra);
+}
 
 bool attach_printer_device(HDC hdc, LPCWSTR printer, const DEVMODEW *pdm, bool info_only) {
   if (!printer) {
@@ -178,8 +203,7 @@ bool attach_printer_device(HDC hdc, LPCWSTR printer, const DEVMODEW *pdm, bool i
   auto d = std::make_shared<PrinterDevice>();
   d->hdc = hdc;
   d->name = printer;
-  if (pdm) d->devmode.assign(reinterpret_cast<const BYTE *>(pdm),
-                             reinterpret_cast<const BYTE *>(pdm) + pdm->dmSize + pdm->dmDriverExtra);
+  d->devmode = devmode_bytes(pdm);
   PRINTER_DEFAULTSW defaults{nullptr, d->pdm(), PRINTER_ACCESS_USE};
   if (!OpenPrinterW(d->name.data(), &d->printer, &defaults)) return false;
   std::u16string graphics, ui;
@@ -196,9 +220,14 @@ bool attach_printer_device(HDC hdc, LPCWSTR printer, const DEVMODEW *pdm, bool i
     return false;
   }
   // The UI driver may hand back the DEVMODE the device is to use.
-  if (chosen) d->devmode.assign(reinterpret_cast<const BYTE *>(chosen),
-                                reinterpret_cast<const BYTE *>(chosen) + chosen->dmSize + chosen->dmDriverExtra);
-  if (!enable_driver(*d, graphics) || !enable_pdev(*d)) {
+  if (chosen) d->devmode = devmode_bytes(chosen);
+  Pdev first;
+  bool enabled = enable_driver(*d, graphics) && make_pdev(*d, d->devmode, first);
+  if (enabled) {
+    install_pdev(*d, first);
+    enabled = enable_surface(*d);
+  }
+  if (!enabled) {
     DWORD error = GetLastError();
     disable(*d);
     SetLastError(error ? error : ERROR_BAD_DRIVER_LEVEL);
@@ -246,6 +275,18 @@ void detach_printer_device(HDC hdc) {
   disable(*d);
 }
 
+void abort_document(PrinterDevice &d) {
+  d.event(DOCUMENTEVENT_ABORTDOC);
+  {
+    LockedSurface so(d);
+    if (auto end = d.entry<PFN_DrvEndDoc>(INDEX_DrvEndDoc)) end(so.get(), ED_ABORTDOC);
+  }
+  AbortPrinter(d.printer);
+  d.in_doc = false;
+  d.in_page = false;
+  d.journal.clear();
+}
+
 bool printer_device_caps(HDC hdc, DeviceCaps &out) {
   auto d = device_of(hdc);
   if (!d) return false;
@@ -253,93 +294,25 @@ bool printer_device_caps(HDC hdc, DeviceCaps &out) {
   return true;
 }
 
+bool journal_drawing(HDC hdc, std::function<void(POINTL)> draw) {
+  auto d = device_of(hdc);
+  if (!d || !d->banding) return false;
+  d->journal.push_back(std::move(draw));
+  return true;
+}
+
 }  // namespace qv::ddi
 
-using qv::ddi::device_of;
-
-QVAPI int WINAPI StartDocW(HDC hdc, const DOCINFOW *lpdi) {
-  auto d = device_of(hdc);
-  if (!d || d->in_doc) {
-    SetLastError(d ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
-    return SP_ERROR;
+QVAPI HDC WINAPI ResetDCW(HDC hdc, const DEVMODEW *lpdm) {
+  auto d = qv::ddi::device_of(hdc);
+  if (!d) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
   }
-  const DOCINFOW *info = lpdi;
-  if (d->event(DOCUMENTEVENT_STARTDOCPRE, sizeof(info), &info) == DOCUMENTEVENT_FAILURE) return SP_ERROR;
-  std::u16string doc = lpdi && lpdi->lpszDocName ? lpdi->lpszDocName : u"";
-  std::u16string output = lpdi && lpdi->lpszOutput ? lpdi->lpszOutput : u"";
-  std::u16string type = lpdi && lpdi->lpszDatatype ? lpdi->lpszDatatype : u"";
-  DOC_INFO_1W job{doc.data(), output.empty() ? nullptr : output.data(), type.empty() ? nullptr : type.data()};
-  d->job = StartDocPrinterW(d->printer, 1, reinterpret_cast<LPBYTE>(&job));
-  if (d->job == 0) return SP_ERROR;
-  qv::ddi::LockedSurface so(*d);
-  auto start = d->entry<PFN_DrvStartDoc>(INDEX_DrvStartDoc);
-  if (start && !start(so.get(), doc.data(), d->job)) {
-    AbortPrinter(d->printer);
-    return SP_ERROR;
+  // Windows changes the device between pages only.
+  if (d->in_page) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
   }
-  d->in_doc = true;
-  DWORD job_id = d->job;
-  d->event(DOCUMENTEVENT_STARTDOCPOST, sizeof(job_id), &job_id);
-  return static_cast<int>(d->job);
-}
-
-QVAPI int WINAPI StartPage(HDC hdc) {
-  auto d = device_of(hdc);
-  if (!d || !d->in_doc || d->in_page) return SP_ERROR;
-  if (d->event(DOCUMENTEVENT_STARTPAGE) == DOCUMENTEVENT_FAILURE) return SP_ERROR;
-  if (!StartPagePrinter(d->printer)) return SP_ERROR;
-  qv::ddi::LockedSurface so(*d);
-  auto start = d->entry<PFN_DrvStartPage>(INDEX_DrvStartPage);
-  if (start && !start(so.get())) return SP_ERROR;
-  d->in_page = true;
-  return 1;
-}
-
-QVAPI int WINAPI EndPage(HDC hdc) {
-  auto d = device_of(hdc);
-  if (!d || !d->in_page) return SP_ERROR;
-  d->in_page = false;
-  if (d->event(DOCUMENTEVENT_ENDPAGE) == DOCUMENTEVENT_FAILURE) return SP_ERROR;
-  qv::ddi::LockedSurface so(*d);
-  auto send = d->entry<PFN_DrvSendPage>(INDEX_DrvSendPage);
-  bool sent = !send || send(so.get());
-  bool ended = EndPagePrinter(d->printer);
-  return sent && ended ? 1 : SP_ERROR;
-}
-
-QVAPI int WINAPI EndDoc(HDC hdc) {
-  auto d = device_of(hdc);
-  if (!d || !d->in_doc) return SP_ERROR;
-  if (d->in_page) EndPage(hdc);
-  d->event(DOCUMENTEVENT_ENDDOCPRE);
-  bool ok = true;
-  {
-    qv::ddi::LockedSurface so(*d);
-    if (auto end = d->entry<PFN_DrvEndDoc>(INDEX_DrvEndDoc)) ok = end(so.get(), 0);
-  }
-  ok = EndDocPrinter(d->printer) && ok;
-  d->in_doc = false;
-  d->event(DOCUMENTEVENT_ENDDOCPOST);
-  return ok ? 1 : SP_ERROR;
-}
-
-QVAPI int WINAPI AbortDoc(HDC hdc) {
-  auto d = device_of(hdc);
-  if (!d || !d->in_doc) return SP_ERROR;
-  qv::ddi::abort_document(*d);
-  return 1;
-}
-
-QVAPI int WINAPI ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInData, int cjOutput, LPSTR lpOutData) {
-  auto d = device_of(hdc);
-  if (!d || cjInput < 0 || cjOutput < 0) return -1;
-  auto escape = d->entry<PFN_DrvEscape>(INDEX_DrvEscape);
-  if (!escape) return 0;
-  qv::ddi::LockedSurface so(*d);
-  return static_cast<int>(escape(so.get(), static_cast<ULONG>(iEscape), static_cast<ULONG>(cjInput),
-                                 const_cast<char *>(lpInData), static_cast<ULONG>(cjOutput), lpOutData));
-}
-
-QVAPI int WINAPI Escape(HDC hdc, int iEscape, int cjIn, LPCSTR pvIn, LPVOID pvOut) {
-  return ExtEscape(hdc, iEscape, cjIn, pvIn, 0, static_cast<LPSTR>(pvOut));
+  return qv::ddi::reset_device(*d, lpdm ? qv::ddi::devmode_bytes(lpdm) : d->devmode) ? hdc : nullptr;
 }

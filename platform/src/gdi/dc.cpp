@@ -184,6 +184,7 @@ QVAPI BOOL WINAPI RestoreDC(HDC hdc, int n) {
 
 QVAPI int WINAPI GetDeviceCaps(HDC hdc, int index) {
   QV_GDI_DC(hdc, 0);
+  if (int value = 0; qv::ddi::printer_device_cap(hdc, index, value)) return value;
   int bpp = 32;  // the screen's depth, whatever bitmap a memory DC holds
   switch (index) {
     case DRIVERVERSION: return 0x4000;

@@ -7,11 +7,15 @@
 #include <regex>
 
 #include "qvtest.h"
-#include "recording_driver.h"
+#include "printer_fixture.h"
 #include "spooler_fixture.h"
 #include "winddi.h"
 
 namespace {
+
+using dditest::add_recording_driver;
+using dditest::configure;
+using dditest::driver_log;
 
 constexpr FLONG kAllHooks = HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_TEXTOUT | HOOK_STROKEPATH | HOOK_FILLPATH |
                             HOOK_STROKEANDFILLPATH | HOOK_COPYBITS | HOOK_STRETCHBLTROP | HOOK_GRADIENTFILL;
@@ -27,7 +31,7 @@ class PrinterDrawing : public ::testing::Test {
   }
   // A DC in a page of a document, with the driver hooking `hooks`; the log starts empty.
   HDC page(FLONG hooks) {
-    std::ofstream(qvtest::root() / "ddi-driver.cfg") << "hooks " << hooks << "\n";
+    configure("hooks " + std::to_string(hooks) + "\n");
     dc_ = CreateDCW(u"WINSPOOL", spltest::kPrinter, nullptr, nullptr);
     EXPECT_NE(dc_, nullptr) << GetLastError();
     DOCINFOW di{sizeof(di), u"Drawing", nullptr, nullptr, 0};
@@ -276,6 +280,15 @@ TEST_F(PrinterDrawing, UnhookedCallsComeBackAsFillsAndCopies) {
   EXPECT_EQ(log[0], "DrvBitBlt 10,10,14,14 rop=00F0F0 src=none brush=0000FF clip=10,10,14,11;10,11,13,12;10,12,12,13;"
                     "10,13,11,14");
   EXPECT_EQ(log[1], "DrvCopyBits 100,100,104,101 src=4x1:FF0000 FF0000 0000FF 0000FF clip=all");
+}
+
+// A driver that hands the engine's copy straight back gets it refused, not passed round for ever.
+TEST_F(PrinterDrawing, ACopyHandedBackToTheEngineIsRefused) {
+  HDC dc = page(HOOK_BITBLT);
+  configure("hooks " + std::to_string(HOOK_BITBLT) + "\npunt 1\n");
+  TwoPixels img;
+  EXPECT_EQ(StretchDIBits(dc, 0, 0, 4, 1, 0, 0, 2, 1, img.bits, &img.bmi, DIB_RGB_COLORS, SRCCOPY), 0);
+  EXPECT_EQ(driver_log(), (std::vector<std::string>{"DrvCopyBits 0,0,4,1 src=4x1:FF0000 FF0000 0000FF 0000FF clip=all"}));
 }
 
 TEST_F(PrinterDrawing, UnhookedTextIsFilledThroughItsGlyphs) {

@@ -8,23 +8,16 @@
 
 #include "qv/ddi.h"
 #include "qvtest.h"
-#include "recording_driver.h"
+#include "printer_fixture.h"
 #include "spooler_fixture.h"
 #include "winddi.h"
 #include "winddiui.h"
 
 namespace {
 namespace fs = std::filesystem;
-
-class PrinterDc : public ::testing::Test {
- protected:
-  void SetUp() override {
-    add_recording_driver();
-    spltest::add_test_printer(spltest::add_file_port(u"C:\\out\\dc.prn", &out_));
-  }
-  HDC create(const DEVMODEW *dm = nullptr) { return CreateDCW(u"WINSPOOL", spltest::kPrinter, nullptr, dm); }
-  std::string out_;
-};
+using dditest::configure;
+using dditest::driver_log;
+using dditest::PrinterDc;
 
 TEST_F(PrinterDc, DocumentDrivesTheDriverInWindowsOrder) {
   DEVMODEW dm{};
@@ -54,7 +47,9 @@ TEST_F(PrinterDc, DocumentDrivesTheDriverInWindowsOrder) {
 
   const std::string j = std::to_string(job);
   const std::vector<std::string> expected = {
+      "event 14 no-dc",
       "event 1 no-dc WINSPOOL QV Test Printer",
+      "DrvQueryDriverInfo 1",
       "DrvEnableDriver 131072",
       "DrvEnablePDEV QV Test Printer copies=3 caps=320 devinfo=312",
       "DrvCompletePDEV",
@@ -74,6 +69,7 @@ TEST_F(PrinterDc, DocumentDrivesTheDriverInWindowsOrder) {
       "event 8 dc",
       "DrvEndDoc 0",
       "event 12 dc",
+      "event 11 dc esc=4100",
       "DrvEscape 4100 in=abc",
       "event 10 dc",
       "DrvDisableSurface",
@@ -103,23 +99,21 @@ TEST_F(PrinterDc, AbortedAndUnfinishedDocumentsEndAsAborts) {
   EXPECT_FALSE(fs::exists(out_));
 }
 
-void configure(const std::string &text) { std::ofstream(qvtest::root() / "ddi-driver.cfg") << text; }
-
 TEST_F(PrinterDc, TheUiDriverCanChooseTheDevmode) {
   configure("copies 5\n");
   HDC dc = create();
   ASSERT_NE(dc, nullptr) << GetLastError();
   DeleteDC(dc);
   std::vector<std::string> log = driver_log();
-  ASSERT_GE(log.size(), 3u);
-  EXPECT_EQ(log[2], "DrvEnablePDEV QV Test Printer copies=5 caps=320 devinfo=312");
+  ASSERT_GE(log.size(), 5u);
+  EXPECT_EQ(log[4], "DrvEnablePDEV QV Test Printer copies=5 caps=320 devinfo=312");
 }
 
 TEST_F(PrinterDc, AFailingDocumentEventStopsTheStep) {
   configure("fail 1\n");
   EXPECT_EQ(create(), nullptr);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_CANCELLED));
-  EXPECT_EQ(driver_log(), (std::vector<std::string>{"event 1 no-dc WINSPOOL QV Test Printer"}));
+  EXPECT_EQ(driver_log(), (std::vector<std::string>{"event 14 no-dc", "event 1 no-dc WINSPOOL QV Test Printer"}));
 
   configure("fail 5\n");
   HDC dc = create();

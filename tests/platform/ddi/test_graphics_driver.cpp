@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "qv/platform.h"
 #include "winddi.h"
@@ -36,6 +37,8 @@ struct Pdev {
   HANDLE printer;
   HDEV hdev;
   HSURF surface;
+  int copies = 0;
+  int band = 0;
 };
 
 void write(const Pdev *pdev, const std::string &text) {
@@ -57,8 +60,21 @@ DHPDEV WINAPI EnablePDEV(DEVMODEW *pdm, LPWSTR, ULONG, HSURF *, ULONG cjCaps, UL
   gdi->cBitsPixel = 24;
   gdi->cPlanes = 1;
   gdi->ulLogPixelsX = gdi->ulLogPixelsY = 600;
+  gdi->ulHorzSize = static_cast<ULONG>(-209973);  // micrometres
+  gdi->ulVertSize = 0;                            // left to the engine
+  gdi->szlPhysSize = SIZEL{5100, 7200};
+  gdi->ptlPhysOffset = POINTL{70, 92};
+  gdi->ulAspectX = gdi->ulAspectY = 600;
+  gdi->ulAspectXY = 848;
+  gdi->ulDACRed = gdi->ulDACGreen = gdi->ulDACBlue = 8;
+  gdi->flRaster = 0x7E99;
+  gdi->flTextCaps = 0x1F;
+  gdi->ulNumColors = static_cast<ULONG>(-1);
   pdi->flGraphicsCaps = GCAPS_DONTJOURNAL;
-  return reinterpret_cast<DHPDEV>(new Pdev{printer, hdev, nullptr});
+  // A landscape DEVMODE turns the page.
+  if (pdm && (pdm->dmFields & DM_ORIENTATION) && pdm->dmOrientation == DMORIENT_LANDSCAPE)
+    std::swap(gdi->ulHorzRes, gdi->ulVertRes);
+  return reinterpret_cast<DHPDEV>(new Pdev{printer, hdev, nullptr, pdm ? pdm->dmCopies : 0});
 }
 
 VOID WINAPI CompletePDEV(DHPDEV dhpdev, HDEV hdev) {
@@ -72,6 +88,7 @@ HSURF WINAPI EnableSurface(DHPDEV dhpdev) {
   // "hooks N" in the settings picks the drawing calls the driver takes (decimal HOOK_* bits).
   FLONG hooks = setting("hooks") ? static_cast<FLONG>(setting("hooks")) : HOOK_BITBLT | HOOK_TEXTOUT;
   bool associated = EngAssociateSurface(pdev->surface, pdev->hdev, hooks);
+  if (setting("bands") > 0) EngMarkBandingSurface(pdev->surface);
   log(std::string("DrvEnableSurface associated=") + (associated ? "yes" : "no"));
   return pdev->surface;
 }
@@ -88,6 +105,28 @@ VOID WINAPI DisablePDEV(DHPDEV dhpdev) {
 }
 
 VOID WINAPI DisableDriver() { log("DrvDisableDriver"); }
+
+// "failreset 1" in ddi-driver.cfg refuses the new PDEV.
+BOOL WINAPI ResetPDEV(DHPDEV old_pdev, DHPDEV new_pdev) {
+  log("DrvResetPDEV copies " + std::to_string(reinterpret_cast<Pdev *>(old_pdev)->copies) + " to " +
+      std::to_string(reinterpret_cast<Pdev *>(new_pdev)->copies));
+  return setting("failreset") ? FALSE : TRUE;
+}
+
+// "bands N" in ddi-driver.cfg marks the surface for banding: N bands of 1000 rows a page.
+BOOL WINAPI StartBanding(SURFOBJ *so, POINTL *origin) {
+  pdev_of(so)->band = 0;
+  *origin = POINTL{0, 0};
+  log("DrvStartBanding");
+  return TRUE;
+}
+
+BOOL WINAPI NextBand(SURFOBJ *so, POINTL *origin) {
+  Pdev *pdev = pdev_of(so);
+  *origin = ++pdev->band >= setting("bands") ? POINTL{-1, -1} : POINTL{0, pdev->band * 1000};
+  log("DrvNextBand " + std::to_string(origin->x) + "," + std::to_string(origin->y));
+  return TRUE;
+}
 
 BOOL WINAPI StartDoc(SURFOBJ *so, LPWSTR doc, DWORD job) {
   log("DrvStartDoc " + narrow(doc) + " job=" + std::to_string(job) + (pdev_of(so) ? "" : " no-surface"));
@@ -224,8 +263,10 @@ BOOL WINAPI BitBlt(SURFOBJ *, SURFOBJ *src, SURFOBJ *, CLIPOBJ *pco, XLATEOBJ *p
   return TRUE;
 }
 
-BOOL WINAPI CopyBits(SURFOBJ *, SURFOBJ *src, CLIPOBJ *pco, XLATEOBJ *pxlo, RECTL *dst, POINTL *from) {
+// With "punt 1" in the settings it hands the copy back to the engine, as drivers do with surfaces not theirs.
+BOOL WINAPI CopyBits(SURFOBJ *dst_so, SURFOBJ *src, CLIPOBJ *pco, XLATEOBJ *pxlo, RECTL *dst, POINTL *from) {
   log("DrvCopyBits " + rect(*dst) + " src=" + bits_text(src, pxlo, from, 4) + " clip=" + clip_text(pco));
+  if (setting("punt")) return EngCopyBits(dst_so, src, pco, pxlo, dst, from);
   return TRUE;
 }
 
@@ -333,6 +374,9 @@ DRVFN table[] = {
     {INDEX_DrvTextOut, entry(TextOut)},
     {INDEX_DrvRealizeBrush, entry(RealizeBrush)},
     {INDEX_DrvGradientFill, entry(GradientFill)},
+    {INDEX_DrvResetPDEV, entry(ResetPDEV)},
+    {INDEX_DrvStartBanding, entry(StartBanding)},
+    {INDEX_DrvNextBand, entry(NextBand)},
 };
 
 }  // namespace
@@ -346,6 +390,31 @@ QV_EXPORT BOOL WINAPI DrvEnableDriver(ULONG engine, ULONG cj, DRVENABLEDATA *ded
   return TRUE;
 }
 
+// "kernel 1" in ddi-driver.cfg makes the driver say it is no user-mode driver.
+QV_EXPORT BOOL WINAPI DrvQueryDriverInfo(DWORD mode, PVOID buffer, DWORD cb, PDWORD needed) {
+  log("DrvQueryDriverInfo " + std::to_string(mode));
+  if (needed) *needed = sizeof(DWORD);
+  if (mode != DRVQUERY_USERMODE || !buffer || cb < sizeof(DWORD)) return FALSE;
+  *static_cast<DWORD *>(buffer) = setting("kernel") ? 0 : 1;
+  return TRUE;
+}
+
+// "filter 1" in ddi-driver.cfg answers DOCUMENTEVENT_QUERYFILTER with the four events the PostScript
+// plug-in asks for; "filter 2" answers success and leaves the record as it is, as a driver does that
+// answers success to every event; without either the query is not understood.
+INT answer_filter(ULONG cbOut, PVOID pvOut) {
+  constexpr DWORD kWanted[] = {DOCUMENTEVENT_CREATEDCPRE, DOCUMENTEVENT_STARTDOCPOST, DOCUMENTEVENT_STARTPAGE,
+                               DOCUMENTEVENT_RESETDCPRE};
+  auto *filter = static_cast<DOCEVENT_FILTER *>(pvOut);
+  if (setting("filter") == 2) return DOCUMENTEVENT_SUCCESS;
+  if (!setting("filter") || !filter || cbOut < sizeof(DOCEVENT_FILTER)) return DOCUMENTEVENT_UNSUPPORTED;
+  filter->cElementsNeeded = 4;
+  if (filter->cElementsAllocated < 4) return DOCUMENTEVENT_SUCCESS;
+  std::memcpy(filter->aDocEventCall, kWanted, sizeof(kWanted));
+  filter->cElementsReturned = 4;
+  return DOCUMENTEVENT_SUCCESS;
+}
+
 QV_EXPORT INT WINAPI DrvDocumentEvent(HANDLE, HDC hdc, INT esc, ULONG cbIn, PVOID pvIn, ULONG cbOut, PVOID pvOut) {
   std::string line = "event " + std::to_string(esc) + (hdc ? " dc" : " no-dc");
   if (esc == DOCUMENTEVENT_CREATEDCPRE && cbIn >= sizeof(DOCEVENT_CREATEDCPRE)) {
@@ -354,7 +423,13 @@ QV_EXPORT INT WINAPI DrvDocumentEvent(HANDLE, HDC hdc, INT esc, ULONG cbIn, PVOI
   }
   if (esc == DOCUMENTEVENT_STARTDOCPRE && pvIn) line += " " + narrow((*static_cast<DOCINFOW **>(pvIn))->lpszDocName);
   if (esc == DOCUMENTEVENT_STARTDOCPOST && pvIn) line += " job=" + std::to_string(*static_cast<DWORD *>(pvIn));
+  if (esc == DOCUMENTEVENT_ESCAPE && pvIn) line += " esc=" + std::to_string(static_cast<DOCEVENT_ESCAPE *>(pvIn)->iEscape);
+  if ((esc == DOCUMENTEVENT_RESETDCPRE || esc == DOCUMENTEVENT_RESETDCPOST) && pvIn) {
+    PDEVMODEW dm = *static_cast<PDEVMODEW *>(pvIn);
+    line += " copies=" + std::to_string(dm ? dm->dmCopies : 0);
+  }
   log(line);
+  if (esc == DOCUMENTEVENT_QUERYFILTER) return answer_filter(cbOut, pvOut);
   static DEVMODEW chosen{};
   if (esc == DOCUMENTEVENT_CREATEDCPRE && setting("copies") && pvOut && cbOut >= sizeof(PDEVMODEW)) {
     chosen.dmSize = sizeof(chosen);

@@ -33,6 +33,8 @@ const std::string kWatermarks =
     "WM_None\n"
     "WM_Draft name=\"Draft\" wmtext=\"DRAFT\" font=\"Arial\" size=96 color=0xC0C0C0 angle=45 frame=1\n";
 
+const std::string kStampEditor3 = "[FeatureSetting] pairs32\nCopyProtect_DlgType TYPE3\n";
+
 struct Case {
   const char *name;
   std::string source;
@@ -105,6 +107,26 @@ TEST(DefaultOEMDevCases, EachStepGivesItsValue) {
       {"graphics RGB source profile", "[Graph_RGBProf] default=Graph_AdobeRGB1998\nGraph_AdobeRGB1998 \"A\"\n",
        BLOCK(nGraphicsRGBColor), 128},
       {"common RGB profile", "[RGBProf] default=sRGB\nDeviceRGB \"D\"\nsRGB \"s\"\n", BLOCK(nCommonRGBColor), 1},
+      {"stamp: a preset string", kStampEditor3 + "[CPE_StringTYPE3_op] default=CPE_DRAFT\nCPE_DRAFT \"D\"\n",
+       BLOCK(nStampType * 100 + d.block.nFixedStamp), 6},
+      {"stamp: a preset string leaves the device slot", kStampEditor3 + "[CPE_StringTYPE3_op] default=CPE_DRAFT\nCPE_DRAFT \"D\"\n",
+       BLOCK(nRecordStamp), Tmpl().nRecordStamp},
+      {"stamp: a device string",
+       kStampEditor3 + "[CPE_StringTYPE3_op] default=CPE_MachineSetting3\nCPE_MachineSetting3 \"M\"\n",
+       BLOCK(nStampType * 100 + d.block.nRecordStamp), 103},
+      {"stamp: only for the one-page editor", "[CPE_StringTYPE3_op] default=CPE_DRAFT\nCPE_DRAFT \"D\"\n",
+       BLOCK(nFixedStamp), Tmpl().nFixedStamp},
+      {"stamp: a key outside the table", kStampEditor3 + "[CPE_StringTYPE3_op] default=CPE_Other\nCPE_Other \"O\"\n",
+       BLOCK(nStampType * 100 + d.block.nFixedStamp), Tmpl().nStampType * 100 + Tmpl().nFixedStamp},
+      {"background pattern", "[CPE_CP_Pattern] default=CPE_CP_Pattern4\nCPE_CP_Pattern4 \"4\"\n", BLOCK(nBackPattern), 4},
+      {"the second editor's pattern wins",
+       "[CPE_CP_Pattern] default=CPE_CP_Pattern4\nCPE_CP_Pattern4 \"4\"\n"
+       "[CSE_CP_Pattern] default=CSE_CP_Pattern7\nCSE_CP_Pattern7 \"7\"\n",
+       BLOCK(nBackPattern), 7},
+      {"a pattern key of the other editor", "[CPE_CP_Pattern] default=CSE_CP_Pattern2\nCSE_CP_Pattern2 \"2\"\n",
+       BLOCK(nBackPattern), Tmpl().nBackPattern},
+      {"copy-guard kind", "[CopyProtect_op] default=CP_RepeatableStamp\nCP_CopyGuard \"G\"\nCP_RepeatableStamp \"R\"\n",
+       BLOCK(nCSE_CopyProtectOp), 4},
       {"ChkBlankRatio_op out of the table", "[ChkBlankRatio_op] default=ChkBlankRatio_10\nChkBlankRatio_10 \"x\"\n",
        BLOCK(nChkBlankRatio), Tmpl().nChkBlankRatio},
   };
@@ -112,6 +134,58 @@ TEST(DefaultOEMDevCases, EachStepGivesItsValue) {
     SCOPED_TRACE(c.name);
     auto d = Build(c.source);
     EXPECT_EQ(c.field(*d), c.expected);
+  }
+}
+
+TEST(DefaultOEMDevCases, RgbProfileDefaultsCarryTheirDisplayText) {
+  const std::string kTextProfiles =
+      "[Text_RGBProf] default=Text_AdobeRGB1998\nText_sRGB \"sRGB\"\nText_DeviceRGB \"Device RGB\"\n"
+      "Text_AdobeRGB1998 \"Adobe RGB (1998) with a name longer than forty characters\"\n";
+  struct ProfileCase {
+    const char *name;
+    std::string source;
+    LONG ownFlag;
+    SHORT value;
+    std::u16string text;
+  };
+  const std::u16string templateText = Tmpl().CharRGBSc.szProfileName;
+  const ProfileCase cases[] = {
+      {"the long list holds the third item", kTextProfiles, 1, 128,
+       u"Adobe RGB (1998) with a name longer than"},  // cut to 40 characters
+      {"the short list holds the first two only", kTextProfiles, 0, Tmpl().nCharRGBColor, templateText},
+      {"a first item in the short list",
+       "[Text_RGBProf] default=Text_sRGB\nText_sRGB \"Standard RGB\"\nText_DeviceRGB \"Device\"\n", 0, 1,
+       u"Standard RGB"},
+      {"a key the lookup lacks is value 0", "[Text_RGBProf] default=Text_Own\nText_Own \"Own profile\"\n", 1, 0,
+       u"Own profile"},
+      {"no section", "", 1, Tmpl().nCharRGBColor, templateText},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    auto bytes = qv::vmdc::CompileFixture(c.source);
+    VmdFile *file = VmdOpenMemory(bytes);
+    auto d = BuildOver(file, "A4", c.ownFlag);
+    VmdCloseFile(file);
+    EXPECT_EQ(d->block.nCharRGBColor, c.value);
+    EXPECT_EQ(std::u16string(d->block.CharRGBSc.szProfileName), c.text);
+  }
+}
+
+TEST(DefaultOEMDevCases, ExcelJobCtrlDefaultLandsInTheModelRecord) {
+  const std::pair<std::string, LONG> cases[] = {
+      {"", 1},
+      {"[ExcelJobCtrl] option default=ExcelOff\nExcelOn \"On\" value=1\nExcelOff \"Off\" value=0\n", 0},
+      {"[ExcelJobCtrl] option default=ExcelOn\nExcelOn \"On\" value=1\nExcelOff \"Off\" value=0\n", 1},
+  };
+  for (const auto &[source, expected] : cases) {
+    auto bytes = qv::vmdc::CompileFixture(source);
+    VmdFile *file = VmdOpenMemory(bytes);
+    ModelInfo *info = BuildModelInfo(file);
+    OEMDEV block = Tmpl();
+    BuildDefaultOEMDev(file, info, &block, 1, "A4", u"/nowhere/QVPDRJ1P.DLL", u"QVPDRJ1F.DLL");
+    EXPECT_EQ(info->nDefaultSettings, expected) << source;
+    FreeModelInfo(info);
+    VmdCloseFile(file);
   }
 }
 

@@ -97,6 +97,11 @@ TEST(DefaultOEMDevDemo, FieldsAreTheModelsDefaultChoices) {
       // Four binding edges, portrait, no portrait list: the portrait start value.
       {"BindingEdge 4Bind", BLOCK(nBinding), 0},
       {"FCoverPrint Driver", BLOCK(nFrontCoverMode * 10 + d.block.nBackCoverMode), 11},
+      {"[Text_RGBProf] default=Text_sRGB", BLOCK(nCharRGBColor), 1},
+      {"[Img_RGBProf] default=Img_AdobeRGB1998", BLOCK(nImageRGBColor), 128},
+      {"[Graph_RGBProf] default=Graph_sRGB", BLOCK(nGraphicsRGBColor), 1},
+      {"[CopyProtect_op] default=CP_CopyGuard", BLOCK(nCSE_CopyProtectOp), 1},
+      {"[CPE_CP_Pattern] default=CPE_CP_Pattern2", BLOCK(nBackPattern), 2},
   };
   for (const SourcedValue &c : cases) {
     SCOPED_TRACE(c.sourceLine);
@@ -156,6 +161,18 @@ TEST(DefaultOEMDevDemo, WithoutTheFontLibraryTheNineBuiltInSubstitutionsStay) {
   OEMDEV copy = b;
   EXPECT_FALSE(LoadSubstitutionFonts(u"/nowhere/QVPDRJ1P.DLL", nullptr, u"QVPDRJ1F.DLL", &copy));
   EXPECT_EQ(std::memcmp(&copy, &b, sizeof copy), 0);
+}
+
+TEST(DefaultOEMDevDemo, ProfileTextsAndTheShortListOfTheDeviceDataLibrary) {
+  ASSERT_TRUE(SourceHas("Img_AdobeRGB1998 \"Adobe RGB (1998)\""));
+  auto own = DemoDefaults("A4", 1);
+  EXPECT_EQ(std::u16string(own->block.CharRGBSc.szProfileName), u"sRGB");
+  EXPECT_EQ(std::u16string(own->block.ImageRGBSc.szProfileName), u"Adobe RGB (1998)");
+  EXPECT_EQ(std::u16string(own->block.GraphRGBSc.szProfileName), u"sRGB");
+  // The image default is the third item: the device-data library's two-item list does not hold it.
+  auto device = DemoDefaults("A4", 0);
+  EXPECT_EQ(device->block.nImageRGBColor, GetOEMDevTemplate().nImageRGBColor);
+  EXPECT_EQ(device->block.nCharRGBColor, 1);
 }
 
 TEST(DefaultOEMDevDemo, TheDeviceDataLibrarysBuildDoesNotDownloadFonts) {

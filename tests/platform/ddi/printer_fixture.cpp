@@ -1,17 +1,15 @@
-// Installing the recording test driver for the printer tests, and reading what it logged.
-#include "recording_driver.h"
-
-#include <gtest/gtest.h>
+#include "printer_fixture.h"
 
 #include <filesystem>
 #include <fstream>
 
 #include "qvtest.h"
 #include "spooler_fixture.h"
+#include "winspool.h"
 
+namespace dditest {
 namespace fs = std::filesystem;
 
-// Installs the recording driver as both graphics and UI driver of spltest::kDriver.
 void add_recording_driver() {
   fs::path media = qvtest::root() / "drive_c" / "media";
   fs::create_directories(media);
@@ -33,3 +31,14 @@ std::vector<std::string> driver_log() {
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
 }
+
+void configure(const std::string &text) { std::ofstream(qvtest::root() / "ddi-driver.cfg") << text; }
+
+void PrinterDc::SetUp() {
+  add_recording_driver();
+  spltest::add_test_printer(spltest::add_file_port(u"C:\\out\\dc.prn", &out_));
+}
+
+HDC PrinterDc::create(const DEVMODEW *dm) { return CreateDCW(u"WINSPOOL", spltest::kPrinter, nullptr, dm); }
+
+}  // namespace dditest

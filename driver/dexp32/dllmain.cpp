@@ -1,9 +1,0 @@
-// QVPDRJ1G.DLL: the graphics entry stub. Load-time work stays light; start-up runs on first use.
-#include <windows.h>
-
-QV_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
-  (void)instance;
-  (void)reason;
-  (void)reserved;
-  return TRUE;
-}

@@ -1,0 +1,36 @@
+// The PJL job header: at the first page the groups of the model's "PJL_StartCommand" section are walked in
+// file order and each group writes the command or commands that match the job's settings. The header adds
+// no bytes of its own; the trailer is the "EndJob" command of every "Trailer" group of "PJL_EndCommand".
+#pragma once
+
+#include <string_view>
+
+#include "pjl_placeholders.h"
+
+namespace qv::render {
+
+// The device record's forms (pjl_header_pdev.h): fill a PjlJob from the record and call the writers below.
+struct RenderPDEV;
+void WritePjlJobHeader(RenderPDEV *pdev);
+void WritePjlJobTrailer(RenderPDEV *pdev);
+
+// Writes the header of the job to its sink; missing lists or commands only leave commands out.
+void WritePjlJobHeader(PjlJob &job);
+// Writes the "EndJob" command of every "Trailer" group of the end list.
+void WritePjlJobTrailer(PjlJob &job);
+
+// One command a group writes; `control` is the interim control it is written for, or -1.
+struct PjlCommandStep {
+  std::string_view name;
+  int control = -1;
+};
+
+// The commands one group writes for the job, in order (empty: the group writes nothing). Choosing them may
+// record what the rest of the job needs: the device copy count ("CollateON"), the chapter list ("ChapterON").
+std::vector<PjlCommandStep> PjlGroupCommands(PjlJob &job, std::string_view group);
+
+// The brightness and contrast commands of one group of the start list.
+void EmitBrightnessCommand(PjlJob &job, const PjlCommandGroup &group);
+void EmitContrastCommand(PjlJob &job, const PjlCommandGroup &group);
+
+}  // namespace qv::render

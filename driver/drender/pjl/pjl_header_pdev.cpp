@@ -1,0 +1,270 @@
+// The bridge between the device record and the header writer: what the header reads of the record, the
+// model and the device options, and the calls into the render core's text and cipher functions.
+#include "pjl_header_pdev.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "auth_store_min.h"
+#include "chapter_pages.h"
+#include "device_options.h"
+#include "job_encryption.h"
+#include "job_environment.h"
+#include "model_hold.h"
+#include "password_cipher.h"
+#include "pjl_header_user_values.h"
+#include "pjl_text.h"
+#include "render_job.h"
+#include "render_pdev.h"
+#include "tray_table.h"
+#include "user_key.h"
+
+namespace qv::render {
+namespace {
+
+constexpr DWORD kDeviceOptionBlockAt = 132;  // in the device-settings part
+constexpr DWORD kAccessNumberAt = 1219;
+constexpr DWORD kAutoAcquisitionAt = 560;
+constexpr DWORD kSelectionsAt = 692;
+
+std::mutex g_tables_lock;
+std::map<const RenderPDEV *, ModelCommandTables> &Tables() {
+  static std::map<const RenderPDEV *, ModelCommandTables> tables;
+  return tables;
+}
+
+// Every stream byte of the header leaves through the record's writer.
+class RecordSink final : public ByteSink {
+ public:
+  explicit RecordSink(RenderPDEV *pdev) : pdev_(pdev) {}
+  void append(std::span<const uint8_t> bytes) override {
+    WriteJobBytes(pdev_, bytes.data(), static_cast<DWORD>(bytes.size()));
+  }
+
+ private:
+  RenderPDEV *pdev_;
+};
+
+FullDevModeLayout &WorkingRecord(RenderPDEV *pdev) { return pdev->pDevMode ? *pdev->pDevMode : pdev->fullDevMode; }
+
+const DeviceOptionSelections *Selections(const BYTE *block) {
+  return block ? reinterpret_cast<const DeviceOptionSelections *>(block + kSelectionsAt) : nullptr;
+}
+
+// The chosen value key of a device option, among the keys the header's rules tell apart.
+std::string ChosenValue(const BYTE *block, const DeviceOptionFeature *list, const char *option,
+                        std::initializer_list<const char *> candidates) {
+  for (const char *value : candidates)
+    if (IsDeviceOptionValue(Selections(block), list, option, value)) return value;
+  return {};
+}
+
+int OptionIndex(const DeviceOptionFeature *list, const char *option) {
+  for (const DeviceOptionFeature *f = list; f && f->szKey[0]; ++f)
+    if (std::strcmp(f->szKey, option) == 0) return f->nIndex;
+  return -1;
+}
+
+bool IsCustomPaper(int id) { return id == 256 || (id & 0x1000) != 0 || (id >= 512 && id <= 522); }
+
+std::u16string WideText(const BYTE *bytes, size_t chars) {
+  std::u16string text(chars, u'\0');
+  std::memcpy(text.data(), bytes, chars * 2);
+  return text.substr(0, text.find(u'\0'));
+}
+
+// "Software\<vendor>\<driver>\<printer>[\<sub>]" with the printer name as the user's settings know it.
+std::u16string UserPrinterPath(RenderPDEV *pdev, const char16_t *sub) {
+  const RenderModelState *state = CurrentRenderModel();
+  WCHAR driver[260] = {};
+  if (!GetPrinterInfoItem(pdev->hPrinter, nullptr, driver, sizeof driver, kPrinterInfoDriverName)) return {};
+  WCHAR printer[kJobPrinterNameChars] = {};
+  if (qv::stores::ResolveCsrPrinterName(pdev->szPrinterName, nullptr, printer, kJobPrinterNameChars) != 0) return {};
+  std::u16string path = u"Software\\";
+  path += reinterpret_cast<const char16_t *>(state ? state->vendor_name : u"VELDRA QUORSEN");
+  path += u"\\";
+  path += reinterpret_cast<const char16_t *>(driver);
+  path += u"\\";
+  path += reinterpret_cast<const char16_t *>(printer);
+  if (sub) path += sub;
+  return path;
+}
+
+void LoadJobOutputMethod(RenderPDEV *pdev, PjlJob &job) {
+  std::u16string path = UserPrinterPath(pdev, u"\\OutputMethod");
+  if (path.empty()) return;
+  HKEY key = nullptr;
+  bool created = false;
+  if (OpenJobUserKey(pdev->hPrinter, pdev->dwJobId, FALSE, path.c_str(), &key) != ERROR_SUCCESS) {
+    if (OpenTokenUserKey(TRUE, path.c_str(), &key) != ERROR_SUCCESS) return;
+    created = true;
+  }
+  ReadJobOutputMethod(job, key, created);
+  RegCloseKey(key);
+}
+
+void LoadJobUserAuthValues(RenderPDEV *pdev, PjlJob &job) {
+  std::u16string path = UserPrinterPath(pdev, nullptr);
+  HKEY key = nullptr;
+  if (path.empty() || OpenJobUserKey(pdev->hPrinter, pdev->dwJobId, FALSE, path.c_str(), &key) != ERROR_SUCCESS) return;
+  ReadJobUserAuthValues(job, key);
+  RegCloseKey(key);
+}
+
+// With automatic acquisition the user's stored device options replace the job's, except on a USB port.
+void ApplyUserDeviceOptions(RenderPDEV *pdev, BYTE *block) {
+  WORD automatic = 0;
+  std::memcpy(&automatic, block + kAutoAcquisitionAt, sizeof automatic);
+  if (!automatic) return;
+  std::u16string path = UserPrinterPath(pdev, nullptr);
+  HKEY key = nullptr;
+  if (path.empty() || RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+  BYTE copy[kUserDeviceOptionBlockSize];
+  std::memcpy(copy, block, sizeof copy);
+  if (ReadUserDeviceOptionBlock(copy, key) == 1 && !IsUsbPrinterPort(pdev->hPrinter)) std::memcpy(block, copy, sizeof copy);
+  RegCloseKey(key);
+}
+
+}  // namespace
+
+void LoadModelCommandTables(RenderPDEV *pdev) {
+  ModelCommandTables tables = LoadModelCommandTablesBeside(RenderModule());
+  std::lock_guard lock(g_tables_lock);
+  Tables()[pdev] = std::move(tables);
+}
+
+void FreeModelCommandTables(RenderPDEV *pdev) {
+  std::lock_guard lock(g_tables_lock);
+  Tables().erase(pdev);
+}
+
+const ModelCommandTables *CommandTablesOf(const RenderPDEV *pdev) {
+  std::lock_guard lock(g_tables_lock);
+  auto it = Tables().find(pdev);
+  return it == Tables().end() ? nullptr : &it->second;
+}
+
+PjlServices RenderCorePjlServices() {
+  PjlServices s;
+  s.wide_to_pjl_text = WideToPjlText;
+  s.get_user_name_text = GetUserNameText;
+  s.decrypt_password = [](HANDLE printer, BYTE *buffer, DWORD length, DWORD size) {
+    return DecryptPassword(PasswordCipherSettings(), printer, buffer, length, size);
+  };
+  s.decrypt_password_aes = [](HANDLE printer, BYTE *buffer, DWORD length, DWORD size) {
+    return DecryptPasswordAes(PasswordCipherSettings(), printer, buffer, length, size);
+  };
+  s.encrypt_pjl_value = [](HANDLE printer, int flag, const BYTE *block, const void *list, LPSTR value, DWORD room) {
+    const RenderModelState *state = CurrentRenderModel();
+    return static_cast<int>(EncryptPjlValue(printer, flag != 0, block, state ? state->model : nullptr,
+                                            static_cast<const DeviceOptionFeature *>(list), value, room));
+  };
+  s.format_number_list_text = [](const void *entries, DWORD count, LPCWSTR chapter, LPSTR out, DWORD room) {
+    const RenderModelState *state = CurrentRenderModel();
+    FormatNumberListText(static_cast<const qv::stores::InterSheetPageEntry *>(entries), count, chapter, out, room,
+                         state && state->model ? state->model->PPS_TabPaperSetting : 0);
+  };
+  return s;
+}
+
+PjlDeviceFacts ComputePjlDeviceFacts(const OEMDEV &s, const ModelInfo *model, const BYTE *block, const void *list_ptr) {
+  PjlDeviceFacts f;
+  const auto *list = static_cast<const DeviceOptionFeature *>(list_ptr);
+  if (model) {
+    // Capabilities: the features the driver makes itself instead of the device.
+    f.capability[0] = model->BookletPrint ? 1 : 0;
+    f.capability[2] = model->FCoverPrint ? 1 : 0;
+    f.capability[3] = model->BCoverPrint ? 1 : 0;
+    f.capability[4] = model->OHPPrint ? 1 : 0;
+    f.capability[5] = model->SeparatePagePrintByDriver ? 1 : 0;
+    f.country_code = model->nLanguageId;
+    for (const ResolutionItem *r = model->pResolution; r && r->head.szKey[0]; ++r)
+      if (r->wResolutionX == s.nResoH && r->wResolutionY == s.nResoV) {
+        f.resolution_key = r->head.szKey;
+        break;
+      }
+    for (const CommandOptionItem *r = model->pMediaType; r && r->head.szKey[0]; ++r)
+      if (r->head.nValue == s.nMediaType) {
+        f.media_type_key = r->head.szKey;
+        break;
+      }
+    int id = (s.nOutPaperSize == 0 || (s.nOutPaperSize >= 356 && s.nOutPaperSize <= 358)) ? s.nPaperSize : s.nOutPaperSize;
+    bool out_paper = id == s.nOutPaperSize && id != s.nPaperSize;
+    f.printed_paper_custom = IsCustomPaper(id);
+    for (const PaperSizeItem *p = model->pPaperSize; p && p->head.szKey[0]; ++p)
+      if (p->head.nValue == (f.printed_paper_custom ? 256 : id)) {
+        f.printed_paper_known = true;
+        f.printed_paper_command = p->szCommand;
+        break;
+      }
+    f.paper_width = out_paper ? s.sizOutPaper.cx : s.sizPaper.cx;
+    f.paper_length = out_paper ? s.sizOutPaper.cy : s.sizPaper.cy;
+  }
+  // Automatic binding follows the orientation: the long edge of the printed page.
+  f.binding = s.nBinding == 14 ? (s.nOrientation == 2 ? 17 : 15) : s.nBinding;
+  f.automatic_tray = TrayTable()[0].nValue;
+  f.separator_pages_on = s.CoverPrinter.bSeparator != 0;
+  f.user_authentication = ChosenValue(block, list, "DevUserAuthentication",
+                                      {"DevUserAuthentic_Dis", "DevUserAuthentic_InterSV", "DevUserAuthentic_Engin",
+                                       "DevUserAuthentic_GeneralSV"});
+  f.account_track = ChosenValue(block, list, "DevAccountTrack", {"DevAccountTrack_Dis"});
+  f.has_storage = !IsDeviceOptionValue(Selections(block), list, "OpHDD", "DisOpHDD") ||
+                  !IsDeviceOptionValue(Selections(block), list, "OpMemoryCard1", "DisOpMemoryCard1");
+  f.user_authentication_index = OptionIndex(list, "DevUserAuthentication");
+  const OEMDevPaperType *tray = nullptr;
+  if (s.nDefaultSource == f.automatic_tray) tray = &s.PTInfoAuto;
+  for (const OEMDevPaperType &e : s.PTInfoEach)
+    if (!tray && e.nValue == s.nDefaultSource) tray = &e;
+  f.source_tray_prepunched = tray && tray->nPaperPrePunched;
+  return f;
+}
+
+PjlJob PjlJobOf(RenderPDEV *pdev) {
+  FullDevModeLayout &record = WorkingRecord(pdev);
+  const RenderModelState *state = CurrentRenderModel();
+  PjlJob job;
+  job.settings = &record.oem;
+  job.model = state ? state->model : nullptr;
+  job.job_retention_default = state ? state->job_retention_default : 0;
+  job.commands = CommandTablesOf(pdev);
+  job.printer = pdev->hPrinter;
+  job.job_id = pdev->dwJobId;
+  job.last_job_id = pdev->dwFallbackJobId;
+  job.document_name = reinterpret_cast<const char16_t *>(pdev->szDocName);
+  job.driver_job_id.assign(pdev->szDriverJobId, strnlen(pdev->szDriverJobId, sizeof pdev->szDriverJobId - 1));
+  job.host_name = WideText(record.deviceSettings + kDeviceSettingsHostNameAt, kDeviceSettingsHostNameChars);
+  const char *access = reinterpret_cast<const char *>(record.deviceSettings + kAccessNumberAt);
+  job.access_number.assign(access, strnlen(access, kDeviceSettingsSize - kAccessNumberAt - 1));
+  job.device_options = record.deviceSettings + kDeviceOptionBlockAt;
+  job.device_option_list = ProcessDeviceOptionList();
+  job.interim_record = pdev->interimRecord;
+  job.machine_encryption = job.model ? job.model->byMachineEncryption : 0;
+  job.services = RenderCorePjlServices();
+  return job;
+}
+
+void WritePjlJobHeader(RenderPDEV *pdev) {
+  if (!pdev || !pdev->pJob) return;
+  RecordSink sink(pdev);
+  PjlJob job = PjlJobOf(pdev);
+  job.sink = &sink;
+  ApplyUserDeviceOptions(pdev, job.device_options);
+  LoadJobOutputMethod(pdev, job);
+  LoadJobUserAuthValues(pdev, job);
+  job.facts = ComputePjlDeviceFacts(*job.settings, job.model, job.device_options, job.device_option_list);
+  std::memset(pdev->szDriverJobId, 0, sizeof pdev->szDriverJobId);
+  std::memcpy(pdev->szDriverJobId, job.driver_job_id.data(), std::min(job.driver_job_id.size(), sizeof pdev->szDriverJobId - 1));
+  WritePjlJobHeader(job);
+}
+
+void WritePjlJobTrailer(RenderPDEV *pdev) {
+  if (!pdev || !pdev->pJob) return;
+  RecordSink sink(pdev);
+  PjlJob job = PjlJobOf(pdev);
+  job.sink = &sink;
+  WritePjlJobTrailer(job);
+}
+
+}  // namespace qv::render

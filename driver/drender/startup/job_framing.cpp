@@ -1,0 +1,346 @@
+// Job and page framing: StartDoc, StartPage, SendPage, EndDoc and the banding pair.
+#include "job_framing.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include <winspool.h>
+
+#include "entry_points.h"
+#include "job_devmode.h"
+#include "model_hold.h"
+#include "render_job.h"
+#include "xl_beginpage.h"
+#include "xl_encoder.h"
+#include "xl_graphics.h"
+
+namespace qv::render {
+namespace {
+
+constexpr DWORD kDocNameKept = 518;
+
+bool Refuse() {
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return false;
+}
+
+const ModelInfo *Model() {
+  const RenderModelState *state = CurrentRenderModel();
+  return state ? state->model : nullptr;
+}
+
+template <typename Item>
+std::string KeyOf(const Item *list, LONG value) {
+  for (const Item *it = list; it != nullptr && it->head.szKey[0] != '\0'; ++it) {
+    if (it->head.nValue == value) return std::string(it->head.szKey, strnlen(it->head.szKey, sizeof it->head.szKey));
+  }
+  return {};
+}
+
+bool BindingOnSide(BYTE binding) {
+  return binding == 0 || binding == 1 || binding == 4 || binding == 5 || binding == 15 || binding == 16;
+}
+
+// BeginPage from the working settings.
+void BeginXlPageFromSettings(RenderPDEV *pdev) {
+  const OEMDEV &b = pdev->pDevMode->oem;
+  const ModelInfo *model = Model();
+  XLBeginPageInputs page;
+  page.tray = static_cast<uint16_t>(b.nDefaultSource);
+  page.paper_id = static_cast<uint16_t>(b.nPaperSize);
+  page.paper_width = static_cast<uint16_t>(b.sizPaper.cx);
+  page.paper_length = static_cast<uint16_t>(b.sizPaper.cy);
+  page.media_type = static_cast<uint16_t>(b.nMediaType);
+  if (model != nullptr) {
+    page.tray_key = KeyOf(model->pInTray, b.nDefaultSource);
+    page.paper_key = KeyOf(model->pPaperSize, b.nPaperSize);
+    page.media_type_key = KeyOf(model->pMediaType, b.nMediaType);
+  }
+  page.orientation = static_cast<int16_t>(pdev->nOrientation);
+  page.nup_kind = EffectiveNupKind(b);
+  page.duplex = b.nDuplex == 0 ? 1 : b.nDuplex;
+  page.duplex_allowed = true;
+  page.binding_on_side_portrait = page.binding_on_side_orientation = BindingOnSide(b.nBinding);
+  RenderJob &job = JobOf(pdev);
+  job.xl.settings.duplex_applies = b.nDuplex != 1;
+  XLBeginPage(job.xl, page);
+}
+
+void SelectFirstBand(RenderPDEV *pdev, POINTL *origin) {
+  pdev->iBand = 0;
+  pdev->xBandOrigin = pdev->nBands ? pdev->aBands[0].left : 0;
+  pdev->yBandOrigin = pdev->nBands ? pdev->aBands[0].top : 0;
+  if (origin != nullptr) *origin = {pdev->xBandOrigin, pdev->yBandOrigin};
+}
+
+void EndXlPageWithCopies(RenderPDEV *pdev) {
+  const OEMDEV &b = pdev->pDevMode->oem;
+  uint16_t copies = b.bCollate ? 1 : static_cast<uint16_t>(std::max<LONG>(1, pdev->nCopies));
+  RenderJob &job = JobOf(pdev);
+  job.xl.page.copies_override = pdev->wForcedPageCopies;
+  XLEndPage(job.xl, copies);
+  pdev->nSideCounter = static_cast<LONG>(job.xl.page.side_counter);
+}
+
+// The start of the page body: the graphics state every page begins with.
+void ResetPageGraphics(RenderPDEV *pdev) {
+  RenderJob &job = JobOf(pdev);
+  pdev->bPageHasDrawing = 0;
+  XLSetClipMode(job.xl, 0);
+  XLSetFillMode(job.xl, 0);
+  XLSetROP(job.xl, 204);
+}
+
+// Image compression from the private block: JPEG (2) with its sampling and ratio, else none.
+void SetImageCompression(RenderPDEV *pdev) {
+  const OEMDEV &b = pdev->pDevMode->oem;
+  switch (b.nCompressMode) {
+    case 0: pdev->nImageCompression = 0; break;
+    case 2: pdev->nImageCompression = 1; break;
+    case 3: pdev->nImageCompression = 3; break;
+    case 4: pdev->nImageCompression = 2; break;
+    default: pdev->nImageCompression = -1; break;
+  }
+  pdev->nJpegSampling = pdev->nJpegRatio = 0;
+  if (pdev->nImageCompression == 2) {
+    pdev->nJpegSampling = b.nJpegSamplingRate == 0 ? 2 : b.nJpegSamplingRate == 1 ? 1 : 0;
+    pdev->nJpegRatio = b.nJpegCompressRatio;
+  }
+}
+
+// The printer's custom paper data, zeros when it has none of the right type.
+void ReadCustomPaperData(RenderPDEV *pdev) {
+  std::memset(pdev->abCustomPaperData, 0, sizeof pdev->abCustomPaperData);
+  std::u16string value = u"CustomPaperData";
+  DWORD type = 0, got = 0;
+  BYTE data[kCustomPaperDataSize];
+  if (GetPrinterDataW(pdev->hPrinter, value.data(), &type, data, sizeof data, &got) == ERROR_SUCCESS &&
+      type == REG_BINARY) {
+    std::memcpy(pdev->abCustomPaperData, data, std::min<DWORD>(got, sizeof data));
+  }
+}
+
+// The job header of the model's command texts: written by the PJL header writer once it is part of the
+// core; until then the stream starts with its PCL XL header.
+void WritePjlJobHeader(RenderPDEV *) {}
+// The model's "Trailer" command "EndJob", from the command tables.
+void WriteJobTrailer(RenderPDEV *) {}
+
+}  // namespace
+
+bool WriteJobBytes(RenderPDEV *pdev, const void *bytes, DWORD count) {
+  RenderJob &job = JobOf(pdev);
+  job.out.suppress = pdev->bOutputSuppressed != 0;
+  bool ok = WriteSpoolerBytes(job.out, bytes, count);
+  SyncOutputState(pdev);
+  return ok;
+}
+
+bool FlushJobOutput(RenderPDEV *pdev) {
+  RenderJob &job = JobOf(pdev);
+  job.out.suppress = pdev->bOutputSuppressed != 0;
+  if (job.out.waiting > 0 && !job.out.suppress && (job.out.flags & kOutWriteFailed) == 0) {
+    job.out.flags |= kOutWritten;
+  }
+  bool ok = FlushSpoolerBuffer(job.out);
+  SyncOutputState(pdev);
+  return ok;
+}
+
+void SyncOutputState(RenderPDEV *pdev) {
+  RenderJob &job = JobOf(pdev);
+  pdev->dwOutputState = job.out.flags;
+  pdev->cbOutputUse = job.out.waiting;
+}
+
+bool JobNeedsRecording(const RenderPDEV *pdev) {
+  const OEMDEV &b = pdev->pDevMode->oem;
+  if (b.bStopBlankPaper) return true;
+  if (b.bNup && b.nNup >= 7 && b.nNup <= 9) return true;
+  return false;
+}
+
+bool UpdateJobState(RenderPDEV *pdev, JobStateMode mode) {
+  RenderJob &job = JobOf(pdev);
+  if (mode == kJobStateEnable || mode == kJobStateSurfaceOn) {
+    job.out.printer = pdev->hPrinter;
+    job.xl.sink = &job.sink;
+    job.xl.settings.x_dpi = pdev->nResoH;
+    job.xl.settings.y_dpi = pdev->nResoV;
+    if (const ModelInfo *model = Model()) {
+      job.xl.settings.protocol_class = static_cast<uint8_t>(model->wPdlClass);
+      job.xl.settings.protocol_revision = static_cast<uint8_t>(model->wPdlRevision);
+    }
+    ResetGraphicsState(pdev);
+    pdev->bUiDrawing = pdev->bPageHasDrawing = 0;
+    pdev->hOverlayForm = INVALID_HANDLE_VALUE;
+  }
+  if (mode == kJobStateEnable || mode == kJobStateSurfaceOn) {
+    pdev->cbFontBytes = 0;
+    pdev->cbFontMemoryLimit = 0;  // the installed machine's font memory comes with the device options
+    SetImageCompression(pdev);
+  }
+  if (mode == kJobStateEnable) {
+    pdev->bSettingsChanged = 0;
+    pdev->bOutputSuppressed = 0;
+    pdev->bReplayCancelled = 0;
+    ReadCustomPaperData(pdev);
+  }
+  if (mode == kJobStateDisable) {
+    pdev->bOutputSuppressed = 0;
+    pdev->bReplayCancelled = 0;
+  }
+  return true;
+}
+
+void ResetGraphicsState(RenderPDEV *pdev) {
+  ResetXLGraphicsCache(JobOf(pdev).xl, EffectiveNupKind(pdev->pDevMode->oem) != 0);
+}
+
+void BeginRenderJob(RenderPDEV *pdev) {
+  // Pages the driver would re-lay out are framed directly: recording comes with the page store's users.
+  pdev->bRecording = 0;
+  pdev->bSelfContained = JobNeedsRecording(pdev) ? 1 : 0;
+  if (pdev->bStreamOpened) return;
+  pdev->wForcedPageCopies = 0;
+  WritePjlJobHeader(pdev);
+  XLOpenJobSession(JobOf(pdev).xl);
+  pdev->bStreamOpened = 1;
+}
+
+void BeginRenderPage(RenderPDEV *pdev) {
+  pdev->bPageHasMarks = 0;
+  BeginXlPageFromSettings(pdev);
+  pdev->bSheetBegun = 1;
+  ResetPageGraphics(pdev);
+}
+
+void EndRenderPage(RenderPDEV *pdev) {
+  EndXlPageWithCopies(pdev);
+  ResetGraphicsState(pdev);
+  pdev->bSheetBegun = 0;
+  pdev->bSettingsChanged = 0;
+  RenderJob &job = JobOf(pdev);
+  job.out.flags = (job.out.flags & ~kOutPageBegun) | kOutPageEnded;
+  SyncOutputState(pdev);
+}
+
+void EndRenderJob(RenderPDEV *pdev) {
+  RenderJob &job = JobOf(pdev);
+  if (job.out.flags & kOutPageBegun) EndRenderPage(pdev);
+  XLCloseJobSession(job.xl);
+  WriteJobTrailer(pdev);
+  job.xl.page.side_counter = 0;
+  pdev->nSideCounter = 0;
+  pdev->bSheetBegun = 0;
+  pdev->bSettingsChanged = 0;
+  pdev->wSheetCells = 0;
+}
+
+BOOL WINAPI DrvStartDoc(SURFOBJ *so, LPWSTR docName, DWORD jobId) {
+  RenderPDEV *pdev = RecordOfSurface(so);
+  if (!CheckRenderPDEV(pdev)) return Refuse();
+  if (docName != nullptr) {
+    std::memset(pdev->szDocName, 0, sizeof pdev->szDocName);
+    for (DWORD i = 0; i < kDocNameKept && docName[i] != u'\0'; ++i) pdev->szDocName[i] = docName[i];
+    for (WCHAR &c : pdev->szDocName) {
+      if (c == u'\n') {
+        std::fill(&c, std::end(pdev->szDocName), u'\0');
+        break;
+      }
+    }
+  }
+  if (jobId != 0) pdev->dwFallbackJobId = jobId;
+  pdev->dwJobId = jobId;
+  return TRUE;
+}
+
+BOOL WINAPI DrvStartPage(SURFOBJ *so) {
+  RenderPDEV *pdev = RecordOfSurface(so);
+  if (!CheckRenderPDEV(pdev)) return Refuse();
+  ++pdev->nDocPage;
+  ++pdev->nPhysicalPage;
+  ++pdev->nPageCount3;
+  if (pdev->bBanding) return TRUE;
+  RenderJob &job = JobOf(pdev);
+  if (pdev->nDocPage == 1) {
+    BeginRenderJob(pdev);
+    job.out.flags |= kOutJobBegun;
+  }
+  BeginRenderPage(pdev);
+  job.out.flags |= kOutPageBegun;
+  SyncOutputState(pdev);
+  SelectFirstBand(pdev, nullptr);
+  return (job.out.flags & kOutWriteFailed) ? FALSE : TRUE;
+}
+
+BOOL WINAPI DrvSendPage(SURFOBJ *so) {
+  RenderPDEV *pdev = RecordOfSurface(so);
+  if (!CheckRenderPDEV(pdev)) return Refuse();
+  bool ok = true;
+  if (!pdev->bBanding) {
+    EndRenderPage(pdev);
+    ok = FlushJobOutput(pdev);
+  }
+  return ok ? TRUE : FALSE;
+}
+
+BOOL WINAPI DrvEndDoc(SURFOBJ *so, FLONG flags) {
+  RenderPDEV *pdev = RecordOfSurface(so);
+  if (!CheckRenderPDEV(pdev)) return Refuse();
+  RenderJob &job = JobOf(pdev);
+  if (flags & ED_ABORTDOC) job.out.flags |= kOutWriteFailed;
+  pdev->dwFallbackJobId = 0;
+  pdev->bStreamOpened = 0;
+  if (job.out.flags & kOutJobBegun) {
+    EndRenderJob(pdev);
+    job.out.flags &= ~kOutJobBegun;
+  }
+  bool ok = FlushJobOutput(pdev);
+  bool failed = !(flags & ED_ABORTDOC) && (job.out.flags & kOutWriteFailed);
+  pdev->nDocPage = 0;
+  pdev->nPhysicalPage = 0;
+  job.out.flags = 0;
+  job.out.waiting = 0;
+  pdev->wSheetCells = 0;
+  pdev->bSheetBegun = 0;
+  job.xl.page = XLPageState{};
+  SyncOutputState(pdev);
+  (void)ok;
+  return failed ? FALSE : TRUE;
+}
+
+BOOL WINAPI DrvStartBanding(SURFOBJ *so, POINTL *origin) {
+  RenderPDEV *pdev = RecordOfSurface(so);
+  if (!CheckRenderPDEV(pdev)) return Refuse();
+  SelectFirstBand(pdev, origin);
+  return TRUE;
+}
+
+BOOL WINAPI DrvNextBand(SURFOBJ *so, POINTL *origin) {
+  RenderPDEV *pdev = RecordOfSurface(so);
+  if (!CheckRenderPDEV(pdev)) return Refuse();
+  RenderJob &job = JobOf(pdev);
+  if (pdev->iBand == 0 && (job.out.flags & kOutPageBegun) == 0) {
+    if (pdev->nDocPage == 1) {
+      BeginRenderJob(pdev);
+      job.out.flags |= kOutJobBegun;
+    }
+    BeginRenderPage(pdev);
+    job.out.flags |= kOutPageBegun;
+  }
+  if (pdev->iBand + 1 >= std::max<DWORD>(pdev->nBands, 1)) {
+    EndRenderPage(pdev);
+    bool ok = FlushJobOutput(pdev);
+    if (origin != nullptr) *origin = {-1, -1};
+    return ok ? TRUE : FALSE;
+  }
+  ++pdev->iBand;
+  pdev->xBandOrigin = pdev->aBands[pdev->iBand].left;
+  pdev->yBandOrigin = pdev->aBands[pdev->iBand].top;
+  if (origin != nullptr) *origin = {pdev->xBandOrigin, pdev->yBandOrigin};
+  return TRUE;
+}
+
+}  // namespace qv::render

@@ -1,0 +1,174 @@
+// Placeholder keys, forms, widths and the value formatters, as a table of cases on one job.
+#include <functional>
+
+#include "pjl_fixture.h"
+
+namespace {
+
+using qv::render::PjlValue;
+using qv::render::ResolvePjlPlaceholder;
+
+struct Case {
+  const char *name;
+  const char *text;
+  std::function<void(pjltest::Job &)> setup;
+  int result;
+  std::string value;
+};
+
+void None(pjltest::Job &) {}
+
+const std::vector<Case> &Cases() {
+  static const std::vector<Case> cases = {
+      {"NotAPlaceholder", "%d plain", None, 1, ""},
+      {"UserNameNeedsApi", "%s{(UserName),32,ANSI,0}", None, 0, ""},
+      {"UserNameWithApi", "%s{API(UserName),32,ANSI,0}", None, 1, "alice"},
+      {"ApiMarkerAnyCase", "%s{api(UserName),32,ANSI,0}", None, 1, "alice"},
+      {"CopiesWidth3", "%s{(Copies),3,ANSI,0}", [](pjltest::Job &j) { j.settings.nCopies = 5; }, 1, "5"},
+      {"CopiesCutToWidth", "%s{(Copies),2,ANSI,0}", [](pjltest::Job &j) { j.settings.nCopies = 120; }, 1, "12"},
+      {"CopiesWidthWithBlanksAndSign", "%s{(Copies), +2,ANSI,0}", [](pjltest::Job &j) { j.settings.nCopies = 120; }, 1, "12"},
+      {"WidthMinusOneDoesNotCut", "%s{(Copies),-1,ANSI,0}", [](pjltest::Job &j) { j.settings.nCopies = 9999; }, 1, "9999"},
+      {"WidthZeroIsEmpty", "%s{(Copies),0,ANSI,0}", [](pjltest::Job &j) { j.settings.nCopies = 7; }, 1, ""},
+      {"KeyOf32CharsIsMalformed", "%s{(ABCDEFGHIJKLMNOPQRSTUVWXYZ012345),3,ANSI,0}", None, 0, ""},
+      {"KeyOf31CharsIsUnknown", "%s{(ABCDEFGHIJKLMNOPQRSTUVWXYZ01234),3,ANSI,0}", None, 1, ""},
+      {"WidthOf4CharsIsMalformed", "%s{(Copies),1000,ANSI,0}", None, 0, ""},
+      {"NoClosingBraceIsMalformed", "%s{(Copies),3,ANSI,0", None, 0, ""},
+      {"NoCommaAfterKeyIsMalformed", "%s{(Copies)3,ANSI,0}", None, 0, ""},
+      {"UnknownKeyIsEmpty", "%s{(NoSuchKey),3,ANSI,0}", None, 1, ""},
+      {"BrightnessPositive", "%s{(ColAdj_Brightness),4,ANSI,0}", [](pjltest::Job &j) { j.settings.nMonoBrightness = 12; }, 1, "+2"},
+      {"BrightnessNegative", "%s{(ColAdj_Brightness),4,ANSI,0}", [](pjltest::Job &j) { j.settings.nMonoBrightness = -12; }, 1, "-2"},
+      {"BrightnessSmallIsZero", "%s{(ColAdj_Brightness),4,ANSI,0}", [](pjltest::Job &j) { j.settings.nMonoBrightness = 4; }, 1, "0"},
+      {"CustomWidthInch", "%s{(CustomPaperWidthI),8,ANSI,0}", [](pjltest::Job &j) { j.job.facts.paper_width = 2100; }, 1, "8268"},
+      {"CustomWidthMmClamped", "%s{(CustomPaperWidthM),8,ANSI,0}", [](pjltest::Job &j) { j.job.facts.paper_width = 10; }, 1, "900"},
+      {"HolePunchFourIsOffHere", "%s{(HolePunch),3,ANSI,0}",
+       [](pjltest::Job &j) { j.settings.bPunch = 1; j.settings.nPunchNum = 4; }, 1, "OFF"},
+      {"HolePunchTwo", "%s{(HolePunch),3,ANSI,0}", [](pjltest::Job &j) { j.settings.bPunch = 1; j.settings.nPunchNum = 1; }, 1, "2"},
+      {"StapleCenterWithoutStaple", "%s{(Staple),12,ANSI,0}", [](pjltest::Job &j) { j.settings.bCenterStapleFold = 1; }, 1, "CENTER"},
+      {"StapleAny2Point", "%s{(Staple),12,ANSI,0}", [](pjltest::Job &j) { j.settings.bStaple = 1; j.settings.nStapleMode = 6; }, 1, "ANY2POINT"},
+      {"BindingTop", "%s{(Binding),6,ANSI,0}", [](pjltest::Job &j) { j.job.facts.binding = 17; }, 1, "TOP"},
+      {"DuplexBookletByDevice", "%s{(Duplex),3,ANSI,0}", [](pjltest::Job &j) { j.settings.nDuplex = 3; }, 1, "OFF"},
+      {"DuplexBookletByDriver", "%s{(Duplex),3,ANSI,0}",
+       [](pjltest::Job &j) { j.settings.nDuplex = 3; j.job.facts.capability[0] = 1; }, 1, "ON"},
+      {"SecurePrintIdAlwaysRefuses", "%s{(SecurePrintId),8,ANSI,0}", None, 0, ""},
+      {"BoxNumRefusesInAnyForm", "%s{API(BoxNum),8,ANSI,0}", None, 0, ""},
+      {"PPSParam2AlwaysEmpty", "%s{API(PPSParam2),8,ANSI,0}", None, 1, ""},
+      {"OutPaperSizeWrongFormIsEmpty", "%s{API(OutPaperSize),8,ANSI,0}",
+       [](pjltest::Job &j) { j.job.facts.printed_paper_command = "A4"; }, 1, ""},
+      {"CopiesWrongFormRefuses", "%s{API(Copies),8,ANSI,0}", None, 0, ""},
+      {"ModelTextBackslashPairsBecomeLineEnds", "%s{(OutPaperSize),16,ANSI,0}",
+       [](pjltest::Job &j) { j.job.facts.printed_paper_command = "A4\\\\X"; }, 1, "A4\r\nX"},
+      {"PBModeNeedsPerfectBinding", "%s{(PBMode),8,ANSI,0}", [](pjltest::Job &j) { j.settings.nCoverMode = 3; }, 1, ""},
+      {"PBModeTwoInOne", "%s{(PBMode),8,ANSI,0}",
+       [](pjltest::Job &j) { j.settings.bPerfectBinding = 1; j.settings.nCoverMode = 3; }, 1, "2IN1"},
+      {"BindingTrayPaperInsert", "%s{(PBTray),40,ANSI,0}", [](pjltest::Job &j) { j.settings.bPerfectBinding = 1; j.settings.nCoverTray = 10; }, 1,
+       "PITRAY2,NOSET,NOSET,NOSET"},
+      {"StampItemsArbitraryDateTime", "%s{(CP_Pattern),80,ANSI,0}",
+       [](pjltest::Job &j) {
+         j.settings.bStamp = 1; j.settings.nStampType = 1; j.settings.bTimeDate = 1; j.settings.nTimeFormat = 1;
+         j.settings.bSerialNo = 1;
+       }, 1, "ARBITRARY,DATE,TIME,SERIALNUMBER,OFF,OFF,OFF,OFF"},
+      {"StampItems2JobIdAfterSerial", "%s{(CP_Pattern2),80,ANSI,0}",
+       [](pjltest::Job &j) { j.settings.bSerialNo = 1; j.settings.bJobNumber = 1; }, 1,
+       "SERIALNUMBER,JOBID,OFF,OFF,OFF,OFF,OFF,OFF"},
+      {"StampValueFixed", "%s{(CP_PatIdx),40,ANSI,0}",
+       [](pjltest::Job &j) { j.settings.bCopyProtect = 1; j.settings.bStamp = 1; j.settings.nFixedStamp = 4; }, 1,
+       "4,0,0,0,0,0,0,0"},
+      {"DateFormatNeedsDateTime", "%s{(DPE_DateTimeDate),8,ANSI,0}", None, 1, ""},
+      {"DateFormatThree", "%s{(DPE_DateTimeDate),8,ANSI,0}",
+       [](pjltest::Job &j) { j.settings.DateTimePageNo.bDateTime = 1; j.settings.DPE_DateTime.wDateFormat = 2; }, 1, "DATE3"},
+      {"CopyProtectContrastOnlyWithComposite", "%s{(CP_Contrast),12,ANSI,0}",
+       [](pjltest::Job &j) { j.settings.nCPE_CP_Contrast = 2; }, 1, "CONTRASTN"},
+      {"DateStampFromJobDate", "%s{API(DateStamp),8,ANSI,0}", None, 1, "20261215"},
+      {"JobNameCutAtLineFeed", "%s{API(JobName),80,ANSI,0}", [](pjltest::Job &j) { j.job.document_name = u"Q3\nrest"; }, 1, "Q3"},
+      {"InterimControlCountCapped", "%s{(InpControlCount),3,ANSI,0}", [](pjltest::Job &j) { j.job.interim_control_count = 12; }, 1, "10"},
+      {"ControlTypeOfMissingControlRefuses", "%s{(InpControlType),16,ANSI,0}", None, 0, ""},
+  };
+  return cases;
+}
+
+TEST(PjlPlaceholder, KeysFormsAndWidths) {
+  for (const Case &c : Cases()) {
+    pjltest::Job job;
+    c.setup(job);
+    PjlValue value;
+    int result = ResolvePjlPlaceholder(job.job, c.text, value);
+    EXPECT_EQ(result != 0, c.result != 0) << c.name;
+    EXPECT_EQ(value.text, c.value) << c.name;
+  }
+}
+
+// Values from users, documents and devices can neither end the PJL line nor close its quoted value.
+TEST(PjlPlaceholder, OutsideValuesCannotLeaveTheirLine) {
+  struct Hostile {
+    const char *text;
+    std::function<void(pjltest::Job &)> setup;
+  };
+  const std::u16string evil = u"x\r\n@PJL SET HOLD=OFF\"\x1B%-12345X\\\\y";
+  const std::vector<Hostile> cases = {
+      {"%s{API(JobName),-1,UTF8,0}", [&](pjltest::Job &j) { j.job.document_name = u"a\"\r\x1B%-12345X\\\\b"; }},
+      {"%s{(JobNameCustom),-1,UTF8,0}", [&](pjltest::Job &j) { pjltest::SetWide(j.settings.szJobName, evil); }},
+      {"%s{(RecipientUserName),-1,UTF8,0}", [&](pjltest::Job &j) { pjltest::SetWide(j.settings.szUserName, evil); }},
+      {"%s{(EmailAddress),-1,ANSI,0}", [&](pjltest::Job &j) { pjltest::SetWide(j.settings.szEmailAddress, evil); }},
+      {"%s{(HostName),-1,ANSI,0}", [&](pjltest::Job &j) { j.job.host_name = u"h\r\n\"x"; }},
+      {"%s{(AccessNumber),-1,ANSI,0}", [&](pjltest::Job &j) { j.job.access_number = "12\\\\\r\n34\""; }},
+      {"%s{(DriverJobId),-1,ANSI,0}", [&](pjltest::Job &j) { j.job.driver_job_id = "id\n\x1B"; }},
+      {"%s{API(UserName),-1,ANSI,0}", [&](pjltest::Job &) { pjltest::g_user_name = "bob\r\n@PJL\"\x1B"; }},
+      {"%s{(RecipientPassword),-1,ANSI,0}",
+       [&](pjltest::Job &j) { std::memcpy(j.settings.UserPass, "pw\"\r\n", 5); j.settings.nUserPassLen = 5; }},
+  };
+  for (const Hostile &c : cases) {
+    pjltest::Job job;
+    c.setup(job);
+    PjlValue value;
+    ASSERT_NE(ResolvePjlPlaceholder(job.job, c.text, value), 0) << c.text;
+    EXPECT_FALSE(value.text.empty()) << c.text;
+    for (char ch : value.text) {
+      EXPECT_NE(ch, '\r') << c.text;
+      EXPECT_NE(ch, '\n') << c.text;
+      EXPECT_NE(ch, '"') << c.text;
+      EXPECT_NE(ch, '\x1B') << c.text;
+    }
+    pjltest::g_user_name = "alice";
+  }
+}
+
+TEST(PjlPlaceholder, CipheredValueBecomesUpperCaseHexOfTheCipherText) {
+  pjltest::Job job;
+  job.job.machine_encryption = 1;
+  std::memcpy(job.settings.UserPass, "secret", 6);
+  job.settings.nUserPassLen = 6;
+  PjlValue value;
+  ASSERT_EQ(ResolvePjlPlaceholder(job.job, "%s{(RecipientPassword),160,ANSI,AES}", value), 1);
+  std::string expected = "06";
+  for (int i = 0; i < 15; ++i) expected += "A5";
+  EXPECT_EQ(value.text, expected);
+  EXPECT_EQ(value.cipher_flag, 2);
+}
+
+TEST(PjlPlaceholder, CipheredValueIsNeverSentInTheClear) {
+  pjltest::Job job;
+  job.job.machine_encryption = 2;
+  job.job.services.encrypt_pjl_value = nullptr;  // no cipher available
+  std::memcpy(job.settings.UserPass, "secret", 6);
+  PjlValue value;
+  EXPECT_EQ(ResolvePjlPlaceholder(job.job, "%s{(RecipientPassword),160,ANSI,DES}", value), 1);
+  EXPECT_EQ(value.text, "");
+}
+
+TEST(PjlPlaceholder, WithoutDeviceCipherTheCipherFieldHasNoEffect) {
+  pjltest::Job job;
+  std::memcpy(job.settings.UserPass, "secret", 6);
+  PjlValue value;
+  EXPECT_EQ(ResolvePjlPlaceholder(job.job, "%s{(RecipientPassword),160,ANSI,AES}", value), 1);
+  EXPECT_EQ(value.text, "secret");
+}
+
+TEST(PjlPlaceholder, Utf8ValueIsCutInBytes) {
+  pjltest::Job job;
+  job.job.document_name = u"\u00e9t\u00e9";  // 5 bytes in UTF-8
+  PjlValue value;
+  ASSERT_EQ(ResolvePjlPlaceholder(job.job, "%s{API(JobName),3,UTF8,0}", value), 1);
+  EXPECT_EQ(value.text, "\xC3\xA9t");
+}
+
+}  // namespace

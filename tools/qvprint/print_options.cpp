@@ -1,0 +1,155 @@
+// Command-line options: one table row per option, each with the reader that checks its value.
+#include "print_options.h"
+
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <functional>
+
+#include "qv/text.h"
+
+namespace qvprint {
+namespace {
+
+Result<short> small_number(const std::string &s, int low, int high, const char *what) {
+  int v = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || end != s.data() + s.size() || v < low || v > high)
+    return Failure{std::string(what) + " must be a number from " + std::to_string(low) + " to " +
+                   std::to_string(high) + ", not " + s};
+  return static_cast<short>(v);
+}
+
+struct Word {
+  const char *word;
+  short value;
+};
+
+Result<short> one_of(const std::string &s, std::initializer_list<Word> words, const char *what) {
+  std::string known;
+  for (const Word &w : words) {
+    if (s == w.word) return w.value;
+    known += known.empty() ? w.word : std::string(", ") + w.word;
+  }
+  return Failure{std::string(what) + " must be one of " + known + ", not " + s};
+}
+
+using Setter = std::function<Result<bool>(Options &, const std::string &)>;
+struct OptionRow {
+  const char *name;
+  Setter set;
+};
+
+Result<bool> set(Result<short> r, short &field) {
+  if (!r) return Failure{r.error()};
+  field = r.value();
+  return true;
+}
+
+const std::array<OptionRow, 10> &option_table() {
+  static const std::array<OptionRow, 10> rows = {{
+      {"-o", [](Options &o, const std::string &v) -> Result<bool> { o.output = v; return true; }},
+      {"--printer", [](Options &o, const std::string &v) -> Result<bool> {
+         if (v.empty() || v.size() > 200) return Failure{"the printer name must have 1 to 200 characters"};
+         o.printer = qv::to_utf16(v);
+         return true;
+       }},
+      {"--driver", [](Options &o, const std::string &v) -> Result<bool> { o.driver = v; return true; }},
+      {"--driver-folder", [](Options &o, const std::string &v) -> Result<bool> { o.driver_folder = v; return true; }},
+      {"--root", [](Options &o, const std::string &v) -> Result<bool> { o.root = v; return true; }},
+      {"--title", [](Options &o, const std::string &v) -> Result<bool> { o.title = qv::to_utf16(v); return true; }},
+      {"--paper", [](Options &o, const std::string &v) -> Result<bool> {
+         auto code = paper_code(v);
+         if (!code) return Failure{"unknown paper " + v + " (A3, A4, A5, B4, B5, Letter, Legal, Executive)"};
+         o.paper = *code;
+         return true;
+       }},
+      {"--copies", [](Options &o, const std::string &v) { return set(small_number(v, 1, 999, "--copies"), o.copies); }},
+      {"--duplex", [](Options &o, const std::string &v) {
+         return set(one_of(v, {{"none", DMDUP_SIMPLEX}, {"long", DMDUP_VERTICAL}, {"short", DMDUP_HORIZONTAL}},
+                           "--duplex"),
+                    o.duplex);
+       }},
+      {"--colour", [](Options &o, const std::string &v) {
+         return set(one_of(v, {{"colour", DMCOLOR_COLOR}, {"color", DMCOLOR_COLOR}, {"mono", DMCOLOR_MONOCHROME}},
+                           "--colour"),
+                    o.colour);
+       }},
+  }};
+  return rows;
+}
+
+const OptionRow *find_option(const std::string &name) {
+  std::string n = name == "--color" ? "--colour" : name;
+  for (const OptionRow &row : option_table())
+    if (n == row.name) return &row;
+  return nullptr;
+}
+
+}  // namespace
+
+std::string usage() {
+  return "usage: qvprint [options] FILE.qvp -o OUTPUT\n"
+         "  -o OUTPUT             the file that receives the print job\n"
+         "  --printer NAME        the printer to print on (made on first use; default \"QV RXT410\")\n"
+         "  --paper NAME          A3, A4 (default), A5, B4, B5, Letter, Legal, Executive\n"
+         "  --copies N            1 to 999 (default 1)\n"
+         "  --duplex none|long|short\n"
+         "  --colour colour|mono\n"
+         "  --title TEXT          the document name (default: the file's name)\n"
+         "  --root DIR            the platform root (default: $QV_PLATFORM_ROOT, else <build>/qvprint-root)\n"
+         "  --driver-folder DIR   the demo model's driver files (default: <build>/driver-folder)\n"
+         "  --driver FILE.DLL     print through this graphics driver (its own UI driver) instead\n";
+}
+
+Result<Options> parse_arguments(int argc, const char *const *argv, const std::filesystem::path &program_dir,
+                                const char *env_root) {
+  Options o;
+  o.driver_folder = program_dir / ".." / "driver-folder";
+  o.root = env_root && *env_root ? std::filesystem::path(env_root) : program_dir / ".." / "qvprint-root";
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "-h" || arg == "--help") {
+      o.help = true;
+      return o;
+    }
+    if (const OptionRow *row = find_option(arg)) {
+      if (i + 1 >= argc) return Failure{arg + " needs a value"};
+      auto done = row->set(o, argv[++i]);
+      if (!done) return Failure{done.error()};
+    } else if (!arg.empty() && arg[0] == '-') {
+      return Failure{"unknown option " + arg};
+    } else if (o.input.empty()) {
+      o.input = arg;
+    } else {
+      return Failure{"more than one input file: " + arg};
+    }
+  }
+  if (o.input.empty()) return Failure{"no input file"};
+  if (o.output.empty()) return Failure{"no output file (-o OUTPUT)"};
+  if (o.title.empty()) o.title = qv::to_utf16(o.input.filename().string());
+  return o;
+}
+
+std::u16string printer_name(const Options &o) {
+  if (!o.printer.empty()) return o.printer;
+  if (o.driver) return qv::to_utf16(o.driver->stem().string()) + u" Printer";
+  return kDemoPrinter;
+}
+
+DEVMODEW page_devmode(const Options &o, const Page &page) {
+  DEVMODEW dm{};
+  std::u16string name = printer_name(o).substr(0, CCHDEVICENAME - 1);
+  std::copy(name.begin(), name.end(), dm.dmDeviceName);
+  dm.dmSpecVersion = DM_SPECVERSION;
+  dm.dmSize = sizeof(DEVMODEW);
+  dm.dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES | DM_DUPLEX | DM_COLOR;
+  dm.dmOrientation = page.orientation == Orientation::landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+  dm.dmPaperSize = page.paper.value_or(o.paper);
+  dm.dmCopies = o.copies;
+  dm.dmDuplex = o.duplex;
+  dm.dmColor = o.colour;
+  return dm;
+}
+
+}  // namespace qvprint

@@ -1,0 +1,43 @@
+// The print command's options and the DEVMODE they make for each page.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "page_file.h"
+#include "result.h"
+#include "windows.h"
+
+namespace qvprint {
+
+inline constexpr const char16_t *kDemoPrinter = u"QV RXT410";
+
+struct Options {
+  std::filesystem::path input, output;
+  std::u16string printer;                      // empty: the demo printer, or the --driver printer
+  std::optional<std::filesystem::path> driver;  // a graphics driver that is its own UI driver (tests)
+  std::filesystem::path driver_folder;         // where the demo model's files are
+  std::filesystem::path root;                  // the platform root
+  std::u16string title;                        // the document name; default: the input file's name
+  short paper = DMPAPER_A4;
+  short copies = 1;
+  short duplex = DMDUP_SIMPLEX;
+  short colour = DMCOLOR_COLOR;
+  bool help = false;
+};
+
+std::string usage();
+
+// `program_dir` is the folder of the program, which the default driver folder and root are found from;
+// `env_root` is $QV_PLATFORM_ROOT (or null).
+Result<Options> parse_arguments(int argc, const char *const *argv, const std::filesystem::path &program_dir,
+                                const char *env_root);
+
+// The printer the options name.
+std::u16string printer_name(const Options &o);
+
+// The public DEVMODE for one page: the options' paper unless the page names its own, the page's orientation.
+DEVMODEW page_devmode(const Options &o, const Page &page);
+
+}  // namespace qvprint

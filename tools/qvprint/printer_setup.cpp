@@ -1,0 +1,132 @@
+#include "printer_setup.h"
+
+#include <array>
+#include <vector>
+
+#include "qv/paths.h"
+#include "win_error.h"
+#include "qv/text.h"
+#include "windows.h"
+#include "winspool.h"
+
+namespace qvprint {
+namespace {
+
+// The file port of the printers the command makes; each job names its own output file.
+constexpr const char16_t *kPort = u"C:\\qvprint\\last-job.prn";
+constexpr const char16_t *kDemoDriver = u"QV RXT410";
+
+// The demo model: graphics driver, model description, UI driver, and what they load beside them.
+constexpr const char *kGraphicsDriver = "QVPDRJ1G.DLL";
+constexpr const char *kDataFile = "QVPDRJ1D.VMD";
+constexpr const char *kUiDriver = "QVPDRJ1C.DLL";
+constexpr std::array<const char *, 10> kDependentFiles = {
+    "QVPDRJ1X.DLL", "QVPDRJ1U.DLL", "QVPDRJ1J.DLL", "QVPDRJ1F.DLL", "QVPDRJ1R.DLL",
+    "QVPDRJ1S.DLL", "QVPDRJ1D.DLL", "QVPDRJ1C.VMD", "QVPDRJ1M.VMD", "QVPDRJ1_.VMD",
+};
+static_assert(kDependentFiles.size() == 10);
+
+bool printer_exists(const std::u16string &name) {
+  HANDLE h = nullptr;
+  std::u16string n = name;
+  if (!OpenPrinterW(n.data(), &h, nullptr)) return false;
+  ClosePrinter(h);
+  return true;
+}
+
+struct DriverFiles {
+  std::u16string name, graphics, data, ui;
+  std::u16string dependent;  // a list of NUL-ended names, ended by one more NUL
+};
+
+Result<DriverFiles> demo_driver(const std::filesystem::path &folder) {
+  auto windows = [&](const char *file) -> Result<std::u16string> {
+    std::filesystem::path p = std::filesystem::absolute(folder / file);
+    if (!std::filesystem::is_regular_file(p))
+      return Failure{"the driver folder " + folder.string() + " has no " + file + " (build the project first)"};
+    return qv::windows_path(p.lexically_normal().string());
+  };
+  DriverFiles d;
+  d.name = kDemoDriver;
+  for (auto [file, field] : {std::pair{kGraphicsDriver, &d.graphics}, {kDataFile, &d.data}, {kUiDriver, &d.ui}}) {
+    auto path = windows(file);
+    if (!path) return Failure{path.error()};
+    *field = path.value();
+  }
+  for (const char *file : kDependentFiles) {
+    auto path = windows(file);
+    if (path) d.dependent += path.value() + u'\0';  // a missing helper only disables what needs it
+  }
+  d.dependent += u'\0';
+  return d;
+}
+
+Result<DriverFiles> given_driver(const std::filesystem::path &dll) {
+  std::filesystem::path p = std::filesystem::absolute(dll);
+  if (!std::filesystem::is_regular_file(p)) return Failure{"the driver " + dll.string() + " does not exist"};
+  std::u16string path = qv::windows_path(p.lexically_normal().string());
+  return DriverFiles{u"qvprint " + qv::to_utf16(p.stem().string()), path, path, path, std::u16string(1, u'\0')};
+}
+
+Result<bool> add_driver(DriverFiles d) {
+  DRIVER_INFO_3W di{};
+  di.cVersion = 3;
+  di.pName = d.name.data();
+  di.pDriverPath = d.graphics.data();
+  di.pDataFile = d.data.data();
+  di.pConfigFile = d.ui.data();
+  di.pDependentFiles = d.dependent.size() > 1 ? d.dependent.data() : nullptr;
+  if (!AddPrinterDriverExW(nullptr, 3, reinterpret_cast<LPBYTE>(&di), APD_COPY_NEW_FILES))
+    return Failure{win_error("installing the printer driver")};
+  return true;
+}
+
+Result<bool> add_file_port() {
+  std::filesystem::create_directories(*qv::host_path(u"C:\\qvprint"));
+  HANDLE xcv = nullptr;
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, SERVER_ACCESS_ADMINISTER};
+  std::u16string monitor = u",XcvMonitor Local Port";
+  if (!OpenPrinterW(monitor.data(), &xcv, &defaults)) return Failure{win_error("opening the local port monitor")};
+  std::u16string port = kPort;
+  DWORD needed = 0, status = ERROR_SUCCESS;
+  BOOL ok = XcvDataW(xcv, u"AddPort", reinterpret_cast<PBYTE>(port.data()),
+                     static_cast<DWORD>((port.size() + 1) * sizeof(char16_t)), nullptr, 0, &needed, &status);
+  ClosePrinter(xcv);
+  if (!ok || (status != ERROR_SUCCESS && status != ERROR_ALREADY_EXISTS)) {
+    SetLastError(ok ? status : GetLastError());
+    return Failure{win_error("adding the file port")};
+  }
+  return true;
+}
+
+Result<bool> add_printer(std::u16string name, std::u16string driver) {
+  PRINTER_INFO_2W pi{};
+  std::u16string port = kPort, processor = u"winprint", datatype = u"RAW";
+  pi.pPrinterName = name.data();
+  pi.pPortName = port.data();
+  pi.pDriverName = driver.data();
+  pi.pPrintProcessor = processor.data();
+  pi.pDatatype = datatype.data();
+  pi.Attributes = PRINTER_ATTRIBUTE_LOCAL;
+  HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
+  if (!h) return Failure{win_error("adding the printer")};
+  ClosePrinter(h);
+  return true;
+}
+
+}  // namespace
+
+Result<bool> ensure_printer(const Options &o) {
+  std::u16string name = printer_name(o);
+  if (printer_exists(name)) return true;
+  auto files = o.driver ? given_driver(*o.driver) : demo_driver(o.driver_folder);
+  if (!files) return Failure{files.error()};
+  std::u16string driver = files->name;
+  auto driver_added = add_driver(std::move(files.value()));
+  if (!driver_added) return driver_added;
+  auto port_added = add_file_port();
+  if (!port_added) return port_added;
+  return add_printer(name, driver);
+}
+
+}  // namespace qvprint

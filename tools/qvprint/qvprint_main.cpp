@@ -1,0 +1,49 @@
+// qvprint: prints a page-description file through a printer of the spooler into an output file.
+// Exit status: 0 printed, 1 bad command line or input file (nothing printed), 2 printing failed.
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "page_file.h"
+#include "print_job.h"
+#include "print_options.h"
+#include "printer_setup.h"
+#include "qv/platform.h"
+
+namespace {
+
+std::filesystem::path program_dir(const char *argv0) {
+  std::error_code ec;
+  auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::absolute(argv0).parent_path() : self.parent_path();
+}
+
+int fail(int status, const std::string &message) {
+  std::cerr << "qvprint: " << message << "\n";
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  auto options = qvprint::parse_arguments(argc, argv, program_dir(argv[0]), std::getenv("QV_PLATFORM_ROOT"));
+  if (!options) return fail(1, options.error() + "\n" + qvprint::usage());
+  if (options->help) {
+    std::cout << qvprint::usage();
+    return 0;
+  }
+  // The whole file is read first: a bad file prints nothing and leaves the output file alone.
+  auto doc = qvprint::read_page_file(options->input);
+  if (!doc) return fail(1, doc.error());
+
+  std::error_code ec;
+  std::filesystem::create_directories(options->root, ec);
+  setenv("QV_PLATFORM_ROOT", std::filesystem::absolute(options->root).c_str(), 1);
+  qv::platform::reset();
+
+  auto ready = qvprint::ensure_printer(options.value());
+  if (!ready) return fail(2, ready.error());
+  auto printed = qvprint::print_document(options.value(), doc.value());
+  if (!printed) return fail(2, printed.error());
+  return 0;
+}
