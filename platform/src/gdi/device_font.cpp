@@ -109,7 +109,7 @@ int line_to(const FT_Vector *to, void *user) {
   static_cast<OutlineSink *>(user)->add(OutlineSink::pt(to), PT_LINETO);
   return 0;
 }
-// A quadratic piece q0-c-q1 is the cubic q0, q0 + 2/3 (c - q0), q1 + 2/3 (c - q1), q1.
+// A quadratic segment q0-c-q1 is the cubic q0, q0 + 2/3 (c - q0), q1 + 2/3 (c - q1), q1.
 int conic_to(const FT_Vector *control, const FT_Vector *to, void *user) {
   auto *s = static_cast<OutlineSink *>(user);
   DPoint q0 = s->last, c = OutlineSink::pt(control), q1 = OutlineSink::pt(to);
