@@ -65,6 +65,24 @@ TEST(EngineFallback, StrokePathDrawsOnOneBitBitmaps) {
   EXPECT_EQ(b.row_bits(3), "........");
 }
 
+TEST(EngineFallback, LineToAndPaintDrawThroughTheStrokeAndTheBlit) {
+  Bitmap b(8, 4, BMF_1BPP);
+  auto ink = qv::ddi::BrushObject::solid(1, RGB(255, 255, 255));
+  ASSERT_TRUE(EngLineTo(b.so, nullptr, &ink, 1, 0, 6, 0, nullptr, R2_COPYPEN | R2_COPYPEN << 8));
+  EXPECT_EQ(b.row_bits(0), ".#####..");  // the end point is left out, as GDI draws lines
+  qv::ddi::ClipObject clip({RECTL{2, 1, 5, 3}});
+  ASSERT_TRUE(EngPaint(b.so, &clip, &ink, nullptr, R2_COPYPEN | R2_COPYPEN << 8));
+  EXPECT_EQ(b.row_bits(1), "..###...");
+  EXPECT_EQ(b.row_bits(2), "..###...");
+  EXPECT_EQ(b.row_bits(3), "........");
+  // Without a clip the whole surface is painted; R2_NOT inverts what is there.
+  ASSERT_TRUE(EngPaint(b.so, nullptr, &ink, nullptr, R2_NOT | R2_NOT << 8));
+  EXPECT_EQ(b.row_bits(3), "########");
+  EXPECT_EQ(b.row_bits(1), "##...###");
+  EXPECT_FALSE(EngPaint(b.so, nullptr, nullptr, nullptr, R2_COPYPEN));
+  EXPECT_FALSE(EngLineTo(nullptr, nullptr, &ink, 0, 0, 1, 1, nullptr, R2_COPYPEN));
+}
+
 TEST(EngineFallback, BitBltHonoursTheRopAndTheClip) {
   Bitmap b(8, 4, BMF_1BPP);
   RECTL all{0, 0, 8, 4};
