@@ -16,6 +16,7 @@
 #include "model/model_lookups.h"
 #include "model_hold.h"
 #include "paper_codes.h"
+#include "paper_codes.h"
 #include "password_cipher.h"
 #include "pjl_header_user_values.h"
 #include "pjl_text.h"
@@ -71,7 +72,7 @@ int OptionIndex(const DeviceOptionFeature *list, const char *option) {
   return -1;
 }
 
-bool IsCustomPaper(int id) { return id == 256 || (id & 0x1000) != 0 || (id >= 512 && id <= 522); }
+bool IsCustomPaper(int id) { return id == kUserDefinedPaper || IsHeldPaperCode(id); }
 
 std::u16string WideText(const BYTE *bytes, size_t chars) {
   std::u16string text(chars, u'\0');
