@@ -41,6 +41,9 @@ static_assert(sizeof(CHOOSECOLORW) == 72 && offsetof(CHOOSECOLORW, rgbResult) ==
 #define CDERR_INITIALIZATION 0x0002
 
 QVAPI BOOL WINAPI ChooseColorW(LPCHOOSECOLORW lpcc);
+// Registered messages between the colour dialog and its hook.
+#define COLOROKSTRINGW u"commdlg_ColorOK"
+#define SETRGBSTRINGW u"commdlg_SetRGBColor"
 QVAPI DWORD WINAPI CommDlgExtendedError(void);
 
 // Open and save dialogs.
