@@ -125,6 +125,8 @@ typedef struct _OFNOTIFYW {
 
 // The standard controls of the open and save dialogs.
 #define stc2 0x0441
+#define stc4 0x0443
+#define cmb2 0x0471
 #define stc32 0x045f
 #define lst1 0x0460
 #define cmb1 0x0470
