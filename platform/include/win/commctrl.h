@@ -694,3 +694,21 @@ typedef struct tagNMTTDISPINFOW {
 static_assert(sizeof(NMTTDISPINFOW) == 216 && offsetof(NMTTDISPINFOW, hinst) == 192);
 #define TCM_GETTOOLTIPS (TCM_FIRST + 45)
 #define TCM_SETTOOLTIPS (TCM_FIRST + 46)
+
+// Animation.
+#define ANIMATE_CLASSW u"SysAnimate32"
+#define ACS_CENTER 0x0001
+#define ACS_TRANSPARENT 0x0002
+#define ACS_AUTOPLAY 0x0004
+#define ACS_TIMER 0x0008
+#define ACM_OPENW (WM_USER + 103)
+#define ACM_PLAY (WM_USER + 101)
+#define ACM_STOP (WM_USER + 102)
+#define ACM_ISPLAYING (WM_USER + 104)
+#define ACN_START 1
+#define ACN_STOP 2
+#define Animate_OpenEx(hwnd, hInst, szName) SendMessageW(hwnd, ACM_OPENW, (WPARAM)(hInst), (LPARAM)(szName))
+#define Animate_Open(hwnd, szName) Animate_OpenEx(hwnd, 0, szName)
+#define Animate_Play(hwnd, from, to, rep) SendMessageW(hwnd, ACM_PLAY, (WPARAM)(rep), (LPARAM)MAKELONG(from, to))
+#define Animate_Stop(hwnd) SendMessageW(hwnd, ACM_STOP, 0, 0)
+#define Animate_Close(hwnd) Animate_Open(hwnd, NULL)

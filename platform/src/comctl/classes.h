@@ -15,6 +15,7 @@ void register_progress_class();
 void register_header_class();
 void register_listview_class();
 void register_tooltip_class();
+void register_animate_class();
 void register_classes();  // every class this area provides, once
 
 }  // namespace qv::comctl

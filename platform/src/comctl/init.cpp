@@ -29,6 +29,7 @@ void register_classes() {
     register_header_class();
     register_listview_class();
     register_tooltip_class();
+    register_animate_class();
   });
 }
 
