@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "canvas.h"
+#include "parent.h"
 #include "qvtest.h"
 
 namespace {
@@ -25,13 +26,7 @@ struct AnimateTest : ::testing::Test {
   void SetUp() override {
     g_events = &events;
     InitCommonControls();
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = parent_proc;
-    wc.lpszClassName = u"QvAnimateParent";
-    RegisterClassExW(&wc);
-    window = CreateWindowExW(0, u"QvAnimateParent", u"", WS_OVERLAPPEDWINDOW, 0, 0, 200, 200, nullptr, nullptr,
-                             nullptr, nullptr);
+    window = make_parent(u"QvAnimateParent", parent_proc, 200, 200);
   }
   void TearDown() override { DestroyWindow(window); }
   HWND make(DWORD style) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "canvas.h"
+#include "parent.h"
 #include "qv/ui_test.h"
 
 namespace {
@@ -47,13 +48,7 @@ struct ControlsTest : ::testing::Test {
     g_parent = &parent;
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES};
     ASSERT_TRUE(InitCommonControlsEx(&icc));
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = parent_proc;
-    wc.lpszClassName = u"QvControlsParent";
-    RegisterClassExW(&wc);
-    window = CreateWindowExW(0, u"QvControlsParent", u"Controls", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr,
-                             nullptr, nullptr, nullptr);
+    window = make_parent(u"QvControlsParent", parent_proc, 400, 300);
     ASSERT_TRUE(window);
   }
   void TearDown() override { DestroyWindow(window); }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "canvas.h"
+#include "parent.h"
 #include "qv/ui_test.h"
 
 namespace {
@@ -77,13 +78,7 @@ struct ListViewTest : ::testing::Test {
   void SetUp() override {
     g_parent = &parent;
     InitCommonControls();
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = parent_proc;
-    wc.lpszClassName = u"QvListParent";
-    RegisterClassExW(&wc);
-    window = CreateWindowExW(0, u"QvListParent", u"List", WS_OVERLAPPEDWINDOW, 0, 0, 500, 400, nullptr, nullptr,
-                             nullptr, nullptr);
+    window = make_parent(u"QvListParent", parent_proc, 500, 400);
     ASSERT_TRUE(window);
   }
   void TearDown() override { DestroyWindow(window); }

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "parent.h"
 #include "qv/ui_test.h"
 
 namespace {
@@ -40,13 +41,7 @@ struct TooltipTest : ::testing::Test {
   void SetUp() override {
     g_owner = &owner;
     InitCommonControls();
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = owner_proc;
-    wc.lpszClassName = u"QvTipOwner";
-    RegisterClassExW(&wc);
-    window = CreateWindowExW(0, u"QvTipOwner", u"Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 400, 300,
-                             nullptr, nullptr, nullptr, nullptr);
+    window = make_parent(u"QvTipOwner", owner_proc, 400, 300, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
     tip = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0, window, nullptr,
                           nullptr, nullptr);
     ASSERT_TRUE(tip);
