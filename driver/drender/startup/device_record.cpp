@@ -13,6 +13,7 @@
 #include "job_devmode.h"
 #include "oemdev_block.h"
 #include "job_framing.h"
+#include "model/color_separator_texts.h"
 #include "model_hold.h"
 #include "page_geometry.h"
 #include "render_job.h"
@@ -176,6 +177,8 @@ bool InitDeviceRecord(RenderPDEV *pdev, LPCWSTR printerName, LPCWSTR port, HANDL
 
 // Frees what enable made; the record itself last.
 void FreeRecord(RenderPDEV *pdev) {
+  FreeColorModeCommands(pdev->pColorModeCommands);
+  pdev->pColorModeCommands = nullptr;
   if (pdev->hpalDefault != nullptr) EngDeletePalette(pdev->hpalDefault);
   if (pdev->hFontModule != nullptr) EngFreeModule(pdev->hFontModule);
   delete pdev->pJob;

@@ -9,6 +9,7 @@
 
 #include "entry_points.h"
 #include "job_devmode.h"
+#include "model/color_separator_texts.h"
 #include "pjl/pjl_header_pdev.h"
 #include "model_hold.h"
 #include "render_job.h"
@@ -93,6 +94,13 @@ void ReadCustomPaperData(RenderPDEV *pdev) {
   }
 }
 
+// The colour-setting command sets for the record (kept when the model has none) and the separator texts.
+void LoadRecordColorSets(RenderPDEV *pdev) {
+  ColorModeCommands *sets = pdev->pColorModeCommands;
+  LoadColorAndSeparatorTexts(&sets);
+  pdev->pColorModeCommands = sets;
+}
+
 }  // namespace
 
 bool WriteJobBytes(RenderPDEV *pdev, const void *bytes, DWORD count) {
@@ -152,6 +160,7 @@ bool UpdateJobState(RenderPDEV *pdev, JobStateMode mode) {
     pdev->bReplayCancelled = 0;
     ReadCustomPaperData(pdev);
     LoadModelCommandTables(pdev);
+    LoadRecordColorSets(pdev);
     const ModelCommandTables *tables = CommandTablesOf(pdev);
     job.xl.begin_page_table = tables != nullptr ? &tables->begin_page : nullptr;
   }
