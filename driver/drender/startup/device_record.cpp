@@ -16,6 +16,7 @@
 #include "model/color_separator_texts.h"
 #include "model_hold.h"
 #include "page_geometry.h"
+#include "printer_info.h"
 #include "render_job.h"
 #include "user_key.h"
 
@@ -73,14 +74,9 @@ LOGFONTW Font(LONG height, BYTE charset, BYTE pitch, const char16_t *face) {
 
 // The printer name from the printer's level-2 information.
 bool ReadPrinterName(HANDLE printer, std::u16string &name) {
-  DWORD needed = 0;
-  GetPrinterW(printer, 2, nullptr, 0, &needed);
-  if (needed == 0) return false;
-  std::vector<BYTE> buffer(needed);
-  if (!GetPrinterW(printer, 2, buffer.data(), needed, &needed)) return false;
-  auto *info = reinterpret_cast<PRINTER_INFO_2W *>(buffer.data());
-  if (info->pPrinterName == nullptr) return false;
-  name = info->pPrinterName;
+  PrinterInfo2 info(printer);
+  if (info.get() == nullptr || info.get()->pPrinterName == nullptr) return false;
+  name = info.get()->pPrinterName;
   return true;
 }
 
@@ -99,13 +95,8 @@ std::u16string DriverFolder(HANDLE printer) {
 }
 
 std::u16string DriverName(HANDLE printer) {
-  DWORD needed = 0;
-  GetPrinterW(printer, 2, nullptr, 0, &needed);
-  if (needed == 0) return {};
-  std::vector<BYTE> buffer(needed);
-  if (!GetPrinterW(printer, 2, buffer.data(), needed, &needed)) return {};
-  auto *info = reinterpret_cast<PRINTER_INFO_2W *>(buffer.data());
-  return info->pDriverName ? std::u16string(info->pDriverName) : std::u16string{};
+  PrinterInfo2 info(printer);
+  return info.get() && info.get()->pDriverName ? std::u16string(info.get()->pDriverName) : std::u16string{};
 }
 
 // The user's output method for this printer ("...\OutputMethod", value "OutputMethodValue"); a missing or
