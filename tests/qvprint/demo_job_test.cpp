@@ -18,11 +18,12 @@ using qv::pclxl::Operation;
 std::string quote(const fs::path &p) { return "'" + p.string() + "'"; }
 
 // Prints `page_file` on the demo printer with `options`; the decoded job, or a failure naming what went wrong.
-testing::AssertionResult print_demo(const fs::path &page_file, const std::string &options, Job *job) {
+testing::AssertionResult print_demo(const fs::path &page_file, const std::string &options, Job *job,
+                                    const fs::path &driver_folder = qvtest::driver_dir()) {
   fs::path out = qvtest::root() / "demo-job.prn";
   std::string messages;
   int rc = qvtest::run(quote(QV_QVPRINT) + " --root " + quote(qvtest::root()) + " --driver-folder " +
-                           quote(qvtest::driver_dir()) + " " + options + " " + quote(page_file) + " -o " + quote(out),
+                           quote(driver_folder) + " " + options + " " + quote(page_file) + " -o " + quote(out),
                        &messages);
   if (rc != 0) return testing::AssertionFailure() << "qvprint exit " << rc << ": " << messages;
   std::ifstream in(out, std::ios::binary);
@@ -91,6 +92,20 @@ TEST(DemoJob, CopiesDuplexAndPaperFromTheCommandLineReachTheStream) {
   EXPECT_NE(named(*begin[0], "DuplexPageMode"), nullptr);
   ASSERT_NE(named(*end[0], "PageCopies"), nullptr);
   EXPECT_EQ(named(*end[0], "PageCopies")->value.number(), 3);
+}
+
+TEST(DemoJob, ARebuiltDriverFolderReplacesTheInstalledFiles) {
+  // The first run installs a driver folder without its render core: the printer is made, the job cannot print.
+  fs::path folder = qvtest::root() / "drivers";
+  fs::copy(qvtest::driver_dir(), folder, fs::copy_options::recursive);
+  fs::rename(folder / "QVPDRJ1X.DLL", qvtest::root() / "QVPDRJ1X.DLL");
+  fs::path sample = qvtest::source_dir() / "samples" / "sample.qvp";
+  Job job;
+  EXPECT_FALSE(print_demo(sample, "", &job, folder));
+  // Once the folder is whole again, the next run installs it over the old files and prints.
+  fs::rename(qvtest::root() / "QVPDRJ1X.DLL", folder / "QVPDRJ1X.DLL");
+  ASSERT_TRUE(print_demo(sample, "", &job, folder));
+  EXPECT_EQ(job.all(0x43).size(), 2u);
 }
 
 }  // namespace

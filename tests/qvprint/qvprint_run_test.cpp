@@ -127,8 +127,11 @@ TEST(Qvprint, TheDemoPrinterIsMadeFromTheDriverFolder) {
   EXPECT_EQ(qvprint("--driver-folder " + quote(empty) + " " + quote(sample()) + " -o " + quote(out), &messages), 2);
   EXPECT_NE(messages.find("has no QVPDRJ1G.DLL"), std::string::npos) << messages;
 
-  // The demo driver may not print yet; the printer it needs is made all the same.
-  qvprint("--driver-folder " + quote(qvtest::driver_dir()) + " " + quote(sample()) + " -o " + quote(out), &messages);
+  EXPECT_EQ(qvprint("--driver-folder " + quote(qvtest::driver_dir()) + " " + quote(sample()) + " -o " + quote(out),
+                    &messages),
+            0)
+      << messages;
+  EXPECT_GT(fs::file_size(out), 0u);
   HANDLE printer = nullptr;
   std::u16string name = u"QV RXT410";
   ASSERT_TRUE(OpenPrinterW(name.data(), &printer, nullptr)) << messages;

@@ -118,9 +118,12 @@ Result<bool> add_printer(std::u16string name, std::u16string driver) {
 
 Result<bool> ensure_printer(const Options &o) {
   std::u16string name = printer_name(o);
-  if (printer_exists(name)) return true;
+  bool exists = printer_exists(name);
   auto files = o.driver ? given_driver(*o.driver) : demo_driver(o.driver_folder);
-  if (!files) return Failure{files.error()};
+  // An installed printer keeps its driver when the folder is gone; otherwise the driver is installed again, so
+  // a rebuilt driver folder replaces the files the printer was made with.
+  if (!files) return exists ? Result<bool>{true} : Result<bool>{Failure{files.error()}};
+  if (exists) return add_driver(std::move(files.value()));
   std::u16string driver = files->name;
   auto driver_added = add_driver(std::move(files.value()));
   if (!driver_added) return driver_added;

@@ -125,35 +125,9 @@ ModelCommandTables LoadModelCommandTablesBeside(HMODULE module) {
   VmdFile *file = VmdOpenFile(reinterpret_cast<LPCWSTR>(full.c_str()));
   if (!file) return {};
   ModelCommandTables tables = LoadModelCommandTables(file);
-  std::vector<PjlEncryptionItem> items;
-  for (const PjlParamItem &item : ReadPjlEncryptionItems(file)) {
-    PjlEncryptionItem raw{};
-    std::memcpy(raw.szName, item.name.data(), std::min<size_t>(item.name.size(), sizeof raw.szName - 1));
-    std::memcpy(raw.szValue, item.value.data(), std::min<size_t>(item.value.size(), sizeof raw.szValue - 1));
-    items.push_back(raw);
-  }
-  if (!items.empty()) ReadPjlEncryptionSettings(items.data(), static_cast<LONG>(items.size()));
+  ReadPjlEncryptionSection(file);
   VmdCloseFile(file);
   return tables;
-}
-
-std::vector<PjlParamItem> ReadPjlEncryptionItems(VmdFile *file) {
-  std::vector<PjlParamItem> items;
-  DWORD entry = file ? VmdFindCommandSection(file, "PJL_Encryption") : 0;
-  VmdCommandListHeader list{};
-  if (entry == 0 || VmdReadAt(file, &list, sizeof list, entry + sizeof(VmdCommandEntry)) != sizeof list) return items;
-  DWORD first = 0;
-  VmdCommandListHeader header{};
-  if (list.nCount <= 0 || VmdReadDword(file, list.dwArray, &first) != 1 || first == 0 ||
-      VmdReadAt(file, &header, sizeof header, first) != sizeof header || header.nCount <= 0)
-    return items;
-  DWORD count = std::min<DWORD>(static_cast<DWORD>(header.nCount), VmdWalkLimit(file, 64));
-  for (DWORD i = 0; i < count; ++i) {
-    char raw[64] = {};
-    if (VmdReadAt(file, raw, sizeof raw, header.dwArray + 64 * i) != sizeof raw) break;
-    items.push_back({std::string(raw, strnlen(raw, 32)), std::string(raw + 32, strnlen(raw + 32, 32))});
-  }
-  return items;
 }
 
 const ModelCommandRecord *FindCommandRecord(const PjlCommandGroup &group, std::string_view name) {

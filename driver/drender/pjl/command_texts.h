@@ -50,13 +50,6 @@ ModelCommandTables LoadModelCommandTables(VmdFile *file);
 // key defaults of its "PJL_Encryption" section, and closes it again.
 ModelCommandTables LoadModelCommandTablesBeside(HMODULE module);
 
-// The 64-byte {name, value} items of the parameter section "PJL_Encryption"; none when it is absent.
-struct PjlParamItem {
-  std::string name;
-  std::string value;
-};
-std::vector<PjlParamItem> ReadPjlEncryptionItems(VmdFile *file);
-
 // The record of that exact name, or null (an absent command writes nothing).
 const ModelCommandRecord *FindCommandRecord(const PjlCommandGroup &group, std::string_view name);
 // The 64-byte {name, value} pairs of a colour-mode set (ended by an empty name): the pair of `name`, or null.

@@ -114,7 +114,7 @@ void AccountTrack(PjlJob &job, const OEMDEV &s, Steps &out) {
 }
 
 void Collate(PjlJob &job, const OEMDEV &s, Steps &out) {
-  bool asked = s.bCollate != 0;  // the public dmCollate is folded into the block by the job's DEVMODE merge
+  bool asked = job.public_collate || s.bCollate != 0;
   if (Model(job).Collate != 0 && asked && job.facts.has_storage) {
     if (job.facts.separator_pages_on && job.facts.capability[5] == 1 && s.CoverPrinter.nSeparatorMode == 1) return;
     Add(out, "CollateON");

@@ -12,8 +12,10 @@
 #include "device_options.h"
 #include "job_encryption.h"
 #include "job_environment.h"
+#include "job_environment_services.h"
 #include "model/model_lookups.h"
 #include "model_hold.h"
+#include "paper_codes.h"
 #include "paper_codes.h"
 #include "password_cipher.h"
 #include "pjl_header_user_values.h"
@@ -70,7 +72,7 @@ int OptionIndex(const DeviceOptionFeature *list, const char *option) {
   return -1;
 }
 
-bool IsCustomPaper(int id) { return id == 256 || (id & 0x1000) != 0 || (id >= 512 && id <= 522); }
+bool IsCustomPaper(int id) { return id == kUserDefinedPaper || IsHeldPaperCode(id); }
 
 std::u16string WideText(const BYTE *bytes, size_t chars) {
   std::u16string text(chars, u'\0');
@@ -132,8 +134,9 @@ void ApplyUserDeviceOptions(RenderPDEV *pdev, BYTE *block) {
 
 }  // namespace
 
-void LoadModelCommandTables(RenderPDEV *pdev) {
-  ModelCommandTables tables = LoadModelCommandTablesBeside(RenderModule());
+void LoadModelCommandTables(RenderPDEV *pdev) { SetModelCommandTables(pdev, LoadModelCommandTablesBeside(RenderModule())); }
+
+void SetModelCommandTables(RenderPDEV *pdev, ModelCommandTables tables) {
   std::lock_guard lock(g_tables_lock);
   Tables()[pdev] = std::move(tables);
 }
@@ -147,29 +150,6 @@ const ModelCommandTables *CommandTablesOf(const RenderPDEV *pdev) {
   std::lock_guard lock(g_tables_lock);
   auto it = Tables().find(pdev);
   return it == Tables().end() ? nullptr : &it->second;
-}
-
-PjlServices RenderCorePjlServices() {
-  PjlServices s;
-  s.wide_to_pjl_text = WideToPjlText;
-  s.get_user_name_text = GetUserNameText;
-  s.decrypt_password = [](HANDLE printer, BYTE *buffer, DWORD length, DWORD size) {
-    return DecryptPassword(PasswordCipherSettings(), printer, buffer, length, size);
-  };
-  s.decrypt_password_aes = [](HANDLE printer, BYTE *buffer, DWORD length, DWORD size) {
-    return DecryptPasswordAes(PasswordCipherSettings(), printer, buffer, length, size);
-  };
-  s.encrypt_pjl_value = [](HANDLE printer, int flag, const BYTE *block, const void *list, LPSTR value, DWORD room) {
-    const RenderModelState *state = CurrentRenderModel();
-    return static_cast<int>(EncryptPjlValue(printer, flag != 0, block, state ? state->model : nullptr,
-                                            static_cast<const DeviceOptionFeature *>(list), value, room));
-  };
-  s.format_number_list_text = [](const void *entries, DWORD count, LPCWSTR chapter, LPSTR out, DWORD room) {
-    const RenderModelState *state = CurrentRenderModel();
-    FormatNumberListText(static_cast<const qv::stores::InterSheetPageEntry *>(entries), count, chapter, out, room,
-                         state && state->model ? state->model->PPS_TabPaperSetting : 0);
-  };
-  return s;
 }
 
 PjlDeviceFacts ComputePjlDeviceFacts(const OEMDEV &s, const ModelInfo *model, const BYTE *block, const void *list_ptr) {
@@ -215,6 +195,7 @@ PjlJob PjlJobOf(RenderPDEV *pdev) {
   const RenderModelState *state = CurrentRenderModel();
   PjlJob job;
   job.settings = &record.devmode.block;
+  job.public_collate = record.devmode.dm.dmCollate == DMCOLLATE_TRUE;
   job.model = state ? state->model : nullptr;
   job.job_retention_default = state ? state->job_retention_default : 0;
   job.commands = CommandTablesOf(pdev);
@@ -230,7 +211,7 @@ PjlJob PjlJobOf(RenderPDEV *pdev) {
   job.device_option_list = ProcessDeviceOptionList();
   job.interim_record = pdev->interimRecord;
   job.machine_encryption = job.model ? job.model->byMachineEncryption : 0;
-  job.services = RenderCorePjlServices();
+  FillPjlValueServices(job.services);
   return job;
 }
 

@@ -12,11 +12,10 @@ struct RenderPDEV;
 // the device record's set-up calls it, its teardown frees them again.
 void LoadModelCommandTables(RenderPDEV *pdev);
 void FreeModelCommandTables(RenderPDEV *pdev);
+// Gives the record lists read elsewhere (a command file in memory).
+void SetModelCommandTables(RenderPDEV *pdev, ModelCommandTables tables);
 // The record's lists; null when none were loaded.
 const ModelCommandTables *CommandTablesOf(const RenderPDEV *pdev);
-
-// The render core's own text, user-name, cipher and chapter-list functions.
-PjlServices RenderCorePjlServices();
 
 // The facts of the job the header's rules read: capabilities, device options, the printed paper.
 PjlDeviceFacts ComputePjlDeviceFacts(const OEMDEV &settings, const ModelInfo *model, const BYTE *deviceOptionBlock,

@@ -104,6 +104,7 @@ struct PjlJob {
   const void *inter_sheet_entries = nullptr;  // received for the job
   DWORD inter_sheet_count = 0;
   uint16_t device_copies = 0;
+  bool public_collate = false;  // the public DEVMODE's dmCollate asks for collation
   const ColorCommandPair *color_preset = nullptr;  // the pairs of the job's colour-mode set
   SYSTEMTIME today{};  // the date stamp's date; zero: the local date when the header is written
   PjlServices services;

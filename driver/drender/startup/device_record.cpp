@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "engine_fallback.h"
 #include "entry_points.h"
 #include "job_devmode.h"
 #include "oemdev_block.h"
@@ -281,11 +280,10 @@ ULONG WINAPI DrvGetGlyphMode(DHPDEV, FONTOBJ *) { return FO_GLYPHBITS; }
 BOOL WINAPI DrvTextOut(SURFOBJ *so, STROBJ *str, FONTOBJ *font, CLIPOBJ *clip, RECTL *extra, RECTL *opaque,
                        BRUSHOBJ *fore, BRUSHOBJ *back, POINTL *origin, MIX mix) {
   RenderPDEV *pdev = RecordOfSurface(so);
-  if (!CheckRenderPDEV(pdev)) return EngineDraws(false, "EngTextOut", so, str, font, clip, extra, opaque, fore, back, origin, mix);
+  if (!CheckRenderPDEV(pdev)) return EngTextOut(so, str, font, clip, extra, opaque, fore, back, origin, mix);
+  // Text output of its own comes with the device fonts; until then the page is only marked drawn.
   pdev->bPageHasDrawing = 1;
-  // Text output of its own comes with the device fonts; until then the engine draws it.
-  if (pdev->bOutputSuppressed) return TRUE;
-  return EngineDraws(true, "EngTextOut", so, str, font, clip, extra, opaque, fore, back, origin, mix);
+  return TRUE;
 }
 
 }  // namespace qv::render

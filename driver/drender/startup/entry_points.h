@@ -33,14 +33,14 @@ BOOL WINAPI DrvNextBand(SURFOBJ *so, POINTL *origin);
 BOOL WINAPI DrvBitBlt(SURFOBJ *dst, SURFOBJ *src, SURFOBJ *mask, CLIPOBJ *clip, XLATEOBJ *xlate, RECTL *dstRect,
                       POINTL *srcPoint, POINTL *maskPoint, BRUSHOBJ *brush, POINTL *brushOrigin, ROP4 rop);
 BOOL WINAPI DrvStretchBlt(SURFOBJ *dst, SURFOBJ *src, SURFOBJ *mask, CLIPOBJ *clip, XLATEOBJ *xlate,
-                          void *colorAdjust, POINTL *halftoneOrigin, RECTL *dstRect, RECTL *srcRect,
+                          COLORADJUSTMENT *colorAdjust, POINTL *halftoneOrigin, RECTL *dstRect, RECTL *srcRect,
                           POINTL *maskPoint, ULONG mode);
 BOOL WINAPI DrvCopyBits(SURFOBJ *dst, SURFOBJ *src, CLIPOBJ *clip, XLATEOBJ *xlate, RECTL *dstRect,
                         POINTL *srcPoint);
-BOOL WINAPI DrvGradientFill(SURFOBJ *dst, CLIPOBJ *clip, XLATEOBJ *xlate, void *vertices, ULONG nVertices,
+BOOL WINAPI DrvGradientFill(SURFOBJ *dst, CLIPOBJ *clip, XLATEOBJ *xlate, TRIVERTEX *vertices, ULONG nVertices,
                             PVOID mesh, ULONG nMesh, RECTL *bounds, POINTL *ditherOrigin, ULONG mode);
 BOOL WINAPI DrvStretchBltROP(SURFOBJ *dst, SURFOBJ *src, SURFOBJ *mask, CLIPOBJ *clip, XLATEOBJ *xlate,
-                             void *colorAdjust, POINTL *halftoneOrigin, RECTL *dstRect, RECTL *srcRect,
+                             COLORADJUSTMENT *colorAdjust, POINTL *halftoneOrigin, RECTL *dstRect, RECTL *srcRect,
                              POINTL *maskPoint, ULONG mode, BRUSHOBJ *brush, DWORD rop4);
 BOOL WINAPI DrvRealizeBrush(BRUSHOBJ *brush, SURFOBJ *target, SURFOBJ *pattern, SURFOBJ *mask, XLATEOBJ *xlate,
                             ULONG hatch);

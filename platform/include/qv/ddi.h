@@ -3,9 +3,12 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "qv/gdi_internal.h"
 #include "qv/platform.h"
 #include "winddi.h"
 
@@ -95,6 +98,53 @@ class QV_PLATFORM_API XformObject : public XFORMOBJ {
 
  private:
   XFORML m_;
+};
+
+
+class FontObject;
+
+// A run of glyphs with their device positions (whole pixels) for one text call.
+class QV_PLATFORM_API StrObject : public STROBJ {
+ public:
+  StrObject(std::u16string chars, std::vector<GLYPHPOS> glyphs, DWORD code_page, FLONG accel, RECTL background,
+            FontObject *font);
+  StrObject(const StrObject &) = delete;
+  StrObject &operator=(const StrObject &) = delete;
+  void enum_start() { done_ = false; }
+  // All glyphs in one batch; `with_glyphs` also points each at its glyph bits.
+  bool enum_next(ULONG *count, GLYPHPOS **positions, bool with_glyphs);
+  DWORD code_page() const { return code_page_; }
+
+ private:
+  std::u16string chars_;
+  std::vector<GLYPHPOS> glyphs_;
+  DWORD code_page_;
+  FontObject *font_;
+  bool done_ = false;
+};
+
+// A TrueType font realised for the device: its glyphs (handles are glyph indexes), the notional-to-device
+// transform, its IFIMETRICS and its file.
+class QV_PLATFORM_API FontObject : public FONTOBJ {
+ public:
+  FontObject(std::shared_ptr<const gdi::DeviceFont> font, int dpi);
+  ~FontObject();
+  FontObject(const FontObject &) = delete;
+  FontObject &operator=(const FontObject &) = delete;
+  // The glyph's data with its bits (FO_GLYPHBITS) or outline (FO_PATHOBJ); NULL when it has none.
+  GLYPHDATA *glyph(ULONG mode, HGLYPH hg);
+  GLYPHDEF *glyph_def(HGLYPH hg);
+  ULONG all_glyph_handles(HGLYPH *out) const;
+  XformObject *xform() { return xform_.get(); }
+  IFIMETRICS *ifi();
+  const gdi::DeviceFont &font() const { return *font_; }
+
+ private:
+  struct Glyph;
+  std::shared_ptr<const gdi::DeviceFont> font_;
+  std::unique_ptr<XformObject> xform_;
+  std::vector<ULONG_PTR> ifi_;  // pointer-aligned storage
+  std::map<HGLYPH, std::unique_ptr<Glyph>> glyphs_;
 };
 
 // The engine's devices: EngAssociateSurface ties a surface to the PDEV the HDEV stands for.

@@ -1,6 +1,12 @@
 // Calls for the other platform areas (windows, resources) that build on GDI.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "win/gdi.h"
 
 namespace qv::gdi {
@@ -24,5 +30,122 @@ QV_PLATFORM_API bool is_gdi_icon(HICON icon);
 // mask), and draws it; without a source, or for an unknown handle, DrawIconEx fails.
 using IconImageSource = bool (*)(HICON icon, const void **image, size_t *size);
 QV_PLATFORM_API void set_icon_image_source(IconImageSource source);
+
+
+// ---- Drawing handed to a device -----------------------------------------------------------------------------
+// A printer DC has no pixels of its own: each drawing call reaches its device as one of these, in device
+// space, already through the DC's mapping. All colours are COLORREFs.
+
+// An image in 0x00RRGGBB pixels, top-down.
+struct DeviceImage {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+};
+
+struct DevicePen {
+  DWORD style = PS_SOLID;  // the full style word: type, end cap, join, line style
+  double width = 1;        // device pixels; cosmetic pens 1
+  COLORREF color = 0;
+  std::vector<DWORD> user_style;  // PS_USERSTYLE dash lengths, device pixels
+  bool geometric = false;
+};
+
+struct DeviceBrush {
+  UINT style = BS_SOLID;  // BS_SOLID, BS_HATCHED or BS_PATTERN (pattern and DIB pattern brushes)
+  COLORREF color = 0;     // solid and hatch colour
+  int hatch = 0;
+  COLORREF bk_color = RGB(255, 255, 255);
+  bool bk_transparent = false;
+  DeviceImage pattern;  // BS_PATTERN: the pattern's pixels; BS_HATCHED: the 8x8 hatch in the two colours
+  POINT origin{0, 0};
+};
+
+// The DC's clip in device space: none (the whole device) or these rectangles.
+struct DeviceClip {
+  bool whole = true;
+  std::vector<RECT> rects;
+};
+
+struct DevicePathPoint {
+  double x, y;
+  BYTE type;  // PT_MOVETO, PT_LINETO, PT_BEZIERTO with PT_CLOSEFIGURE
+};
+
+// One glyph's image and metrics at the device size, for the device's font services.
+struct DeviceGlyphImage {
+  int left = 0, top = 0;  // of the bitmap, from the glyph origin; y down
+  int width = 0, height = 0;
+  std::vector<uint8_t> bits;  // 1 bit a pixel, rows padded to bytes, most significant bit first
+  int advance_x = 0, advance_y = 0;  // 28.4 device units, y down
+  RECT ink{0, 0, 0, 0};              // device pixels from the origin
+};
+
+// A font realised for a device: what a driver may ask of the font a run is drawn in.
+class DeviceFont {
+ public:
+  virtual ~DeviceFont() = default;
+  virtual uint32_t id() const = 0;  // the same for the same face at the same size
+  virtual const std::vector<uint8_t> &file() const = 0;
+  virtual int face_index() const = 0;
+  virtual const LOGFONTW &logfont() const = 0;
+  virtual const TEXTMETRICW &metrics() const = 0;
+  virtual double ppem_x() const = 0;
+  virtual double ppem_y() const = 0;
+  virtual double escapement() const = 0;  // radians, counter-clockwise
+  virtual int units_per_em() const = 0;
+  virtual bool bold_simulated() const = 0;
+  virtual bool italic_simulated() const = 0;
+  virtual std::u16string family() const = 0;
+  virtual UINT glyph_of(UINT ch) const = 0;
+  virtual bool glyph_image(UINT glyph, DeviceGlyphImage &out) const = 0;
+  // The glyph's outline from its origin, device pixels, y down.
+  virtual bool glyph_outline(UINT glyph, std::vector<DevicePathPoint> &out) const = 0;
+};
+
+struct DeviceText {
+  std::u16string chars;              // the characters, or glyph indexes with ETO_GLYPH_INDEX
+  std::vector<UINT> glyphs;          // glyph indexes
+  std::vector<POINT> origins;        // baseline origin of each glyph, device pixels
+  std::vector<int> advances;         // device pixels
+  bool opaque = false;               // fill `background` with `bk_color` first
+  RECT background{0, 0, 0, 0};       // the text's box, or the ETO_OPAQUE rectangle
+  COLORREF color = 0, bk_color = 0;
+  std::vector<RECT> extra;            // underline and strike-out bars, filled in the text colour
+  bool default_placement = false;     // the glyphs stand at the font's own advances
+  std::shared_ptr<const DeviceFont> font;
+};
+
+class DeviceOutput {
+ public:
+  virtual ~DeviceOutput() = default;
+  // A path: stroked with `pen` and/or filled with `brush` (either may be NULL).
+  virtual bool path(const std::vector<DevicePathPoint> &points, const DevicePen *pen, const DeviceBrush *brush,
+                    int fill_mode, int rop2, const DeviceClip &clip) = 0;
+  // A block transfer onto `dst` (right and bottom exclusive, ordered) of `src` (NULL without a source; the
+  // whole image, already mirrored as the call asked) with the ROP3 code in `rop`'s high word and the brush.
+  virtual bool blit(const RECT &dst, const DeviceImage *src, DWORD rop, const DeviceBrush *brush, int stretch_mode,
+                    const DeviceClip &clip) = 0;
+  virtual bool text(const DeviceText &run, const DeviceClip &clip) = 0;
+  // A gradient: vertices in device pixels, the mesh as GradientFill takes it (rectangles or triangles).
+  virtual bool gradient(const std::vector<TRIVERTEX> &vertices, const std::vector<ULONG> &mesh, ULONG mode,
+                        const DeviceClip &clip) = 0;
+};
+
+// Calls `put` with the colour of each pixel of `area` (device pixels, right and bottom exclusive) a gradient
+// covers: vertices in device pixels, mesh and mode as GradientFill takes them. False for a bad mode or a mesh
+// naming vertices that are not there.
+QV_PLATFORM_API bool gradient_pixels(const TRIVERTEX *vertices, ULONG count, const void *mesh, ULONG mesh_count,
+                                     ULONG mode, const RECT &area, const std::function<void(int, int, COLORREF)> &put);
+
+// Hands the drawing on `hdc` to `output` (NULL: back to pixels) for a device of the given size and
+// resolution; false when `hdc` is not a DC.
+QV_PLATFORM_API bool set_device_output(HDC hdc, std::shared_ptr<DeviceOutput> output, SIZE size, int dpi);
+
+// A memory DC drawing into pixels the caller owns: a DIB of `bpp` bits (1, 4, 8, 16, 24, 32), its top row
+// at `bits` and each next row `stride` bytes on (negative: rows go up in memory); `colors` is the colour table of 1/4/8-bit pixels, `masks` the red/green/blue masks of
+// 16/32-bit ones (zero: the DIB defaults). DeleteDC frees the DC and leaves the pixels. NULL when the format
+// is not one of these.
+QV_PLATFORM_API HDC create_pixels_dc(int width, int height, int bpp, int stride, void *bits,
+                                     const std::vector<RGBQUAD> &colors, const DWORD masks[3]);
 
 }  // namespace qv::gdi

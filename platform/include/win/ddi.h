@@ -909,6 +909,7 @@ QVAPI VOID WINAPI PATHOBJ_vEnumStart(PATHOBJ *ppo);
 QVAPI BOOL WINAPI PATHOBJ_bEnum(PATHOBJ *ppo, PATHDATA *ppd);
 QVAPI ULONG WINAPI CLIPOBJ_cEnumStart(CLIPOBJ *pco, BOOL bAll, ULONG iType, ULONG iDirection, ULONG cLimit);
 QVAPI BOOL WINAPI CLIPOBJ_bEnum(CLIPOBJ *pco, ULONG cj, ULONG *pul);
+QVAPI PATHOBJ *WINAPI CLIPOBJ_ppoGetPath(CLIPOBJ *pco);
 QVAPI ULONG WINAPI BRUSHOBJ_ulGetBrushColor(BRUSHOBJ *pbo);
 QVAPI PVOID WINAPI BRUSHOBJ_pvAllocRbrush(BRUSHOBJ *pbo, ULONG cj);
 QVAPI PVOID WINAPI BRUSHOBJ_pvGetRbrush(BRUSHOBJ *pbo);
@@ -951,6 +952,105 @@ static_assert(offsetof(DOCEVENT_CREATEDCPRE, pdm) == 16 && sizeof(DOCEVENT_CREAT
 typedef INT(WINAPI *PFN_DrvDocumentEvent)(HANDLE hPrinter, HDC hdc, INT iEsc, ULONG cbIn, PVOID pvIn, ULONG cbOut,
                                          PVOID pvOut);
 QVAPI int WINAPI Escape(HDC hdc, int iEscape, int cjIn, LPCSTR pvIn, LPVOID pvOut);
+
+// ---- Drawing ---------------------------------------------------------------------------------------------
+typedef ULONG MIX;
+typedef ULONG ROP4;
+#define FP_ALTERNATEMODE 1L
+#define FP_WINDINGMODE 2L
+#ifndef HS_DDI_MAX
+#define HS_DDI_MAX 6
+#endif
+#define FO_QGA_UNICODE 1L
+
+#ifndef QV_COLORADJUSTMENT_DEFINED
+#define QV_COLORADJUSTMENT_DEFINED
+typedef struct tagCOLORADJUSTMENT {
+  WORD caSize;
+  WORD caFlags;
+  WORD caIlluminantIndex;
+  WORD caRedGamma;
+  WORD caGreenGamma;
+  WORD caBlueGamma;
+  WORD caReferenceBlack;
+  WORD caReferenceWhite;
+  SHORT caContrast;
+  SHORT caBrightness;
+  SHORT caColorfulness;
+  SHORT caRedGreenTint;
+} COLORADJUSTMENT, *PCOLORADJUSTMENT;
+static_assert(sizeof(COLORADJUSTMENT) == 24);
+#endif
+
+
+typedef BOOL(WINAPI *PFN_DrvStrokePath)(SURFOBJ *pso, PATHOBJ *ppo, CLIPOBJ *pco, XFORMOBJ *pxo, BRUSHOBJ *pbo,
+                                        POINTL *pptlBrushOrg, LINEATTRS *plineattrs, MIX mix);
+typedef BOOL(WINAPI *PFN_DrvFillPath)(SURFOBJ *pso, PATHOBJ *ppo, CLIPOBJ *pco, BRUSHOBJ *pbo, POINTL *pptlBrushOrg,
+                                      MIX mix, FLONG flOptions);
+typedef BOOL(WINAPI *PFN_DrvStrokeAndFillPath)(SURFOBJ *pso, PATHOBJ *ppo, CLIPOBJ *pco, XFORMOBJ *pxo,
+                                               BRUSHOBJ *pboStroke, LINEATTRS *plineattrs, BRUSHOBJ *pboFill,
+                                               POINTL *pptlBrushOrg, MIX mixFill, FLONG flOptions);
+typedef BOOL(WINAPI *PFN_DrvBitBlt)(SURFOBJ *psoTrg, SURFOBJ *psoSrc, SURFOBJ *psoMask, CLIPOBJ *pco, XLATEOBJ *pxlo,
+                                    RECTL *prclTrg, POINTL *pptlSrc, POINTL *pptlMask, BRUSHOBJ *pbo,
+                                    POINTL *pptlBrush, ROP4 rop4);
+typedef BOOL(WINAPI *PFN_DrvCopyBits)(SURFOBJ *psoDest, SURFOBJ *psoSrc, CLIPOBJ *pco, XLATEOBJ *pxlo,
+                                      RECTL *prclDest, POINTL *pptlSrc);
+typedef BOOL(WINAPI *PFN_DrvStretchBlt)(SURFOBJ *psoDest, SURFOBJ *psoSrc, SURFOBJ *psoMask, CLIPOBJ *pco,
+                                        XLATEOBJ *pxlo, COLORADJUSTMENT *pca, POINTL *pptlHTOrg,
+                                        RECTL *prclDest, RECTL *prclSrc, POINTL *pptlMask, ULONG iMode);
+typedef BOOL(WINAPI *PFN_DrvStretchBltROP)(SURFOBJ *psoDest, SURFOBJ *psoSrc, SURFOBJ *psoMask, CLIPOBJ *pco,
+                                           XLATEOBJ *pxlo, COLORADJUSTMENT *pca, POINTL *pptlHTOrg,
+                                           RECTL *prclDest, RECTL *prclSrc, POINTL *pptlMask, ULONG iMode,
+                                           BRUSHOBJ *pbo, DWORD rop4);
+typedef BOOL(WINAPI *PFN_DrvTextOut)(SURFOBJ *pso, STROBJ *pstro, FONTOBJ *pfo, CLIPOBJ *pco, RECTL *prclExtra,
+                                     RECTL *prclOpaque, BRUSHOBJ *pboFore, BRUSHOBJ *pboOpaque, POINTL *pptlOrg,
+                                     MIX mix);
+typedef BOOL(WINAPI *PFN_DrvGradientFill)(SURFOBJ *psoDest, CLIPOBJ *pco, XLATEOBJ *pxlo, TRIVERTEX *pVertex,
+                                          ULONG nVertex, PVOID pMesh, ULONG nMesh, RECTL *prclExtents,
+                                          POINTL *pptlDitherOrg, ULONG ulMode);
+
+// The engine's own drawing, for calls the driver does not hook (and for drivers drawing on engine bitmaps).
+QVAPI BOOL WINAPI EngStrokePath(SURFOBJ *pso, PATHOBJ *ppo, CLIPOBJ *pco, XFORMOBJ *pxo, BRUSHOBJ *pbo,
+                                POINTL *pptlBrushOrg, LINEATTRS *plineattrs, MIX mix);
+QVAPI BOOL WINAPI EngFillPath(SURFOBJ *pso, PATHOBJ *ppo, CLIPOBJ *pco, BRUSHOBJ *pbo, POINTL *pptlBrushOrg, MIX mix,
+                              FLONG flOptions);
+QVAPI BOOL WINAPI EngStrokeAndFillPath(SURFOBJ *pso, PATHOBJ *ppo, CLIPOBJ *pco, XFORMOBJ *pxo, BRUSHOBJ *pboStroke,
+                                       LINEATTRS *plineattrs, BRUSHOBJ *pboFill, POINTL *pptlBrushOrg, MIX mixFill,
+                                       FLONG flOptions);
+QVAPI BOOL WINAPI EngBitBlt(SURFOBJ *psoTrg, SURFOBJ *psoSrc, SURFOBJ *psoMask, CLIPOBJ *pco, XLATEOBJ *pxlo,
+                            RECTL *prclTrg, POINTL *pptlSrc, POINTL *pptlMask, BRUSHOBJ *pbo, POINTL *pptlBrush,
+                            ROP4 rop4);
+QVAPI BOOL WINAPI EngCopyBits(SURFOBJ *psoDest, SURFOBJ *psoSrc, CLIPOBJ *pco, XLATEOBJ *pxlo, RECTL *prclDest,
+                              POINTL *pptlSrc);
+QVAPI BOOL WINAPI EngStretchBlt(SURFOBJ *psoDest, SURFOBJ *psoSrc, SURFOBJ *psoMask, CLIPOBJ *pco, XLATEOBJ *pxlo,
+                                COLORADJUSTMENT *pca, POINTL *pptlHTOrg, RECTL *prclDest, RECTL *prclSrc,
+                                POINTL *pptlMask, ULONG iMode);
+QVAPI BOOL WINAPI EngStretchBltROP(SURFOBJ *psoDest, SURFOBJ *psoSrc, SURFOBJ *psoMask, CLIPOBJ *pco,
+                                   XLATEOBJ *pxlo, COLORADJUSTMENT *pca, POINTL *pptlHTOrg, RECTL *prclDest,
+                                   RECTL *prclSrc, POINTL *pptlMask, ULONG iMode, BRUSHOBJ *pbo, DWORD rop4);
+QVAPI BOOL WINAPI EngLineTo(SURFOBJ *pso, CLIPOBJ *pco, BRUSHOBJ *pbo, LONG x1, LONG y1, LONG x2, LONG y2,
+                            RECTL *prclBounds, MIX mix);
+QVAPI BOOL WINAPI EngPaint(SURFOBJ *pso, CLIPOBJ *pco, BRUSHOBJ *pbo, POINTL *pptlBrushOrg, MIX mix);
+QVAPI BOOL WINAPI EngTextOut(SURFOBJ *pso, STROBJ *pstro, FONTOBJ *pfo, CLIPOBJ *pco, RECTL *prclExtra,
+                             RECTL *prclOpaque, BRUSHOBJ *pboFore, BRUSHOBJ *pboOpaque, POINTL *pptlOrg, MIX mix);
+QVAPI BOOL WINAPI EngGradientFill(SURFOBJ *psoDest, CLIPOBJ *pco, XLATEOBJ *pxlo, TRIVERTEX *pVertex,
+                                  ULONG nVertex, PVOID pMesh, ULONG nMesh, RECTL *prclExtents, POINTL *pptlDitherOrg,
+                                  ULONG ulMode);
+QVAPI PATHOBJ *WINAPI EngCreatePath();
+QVAPI VOID WINAPI EngDeletePath(PATHOBJ *ppo);
+
+// Strings and fonts of a text call.
+QVAPI VOID WINAPI STROBJ_vEnumStart(STROBJ *pstro);
+QVAPI BOOL WINAPI STROBJ_bEnum(STROBJ *pstro, ULONG *pc, PGLYPHPOS *ppgpos);
+QVAPI BOOL WINAPI STROBJ_bEnumPositionsOnly(STROBJ *pstro, ULONG *pc, PGLYPHPOS *ppgpos);
+QVAPI DWORD WINAPI STROBJ_dwGetCodePage(STROBJ *pstro);
+QVAPI ULONG WINAPI FONTOBJ_cGetGlyphs(FONTOBJ *pfo, ULONG iMode, ULONG cGlyph, HGLYPH *phg, PVOID *ppvGlyph);
+QVAPI ULONG WINAPI FONTOBJ_cGetAllGlyphHandles(FONTOBJ *pfo, HGLYPH *phg);
+QVAPI XFORMOBJ *WINAPI FONTOBJ_pxoGetXform(FONTOBJ *pfo);
+QVAPI IFIMETRICS *WINAPI FONTOBJ_pifi(FONTOBJ *pfo);
+QVAPI PVOID WINAPI FONTOBJ_pvTrueTypeFontFile(FONTOBJ *pfo, ULONG *pcjFile);
+QVAPI PVOID WINAPI FONTOBJ_pQueryGlyphAttrs(FONTOBJ *pfo, ULONG iMode);
+QVAPI FD_GLYPHSET *WINAPI EngComputeGlyphSet(INT nCodePage, INT nFirstChar, INT cChars);
 QVAPI HDC WINAPI ResetDCW(HDC hdc, const DEVMODEW *lpdm);
 
 // DOCUMENTEVENT_QUERYFILTER: the UI driver lists the events it wants; the others are not sent to it.

@@ -1104,3 +1104,34 @@ QVAPI BOOL WINAPI RemoveFontResourceExW(LPCWSTR name, DWORD fl, PVOID pdv);
 #define GetTextExtentPoint32 GetTextExtentPoint32W
 #define GetGlyphOutline GetGlyphOutlineW
 #define GetTextFace GetTextFaceW
+
+// ---- Gradients ----------------------------------------------------------------------------------------
+#ifndef QV_TRIVERTEX_DEFINED
+#define QV_TRIVERTEX_DEFINED
+typedef USHORT COLOR16;
+typedef struct _TRIVERTEX {
+  LONG x;
+  LONG y;
+  COLOR16 Red;
+  COLOR16 Green;
+  COLOR16 Blue;
+  COLOR16 Alpha;
+} TRIVERTEX, *PTRIVERTEX;
+static_assert(sizeof(TRIVERTEX) == 16);
+typedef struct _GRADIENT_TRIANGLE {
+  ULONG Vertex1;
+  ULONG Vertex2;
+  ULONG Vertex3;
+} GRADIENT_TRIANGLE;
+typedef struct _GRADIENT_RECT {
+  ULONG UpperLeft;
+  ULONG LowerRight;
+} GRADIENT_RECT;
+#define GRADIENT_FILL_RECT_H 0x00000000
+#define GRADIENT_FILL_RECT_V 0x00000001
+#define GRADIENT_FILL_TRIANGLE 0x00000002
+#endif
+
+// Fills rectangles (GRADIENT_RECT, colours running across or down) or triangles (GRADIENT_TRIANGLE, colours
+// blended between the corners) between vertices in logical units.
+QVAPI BOOL WINAPI GradientFill(HDC hdc, PTRIVERTEX pVertex, ULONG nVertex, PVOID pMesh, ULONG nMesh, ULONG ulMode);

@@ -79,3 +79,30 @@ QVAPI BOOL WINAPI CLIPOBJ_bEnum(CLIPOBJ *pco, ULONG cj, ULONG *pul) {
   if (!pco || !pul) return FALSE;
   return static_cast<qv::ddi::ClipObject *>(pco)->enum_next(cj, reinterpret_cast<ENUMRECTS *>(pul)) ? TRUE : FALSE;
 }
+
+// The clip as a path: each rectangle a closed figure, in 28.4. The driver frees it with EngDeletePath.
+QVAPI PATHOBJ *WINAPI CLIPOBJ_ppoGetPath(CLIPOBJ *pco) {
+  if (!pco) return nullptr;
+  auto *path = static_cast<qv::ddi::PathObject *>(EngCreatePath());
+  if (!path) return nullptr;
+  auto *clip = static_cast<qv::ddi::ClipObject *>(pco);
+  clip->enum_start(true, CT_RECTANGLES, CD_RIGHTDOWN, 0);
+  struct {
+    ULONG c;
+    RECTL arcl[16];
+  } batch;
+  bool more;
+  do {
+    more = clip->enum_next(sizeof(batch), reinterpret_cast<ENUMRECTS *>(&batch));
+    for (ULONG i = 0; i < batch.c && i < 16; ++i) {
+      const RECTL &r = batch.arcl[i];
+      path->move_to(POINTFIX{r.left * 16, r.top * 16});
+      path->line_to(POINTFIX{r.right * 16, r.top * 16});
+      path->line_to(POINTFIX{r.right * 16, r.bottom * 16});
+      path->line_to(POINTFIX{r.left * 16, r.bottom * 16});
+      path->close_figure();
+    }
+  } while (more);
+  clip->enum_start(false, CT_RECTANGLES, CD_ANY, 0);  // leaves the driver's own enumeration at its start
+  return path;
+}

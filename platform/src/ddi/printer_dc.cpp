@@ -4,6 +4,7 @@
 
 #include <mutex>
 
+#include "ddi_draw.h"
 #include "printer_device.h"
 #include "qv/ddi.h"
 
@@ -234,8 +235,29 @@ bool attach_printer_device(HDC hdc, LPCWSTR printer, const DEVMODEW *pdm, bool i
   }
   PDEVMODEW used = d->pdm();
   d->event(DOCUMENTEVENT_CREATEDCPOST, sizeof(used), &used);
+  {
+    std::lock_guard g(devices_lock());
+    devices()[hdc] = d;
+  }
+  SIZE size{static_cast<LONG>(d->gdi.ulHorzRes), static_cast<LONG>(d->gdi.ulVertRes)};
+  gdi::set_device_output(hdc, make_printer_output(hdc), size, static_cast<int>(d->gdi.ulLogPixelsY));
+  return true;
+}
+
+PFN device_entry(HDEV hdev, ULONG index) {
   std::lock_guard g(devices_lock());
-  devices()[hdc] = d;
+  for (auto &[hdc, d] : devices()) {
+    if (d->hdev != hdev) continue;
+    auto it = d->entries.find(index);
+    return it == d->entries.end() ? nullptr : it->second;
+  }
+  return nullptr;
+}
+
+bool printer_draw_target(HDC hdc, DrawTarget &out) {
+  auto d = device_of(hdc);
+  if (!d) return false;
+  out = DrawTarget{d->surface, d->dev, d->entries, d->in_page, static_cast<int>(d->gdi.ulLogPixelsY)};
   return true;
 }
 

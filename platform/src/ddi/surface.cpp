@@ -1,6 +1,7 @@
 // Engine surfaces: bitmaps the engine owns (or wraps) and device surfaces the driver draws on itself.
 #include <cstring>
 
+#include "eng_pixels.h"
 #include "engine_handles.h"
 #include "qv/ddi.h"
 
@@ -27,40 +28,11 @@ HandleTable<DHPDEV> &devices() {
 
 uintptr_t key(HSURF h) { return reinterpret_cast<uintptr_t>(h); }
 
-ULONG bits_per_pixel(ULONG format) {
-  switch (format) {
-    case BMF_1BPP: return 1;
-    case BMF_4BPP: return 4;
-    case BMF_8BPP: return 8;
-    case BMF_16BPP: return 16;
-    case BMF_24BPP: return 24;
-    case BMF_32BPP: return 32;
-    default: return 0;
-  }
-}
-
 HSURF add_surface(std::unique_ptr<Surface> s) {
   Surface *raw = s.get();
   auto h = reinterpret_cast<HSURF>(surfaces().add(std::move(s)));
   raw->so.hsurf = h;
   return h;
-}
-
-void fill_pixel(BYTE *row, LONG x, ULONG bpp, ULONG color) {
-  switch (bpp) {
-    case 1: {
-      BYTE bit = static_cast<BYTE>(0x80 >> (x & 7));
-      row[x / 8] = (color & 1) ? (row[x / 8] | bit) : (row[x / 8] & ~bit);
-      break;
-    }
-    case 4: {
-      BYTE &b = row[x / 2];
-      b = (x & 1) ? static_cast<BYTE>((b & 0xF0) | (color & 0x0F)) : static_cast<BYTE>((b & 0x0F) | (color << 4));
-      break;
-    }
-    default:
-      for (ULONG i = 0; i < bpp / 8; ++i) row[x * (bpp / 8) + i] = static_cast<BYTE>(color >> (8 * i));
-  }
 }
 
 }  // namespace
@@ -89,7 +61,7 @@ using qv::ddi::Surface;
 using qv::ddi::surfaces;
 
 QVAPI HSURF WINAPI EngCreateDeviceSurface(DHSURF dhsurf, SIZEL sizl, ULONG iFormatCompat) {
-  if (sizl.cx <= 0 || sizl.cy <= 0 || qv::ddi::bits_per_pixel(iFormatCompat) == 0) {
+  if (sizl.cx <= 0 || sizl.cy <= 0 || qv::ddi::format_bits(iFormatCompat) == 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
@@ -102,7 +74,7 @@ QVAPI HSURF WINAPI EngCreateDeviceSurface(DHSURF dhsurf, SIZEL sizl, ULONG iForm
 }
 
 QVAPI HBITMAP WINAPI EngCreateBitmap(SIZEL sizl, LONG lWidth, ULONG iFormat, FLONG fl, PVOID pvBits) {
-  ULONG bpp = qv::ddi::bits_per_pixel(iFormat);
+  ULONG bpp = qv::ddi::format_bits(iFormat);
   if (sizl.cx <= 0 || sizl.cy <= 0 || bpp == 0 || lWidth < 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -195,13 +167,10 @@ QVAPI BOOL WINAPI EngDeleteSurface(HSURF hsurf) {
 
 QVAPI BOOL WINAPI EngEraseSurface(SURFOBJ *pso, RECTL *prcl, ULONG iColor) {
   if (!pso || !prcl || !pso->pvScan0) return FALSE;
-  ULONG bpp = qv::ddi::bits_per_pixel(pso->iBitmapFormat);
-  if (bpp == 0) return FALSE;
+  if (qv::ddi::format_bits(pso->iBitmapFormat) == 0) return FALSE;
   LONG left = std::max(prcl->left, LONG{0}), top = std::max(prcl->top, LONG{0});
   LONG right = std::min(prcl->right, pso->sizlBitmap.cx), bottom = std::min(prcl->bottom, pso->sizlBitmap.cy);
-  for (LONG y = top; y < bottom; ++y) {
-    BYTE *row = static_cast<BYTE *>(pso->pvScan0) + ptrdiff_t(y) * pso->lDelta;
-    for (LONG x = left; x < right; ++x) qv::ddi::fill_pixel(row, x, bpp, iColor);
-  }
+  for (LONG y = top; y < bottom; ++y)
+    for (LONG x = left; x < right; ++x) qv::ddi::write_pixel(*pso, x, y, iColor);
   return TRUE;
 }

@@ -75,8 +75,44 @@ COLORREF box_average(const Surface &s, double x0, double y0, double x1, double y
   return RGB(r / n, g / n, b / n);
 }
 
+// The source pixels a blit reads, as one image laid out the way it lands on the ordered destination.
+DeviceImage source_image(const Source &src, bool flip_x, bool flip_y, COLORREF text, COLORREF bk) {
+  DeviceImage img;
+  const Surface &s = *src.surf;
+  int x0 = (int)std::floor(std::min(src.x, src.x + src.w)), x1 = (int)std::ceil(std::max(src.x, src.x + src.w));
+  int y0 = (int)std::floor(std::min(src.y, src.y + src.h)), y1 = (int)std::ceil(std::max(src.y, src.y + src.h));
+  img.width = std::max(0, x1 - x0);
+  img.height = std::max(0, y1 - y0);
+  img.pixels.reserve((size_t)img.width * (size_t)img.height);
+  for (int row = 0; row < img.height; ++row)
+    for (int col = 0; col < img.width; ++col) {
+      int x = flip_x ? x1 - 1 - col : x0 + col, y = flip_y ? y1 - 1 - row : y0 + row;
+      COLORREF c = RGB(255, 255, 255);  // outside the source
+      if (x >= 0 && y >= 0 && x < s.width && y < s.height) {
+        uint32_t v = s.raw(x, y);
+        c = s.mono_ddb ? (v ? bk : text) : s.color_of(v);
+      }
+      img.pixels.push_back((uint32_t)GetRValue(c) << 16 | (uint32_t)GetGValue(c) << 8 | GetBValue(c));
+    }
+  return img;
+}
+
+BOOL blit_to_device(Dc &dc, RECT dst, const Source *src, DWORD rop) {
+  if (!src) return device_blit(dc, dst, nullptr, rop, dc.st.brush);
+  bool flip_x = (src->w < 0) != (dst.right < dst.left), flip_y = (src->h < 0) != (dst.bottom < dst.top);
+  DeviceImage img = source_image(*src, flip_x, flip_y, resolve_color(dc, dc.st.text_color),
+                                 resolve_color(dc, dc.st.bk_color));
+  if (img.width == 0 || img.height == 0) return TRUE;
+  return device_blit(dc, dst, &img, rop, dc.st.brush);
+}
+
 // dst: device rectangle (width/height may be negative for mirroring).
 BOOL blit(Dc &dc, RECT dst, const Source *src, DWORD rop) {
+  if (dc.device) {
+    bool need_src = uses_source((uint8_t)(rop >> 16));
+    if (need_src && (!src || !src->surf)) return FALSE;
+    return blit_to_device(dc, dst, need_src ? src : nullptr, rop);
+  }
   Surface *d = target(dc);
   if (!d) return TRUE;
   uint8_t code = (uint8_t)((rop >> 16) & 0xFF);

@@ -64,6 +64,7 @@ static_assert(kSysColors.size() == COLOR_MENUBAR + 1);
 }  // namespace
 
 Surface *target(Dc &dc) {
+  if (dc.device) return nullptr;  // its device draws
   if (dc.dc_kind == DcKind::memory) return dc.st.bitmap ? &dc.st.bitmap->surf : nullptr;
   if (dc.dc_kind == DcKind::display && !dc.own_surface) dc.own_surface = screen_bitmap();
   return dc.own_surface ? &dc.own_surface->surf : nullptr;
@@ -147,6 +148,7 @@ QVAPI BOOL WINAPI DeleteDC(HDC hdc) {
   }
   qv::ddi::detach_printer_device(hdc);
   std::lock_guard g(lock());
+  dc->device.reset();
   release_state(dc->st);
   for (auto &s : dc->saved) release_state(s);
   dc->saved.clear();

@@ -81,12 +81,15 @@ void append_to_path(Dc &dc, const Shape &s) {
   }
 }
 
+bool pen_is_null(Dc &dc);
+
 // Draws an outline; closed shapes also get the brush.
 BOOL draw(Dc &dc, const Shape &fill, const Shape &stroke, bool filled) {
   if (dc.st.path_open) {
     append_to_path(dc, stroke);
     return TRUE;
   }
+  if (dc.device) return device_path(dc, filled && pen_is_null(dc) ? fill.pts : stroke.pts, true, filled);
   if (filled) fill_figures(dc, to_figures(fill.pts), dc.st.fill_mode);
   stroke_figures(dc, to_figures(stroke.pts));
   return TRUE;
@@ -418,6 +421,12 @@ BOOL use_path(HDC hdc, const char *name, int use) {
   if (!dc.st.path_closed) {
     SetLastError(ERROR_CAN_NOT_COMPLETE);
     return FALSE;
+  }
+  if (dc.device) {
+    BOOL ok = device_path(dc, dc.st.path, use & kStroke, use & kFill);
+    dc.st.path.clear();
+    dc.st.path_closed = false;
+    return ok;
   }
   auto figs = to_figures(dc.st.path);
   if (use & kFill) {

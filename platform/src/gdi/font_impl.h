@@ -46,6 +46,7 @@ struct RealFont {
   LOGFONTW lf{};
   double escapement = 0;  // radians, counter-clockwise
   TEXTMETRICW tm{};
+  uint32_t device_id = 0;  // what a device knows this realisation by
   ~RealFont();
 };
 

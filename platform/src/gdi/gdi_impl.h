@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "qv/gdi.h"
+#include "qv/gdi_internal.h"
 #include "win/errors.h"
 #include "win/gdi.h"
 #include "win/user.h"
@@ -172,6 +173,7 @@ struct Dc : Object {
   bool recording = false;
   std::vector<RecordedCall> calls;
   std::shared_ptr<Bitmap> own_surface;  // window/display DCs draw into this
+  std::shared_ptr<DeviceOutput> device;  // a printer's DC: drawing goes to its device, not into pixels
 };
 
 // ---- Handle table ----------------------------------------------------------------------------------------
@@ -279,6 +281,17 @@ std::shared_ptr<Brush> current_brush(Dc &dc);
 double pen_device_width(Dc &dc, const Pen &pen);
 void fill_device_rect(Dc &dc, const RECT &r, const std::shared_ptr<Brush> &b, bool use_rop2 = false);
 void fill_device_rect_color(Dc &dc, const RECT &r, COLORREF c);
+
+// Whether a hatch style paints the pixel at (x, y) of its 8x8 cell.
+bool hatch_on(int style, int x, int y);
+
+// ---- Drawing handed to a device (device.cpp) ----------------------------------------------------------------
+// Each is called in place of painting pixels when the DC has a device.
+BOOL device_path(Dc &dc, const std::vector<PathPoint> &points, bool stroke, bool fill);
+BOOL device_blit(Dc &dc, const RECT &dst, const DeviceImage *src, DWORD rop, const std::shared_ptr<Brush> &brush);
+DeviceClip device_clip(Dc &dc);
+struct RealFont;
+std::shared_ptr<const DeviceFont> device_font(const std::shared_ptr<RealFont> &rf);
 
 // ---- Recording -------------------------------------------------------------------------------------------
 void record(Dc &dc, const char *name, std::initializer_list<long long> args, std::u16string text = {});

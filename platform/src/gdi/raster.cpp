@@ -82,8 +82,6 @@ COLORREF resolve_color(Dc &dc, COLORREF c) {
   return c & 0xFFFFFF;
 }
 
-namespace {
-
 bool hatch_on(int style, int x, int y) {
   int u = ((x % 8) + 8) % 8, v = ((y % 8) + 8) % 8;
   switch (style) {
@@ -96,8 +94,6 @@ bool hatch_on(int style, int x, int y) {
     default: return false;
   }
 }
-
-}  // namespace
 
 bool BrushPaint::at(int x, int y, uint32_t &out) const {
   if (solid) {
@@ -185,6 +181,10 @@ void fill_device_rect(Dc &dc, const RECT &rc, const std::shared_ptr<Brush> &b, b
   RECT r{std::min(rc.left, rc.right), std::min(rc.top, rc.bottom), std::max(rc.left, rc.right),
          std::max(rc.top, rc.bottom)};
   if (empty(r)) return;
+  if (dc.device) {
+    device_blit(dc, r, nullptr, PATCOPY, b);
+    return;
+  }
   BrushPaint paint = brush_paint(dc, b);
   if (paint.null) return;
   const Surface &s = *paint.dst;

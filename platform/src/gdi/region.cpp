@@ -262,7 +262,7 @@ BOOL paint_region(HDC hdc, const char *name, HRGN h, const std::shared_ptr<Brush
   if (!rg) return FALSE;
   record(dc, name, {});
   Surface *s = target(dc);
-  if (!s) return TRUE;
+  if (!s && (invert || !dc.device)) return TRUE;
   for (const RECT &r : rg->rects) {
     // Regions are in logical units of an MM_TEXT DC: move them by the DC's origins.
     POINT a = to_device_pt(dc.st, r.left, r.top), c = to_device_pt(dc.st, r.right, r.bottom);

@@ -45,6 +45,24 @@ struct Painter {
   }
 };
 
+// The underline and strike-out bars of a run from (ox, oy), device pixels; horizontal text only.
+std::vector<RECT> text_lines(const RealFont &rf, const Run &run, double ox, double oy) {
+  std::vector<RECT> out;
+  if (rf.escapement != 0 || !(rf.lf.lfUnderline || rf.lf.lfStrikeOut)) return out;
+  FT_Face f = rf.face->unscaled;
+  double scale = rf.ppem_y / f->units_per_EM;
+  auto *post = (TT_Postscript *)FT_Get_Sfnt_Table(f, FT_SFNT_POST);
+  auto *os2 = (TT_OS2 *)FT_Get_Sfnt_Table(f, FT_SFNT_OS2);
+  auto line = [&](double pos, double thick) {
+    int t = std::max(1, (int)std::lround(thick * scale));
+    int y0 = (int)std::lround(oy - pos * scale), x0 = (int)std::lround(ox);
+    out.push_back(RECT{x0, y0, x0 + run.width, y0 + t});
+  };
+  if (rf.lf.lfUnderline) line(post ? post->underlinePosition : -rf.ppem_y / 10 / scale, post ? post->underlineThickness : 1 / scale);
+  if (rf.lf.lfStrikeOut) line(os2 ? os2->yStrikeoutPosition : rf.ppem_y / 3 / scale, os2 ? os2->yStrikeoutSize : 1 / scale);
+  return out;
+}
+
 // Paints the glyphs with their origins along the baseline from (ox, oy), device pixels.
 void paint_run(Dc &dc, RealFont &rf, const Run &run, double ox, double oy, const RECT *clip) {
   Surface *s = target(dc);
@@ -87,21 +105,57 @@ void paint_run(Dc &dc, RealFont &rf, const Run &run, double ox, double oy, const
     }
   }
   FT_Set_Transform(rf.ft, nullptr, nullptr);
-  // Underline and strike-out, horizontal text only.
-  if (!rotated && (rf.lf.lfUnderline || rf.lf.lfStrikeOut)) {
-    FT_Face f = rf.face->unscaled;
-    double scale = rf.ppem_y / f->units_per_EM;
-    auto *post = (TT_Postscript *)FT_Get_Sfnt_Table(f, FT_SFNT_POST);
-    auto *os2 = (TT_OS2 *)FT_Get_Sfnt_Table(f, FT_SFNT_OS2);
-    auto line = [&](double pos, double thick) {
-      int t = std::max(1, (int)std::lround(thick * scale));
-      int y0 = (int)std::lround(oy - pos * scale);
-      for (int y = y0; y < y0 + t; ++y)
-        for (int x = (int)std::lround(ox); x < (int)std::lround(ox) + run.width; ++x) p.plot(x, y);
-    };
-    if (rf.lf.lfUnderline) line(post ? post->underlinePosition : -rf.ppem_y / 10 / scale, post ? post->underlineThickness : 1 / scale);
-    if (rf.lf.lfStrikeOut) line(os2 ? os2->yStrikeoutPosition : rf.ppem_y / 3 / scale, os2 ? os2->yStrikeoutSize : 1 / scale);
+  for (const RECT &r : text_lines(rf, run, ox, oy))
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) p.plot(x, y);
+}
+
+// With TA_UPDATECP the current position moves past the run.
+void advance_current_position(Dc &dc, const Run &run, UINT align) {
+  if (!(align & TA_UPDATECP)) return;
+  int w = (int)std::lround(run.width / scale_x(dc.st));
+  if ((align & (TA_CENTER | TA_RIGHT)) == TA_LEFT) dc.st.cur.x += w;
+  if ((align & (TA_CENTER | TA_RIGHT)) == TA_RIGHT) dc.st.cur.x -= w;
+}
+
+// A run on a device: glyphs with their origins, the opaque box and the clip go to the device in one call.
+BOOL text_to_device(Dc &dc, const std::shared_ptr<RealFont> &rf, const Run &run, const WCHAR *s, UINT n, double ox,
+                    double oy, UINT options, const RECT *opaque_rect, const RECT *clip_rect, bool default_placement) {
+  DeviceText t;
+  t.chars.assign(s, n);
+  t.glyphs.assign(run.glyphs.begin(), run.glyphs.end());
+  t.advances = run.advances;
+  double c = std::cos(rf->escapement), sn = std::sin(rf->escapement), pen = 0;
+  for (int adv : run.advances) {
+    t.origins.push_back(POINT{(LONG)std::lround(ox + pen * c), (LONG)std::lround(oy - pen * sn)});
+    pen += adv;
   }
+  t.color = resolve_color(dc, dc.st.text_color);
+  t.bk_color = resolve_color(dc, dc.st.bk_color);
+  if ((options & ETO_OPAQUE) && opaque_rect) {
+    t.opaque = true;
+    t.background = *opaque_rect;
+  } else if (dc.st.bk_mode == OPAQUE && rf->escapement == 0) {
+    t.opaque = true;
+    t.background = RECT{(LONG)ox, (LONG)oy - rf->tm.tmAscent, (LONG)ox + run.width, (LONG)oy + rf->tm.tmDescent};
+    if (clip_rect) t.background = intersect(t.background, *clip_rect);
+  }
+  t.font = device_font(rf);
+  t.extra = text_lines(*rf, run, ox, oy);
+  t.default_placement = default_placement;
+  DeviceClip clip = device_clip(dc);
+  if (clip_rect) {
+    if (clip.whole) {
+      clip.whole = false;
+      clip.rects = {*clip_rect};
+    } else {
+      std::vector<RECT> kept;
+      for (const RECT &r : clip.rects)
+        if (RECT i = intersect(r, *clip_rect); !empty(i)) kept.push_back(i);
+      clip.rects = kept;
+    }
+  }
+  return dc.device->text(t, clip) ? TRUE : FALSE;
 }
 
 BOOL text_out(Dc &dc, int x, int y, UINT options, const RECT *rect, const WCHAR *s, UINT n, const INT *dx) {
@@ -111,7 +165,9 @@ BOOL text_out(Dc &dc, int x, int y, UINT options, const RECT *rect, const WCHAR 
   if (rect) {
     POINT a = to_device_pt(dc.st, rect->left, rect->top), b = to_device_pt(dc.st, rect->right, rect->bottom);
     drect = RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
-    if (options & ETO_OPAQUE) fill_device_rect_color(dc, drect, resolve_color(dc, dc.st.bk_color));
+    // A device gets the opaque rectangle with the text it goes with.
+    bool with_text = dc.device && s && n > 0;
+    if ((options & ETO_OPAQUE) && !with_text) fill_device_rect_color(dc, drect, resolve_color(dc, dc.st.bk_color));
   }
   if (!s || n == 0) return TRUE;
   Run run = make_run(dc, *rf, s, n, options & ETO_GLYPH_INDEX, dx);
@@ -133,18 +189,19 @@ BOOL text_out(Dc &dc, int x, int y, UINT options, const RECT *rect, const WCHAR 
   double ox = o.x + along * c + up * sn, oy = o.y - along * sn - up * c;
   ox = std::round(ox);
   oy = std::round(oy);
+  if (dc.device) {
+    BOOL ok = text_to_device(dc, rf, run, s, n, ox, oy, options, rect ? &drect : nullptr,
+                             (options & ETO_CLIPPED) && rect ? &drect : nullptr, !dx && dc.st.char_extra == 0);
+    if (ok) advance_current_position(dc, run, align);
+    return ok;
+  }
   if (dc.st.bk_mode == OPAQUE && !(options & ETO_OPAQUE) && rf->escapement == 0) {
     RECT bg{(LONG)ox, (LONG)oy - rf->tm.tmAscent, (LONG)ox + run.width, (LONG)oy + rf->tm.tmDescent};
     if (options & ETO_CLIPPED) bg = intersect(bg, drect);
     fill_device_rect_color(dc, bg, resolve_color(dc, dc.st.bk_color));
   }
   paint_run(dc, *rf, run, ox, oy, (options & ETO_CLIPPED) && rect ? &drect : nullptr);
-  if (align & TA_UPDATECP) {
-    double sx = scale_x(dc.st);
-    int w = (int)std::lround(run.width / sx);
-    if ((align & (TA_CENTER | TA_RIGHT)) == TA_LEFT) dc.st.cur.x += w;
-    if ((align & (TA_CENTER | TA_RIGHT)) == TA_RIGHT) dc.st.cur.x -= w;
-  }
+  advance_current_position(dc, run, align);
   return TRUE;
 }
 

@@ -253,6 +253,13 @@ TEST(PjlJobHeader, CollateRecordsTheDeviceCopyCount) {
   ASSERT_EQ(steps.size(), 1u);
   EXPECT_EQ(steps[0].name, "CollateON");
   EXPECT_EQ(j.job.device_copies, 7);
+
+  pjltest::Job by_public_field;  // the public DEVMODE's collation alone asks for it too
+  by_public_field.job.public_collate = true;
+  by_public_field.job.facts.has_storage = true;
+  EXPECT_EQ(qv::render::PjlGroupCommands(by_public_field.job, "Collate").at(0).name, "CollateON");
+  by_public_field.job.facts.has_storage = false;  // nowhere to keep the pages
+  EXPECT_EQ(qv::render::PjlGroupCommands(by_public_field.job, "Collate").at(0).name, "CollateOFF");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // A graphics driver (and its own UI driver) for tests: every DDI call and document event it receives goes,
 // one line each, to ddi-driver.log in the platform root, and its output goes to the job through the engine.
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -84,7 +85,9 @@ VOID WINAPI CompletePDEV(DHPDEV dhpdev, HDEV hdev) {
 HSURF WINAPI EnableSurface(DHPDEV dhpdev) {
   auto *pdev = reinterpret_cast<Pdev *>(dhpdev);
   pdev->surface = EngCreateDeviceSurface(reinterpret_cast<DHSURF>(pdev), SIZEL{4960, 7016}, BMF_24BPP);
-  bool associated = EngAssociateSurface(pdev->surface, pdev->hdev, HOOK_BITBLT | HOOK_TEXTOUT);
+  // "hooks N" in the settings picks the drawing calls the driver takes (decimal HOOK_* bits).
+  FLONG hooks = setting("hooks") ? static_cast<FLONG>(setting("hooks")) : HOOK_BITBLT | HOOK_TEXTOUT;
+  bool associated = EngAssociateSurface(pdev->surface, pdev->hdev, hooks);
   if (setting("bands") > 0) EngMarkBandingSurface(pdev->surface);
   log(std::string("DrvEnableSurface associated=") + (associated ? "yes" : "no"));
   return pdev->surface;
@@ -155,6 +158,195 @@ ULONG WINAPI Escape(SURFOBJ *, ULONG esc, ULONG cjIn, PVOID pvIn, ULONG cjOut, P
   return 7;
 }
 
+
+// ---- Drawing: each call logs its objects as the driver reads them ---------------------------------------
+
+std::string hex(ULONG v) {
+  char b[16];
+  std::snprintf(b, sizeof b, "%06X", v);
+  return b;
+}
+
+std::string rect(const RECTL &r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+         std::to_string(r.bottom);
+}
+
+// Path records: M/L/B points in 28.4, Z after a closed figure.
+std::string path_text(PATHOBJ *ppo) {
+  std::string out;
+  PATHOBJ_vEnumStart(ppo);
+  PATHDATA pd;
+  BOOL more;
+  do {
+    more = PATHOBJ_bEnum(ppo, &pd);
+    for (ULONG i = 0; i < pd.count; ++i) {
+      char kind = (pd.flags & PD_BEGINSUBPATH) && i == 0 ? 'M' : (pd.flags & PD_BEZIERS) ? 'B' : 'L';
+      out += std::string(out.empty() ? "" : " ") + kind + std::to_string(pd.pptfx[i].x) + "," +
+             std::to_string(pd.pptfx[i].y);
+    }
+    if (pd.flags & PD_CLOSEFIGURE) out += " Z";
+  } while (more);
+  return out;
+}
+
+std::string clip_text(CLIPOBJ *pco) {
+  if (!pco || pco->iDComplexity == DC_TRIVIAL) return "all";
+  std::string out;
+  CLIPOBJ_cEnumStart(pco, FALSE, CT_RECTANGLES, CD_RIGHTDOWN, 0);
+  struct {
+    ULONG c;
+    RECTL arcl[8];
+  } batch;
+  BOOL more;
+  do {
+    more = CLIPOBJ_bEnum(pco, sizeof(batch), reinterpret_cast<ULONG *>(&batch));
+    for (ULONG i = 0; i < batch.c && i < 8; ++i) out += (out.empty() ? "" : ";") + rect(batch.arcl[i]);
+  } while (more);
+  return out;
+}
+
+// A solid brush's colour, or the first pixel of the pattern the driver realized.
+std::string brush_text(BRUSHOBJ *pbo) {
+  if (!pbo) return "none";
+  if (pbo->iSolidColor != 0xFFFFFFFF) return hex(pbo->iSolidColor);
+  auto *r = static_cast<ULONG *>(BRUSHOBJ_pvGetRbrush(pbo));
+  return r ? "pattern:" + std::to_string(r[0]) + ":" + hex(r[1]) : "unrealized";
+}
+
+// The first pixels of a 24- or 32-bit source, translated to device colours.
+std::string bits_text(SURFOBJ *src, XLATEOBJ *pxlo, const POINTL *from, LONG count) {
+  if (!src || !src->pvScan0) return "none";
+  std::string out = std::to_string(src->sizlBitmap.cx) + "x" + std::to_string(src->sizlBitmap.cy) + ":";
+  LONG x0 = from ? from->x : 0, y0 = from ? from->y : 0;
+  LONG bytes = src->iBitmapFormat == BMF_24BPP ? 3 : 4;
+  const BYTE *row = static_cast<BYTE *>(src->pvScan0) + y0 * src->lDelta;
+  for (LONG i = 0; i < count && x0 + i < src->sizlBitmap.cx; ++i) {
+    const BYTE *p = row + (x0 + i) * bytes;
+    out += (i ? " " : "") + hex(XLATEOBJ_iXlate(pxlo, ULONG(p[0]) | ULONG(p[1]) << 8 | ULONG(p[2]) << 16));
+  }
+  return out;
+}
+
+std::string line_text(const LINEATTRS *la) {
+  if (!la) return "none";
+  std::string w = (la->fl & LA_GEOMETRIC) ? std::to_string(static_cast<int>(la->elWidth.e)) + "g"
+                                          : std::to_string(la->elWidth.l);
+  return w + (la->cstyle ? " styled" : "");
+}
+
+BOOL WINAPI StrokePath(SURFOBJ *, PATHOBJ *ppo, CLIPOBJ *pco, XFORMOBJ *, BRUSHOBJ *pbo, POINTL *, LINEATTRS *la,
+                       MIX mix) {
+  log("DrvStrokePath " + path_text(ppo) + " clip=" + clip_text(pco) + " pen=" + brush_text(pbo) +
+      " width=" + line_text(la) + " mix=" + std::to_string(mix));
+  return TRUE;
+}
+
+BOOL WINAPI FillPath(SURFOBJ *, PATHOBJ *ppo, CLIPOBJ *pco, BRUSHOBJ *pbo, POINTL *, MIX mix, FLONG options) {
+  log("DrvFillPath " + path_text(ppo) + " clip=" + clip_text(pco) + " brush=" + brush_text(pbo) +
+      " mode=" + std::to_string(options) + " mix=" + std::to_string(mix));
+  return TRUE;
+}
+
+BOOL WINAPI StrokeAndFillPath(SURFOBJ *, PATHOBJ *ppo, CLIPOBJ *pco, XFORMOBJ *, BRUSHOBJ *stroke, LINEATTRS *la,
+                              BRUSHOBJ *fill, POINTL *, MIX mix, FLONG options) {
+  log("DrvStrokeAndFillPath " + path_text(ppo) + " clip=" + clip_text(pco) + " pen=" + brush_text(stroke) +
+      " width=" + line_text(la) + " brush=" + brush_text(fill) + " mode=" + std::to_string(options) +
+      " mix=" + std::to_string(mix));
+  return TRUE;
+}
+
+BOOL WINAPI BitBlt(SURFOBJ *, SURFOBJ *src, SURFOBJ *, CLIPOBJ *pco, XLATEOBJ *pxlo, RECTL *dst, POINTL *from,
+                   POINTL *, BRUSHOBJ *pbo, POINTL *, ROP4 rop4) {
+  log("DrvBitBlt " + rect(*dst) + " rop=" + hex(rop4) + " src=" + bits_text(src, pxlo, from, 2) +
+      " brush=" + brush_text(pbo) + " clip=" + clip_text(pco));
+  return TRUE;
+}
+
+// With "punt 1" in the settings it hands the copy back to the engine, as drivers do with surfaces not theirs.
+BOOL WINAPI CopyBits(SURFOBJ *dst_so, SURFOBJ *src, CLIPOBJ *pco, XLATEOBJ *pxlo, RECTL *dst, POINTL *from) {
+  log("DrvCopyBits " + rect(*dst) + " src=" + bits_text(src, pxlo, from, 4) + " clip=" + clip_text(pco));
+  if (setting("punt")) return EngCopyBits(dst_so, src, pco, pxlo, dst, from);
+  return TRUE;
+}
+
+BOOL WINAPI StretchBlt(SURFOBJ *, SURFOBJ *src, SURFOBJ *, CLIPOBJ *pco, XLATEOBJ *pxlo, COLORADJUSTMENT *,
+                       POINTL *, RECTL *dst, RECTL *from, POINTL *, ULONG mode) {
+  log("DrvStretchBlt " + rect(*dst) + " from=" + rect(*from) + " src=" + bits_text(src, pxlo, nullptr, 2) +
+      " mode=" + std::to_string(mode) + " clip=" + clip_text(pco));
+  return TRUE;
+}
+
+BOOL WINAPI StretchBltROP(SURFOBJ *, SURFOBJ *src, SURFOBJ *, CLIPOBJ *, XLATEOBJ *pxlo, COLORADJUSTMENT *, POINTL *,
+                          RECTL *dst, RECTL *from, POINTL *, ULONG mode, BRUSHOBJ *pbo, DWORD rop4) {
+  log("DrvStretchBltROP " + rect(*dst) + " from=" + rect(*from) + " src=" + bits_text(src, pxlo, nullptr, 2) +
+      " mode=" + std::to_string(mode) + " rop=" + hex(rop4) + " brush=" + brush_text(pbo));
+  return TRUE;
+}
+
+// The underline and strike-out rectangles, up to the empty one that ends them.
+std::string extra_text(const RECTL *extra) {
+  std::string out;
+  for (; extra && (extra->left | extra->top | extra->right | extra->bottom); ++extra)
+    out += (out.empty() ? " extra=" : ";") + rect(*extra);
+  return out;
+}
+
+// Glyph handles with their positions, the first glyph's advance (28.4) and what the font object offers.
+BOOL WINAPI TextOut(SURFOBJ *, STROBJ *pstro, FONTOBJ *pfo, CLIPOBJ *pco, RECTL *extra, RECTL *opaque, BRUSHOBJ *fore,
+                    BRUSHOBJ *back, POINTL *, MIX mix) {
+  std::string glyphs;
+  ULONG count = 0;
+  GLYPHPOS *pos = nullptr;
+  STROBJ_vEnumStart(pstro);
+  STROBJ_bEnum(pstro, &count, &pos);
+  for (ULONG i = 0; i < count; ++i)
+    glyphs += (i ? ";" : "") + std::to_string(pos[i].hg) + "@" + std::to_string(pos[i].ptl.x) + "," +
+              std::to_string(pos[i].ptl.y);
+  std::string advance = "none";
+  if (count > 0) {
+    HGLYPH hg = pos[0].hg;
+    GLYPHDATA *gd = nullptr;
+    if (FONTOBJ_cGetGlyphs(pfo, FO_GLYPHBITS, 1, &hg, reinterpret_cast<PVOID *>(&gd)) == 1)
+      advance = std::to_string(gd->fxD) + (gd->gdf.pgb && gd->gdf.pgb->sizlBitmap.cx > 0 ? " bits" : " nobits");
+  }
+  ULONG file_size = 0;
+  FONTOBJ_pvTrueTypeFontFile(pfo, &file_size);
+  IFIMETRICS *ifi = FONTOBJ_pifi(pfo);
+  std::string chars;
+  for (ULONG i = 0; i < pstro->cGlyphs; ++i) chars += static_cast<char>(pstro->pwszOrg[i]);
+  log("DrvTextOut \"" + chars + "\" " + glyphs + " fxD=" + advance + " ttf=" + (file_size > 0 ? "yes" : "no") +
+      " upem=" + std::to_string(ifi ? ifi->fwdUnitsPerEm : 0) + " opaque=" + (opaque ? rect(*opaque) : "none") +
+      " fore=" + brush_text(fore) + " back=" + brush_text(back) + " clip=" + clip_text(pco) +
+      " mix=" + std::to_string(mix) + extra_text(extra));
+  return TRUE;
+}
+
+// Vertices as x,y=colour (device colour of the 8-bit channels), then the mesh.
+BOOL WINAPI GradientFill(SURFOBJ *, CLIPOBJ *pco, XLATEOBJ *pxlo, TRIVERTEX *v, ULONG n, PVOID mesh, ULONG nmesh,
+                         RECTL *extents, POINTL *, ULONG mode) {
+  std::string out = "DrvGradientFill mode=" + std::to_string(mode);
+  for (ULONG i = 0; i < n; ++i)
+    out += " " + std::to_string(v[i].x) + "," + std::to_string(v[i].y) + "=" +
+           hex(XLATEOBJ_iXlate(pxlo, ULONG(v[i].Red >> 8) | ULONG(v[i].Green >> 8) << 8 | ULONG(v[i].Blue >> 8) << 16));
+  ULONG words = mode == GRADIENT_FILL_TRIANGLE ? 3 : 2;
+  out += " mesh=";
+  for (ULONG i = 0; i < nmesh * words; ++i) out += (i ? "," : "") + std::to_string(static_cast<ULONG *>(mesh)[i]);
+  log(out + " extents=" + rect(*extents) + " clip=" + clip_text(pco));
+  return TRUE;
+}
+
+// Realizes a brush as its hatch index and the first pattern pixel in device colours.
+BOOL WINAPI RealizeBrush(BRUSHOBJ *pbo, SURFOBJ *, SURFOBJ *pattern, SURFOBJ *, XLATEOBJ *pxlo, ULONG hatch) {
+  auto *r = static_cast<ULONG *>(BRUSHOBJ_pvAllocRbrush(pbo, 2 * sizeof(ULONG)));
+  if (!r || !pattern || !pattern->pvScan0) return FALSE;
+  r[0] = hatch;
+  r[1] = XLATEOBJ_iXlate(pxlo, *static_cast<ULONG *>(pattern->pvScan0));
+  log("DrvRealizeBrush hatch=" + std::to_string(hatch) + " pattern=" + std::to_string(pattern->sizlBitmap.cx) + "x" +
+      std::to_string(pattern->sizlBitmap.cy));
+  return TRUE;
+}
+
 template <class F>
 PFN entry(F f) {
   return reinterpret_cast<PFN>(reinterpret_cast<void (*)()>(f));
@@ -172,6 +364,16 @@ DRVFN table[] = {
     {INDEX_DrvSendPage, entry(SendPage)},
     {INDEX_DrvEndDoc, entry(EndDoc)},
     {INDEX_DrvEscape, entry(Escape)},
+    {INDEX_DrvStrokePath, entry(StrokePath)},
+    {INDEX_DrvFillPath, entry(FillPath)},
+    {INDEX_DrvStrokeAndFillPath, entry(StrokeAndFillPath)},
+    {INDEX_DrvBitBlt, entry(BitBlt)},
+    {INDEX_DrvCopyBits, entry(CopyBits)},
+    {INDEX_DrvStretchBlt, entry(StretchBlt)},
+    {INDEX_DrvStretchBltROP, entry(StretchBltROP)},
+    {INDEX_DrvTextOut, entry(TextOut)},
+    {INDEX_DrvRealizeBrush, entry(RealizeBrush)},
+    {INDEX_DrvGradientFill, entry(GradientFill)},
     {INDEX_DrvResetPDEV, entry(ResetPDEV)},
     {INDEX_DrvStartBanding, entry(StartBanding)},
     {INDEX_DrvNextBand, entry(NextBand)},

@@ -1,0 +1,31 @@
+// Drawing on a printer DC: each GDI call becomes the driver's Drv* call with engine objects, or the
+// engine's own Eng* call where the driver leaves it to the engine.
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include "printer_dc.h"
+#include "printer_device.h"
+#include "qv/ddi.h"
+
+namespace qv::ddi {
+
+// What a drawing call needs of the printer device behind a DC, at the time of the call.
+struct DrawTarget {
+  HSURF surface = nullptr;
+  DEVINFO dev{};
+  std::map<ULONG, PFN> entries;
+  bool in_page = false;
+  int dpi = 0;
+};
+bool printer_draw_target(HDC hdc, DrawTarget &out);
+// The entry point of the driver whose device `hdev` is; NULL when it has none.
+PFN device_entry(HDEV hdev, ULONG index);
+
+std::shared_ptr<gdi::DeviceOutput> make_printer_output(HDC hdc);
+
+
+DWORD text_code_page(const gdi::DeviceFont &font);
+
+}  // namespace qv::ddi
