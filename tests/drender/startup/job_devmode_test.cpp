@@ -57,7 +57,7 @@ TEST_F(JobDevModeTest, OnlyACompleteUndamagedDriverDevModeIsValid) {
     void (*spoil)(FullDevMode &);
   };
   const Case cases[] = {
-      {"spec version", [](FullDevMode &d) { d.devmode.dm.dmSpecVersion = 0x400; }},
+      {"dmSpecVersion", [](FullDevMode &d) { d.devmode.dm.dmSpecVersion = 0x400; }},
       {"size", [](FullDevMode &d) { d.devmode.dm.dmSize = 218; }},
       {"check dword", [](FullDevMode &d) { d.devmode.dwCheck ^= 1; }},
       {"second block size", [](FullDevMode &d) { d.devmode.block.dwSizeCopy = 7396; UpdateOEMDevChecksum(&d.devmode.block); }},
