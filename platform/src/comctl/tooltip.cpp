@@ -178,8 +178,11 @@ void hide(HWND h, Tooltip &s) {
 void show(HWND h, Tooltip &s, int index, POINT at) {
   KillTimer(h, kShowTimer);
   if (index < 0 || index >= int(s.tools.size()) || !s.active) return;
-  Tool &t = s.tools[size_t(index)];
+  // The owner's answer to TTN_GETDISPINFO may add or delete tools: work from a copy and look again after.
+  Tool t = s.tools[size_t(index)];
   std::u16string text = text_of(h, t);
+  if (index >= int(s.tools.size()) || !same_tool(s.tools[size_t(index)], t.hwnd, t.id)) return;
+  if (!t.callback) s.tools[size_t(index)] = t;  // TTF_DI_SETITEM kept the text
   if (text.empty()) {
     hide(h, s);
     return;

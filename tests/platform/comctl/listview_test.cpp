@@ -261,6 +261,10 @@ TEST_F(ListViewTest, HeaderClicksAndDividerDrags) {
   add(u"x");
   SendMessageW(list, LVM_GETSUBITEMRECT, 0, reinterpret_cast<LPARAM>(&cell));
   EXPECT_EQ(cell.left, 130);  // the next column moved with it
+  SendMessageW(header, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(130, 5));  // a double-click fits the texts
+  EXPECT_EQ(SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0),
+            SendMessageW(list, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(u"x")) + 12);
+  SendMessageW(list, LVM_SETCOLUMNWIDTH, 0, 130);
 
   parent.refuse_header = true;
   SendMessageW(header, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(130, 5));

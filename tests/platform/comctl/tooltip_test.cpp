@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +17,7 @@ namespace {
 struct Owner {
   std::vector<std::string> log;
   std::u16string answer = u"from the owner";
+  bool keep = false;  // answer with TTF_DI_SETITEM: the tool keeps the text
 };
 Owner *g_owner;
 
@@ -26,6 +28,7 @@ LRESULT CALLBACK owner_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       auto *d = reinterpret_cast<NMTTDISPINFOW *>(lp);
       g_owner->log.push_back("text " + std::to_string(n->idFrom));
       d->lpszText = g_owner->answer.data();
+      if (g_owner->keep) d->uFlags |= TTF_DI_SETITEM;
     }
     if (n->code == TTN_SHOW) g_owner->log.push_back("show " + std::to_string(n->idFrom));
     if (n->code == TTN_POP) g_owner->log.push_back("pop " + std::to_string(n->idFrom));
@@ -140,6 +143,15 @@ TEST_F(TooltipTest, CallbackTextsUpdatesAndDeletion) {
   EXPECT_EQ(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0), 1);
   move(window, 60, 10);
   EXPECT_FALSE(shown());
+
+  owner.keep = true;
+  add(window, 7, RECT{100, 0, 150, 50}, LPSTR_TEXTCALLBACKW);
+  move(window, 110, 10);
+  owner.answer = u"asked again";
+  move(window, 200, 200);
+  move(window, 110, 10);
+  EXPECT_EQ(qv::ui_test::text(tip), u"from the owner");  // kept: the owner is not asked twice
+  EXPECT_EQ(std::count(owner.log.begin(), owner.log.end(), "text 7"), 1);
 
   SendMessageW(tip, TTM_ACTIVATE, FALSE, 0);
   move(window, 10, 10);
