@@ -5,6 +5,7 @@
 #include <array>
 
 #include "model/begin_page_inputs.h"
+#include "paper_codes.h"
 #include "xl_encoder.h"
 
 namespace qv::render {
@@ -68,7 +69,8 @@ CommandText LookUpCommandText(XLWriterState &dev, const std::vector<PageCommandR
   return {TextKind::Name, text};
 }
 
-bool IsCustomPaperCode(uint16_t id) { return id == 256 || (id & 0x1000) != 0 || (id >= 512 && id <= 522); }
+// The user-defined paper and the papers the settings block holds itself carry their own size.
+bool IsCustomPaperCode(uint16_t id) { return PaperTableCode(id) == kUserDefinedPaper; }
 
 void AppendMediaSource(XLWriterState &dev, const XLBeginPageInputs &page, const CommandText &tray, XLBytes &b) {
   if (page.tray == dev.page.last_tray) return;

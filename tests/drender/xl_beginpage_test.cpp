@@ -80,12 +80,15 @@ TEST(XLBeginPage, TrayTextsAndTheRepeatedTray) {
 TEST(XLBeginPage, PaperSizeTexts) {
   const std::vector<uint8_t> custom = {0xC0, 0x02, 0xF8, 0x30, 0xD1, 0x34, 0x08, 0x9A, 0x0B, 0xF8, 0x2F};
   struct Case { const char *key; uint16_t id; std::vector<uint8_t> size; };
-  const std::array<Case, 5> cases{{
+  const std::array<Case, 8> cases{{
       {"A4", 9, {0xC0, 0x02, 0xF8, 0x25}},
       {"A4n", 9, {0xC0, 0x02, 0xF8, 0x25}},
       {"A4x", 9, custom},       // a name in no table
       {"Missing", 9, custom},   // no record
       {"Custom", 256, custom},  // the user-defined paper always takes the custom form
+      {"A4", 512, custom},      // papers the settings block holds itself, whatever the table says
+      {"A4", 0x1009, custom},
+      {"A4", 523, {0xC0, 0x02, 0xF8, 0x25}},  // just past the held range: an ordinary code
   }};
   for (const Case &c : cases) {
     xltest::Writer w;

@@ -80,6 +80,38 @@ TEST(Vmdc, ModelFileGoldenBytes) {
   ExpectSameBytes(got, want.bytes);
 }
 
+// Named sets of pairs: the item-offset array points at 40-byte set records, each followed by its pairs.
+Bytes PairSetsGolden() {
+  Golden want;
+  want.u32(0).u32(72);                                    // header: word 0, end offset
+  want.chars("ColorSettingCommand", 32).u32(0);           // entry at 8: name, no linked items
+  want.u32(0x4B560015).u32(0).u32(40).u32(72);            //   tag: kind "pairsets", 40-byte records; next
+  want.u32(2).u32(0).u32(72);                             // list header: count, no head, array
+  want.u32(80).u32(184);                                  // array at 72
+  want.chars("Color_Auto", 32).u32(1).u32(120);           // set at 80: name, pair count, pairs
+  want.chars("Img_RGBProf", 32).chars("Img_sRGB", 32);    // pair at 120
+  want.chars("Color_Mono", 32).u32(0).u32(0);             // set at 184 without pairs
+  return want.bytes;
+}
+
+TEST(Vmdc, PairSetsGoldenBytesAndDump) {
+  const std::string source =
+      "file model\n[ColorSettingCommand] pairsets\n@set Color_Auto\nImg_RGBProf Img_sRGB\n@set Color_Mono\n";
+  Bytes got = Compiled(source);
+  ExpectSameBytes(got, PairSetsGolden());
+  std::string dump = qv::vmdc::Dump(got, FileKind::Model);
+  EXPECT_EQ(dump.find("# !"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("@set Color_Mono"), std::string::npos) << dump;
+  ExpectSameBytes(Compiled(dump), got);
+
+  // A pair count beyond the file is noted, not followed.
+  Bytes broken = got;
+  for (int i = 0; i < 4; ++i) broken[80 + 32 + i] = std::byte{i == 3 ? uint8_t{0x7F} : uint8_t{0xFF}};
+  dump = qv::vmdc::Dump(broken, FileKind::Model);
+  EXPECT_NE(dump.find("pairs at 0x78 do not fit the file"), std::string::npos) << dump;
+  EXPECT_EQ(dump.rfind("# !", 0), 0u) << dump;
+}
+
 TEST(Vmdc, CommandFileGoldenBytes) {
   Bytes got = Compiled("file command\n[PJL_StartCommand] commands\n@group Default\nJOB 'J'\n");
   Golden want;
@@ -147,6 +179,13 @@ TEST(Vmdc, ErrorsNameTheSourceLine) {
       {"file command\n[C] commands\nJOB 'x'\n", 3, "after its \"@group NAME\""},
       {"file constraint\ncond A B 1\n", 2, "belongs to the rule above"},
       {"file model\n[T] pairs32\nName " + std::string(32, 'v') + "\n", 3, "at most 31 characters"},
+      {"file model\n[S] pairsets\nKey Value\n", 3, "after its \"@set NAME\""},
+      {"file model\n[S] pairsets\n@set\n", 3, "\"@set NAME\""},
+      {"file model\n[S] pairsets\n@set " + std::string(32, 'n') + "\n", 3, "1 to 31 characters"},
+      {"file model\n[S] pairsets\n@set A\n\"\" Value\n", 4, "an empty one would end"},
+      {"file model\n[S] pairsets\n@set A\nKey " + std::string(32, 'v') + "\n", 4, "at most 31 characters"},
+      {"file model\n[S] pairsets\n@head A\n", 3, "not a directive of a pairsets section"},
+      {"file model\n[S] pairsets default=A\n@set A\n", 2, "has no attribute default"},
   };
   for (const ErrorCase &c : cases) {
     SCOPED_TRACE(c.source);

@@ -57,9 +57,9 @@ bool PlanSection(CompileContext &ctx, const Section &s, PlannedSection &p) {
   if (!ToBytes(FromUtf8(s.name))) return ctx.Error(s.line, "a section name is ASCII");
   bool ok = true;
   for (const Line &line : s.lines) {
-    if (!line.directive) {
+    if (!line.directive || (p.kind->shape == Shape::Sets && Narrow(line.words[0]) == "set")) {
       p.records.push_back(&line);
-    } else if (Narrow(line.words[0]) == "head" && p.kind->shape != Shape::Pairs) {
+    } else if (Narrow(line.words[0]) == "head" && p.kind->shape != Shape::Pairs && p.kind->shape != Shape::Sets) {
       if (p.head) ok = ctx.Error(line.line, "a section has one head record");
       p.head = &line;
     } else {
@@ -79,7 +79,7 @@ bool PlanSection(CompileContext &ctx, const Section &s, PlannedSection &p) {
         else p.range[i] = *v;
       }
       p.hasRange = true;
-    } else if (f.name == "default" && p.kind->shape != Shape::Pairs) {
+    } else if (f.name == "default" && p.kind->shape != Shape::Pairs && p.kind->shape != Shape::Sets) {
       ok = PlanDefault(ctx, s, f, p) && ok;
     } else {
       ok = ctx.Error(f.line, "a " + std::string(p.kind->name) + " section has no attribute " + f.name);
@@ -159,6 +159,61 @@ bool EmitPairs(CompileContext &ctx, Image &image, PlannedSection &p) {
   return ok;
 }
 
+struct PairSet {
+  const Line *head;
+  std::vector<const Line *> pairs;
+};
+
+// "@set NAME" lines and the "KEY VALUE" pairs under each; an empty key would end a set's pairs early.
+bool GroupPairSets(CompileContext &ctx, const PlannedSection &p, std::vector<PairSet> &sets) {
+  bool ok = true;
+  for (const Line *l : p.records) {
+    if (l->directive) {
+      auto name = l->words.size() == 2 && l->fields.empty() ? ToBytes(l->words[1].text) : std::nullopt;
+      if (!name || name->empty() || name->size() > 31) ok = ctx.Error(l->line, "a set starts with \"@set NAME\", the name ASCII of 1 to 31 characters");
+      sets.push_back(PairSet{l, {}});
+    } else if (sets.empty()) {
+      ok = ctx.Error(l->line, "a pair comes after its \"@set NAME\"");
+    } else if (l->words.empty() || l->words[0].text.empty()) {
+      ok = ctx.Error(l->line, "a pair has a key: an empty one would end the set's pairs");
+    } else {
+      sets.back().pairs.push_back(l);
+    }
+  }
+  return ok;
+}
+
+// The item-offset array points at the 40-byte set records; each record is followed by its pairs.
+bool EmitPairSets(CompileContext &ctx, Image &image, PlannedSection &p) {
+  std::vector<PairSet> sets;
+  if (!GroupPairSets(ctx, p, sets)) return false;
+  const RecordKind &pair = *FindKind("pairs32");
+  auto n = static_cast<uint32_t>(sets.size());
+  uint32_t arrayAt = n ? image.Reserve(4 * n, 4) : 0;
+  bool ok = true;
+  for (uint32_t i = 0; i < n; ++i) {
+    uint32_t rec = image.Reserve(p.kind->size, 4);
+    image.U32(arrayAt + 4 * i, rec);
+    image.Bytes(rec, *ToBytes(sets[i].head->words[1].text));
+    auto count = static_cast<uint32_t>(sets[i].pairs.size());
+    uint32_t pairsAt = count ? image.Reserve(pair.size * count, 4) : 0;
+    image.U32(rec + 32, count);
+    image.U32(rec + 36, pairsAt);
+    for (uint32_t k = 0; k < count; ++k) ok = StoreRecord(ctx, image, pairsAt + pair.size * k, pair, *sets[i].pairs[k]) && ok;
+  }
+  image.U32(p.entry + kEntry, n);
+  image.U32(p.entry + kEntry + 8, arrayAt);
+  return ok;
+}
+
+bool EmitSection(CompileContext &ctx, Image &image, PlannedSection &p) {
+  switch (p.kind->shape) {
+    case Shape::Pairs: return EmitPairs(ctx, image, p);
+    case Shape::Sets: return EmitPairSets(ctx, image, p);
+    default: return EmitListed(ctx, image, p);
+  }
+}
+
 }  // namespace
 
 bool CompileModel(CompileContext &ctx, const Document &doc, uint32_t word0, Image &image) {
@@ -186,7 +241,7 @@ bool CompileModel(CompileContext &ctx, const Document &doc, uint32_t word0, Imag
     if (p.hasRange)
       for (int k = 0; k < 3; ++k) image.U32(p.entry + kEntry + kList + 36 + 4 * k, static_cast<uint32_t>(p.range[k]));
   }
-  for (PlannedSection &p : plan) ok = (p.kind->shape == Shape::Pairs ? EmitPairs(ctx, image, p) : EmitListed(ctx, image, p)) && ok;
+  for (PlannedSection &p : plan) ok = EmitSection(ctx, image, p) && ok;
   return ok;
 }
 

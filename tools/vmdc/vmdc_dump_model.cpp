@@ -42,6 +42,36 @@ void DecodePairs(DumpReader &r, const RecordKind &kind, uint32_t entry, Section 
   for (int32_t i = 0; i < count; ++i) s.lines.push_back(DecodeRecord(r, kind, base + kind.size * static_cast<uint32_t>(i)));
 }
 
+// Each set as "@set NAME" and its pairs; counts that do not fit the file are noted and read as none.
+void DecodePairSets(DumpReader &r, const RecordKind &kind, uint32_t entry, Section &s) {
+  const RecordKind &pair = *FindKind("pairs32");
+  auto count = static_cast<int32_t>(r.U32(entry + kEntry));
+  uint32_t array = r.U32(entry + kEntry + 8);
+  if (count < 0 || (count > 0 && (!r.Has(array, 0) || uint64_t{static_cast<uint32_t>(count)} * 4 > r.size() - array))) {
+    s.notes.push_back("set array of " + std::to_string(count) + " offsets at " + Hex(array) + " does not fit the file");
+    return;
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    uint32_t rec = r.U32(array + 4 * static_cast<uint32_t>(i));
+    Line head{true, {Word("set")}, {}, 0, ""};
+    if (!r.Has(rec, kind.size)) {
+      s.notes.push_back("set record at " + Hex(rec) + " runs past the end of the file");
+      break;
+    }
+    bool filled = false;
+    head.words.push_back(Atom{FromBytes(r.Chars(rec, 32, &filled)), false});
+    if (filled) AddNote(head.note, "the name fills its field without a NUL");
+    auto pairs = static_cast<int32_t>(r.U32(rec + 32));
+    uint32_t at = r.U32(rec + 36);
+    if (pairs < 0 || (pairs > 0 && (!r.Has(at, 0) || uint64_t{static_cast<uint32_t>(pairs)} * pair.size > r.size() - at))) {
+      AddNote(head.note, std::to_string(pairs) + " pairs at " + Hex(at) + " do not fit the file");
+      pairs = 0;
+    }
+    s.lines.push_back(std::move(head));
+    for (int32_t k = 0; k < pairs; ++k) s.lines.push_back(DecodeRecord(r, pair, at + pair.size * static_cast<uint32_t>(k)));
+  }
+}
+
 void DecodeListed(DumpReader &r, const RecordKind &kind, uint32_t entry, bool linked, Section &s) {
   VmdWalk walk = {};
   std::vector<uint32_t> offsets;
@@ -85,6 +115,7 @@ Section DecodeSection(DumpReader &r, uint32_t entry) {
     if (!r.Zero(range, 36)) s.notes.push_back("the numeric block's first 36 bytes are not zero");
   }
   if (kind->shape == Shape::Pairs) DecodePairs(r, *kind, entry, s);
+  else if (kind->shape == Shape::Sets) DecodePairSets(r, *kind, entry, s);
   else DecodeListed(r, *kind, entry, !tagged || kind->shape != Shape::Records, s);
   return s;
 }

@@ -135,7 +135,11 @@ constexpr std::array<F, 26> kSeparator = {{{"key", T::AsciiRef, 0},
     {"sheetface", T::AsciiRef, 120},
     {"sheetsize", T::I32, 124}}};
 
-constexpr std::array<RecordKind, 15> kKinds = {{
+// A named set of pairs (40 bytes): the name in place, then the count and offset of its {key[32], value[32]}
+// pairs ("ColorSettingCommand"). The source writes a set as "@set NAME" followed by its "KEY VALUE" lines.
+constexpr std::array<F, 3> kPairSet = {{{"name", T::Chars, 0, 32}, {"count", T::I32, 32}, {"pairs", T::I32, 36}}};
+
+constexpr std::array<RecordKind, 16> kKinds = {{
     {"items", 1, Shape::Items, 16, kItem, kTextFirst},
     {"texts", 2, Shape::Texts, 16, kText, kValueFirst},
     {"pairs32", 3, Shape::Pairs, 64, kPair32, kValueFirst},
@@ -151,6 +155,7 @@ constexpr std::array<RecordKind, 15> kKinds = {{
     {"country", 18, Shape::Records, 16, kCountry, kLanguageFirst},
     {"watermark", 19, Shape::Records, 80, kWatermark, kTextFirst},
     {"separator", 20, Shape::Records, 128, kSeparator, kTextFirst},
+    {"pairsets", 21, Shape::Sets, 40, kPairSet, {}},
 }};
 
 }  // namespace

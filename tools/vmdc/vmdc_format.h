@@ -35,6 +35,7 @@ enum class Shape : uint8_t {
   Texts,    // VmdItems whose value is the offset of an ASCII text
   Pairs,    // one pair-table descriptor and its {name[32], value[N]} records
   Records,  // fixed-size records through the item-offset array; a linked VmdItem per record when keyed
+  Sets,     // named sets through the item-offset array, each {name[32], count, offset} of {key[32], value[32]} pairs
 };
 
 struct RecordKind {

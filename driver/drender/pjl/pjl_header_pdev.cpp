@@ -199,6 +199,7 @@ PjlJob PjlJobOf(RenderPDEV *pdev) {
   job.model = state ? state->model : nullptr;
   job.job_retention_default = state ? state->job_retention_default : 0;
   job.commands = CommandTablesOf(pdev);
+  job.color_preset = ChooseColorPreset(pdev->pColorModeCommands, record.devmode.block.nColorMatch);
   job.printer = pdev->hPrinter;
   job.job_id = pdev->dwJobId;
   job.last_job_id = pdev->dwFallbackJobId;

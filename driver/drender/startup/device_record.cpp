@@ -12,8 +12,10 @@
 #include "job_devmode.h"
 #include "oemdev_block.h"
 #include "job_framing.h"
+#include "model/color_separator_texts.h"
 #include "model_hold.h"
 #include "page_geometry.h"
+#include "printer_info.h"
 #include "render_job.h"
 #include "user_key.h"
 
@@ -71,14 +73,9 @@ LOGFONTW Font(LONG height, BYTE charset, BYTE pitch, const char16_t *face) {
 
 // The printer name from the printer's level-2 information.
 bool ReadPrinterName(HANDLE printer, std::u16string &name) {
-  DWORD needed = 0;
-  GetPrinterW(printer, 2, nullptr, 0, &needed);
-  if (needed == 0) return false;
-  std::vector<BYTE> buffer(needed);
-  if (!GetPrinterW(printer, 2, buffer.data(), needed, &needed)) return false;
-  auto *info = reinterpret_cast<PRINTER_INFO_2W *>(buffer.data());
-  if (info->pPrinterName == nullptr) return false;
-  name = info->pPrinterName;
+  PrinterInfo2 info(printer);
+  if (info.get() == nullptr || info.get()->pPrinterName == nullptr) return false;
+  name = info.get()->pPrinterName;
   return true;
 }
 
@@ -97,13 +94,8 @@ std::u16string DriverFolder(HANDLE printer) {
 }
 
 std::u16string DriverName(HANDLE printer) {
-  DWORD needed = 0;
-  GetPrinterW(printer, 2, nullptr, 0, &needed);
-  if (needed == 0) return {};
-  std::vector<BYTE> buffer(needed);
-  if (!GetPrinterW(printer, 2, buffer.data(), needed, &needed)) return {};
-  auto *info = reinterpret_cast<PRINTER_INFO_2W *>(buffer.data());
-  return info->pDriverName ? std::u16string(info->pDriverName) : std::u16string{};
+  PrinterInfo2 info(printer);
+  return info.get() && info.get()->pDriverName ? std::u16string(info.get()->pDriverName) : std::u16string{};
 }
 
 // The user's output method for this printer ("...\OutputMethod", value "OutputMethodValue"); a missing or
@@ -175,6 +167,8 @@ bool InitDeviceRecord(RenderPDEV *pdev, LPCWSTR printerName, LPCWSTR port, HANDL
 
 // Frees what enable made; the record itself last.
 void FreeRecord(RenderPDEV *pdev) {
+  FreeColorModeCommands(pdev->pColorModeCommands);
+  pdev->pColorModeCommands = nullptr;
   if (pdev->hpalDefault != nullptr) EngDeletePalette(pdev->hpalDefault);
   if (pdev->hFontModule != nullptr) EngFreeModule(pdev->hFontModule);
   delete pdev->pJob;

@@ -14,6 +14,7 @@
 #include "oemdev_block.h"
 #include "layout_geometry.h"
 #include "paper_codes.h"
+#include "printer_info.h"
 #include "settings_helpers.h"
 #include "sibling_path.h"
 
@@ -22,7 +23,6 @@ namespace {
 
 constexpr WORD kSpecVersion = 0x401;
 constexpr WORD kDriverVersion = 0x100;
-constexpr LONG kCustomPaper = 256;
 
 template <typename Item>
 const Item *FindById(const Item *list, LONG id) {
@@ -32,7 +32,7 @@ const Item *FindById(const Item *list, LONG id) {
   return nullptr;
 }
 
-bool IsOrdinaryPaper(LONG id) { return id != kCustomPaper && (id & 0x1000) == 0 && !(id >= 512 && id <= 522); }
+bool IsOrdinaryPaper(LONG id) { return PaperTableCode(id) != kUserDefinedPaper; }
 
 LONG Clamp(LONG v, LONG lo, LONG hi) { return std::max(lo, std::min(v, hi)); }
 
@@ -42,12 +42,8 @@ LONG PixelsOf(LONG tenthsMm, LONG resolution) {
 
 // The printer's level-2 default DEVMODE, at most the record and at most its own stated size.
 bool CopyPrinterDefaultDevMode(FullDevMode *record, HANDLE printer) {
-  DWORD needed = 0;
-  GetPrinterW(printer, 2, nullptr, 0, &needed);
-  if (needed == 0) return false;
-  std::vector<BYTE> buffer(needed);
-  if (!GetPrinterW(printer, 2, buffer.data(), needed, &needed)) return false;
-  const DEVMODEW *dm = reinterpret_cast<PRINTER_INFO_2W *>(buffer.data())->pDevMode;
+  PrinterInfo2 info(printer);
+  const DEVMODEW *dm = info.get() ? info.get()->pDevMode : nullptr;
   if (dm == nullptr) return false;
   size_t size = std::min<size_t>(kFullDevModeSize, size_t{dm->dmSize} + dm->dmDriverExtra);
   std::memcpy(record, dm, size);
@@ -91,12 +87,12 @@ void RebuildDefaults(FullDevMode *record, HANDLE printer, LPCWSTR printerName, c
 }
 
 void MergePaperSize(OEMDEV &b, const DEVMODEW &dm, const ModelInfo *model) {
-  if (dm.dmPaperSize == b.nPaperSize && dm.dmPaperSize != kCustomPaper) return;
+  if (dm.dmPaperSize == b.nPaperSize && dm.dmPaperSize != kUserDefinedPaper) return;
   const PaperSizeItem *paper = FindModelPaper(model, dm.dmPaperSize);
   if (paper == nullptr) return;
   b.nPaperSize = dm.dmPaperSize;
   SetPaperFromModel(b, *paper);
-  if (dm.dmPaperSize != kCustomPaper) return;
+  if (dm.dmPaperSize != kUserDefinedPaper) return;
   LONG width = dm.dmPaperWidth;
   if (model->CustomPaperType == 2 && model->nPrintableWidth > 0 && width >= model->nPrintableWidth) {
     width = model->nPrintableWidth;

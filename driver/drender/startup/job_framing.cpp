@@ -9,6 +9,7 @@
 
 #include "entry_points.h"
 #include "job_devmode.h"
+#include "model/color_separator_texts.h"
 #include "pjl/pjl_header_pdev.h"
 #include "model_hold.h"
 #include "render_job.h"
@@ -93,6 +94,24 @@ void ReadCustomPaperData(RenderPDEV *pdev) {
   }
 }
 
+// The first page of a document opens the job; every page then begins.
+void OpenFramedPage(RenderPDEV *pdev) {
+  RenderJob &job = JobOf(pdev);
+  if (pdev->nDocPage == 1) {
+    BeginRenderJob(pdev);
+    job.out.flags |= kOutJobBegun;
+  }
+  BeginRenderPage(pdev);
+  job.out.flags |= kOutPageBegun;
+}
+
+// The colour-setting command sets for the record (kept when the model has none) and the separator texts.
+void LoadRecordColorSets(RenderPDEV *pdev) {
+  ColorModeCommands *sets = pdev->pColorModeCommands;
+  LoadColorAndSeparatorTexts(&sets);
+  pdev->pColorModeCommands = sets;
+}
+
 }  // namespace
 
 bool WriteJobBytes(RenderPDEV *pdev, const void *bytes, DWORD count) {
@@ -152,6 +171,7 @@ bool UpdateJobState(RenderPDEV *pdev, JobStateMode mode) {
     pdev->bReplayCancelled = 0;
     ReadCustomPaperData(pdev);
     LoadModelCommandTables(pdev);
+    LoadRecordColorSets(pdev);
     const ModelCommandTables *tables = CommandTablesOf(pdev);
     job.xl.begin_page_table = tables != nullptr ? &tables->begin_page : nullptr;
   }
@@ -234,12 +254,7 @@ BOOL WINAPI DrvStartPage(SURFOBJ *so) {
   ++pdev->nPageCount3;
   if (pdev->bBanding) return TRUE;
   RenderJob &job = JobOf(pdev);
-  if (pdev->nDocPage == 1) {
-    BeginRenderJob(pdev);
-    job.out.flags |= kOutJobBegun;
-  }
-  BeginRenderPage(pdev);
-  job.out.flags |= kOutPageBegun;
+  OpenFramedPage(pdev);
   SyncOutputState(pdev);
   SelectFirstBand(pdev, nullptr);
   return (job.out.flags & kOutWriteFailed) ? FALSE : TRUE;
@@ -292,14 +307,7 @@ BOOL WINAPI DrvNextBand(SURFOBJ *so, POINTL *origin) {
   RenderPDEV *pdev = RecordOfSurface(so);
   if (!CheckRenderPDEV(pdev)) return Refuse();
   RenderJob &job = JobOf(pdev);
-  if (pdev->iBand == 0 && (job.out.flags & kOutPageBegun) == 0) {
-    if (pdev->nDocPage == 1) {
-      BeginRenderJob(pdev);
-      job.out.flags |= kOutJobBegun;
-    }
-    BeginRenderPage(pdev);
-    job.out.flags |= kOutPageBegun;
-  }
+  if (pdev->iBand == 0 && (job.out.flags & kOutPageBegun) == 0) OpenFramedPage(pdev);
   if (pdev->iBand + 1 >= std::max<DWORD>(pdev->nBands, 1)) {
     EndRenderPage(pdev);
     bool ok = FlushJobOutput(pdev);

@@ -30,6 +30,12 @@ inline constexpr DWORD kOutPageEnded = 0x10;
 
 struct RenderJob;  // the job's C++ state (output buffer, stream writers), owned by the record
 
+}  // namespace qv::render
+
+struct ColorModeCommands;  // the model's colour-setting command sets (model/color_separator_texts.h)
+
+namespace qv::render {
+
 #pragma pack(push, 1)
 // Ten 32-bit values: sizes for the page's orientation.
 struct PageGeometry {
@@ -121,7 +127,10 @@ struct RenderPDEV {
   DWORD bReplayCancelled;
   BYTE area24468[25488 - 24468];
   WORD wCheck2;
-  BYTE area25490[26176 - 25490];
+  BYTE area25490[25496 - 25490];
+  // The model's colour-setting command sets, read at enable and owned by the record (freed with it).
+  ColorModeCommands *pColorModeCommands;
+  BYTE area25504[26176 - 25504];
   BYTE interimRecord[kInterimRecordSize];
 };
 #pragma pack(pop)
@@ -146,6 +155,7 @@ static_assert(offsetof(RenderPDEV, hOverlayForm) == 23712);
 static_assert(offsetof(RenderPDEV, szJobDate) == 23720);
 static_assert(offsetof(RenderPDEV, bReplayCancelled) == 24464);
 static_assert(offsetof(RenderPDEV, wCheck2) == 25488);
+static_assert(offsetof(RenderPDEV, pColorModeCommands) % alignof(void *) == 0);
 static_assert(offsetof(RenderPDEV, interimRecord) == 26176);
 static_assert(sizeof(RenderPDEV) == kPdevSize);
 

@@ -41,6 +41,9 @@ static_assert(sizeof(CHOOSECOLORW) == 72 && offsetof(CHOOSECOLORW, rgbResult) ==
 #define CDERR_INITIALIZATION 0x0002
 
 QVAPI BOOL WINAPI ChooseColorW(LPCHOOSECOLORW lpcc);
+// Registered messages between the colour dialog and its hook.
+#define COLOROKSTRINGW u"commdlg_ColorOK"
+#define SETRGBSTRINGW u"commdlg_SetRGBColor"
 QVAPI DWORD WINAPI CommDlgExtendedError(void);
 
 // Open and save dialogs.
@@ -122,6 +125,8 @@ typedef struct _OFNOTIFYW {
 
 // The standard controls of the open and save dialogs.
 #define stc2 0x0441
+#define stc4 0x0443
+#define cmb2 0x0471
 #define stc32 0x045f
 #define lst1 0x0460
 #define cmb1 0x0470

@@ -186,6 +186,18 @@ typedef struct _PSHNOTIFY {
 #define IDHELP 9
 #endif
 #define ID_APPLY_NOW 0x3021
+#define ID_PSBACK 0x3023
+#define ID_PSNEXT 0x3024
+#define ID_PSFINISH 0x3025
+
+// Wizard buttons.
+#define PSM_SETFINISHTEXTW (WM_USER + 121)
+#define PSWIZB_BACK 0x00000001
+#define PSWIZB_NEXT 0x00000002
+#define PSWIZB_FINISH 0x00000004
+#define PSWIZB_DISABLEDFINISH 0x00000008
+#define PropSheet_SetWizButtons(s, f) PostMessageW(s, PSM_SETWIZBUTTONS, 0, (LPARAM)(f))
+#define PropSheet_SetFinishText(s, t) SendMessageW(s, PSM_SETFINISHTEXTW, 0, (LPARAM)(t))
 #define IDC_PROPSHEET_TAB 0x3020
 
 #define PropSheet_Changed(s, p) SendMessageW(s, PSM_CHANGED, (WPARAM)(p), 0)

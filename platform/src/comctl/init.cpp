@@ -25,6 +25,11 @@ void register_classes() {
     register_tab_class();
     register_updown_class();
     register_trackbar_class();
+    register_progress_class();
+    register_header_class();
+    register_listview_class();
+    register_tooltip_class();
+    register_animate_class();
   });
 }
 

@@ -30,6 +30,8 @@ struct TabState {
   std::vector<Tab> tabs;
   int cur = -1;
   int focus = -1;
+  HWND tooltips = nullptr;
+  bool own_tooltips = false;
 };
 
 TabState *state(HWND h) { return reinterpret_cast<TabState *>(GetWindowLongPtrW(h, 0)); }
@@ -122,12 +124,44 @@ LRESULT item_message(HWND, TabState &s, UINT msg, WPARAM wp, LPARAM lp) {
   return 0;
 }
 
+// The tab control hands its mouse messages to its tooltips, whose tools are its tabs.
+void relay_to_tooltips(HWND h, TabState *s, UINT msg, WPARAM wp, LPARAM lp) {
+  if (!s || !s->tooltips || !IsWindow(s->tooltips)) return;
+  MSG m{h, msg, wp, lp, 0, {}};
+  SendMessageW(s->tooltips, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&m));
+}
+
 LRESULT CALLBACK tab_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   TabState *s = state(h);
   switch (msg) {
     case WM_NCCREATE:
       SetWindowLongPtrW(h, 0, reinterpret_cast<LONG_PTR>(new TabState));
       break;
+    case WM_CREATE:
+      // TCS_TOOLTIPS: the control makes its own tooltip window; a caller may give one with TCM_SETTOOLTIPS.
+      if (GetWindowLongW(h, GWL_STYLE) & TCS_TOOLTIPS) {
+        s->tooltips = CreateWindowExW(0, TOOLTIPS_CLASSW, u"", WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0, h, nullptr,
+                                      nullptr, nullptr);
+        s->own_tooltips = true;
+      }
+      return 0;
+    case WM_DESTROY:
+      if (s && s->own_tooltips && IsWindow(s->tooltips)) DestroyWindow(s->tooltips);
+      break;
+    case WM_NOTIFY:  // what the tooltips ask of their tabs, the parent answers
+      return SendMessageW(GetParent(h), WM_NOTIFY, wp, lp);
+    case TCM_GETTOOLTIPS:
+      return s ? reinterpret_cast<LRESULT>(s->tooltips) : 0;
+    case TCM_SETTOOLTIPS:
+      if (s) {
+        s->tooltips = reinterpret_cast<HWND>(wp);
+        s->own_tooltips = false;
+      }
+      return 0;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+      relay_to_tooltips(h, s, msg, wp, lp);
+      return 0;
     case WM_NCDESTROY:
       delete s;
       SetWindowLongPtrW(h, 0, 0);
@@ -169,6 +203,7 @@ LRESULT CALLBACK tab_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_LBUTTONDOWN:
+      relay_to_tooltips(h, s, msg, wp, lp);
       if (s) clicked(h, *s, hit_test(*s, POINT{short(LOWORD(lp)), short(HIWORD(lp))}));
       return 0;
     case WM_GETDLGCODE:

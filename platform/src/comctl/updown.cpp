@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "comctl/classes.h"
 #include "win/commctrl.h"
@@ -16,7 +17,14 @@ struct UpDown {
   int pos = 0;
   int base = 10;
   HWND buddy = nullptr;
+  WNDPROC buddy_proc = nullptr;  // the buddy's own procedure while UDS_ARROWKEYS has it subclassed
+  std::vector<UDACCEL> accel{{0, 1}, {2, 5}, {5, 20}};
+  DWORD held_since = 0;  // tick count of the button press a held arrow repeats, 0 when none
+  int held_dir = 0;
 };
+
+constexpr WCHAR kOwnerProp[] = u"QvUpDownOwner";
+constexpr UINT_PTR kRepeatTimer = 1;
 
 UpDown *state(HWND h) { return reinterpret_cast<UpDown *>(GetWindowLongPtrW(h, 0)); }
 DWORD style(HWND h) { return DWORD(GetWindowLongW(h, GWL_STYLE)); }
@@ -65,9 +73,17 @@ void sync_from_buddy(HWND h, UpDown &s) {
 }
 
 // One step toward the maximum (+1) or the minimum (-1).
-void step(HWND h, UpDown &s, int dir) {
+// The increment of the acceleration entry whose time has come, `held_ms` after the button went down.
+int increment(const UpDown &s, DWORD held_ms) {
+  UINT inc = s.accel.empty() ? 1 : s.accel.front().nInc;
+  for (const UDACCEL &a : s.accel)
+    if (held_ms >= a.nSec * 1000) inc = a.nInc;
+  return int(inc);
+}
+
+void step(HWND h, UpDown &s, int dir, DWORD held_ms = 0) {
   sync_from_buddy(h, s);
-  int delta = s.hi >= s.lo ? dir : -dir;
+  int delta = (s.hi >= s.lo ? dir : -dir) * increment(s, held_ms);
   NMUPDOWN n{{h, UINT_PTR(GetDlgCtrlID(h)), UDN_DELTAPOS}, s.pos, delta};
   HWND parent = GetParent(h);
   if (SendMessageW(parent, WM_NOTIFY, n.hdr.idFrom, reinterpret_cast<LPARAM>(&n))) return;
@@ -83,9 +99,25 @@ void step(HWND h, UpDown &s, int dir) {
   SendMessageW(parent, msg, MAKEWPARAM(SB_ENDSCROLL, WORD(s.pos)), reinterpret_cast<LPARAM>(h));
 }
 
+LRESULT CALLBACK buddy_keys_proc(HWND b, UINT msg, WPARAM wp, LPARAM lp);
+
+void release_buddy(UpDown &s) {
+  if (s.buddy && s.buddy_proc && IsWindow(s.buddy)) {
+    SetWindowLongPtrW(s.buddy, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(s.buddy_proc));
+    RemovePropW(s.buddy, kOwnerProp);
+  }
+  s.buddy_proc = nullptr;
+}
+
 void attach(HWND h, UpDown &s, HWND buddy) {
+  release_buddy(s);
   s.buddy = buddy;
   if (!buddy) return;
+  if (style(h) & UDS_ARROWKEYS) {
+    SetPropW(buddy, kOwnerProp, h);
+    s.buddy_proc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(buddy, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(buddy_keys_proc)));
+  }
   RECT b;
   GetWindowRect(buddy, &b);
   MapWindowPoints(nullptr, GetParent(h), reinterpret_cast<POINT *>(&b), 2);
@@ -149,8 +181,17 @@ LRESULT message(HWND h, UpDown &s, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case UDM_GETBASE:
       return s.base;
-    case UDM_SETACCEL:
-      return TRUE;  // steps are one at a time: nobody holds a button down here
+    case UDM_SETACCEL: {
+      auto *a = reinterpret_cast<const UDACCEL *>(lp);
+      if (!a || wp == 0) return FALSE;
+      s.accel.assign(a, a + wp);
+      return TRUE;
+    }
+    case UDM_GETACCEL: {
+      auto *a = reinterpret_cast<UDACCEL *>(lp);
+      if (a) std::copy_n(s.accel.begin(), std::min<size_t>(wp, s.accel.size()), a);
+      return LRESULT(s.accel.size());
+    }
   }
   return 0;
 }
@@ -173,16 +214,50 @@ LRESULT CALLBACK updown_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       GetClientRect(h, &r);
       int x = short(LOWORD(lp)), y = short(HIWORD(lp));
       bool toward_max = (style(h) & UDS_HORZ) ? x >= r.right / 2 : y < r.bottom / 2;
-      if (s) step(h, *s, toward_max ? 1 : -1);
+      if (!s) return 0;
+      s->held_dir = toward_max ? 1 : -1;
+      s->held_since = GetTickCount() | 1;
+      step(h, *s, s->held_dir);
+      SetCapture(h);
+      SetTimer(h, kRepeatTimer, 100, nullptr);
       return 0;
     }
+    case WM_TIMER:
+      // A held arrow repeats, speeding up as the acceleration table says.
+      if (s && wp == kRepeatTimer && s->held_since) step(h, *s, s->held_dir, GetTickCount() - s->held_since);
+      return 0;
+    case WM_LBUTTONUP:
+    case WM_CAPTURECHANGED:
+      if (s && s->held_since) {
+        s->held_since = 0;
+        KillTimer(h, kRepeatTimer);
+        if (msg == WM_LBUTTONUP) ReleaseCapture();
+      }
+      return 0;
     case WM_KEYDOWN:
       if (s && (wp == VK_UP || wp == VK_DOWN)) step(h, *s, wp == VK_UP ? 1 : -1);
       return 0;
+    case WM_DESTROY:
+      if (s) release_buddy(*s);
+      break;
     default:
       if (s && msg >= UDM_SETRANGE && msg <= UDM_GETPOS32) return message(h, *s, msg, wp, lp);
   }
   return DefWindowProcW(h, msg, wp, lp);
+}
+
+// With UDS_ARROWKEYS the buddy's up and down arrows step the control.
+LRESULT CALLBACK buddy_keys_proc(HWND b, UINT msg, WPARAM wp, LPARAM lp) {
+  HWND h = reinterpret_cast<HWND>(GetPropW(b, kOwnerProp));
+  UpDown *s = h ? state(h) : nullptr;
+  if (!s || !s->buddy_proc) return DefWindowProcW(b, msg, wp, lp);
+  WNDPROC previous = s->buddy_proc;
+  if (msg == WM_KEYDOWN && (wp == VK_UP || wp == VK_DOWN)) {
+    step(h, *s, wp == VK_UP ? 1 : -1);
+    return 0;
+  }
+  if (msg == WM_GETDLGCODE) return CallWindowProcW(previous, b, msg, wp, lp) | DLGC_WANTARROWS;
+  return CallWindowProcW(previous, b, msg, wp, lp);
 }
 
 }  // namespace

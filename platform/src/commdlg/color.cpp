@@ -1,5 +1,7 @@
 // ChooseColorW: red, green and blue fields, the sixteen custom colours as buttons, and "Add to Custom
-// Colors", which keeps the current colour in the caller's array (the next slot, round the sixteen).
+// Colors", which keeps the current colour in the caller's array (the next slot, round the sixteen). With
+// CC_ENABLEHOOK the hook sees every message first (a non-zero answer means it handled it), gets the structure
+// with WM_INITDIALOG, may refuse OK when it hears COLOROKSTRING, and may set the colour with SETRGBSTRING.
 #include <windows.h>
 
 #include <string>
@@ -9,10 +11,6 @@
 #include "win/commdlg.h"
 
 using namespace qv::commdlg;
-
-namespace {
-
-}  // namespace
 
 namespace qv::commdlg {
 thread_local DWORD t_error = 0;
@@ -41,18 +39,45 @@ void show(HWND dlg, COLORREF c) {
   SetDlgItemInt(dlg, COLOR_BLUE, GetBValue(c), FALSE);
 }
 
+LPCCHOOKPROC hook_of(const ColorDialog *d) {
+  return d && (d->cc->Flags & CC_ENABLEHOOK) ? d->cc->lpfnHook : nullptr;
+}
+
+// OK: the hook may still say no, with the colour it would get already in rgbResult.
+void ok(HWND dlg, ColorDialog &d) {
+  COLORREF before = d.cc->rgbResult;
+  d.cc->rgbResult = current(dlg);
+  if (LPCCHOOKPROC hook = hook_of(&d)) {
+    static const UINT color_ok = RegisterWindowMessageW(COLOROKSTRINGW);
+    if (hook(dlg, color_ok, 0, reinterpret_cast<LPARAM>(d.cc))) {
+      d.cc->rgbResult = before;
+      return;
+    }
+  }
+  EndDialog(dlg, IDOK);
+}
+
 INT_PTR CALLBACK color_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_INITDIALOG) {
     SetWindowLongPtrW(dlg, DWLP_USER, lp);
     auto *d = reinterpret_cast<ColorDialog *>(lp);
     show(dlg, (d->cc->Flags & CC_RGBINIT) ? d->cc->rgbResult : RGB(0, 0, 0));
+    if (LPCCHOOKPROC hook = hook_of(d)) return hook(dlg, msg, wp, reinterpret_cast<LPARAM>(d->cc)) != 0;
     return TRUE;
   }
   auto *d = reinterpret_cast<ColorDialog *>(GetWindowLongPtrW(dlg, DWLP_USER));
+  if (LPCCHOOKPROC hook = hook_of(d))
+    if (hook(dlg, msg, wp, lp)) return TRUE;
+  static const UINT set_rgb = RegisterWindowMessageW(SETRGBSTRINGW);
+  if (d && msg == set_rgb) {
+    show(dlg, COLORREF(lp));
+    return TRUE;
+  }
   if (!d || msg != WM_COMMAND || HIWORD(wp) != BN_CLICKED) return FALSE;
   int id = LOWORD(wp);
-  if (id == IDOK || id == IDCANCEL) {
-    if (id == IDOK) d->cc->rgbResult = current(dlg);
+  if (id == IDOK) {
+    ok(dlg, *d);
+  } else if (id == IDCANCEL) {
     EndDialog(dlg, id);
   } else if (id == COLOR_ADD && d->cc->lpCustColors) {
     d->cc->lpCustColors[d->next_custom] = current(dlg);

@@ -1,6 +1,8 @@
 // The property sheet frame: a tab per page, the current page shown under it, and OK, Cancel and Apply. Pages
 // are made when first shown; PSN_KILLACTIVE lets a page keep the selection, PSN_APPLY goes to every page made
-// so far in order, and a page answering PSNRET_INVALID* stops OK and Apply.
+// so far in order, and a page answering PSNRET_INVALID* stops OK and Apply. A wizard (PSH_WIZARD) shows no tabs:
+// Back and Next ask the page (PSN_WIZBACK/WIZNEXT: -1 stays, a template id jumps) and skip pages refusing
+// PSN_SETACTIVE, Finish asks PSN_WIZFINISH, and the page sets the buttons with PSM_SETWIZBUTTONS.
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -26,6 +28,7 @@ struct Sheet {
   std::vector<bool> changed;
   bool own_pages = false;     // made from ppsp: destroyed with the sheet
   bool modeless = false;
+  bool wizard = false;
   int cur = -1;
   INT_PTR result = 0;
   HWND hwnd = nullptr, tab = nullptr;
@@ -43,6 +46,11 @@ LRESULT notify_page(Sheet &s, int index, UINT code, LPARAM lp = 0) {
 
 RECT page_area(Sheet &s) {
   RECT r;
+  if (s.wizard) {  // the pages fill the frame above the buttons
+    GetWindowRect(s.tab, &r);
+    MapWindowPoints(nullptr, s.hwnd, reinterpret_cast<POINT *>(&r), 2);
+    return r;
+  }
   GetWindowRect(s.tab, &r);
   MapWindowPoints(nullptr, s.hwnd, reinterpret_cast<POINT *>(&r), 2);
   SendMessageW(s.tab, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&r));
@@ -157,8 +165,51 @@ int index_of_id(Sheet &s, LPARAM id) {
   return -1;
 }
 
+bool usable(Sheet &s, int id) {
+  HWND b = GetDlgItem(s.hwnd, id);
+  return b && IsWindowVisible(b) && IsWindowEnabled(b);
+}
+
+void set_wizard_buttons(Sheet &s, DWORD flags) {
+  bool always_finish = s.header.dwFlags & PSH_WIZARDHASFINISH;
+  bool finish = flags & (PSWIZB_FINISH | PSWIZB_DISABLEDFINISH);
+  EnableWindow(GetDlgItem(s.hwnd, ID_PSBACK), (flags & PSWIZB_BACK) != 0);
+  EnableWindow(GetDlgItem(s.hwnd, ID_PSNEXT), (flags & PSWIZB_NEXT) != 0);
+  ShowWindow(GetDlgItem(s.hwnd, ID_PSNEXT), finish && !always_finish ? SW_HIDE : SW_SHOW);
+  ShowWindow(GetDlgItem(s.hwnd, ID_PSFINISH), finish || always_finish ? SW_SHOW : SW_HIDE);
+  EnableWindow(GetDlgItem(s.hwnd, ID_PSFINISH), always_finish || (flags & PSWIZB_FINISH));
+  SendMessageW(s.hwnd, DM_SETDEFID, usable(s, ID_PSFINISH) && !usable(s, ID_PSNEXT) ? ID_PSFINISH : ID_PSNEXT, 0);
+}
+
+// Back (-1) or Next (+1): the page may stay (-1) or name the template to go to; pages refusing PSN_SETACTIVE
+// are passed over in the same direction.
+void wizard_step(Sheet &s, int dir) {
+  if (s.cur < 0) return;
+  LRESULT answer = notify_page(s, s.cur, dir > 0 ? PSN_WIZNEXT : PSN_WIZBACK);
+  if (answer == -1) return;
+  int target = answer ? index_of_id(s, answer) : s.cur + dir;
+  if (target < 0 || target >= int(s.pages.size()) || !leave_current(s)) return;
+  for (; target >= 0 && target < int(s.pages.size()); target += dir)
+    if (show_page(s, target)) return;
+}
+
+void wizard_finish(Sheet &s) {
+  if (s.cur >= 0 && notify_page(s, s.cur, PSN_WIZFINISH)) return;  // non-zero keeps the wizard open
+  if (s.result == 0) s.result = 1;
+  close_sheet(s);
+}
+
 void press(Sheet &s, WPARAM button) {
   switch (button) {
+    case PSBTN_BACK:
+      if (s.wizard && usable(s, ID_PSBACK)) wizard_step(s, -1);
+      break;
+    case PSBTN_NEXT:
+      if (s.wizard && usable(s, ID_PSNEXT)) wizard_step(s, +1);
+      break;
+    case PSBTN_FINISH:
+      if (s.wizard && usable(s, ID_PSFINISH)) wizard_finish(s);
+      break;
     case PSBTN_OK:
       if (apply(s, true)) close_sheet(s);
       break;
@@ -233,6 +284,19 @@ LRESULT sheet_message(Sheet &s, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case PSM_GETRESULT:
       return s.result;
+    case PSM_SETWIZBUTTONS:
+      if (s.wizard) set_wizard_buttons(s, DWORD(lp));
+      return 0;
+    case PSM_SETFINISHTEXTW:
+      // The Finish button takes the text and stands alone.
+      if (!s.wizard) return 0;
+      if (lp && !IS_INTRESOURCE(lp)) SetDlgItemTextW(s.hwnd, ID_PSFINISH, reinterpret_cast<LPCWSTR>(lp));
+      ShowWindow(GetDlgItem(s.hwnd, ID_PSBACK), SW_HIDE);
+      ShowWindow(GetDlgItem(s.hwnd, ID_PSNEXT), SW_HIDE);
+      ShowWindow(GetDlgItem(s.hwnd, ID_PSFINISH), SW_SHOW);
+      EnableWindow(GetDlgItem(s.hwnd, ID_PSFINISH), TRUE);
+      SendMessageW(s.hwnd, DM_SETDEFID, ID_PSFINISH, 0);
+      return 0;
     case PSM_ISDIALOGMESSAGE:
       return IsDialogMessageW(s.hwnd, reinterpret_cast<LPMSG>(lp));
   }
@@ -245,13 +309,57 @@ HWND add_button(HWND sheet, int id, LPCWSTR text, int x, int y, bool def) {
                          reinterpret_cast<HMENU>(INT_PTR(id)), nullptr, nullptr);
 }
 
+SIZE largest_page(const Sheet &s) {
+  SIZE size{};
+  for (HPROPSHEETPAGE p : s.pages) {
+    size.cx = std::max<LONG>(size.cx, MulDiv(p->cx, 6, 4));
+    size.cy = std::max<LONG>(size.cy, MulDiv(p->cy, 13, 8));
+  }
+  return size;
+}
+
+void fit_frame(Sheet &s, int width, int height) {
+  RECT frame{0, 0, width, height};
+  AdjustWindowRectEx(&frame, DWORD(GetWindowLongW(s.hwnd, GWL_STYLE)), FALSE,
+                     DWORD(GetWindowLongW(s.hwnd, GWL_EXSTYLE)));
+  SetWindowPos(s.hwnd, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// A wizard: the pages at the top (the hidden tab control keeps their place), Back, Next, Finish, Cancel and
+// Help in a row below.
+void lay_out_wizard(Sheet &s) {
+  SIZE page = largest_page(s);
+  MoveWindow(s.tab, 0, 0, page.cx, page.cy, FALSE);
+  int width = std::max<int>(page.cx, 5 * (kButtonW + kMargin) + kMargin);
+  int y = page.cy + kMargin;
+  int x = width - kMargin - kButtonW;
+  if (s.header.dwFlags & PSH_HASHELP) {
+    add_button(s.hwnd, IDHELP, u"Help", x, y, false);
+    x -= kButtonW + kMargin;
+  }
+  add_button(s.hwnd, IDCANCEL, u"Cancel", x, y, false);
+  x -= kButtonW + kMargin;
+  HWND finish = add_button(s.hwnd, ID_PSFINISH, u"Finish", x, y, false);
+  if (!(s.header.dwFlags & PSH_WIZARDHASFINISH)) {
+    ShowWindow(finish, SW_HIDE);  // Finish takes Next's place when a page asks for it
+  } else {
+    x -= kButtonW + kMargin;
+  }
+  add_button(s.hwnd, ID_PSNEXT, u"&Next >", x, y, true);
+  add_button(s.hwnd, ID_PSBACK, u"< &Back", x - kButtonW, y, false);
+  SendMessageW(s.hwnd, DM_SETDEFID, ID_PSNEXT, 0);
+  fit_frame(s, width, y + kButtonH + kMargin);
+}
+
 // Sizes the frame for the largest page and lays out the tab control and buttons.
 void lay_out(Sheet &s) {
-  int cx = 0, cy = 0;
-  for (HPROPSHEETPAGE p : s.pages) {
-    cx = std::max(cx, MulDiv(p->cx, 6, 4));
-    cy = std::max(cy, MulDiv(p->cy, 13, 8));
+  if (s.wizard) {
+    lay_out_wizard(s);
+    return;
   }
+  SIZE page = largest_page(s);
+  int cx = page.cx, cy = page.cy;
   RECT tab{kMargin, kMargin, kMargin + cx, kMargin + cy};
   SendMessageW(s.tab, TCM_ADJUSTRECT, TRUE, reinterpret_cast<LPARAM>(&tab));
   OffsetRect(&tab, kMargin - tab.left, kMargin - tab.top);
@@ -271,11 +379,7 @@ void lay_out(Sheet &s) {
   add_button(s.hwnd, IDCANCEL, u"Cancel", x, y, false);
   add_button(s.hwnd, IDOK, u"OK", x - kButtonW - kMargin, y, true);
   SendMessageW(s.hwnd, DM_SETDEFID, IDOK, 0);
-  RECT frame{0, 0, width, y + kButtonH + kMargin};
-  AdjustWindowRectEx(&frame, DWORD(GetWindowLongW(s.hwnd, GWL_STYLE)), FALSE,
-                     DWORD(GetWindowLongW(s.hwnd, GWL_EXSTYLE)));
-  SetWindowPos(s.hwnd, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  fit_frame(s, width, y + kButtonH + kMargin);
 }
 
 int start_page(const Sheet &s) {
@@ -291,7 +395,8 @@ int start_page(const Sheet &s) {
 BOOL init_sheet(HWND hwnd, Sheet &s) {
   s.hwnd = hwnd;
   SetWindowLongPtrW(hwnd, DWLP_USER, reinterpret_cast<LONG_PTR>(&s));
-  s.tab = CreateWindowExW(0, WC_TABCONTROLW, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS, 0, 0, 10, 10,
+  DWORD tab_style = WS_CHILD | WS_TABSTOP | WS_CLIPSIBLINGS | (s.wizard ? 0 : WS_VISIBLE);
+  s.tab = CreateWindowExW(0, WC_TABCONTROLW, u"", tab_style, 0, 0, 10, 10,
                           hwnd, reinterpret_cast<HMENU>(INT_PTR(IDC_PROPSHEET_TAB)), nullptr, nullptr);
   for (size_t i = 0; i < s.pages.size(); ++i) {
     TCITEMW it{};
@@ -320,8 +425,8 @@ INT_PTR CALLBACK sheet_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_COMMAND:
       switch (LOWORD(wp)) {
-        case IDOK:
-          press(*s, PSBTN_OK);
+        case IDOK:  // Enter: in a wizard, the default of Next and Finish
+          press(*s, !s->wizard ? PSBTN_OK : usable(*s, ID_PSNEXT) ? PSBTN_NEXT : PSBTN_FINISH);
           return TRUE;
         case IDCANCEL:
           press(*s, PSBTN_CANCEL);
@@ -331,6 +436,15 @@ INT_PTR CALLBACK sheet_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
           return TRUE;
         case IDHELP:
           press(*s, PSBTN_HELP);
+          return TRUE;
+        case ID_PSBACK:
+          press(*s, PSBTN_BACK);
+          return TRUE;
+        case ID_PSNEXT:
+          press(*s, PSBTN_NEXT);
+          return TRUE;
+        case ID_PSFINISH:
+          press(*s, PSBTN_FINISH);
           return TRUE;
       }
       return FALSE;
@@ -414,7 +528,7 @@ bool collect_pages(Sheet &s, const PROPSHEETHEADERW &h) {
 }  // namespace
 
 INT_PTR WINAPI PropertySheetW(LPCPROPSHEETHEADERW h) {
-  if (!h || h->dwSize < PROPSHEETHEADERW_V1_SIZE || (h->nPages && !h->ppsp) || (h->dwFlags & PSH_WIZARD)) {
+  if (!h || h->dwSize < PROPSHEETHEADERW_V1_SIZE || (h->nPages && !h->ppsp)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return -1;
   }
@@ -422,6 +536,7 @@ INT_PTR WINAPI PropertySheetW(LPCPROPSHEETHEADERW h) {
   auto s = std::make_unique<Sheet>();
   std::memcpy(&s->header, h, std::min<size_t>(h->dwSize, sizeof s->header));
   s->modeless = h->dwFlags & PSH_MODELESS;
+  s->wizard = h->dwFlags & PSH_WIZARD;
   if (!collect_pages(*s, *h)) {
     if (s->own_pages)
       for (HPROPSHEETPAGE p : s->pages) DestroyPropertySheetPage(p);

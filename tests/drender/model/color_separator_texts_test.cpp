@@ -1,11 +1,13 @@
 // The colour-setting command sets and the separator texts a device record reads from the model file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "model/color_separator_texts.h"
+#include "vmdc.h"
 #include "model_fixture.h"
 #include "model/render_model_load.h"
 
@@ -19,51 +21,30 @@ struct RawColorSet {
   int32_t pairs;
   uint32_t pairs_at;
 };
-struct RawPair {
-  char key[32];
-  char value[32];
-};
-struct RawLabel {
-  uint32_t reserved, key, text, face;
-  int32_t size;
-};
-struct RawSeparatorBlock {
-  uint8_t reserved[8];
-  RawLabel labels[6];
-};
 #pragma pack(pop)
-static_assert(sizeof(RawColorSet) == 40 && sizeof(RawPair) == 64 && sizeof(RawSeparatorBlock) == 128);
-
-RawPair Pair(const char *key, const char *value) {
-  RawPair p{};
-  std::memcpy(p.key, key, std::min<size_t>(std::strlen(key), 32));
-  std::memcpy(p.value, value, std::min<size_t>(std::strlen(value), 32));
-  return p;
-}
+static_assert(sizeof(RawColorSet) == 40);
 
 // Two colour modes: "Color_Auto" with two pairs (the second's value fills its whole field, no terminator)
-// and "Color_Mono" with none; a separator block whose start title is longer than its row.
-modeltest::RawModel ColourAndSeparatorModel() {
-  modeltest::RawModel model(R"(
-[ColorSettingCommand]
-a "a"
-b "b"
-[SeparatorPage] default=x
-x "x"
+// and "Color_Mono" with none; a separator block whose start title is longer than its row and whose other
+// rows, but the user row, are empty.
+std::vector<std::byte> ColourAndSeparatorModel() {
+  std::vector<std::byte> bytes = qv::vmdc::CompileFixture(R"(
+[ColorSettingCommand] pairsets
+@set Color_Auto
+RENDERMODE COLOR
+DITHER     ABCDEFGHIJKLMNOPQRSTUVWXYZ01234
+@set Color_Mono
+[SeparatorPage] separator default=x
+x "x" startkey=Start starttext="A very long separator start title that is cut" startface=Arial startsize=36
+  userkey=User usertext="Benutzer" userface="Courier New" usersize=12
 )");
-  RawPair pairs[2] = {Pair("RENDERMODE", "COLOR"), Pair("DITHER", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789")};
-  uint32_t pairs_at = model.Append(pairs, sizeof pairs);
-  RawColorSet automatic{"Color_Auto", 2, pairs_at};
-  RawColorSet mono{"Color_Mono", 0, 0};
-  model.SetItem("ColorSettingCommand", 0, model.Append(&automatic, sizeof automatic));
-  model.SetItem("ColorSettingCommand", 1, model.Append(&mono, sizeof mono));
-
-  RawSeparatorBlock block{};
-  block.labels[0] = {0, model.AppendAnsi("Start"), model.AppendWide(u"A very long separator start title that is cut"),
-                     model.AppendAnsi("Arial"), 36};
-  block.labels[2] = {0, model.AppendAnsi("User"), model.AppendWide(u"Benutzer"), model.AppendAnsi("Courier New"), 12};
-  model.SetHead("SeparatorPage", model.Append(&block, sizeof block));
-  return model;
+  // The compiler keeps a value's terminator; a file need not: the 31-character value runs on into its last byte.
+  const std::string value = "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234";
+  auto at = std::search(bytes.begin(), bytes.end(), reinterpret_cast<const std::byte *>(value.data()),
+                        reinterpret_cast<const std::byte *>(value.data()) + value.size());
+  EXPECT_NE(at, bytes.end());
+  if (at != bytes.end()) at[31] = std::byte{'5'};
+  return bytes;
 }
 
 class ColorAndSeparatorTexts : public ::testing::Test {
@@ -76,14 +57,14 @@ class ColorAndSeparatorTexts : public ::testing::Test {
 };
 
 TEST_F(ColorAndSeparatorTexts, ReadsEveryColourModeWithItsPairsCutToTheirFields) {
-  modeltest::PlaceModel(ColourAndSeparatorModel().bytes());
+  modeltest::PlaceModel(ColourAndSeparatorModel());
   LoadColorAndSeparatorTexts(&commands_);
   ASSERT_NE(commands_, nullptr);
   EXPECT_STREQ(commands_[0].szName, "Color_Auto");
   ASSERT_NE(commands_[0].pPairs, nullptr);
   EXPECT_STREQ(commands_[0].pPairs[0].szKey, "RENDERMODE");
   EXPECT_STREQ(commands_[0].pPairs[0].szValue, "COLOR");
-  EXPECT_STREQ(commands_[0].pPairs[1].szValue, "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234");  // 31 characters
+  EXPECT_STREQ(commands_[0].pPairs[1].szValue, "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234");  // cut to 31 characters
   EXPECT_STREQ(commands_[0].pPairs[2].szKey, "");
   EXPECT_STREQ(commands_[1].szName, "Color_Mono");
   ASSERT_NE(commands_[1].pPairs, nullptr);
@@ -92,7 +73,7 @@ TEST_F(ColorAndSeparatorTexts, ReadsEveryColourModeWithItsPairsCutToTheirFields)
 }
 
 TEST_F(ColorAndSeparatorTexts, ASeparatorSectionReplacesAllSixRows) {
-  modeltest::PlaceModel(ColourAndSeparatorModel().bytes());
+  modeltest::PlaceModel(ColourAndSeparatorModel());
   LoadColorAndSeparatorTexts(&commands_);
   const auto &rows = SeparatorTexts();
   EXPECT_EQ(std::u16string(rows[0].szText), u"A very long separator start tit");  // cut to 31
@@ -131,6 +112,28 @@ TEST_F(ColorAndSeparatorTexts, TheDemoModelNamesItsOwnSeparatorTexts) {
   EXPECT_STREQ(rows[2].szFace, "Arial");
   EXPECT_EQ(std::u16string(rows[5].szText), u"Sheets Used");
   EXPECT_EQ(rows[5].nPointSize, 10);
+}
+
+TEST_F(ColorAndSeparatorTexts, TheDemoModelNamesTheColourPresetsOfTheJobHeader) {
+  modeltest::PlaceDemoModel();
+  LoadColorAndSeparatorTexts(&commands_);
+  ASSERT_NE(commands_, nullptr);
+  std::vector<std::string> names;
+  for (const ColorModeCommands *set = commands_; set->szName[0] != '\0'; ++set) names.emplace_back(set->szName);
+  EXPECT_EQ(names, (std::vector<std::string>{"Color_Auto", "Color_Photo", "Color_Presen", "Color_Disable"}));
+  // Every set names a command for each of the header's seventeen colour groups, in the same order.
+  for (const ColorModeCommands *set = commands_; set->szName[0] != '\0'; ++set) {
+    SCOPED_TRACE(set->szName);
+    ASSERT_NE(set->pPairs, nullptr);
+    size_t n = 0;
+    while (set->pPairs[n].szKey[0] != '\0') ++n;
+    EXPECT_EQ(n, 17u);
+    EXPECT_STREQ(set->pPairs[0].szKey, "Img_RGBProf");
+    EXPECT_STREQ(set->pPairs[16].szKey, "Graph_Edge");
+  }
+  EXPECT_STREQ(commands_[0].pPairs[3].szValue, "Img_Smooth");
+  EXPECT_STREQ(commands_[1].pPairs[3].szValue, "Img_UltraDetail");
+  EXPECT_STREQ(commands_[3].pPairs[13].szValue, "HPProfile_None");
 }
 
 TEST(ColorSettingCommands, APairCountBeyondTheFileStopsAtItsEnd) {

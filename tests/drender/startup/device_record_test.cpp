@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "entry_points.h"
 #include "job_devmode.h"
+#include "model/color_separator_texts.h"
 #include "model_hold.h"
 #include "qv/ddi.h"
 #include "qv/paths.h"
@@ -209,6 +211,25 @@ TEST_F(DeviceRecordTest, TwoRecordsShareModelTablesBuiltOnce) {
   ASSERT_NE(CurrentRenderModel(), nullptr);
   DropProcessRenderModel();
   EXPECT_EQ(CurrentRenderModel(), nullptr);
+}
+
+TEST_F(DeviceRecordTest, EachRecordOwnsTheModelsColourSettingCommandSets) {
+  Device first = enable();
+  Device second = enable();
+  ASSERT_NE(first.pdev, nullptr);
+  ASSERT_NE(second.pdev, nullptr);
+  const ColorModeCommands *a = reinterpret_cast<RenderPDEV *>(first.pdev)->pColorModeCommands;
+  const ColorModeCommands *b = reinterpret_cast<RenderPDEV *>(second.pdev)->pColorModeCommands;
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_NE(a, b);  // freed with its own record, so never shared
+  std::vector<std::string> names;
+  for (const ColorModeCommands *set = a; set->szName[0] != '\0'; ++set) names.emplace_back(set->szName);
+  EXPECT_EQ(names, (std::vector<std::string>{"Color_Auto", "Color_Photo", "Color_Presen", "Color_Disable"}));
+  ASSERT_NE(a[1].pPairs, nullptr);
+  EXPECT_STREQ(a[1].pPairs[0].szKey, "Img_RGBProf");
+  disable(first);
+  disable(second);
 }
 
 TEST(DitherPattern, RowsLoseTheBitsWhoseThresholdIsAboveTheGreyLevel) {

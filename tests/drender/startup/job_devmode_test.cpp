@@ -57,7 +57,7 @@ TEST_F(JobDevModeTest, OnlyACompleteUndamagedDriverDevModeIsValid) {
     void (*spoil)(FullDevMode &);
   };
   const Case cases[] = {
-      {"spec version", [](FullDevMode &d) { d.devmode.dm.dmSpecVersion = 0x400; }},
+      {"dmSpecVersion", [](FullDevMode &d) { d.devmode.dm.dmSpecVersion = 0x400; }},
       {"size", [](FullDevMode &d) { d.devmode.dm.dmSize = 218; }},
       {"check dword", [](FullDevMode &d) { d.devmode.dwCheck ^= 1; }},
       {"second block size", [](FullDevMode &d) { d.devmode.block.dwSizeCopy = 7396; UpdateOEMDevChecksum(&d.devmode.block); }},
@@ -298,4 +298,33 @@ TEST_F(JobDevModeTest, ADamagedPrivateBlockIsNotTakenButThePublicFieldsAre) {
   ASSERT_TRUE(MergeDevModeForPdev(&record, &app->devmode.dm, printer_, rtest::kPrinter, &model_));
   EXPECT_EQ(record.devmode.block.nCopies, 5);
   EXPECT_EQ(record.devmode.block.bStopBlankPaper, 1);
+}
+
+// "The document's paper" as output paper needs the paper in the model's output list; an ordinary paper that
+// is not there takes the model's default paper, a custom or held paper keeps its own size.
+TEST_F(JobDevModeTest, ADocumentPaperTheOutputListLacksBecomesTheDefaultPaper) {
+  struct Case {
+    SHORT paper, out, expected_out;
+  };
+  const Case cases[] = {
+      {9, 357, 357},      // A4 is an output paper
+      {13, 357, 9},       // B5 is not: the default A4
+      {13, 358, 9},
+      {13, 356, 356},     // only 357 and 358 are looked at
+      {256, 357, 357},    // the user-defined paper
+      {512, 357, 357},    // papers the settings block holds
+      {0x100D, 358, 358},
+  };
+  for (const Case &c : cases) {
+    static Case current;
+    current = c;
+    FullDevMode r = Merge(App(0), [](OEMDEV &b) {
+      b.nPaperSize = current.paper;
+      b.nOutPaperSize = current.out;
+    });
+    EXPECT_EQ(r.devmode.block.nOutPaperSize, c.expected_out) << "paper " << c.paper << ", out " << c.out;
+    if (c.expected_out == 9) {
+      EXPECT_EQ(r.devmode.block.sizOutPaper.cx, 2100);
+    }
+  }
 }

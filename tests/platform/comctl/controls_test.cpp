@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "canvas.h"
+#include "parent.h"
 #include "qv/ui_test.h"
 
 namespace {
@@ -46,13 +48,7 @@ struct ControlsTest : ::testing::Test {
     g_parent = &parent;
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES};
     ASSERT_TRUE(InitCommonControlsEx(&icc));
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = parent_proc;
-    wc.lpszClassName = u"QvControlsParent";
-    RegisterClassExW(&wc);
-    window = CreateWindowExW(0, u"QvControlsParent", u"Controls", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr,
-                             nullptr, nullptr, nullptr);
+    window = make_parent(u"QvControlsParent", parent_proc, 400, 300);
     ASSERT_TRUE(window);
   }
   void TearDown() override { DestroyWindow(window); }
@@ -155,6 +151,70 @@ TEST_F(ControlsTest, TabClicksAskTheParentFirst) {
   RECT display{0, 0, 300, 100};
   SendMessageW(tab, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&display));
   EXPECT_GT(display.top, 0);
+}
+
+TEST_F(ControlsTest, UpDownArrowKeysOnTheBuddyAndAcceleration) {
+  HWND edit = child(u"Edit", 0, 10, 10, 60, 20, 1);
+  HWND ud = child(UPDOWN_CLASSW, UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ARROWKEYS, 0, 0, 16, 20, 2);
+  SendMessageW(ud, UDM_SETRANGE32, 0, 100);
+  SendMessageW(ud, UDM_SETPOS32, 0, 10);
+  SendMessageW(edit, WM_KEYDOWN, VK_UP, 0);
+  EXPECT_EQ(qv::ui_test::text(edit), u"11");
+  SendMessageW(edit, WM_KEYDOWN, VK_DOWN, 0);
+  SendMessageW(edit, WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_EQ(qv::ui_test::text(edit), u"9");
+  EXPECT_TRUE(SendMessageW(edit, WM_GETDLGCODE, 0, 0) & DLGC_WANTARROWS);
+
+  UDACCEL accel[] = {{0, 5}, {1, 10}};
+  EXPECT_TRUE(SendMessageW(ud, UDM_SETACCEL, 2, reinterpret_cast<LPARAM>(accel)));
+  UDACCEL back[3] = {};
+  EXPECT_EQ(SendMessageW(ud, UDM_GETACCEL, 3, reinterpret_cast<LPARAM>(back)), 2);
+  EXPECT_EQ(back[1].nSec, 1u);
+  EXPECT_EQ(back[1].nInc, 10u);
+  click_at(ud, 8, 2);  // a click steps by the first increment
+  EXPECT_EQ(qv::ui_test::text(edit), u"14");
+  EXPECT_EQ(parent.log.back(), "V 8 14");
+  EXPECT_FALSE(SendMessageW(ud, UDM_SETACCEL, 0, reinterpret_cast<LPARAM>(accel)));
+
+  DestroyWindow(ud);  // the buddy gets its own procedure back
+  SendMessageW(edit, WM_KEYDOWN, VK_UP, 0);
+  EXPECT_EQ(qv::ui_test::text(edit), u"14");
+
+  HWND plain_edit = child(u"Edit", 0, 10, 40, 60, 20, 5);
+  child(UPDOWN_CLASSW, UDS_AUTOBUDDY | UDS_SETBUDDYINT, 0, 40, 16, 20, 6);
+  SendMessageW(plain_edit, WM_KEYDOWN, VK_UP, 0);
+  EXPECT_EQ(qv::ui_test::text(plain_edit), u"0");  // without UDS_ARROWKEYS the buddy's keys are its own
+}
+
+TEST_F(ControlsTest, ProgressBarStepsWrapsAndShowsItsShare) {
+  HWND pb = child(PROGRESS_CLASSW, 0, 0, 0, 200, 20, 8);
+  EXPECT_EQ(SendMessageW(pb, PBM_SETRANGE32, 0, 50), MAKELONG(0, 100));
+  PBRANGE range{};
+  EXPECT_EQ(SendMessageW(pb, PBM_GETRANGE, TRUE, reinterpret_cast<LPARAM>(&range)), 0);
+  EXPECT_EQ(range.iHigh, 50);
+  EXPECT_EQ(SendMessageW(pb, PBM_SETSTEP, 20, 0), 10);
+  struct Step {
+    UINT msg;
+    WPARAM wp;
+    LRESULT returned;  // the old position
+    int pos;
+  } steps[] = {
+      {PBM_STEPIT, 0, 0, 20}, {PBM_STEPIT, 0, 20, 40}, {PBM_STEPIT, 0, 40, 10},  // past the end: starts over
+      {PBM_SETPOS, 80, 10, 50},                                                  // clamped
+      {PBM_DELTAPOS, WPARAM(-25), 50, 25},
+  };
+  for (const Step &s : steps) {
+    EXPECT_EQ(SendMessageW(pb, s.msg, s.wp, 0), s.returned) << s.msg;
+    EXPECT_EQ(SendMessageW(pb, PBM_GETPOS, 0, 0), s.pos) << s.msg;
+  }
+  SendMessageW(pb, PBM_SETBARCOLOR, 0, RGB(0, 0, 255));
+  SendMessageW(pb, PBM_SETBKCOLOR, 0, RGB(255, 255, 255));
+  Canvas canvas(200, 20, RGB(0, 0, 0));
+  canvas.print(pb);
+  EXPECT_EQ(canvas.at(99, 10), RGB(0, 0, 255));  // half the range: half the bar
+  EXPECT_EQ(canvas.at(100, 10), RGB(255, 255, 255));
+  EXPECT_EQ(SendMessageW(pb, PBM_SETSTATE, PBST_ERROR, 0), PBST_NORMAL);
+  EXPECT_EQ(SendMessageW(pb, PBM_GETSTATE, 0, 0), PBST_ERROR);
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <commdlg.h>
 
+#include <string>
+#include <vector>
+
 #include "qv/ui_test.h"
 
 namespace {
@@ -50,6 +53,49 @@ TEST_F(ColorTest, CancelLeavesTheColourAndBadSizeIsAnError) {
   cc.lStructSize = 12;
   EXPECT_FALSE(ChooseColorW(&cc));
   EXPECT_EQ(CommDlgExtendedError(), DWORD(CDERR_STRUCTSIZE));
+}
+
+struct HookSeen {
+  std::vector<std::string> log;
+  bool refuse_ok = true;
+};
+HookSeen *g_hook;
+
+UINT_PTR CALLBACK color_hook(HWND dlg, UINT msg, WPARAM, LPARAM lp) {
+  static const UINT color_ok = RegisterWindowMessageW(COLOROKSTRINGW);
+  if (msg == WM_INITDIALOG) {
+    auto *cc = reinterpret_cast<CHOOSECOLORW *>(lp);
+    g_hook->log.push_back("init " + std::to_string(cc->lCustData));
+    SendMessageW(dlg, RegisterWindowMessageW(SETRGBSTRINGW), 0, RGB(10, 20, 30));
+    return TRUE;
+  }
+  if (msg == color_ok) {
+    auto *cc = reinterpret_cast<CHOOSECOLORW *>(lp);
+    g_hook->log.push_back("ok " + std::to_string(GetRValue(cc->rgbResult)));
+    bool refuse = g_hook->refuse_ok;
+    g_hook->refuse_ok = false;
+    return refuse;
+  }
+  return FALSE;
+}
+
+TEST_F(ColorTest, TheHookSetsTheColourAndMayRefuseOk) {
+  HookSeen seen;
+  g_hook = &seen;
+  cc.Flags |= CC_ENABLEHOOK;
+  cc.lpfnHook = color_hook;
+  cc.lCustData = 77;
+  qv::ui_test::on_dialog_caption(u"Color", [](HWND dlg) {
+    EXPECT_EQ(qv::ui_test::item_text(dlg, COLOR_BLUE), u"30");  // the hook's SETRGBSTRING colour
+    qv::ui_test::type_item(dlg, COLOR_RED, u"99");
+    qv::ui_test::click_item(dlg, IDOK);  // refused: still open
+    EXPECT_TRUE(IsWindowVisible(dlg));
+    qv::ui_test::type_item(dlg, COLOR_RED, u"98");
+    qv::ui_test::click_item(dlg, IDOK);
+  });
+  ASSERT_TRUE(ChooseColorW(&cc));
+  EXPECT_EQ(cc.rgbResult, RGB(98, 20, 30));
+  EXPECT_EQ(seen.log, (std::vector<std::string>{"init 77", "ok 99", "ok 98"}));
 }
 
 }  // namespace

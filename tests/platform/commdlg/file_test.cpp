@@ -145,3 +145,170 @@ TEST_F(FileDialogTest, TooSmallABufferIsReported) {
 }
 
 }  // namespace
+
+namespace {
+
+RECT rect_in(HWND dlg, HWND w) {
+  RECT r;
+  GetWindowRect(w, &r);
+  MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT *>(&r), 2);
+  return r;
+}
+
+// The union of the dialog's standard controls, in its client coordinates.
+RECT standard_area(HWND dlg) {
+  RECT area{};
+  for (int id : {lst1, cmb1, cmb2, cmb13, IDOK, IDCANCEL, stc2, stc4}) {
+    RECT r = rect_in(dlg, GetDlgItem(dlg, id));
+    if (IsRectEmpty(&area)) area = r;
+    else UnionRect(&area, &area, &r);
+  }
+  return area;
+}
+
+HWND find_in_children(HWND dlg, int id) {
+  for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    if (HWND w = GetDlgItem(c, id)) return w;
+  return nullptr;
+}
+
+TEST_F(FileDialogTest, TemplateControlsMoveOutAroundTheStandardOnes) {
+  ofn.lpTemplateName = MAKEINTRESOURCEW(502);
+  qv::ui_test::on_dialog_caption(u"Choose a PPD", [&](HWND dlg) {
+    RECT area = standard_area(dlg);
+    HWND left = find_in_children(dlg, 1501), right = find_in_children(dlg, 1502), below = find_in_children(dlg, 1503);
+    ASSERT_TRUE(left && right && below);
+    RECT l = rect_in(dlg, left), r = rect_in(dlg, right), b = rect_in(dlg, below);
+    HWND slot = find_in_children(dlg, stc32);
+    RECT s = rect_in(dlg, slot);
+    RECT margin{7, 6, 0, 0};  // where the standard controls start in their own layout, in dialog units
+    MapDialogRect(dlg, &margin);
+    EXPECT_EQ(area.left - s.left, margin.left);  // the standard controls keep their margin inside the slot
+    EXPECT_EQ(area.top - s.top, margin.top);
+    EXPECT_GT(s.left, 0);
+    EXPECT_LT(l.right, area.left);              // left of the slot: where it was
+    EXPECT_GE(r.left, area.right);              // right of it: moved past the standard controls
+    EXPECT_GE(b.top, area.bottom);              // below it: moved under them
+    RECT client;
+    GetClientRect(dlg, &client);
+    EXPECT_GE(client.right, r.right);  // the dialog grew to hold everything
+    EXPECT_GE(client.bottom, b.bottom);
+    qv::ui_test::click_item(dlg, IDCANCEL);
+  });
+  EXPECT_FALSE(GetOpenFileNameW(&ofn));
+
+  ofn.lpTemplateName = MAKEINTRESOURCEW(503);
+  qv::ui_test::on_dialog_caption(u"Choose a PPD", [&](HWND dlg) {
+    RECT area = standard_area(dlg);
+    EXPECT_GE(rect_in(dlg, find_in_children(dlg, 1504)).top, area.bottom);
+    qv::ui_test::click_item(dlg, IDCANCEL);
+  });
+  EXPECT_FALSE(GetOpenFileNameW(&ofn));
+}
+
+UINT_PTR CALLBACK folder_hook(HWND, UINT msg, WPARAM, LPARAM lp) {
+  if (msg == WM_NOTIFY && reinterpret_cast<NMHDR *>(lp)->code == CDN_FOLDERCHANGE)
+    g_hooked->log.push_back("FOLDERCHANGE");
+  return FALSE;
+}
+
+TEST_F(FileDialogTest, FoldersOpenAndTheLookInListGoesBack) {
+  std::u16string sub = folder + u"\\Drivers";
+  CreateDirectoryW(sub.c_str(), nullptr);
+  HANDLE h = CreateFileW((sub + u"\\c.ppd").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  CloseHandle(h);
+  ofn.lpfnHook = folder_hook;
+  ofn.Flags &= ~DWORD(OFN_ENABLETEMPLATE);
+  qv::ui_test::on_dialog_caption(u"Choose a PPD", [&](HWND dlg) {
+    EXPECT_EQ(files_shown(dlg), (std::vector<std::u16string>{u"Drivers", u"a.ppd", u"b.ppd"}));  // folders first
+    EXPECT_EQ(qv::ui_test::text(GetDlgItem(dlg, cmb2)), folder);
+    HWND list = GetDlgItem(dlg, lst1);
+    qv::ui_test::choose_list_item(list, 0);
+    SendMessageW(dlg, WM_COMMAND, MAKEWPARAM(lst1, LBN_DBLCLK), reinterpret_cast<LPARAM>(list));
+    EXPECT_EQ(files_shown(dlg), std::vector<std::u16string>{u"c.ppd"});
+    EXPECT_EQ(qv::ui_test::text(GetDlgItem(dlg, cmb2)), sub);
+    WCHAR buf[MAX_PATH];
+    SendMessageW(dlg, CDM_GETFOLDERPATH, MAX_PATH, reinterpret_cast<LPARAM>(buf));
+    EXPECT_EQ(std::u16string(buf), sub);
+
+    HWND look_in = GetDlgItem(dlg, cmb2);
+    int n = int(SendMessageW(look_in, CB_GETCOUNT, 0, 0));
+    ASSERT_GE(n, 2);
+    qv::ui_test::choose_combo_item(look_in, n - 2);  // the parent
+    EXPECT_EQ(files_shown(dlg).size(), 3u);
+    qv::ui_test::type_item(dlg, cmb13, u"Drivers");  // a typed folder name opens it too
+    qv::ui_test::click_item(dlg, IDOK);
+    qv::ui_test::type_item(dlg, cmb13, u"c.ppd");
+    qv::ui_test::click_item(dlg, IDOK);
+  });
+  ASSERT_TRUE(GetOpenFileNameW(&ofn));
+  EXPECT_EQ(std::u16string(file), sub + u"\\c.ppd");
+  EXPECT_EQ(hooked.log, (std::vector<std::string>{"FOLDERCHANGE", "FOLDERCHANGE", "FOLDERCHANGE"}));
+}
+
+TEST_F(FileDialogTest, SeveralFilesComeBackAfterTheirFolder) {
+  ofn.Flags |= OFN_ALLOWMULTISELECT;
+  hooked.refuse_ok = 0;
+  qv::ui_test::on_dialog_caption(u"Choose a PPD", [&](HWND dlg) {
+    HWND list = GetDlgItem(dlg, lst1);
+    SendMessageW(list, LB_SETSEL, TRUE, 0);
+    SendMessageW(list, LB_SETSEL, TRUE, 1);
+    SendMessageW(dlg, WM_COMMAND, MAKEWPARAM(lst1, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+    EXPECT_EQ(qv::ui_test::item_text(dlg, cmb13), u"\"a.ppd\" \"b.ppd\"");
+    qv::ui_test::click_item(dlg, IDOK);
+  });
+  ASSERT_TRUE(GetOpenFileNameW(&ofn));
+  std::u16string got(file, folder.size() + 1 + 6 + 6 + 1);
+  EXPECT_EQ(got, folder + u'\0' + u"a.ppd" + u'\0' + u"b.ppd" + u'\0' + u'\0');
+  EXPECT_EQ(ofn.nFileOffset, folder.size() + 1);
+
+  ofn.Flags &= ~DWORD(OFN_ALLOWMULTISELECT);  // without the flag, several names are refused
+  qv::ui_test::answer_message_box(u"Choose a PPD", IDOK);
+  qv::ui_test::on_dialog_caption(u"Choose a PPD", [&](HWND dlg) {
+    qv::ui_test::type_item(dlg, cmb13, u"\"a.ppd\" \"b.ppd\"");
+    qv::ui_test::click_item(dlg, IDOK);
+    EXPECT_TRUE(IsWindowVisible(dlg));
+    qv::ui_test::click_item(dlg, IDCANCEL);
+  });
+  EXPECT_FALSE(GetOpenFileNameW(&ofn));
+}
+
+TEST_F(FileDialogTest, SavingOverAFileAsksFirstAndTheDefaultExtensionIsAdded) {
+  ofn.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+  ofn.lpstrDefExt = u"ppd";
+  ofn.lpstrTitle = u"Save the PPD";
+  qv::ui_test::on_dialog_caption(u"Save the PPD", [&](HWND dlg) {
+    qv::ui_test::answer_message_box(u"Save the PPD", IDNO);
+    qv::ui_test::type_item(dlg, cmb13, u"a");
+    qv::ui_test::click_item(dlg, IDOK);  // "a.ppd" exists: the user says no
+    EXPECT_TRUE(IsWindowVisible(dlg));
+    qv::ui_test::answer_message_box(u"Save the PPD", IDYES);
+    qv::ui_test::click_item(dlg, IDOK);
+  });
+  ASSERT_TRUE(GetSaveFileNameW(&ofn));
+  EXPECT_EQ(std::u16string(file), folder + u"\\a.ppd");
+  auto boxes = qv::ui_test::message_boxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, folder + u"\\a.ppd already exists.\nDo you want to replace it?");
+  EXPECT_EQ(boxes[0].flags & 0xF, UINT(MB_YESNO));
+
+  qv::ui_test::on_dialog_caption(u"Save the PPD", [&](HWND dlg) {
+    qv::ui_test::type_item(dlg, cmb13, u"new.ppd");  // a new file: no question
+    qv::ui_test::click_item(dlg, IDOK);
+  });
+  ASSERT_TRUE(GetSaveFileNameW(&ofn));
+  EXPECT_EQ(qv::ui_test::message_boxes().size(), 2u);
+  EXPECT_EQ(std::u16string(file + ofn.nFileOffset), u"new.ppd");
+
+  qv::ui_test::answer_message_box(u"Save the PPD", IDOK);
+  qv::ui_test::on_dialog_caption(u"Save the PPD", [&](HWND dlg) {
+    qv::ui_test::type_item(dlg, cmb13, u"nowhere\\x.ppd");  // the folder must exist
+    qv::ui_test::click_item(dlg, IDOK);
+    EXPECT_TRUE(IsWindowVisible(dlg));
+    qv::ui_test::click_item(dlg, IDCANCEL);
+  });
+  EXPECT_FALSE(GetSaveFileNameW(&ofn));
+  EXPECT_NE(qv::ui_test::message_boxes().back().text.find(u"Path does not exist"), std::u16string::npos);
+}
+
+}  // namespace

@@ -23,6 +23,10 @@ struct Page {
   LONG_PTR apply_answer = PSNRET_NOERROR;
   LONG_PTR cancel_answer = FALSE;   // PSN_QUERYCANCEL: TRUE keeps the sheet open
   std::string extra_seen;           // the driver data after PROPSHEETPAGEW, as WM_INITDIALOG saw it
+  LONG_PTR setactive_answer = 0;    // -1 refuses (a wizard passes the page over)
+  LONG_PTR wizard_answer = 0;       // PSN_WIZNEXT/WIZBACK: -1 stays, a template id jumps
+  LONG_PTR finish_answer = FALSE;   // PSN_WIZFINISH: TRUE keeps the wizard open
+  DWORD wizard_buttons = 0;         // set at PSN_SETACTIVE when not 0
 };
 
 // A driver's page description: its own data rides after the structure, covered by dwSize.
@@ -39,6 +43,9 @@ std::string notify_name(UINT code) {
     case PSN_RESET: return "RESET";
     case PSN_QUERYCANCEL: return "QUERYCANCEL";
     case PSN_HELP: return "HELP";
+    case PSN_WIZNEXT: return "WIZNEXT";
+    case PSN_WIZBACK: return "WIZBACK";
+    case PSN_WIZFINISH: return "WIZFINISH";
   }
   return std::to_string(code);
 }
@@ -62,6 +69,11 @@ INT_PTR CALLBACK page_proc(HWND dlg, UINT msg, WPARAM, LPARAM lp) {
   if (n->hdr.code == PSN_KILLACTIVE) answer = p->kill_answer;
   if (n->hdr.code == PSN_APPLY) answer = p->apply_answer;
   if (n->hdr.code == PSN_QUERYCANCEL) answer = p->cancel_answer;
+  if (n->hdr.code == PSN_SETACTIVE) answer = p->setactive_answer;
+  if (n->hdr.code == PSN_WIZNEXT || n->hdr.code == PSN_WIZBACK) answer = p->wizard_answer;
+  if (n->hdr.code == PSN_WIZFINISH) answer = p->finish_answer;
+  if (n->hdr.code == PSN_SETACTIVE && p->wizard_buttons && answer == 0)
+    SendMessageW(GetParent(dlg), PSM_SETWIZBUTTONS, 0, LPARAM(p->wizard_buttons));
   SetWindowLongPtrW(dlg, DWLP_MSGRESULT, answer);
   return TRUE;
 }
@@ -162,6 +174,60 @@ TEST_F(SheetFixture, PagesSwitchRefuseAndApplyInOrderOnOk) {
   EXPECT_EQ(log, (Log{"general INIT", "general SETACTIVE", "general KILLACTIVE", "paper INIT", "paper SETACTIVE",
                       "paper KILLACTIVE", "paper KILLACTIVE", "paper KILLACTIVE", "general APPLY ok",
                       "paper APPLY ok"}));
+}
+
+TEST_F(SheetFixture, WizardStepsJumpsSkipsAndFinishes) {
+  header.dwFlags |= PSH_WIZARD;
+  pages[0].wizard_buttons = PSWIZB_NEXT;
+  pages[1].wizard_buttons = PSWIZB_BACK | PSWIZB_NEXT;
+  pages[2].wizard_buttons = PSWIZB_BACK | PSWIZB_FINISH;
+  auto current = [](HWND sheet) { return SendMessageW(sheet, PSM_HWNDTOINDEX, WPARAM(page_of(sheet)), 0); };
+  auto shows = [](HWND sheet, int id) {
+    HWND b = GetDlgItem(sheet, id);
+    return b && IsWindowVisible(b) && IsWindowEnabled(b);
+  };
+  INT_PTR r = run([&](HWND sheet) {
+    EXPECT_FALSE(IsWindowVisible(PropSheet_GetTabControl(sheet)));  // no tabs in a wizard
+    EXPECT_FALSE(shows(sheet, ID_PSBACK));
+    EXPECT_TRUE(shows(sheet, ID_PSNEXT));
+    EXPECT_FALSE(shows(sheet, ID_PSFINISH));
+    SendMessageW(sheet, PSM_PRESSBUTTON, PSBTN_BACK, 0);  // disabled: nothing happens
+    EXPECT_EQ(current(sheet), 0);
+
+    pages[0].wizard_answer = IDD_PAGE_ADVANCED;  // Next jumps to the page of that template
+    qv::ui_test::click_item(sheet, ID_PSNEXT);
+    EXPECT_EQ(current(sheet), 2);
+    EXPECT_TRUE(shows(sheet, ID_PSFINISH));
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(sheet, ID_PSNEXT)));
+    pages[0].wizard_answer = 0;
+
+    pages[1].setactive_answer = -1;  // Back passes over the refusing page
+    qv::ui_test::click_item(sheet, ID_PSBACK);
+    EXPECT_EQ(current(sheet), 0);
+    pages[1].setactive_answer = 0;
+    qv::ui_test::click_item(sheet, ID_PSNEXT);
+    EXPECT_EQ(current(sheet), 1);
+    pages[1].wizard_answer = -1;  // the page keeps the user
+    qv::ui_test::click_item(sheet, ID_PSNEXT);
+    EXPECT_EQ(current(sheet), 1);
+    pages[1].wizard_answer = 0;
+    qv::ui_test::press_key(sheet, VK_RETURN);  // Enter is Next
+    EXPECT_EQ(current(sheet), 2);
+
+    pages[2].finish_answer = TRUE;
+    qv::ui_test::click_item(sheet, ID_PSFINISH);
+    EXPECT_TRUE(IsWindowVisible(sheet));
+    pages[2].finish_answer = FALSE;
+    log.push_back("finish");
+    qv::ui_test::click_item(sheet, ID_PSFINISH);
+  });
+  EXPECT_EQ(r, 1);
+  EXPECT_EQ(log, (Log{"general INIT", "general SETACTIVE", "general WIZNEXT", "general KILLACTIVE",
+                      "advanced INIT", "advanced SETACTIVE", "advanced WIZBACK", "advanced KILLACTIVE",
+                      "paper INIT", "paper SETACTIVE", "general SETACTIVE", "general WIZNEXT",
+                      "general KILLACTIVE", "paper SETACTIVE", "paper WIZNEXT", "paper WIZNEXT",
+                      "paper KILLACTIVE", "advanced SETACTIVE", "advanced WIZFINISH", "finish",
+                      "advanced WIZFINISH"}));
 }
 
 struct ButtonCase {
