@@ -1,6 +1,6 @@
 // The zoom that fits the document paper's printable area on the output paper.
 #include "devmode.h"
-#include "neighbour_standins.h"
+#include "paper_geometry.h"
 
 #include <algorithm>
 #include <optional>
@@ -27,8 +27,10 @@ LONG GetAutoZoomRatio(const DEVMODEW *dm, const OEMDEV *block, ULONG_PTR) {
                           &doc.right, &doc.bottom))
     return 100;
   if (block->nOutPaperSize == kOutPaperMapped) return 100;
-  if (!devmode_standin::GetLayoutOutputPaper(info, block, &out.width, &out.length, &out.left, &out.top, &out.right,
-                                             &out.bottom)) {
+  PaperGeometry layout{};
+  if (GetLayoutOutputPaper(info, block, &layout)) {
+    out = {layout.nWidth, layout.nLength, layout.nLeft, layout.nTop, layout.nRight, layout.nBottom};
+  } else {
     if (block->nOutPaperSize == kOutPaperSameAsDocument || block->nOutPaperSize == kOutPaperSameAsDocument2)
       return 100;
     if (!GetPaperDimensions(dm, block, nullptr, 0, block->nOutPaperSize, 1, &out.width, &out.length, &out.left,

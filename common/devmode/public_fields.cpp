@@ -4,7 +4,6 @@
 #include "devmode.h"
 #include "printer_handle.h"
 #include "layout_geometry.h"
-#include "neighbour_standins.h"
 #include "settings_helpers.h"
 
 namespace {
@@ -82,7 +81,7 @@ BOOL WINAPI Prc_UpdateCmnDModeArea(DEVMODEW *dm, OEMDEV *block, const DeviceSett
 
   ScopedPrinter printer(printerName);
   LONG excel = GetExcelJobCtrl(printer.get(), model.info);
-  if (devmode_standin::IsHostExcel() && excel != 0 && model.defaultBlock)
+  if (IsHostExcel() && excel != 0 && model.defaultBlock)
     dm->dmDuplex = DuplexFromDefaults(model.info, *model.defaultBlock);
   else if (model.info && model.info->BindingEdge)
     dm->dmDuplex = DuplexFourBind(model.info, *block);

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
 #include "message_texts.h"
 #include "model_info.h"
@@ -18,6 +19,12 @@
 BOOL ConvertAnsiToUtf8(int length, char *out, int capacity, const char *text);
 
 // ---- Operating system and locale ----
+
+// Whether a program path names Excel: its file name's base "EXCEL" and extension ".EXE", without regard to case
+// (so neither EXCEL.COM nor EXCELX.EXE).
+bool IsExcelProgramPath(std::u16string_view path);
+// TRUE when the process's program is Excel (IsExcelProgramPath over GetModuleFileNameW of the process).
+BOOL IsHostExcel();
 
 // -1, or 0 (NT 4) to 4 (anything after XP's generation).
 int GetOsVersionClass();

@@ -2,7 +2,6 @@
 // it by name when the printer's own record is missing or not valid.
 #include <cstring>
 
-#include "neighbour_standins.h"
 #include "settings_helpers.h"
 #include "ui_module.h"
 
@@ -29,7 +28,7 @@ extern "C" QV_EXPORT BOOL WINAPI _UdcResetSelfDMode(FullDevMode *record, HANDLE 
   } else {
     dm.dmFields = kDefaultFields;
   }
-  if (devmode_standin::IsHostExcel() && printer && GetExcelJobCtrl(printer, nullptr) == 1) dm.dmFields &= ~DM_DUPLEX;
+  if (IsHostExcel() && printer && GetExcelJobCtrl(printer, nullptr) == 1) dm.dmFields &= ~DM_DUPLEX;
   record->devmode.block.hPrinter = printer;
   library.resetDocDMode(&dm, &record->devmode.block, 0, printerName);
   if (library.resetDevDMode) library.resetDevDMode(&record->settings, 0, printerName);

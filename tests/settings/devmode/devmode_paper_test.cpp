@@ -1,5 +1,6 @@
 // The combined paper list over the demo model, a printer's custom papers and its spooler forms, and the zoom
 // that fits one paper on another.
+#include <cstring>
 #include <vector>
 
 #include "custom_paper.h"
@@ -114,6 +115,97 @@ TEST(DevModeAutoZoom, FitsThePrintableAreas) {
     OEMDEV block = model.block();
     block.nPaperSize = c.paper;
     block.nOutPaperSize = c.outPaper;
+    EXPECT_EQ(GetAutoZoomRatio(nullptr, &block, 0), c.ratio) << c.name;
+  }
+}
+
+// The demo model's A3 row naming A4 as its half-size page, and booklets made by the printer.
+void GiveA3AHalfSizePage(ModelInfo &info) {
+  info.BookletPrint = 0;
+  for (PaperSizeItem *row = info.pPaperSize; row->head.szKey[0]; ++row)
+    if (row->head.nValue == 8) {
+      std::strncpy(row->szExtraName, "A4", sizeof row->szExtraName - 1);
+      row->bExtraComplete = 1;
+      row->anExtraValues[0] = 9;
+      row->anExtraValues[1] = 2100;
+      row->anExtraValues[2] = 2970;
+    }
+}
+
+struct LayoutZoomCase {
+  const char *name;
+  SHORT paper;
+  SHORT outPaper;
+  BYTE duplex, layout, musenToji;
+  LONG ratio;
+};
+
+TEST(DevModeAutoZoom, ALayoutFitsTheDocumentIntoItsHalfSizePage) {
+  DemoModel model;
+  GiveA3AHalfSizePage(model.info());
+  const std::vector<LayoutZoomCase> cases = {
+      // The half-size page of A3 is A4 with A3's margins: printable 2016 x 2886.
+      {"booklet on A3", 9, 8, 3, 0, 0, 100},           // A4 on A3 alone would be 143
+      {"booklet without reduction on A3", 9, 8, 4, 0, 0, 100},
+      {"combination layout on A3", 11, 8, 0, 1, 0, 143},  // A5 on A3 alone would be 204
+      {"no-binding-margin layout on A3", 9, 8, 0, 0, 1, 100},
+      {"no layout: A4 on A3", 9, 8, 0, 0, 0, 143},
+      {"duplex is no layout", 9, 8, 1, 0, 0, 143},
+      {"a layout on A4, which names no half-size page", 9, 9, 0, 1, 0, 100},
+      {"twice an A4 original whose double row exists", 9, 358, 0, 1, 0, 100},
+      {"booklet, twice an A4 original", 9, 358, 3, 0, 0, 100},
+  };
+  for (const LayoutZoomCase &c : cases) {
+    OEMDEV block = model.block();
+    block.nPaperSize = c.paper;
+    block.nOutPaperSize = c.outPaper;
+    block.nDuplex = c.duplex;
+    block.bLayout = c.layout;
+    block.bMusenToji = c.musenToji;
+    EXPECT_EQ(GetAutoZoomRatio(nullptr, &block, 0), c.ratio) << c.name;
+  }
+}
+
+TEST(DevModeAutoZoom, ABookletTheDriverMakesKeepsTheWholeOutputSheet) {
+  DemoModel model;
+  GiveA3AHalfSizePage(model.info());
+  model.info().BookletPrint = 1;
+  OEMDEV block = model.block();
+  block.nPaperSize = 9;
+  block.nOutPaperSize = 8;
+  block.nDuplex = 3;
+  EXPECT_EQ(GetAutoZoomRatio(nullptr, &block, 0), 143);
+}
+
+TEST(DevModeAutoZoom, HeldSizesAreHalvedForALayout) {
+  DemoModel model;
+  const LONG *m = model.info().anUserPaperMargin;
+  ASSERT_EQ(m[0] + m[2], 84);  // the demo's 4.2 mm margins, which the ratios below assume
+  ASSERT_EQ(m[1] + m[3], 84);
+  struct Case {
+    const char *name;
+    SHORT paper, outPaper;
+    BYTE layout;
+    LONG ratio;
+  };
+  const Case cases[] = {
+      // A held A4-sized output halves to 1485 x 2100, printable 1401 x 2016; A4 prints 2016 x 2886.
+      {"A4 on a held A4 sheet, laid out", 9, 0x1002, 1, 69},
+      {"A4 on a held A4 sheet", 9, 0x1002, 0, 100},
+      // A custom A3-sized original, laid out as itself: halved to 2100 x 2970, printable 2016 x 2886.
+      {"a custom original, laid out", 0x1002, 356, 1, 70},
+      {"a custom original", 0x1002, 356, 0, 100},
+  };
+  for (const Case &c : cases) {
+    OEMDEV block = model.block();
+    block.nPaperSize = c.paper;
+    block.nOutPaperSize = c.outPaper;
+    block.bLayout = c.layout;
+    if (c.paper == 0x1002) {
+      block.sizPaper = block.sizServerPaper = {2970, 4200};
+    } else {
+      block.sizOutPaper = {2100, 2970};
+    }
     EXPECT_EQ(GetAutoZoomRatio(nullptr, &block, 0), c.ratio) << c.name;
   }
 }
