@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "layout_geometry.h"
+#include "paper_geometry.h"
 #include "model_info.h"
 #include "oemdev.h"
 
@@ -24,15 +25,6 @@ struct PageSettingsHead {
   uint16_t nMediaType;
 };
 static_assert(sizeof(PageSettingsHead) == 14);
-
-// A model paper row's geometry for the job: size, margins, bands, extra values and their flags.
-struct PaperGeometry {
-  LONG nWidth, nLength;
-  LONG nLeft, nTop, nRight, nBottom;
-  BYTE abEntries[6][20];
-  LONG anValues[4];
-  LONG bMargins, bEntries, bValues;
-};
 
 struct PaperSize32 {
   LONG cx, cy;
