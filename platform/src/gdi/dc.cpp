@@ -111,7 +111,10 @@ QVAPI HDC WINAPI CreateCompatibleDC(HDC hdc) {
   return (HDC)add_object(dc);
 }
 
-QVAPI HDC WINAPI CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR, const DEVMODEW *pdm) {
+namespace {
+
+// A DC or an information context (which only answers questions: the driver is told so at CREATEDCPRE).
+HDC create_dc(LPCWSTR driver, LPCWSTR device, const DEVMODEW *pdm, bool info_only) {
   bool display = (driver && qv::iequals(qv::wview(driver), u"DISPLAY")) ||
                  (!driver && device && qv::iequals(qv::wview(device), u"DISPLAY")) ||
                  (driver && qv::iequals(qv::wview(driver), u"\\\\.\\DISPLAY1"));
@@ -119,7 +122,7 @@ QVAPI HDC WINAPI CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR, const DEVMOD
   bool printer = !display && device && (!driver || qv::iequals(qv::wview(driver), u"WINSPOOL"));
   if (printer) {
     auto h = (HDC)add_object(new_dc(DcKind::display));
-    if (!qv::ddi::attach_printer_device(h, device, pdm, false)) {
+    if (!qv::ddi::attach_printer_device(h, device, pdm, info_only)) {
       DWORD error = GetLastError();
       DeleteDC(h);
       SetLastError(error);
@@ -134,8 +137,14 @@ QVAPI HDC WINAPI CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR, const DEVMOD
   return (HDC)add_object(new_dc(DcKind::display));
 }
 
-QVAPI HDC WINAPI CreateICW(LPCWSTR driver, LPCWSTR device, LPCWSTR port, const DEVMODEW *pdm) {
-  HDC h = CreateDCW(driver, device, port, pdm);
+}  // namespace
+
+QVAPI HDC WINAPI CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR, const DEVMODEW *pdm) {
+  return create_dc(driver, device, pdm, false);
+}
+
+QVAPI HDC WINAPI CreateICW(LPCWSTR driver, LPCWSTR device, LPCWSTR, const DEVMODEW *pdm) {
+  HDC h = create_dc(driver, device, pdm, true);
   if (auto dc = find_dc(h)) dc->dc_kind = DcKind::info;
   return h;
 }

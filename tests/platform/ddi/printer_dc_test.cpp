@@ -109,6 +109,15 @@ TEST_F(PrinterDc, TheUiDriverCanChooseTheDevmode) {
   EXPECT_EQ(log[4], "DrvEnablePDEV QV Test Printer copies=5 caps=320 devinfo=312");
 }
 
+TEST_F(PrinterDc, AnInformationContextTellsTheUiDriverSo) {
+  HDC ic = CreateICW(u"WINSPOOL", spltest::kPrinter, nullptr, nullptr);
+  ASSERT_NE(ic, nullptr) << GetLastError();
+  DeleteDC(ic);
+  std::vector<std::string> log = driver_log();
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log[1], "event 1 no-dc WINSPOOL QV Test Printer ic");
+}
+
 TEST_F(PrinterDc, AFailingDocumentEventStopsTheStep) {
   configure("fail 1\n");
   EXPECT_EQ(create(), nullptr);

@@ -419,7 +419,7 @@ QV_EXPORT INT WINAPI DrvDocumentEvent(HANDLE, HDC hdc, INT esc, ULONG cbIn, PVOI
   std::string line = "event " + std::to_string(esc) + (hdc ? " dc" : " no-dc");
   if (esc == DOCUMENTEVENT_CREATEDCPRE && cbIn >= sizeof(DOCEVENT_CREATEDCPRE)) {
     auto *pre = static_cast<DOCEVENT_CREATEDCPRE *>(pvIn);
-    line += " " + narrow(pre->pszDriver) + " " + narrow(pre->pszDevice);
+    line += " " + narrow(pre->pszDriver) + " " + narrow(pre->pszDevice) + (pre->bIC ? " ic" : "");
   }
   if (esc == DOCUMENTEVENT_STARTDOCPRE && pvIn) line += " " + narrow((*static_cast<DOCINFOW **>(pvIn))->lpszDocName);
   if (esc == DOCUMENTEVENT_STARTDOCPOST && pvIn) line += " job=" + std::to_string(*static_cast<DWORD *>(pvIn));
