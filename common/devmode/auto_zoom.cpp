@@ -26,12 +26,12 @@ LONG GetAutoZoomRatio(const DEVMODEW *dm, const OEMDEV *block, ULONG_PTR) {
   if (!GetPaperDimensions(dm, block, nullptr, 0, block->nPaperSize, 0, &doc.width, &doc.length, &doc.left, &doc.top,
                           &doc.right, &doc.bottom))
     return 100;
-  if (block->nOutPaperSize == kOutPaperMapped) return 100;
+  if (block->nOutPaperSize == kOutDoubleSize) return 100;
   PaperGeometry layout{};
   if (GetLayoutOutputPaper(info, block, &layout)) {
     out = {layout.nWidth, layout.nLength, layout.nLeft, layout.nTop, layout.nRight, layout.nBottom};
   } else {
-    if (block->nOutPaperSize == kOutPaperSameAsDocument || block->nOutPaperSize == kOutPaperSameAsDocument2)
+    if (block->nOutPaperSize == kOutSameAsPaper || block->nOutPaperSize == kOutSameAsPaper2)
       return 100;
     if (!GetPaperDimensions(dm, block, nullptr, 0, block->nOutPaperSize, 1, &out.width, &out.length, &out.left,
                             &out.top, &out.right, &out.bottom))

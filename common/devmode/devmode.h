@@ -18,6 +18,7 @@
 
 #include "model_info.h"
 #include "oemdev.h"
+#include "paper_codes.h"
 
 constexpr WORD kDevModeDriverVersion = 0x100;
 constexpr WORD kDevModeDriverExtra = 7412;
@@ -31,14 +32,10 @@ constexpr std::size_t kDevModeChecksumAt = 7620;
 constexpr std::size_t kDevModeCheckAt = 7624;
 constexpr std::size_t kFullDevModeSettingsAt = 7640;
 
-// Paper codes shared by dmPaperSize and nPaperSize; sizes are tenths of a millimetre.
-constexpr SHORT kPaperUserDefined = 256;
+// The held paper codes of the paper list (the others are in paper_codes.h); sizes are tenths of a millimetre.
 constexpr SHORT kPaperCustomFirst = 512;
 constexpr SHORT kPaperCustomLast = 522;
 constexpr LONG kPaperServerFormBase = 0x1000;  // + n: the n-th spooler form, from 1
-constexpr SHORT kOutPaperSameAsDocument = 356;
-constexpr SHORT kOutPaperSameAsDocument2 = 357;
-constexpr SHORT kOutPaperMapped = 358;
 
 #pragma pack(push, 1)
 

@@ -65,7 +65,7 @@ LONG MatchPaperBySize(const ModelInfo *info, LONG width, LONG length) {
     if (std::labs(row->nLength - length) <= kPaperMatchTolerance &&
         std::labs(row->nWidth - width) <= kPaperMatchTolerance)
       return row->head.nValue;
-  return kPaperUserDefined;
+  return kUserDefinedPaper;
 }
 
 void MergePaper(const ModelInfo *info, DEVMODEW *target, OEMDEV *block, const DEVMODEW &in,
@@ -74,9 +74,9 @@ void MergePaper(const ModelInfo *info, DEVMODEW *target, OEMDEV *block, const DE
   PaperList list(block, settings);
   LONG position = list.find(wanted);
   if (position < 0) return;
-  if (in.dmPaperSize == block->nPaperSize && in.dmPaperSize != kPaperUserDefined) return;
+  if (in.dmPaperSize == block->nPaperSize && in.dmPaperSize != kUserDefinedPaper) return;
   LONG width = 0, length = 0;
-  if (wanted == kPaperUserDefined) {
+  if (wanted == kUserDefinedPaper) {
     width = std::clamp<LONG>(in.dmPaperWidth, info->nUserPaperMinWidth,
                              std::max(info->nUserPaperMinWidth, info->nUserPaperMaxWidth));
     length = std::clamp<LONG>(in.dmPaperLength, info->nUserPaperMinLength,
@@ -92,7 +92,7 @@ void MergePaper(const ModelInfo *info, DEVMODEW *target, OEMDEV *block, const DE
   block->rcMargin = {static_cast<SHORT>(margins[0]), static_cast<SHORT>(margins[1]), static_cast<SHORT>(margins[2]),
                      static_cast<SHORT>(margins[3])};
   if (block->bScaleAuto) block->nScale = static_cast<SHORT>(GetAutoZoomRatio(target, block, 0));
-  if (block->nOutPaperSize == kOutPaperSameAsDocument || block->nOutPaperSize == kOutPaperSameAsDocument2)
+  if (block->nOutPaperSize == kOutSameAsPaper || block->nOutPaperSize == kOutSameAsPaper2)
     block->sizOutPaper = block->sizPaper;
 }
 

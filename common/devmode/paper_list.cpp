@@ -85,7 +85,7 @@ std::optional<std::pair<LONG, LONG>> PaperList::sizeAt(LONG position, const OEMD
   if (position < 0) return std::nullopt;
   if (position < modelCount_) {
     const PaperSizeItem &row = info_->pPaperSize[position];
-    if (row.head.nValue == kPaperUserDefined && block)
+    if (row.head.nValue == kUserDefinedPaper && block)
       return std::pair<LONG, LONG>{LONG{block->sizInUserDefPaperMM.cx}, LONG{block->sizInUserDefPaperMM.cy}};
     return std::pair<LONG, LONG>{row.nWidth, row.nLength};
   }
@@ -139,7 +139,7 @@ BOOL GetPaperDimensions(const DEVMODEW *, const OEMDEV *block, const DeviceSetti
   if (!block || !info) return FALSE;
   LONG w = 0, l = 0;
   const LONG *margins = info->anUserPaperMargin;
-  if (paperCode == kPaperUserDefined) {
+  if (paperCode == kUserDefinedPaper) {
     const OEMDevSize16 &size = side == 0 ? block->sizInUserDefPaperMM : block->sizOutUserDefPaperMM;
     w = size.cx;
     l = size.cy;
