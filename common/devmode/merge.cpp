@@ -204,7 +204,7 @@ BOOL MergeDevModeBytes(DEVMODEW *target, OEMDEV *block, std::span<const BYTE> in
 
   bool excelKeepsDuplex = false;
   {
-    ScopedPrinter printer(printerName);
+    auto printer = OpenPrinterForCall(printerName);
     excelKeepsDuplex = printer.get() && GetExcelJobCtrl(printer.get(), info) != 0 &&
                        BlockRecordsExcel(*block);
   }

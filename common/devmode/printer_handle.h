@@ -3,18 +3,10 @@
 
 #include <windows.h>
 
-class ScopedPrinter {
- public:
-  explicit ScopedPrinter(LPCWSTR name) {
-    if (name && !OpenPrinterW(const_cast<LPWSTR>(name), &handle_, nullptr)) handle_ = nullptr;
-  }
-  ~ScopedPrinter() {
-    if (handle_) ClosePrinter(handle_);
-  }
-  ScopedPrinter(const ScopedPrinter &) = delete;
-  ScopedPrinter &operator=(const ScopedPrinter &) = delete;
-  HANDLE get() const { return handle_; }
+#include "user_key.h"
 
- private:
-  HANDLE handle_ = nullptr;
-};
+inline qv::stores::ScopedPrinter OpenPrinterForCall(LPCWSTR name) {
+  HANDLE handle = nullptr;
+  if (name && !OpenPrinterW(const_cast<LPWSTR>(name), &handle, nullptr)) handle = nullptr;
+  return qv::stores::ScopedPrinter(handle);
+}

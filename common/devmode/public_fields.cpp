@@ -79,7 +79,7 @@ BOOL WINAPI Prc_UpdateCmnDModeArea(DEVMODEW *dm, OEMDEV *block, const DeviceSett
   dm->dmPrintQuality = block->nResoH;
   dm->dmColor = (model.info && model.info->byDmColor == 2) ? DMCOLOR_MONOCHROME : DMCOLOR_COLOR;
 
-  ScopedPrinter printer(printerName);
+  auto printer = OpenPrinterForCall(printerName);
   LONG excel = GetExcelJobCtrl(printer.get(), model.info);
   if (IsHostExcel() && excel != 0 && model.defaultBlock)
     dm->dmDuplex = DuplexFromDefaults(model.info, *model.defaultBlock);

@@ -63,7 +63,7 @@ void ForceMonoSettings(OEMDEV *block) {
 }
 
 BOOL IsMonoDriver(HANDLE printer, LPCWSTR printerName) {
-  ScopedPrinter opened(printer ? nullptr : printerName);
+  auto opened = OpenPrinterForCall(printer ? nullptr : printerName);
   HANDLE h = printer ? printer : opened.get();
   if (!h) return FALSE;
   DWORD needed = 0;
@@ -86,7 +86,7 @@ BOOL WINAPI Prc_ResetDocDMode(DEVMODEW *dm, OEMDEV *block, ULONG_PTR, LPCWSTR pr
       *block = model.defaultBlock ? *model.defaultBlock : GetOEMDevTemplate();
     }
     if (IsMonoDriver(nullptr, printerName)) ForceMonoSettings(block);
-    ScopedPrinter printer(printerName);
+    auto printer = OpenPrinterForCall(printerName);
     if (printer.get()) ApplyEasySetFirstBlock(printer.get(), block);
   }
   if (dm && block) Prc_UpdateCmnDModeArea(dm, block, nullptr, 0, printerName);
