@@ -321,7 +321,7 @@ TEST_F(PrinterDrawing, OutsideAPageNothingReachesTheDriver) {
 }  // namespace
 
 // ---- Image sources in their own format ------------------------------------------------------------------
-// A driver gets an image's source as the image holds it: indices with the colour table in the XLATEOBJ's
+// A driver gets an image's source (StretchDIBits, SetDIBitsToDevice) as the image holds it: indices with the colour table in the XLATEOBJ's
 // table (as long as the format has indices), direct colours as they are, rows bottom-up (negative lDelta) or top-down as the DIB lies.
 
 struct DibWithColors {
@@ -381,8 +381,9 @@ TEST_F(PrinterDrawing, ImageSourcesKeepTheirFormatAndPalette) {
     const auto *bmi = reinterpret_cast<const BITMAPINFO *>(&dib);
     ASSERT_GT(StretchDIBits(dc, 0, 0, c.width, 2, c.xs, 0, c.width, 2, c.bits.data(), bmi, DIB_RGB_COLORS, SRCCOPY),
               0);
-    std::string rect = "0,0," + std::to_string(c.width) + ",2";
-    EXPECT_EQ(driver_log(), (std::vector<std::string>{"DrvCopyBits " + rect + " src=" + c.expected + " clip=all"}));
+    ASSERT_EQ(SetDIBitsToDevice(dc, 0, 0, c.width, 2, c.xs, 0, 0, 2, c.bits.data(), bmi, DIB_RGB_COLORS), 2);
+    std::string call = "DrvCopyBits 0,0," + std::to_string(c.width) + ",2 src=" + c.expected + " clip=all";
+    EXPECT_EQ(driver_log(), (std::vector<std::string>{call, call}));
   }
 }
 
@@ -412,6 +413,27 @@ TEST_F(PrinterDrawing, MemoryBitmapsArriveIndexedAndTheEngineTranslatesThem) {
                               "DrvCopyBits 10,10,14,11 src=4x1:0000FF 0000FF FF0000 FF0000 bpp=24 delta=12 xo=0/0 "
                               "table=0 palette=0 raw=0000FF 0000FF FF0000 FF0000 clip=all",
                           }));
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  DeleteObject(bm);
+}
+
+// A monochrome bitmap stays 1 bit: its 0 bits stand for the destination's text colour, its 1 bits for the
+// background colour, and that is the source palette the driver reads.
+TEST_F(PrinterDrawing, MonochromeBitmapsArriveAsOneBitInTextAndBackgroundColours) {
+  HDC dc = page(kAllHooks);
+  configure("hooks " + std::to_string(kAllHooks) + "\nsources 1\n");
+  const BYTE row[2] = {0x40, 0};  // 0 1 0
+  HBITMAP bm = CreateBitmap(3, 1, 1, 1, row);
+  ASSERT_NE(bm, nullptr);
+  HDC mem = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(mem, bm);
+  SetTextColor(dc, RGB(255, 0, 0));
+  SetBkColor(dc, RGB(0, 0, 255));
+  EXPECT_TRUE(BitBlt(dc, 0, 0, 3, 1, mem, 0, 0, SRCCOPY));
+  EXPECT_EQ(driver_log(), (std::vector<std::string>{"DrvCopyBits 0,0,3,1 src=3x1:FF0000 0000FF FF0000 bpp=1 "
+                                                    "delta=4 xo=2/1 table=2 palette=2 raw=000000 000001 000000 "
+                                                    "clip=all"}));
   SelectObject(mem, old);
   DeleteDC(mem);
   DeleteObject(bm);
