@@ -81,6 +81,9 @@ class QV_PLATFORM_API XlateObject : public XLATEOBJ {
   XlateObject(const XlateObject &) = delete;
   XlateObject &operator=(const XlateObject &) = delete;
   ULONG translate(ULONG color) const;
+  // XLATEOBJ_cGetPalette: the entries of the source (XO_SRCPALETTE) or target palette, or their channel
+  // masks (XO_SRCBITFIELDS, XO_DESTBITFIELDS); how many there are when `out` is NULL.
+  ULONG palette_entries(ULONG which, ULONG count, ULONG *out) const;
 
  private:
   std::vector<ULONG> table_;

@@ -40,6 +40,15 @@ QV_PLATFORM_API void set_icon_image_source(IconImageSource source);
 struct DeviceImage {
   int width = 0, height = 0;
   std::vector<uint32_t> pixels;
+  // The same image in its source's own format, when the source had one (bpp 0: only `pixels`): rows of
+  // `stride` bytes in memory order, last image row first when `bottom_up`; `colors` (0x00RRGGBB) for
+  // 1/4/8 bits, channel `masks` (red, green, blue) for 16/32 bits.
+  int bpp = 0;
+  bool bottom_up = false;
+  int stride = 0;
+  std::vector<uint8_t> bits;
+  std::vector<uint32_t> colors;
+  uint32_t masks[3] = {0, 0, 0};
 };
 
 struct DevicePen {

@@ -62,14 +62,79 @@ ULONG device_color(const Call &c, COLORREF rgb) {
 }
 
 // An engine bitmap holding an image, deleted with the holder.
+void copy_pixels(SURFOBJ *so, const gdi::DeviceImage &img) {
+  if (!so) return;
+  for (int y = 0; y < img.height; ++y)
+    std::memcpy(static_cast<BYTE *>(so->pvScan0) + ptrdiff_t(y) * so->lDelta,
+                img.pixels.data() + size_t(y) * size_t(img.width), size_t(img.width) * 4);
+}
+
 class ImageSurface : public TempBitmap {
  public:
   explicit ImageSurface(const gdi::DeviceImage &img) : TempBitmap(img.width, img.height, BMF_32BPP) {
-    if (!get()) return;
-    for (int y = 0; y < img.height; ++y)
-      std::memcpy(static_cast<BYTE *>(get()->pvScan0) + ptrdiff_t(y) * get()->lDelta,
-                  img.pixels.data() + size_t(y) * size_t(img.width), size_t(img.width) * 4);
+    copy_pixels(get(), img);
   }
+};
+
+ULONG bitmap_format(int bpp) {
+  switch (bpp) {
+    case 1: return BMF_1BPP;
+    case 4: return BMF_4BPP;
+    case 8: return BMF_8BPP;
+    case 16: return BMF_16BPP;
+    case 24: return BMF_24BPP;
+    case 32: return BMF_32BPP;
+    default: return 0;
+  }
+}
+
+// The palette an image's values are read in: its colour table, or its channels.
+HPALETTE source_palette(const gdi::DeviceImage &img) {
+  if (img.bpp <= 8) {
+    std::vector<ULONG> entries;  // palette entries hold red in the low byte
+    for (uint32_t c : img.colors) entries.push_back((c >> 16 & 0xFF) | (c & 0xFF00) | (c & 0xFF) << 16);
+    if (entries.empty()) return nullptr;
+    return EngCreatePalette(PAL_INDEXED, static_cast<ULONG>(entries.size()), entries.data(), 0, 0, 0);
+  }
+  const uint32_t *m = img.masks;
+  bool bgr = img.bpp == 24 || (img.bpp == 32 && m[0] == 0xFF0000 && m[1] == 0xFF00 && m[2] == 0xFF);
+  if (bgr) return EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0);
+  if ((m[0] | m[1] | m[2]) == 0) return nullptr;
+  return EngCreatePalette(PAL_BITFIELDS, 0, nullptr, m[0], m[1], m[2]);
+}
+
+// The source of an image transfer as the driver gets it: an engine bitmap in the image's own format with
+// the XLATEOBJ from its palette to the device's; images without one arrive as 0x00RRGGBB.
+class SourceImage {
+ public:
+  SourceImage(const gdi::DeviceImage &img, HPALETTE device_palette) {
+    HPALETTE target = device_palette ? device_palette : image_palette();
+    ULONG format = bitmap_format(img.bpp);
+    if (format && img.bits.size() >= size_t(img.stride) * size_t(img.height)) palette_ = source_palette(img);
+    if (palette_) {
+      bits_ = img.bits;
+      bitmap_.emplace(img.width, img.height, format, img.stride, !img.bottom_up, bits_.data());
+    } else {
+      bitmap_.emplace(img.width, img.height, BMF_32BPP);
+      copy_pixels(bitmap_->get(), img);
+    }
+    xlo_.emplace(palette_ ? palette_ : image_palette(), target);
+  }
+  ~SourceImage() {
+    xlo_.reset();
+    bitmap_.reset();
+    if (palette_) EngDeletePalette(palette_);
+  }
+  SourceImage(const SourceImage &) = delete;
+  SourceImage &operator=(const SourceImage &) = delete;
+  SURFOBJ *get() const { return bitmap_->get(); }
+  XlateObject *xlate() { return &*xlo_; }
+
+ private:
+  HPALETTE palette_ = nullptr;
+  std::vector<uint8_t> bits_;
+  std::optional<TempBitmap> bitmap_;
+  std::optional<XlateObject> xlo_;
 };
 
 BrushObject brush_object(const Call &c, const gdi::DeviceBrush &b) {
@@ -340,9 +405,9 @@ bool PrinterOutput::draw_blit(const RECT &dst, const gdi::DeviceImage *src, DWOR
       return f(so, nullptr, nullptr, &*co, nullptr, &d, nullptr, nullptr, pbo, &org, rop4);
     return EngBitBlt(so, nullptr, nullptr, &*co, nullptr, &d, nullptr, nullptr, pbo, &org, rop4);
   }
-  ImageSurface image(*src);
+  SourceImage image(*src, c.target().dev.hpalDefault);
   if (!image.get()) return false;
-  XlateObject xlo(image_palette(), c.target().dev.hpalDefault);
+  XlateObject &xlo = *image.xlate();
   POINTL from{0, 0};
   RECTL s{0, 0, src->width, src->height};
   bool copy = code == 0xCC;

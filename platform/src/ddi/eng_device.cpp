@@ -71,6 +71,11 @@ TempBitmap::TempBitmap(LONG width, LONG height, ULONG format) {
   if (hb_) so_ = EngLockSurface(reinterpret_cast<HSURF>(hb_));
 }
 
+TempBitmap::TempBitmap(LONG width, LONG height, ULONG format, LONG stride, bool top_down, void *bits) {
+  hb_ = EngCreateBitmap(SIZEL{width, height}, stride, format, top_down ? BMF_TOPDOWN : 0, bits);
+  if (hb_) so_ = EngLockSurface(reinterpret_cast<HSURF>(hb_));
+}
+
 TempBitmap::~TempBitmap() {
   if (so_) EngUnlockSurface(so_);
   if (hb_) EngDeleteSurface(reinterpret_cast<HSURF>(hb_));

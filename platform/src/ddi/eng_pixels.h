@@ -40,6 +40,8 @@ BYTE rop3_of_mix(MIX mix);
 class TempBitmap {
  public:
   TempBitmap(LONG width, LONG height, ULONG format);
+  // Over pixels the caller keeps: rows of `stride` bytes, the first one the top row when `top_down`.
+  TempBitmap(LONG width, LONG height, ULONG format, LONG stride, bool top_down, void *bits);
   ~TempBitmap();
   TempBitmap(const TempBitmap &) = delete;
   TempBitmap &operator=(const TempBitmap &) = delete;

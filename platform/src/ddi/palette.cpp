@@ -1,4 +1,5 @@
 // Engine palettes and the XLATEOBJ that translates colours between two of them.
+#include <algorithm>
 #include <bit>
 #include <limits>
 
@@ -76,6 +77,12 @@ bool valid_mode(ULONG mode) {
   return mode == PAL_INDEXED || mode == PAL_BITFIELDS || mode == PAL_RGB || mode == PAL_BGR;
 }
 
+// Direct-colour palettes that read every value as the same colour: values pass unchanged.
+bool same_format(const Palette &a, const Palette &b) {
+  if (a.mode == PAL_INDEXED || a.mode != b.mode) return false;
+  return a.mode != PAL_BITFIELDS || (a.red == b.red && a.green == b.green && a.blue == b.blue);
+}
+
 }  // namespace
 
 Palette *find_palette(HPALETTE hpal) { return palettes().find(reinterpret_cast<uintptr_t>(hpal)); }
@@ -85,7 +92,7 @@ XlateObject::XlateObject(HPALETTE source, HPALETTE target) : XLATEOBJ{}, source_
   Palette *dst = find_palette(target);
   iSrcType = src ? static_cast<USHORT>(src->mode) : 0;
   iDstType = dst ? static_cast<USHORT>(dst->mode) : 0;
-  if (!src || !dst || source == target) {
+  if (!src || !dst || source == target || same_format(*src, *dst)) {
     flXlate = XO_TRIVIAL;
     return;
   }
@@ -105,6 +112,23 @@ ULONG XlateObject::translate(ULONG color) const {
   Palette *dst = find_palette(target_);
   if (!src || !dst) return color;
   return from_rgb(*dst, to_rgb(*src, color));
+}
+
+ULONG XlateObject::palette_entries(ULONG which, ULONG count, ULONG *out) const {
+  bool source = which == XO_SRCPALETTE || which == XO_SRCBITFIELDS;
+  bool fields = which == XO_SRCBITFIELDS || which == XO_DESTBITFIELDS;
+  if (!source && which != XO_DESTPALETTE && !fields) return 0;
+  Palette *p = find_palette(source ? source_ : target_);
+  if (!p) return 0;
+  std::vector<ULONG> entries;
+  if (fields && p->mode == PAL_BITFIELDS) entries = {p->red, p->green, p->blue};
+  if (fields && p->mode == PAL_BGR) entries = {0xFF0000, 0x00FF00, 0x0000FF};
+  if (fields && p->mode == PAL_RGB) entries = {0x0000FF, 0x00FF00, 0xFF0000};
+  if (!fields && p->mode == PAL_INDEXED) entries = p->colors;
+  if (!out) return static_cast<ULONG>(entries.size());
+  ULONG n = std::min<ULONG>(count, static_cast<ULONG>(entries.size()));
+  std::copy(entries.begin(), entries.begin() + n, out);
+  return n;
 }
 
 }  // namespace qv::ddi
@@ -132,4 +156,9 @@ QVAPI BOOL WINAPI EngDeletePalette(HPALETTE hpal) {
 QVAPI ULONG WINAPI XLATEOBJ_iXlate(XLATEOBJ *pxlo, ULONG iColor) {
   if (!pxlo) return iColor;
   return static_cast<qv::ddi::XlateObject *>(pxlo)->translate(iColor);
+}
+
+QVAPI ULONG WINAPI XLATEOBJ_cGetPalette(XLATEOBJ *pxlo, ULONG iPal, ULONG cPal, ULONG *pPal) {
+  if (!pxlo) return 0;
+  return static_cast<qv::ddi::XlateObject *>(pxlo)->palette_entries(iPal, cPal, pPal);
 }

@@ -97,12 +97,48 @@ DeviceImage source_image(const Source &src, bool flip_x, bool flip_y, COLORREF t
   return img;
 }
 
+// The source rectangle in the source's own format, when it is whole pixels inside the surface and lands
+// unmirrored: a driver gets an indexed image as indices with its colour table, not grown to 32 bits.
+void keep_source_format(DeviceImage &img, const Source &src, bool flipped, COLORREF text, COLORREF bk) {
+  const Surface &s = *src.surf;
+  int x0 = (int)src.x, y0 = (int)src.y, w = (int)src.w, h = (int)src.h;
+  bool whole = x0 == src.x && y0 == src.y && w == src.w && h == src.h && w > 0 && h > 0;
+  bool inside = x0 >= 0 && y0 >= 0 && x0 + w <= s.width && y0 + h <= s.height;
+  bool known = s.bpp == 1 || s.bpp == 4 || s.bpp == 8 || s.bpp == 16 || s.bpp == 24 || s.bpp == 32;
+  if (flipped || !whole || !inside || !known || !s.bits) return;
+  img.bpp = s.bpp;
+  img.bottom_up = s.bottom_up;
+  img.stride = dib_stride(w, s.bpp);
+  img.bits.assign((size_t)img.stride * (size_t)h, 0);
+  for (int row = 0; row < h; ++row) {
+    uint8_t *out = img.bits.data() + (size_t)(s.bottom_up ? h - 1 - row : row) * (size_t)img.stride;
+    for (int col = 0; col < w; ++col) {
+      uint32_t v = s.raw(x0 + col, y0 + row);
+      if (s.bpp < 8) {
+        int per = 8 / s.bpp, shift = 8 - s.bpp * (col % per + 1);
+        out[col / per] = (uint8_t)(out[col / per] | (v << shift));
+      } else {
+        for (int b = 0; b < s.bpp / 8; ++b) out[col * (s.bpp / 8) + b] = (uint8_t)(v >> (8 * b));
+      }
+    }
+  }
+  auto rgb = [](COLORREF c) { return (uint32_t)GetRValue(c) << 16 | (uint32_t)GetGValue(c) << 8 | GetBValue(c); };
+  if (s.mono_ddb) {
+    img.colors = {rgb(text), rgb(bk)};  // a monochrome bitmap's 0 bits take the text colour, 1 bits the background
+  } else {
+    for (const RGBQUAD &q : s.colors) img.colors.push_back(rgb(RGB(q.rgbRed, q.rgbGreen, q.rgbBlue)));
+  }
+  if (s.bpp <= 8) img.colors.resize(std::min<size_t>(img.colors.size(), (size_t)1 << s.bpp));
+  std::copy(s.masks, s.masks + 3, img.masks);
+}
+
 BOOL blit_to_device(Dc &dc, RECT dst, const Source *src, DWORD rop) {
   if (!src) return device_blit(dc, dst, nullptr, rop, dc.st.brush);
   bool flip_x = (src->w < 0) != (dst.right < dst.left), flip_y = (src->h < 0) != (dst.bottom < dst.top);
-  DeviceImage img = source_image(*src, flip_x, flip_y, resolve_color(dc, dc.st.text_color),
-                                 resolve_color(dc, dc.st.bk_color));
+  COLORREF text = resolve_color(dc, dc.st.text_color), bk = resolve_color(dc, dc.st.bk_color);
+  DeviceImage img = source_image(*src, flip_x, flip_y, text, bk);
   if (img.width == 0 || img.height == 0) return TRUE;
+  keep_source_format(img, *src, flip_x || flip_y, text, bk);
   return device_blit(dc, dst, &img, rop, dc.st.brush);
 }
 

@@ -319,3 +319,122 @@ TEST_F(PrinterDrawing, OutsideAPageNothingReachesTheDriver) {
 }
 
 }  // namespace
+
+// ---- Image sources in their own format ------------------------------------------------------------------
+// A driver gets an image's source (StretchDIBits, SetDIBitsToDevice) as the image holds it: indices with the colour table in the XLATEOBJ's
+// table (as long as the format has indices), direct colours as they are, rows bottom-up (negative lDelta) or top-down as the DIB lies.
+
+struct DibWithColors {
+  BITMAPINFOHEADER h{};
+  RGBQUAD colors[256]{};
+};
+
+struct SourceCase {
+  const char *name;
+  WORD bpp;
+  LONG height;  // negative: top-down
+  std::vector<RGBQUAD> colors;
+  std::vector<uint8_t> bits;  // rows in memory order
+  int xs, width;              // the source rectangle's columns
+  std::string expected;
+};
+
+constexpr RGBQUAD kBlack{0, 0, 0, 0}, kRed{0, 0, 255, 0}, kGreen{0, 255, 0, 0}, kBlue{255, 0, 0, 0};
+
+const std::vector<SourceCase> &source_cases() {
+  static const std::vector<SourceCase> cases = {
+      {"1 bit top-down", 1, -2, {kBlack, kRed}, {0xA0, 0, 0, 0, 0x50, 0, 0, 0}, 0, 4,
+       "4x2:FF0000 000000 FF0000 000000 bpp=1 delta=4 xo=2/1 table=2 palette=2 raw=000001 000000 000001 000000"},
+      {"1 bit bottom-up", 1, 2, {kBlack, kRed}, {0xA0, 0, 0, 0, 0x50, 0, 0, 0}, 0, 4,
+       "4x2:000000 FF0000 000000 FF0000 bpp=1 delta=-4 xo=2/1 table=2 palette=2 raw=000000 000001 000000 000001"},
+      {"1 bit from column 1", 1, -2, {kBlack, kRed}, {0xA0, 0, 0, 0, 0x50, 0, 0, 0}, 1, 3,
+       "3x2:000000 FF0000 000000 bpp=1 delta=4 xo=2/1 table=2 palette=2 raw=000000 000001 000000"},
+      {"4 bits top-down", 4, -2, {kBlack, kRed, kGreen, kBlue}, {0x12, 0x30, 0, 0, 0, 0, 0, 0}, 0, 4,
+       "4x2:FF0000 00FF00 0000FF 000000 bpp=4 delta=4 xo=2/1 table=16 palette=16 raw=000001 000002 000003 000000"},
+      {"4 bits bottom-up", 4, 2, {kBlack, kRed, kGreen, kBlue}, {0, 0, 0, 0, 0x12, 0x30, 0, 0}, 0, 4,
+       "4x2:FF0000 00FF00 0000FF 000000 bpp=4 delta=-4 xo=2/1 table=16 palette=16 raw=000001 000002 000003 000000"},
+      {"4 bits from column 1", 4, -2, {kBlack, kRed, kGreen, kBlue}, {0x12, 0x30, 0, 0, 0, 0, 0, 0}, 1, 3,
+       "3x2:00FF00 0000FF 000000 bpp=4 delta=4 xo=2/1 table=16 palette=16 raw=000002 000003 000000"},
+      {"8 bits bottom-up", 8, 2, {kBlack, kRed, kGreen}, {0, 0, 0, 0, 2, 1, 0, 2}, 0, 4,
+       "4x2:00FF00 FF0000 000000 00FF00 bpp=8 delta=-4 xo=2/1 table=256 palette=256 raw=000002 000001 000000 000002"},
+      {"16 bits top-down", 16, -2, {}, {0x00, 0x7C, 0xE0, 0x03, 0x1F, 0x00, 0xFF, 0x7F, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 4,
+       "4x2:FF0000 00FF00 0000FF FFFFFF bpp=16 delta=8 xo=0/2 table=0 palette=0 raw=007C00 0003E0 00001F 007FFF"},
+      {"24 bits bottom-up", 24, 2, {}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 0, 255, 0, 255, 0, 0, 1, 2, 3},
+       0, 4, "4x2:FF0000 00FF00 0000FF 030201 bpp=24 delta=-12 xo=1/8 table=0 palette=0 raw=FF0000 00FF00 0000FF 030201"},
+      {"32 bits top-down", 32, -2, {},
+       {0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 1, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 4,
+       "4x2:FF0000 00FF00 0000FF 030201 bpp=32 delta=16 xo=1/8 table=0 palette=0 raw=FF0000 00FF00 0000FF 030201"},
+  };
+  return cases;
+}
+
+TEST_F(PrinterDrawing, ImageSourcesKeepTheirFormatAndPalette) {
+  HDC dc = page(kAllHooks);
+  configure("hooks " + std::to_string(kAllHooks) + "\nsources 1\n");
+  for (const SourceCase &c : source_cases()) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(qvtest::root() / "ddi-driver.log", std::ios::trunc);
+    DibWithColors dib;
+    dib.h = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 4, c.height, 1, c.bpp, BI_RGB, 0, 0, 0,
+                             static_cast<DWORD>(c.colors.size()), 0};
+    std::copy(c.colors.begin(), c.colors.end(), dib.colors);
+    const auto *bmi = reinterpret_cast<const BITMAPINFO *>(&dib);
+    ASSERT_GT(StretchDIBits(dc, 0, 0, c.width, 2, c.xs, 0, c.width, 2, c.bits.data(), bmi, DIB_RGB_COLORS, SRCCOPY),
+              0);
+    ASSERT_EQ(SetDIBitsToDevice(dc, 0, 0, c.width, 2, c.xs, 0, 0, 2, c.bits.data(), bmi, DIB_RGB_COLORS), 2);
+    std::string call = "DrvCopyBits 0,0," + std::to_string(c.width) + ",2 src=" + c.expected + " clip=all";
+    EXPECT_EQ(driver_log(), (std::vector<std::string>{call, call}));
+  }
+}
+
+// A bitmap selected into a memory DC reaches the driver the same way, and the engine's own copy, where the
+// driver hands it back, reads the indices through the translation.
+TEST_F(PrinterDrawing, MemoryBitmapsArriveIndexedAndTheEngineTranslatesThem) {
+  HDC dc = page(HOOK_BITBLT);
+  configure("hooks " + std::to_string(HOOK_BITBLT) + "\nsources 1\n");
+  DibWithColors dib;
+  dib.h = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 2, -1, 1, 8, BI_RGB, 0, 0, 0, 3, 0};
+  dib.colors[0] = kBlack;
+  dib.colors[1] = kRed;
+  dib.colors[2] = kBlue;
+  void *bits = nullptr;
+  HBITMAP bm = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO *>(&dib), DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(bm, nullptr);
+  static_cast<uint8_t *>(bits)[0] = 2;
+  static_cast<uint8_t *>(bits)[1] = 1;
+  HDC mem = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(mem, bm);
+  EXPECT_TRUE(BitBlt(dc, 5, 5, 2, 1, mem, 0, 0, SRCCOPY));
+  // Stretched and unhooked, the engine composes the image in the device's format and copies it in.
+  EXPECT_TRUE(StretchBlt(dc, 10, 10, 4, 1, mem, 0, 0, 2, 1, SRCCOPY));
+  EXPECT_EQ(driver_log(), (std::vector<std::string>{
+                              "DrvBitBlt 5,5,7,6 rop=00CCCC src=2x1:0000FF FF0000 bpp=8 delta=4 xo=2/1 table=256 "
+                              "palette=256 raw=000002 000001 brush=none clip=all",
+                              "DrvCopyBits 10,10,14,11 src=4x1:0000FF 0000FF FF0000 FF0000 bpp=24 delta=12 xo=0/0 "
+                              "table=0 palette=0 raw=0000FF 0000FF FF0000 FF0000 clip=all",
+                          }));
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  DeleteObject(bm);
+}
+
+// A monochrome bitmap stays 1 bit: its 0 bits stand for the destination's text colour, its 1 bits for the
+// background colour, and that is the source palette the driver reads.
+TEST_F(PrinterDrawing, MonochromeBitmapsArriveAsOneBitInTextAndBackgroundColours) {
+  HDC dc = page(kAllHooks);
+  configure("hooks " + std::to_string(kAllHooks) + "\nsources 1\n");
+  const BYTE row[2] = {0x40, 0};  // 0 1 0
+  HBITMAP bm = CreateBitmap(3, 1, 1, 1, row);
+  ASSERT_NE(bm, nullptr);
+  HDC mem = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(mem, bm);
+  SetTextColor(dc, RGB(255, 0, 0));
+  SetBkColor(dc, RGB(0, 0, 255));
+  EXPECT_TRUE(BitBlt(dc, 0, 0, 3, 1, mem, 0, 0, SRCCOPY));
+  EXPECT_EQ(driver_log(), (std::vector<std::string>{"DrvCopyBits 0,0,3,1 src=3x1:FF0000 0000FF FF0000 bpp=1 "
+                                                    "delta=4 xo=2/1 table=2 palette=2 raw=000000 000001 000000 "
+                                                    "clip=all"}));
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  DeleteObject(bm);
+}

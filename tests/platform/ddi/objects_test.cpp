@@ -184,6 +184,41 @@ TEST(XlateObj, TranslatesBetweenEnginePalettes) {
   EXPECT_FALSE(EngDeletePalette(mono));
 }
 
+// Direct-colour palettes that read values alike pass them unchanged; the driver reads either side's
+// entries or channel masks back, or how many there are.
+TEST(XlateObj, SameFormatsAreTrivialAndPalettesReadBack) {
+  ULONG four[] = {RGB(255, 255, 255), RGB(250, 10, 10), RGB(5, 5, 5), RGB(10, 10, 240)};
+  HPALETTE indexed = EngCreatePalette(PAL_INDEXED, 4, four, 0, 0, 0);
+  HPALETTE bgr1 = EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0);
+  HPALETTE bgr2 = EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0);
+  HPALETTE f555 = EngCreatePalette(PAL_BITFIELDS, 0, nullptr, 0x7C00, 0x03E0, 0x001F);
+  HPALETTE f565 = EngCreatePalette(PAL_BITFIELDS, 0, nullptr, 0xF800, 0x07E0, 0x001F);
+  HPALETTE f565b = EngCreatePalette(PAL_BITFIELDS, 0, nullptr, 0xF800, 0x07E0, 0x001F);
+  ASSERT_TRUE(indexed && bgr1 && bgr2 && f555 && f565 && f565b);
+
+  EXPECT_EQ(qv::ddi::XlateObject(bgr1, bgr2).flXlate, FLONG(XO_TRIVIAL));
+  EXPECT_EQ(qv::ddi::XlateObject(f565, f565b).flXlate, FLONG(XO_TRIVIAL));
+  qv::ddi::XlateObject widen(f555, f565);
+  EXPECT_EQ(widen.flXlate, 0u);
+  EXPECT_EQ(XLATEOBJ_iXlate(&widen, 0x7C00), 0xF800u);
+
+  qv::ddi::XlateObject to_bgr(indexed, bgr1);
+  EXPECT_EQ(XLATEOBJ_cGetPalette(&to_bgr, XO_SRCPALETTE, 0, nullptr), 4u);
+  ULONG got[4] = {};
+  EXPECT_EQ(XLATEOBJ_cGetPalette(&to_bgr, XO_SRCPALETTE, 2, got), 2u);  // no more than the buffer holds
+  EXPECT_EQ(got[1], four[1]);
+  EXPECT_EQ(got[2], 0u);
+  EXPECT_EQ(XLATEOBJ_cGetPalette(&to_bgr, XO_DESTPALETTE, 4, got), 0u);  // direct colours have no entries
+  EXPECT_EQ(XLATEOBJ_cGetPalette(&to_bgr, XO_DESTBITFIELDS, 4, got), 3u);
+  EXPECT_EQ(got[0], 0xFF0000u);
+  EXPECT_EQ(XLATEOBJ_cGetPalette(&widen, XO_SRCBITFIELDS, 3, got), 3u);
+  EXPECT_EQ(got[0], 0x7C00u);
+  EXPECT_EQ(got[2], 0x001Fu);
+  EXPECT_EQ(XLATEOBJ_cGetPalette(&to_bgr, 99, 4, got), 0u);
+
+  for (HPALETTE p : {indexed, bgr1, bgr2, f555, f565, f565b}) EXPECT_TRUE(EngDeletePalette(p));
+}
+
 TEST(XformObj, AppliesMatrixAndInverseInBothUnits) {
   qv::ddi::XformObject x(XFORML{2, 0, 0, 3, 10, -5});  // 2x, 3y, then move
   EXPECT_EQ(XFORMOBJ_iGetXform(&x, nullptr), ULONG(GX_SCALE));

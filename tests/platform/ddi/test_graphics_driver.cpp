@@ -214,18 +214,45 @@ std::string brush_text(BRUSHOBJ *pbo) {
   return r ? "pattern:" + std::to_string(r[0]) + ":" + hex(r[1]) : "unrealized";
 }
 
-// The first pixels of a 24- or 32-bit source, translated to device colours.
+ULONG source_bits(const SURFOBJ &so) {
+  switch (so.iBitmapFormat) {
+    case BMF_1BPP: return 1;
+    case BMF_4BPP: return 4;
+    case BMF_8BPP: return 8;
+    case BMF_16BPP: return 16;
+    case BMF_24BPP: return 24;
+    default: return 32;
+  }
+}
+
+// One pixel's value as the source holds it.
+ULONG raw_pixel(const SURFOBJ &so, LONG x, LONG y) {
+  const BYTE *row = static_cast<BYTE *>(so.pvScan0) + y * so.lDelta;
+  ULONG bpp = source_bits(so);
+  if (bpp < 8) return (row[x * bpp / 8] >> (8 - bpp - (x * bpp) % 8)) & ((1u << bpp) - 1);
+  ULONG v = 0;
+  for (ULONG i = 0; i < bpp / 8; ++i) v |= ULONG(row[x * (bpp / 8) + i]) << (8 * i);
+  return v;
+}
+
+// The first pixels of a source, translated to device colours. With "sources 1" in the settings, also the
+// source's format, row step, translation (flXlate/iSrcType, palette size) and the pixels' raw values.
 std::string bits_text(SURFOBJ *src, XLATEOBJ *pxlo, const POINTL *from, LONG count) {
   if (!src || !src->pvScan0) return "none";
   std::string out = std::to_string(src->sizlBitmap.cx) + "x" + std::to_string(src->sizlBitmap.cy) + ":";
   LONG x0 = from ? from->x : 0, y0 = from ? from->y : 0;
-  LONG bytes = src->iBitmapFormat == BMF_24BPP ? 3 : 4;
-  const BYTE *row = static_cast<BYTE *>(src->pvScan0) + y0 * src->lDelta;
+  std::string raw;
   for (LONG i = 0; i < count && x0 + i < src->sizlBitmap.cx; ++i) {
-    const BYTE *p = row + (x0 + i) * bytes;
-    out += (i ? " " : "") + hex(XLATEOBJ_iXlate(pxlo, ULONG(p[0]) | ULONG(p[1]) << 8 | ULONG(p[2]) << 16));
+    ULONG v = raw_pixel(*src, x0 + i, y0);
+    out += (i ? " " : "") + hex(XLATEOBJ_iXlate(pxlo, v));
+    raw += (i ? " " : "") + hex(v);
   }
-  return out;
+  if (!setting("sources")) return out;
+  ULONG entries = pxlo ? XLATEOBJ_cGetPalette(pxlo, XO_SRCPALETTE, 0, nullptr) : 0;
+  return out + " bpp=" + std::to_string(source_bits(*src)) + " delta=" + std::to_string(src->lDelta) +
+         " xo=" + std::to_string(pxlo ? pxlo->flXlate : 0) + "/" + std::to_string(pxlo ? pxlo->iSrcType : 0) +
+         " table=" + std::to_string(pxlo && (pxlo->flXlate & XO_TABLE) ? pxlo->cEntries : 0) +
+         " palette=" + std::to_string(entries) + " raw=" + raw;
 }
 
 std::string line_text(const LINEATTRS *la) {
