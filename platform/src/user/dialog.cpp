@@ -15,21 +15,6 @@
 #include "win/resources.h"
 
 namespace qv::user {
-namespace {
-
-LPCWSTR stock_class(WORD atom) {
-  switch (atom) {
-    case 0x80: return u"Button";
-    case 0x81: return u"Edit";
-    case 0x82: return u"Static";
-    case 0x83: return u"ListBox";
-    case 0x84: return u"ScrollBar";
-    case 0x85: return u"ComboBox";
-  }
-  return nullptr;
-}
-
-}  // namespace
 
 DialogState::~DialogState() {
   if (font) DeleteObject(font);
@@ -60,8 +45,8 @@ RECT to_pixels(SIZE bu, short x, short y, short cx, short cy) {
 }
 
 HWND create_item(HWND dlg, HINSTANCE inst, const ItemTemplate &it, SIZE bu, HFONT font) {
-  LPCWSTR cls = it.cls.is_ordinal ? stock_class(it.cls.ordinal) : it.cls.text.c_str();
-  if (!cls) return nullptr;
+  LPCWSTR cls = it.cls.is_ordinal ? template_class_name(MAKEINTRESOURCEW(it.cls.ordinal)) : it.cls.text.c_str();
+  if (IS_INTRESOURCE(cls)) return nullptr;  // an atom that names no stock class
   DWORD style = it.style | WS_CHILD;
   DWORD exstyle = it.exstyle | WS_EX_NOPARENTNOTIFY;
   if (qv::iequals(qv::wview(cls), u"Edit") && (style & WS_BORDER)) {

@@ -176,6 +176,11 @@ ATOM add_class(const WNDCLASSEXW &wc, bool system) {
   return c->atom;
 }
 
+
+}  // namespace
+
+ATOM register_system_class(const WNDCLASSEXW &wc) { return add_class(wc, true); }
+
 // Stock classes that dialog templates name by atom.
 LPCWSTR template_class_name(LPCWSTR name) {
   switch (reinterpret_cast<ULONG_PTR>(name)) {
@@ -188,10 +193,6 @@ LPCWSTR template_class_name(LPCWSTR name) {
     default: return name;
   }
 }
-
-}  // namespace
-
-ATOM register_system_class(const WNDCLASSEXW &wc) { return add_class(wc, true); }
 
 }  // namespace qv::user
 

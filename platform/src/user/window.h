@@ -140,6 +140,8 @@ HWND notify_target(HWND control);
 
 // Class registry: the built-in classes register themselves through the public registration API.
 std::shared_ptr<WindowClass> find_class(std::u16string_view name, HINSTANCE instance);
+// The stock class a dialog template names by atom (0x80 Button .. 0x85 ComboBox); other names unchanged.
+LPCWSTR template_class_name(LPCWSTR name);
 
 // Non-client insets for a style: the window rect minus these is the client rect.
 RECT nonclient_insets(DWORD style, DWORD exstyle);
