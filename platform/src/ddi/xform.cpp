@@ -1,26 +1,11 @@
 // XFORMOBJ: applies the world-to-device matrix, or its inverse, to points in whole or 28.4 units.
 #include <cmath>
 
+#include "gdi/gdi_impl.h"
 #include "qv/ddi.h"
 
 namespace qv::ddi {
 namespace {
-
-struct Affine {
-  double m11, m12, m21, m22, dx, dy;
-};
-
-bool invert(const Affine a, Affine &out) {  // by value: out may be a
-  double det = a.m11 * a.m22 - a.m12 * a.m21;
-  if (det == 0.0 || !std::isfinite(det)) return false;
-  out.m11 = a.m22 / det;
-  out.m12 = -a.m12 / det;
-  out.m21 = -a.m21 / det;
-  out.m22 = a.m11 / det;
-  out.dx = -(a.dx * out.m11 + a.dy * out.m21);
-  out.dy = -(a.dx * out.m12 + a.dy * out.m22);
-  return true;
-}
 
 LONG round_to_long(double v) { return static_cast<LONG>(std::lround(v)); }
 
@@ -30,10 +15,10 @@ XformObject::XformObject(const XFORML &m) : XFORMOBJ{0}, m_(m) {}
 
 bool XformObject::apply(ULONG mode, ULONG count, const void *in, void *out) const {
   if (!in || !out) return false;
-  Affine a{m_.eM11, m_.eM12, m_.eM21, m_.eM22, m_.eDx, m_.eDy};
+  gdi::Matrix a{m_.eM11, m_.eM12, m_.eM21, m_.eM22, m_.eDx, m_.eDy};
   bool inverse = mode == XF_INV_LTOL || mode == XF_INV_FXTOL;
   if (mode > XF_INV_FXTOL) return false;
-  if (inverse && !invert(a, a)) return false;
+  if (inverse && !gdi::invert(gdi::Matrix(a), a)) return false;
   double in_scale = mode == XF_INV_FXTOL ? 1.0 / 16.0 : 1.0;
   double out_scale = mode == XF_LTOFX ? 16.0 : 1.0;
   const auto *src = static_cast<const POINTL *>(in);  // POINTFIX has the same layout
@@ -41,9 +26,8 @@ bool XformObject::apply(ULONG mode, ULONG count, const void *in, void *out) cons
   for (ULONG i = 0; i < count; ++i) {
     double x = src[i].x * in_scale;
     double y = src[i].y * in_scale;
-    double tx = x * a.m11 + y * a.m21 + a.dx;
-    double ty = x * a.m12 + y * a.m22 + a.dy;
-    dst[i] = POINTL{round_to_long(tx * out_scale), round_to_long(ty * out_scale)};
+    gdi::DPoint t = a.apply(x, y);
+    dst[i] = POINTL{round_to_long(t.x * out_scale), round_to_long(t.y * out_scale)};
   }
   return true;
 }
