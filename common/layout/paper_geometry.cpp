@@ -6,15 +6,15 @@
 
 namespace {
 
-// 356, 357 and 358 take the document's paper (or its double) rather than an output size of their own.
+// The user-defined paper and the held sizes: the block, not the paper table, knows their size.
+bool IsBlockSizedPaper(LONG code) { return code == kUserDefinedPaper || IsHeldPaperCode(code); }
+
+}  // namespace
+
 bool IsOutputFromDocument(SHORT outPaper) {
   return outPaper == kOutSameAsPaper || outPaper == kOutSameAsPaper2 || outPaper == kOutDoubleSize;
 }
 
-// The user-defined paper and the held sizes: the block, not the paper table, knows their size.
-bool IsBlockSizedPaper(LONG code) { return code == kUserDefinedPaper || IsHeldPaperCode(code); }
-
-// The values a geometry takes from a paper row besides its size.
 void TakeRowArea(const PaperSizeItem &row, PaperGeometry &out) {
   out.nLeft = row.anMargin[0];
   out.nTop = row.anMargin[1];
@@ -26,8 +26,6 @@ void TakeRowArea(const PaperSizeItem &row, PaperGeometry &out) {
   out.bEntries = row.abGiven[1];
   out.bValues = row.abGiven[2];
 }
-
-}  // namespace
 
 BOOL GetOutputPaperSize(const ModelInfo *model, const OEMDEV *block, LONG out[2]) {
   if (!block || !out) return FALSE;

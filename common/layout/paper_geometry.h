@@ -28,6 +28,11 @@ static_assert(offsetof(PaperGeometry, nLeft) == 8 && offsetof(PaperGeometry, abE
 // FALSE, with `out` untouched, for a model code without a row.
 BOOL GetOutputPaperSize(const ModelInfo *model, const OEMDEV *block, LONG out[2]);
 
+// 356, 357 and 358 take the document's paper (or its double) rather than an output size of their own.
+bool IsOutputFromDocument(SHORT outPaper);
+// The values a geometry takes from a paper row besides its size: margins, area table, values and their flags.
+void TakeRowArea(const PaperSizeItem &row, PaperGeometry &out);
+
 // The half-size page of paper `code` into `out` (zeroed first). The user-defined paper and the held sizes are
 // halved from the block's output size when `useOutputSizes`, else from its document size, with the printable
 // area of the user-defined row; a model code takes the half-size page its row names (a complete extra set: key,

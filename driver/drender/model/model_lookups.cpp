@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 #include "model/render_model_load.h"
 #include "tray_table.h"
@@ -60,31 +59,6 @@ void ClearPaperOutputs(const char **name, SHORT *id, PaperGeometry *geometry, co
   if (command != nullptr) *command = nullptr;
   Clear(id);
   Clear(geometry);
-}
-
-// The row's margins, bands, extra values and flags.
-void CopyRowGeometry(const PaperSizeItem &row, PaperGeometry *geometry) {
-  geometry->nLeft = row.anMargin[0];
-  geometry->nTop = row.anMargin[1];
-  geometry->nRight = row.anMargin[2];
-  geometry->nBottom = row.anMargin[3];
-  std::memcpy(geometry->abEntries, row.abEntries, sizeof geometry->abEntries);
-  std::memcpy(geometry->anValues, row.anValues, sizeof geometry->anValues);
-  geometry->bMargins = row.abGiven[0];
-  geometry->bEntries = row.abGiven[1];
-  geometry->bValues = row.abGiven[2];
-}
-
-bool IsDeviceBooklet(const ModelInfo *model, const OEMDEV &block) {
-  return (block.nDuplex == 3 || block.nDuplex == 4) && (model == nullptr || !model->BookletPrint);
-}
-
-bool OutputEntryApplies(const ModelInfo *model, const OEMDEV &block) {
-  return IsDeviceBooklet(model, block) || block.bLayout || block.bMusenToji;
-}
-
-bool IsOutputAsDocumentCode(SHORT code) {
-  return code == kOutSameAsPaper || code == kOutSameAsPaper2 || code == kOutDoubleSize;
 }
 
 // ---- Trays ----
@@ -186,7 +160,7 @@ BOOL GetPaperEntry(const ModelInfo *model, SHORT paper, BOOL use_output_size, co
     if (name != nullptr) *name = row->head.szKey;
     if (id != nullptr) *id = static_cast<SHORT>(row->head.nValue);
     if (geometry != nullptr) {
-      CopyRowGeometry(*row, geometry);
+      TakeRowArea(*row, *geometry);
       geometry->nWidth = size.cy / 2;
       geometry->nLength = size.cx;
     }
@@ -197,7 +171,7 @@ BOOL GetPaperEntry(const ModelInfo *model, SHORT paper, BOOL use_output_size, co
   if (name != nullptr) *name = row->szExtraName;
   if (id != nullptr) *id = static_cast<SHORT>(row->anExtraValues[0]);
   if (geometry != nullptr) {
-    CopyRowGeometry(*row, geometry);
+    TakeRowArea(*row, *geometry);
     geometry->nWidth = row->anExtraValues[1];
     geometry->nLength = row->anExtraValues[2];
   }
@@ -208,9 +182,9 @@ BOOL GetPaperEntry(const ModelInfo *model, SHORT paper, BOOL use_output_size, co
 BOOL GetOutputPaperEntry(const ModelInfo *model, const OEMDEV &block, const char **name, SHORT *id,
                          PaperGeometry *geometry, const char **command) {
   ClearPaperOutputs(name, id, geometry, command);
-  if (!OutputEntryApplies(model, block)) return FALSE;
+  if (!LayoutDefinesOutputPaper(model, block)) return FALSE;
   SHORT code = ResolveOutPaperSize(model, block.nPaperSize, block.nOutPaperSize);
-  return GetPaperEntry(model, code, !IsOutputAsDocumentCode(block.nOutPaperSize), block, name, id, geometry,
+  return GetPaperEntry(model, code, !IsOutputFromDocument(block.nOutPaperSize), block, name, id, geometry,
                        command);
 }
 
@@ -228,7 +202,7 @@ BOOL GetJobPaperSize(const ModelInfo *model, const OEMDEV &block, PaperSize32 *s
     give(g.nWidth, g.nLength, g.nLeft, g.nTop, g.nRight, g.nBottom);
     return TRUE;
   }
-  if (IsOutputAsDocumentCode(out)) {
+  if (IsOutputFromDocument(out)) {
     give(block.sizPaper.cx, block.sizPaper.cy, block.rcMargin.left, block.rcMargin.top, block.rcMargin.right,
          block.rcMargin.bottom);
     return TRUE;
@@ -254,7 +228,7 @@ BOOL GetJobPaperEntry(const ModelInfo *model, const OEMDEV &block, const char **
   }
   ClearPaperOutputs(name, id, geometry, command);
   SHORT code = static_cast<SHORT>(
-      PaperTableCode(IsOutputAsDocumentCode(block.nOutPaperSize) ? block.nPaperSize : block.nOutPaperSize));
+      PaperTableCode(IsOutputFromDocument(block.nOutPaperSize) ? block.nPaperSize : block.nOutPaperSize));
   const PaperSizeItem *row = FindPaperEntry(model, code);
   if (row == nullptr) return FALSE;
   if (name != nullptr) *name = row->head.szKey;
@@ -264,7 +238,7 @@ BOOL GetJobPaperEntry(const ModelInfo *model, const OEMDEV &block, const char **
     PaperSize32 size{};
     PaperMargins margins{};
     if (!GetJobPaperSize(model, block, &size, &margins)) return FALSE;
-    CopyRowGeometry(*row, geometry);
+    TakeRowArea(*row, *geometry);
     geometry->nWidth = size.cx;
     geometry->nLength = size.cy;
     geometry->nLeft = margins.left;
