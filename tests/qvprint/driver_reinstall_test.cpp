@@ -33,9 +33,10 @@ std::vector<uint8_t> bytes_of(const fs::path &file) {
 
 fs::path installed_dir() { return *qv::host_path(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3"); }
 
+// Uncollated, so that every page carries the run's copies count in the stream.
 std::string qvprint_command(const fs::path &folder, int copies, const fs::path &out) {
   return quote(QV_QVPRINT) + " --root " + quote(qvtest::root()) + " --driver-folder " + quote(folder) +
-         " --copies " + std::to_string(copies) + " " + quote(qvtest::source_dir() / "samples" / "sample.qvp") +
+         " --copies " + std::to_string(copies) + " --set bCollate=0 " + quote(qvtest::source_dir() / "samples" / "sample.qvp") +
          " -o " + quote(out);
 }
 
