@@ -197,15 +197,11 @@ Wide UrlAddress(LPCWSTR portName) {
   return ParseUncServer(port);
 }
 
-Wide LookupAddress(LPCWSTR serverName, LPCWSTR portName, bool *endLookup) {
-  *endLookup = false;
+Wide LookupAddress(LPCWSTR serverName, LPCWSTR portName) {
   if (!portName || !portName[0]) return std::nullopt;
   if (CurrentOs().major >= 5) {
     std::unique_ptr<WCHAR, decltype(&LocalFree)> xcv(BuildXcvPortName(serverName, portName), &LocalFree);
-    if (!xcv) {
-      *endLookup = true;
-      return std::nullopt;
-    }
+    if (!xcv) return std::nullopt;  // out of memory ends the lookup
     if (Wide found = XcvAddress(xcv.get())) return found;
   }
   if (Wide found = RegistryAddress(portName)) return found;
@@ -219,8 +215,7 @@ Wide PrinterPortAddress(LPCWSTR serverName, HANDLE printer) {
   std::vector<BYTE> buffer(needed);
   if (!GetPrinterW(printer, 2, buffer.data(), needed, &needed)) return std::nullopt;
   const auto *info = reinterpret_cast<const PRINTER_INFO_2W *>(buffer.data());
-  bool end = false;
-  return LookupAddress(serverName, info->pPortName, &end);
+  return LookupAddress(serverName, info->pPortName);
 }
 
 Wide StoredAddress(HANDLE printer) {
@@ -352,8 +347,7 @@ BOOL UncServerName(LPCWSTR portName, char *out, DWORD size, DWORD *sizeOut) {
 }
 
 BOOL LookupPortAddress(LPCWSTR, LPCWSTR serverName, LPCWSTR portName, char *out, DWORD size, DWORD *sizeOut) {
-  bool end = false;
-  Wide found = LookupAddress(serverName, portName, &end);
+  Wide found = LookupAddress(serverName, portName);
   return found && PutAddress(*found, out, size, sizeOut);
 }
 

@@ -1,6 +1,5 @@
 // The repairs that need the sheet: its host (the plug-in's poster and booklet rules), its printer, its working
 // block and its watermark lists. The model is the process's (the DEVMODE code's model record).
-#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -51,14 +50,17 @@ bool RowMatches(const WatermarkOrderRow &row, const WatermarkRecord &wm) {
   return !wm.szKey[0] && std::memcmp(row.szName, wm.szWmkTitle, sizeof row.szName) == 0;
 }
 
+// A count of the packed UI state, taken by value, within 0 to `most`.
+LONG Bounded(LONG count, LONG most) { return count < 0 ? 0 : count > most ? most : count; }
+
 struct WatermarkList {
   const WatermarkRecord *records;
   LONG count;
 };
 
 WatermarkList ListOf(const SheetUiState &ui, const WatermarkOrderRow &row) {
-  if (row.bPublic) return {ui.PublicWatermarks, std::clamp<LONG>(ui.nPublicWatermarks, 0, kPublicWatermarkMax)};
-  return {ui.PrivateWatermarks, std::clamp<LONG>(ui.nPrivateWatermarks, 0, kPrivateWatermarkMax)};
+  if (row.bPublic) return {ui.PublicWatermarks, Bounded(ui.nPublicWatermarks, kPublicWatermarkMax)};
+  return {ui.PrivateWatermarks, Bounded(ui.nPrivateWatermarks, kPrivateWatermarkMax)};
 }
 
 WatermarkRecord FontFixed(const WatermarkRecord &record) {
@@ -132,7 +134,7 @@ int FixOEMDevAfterLoad(const SheetContext *ctx, OEMDEV *candidate) {
 void FixListPositions(const SheetContext *ctx, OEMDEV *block) {
   const SheetUiState *ui = GetSheetUiState(ctx);
   if (!ui || !block) return;
-  LONG rows = std::clamp<LONG>(ui->nWatermarkOrder, 0, kWatermarkOrderMax);
+  LONG rows = Bounded(ui->nWatermarkOrder, kWatermarkOrderMax);
   // Without an order list there is nothing to line the block up with.
   if (rows == 0) return;
   if (block->bWmk) {

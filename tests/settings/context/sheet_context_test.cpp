@@ -130,7 +130,7 @@ TEST(SheetContextOfWindow, WindowWithoutOneGetsTheZeroedFallback) {
   EXPECT_TRUE(CanEditEasySet(fallback));
   ASSERT_NE(GetSheetUiState(fallback), nullptr);
   ASSERT_NE(GetSavedOEMDev(fallback), nullptr);
-  EXPECT_EQ(GetSavedOEMDev(fallback)->dwSize, 0u);
+  EXPECT_EQ(+GetSavedOEMDev(fallback)->dwSize, 0u);
   // What a page wrote into the fallback is gone the next time it is handed out.
   std::strcpy(GetSheetUiState(fallback)->szPrinterHost, "10.0.0.1");
   SetSheetChanged(fallback, 1);
@@ -145,7 +145,8 @@ TEST(SheetContextOfWindow, WindowWithoutOneGetsTheZeroedFallback) {
   DestroyWindow(window);
   ASSERT_NE(GetSummaryTable(&sheet.ctx), nullptr);
   EXPECT_STREQ(GetSummaryTable(&sheet.ctx)[4].szKey, "16up");
-  EXPECT_EQ(GetSummaryTable(&sheet.ctx)[4].dwStringId, 64870u);
+  DWORD stringId = GetSummaryTable(&sheet.ctx)[4].dwStringId;  // a packed row: copied before comparing
+  EXPECT_EQ(stringId, 64870u);
   EXPECT_EQ(GetSummaryTable(&sheet.ctx)[8].szKey[0], 0);
 }
 
@@ -156,10 +157,10 @@ TEST(SheetChanged, MarkingTakesASnapshotOfTheWorkingBlock) {
     GetWorkOEMDev(ctx)->nCopies = 42;
     SetSheetChanged(ctx, 0);
     EXPECT_EQ(GetSheetChanged(ctx), 0);
-    EXPECT_NE(GetSnapshotOEMDev(ctx)->nCopies, 42);
+    EXPECT_NE(+GetSnapshotOEMDev(ctx)->nCopies, 42);
     SetSheetChanged(ctx, 1);
     EXPECT_EQ(GetSheetChanged(ctx), 1);
-    EXPECT_EQ(GetSnapshotOEMDev(ctx)->nCopies, 42);
+    EXPECT_EQ(+GetSnapshotOEMDev(ctx)->nCopies, 42);
   }
   EXPECT_EQ(plugin.page->changed, 1);
   EXPECT_EQ(plugin.nested->changed, 1);

@@ -34,9 +34,9 @@ TEST(PosterAndBookletFix, OnlyPluginHostsAndOnlyWhenTheHostForbidsThem) {
   EXPECT_EQ(FixBookletKindOfSheet(&plugin.pageCtx), 0);
   plugin.items[0].Sel = 1;
   EXPECT_EQ(FixPosterSettingOfSheet(&plugin.pageCtx), 1);
-  EXPECT_EQ(plugin.block.nNup, 2);
+  EXPECT_EQ(+plugin.block.nNup, 2);
   EXPECT_EQ(FixBookletKindOfSheet(&plugin.pageCtx), 1);
-  EXPECT_EQ(plugin.block.nDuplex, 1);
+  EXPECT_EQ(+plugin.block.nDuplex, 1);
   EXPECT_EQ(plugin.publicDm.dmDuplex, DMDUP_SIMPLEX);
   EXPECT_EQ(FixPosterSettingOfSheet(&plugin.pageCtx), 0);
 
@@ -44,7 +44,7 @@ TEST(PosterAndBookletFix, OnlyPluginHostsAndOnlyWhenTheHostForbidsThem) {
   model.info.Poster = 0;  // a model without posters
   plugin.nested->block.nNup = 9;
   EXPECT_EQ(FixPosterSettingOfSheet(&plugin.nestedCtx), 1);
-  EXPECT_EQ(plugin.nested->block.nNup, 2);
+  EXPECT_EQ(+plugin.nested->block.nNup, 2);
 
   // A RAW-only queue forbids both.
   model.info.Poster = 1;
@@ -60,7 +60,7 @@ TEST(PosterAndBookletFix, OnlyPluginHostsAndOnlyWhenTheHostForbidsThem) {
   GetWorkOEMDev(&sheet.ctx)->nNup = 8;
   model.info.Poster = 0;
   EXPECT_EQ(FixPosterSettingOfSheet(&sheet.ctx), 0);
-  EXPECT_EQ(GetWorkOEMDev(&sheet.ctx)->nNup, 8);
+  EXPECT_EQ(+GetWorkOEMDev(&sheet.ctx)->nNup, 8);
 }
 
 TEST(FixOEMDevAfterLoad, RepairsTheCandidateAndKeepsTheWorkingBlock) {
@@ -77,15 +77,15 @@ TEST(FixOEMDevAfterLoad, RepairsTheCandidateAndKeepsTheWorkingBlock) {
   candidate.nBinding = 0;       // portrait position on a landscape sheet
   candidate.nBookletOrder = 1;  // portrait order of a landscape document
   EXPECT_EQ(FixOEMDevAfterLoad(&sheet.ctx, &candidate), 1);
-  EXPECT_EQ(candidate.nBinding, 2);
-  EXPECT_EQ(candidate.nBookletOrder, 3);
+  EXPECT_EQ(+candidate.nBinding, 2);
+  EXPECT_EQ(+candidate.nBookletOrder, 3);
   EXPECT_EQ(std::memcmp(work, &before, sizeof before), 0);
   EXPECT_EQ(FixOEMDevAfterLoad(&sheet.ctx, &candidate), 0);
   // The working block itself.
   work->nOrientation = 2;
   work->nBookletOrder = 0;
   EXPECT_EQ(FixOEMDevAfterLoad(&sheet.ctx, work), 1);
-  EXPECT_EQ(work->nBookletOrder, 3);
+  EXPECT_EQ(+work->nBookletOrder, 3);
   EXPECT_EQ(FixOEMDevAfterLoad(&sheet.ctx, nullptr), 0);
   SheetStateHolder empty;
   empty.state->working = nullptr;
@@ -119,7 +119,7 @@ TEST(FixListPositions, LinesTheWatermarkUpWithTheLists) {
   block.wWmkListPos = 1;
   FixListPositions(&sheet.ctx, &block);  // no order list: the block stays
   EXPECT_STREQ(block.WmkInfo.szKey, "own");
-  EXPECT_EQ(block.wWmkListPos, 1);
+  EXPECT_EQ(+block.wWmkListPos, 1);
 
   ui->nPublicWatermarks = 2;
   ui->PublicWatermarks[0] = Watermark("conf", u"Confidential", u"CONFIDENTIAL");
@@ -137,35 +137,35 @@ TEST(FixListPositions, LinesTheWatermarkUpWithTheLists) {
   block.WmkInfo.bBkGrnd = 1;
   block.wWmkListPos = 0;
   FixListPositions(&sheet.ctx, &block);
-  EXPECT_EQ(block.wWmkListPos, 1);
-  EXPECT_EQ(block.WmkInfo.bBkGrnd, 1);
+  EXPECT_EQ(+block.wWmkListPos, 1);
+  EXPECT_EQ(+block.WmkInfo.bBkGrnd, 1);
   // A watermark found by its title when the key is empty.
   block.WmkInfo = Watermark("", u"Draft", u"DRAFT");
   block.wWmkListPos = 0;
   FixListPositions(&sheet.ctx, &block);
-  EXPECT_EQ(block.wWmkListPos, 2);
+  EXPECT_EQ(+block.wWmkListPos, 2);
   // No equal watermark: the row at the position gives it, and a position past the end means row 0.
   block.WmkInfo = Watermark("other", u"Other", u"OTHER");
   block.wWmkListPos = 1;
   FixListPositions(&sheet.ctx, &block);
   EXPECT_STREQ(block.WmkInfo.szKey, "mine");
-  EXPECT_EQ(block.WmkInfo.crColor, 0xFF);
+  EXPECT_EQ(+block.WmkInfo.crColor, 0xFF);
   block.bWmk = 0;
   block.wWmkListPos = 40;
   FixListPositions(&sheet.ctx, &block);
-  EXPECT_EQ(block.wWmkListPos, 0);
+  EXPECT_EQ(+block.wWmkListPos, 0);
   EXPECT_STREQ(block.WmkInfo.szKey, "conf");
   // Counts beyond the lists are read as the lists' sizes.
   ui->nWatermarkOrder = 5000;
   ui->nPublicWatermarks = 5000;
   block.wWmkListPos = 60000;
   FixListPositions(&sheet.ctx, &block);
-  EXPECT_EQ(block.wWmkListPos, 0);
+  EXPECT_EQ(+block.wWmkListPos, 0);
   // Nothing matches in an empty list: the block stays as it is.
   ui->nPublicWatermarks = -3;
   block.wWmkListPos = 60000;
   FixListPositions(&sheet.ctx, &block);
-  EXPECT_EQ(block.wWmkListPos, 60000);
+  EXPECT_EQ(+block.wWmkListPos, 60000);
 }
 
 }  // namespace

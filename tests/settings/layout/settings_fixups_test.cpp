@@ -55,7 +55,7 @@ TEST(BindingEdgeFix, FourEdgeModelFollowsThePrintedSheet) {
     OEMDEV b = Block(c.setup);
     b.nBinding = c.from;
     EXPECT_EQ(FixBindingEdge(model.get(), &b), c.from != c.to ? 1 : 0) << int(c.from);
-    EXPECT_EQ(b.nBinding, c.to) << int(c.from) << " orientation " << int(c.setup.orientation);
+    EXPECT_EQ(+b.nBinding, c.to) << int(c.from) << " orientation " << int(c.setup.orientation);
   }
   ExpectStable([&](OEMDEV *b) { return FixBindingEdge(model.get(), b); }, &OEMDEV::nBinding, Block({1, 1, 1}));
   ExpectStable([&](OEMDEV *b) { return FixBindingEdge(model.get(), b); }, &OEMDEV::nBinding, Block({1, 0, 0}));
@@ -67,7 +67,7 @@ TEST(BindingEdgeFix, OtherModelsKeepOnlyTheEdgeChoices) {
     OEMDEV b = Block({});
     b.nBinding = static_cast<BYTE>(v);
     FixBindingEdge(model.get(), &b);
-    EXPECT_EQ(b.nBinding, v >= 14 && v <= 17 ? v : 14) << v;
+    EXPECT_EQ(+b.nBinding, v >= 14 && v <= 17 ? v : 14) << v;
   }
   ExpectStable([&](OEMDEV *b) { return FixBindingEdge(nullptr, b); }, &OEMDEV::nBinding, Block({}));
   EXPECT_EQ(FixBindingEdge(model.get(), nullptr), 0);
@@ -86,7 +86,7 @@ TEST(PageLayoutFix, FollowsTheNupKind) {
     OEMDEV b = Block(c.setup);
     b.nPageLayout = c.from;
     FixPageLayout(&b);
-    EXPECT_EQ(b.nPageLayout, c.to) << int(c.from) << " kind " << int(c.setup.nupKind);
+    EXPECT_EQ(+b.nPageLayout, c.to) << int(c.from) << " kind " << int(c.setup.nupKind);
   }
   for (BYTE kind : {0, 1, 2, 3, 5, 6, 9, 255})
     for (BYTE orientation : {1, 2}) ExpectStable(FixPageLayout, &OEMDEV::nPageLayout, Block({orientation, 1, kind}));
@@ -101,7 +101,7 @@ TEST(BookletDirectionFix, FollowsTheDocumentOrientation) {
     OEMDEV b = Block({c.orientation});
     b.nBookletOrder = c.from;
     FixBookletDirection(&b);
-    EXPECT_EQ(b.nBookletOrder, c.to) << int(c.orientation) << "/" << int(c.from);
+    EXPECT_EQ(+b.nBookletOrder, c.to) << int(c.orientation) << "/" << int(c.from);
   }
   ExpectStable(FixBookletDirection, &OEMDEV::nBookletOrder, Block({1}));
   ExpectStable(FixBookletDirection, &OEMDEV::nBookletOrder, Block({2}));
@@ -118,7 +118,7 @@ TEST(LayoutModeFix, FollowsThePrintedSheet) {
     OEMDEV b = Block(c.setup);
     b.nLayoutMode = c.from;
     FixLayoutMode(model.get(), &b);
-    EXPECT_EQ(b.nLayoutMode, c.to) << int(c.from);
+    EXPECT_EQ(+b.nLayoutMode, c.to) << int(c.from);
   }
   ExpectStable([&](OEMDEV *b) { return FixLayoutMode(model.get(), b); }, &OEMDEV::nLayoutMode, Block({1}));
   ExpectStable([&](OEMDEV *b) { return FixLayoutMode(model.get(), b); }, &OEMDEV::nLayoutMode, Block({2, 1, 1}));
@@ -152,16 +152,16 @@ TEST(FinishingFix, TakesTheReplacementOfTheResolvedEdge) {
     b.nStapleMode = c.from;
     b.nPunchNum = c.from;
     EXPECT_EQ(FixStapleMode(model.get(), &b), c.from != c.to ? 1 : 0);
-    EXPECT_EQ(b.nStapleMode, c.to) << int(c.binding) << "/" << int(c.from);
+    EXPECT_EQ(+b.nStapleMode, c.to) << int(c.binding) << "/" << int(c.from);
     EXPECT_EQ(FixPunchSetting(model.get(), &b), c.from != c.to ? 1 : 0);
-    EXPECT_EQ(b.nPunchNum, c.to);
+    EXPECT_EQ(+b.nPunchNum, c.to);
   }
   LayoutModel bare;
   OEMDEV b = Block({});
   b.nBinding = 15;
   b.nStapleMode = 2;
   EXPECT_EQ(FixStapleMode(bare.get(), &b), 0);  // no table
-  EXPECT_EQ(b.nStapleMode, 2);
+  EXPECT_EQ(+b.nStapleMode, 2);
 }
 
 TEST(MergeFixes, RunTheFourRepairsOnce) {
@@ -172,9 +172,9 @@ TEST(MergeFixes, RunTheFourRepairsOnce) {
   b.nBookletOrder = 0;
   b.nLayoutMode = 9;
   EXPECT_EQ(FixMergedOEMDev(model.get(), &b), 1);
-  EXPECT_EQ(b.nBinding, 14);
-  EXPECT_EQ(b.nPageLayout, 3);
-  EXPECT_EQ(b.nBookletOrder, 3);
+  EXPECT_EQ(+b.nBinding, 14);
+  EXPECT_EQ(+b.nPageLayout, 3);
+  EXPECT_EQ(+b.nBookletOrder, 3);
   EXPECT_EQ(FixMergedOEMDev(model.get(), &b), 0);
 }
 
