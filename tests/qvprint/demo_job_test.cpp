@@ -3,11 +3,13 @@
 // that carries the paper, copies and duplex asked for on the command line.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "pclxl_decode.h"
+#include "pclxl_figures.h"
 #include "qvtest.h"
 
 namespace {
@@ -75,6 +77,100 @@ TEST(DemoJob, TheSampleIsOneSessionWithAPagePerPage) {
     EXPECT_EQ(named(*pages[i], "MediaSize")->value.number(), expected[i].size);
     ASSERT_NE(named(*pages[i], "Orientation"), nullptr);
     EXPECT_EQ(named(*pages[i], "Orientation")->value.number(), expected[i].orientation);
+  }
+}
+
+// The sample's shapes as painted figures at their places: millimetres of the page file at the job's 600 dpi,
+// within a pixel, with their pen widths and colours.
+struct Shape {
+  const char *name;
+  int page;
+  bool rect;                  // x, y, width, height; else the points as written
+  std::vector<double> mm;
+  int pen = -1;               // 0xRRGGBB, -1 none
+  double pen_mm = 0;
+  int fill = -1;
+};
+
+double Px(double mm) { return std::round(mm * 600 / 25.4); }
+
+bool SameColour(const qv::pclxl::Source &s, int rgb) {
+  return s.kind == qv::pclxl::Source::Kind::Rgb && s.rgb[0] == (rgb >> 16 & 0xFF) && s.rgb[1] == (rgb >> 8 & 0xFF) &&
+         s.rgb[2] == (rgb & 0xFF);
+}
+
+void ExpectShape(const qv::pclxl::Figure &f, const Shape &s) {
+  SCOPED_TRACE(std::string(s.name) + ": " + f.describe());
+  EXPECT_EQ(f.page, s.page);
+  if (s.rect) {
+    EXPECT_NEAR(f.box.left, Px(s.mm[0]), 1);
+    EXPECT_NEAR(f.box.top, Px(s.mm[1]), 1);
+    // GDI's rectangle ends a pixel before its right and bottom coordinates.
+    EXPECT_NEAR(f.box.right, Px(s.mm[0] + s.mm[2]) - 1, 1);
+    EXPECT_NEAR(f.box.bottom, Px(s.mm[1] + s.mm[3]) - 1, 1);
+  } else {
+    auto points = f.points();
+    ASSERT_EQ(points.size() * 2, s.mm.size());
+    for (size_t i = 0; i < points.size(); ++i) {
+      EXPECT_NEAR(points[i].x, Px(s.mm[2 * i]), 1) << i;
+      EXPECT_NEAR(points[i].y, Px(s.mm[2 * i + 1]), 1) << i;
+    }
+  }
+  EXPECT_EQ(f.stroked, s.pen >= 0);
+  if (s.pen >= 0) {
+    EXPECT_TRUE(SameColour(f.pen, s.pen)) << f.pen.describe();
+    EXPECT_NEAR(f.pen_width, Px(s.pen_mm), 1);
+  }
+  EXPECT_EQ(f.filled, s.fill >= 0);
+  if (s.fill >= 0) {
+    EXPECT_TRUE(SameColour(f.brush, s.fill)) << f.brush.describe();
+  }
+}
+
+TEST(DemoJob, TheSampleShapesArePaintedAtTheirPlaces) {
+  Job job;
+  ASSERT_TRUE(print_demo(qvtest::source_dir() / "samples" / "sample.qvp", "", &job));
+  auto painted = qv::pclxl::painted_figures(job);
+  ASSERT_TRUE(painted) << painted.error;
+  const Shape shapes[] = {
+      {"line", 1, false, {20, 52, 190, 52}, 0x000000, 0.5},
+      {"polyline", 1, false, {20, 60, 60, 80, 100, 60, 140, 80}, 0xC0392B, 1},
+      {"filled rectangle", 1, true, {20, 90, 50, 30}, 0x000000, 0.3, 0xF1C40F},
+      {"outlined rectangle", 1, true, {80, 90, 50, 30}, 0x000000, 0.3},
+      {"polygon", 1, false, {150, 90, 180, 120, 120, 120}, 0x27AE60, 0.4, 0xA9DFBF},
+      {"Bézier", 1, false, {20, 150, 50, 130, 80, 170, 110, 150, 140, 130, 170, 170, 190, 150}, 0x8E44AD, 0.8},
+      {"filled Bézier", 1, false, {20, 190, 40, 160, 80, 160, 100, 190}, -1, 0, 0x5DADE2},
+      {"page 2's rectangle", 2, true, {20, 35, 200, 120}, 0x000000, 0.25, 0xEEEEEE},
+  };
+  ASSERT_EQ(painted.figures.size(), std::size(shapes));
+  for (size_t i = 0; i < std::size(shapes); ++i) ExpectShape(painted.figures[i], shapes[i]);
+}
+
+TEST(DemoJob, EachPageStartsWithItsClipAndAMonochromeJobPaintsInGrey) {
+  fs::path page = qvtest::root() / "two-pages.qvp";
+  std::ofstream(page) << "qvprint 1\npage\npen #0C8643 2\nfill #3264C8\nrect 10 10 50 50\npage\nrect 20 20 10 10\n";
+  Job job;
+  ASSERT_TRUE(print_demo(page, "--set nColorMode=1", &job));
+  // Every BeginPage is followed by the page's clip before anything is drawn.
+  int pages = 0;
+  for (size_t i = 0; i < job.operations.size(); ++i) {
+    if (job.operations[i].op != 0x43) continue;
+    ++pages;
+    bool clipped = false;
+    for (size_t k = i + 1; k < job.operations.size() && job.operations[k].op != 0x85; ++k)
+      clipped = clipped || job.operations[k].op == 0x69 || job.operations[k].op == 0x68;
+    EXPECT_TRUE(clipped) << "page " << pages;
+  }
+  EXPECT_EQ(pages, 2);
+  auto painted = qv::pclxl::painted_figures(job);
+  ASSERT_TRUE(painted) << painted.error;
+  ASSERT_EQ(painted.figures.size(), 2u);
+  for (const auto &f : painted.figures) {
+    SCOPED_TRACE(f.describe());
+    ASSERT_EQ(f.brush.kind, qv::pclxl::Source::Kind::Gray);
+    EXPECT_EQ(f.brush.gray, (0x32 * 30 + 0x64 * 59 + 0xC8 * 11) / 100);  // R 50, G 100, B 200
+    ASSERT_EQ(f.pen.kind, qv::pclxl::Source::Kind::Gray);
+    EXPECT_EQ(f.pen.gray, (0x0C * 30 + 0x86 * 59 + 0x43 * 11) / 100);
   }
 }
 

@@ -337,10 +337,10 @@ TEST(DrawBrushes, HatchPaletteAndRows) {
 
 TEST(DrawBrushes, RealizedBrushSizesThatDoNotFitAreRefused) {
   DrawRecord d;
-  ULONG entry = 0;
+  ULONG entries[2] = {0, 0};  // what the colours are read from; the size is refused before the table is copied
   XLATEOBJ huge{};
   huge.cEntries = 0x40000000;  // 4 bytes an entry: past 32 bits
-  huge.pulXlate = &entry;
+  huge.pulXlate = entries;
   BrushObject brush = BrushObject::pattern([](BrushObject &) { return false; });
   SetLastError(0);
   EXPECT_FALSE(r::DrvRealizeBrush(&brush, &d.so, nullptr, nullptr, &huge, HS_CROSS));
