@@ -1,6 +1,8 @@
 // The painted figures of a decoded job: every path the stream paints (PaintPath, and the painting forms
 // Rectangle, Ellipse, RoundRectangle, Chord and Pie), with its points in page pixels, its bounding box, and
 // the pen and brush in force when it was painted. Tests compare figures of two producers with it.
+// Page pixels are the session's units after the page transforms (SetPageOrigin, SetPageRotation,
+// SetPageScale), in the page's own orientation.
 #pragma once
 
 #include <cstdint>
