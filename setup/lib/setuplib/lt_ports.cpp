@@ -10,6 +10,7 @@
 #include "engine/ansi_text.h"
 #include "engine/os_type.h"
 #include "setuplib/lt_os.h"
+#include "setuplib/lt_text.h"
 
 namespace {
 
@@ -23,22 +24,6 @@ Generation generation() {
   if (os & kOsFamily9x) return Generation::Win9x;
   if (os == kOsNt4) return Generation::Nt4;
   return Generation::Win2000OrLater;
-}
-
-char *copy_text(const char *text) {
-  const char *t = text ? text : "";
-  size_t n = std::strlen(t) + 1;
-  auto *out = static_cast<char *>(std::malloc(n));
-  if (out) std::memcpy(out, t, n);
-  return out;
-}
-
-WCHAR *copy_wide(const char *text) {
-  int n = MultiByteToWideChar(CP_ACP, 0, text ? text : "", -1, nullptr, 0);
-  if (n <= 0) return nullptr;
-  auto *out = static_cast<WCHAR *>(std::calloc(static_cast<size_t>(n), sizeof(WCHAR)));
-  if (out) MultiByteToWideChar(CP_ACP, 0, text ? text : "", -1, out, n);
-  return out;
 }
 
 void to_wide(const char *text, LPWSTR out) {
@@ -106,10 +91,10 @@ int LTgetPortNames(LTPortA **list) {
   if (!out) return 0;
   for (DWORD i = 0; i < count; ++i) {
     LTPortA &p = out[i];
-    p.Description = copy_text(ports[i].pDescription);
-    p.MonitorName = copy_text(ports[i].pMonitorName);
+    p.Description = LTcopyText(ports[i].pDescription);
+    p.MonitorName = LTcopyText(ports[i].pMonitorName);
     // The name goes last: the list ends at the first record without one.
-    p.Name = p.Description && p.MonitorName ? copy_text(ports[i].pPortName) : nullptr;
+    p.Name = p.Description && p.MonitorName ? LTcopyText(ports[i].pPortName) : nullptr;
     if (!p.Name) {
       std::free(p.Description);
       std::free(p.MonitorName);
@@ -134,9 +119,9 @@ int LTgetPortNamesW(LTPortW **list) {
   bool ok = out != nullptr;
   for (int i = 0; ok && i < n; ++i) {
     LTPortW &p = out[i];
-    p.Description = copy_wide(ansi_list[i].Description);
-    p.MonitorName = copy_wide(ansi_list[i].MonitorName);
-    p.Name = p.Description && p.MonitorName ? copy_wide(ansi_list[i].Name) : nullptr;
+    p.Description = LTcopyWide(ansi_list[i].Description);
+    p.MonitorName = LTcopyWide(ansi_list[i].MonitorName);
+    p.Name = p.Description && p.MonitorName ? LTcopyWide(ansi_list[i].Name) : nullptr;
     p.Network = ansi_list[i].Network;
     if (!p.Name) {
       std::free(p.Description);

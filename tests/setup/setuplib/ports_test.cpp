@@ -8,20 +8,12 @@
 
 #include "../../platform/spooler/spooler_fixture.h"
 #include "engine/os_type.h"
-#include "qv/platform.h"
+#include "os_version.h"
 #include "qvtest.h"
 #include "setuplib/lt_os.h"
 #include "setuplib/lt_ports.h"
 
 namespace {
-
-void set_version(DWORD major, DWORD minor) {
-  auto s = qv::platform::settings();
-  s.os_major = major;
-  s.os_minor = minor;
-  qv::platform::save_settings(s);
-  ResetOsTypeCacheA();
-}
 
 void add_tcp_port(const char16_t *name, const char16_t *address) {
   PORT_DATA_1 d{};
@@ -49,7 +41,7 @@ void set_port_value(const char *monitor, const char *port, const char *name, con
 
 class Ports : public ::testing::Test {
  protected:
-  void SetUp() override { set_version(10, 0); }
+  void SetUp() override { SetWindowsVersion(10, 0); }
   void TearDown() override { ResetOsTypeCacheA(); }
 };
 
@@ -63,7 +55,7 @@ TEST_F(Ports, NetworkMonitorsByWindowsGeneration) {
       {4, 0, "LPR Port", 1},    {4, 0, "vexel port+", 1}, {4, 0, "TCPMON.DLL", 0},  {4, 0, "Local Port", 0},
   };
   for (const auto &c : cases) {
-    set_version(c.major, c.minor);
+    SetWindowsVersion(c.major, c.minor);
     EXPECT_EQ(LTisNetworkPortMonitor(c.monitor), c.network) << c.major << " " << c.monitor;
   }
 }
@@ -126,7 +118,7 @@ TEST_F(Ports, TcpIpPortAddressFromTheMonitor) {
 }
 
 TEST_F(Ports, Nt4AsksTheBrandMonitorFirstThenLpr) {
-  set_version(4, 0);
+  SetWindowsVersion(4, 0);
   set_port_value("Vexel Port+", "VQ1", "IPAddress", "10.0.0.7");
   set_port_value("LPR Port", "VQ1", "Server Name", "10.0.0.99");
   set_port_value("LPR Port", "LPR1", "Server Name", "lpr-host");
