@@ -10,7 +10,9 @@
 #include "entry_points.h"
 #include "job_devmode.h"
 #include "model/color_separator_texts.h"
+#include "pjl/job_encryption.h"
 #include "pjl/pjl_header_pdev.h"
+#include "text/font_memory.h"
 #include "model_hold.h"
 #include "render_job.h"
 #include "xl_beginpage.h"
@@ -21,6 +23,11 @@ namespace qv::render {
 namespace {
 
 constexpr DWORD kDocNameKept = 518;
+
+// The job's device-option block, in the device-settings part of the working record.
+const BYTE *DeviceOptionBytes(const RenderPDEV *pdev) {
+  return reinterpret_cast<const BYTE *>(&pdev->pDevMode->settings) + offsetof(DeviceSettingsBlock, Options);
+}
 
 bool Refuse() {
   SetLastError(ERROR_INVALID_PARAMETER);
@@ -162,7 +169,7 @@ bool UpdateJobState(RenderPDEV *pdev, JobStateMode mode) {
   }
   if (mode == kJobStateEnable || mode == kJobStateSurfaceOn) {
     pdev->cbFontBytes = 0;
-    pdev->cbFontMemoryLimit = 0;  // the installed machine's font memory comes with the device options
+    pdev->cbFontMemoryLimit = FontMemoryLimit(Model(), ChosenMachineName(DeviceOptionBytes(pdev), ProcessDeviceOptionList()));
     SetImageCompression(pdev);
   }
   if (mode == kJobStateEnable) {
