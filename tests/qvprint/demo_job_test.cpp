@@ -90,8 +90,78 @@ TEST(DemoJob, CopiesDuplexAndPaperFromTheCommandLineReachTheStream) {
   ASSERT_NE(named(*begin[0], "MediaSize"), nullptr);
   EXPECT_EQ(named(*begin[0], "MediaSize")->value.number(), 5);  // A3
   EXPECT_NE(named(*begin[0], "DuplexPageMode"), nullptr);
+  // the model collates by default: the printer makes the copies (PJL QTY) and each page goes once
+  EXPECT_NE(job.prefix.find("@PJL SET QTY=3"), std::string::npos) << job.prefix;
   ASSERT_NE(named(*end[0], "PageCopies"), nullptr);
-  EXPECT_EQ(named(*end[0], "PageCopies")->value.number(), 3);
+  EXPECT_EQ(named(*end[0], "PageCopies")->value.number(), 1);
+  // without collation the stream repeats each page
+  ASSERT_TRUE(print_demo(page, "--copies 3 --set bCollate=0", &job));
+  ASSERT_EQ(job.all(0x44).size(), 1u);
+  EXPECT_EQ(named(*job.all(0x44)[0], "PageCopies")->value.number(), 3);
+}
+
+// Every paper of the demo model prints on its own size: the PCL XL media size of the page, as the model's
+// command file names it.
+TEST(DemoJob, EveryPaperOfTheModelPrintsOnItsOwnSize) {
+  fs::path page = qvtest::root() / "one-page.qvp";
+  std::ofstream(page) << "qvprint 1\npage\nrect 10 10 50 50\n";
+  const struct {
+    const char *paper;
+    double media_size;  // eLetterPaper 0, eLegalPaper 1, eA4Paper 2, eExecPaper 3, eA3Paper 5, eJB5Paper 11, eA5Paper 16
+  } cases[] = {{"A4", 2}, {"Letter", 0}, {"Legal", 1}, {"A3", 5}, {"A5", 16}, {"B5", 11}, {"Executive", 3}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.paper);
+    Job job;
+    ASSERT_TRUE(print_demo(page, std::string("--paper ") + c.paper, &job));
+    auto begin = job.all(0x43);
+    ASSERT_EQ(begin.size(), 1u);
+    ASSERT_NE(named(*begin[0], "MediaSize"), nullptr);
+    EXPECT_EQ(named(*begin[0], "MediaSize")->value.number(), c.media_size);
+  }
+}
+
+// A paper or setting the model cannot take stops the command before the job: nothing is written.
+TEST(DemoJob, APaperOrSettingTheModelRefusesPrintsNothing) {
+  fs::path page = qvtest::root() / "b4.qvp";
+  std::ofstream(page) << "qvprint 1\npage\npage B4\n";
+  fs::path out = qvtest::root() / "refused.prn";
+  std::ofstream(out) << "old";
+  const struct {
+    std::string options;
+    const char *message;
+  } cases[] = {
+      {"--paper B4", "page 1: the printer QV RXT410 cannot print on B4 (it prints on A4, Letter, A3"},
+      {"--paper A4", "page 2: the printer QV RXT410 cannot print on B4"},
+      {"--set nColorMode=999", "--set nColorMode: the value must be a whole number from 0 to 255"},
+      {"--set nNoSuchKey=1", "--set: unknown settings key nNoSuchKey"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.options);
+    std::string messages;
+    int rc = qvtest::run(quote(QV_QVPRINT) + " --root " + quote(qvtest::root()) + " --driver-folder " +
+                             quote(qvtest::driver_dir()) + " " + c.options + " " + quote(page) + " -o " + quote(out),
+                         &messages);
+    EXPECT_EQ(rc, 1);
+    EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
+    std::ifstream in(out);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "old");
+  }
+}
+
+// --set reaches the render core through the driver's own DEVMODE; a key whose public field the merge would lay
+// over it keeps its value.
+TEST(DemoJob, SettingsOfThePrivateBlockReachTheJob) {
+  fs::path page = qvtest::root() / "one-page.qvp";
+  std::ofstream(page) << "qvprint 1\npage\nrect 10 10 50 50\n";
+  Job job;
+  ASSERT_TRUE(print_demo(page, "--set nColorMode=1 --copies 2 --set nCopies=4", &job));
+  EXPECT_NE(job.prefix.find("@PJL SET RENDERMODE=GRAYSCALE"), std::string::npos) << job.prefix;
+  EXPECT_NE(job.prefix.find("@PJL SET QTY=4"), std::string::npos) << job.prefix;
+  ASSERT_TRUE(print_demo(page, "--colour mono", &job));
+  EXPECT_NE(job.prefix.find("@PJL SET RENDERMODE=GRAYSCALE"), std::string::npos) << job.prefix;
+  ASSERT_TRUE(print_demo(page, "--copies 2", &job));
+  EXPECT_EQ(job.prefix.find("RENDERMODE=GRAYSCALE"), std::string::npos) << job.prefix;
+  EXPECT_NE(job.prefix.find("@PJL SET QTY=2"), std::string::npos) << job.prefix;
 }
 
 TEST(DemoJob, ARebuiltDriverFolderReplacesTheInstalledFiles) {

@@ -1,6 +1,7 @@
 // pclxldump FILE: prints a PJL + PCL XL job as a readable listing, or the offset and reason of the first fault.
 #include <cstdio>
 #include <fstream>
+#include <string>
 #include <iterator>
 #include <vector>
 
@@ -22,6 +23,7 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "pclxldump: %s: offset 0x%zx: %s\n", argv[1], r.error.offset, r.error.message.c_str());
     return 1;
   }
-  std::fputs(qv::pclxl::listing(*r.job).c_str(), stdout);
+  std::string text = qv::pclxl::listing(*r.job);
+  std::fwrite(text.data(), 1, text.size(), stdout);
   return 0;
 }

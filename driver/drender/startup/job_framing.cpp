@@ -18,6 +18,9 @@
 #include "xl_beginpage.h"
 #include "xl_encoder.h"
 #include "xl_graphics.h"
+#include "xl_path.h"
+#include "draw/drawn_area.h"
+#include "model/model_lookups.h"
 
 namespace qv::render {
 namespace {
@@ -63,13 +66,50 @@ void EndXlPageWithCopies(RenderPDEV *pdev) {
   pdev->nSideCounter = static_cast<LONG>(job.xl.page.side_counter);
 }
 
-// The start of the page body: the graphics state every page begins with.
+// What the page clip is made from: the job's layout, zoom and the page's geometry.
+void FillPageClipInputs(RenderPDEV *pdev) {
+  const OEMDEV &b = pdev->pDevMode->devmode.block;
+  XLPageClipInputs &in = JobOf(pdev).xl.page_clip;
+  const ModelInfo *model = Model();
+  in.relayout = model != nullptr && IsDriverRelayout(model, b);
+  in.booklet = model != nullptr && IsDriverBooklet(model, b);
+  in.nup_kind = EffectiveNupKind(b);
+  in.scale_auto = b.bScaleAuto != 0;
+  in.scale = b.nScale;
+  in.fit_percent = 100;  // the layout's fit percentage comes with page recording
+  in.output_as_page = model == nullptr || IsOutputAsDocumentPaper(model, b);
+  in.poster = b.bNup && b.nNup >= 7 && b.nNup <= 9;
+  const PageGeometry &g = pdev->geometry;
+  in.paper_width = g.paperWidthPx;
+  in.paper_height = g.paperHeightPx;
+  in.printable_width = g.printableWidthPx;
+  in.printable_height = g.printableHeightPx;
+  in.left_offset = g.leftMarginPx;
+  in.top_offset = g.topMarginPx;
+  in.page_printable_width_mm10 = in.out_printable_width_mm10 = g.printableWidth;
+  in.page_printable_height_mm10 = in.out_printable_height_mm10 = g.printableHeight;
+  in.out_printable_width = g.printableWidthPx;
+  in.out_printable_height = g.printableHeightPx;
+}
+
+// The start of the page body: the graphics state every page begins with, its clip first.
 void ResetPageGraphics(RenderPDEV *pdev) {
   RenderJob &job = JobOf(pdev);
   pdev->bPageHasDrawing = 0;
+  job.xl.gs.ink_marks = 0;
+  ResetPageDrawState(job.draw);
+  FillPageClipInputs(pdev);
+  // The application draws on the printable area: its origin is the printable area's corner.
+  job.xl.page.origin_x = static_cast<int16_t>(pdev->geometry.leftMarginPx);
+  job.xl.page.origin_y = static_cast<int16_t>(pdev->geometry.topMarginPx);
+  XLSetPageOrigin(job.xl);
+  // The reset at the end of the previous page left the flag set: every page writes its own clip.
+  job.xl.gs.page_clip_done = 0;
+  XLClipToPrintableArea(job.xl);
+  job.draw.clip_kind = ClipKind::kTrivial;
   XLSetClipMode(job.xl, 0);
   XLSetFillMode(job.xl, 0);
-  XLSetROP(job.xl, 204);
+  XLResetRasterModes(job.xl, 204);
 }
 
 // Image compression from the private block: JPEG (2) with its sampling and ratio, else none.
@@ -274,6 +314,7 @@ BOOL WINAPI DrvSendPage(SURFOBJ *so) {
   if (!pdev->bBanding) {
     EndRenderPage(pdev);
     ok = FlushJobOutput(pdev);
+    MeasurePageDrawnFraction(pdev);
   }
   return ok ? TRUE : FALSE;
 }
@@ -318,6 +359,7 @@ BOOL WINAPI DrvNextBand(SURFOBJ *so, POINTL *origin) {
   if (pdev->iBand + 1 >= std::max<DWORD>(pdev->nBands, 1)) {
     EndRenderPage(pdev);
     bool ok = FlushJobOutput(pdev);
+    MeasurePageDrawnFraction(pdev);
     if (origin != nullptr) *origin = {-1, -1};
     return ok ? TRUE : FALSE;
   }

@@ -1,6 +1,7 @@
 // The job's C++ state behind a device record: the output buffer to the spooler and the stream writers.
 #pragma once
 
+#include "draw/draw_state.h"
 #include "render_pdev.h"
 #include "spooler_output.h"
 #include "xl_state.h"
@@ -11,6 +12,7 @@ struct RenderJob {
   SpoolerOutput out;
   SpoolerSink sink{out};
   XLWriterState xl;
+  DrawState draw;
 };
 
 // The job state of a checked record (created with the record).
