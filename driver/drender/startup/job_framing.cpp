@@ -13,6 +13,7 @@
 #include "pjl/job_encryption.h"
 #include "pjl/pjl_header_pdev.h"
 #include "text/font_memory.h"
+#include "text/text_output.h"
 #include "model_hold.h"
 #include "render_job.h"
 #include "xl_beginpage.h"
@@ -209,6 +210,8 @@ bool UpdateJobState(RenderPDEV *pdev, JobStateMode mode) {
   }
   if (mode == kJobStateEnable || mode == kJobStateSurfaceOn) {
     pdev->cbFontBytes = 0;
+    job.xl.fonts = XLFontState{};
+    BeginTextJob(job.text);
     pdev->cbFontMemoryLimit = FontMemoryLimit(Model(), ChosenMachineName(DeviceOptionBytes(pdev), ProcessDeviceOptionList()));
     SetImageCompression(pdev);
   }
@@ -226,12 +229,15 @@ bool UpdateJobState(RenderPDEV *pdev, JobStateMode mode) {
     pdev->bOutputSuppressed = 0;
     pdev->bReplayCancelled = 0;
     job.xl.begin_page_table = nullptr;
+    EndTextJob(job.text);
     FreeModelCommandTables(pdev);
   }
   return true;
 }
 
 void ResetGraphicsState(RenderPDEV *pdev) {
+  // Bitmap glyphs are made for one page's transform: they do not outlive it.
+  if (pdev->pDevMode->devmode.block.nFontDownLoad == 2) DiscardDownloadedFonts(JobOf(pdev).xl, JobOf(pdev).text.fonts);
   ResetXLGraphicsCache(JobOf(pdev).xl, EffectiveNupKind(pdev->pDevMode->devmode.block) != 0);
 }
 
@@ -266,6 +272,9 @@ void EndRenderPage(RenderPDEV *pdev) {
 void EndRenderJob(RenderPDEV *pdev) {
   RenderJob &job = JobOf(pdev);
   if (job.out.flags & kOutPageBegun) EndRenderPage(pdev);
+  // The printer keeps soft fonts for the session only; the next job starts with an empty list.
+  DiscardDownloadedFonts(job.xl, job.text.fonts);
+  BeginTextJob(job.text);
   XLCloseJobSession(job.xl);
   WritePjlJobTrailer(pdev);
   job.xl.page.side_counter = 0;
