@@ -85,7 +85,8 @@ void ResetXLGraphicsCache(XLWriterState &dev, bool nup) {
   gs.ink_marks = marks;  // read by the blank-page measure after the page
   gs.brush_no_ink = brush_no_ink;
   float attribute = nup ? -1.0f : 0.0f;
-  gs.char_angle = gs.char_scale = gs.char_shear = gs.char_bold = attribute;
+  gs.char_angle = nup ? -1 : 0;
+  gs.char_scale[0] = gs.char_scale[1] = gs.char_shear[0] = gs.char_shear[1] = gs.char_bold = attribute;
 }
 
 bool PaletteHasColor(uint8_t space, std::span<const uint8_t> palette) {

@@ -46,7 +46,10 @@ struct XLGraphicsCache {
   int32_t rop3 = -1;
   bool paint_tx_set = true;
   bool source_tx_set = true;
-  float char_angle = 0, char_scale = 0, char_shear = 0, char_bold = 0;
+  // Character attributes in force; an angle of -1 makes the next SetCharAngle go out.
+  int16_t char_angle = 0;
+  float char_scale[2] = {0, 0}, char_shear[2] = {0, 0};  // x, y
+  float char_bold = 0;
   uint16_t page_clip_done = 0xFFFF;
   uint16_t pattern_id = 1;
   bool define_pattern_first = true;
@@ -111,8 +114,15 @@ struct XLPageClipInputs {
   int32_t out_printable_width = 0, out_printable_height = 0;
 };
 
+// Soft-font bookkeeping of the job: what the downloads have cost so far, and whether a BeginChar is open.
+struct XLFontState {
+  uint32_t bytes_sent = 0;
+  bool char_download_open = false;
+};
+
 struct XLWriterState {
   ByteSink *sink = nullptr;
+  XLFontState fonts;
   XLJobSettings settings;
   XLPageClipInputs page_clip;
   XLPageState page;

@@ -275,3 +275,30 @@ TEST(DemoJob, ARebuiltDriverFolderReplacesTheInstalledFiles) {
 }
 
 }  // namespace
+
+// Text prints with soft fonts: each font's header and each of its characters go once, SetFont comes only
+// when the font changes, and the advances are those of the run.
+TEST(DemoJob, TextPrintsWithSoftFontsSentOnce) {
+  fs::path page = qvtest::root() / "text.qvp";
+  std::ofstream(page) << "qvprint 1\npage\nfont \"Arial\" 12\ntext 20 20 \"abab\"\ntext 20 40 \"baba\"\n"
+                         "font \"Times New Roman\" 12 italic\ntext 20 60 \"ab\"\n";
+  for (const char *options : {"", "--set nTTFont=1", "--set nFontDownLoad=2"}) {
+    SCOPED_TRACE(options);
+    Job job;
+    ASSERT_TRUE(print_demo(page, options, &job));
+    auto headers = job.all(0x4F), texts = job.all(0xA8), fonts = job.all(0x6F), chars = job.all(0x53);
+    ASSERT_EQ(headers.size(), 2u);  // one soft font per face
+    EXPECT_NE(headers[0]->find(168)->value.text(), headers[1]->find(168)->value.text());
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(fonts.size(), 2u);  // the second Arial run keeps the font in force
+    size_t letters = 0;
+    for (const auto *c : chars) letters += c->find(162)->value.number() != 0xFFFF;
+    EXPECT_EQ(letters, 4u);  // a and b, once per face
+    const auto *spacing = texts[0]->find(175);
+    ASSERT_NE(spacing, nullptr);
+    ASSERT_EQ(spacing->value.numbers.size(), 4u);
+    EXPECT_GT(spacing->value.numbers[0], 0);
+    EXPECT_EQ(spacing->value.numbers[3], 0);
+    EXPECT_EQ(texts[0]->find(171)->value.numbers, (std::vector<double>{'a', 'b', 'a', 'b'}));
+  }
+}

@@ -148,6 +148,8 @@ void RecordPainted(RenderPDEV *pdev, RECTL rect, CLIPOBJ *clip) {
 
 }  // namespace
 
+void RecordPaintedArea(RenderPDEV *pdev, RECTL rect, CLIPOBJ *clip) { RecordPainted(pdev, rect, clip); }
+
 int16_t FixToPixel(FIX v) { return ClampToPixel(v >> 4); }
 int16_t ClampToPixel(LONG v) { return static_cast<int16_t>(std::clamp<LONG>(v, -32767, 32767)); }
 

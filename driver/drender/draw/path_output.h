@@ -50,5 +50,7 @@ BOOL PaintPathObject(RenderPDEV *pdev, const PathPaint &paint);
 // A fill of the destination by the brush alone (the raster operations that use no source).
 BOOL WriteBlockFill(RenderPDEV *pdev, CLIPOBJ *clip, BRUSHOBJ *brush, const RECTL &dst, uint8_t rop3);
 bool RopUsesSource(uint8_t rop3);
+// Records a painted rectangle (within the clip's bounds) for the blank-page check when it leaves ink.
+void RecordPaintedArea(RenderPDEV *pdev, RECTL rect, CLIPOBJ *clip);
 
 }  // namespace qv::render

@@ -11,6 +11,7 @@
 #include "draw/pens_brushes.h"
 #include "entry_points.h"
 #include "render_job.h"
+#include "text/text_output.h"
 
 namespace qv::render {
 namespace {
@@ -64,6 +65,14 @@ BOOL WINAPI DrvBitBlt(SURFOBJ *dst, SURFOBJ *src, SURFOBJ *mask, CLIPOBJ *clip, 
   uint8_t rop3 = static_cast<uint8_t>(rop & 0xFF);
   if (dstRect == nullptr || RopUsesSource(rop3)) return TRUE;  // images come with the image output
   return WriteBlockFill(pdev, clip, brush, *dstRect, rop3);
+}
+
+BOOL WINAPI DrvTextOut(SURFOBJ *so, STROBJ *str, FONTOBJ *font, CLIPOBJ *clip, RECTL *extra, RECTL *opaque,
+                       BRUSHOBJ *fore, BRUSHOBJ *back, POINTL *origin, MIX mix) {
+  RenderPDEV *pdev = RecordOfSurface(so);
+  if (!CheckRenderPDEV(pdev)) return EngTextOut(so, str, font, clip, extra, opaque, fore, back, origin, mix);
+  if (!Prologue(pdev)) return TRUE;
+  return RenderTextOut(pdev, str, font, clip, extra, opaque, fore, back, mix);
 }
 
 BOOL WINAPI DrvStretchBlt(SURFOBJ *dst, SURFOBJ *src, SURFOBJ *mask, CLIPOBJ *clip, XLATEOBJ *xlate,

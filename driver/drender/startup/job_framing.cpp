@@ -10,7 +10,10 @@
 #include "entry_points.h"
 #include "job_devmode.h"
 #include "model/color_separator_texts.h"
+#include "pjl/job_encryption.h"
 #include "pjl/pjl_header_pdev.h"
+#include "text/font_memory.h"
+#include "text/text_output.h"
 #include "model_hold.h"
 #include "render_job.h"
 #include "xl_beginpage.h"
@@ -24,6 +27,11 @@ namespace qv::render {
 namespace {
 
 constexpr DWORD kDocNameKept = 518;
+
+// The job's device-option block, in the device-settings part of the working record.
+const BYTE *DeviceOptionBytes(const RenderPDEV *pdev) {
+  return reinterpret_cast<const BYTE *>(&pdev->pDevMode->settings) + offsetof(DeviceSettingsBlock, Options);
+}
 
 bool Refuse() {
   SetLastError(ERROR_INVALID_PARAMETER);
@@ -202,7 +210,9 @@ bool UpdateJobState(RenderPDEV *pdev, JobStateMode mode) {
   }
   if (mode == kJobStateEnable || mode == kJobStateSurfaceOn) {
     pdev->cbFontBytes = 0;
-    pdev->cbFontMemoryLimit = 0;  // the installed machine's font memory comes with the device options
+    job.xl.fonts = XLFontState{};
+    BeginTextJob(job.text);
+    pdev->cbFontMemoryLimit = FontMemoryLimit(Model(), ChosenMachineName(DeviceOptionBytes(pdev), ProcessDeviceOptionList()));
     SetImageCompression(pdev);
   }
   if (mode == kJobStateEnable) {
@@ -219,12 +229,15 @@ bool UpdateJobState(RenderPDEV *pdev, JobStateMode mode) {
     pdev->bOutputSuppressed = 0;
     pdev->bReplayCancelled = 0;
     job.xl.begin_page_table = nullptr;
+    EndTextJob(job.text);
     FreeModelCommandTables(pdev);
   }
   return true;
 }
 
 void ResetGraphicsState(RenderPDEV *pdev) {
+  // Bitmap glyphs are made for one page's transform: they do not outlive it.
+  if (pdev->pDevMode->devmode.block.nFontDownLoad == 2) DiscardDownloadedFonts(JobOf(pdev).xl, JobOf(pdev).text.fonts);
   ResetXLGraphicsCache(JobOf(pdev).xl, EffectiveNupKind(pdev->pDevMode->devmode.block) != 0);
 }
 
@@ -259,6 +272,9 @@ void EndRenderPage(RenderPDEV *pdev) {
 void EndRenderJob(RenderPDEV *pdev) {
   RenderJob &job = JobOf(pdev);
   if (job.out.flags & kOutPageBegun) EndRenderPage(pdev);
+  // The printer keeps soft fonts for the session only; the next job starts with an empty list.
+  DiscardDownloadedFonts(job.xl, job.text.fonts);
+  BeginTextJob(job.text);
   XLCloseJobSession(job.xl);
   WritePjlJobTrailer(pdev);
   job.xl.page.side_counter = 0;

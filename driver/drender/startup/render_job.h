@@ -4,6 +4,7 @@
 #include "draw/draw_state.h"
 #include "render_pdev.h"
 #include "spooler_output.h"
+#include "text/text_output.h"
 #include "xl_state.h"
 
 namespace qv::render {
@@ -13,6 +14,7 @@ struct RenderJob {
   SpoolerSink sink{out};
   XLWriterState xl;
   DrawState draw;
+  TextJobState text;
 };
 
 // The job state of a checked record (created with the record).
