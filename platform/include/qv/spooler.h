@@ -13,4 +13,7 @@ namespace qv::spooler {
 // that writes what fits and fails with ERROR_DISK_FULL. A negative count removes the limit.
 QV_PLATFORM_API void limit_job_bytes(std::u16string_view printer, int64_t bytes);
 
+// The dwAction of the printer's last SetPrinter level 7 in this process (DSPRINT_UPDATE, ...), 0 for none.
+QV_PLATFORM_API DWORD last_publish_action(std::u16string_view printer);
+
 }  // namespace qv::spooler
