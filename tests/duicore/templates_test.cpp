@@ -1,6 +1,7 @@
 // The resource libraries: every id this wave uses resolves in both generations, and each page template
 // carries the control ids and classes its page procedure looks up.
 #include <windows.h>
+#include <commctrl.h>
 
 #include <set>
 #include <string>
@@ -50,7 +51,9 @@ INT_PTR CALLBACK Quiet(HWND, UINT message, WPARAM, LPARAM) { return message == W
 
 TEST(ResourceLibraries, EachPageTemplateCarriesItsControlsWithTheirClasses) {
   HMODULE m = Load("QVPDRJ1S.DLL");
-  HWND owner = CreateWindowExW(0, u"#32770", u"", WS_POPUP, 0, 0, 400, 400, nullptr, nullptr, nullptr, nullptr);
+  InitCommonControls();
+  HWND owner = CreateWindowExW(0, u"Static", u"", WS_POPUP, 0, 0, 400, 400, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(owner, nullptr);
   int current = 0;
   HWND page = nullptr;
   for (const TemplateControl &c : kTemplateControls) {
