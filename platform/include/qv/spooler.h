@@ -17,4 +17,7 @@ QV_PLATFORM_API void limit_job_bytes(std::u16string_view printer, int64_t bytes)
 // with size 0 and "DeviceID" with the id, as a port of a discovered device does.
 QV_PLATFORM_API void add_wsd_port(std::u16string_view name, std::u16string_view device_id);
 
+// The dwAction of the printer's last SetPrinter level 7 in this process (DSPRINT_UPDATE, ...), 0 for none.
+QV_PLATFORM_API DWORD last_publish_action(std::u16string_view printer);
+
 }  // namespace qv::spooler
