@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "qv/paths.h"
+#include "qvtest_driver.h"
 
 namespace fs = std::filesystem;
 
@@ -23,26 +24,15 @@ void UiDriverTest::Install(bool withSettings) {
   fs::create_directories(folder);
   for (const char *f : {"QVPDRJ1C.DLL", "QVPDRJ1D.VMD", "QVPDRJ1S.DLL", "QVPDRJ1R.DLL", "QVPDRJ1G.DLL"})
     fs::copy_file(qvtest::driver_dir() / f, folder / f, fs::copy_options::overwrite_existing);
-  std::u16string dependent = u"C:\\media\\QVPDRJ1S.DLL";
-  dependent += u'\0';
-  dependent += u"C:\\media\\QVPDRJ1R.DLL";
-  dependent += u'\0';
+  std::vector<std::u16string> dependent = {u"C:\\media\\QVPDRJ1S.DLL", u"C:\\media\\QVPDRJ1R.DLL"};
   if (withSettings) {
     fs::copy_file(QV_FAKE_SETTINGS_LIBRARY, folder / "QVPDRJ1U.DLL", fs::copy_options::overwrite_existing);
-    dependent += u"C:\\media\\QVPDRJ1U.DLL";
-    dependent += u'\0';
+    dependent.push_back(u"C:\\media\\QVPDRJ1U.DLL");
   }
-  dependent += u'\0';
-  std::u16string driver = u"RXT410 PCL", graphics = u"C:\\media\\QVPDRJ1G.DLL", data = u"C:\\media\\QVPDRJ1D.VMD",
-                 ui = u"C:\\media\\QVPDRJ1C.DLL";
-  DRIVER_INFO_3W di{};
-  di.cVersion = 3;
-  di.pName = driver.data();
-  di.pDriverPath = graphics.data();
-  di.pDataFile = data.data();
-  di.pConfigFile = ui.data();
-  di.pDependentFiles = dependent.data();
-  ASSERT_TRUE(AddPrinterDriverExW(nullptr, 3, reinterpret_cast<LPBYTE>(&di), APD_COPY_NEW_FILES)) << GetLastError();
+  std::u16string driver = u"RXT410 PCL";
+  ASSERT_EQ(qvtest::add_printer_driver(driver, u"C:\\media\\QVPDRJ1G.DLL", u"C:\\media\\QVPDRJ1D.VMD",
+                                       u"C:\\media\\QVPDRJ1C.DLL", dependent, APD_COPY_NEW_FILES),
+            0u);
   PRINTER_INFO_2W pi{};
   std::u16string port = u"NUL:", processor = u"winprint";
   pi.pPrinterName = name_.data();

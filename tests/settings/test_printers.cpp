@@ -7,6 +7,7 @@
 
 #include "qv/text.h"
 #include "qvtest.h"
+#include "qvtest_driver.h"
 
 namespace settingstest {
 namespace {
@@ -32,15 +33,9 @@ void AddPlaceholderDriver(const std::u16string &driver) {
   std::filesystem::create_directories(media);
   for (const char *f : {"PLACEHDG.DLL", "PLACEHDC.DLL", "PLACEHDD.VMD"}) std::ofstream(media / f) << f;
   std::u16string base = u"C:\\" + qv::to_utf16(folder) + u"\\";
-  std::u16string name = driver, drv = base + u"PLACEHDG.DLL", data = base + u"PLACEHDD.VMD",
-                 ui = base + u"PLACEHDC.DLL";
-  DRIVER_INFO_3W di{};
-  di.cVersion = 3;
-  di.pName = name.data();
-  di.pDriverPath = drv.data();
-  di.pDataFile = data.data();
-  di.pConfigFile = ui.data();
-  ASSERT_TRUE(AddPrinterDriverExW(nullptr, 3, reinterpret_cast<LPBYTE>(&di), APD_COPY_NEW_FILES)) << GetLastError();
+  ASSERT_EQ(qvtest::add_printer_driver(driver, base + u"PLACEHDG.DLL", base + u"PLACEHDD.VMD", base + u"PLACEHDC.DLL",
+                                       {}, APD_COPY_NEW_FILES),
+            0u);
 }
 
 void AddLocalPort(const std::u16string &port) {

@@ -6,7 +6,10 @@
 #include <cstdlib>
 
 #include "qv/platform.h"
+#include "windows.h"
+#include "winspool.h"
 #include "qvtest.h"
+#include "qvtest_driver.h"
 
 namespace qvtest {
 namespace {
@@ -35,6 +38,25 @@ class FreshRoot : public ::testing::EmptyTestEventListener {
 }  // namespace
 
 std::filesystem::path root() { return g_root; }
+
+uint32_t add_printer_driver(const std::u16string &name, const std::u16string &driver, const std::u16string &data,
+                            const std::u16string &config, const std::vector<std::u16string> &dependents,
+                            uint32_t flags) {
+  std::u16string n = name, drv = driver, dat = data, cfg = config, deps;
+  for (const auto &d : dependents) {
+    deps += d;
+    deps += u'\0';
+  }
+  deps += u'\0';
+  DRIVER_INFO_3W di{};
+  di.cVersion = 3;
+  di.pName = n.data();
+  di.pDriverPath = drv.data();
+  di.pDataFile = dat.data();
+  di.pConfigFile = cfg.data();
+  di.pDependentFiles = dependents.empty() ? nullptr : deps.data();
+  return AddPrinterDriverExW(nullptr, 3, reinterpret_cast<LPBYTE>(&di), flags) ? 0 : GetLastError();
+}
 
 int run(const std::string &command, std::string *output) {
   FILE *p = popen((command + " 2>&1").c_str(), "r");

@@ -7,6 +7,7 @@
 #include "qv/ddi.h"
 #include "qv/paths.h"
 #include "qvtest.h"
+#include "qvtest_driver.h"
 #include "spooler_fixture.h"
 
 namespace rtest {
@@ -21,23 +22,11 @@ void InstallDriver() {
   fs::path media = qvtest::root() / "drive_c" / "media";
   fs::create_directories(media);
   for (const char *f : kFiles) fs::copy_file(qvtest::driver_dir() / f, media / f, fs::copy_options::overwrite_existing);
-  std::u16string name = u"RXT410 Render", drv = u"C:\\media\\QVPDRJ1X.DLL", data = u"C:\\media\\QVPDRJ1D.VMD";
-  std::u16string ui = u"C:\\media\\QVPDRJ1U.DLL";
-  std::u16string deps;
-  for (const char *f : kFiles) {
-    deps += u"C:\\media\\";
-    for (const char *c = f; *c; ++c) deps += static_cast<char16_t>(*c);
-    deps += u'\0';
-  }
-  deps += u'\0';
-  DRIVER_INFO_3W di{};
-  di.cVersion = 3;
-  di.pName = name.data();
-  di.pDriverPath = drv.data();
-  di.pDataFile = data.data();
-  di.pConfigFile = ui.data();
-  di.pDependentFiles = deps.data();
-  ASSERT_TRUE(AddPrinterDriverExW(nullptr, 3, reinterpret_cast<LPBYTE>(&di), APD_COPY_NEW_FILES)) << GetLastError();
+  std::vector<std::u16string> deps;
+  for (const char *f : kFiles) deps.push_back(u"C:\\media\\" + std::u16string(f, f + std::char_traits<char>::length(f)));
+  ASSERT_EQ(qvtest::add_printer_driver(u"RXT410 Render", u"C:\\media\\QVPDRJ1X.DLL", u"C:\\media\\QVPDRJ1D.VMD",
+                                       u"C:\\media\\QVPDRJ1U.DLL", deps, APD_COPY_NEW_FILES),
+            0u);
 }
 
 void AddPrinter(const std::u16string &port) {

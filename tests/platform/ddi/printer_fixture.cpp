@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "qvtest.h"
+#include "qvtest_driver.h"
 #include "spooler_fixture.h"
 #include "winspool.h"
 
@@ -15,14 +16,9 @@ void add_recording_driver() {
   fs::create_directories(media);
   fs::copy_file(QV_TEST_GRAPHICS_DRIVER, media / "QVTSTGD1.DLL", fs::copy_options::overwrite_existing);
   std::ofstream(media / "QVTSTGD1.VMD") << "data";
-  std::u16string name = spltest::kDriver, drv = u"C:\\media\\QVTSTGD1.DLL", data = u"C:\\media\\QVTSTGD1.VMD";
-  DRIVER_INFO_3W di{};
-  di.cVersion = 3;
-  di.pName = name.data();
-  di.pDriverPath = drv.data();
-  di.pDataFile = data.data();
-  di.pConfigFile = drv.data();
-  ASSERT_TRUE(AddPrinterDriverExW(nullptr, 3, reinterpret_cast<LPBYTE>(&di), APD_COPY_NEW_FILES)) << GetLastError();
+  ASSERT_EQ(qvtest::add_printer_driver(spltest::kDriver, u"C:\\media\\QVTSTGD1.DLL", u"C:\\media\\QVTSTGD1.VMD",
+                                       u"C:\\media\\QVTSTGD1.DLL", {}, APD_COPY_NEW_FILES),
+            0u);
 }
 
 std::vector<std::string> driver_log() {
