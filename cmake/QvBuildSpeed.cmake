@@ -36,7 +36,7 @@ endforeach()
 
 # In a unity batch every source is an included file, so GCC takes a test fixture in an anonymous namespace for
 # one in a header and warns; the warning means nothing there.
-if(QV_UNITY_BUILD)
+if(QV_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
 endif()
 
