@@ -10,8 +10,8 @@
 
 #include "devmode.h"
 #include "layout_geometry.h"
-#include "neighbour_standins.h"
 #include "paper_codes.h"
+#include "settings_fixups.h"
 #include "settings_helpers.h"
 #include "paper_list.h"
 #include "printer_handle.h"
@@ -168,12 +168,6 @@ void MergeDuplex(const ModelInfo *info, OEMDEV *block, const DEVMODEW &in) {
     AdjustAutomaticBinding(info, block, requested, in.dmOrientation);
 }
 
-void RepairBlock(OEMDEV *block) {
-  devmode_standin::FixBindingEdge(block);
-  devmode_standin::FixPageLayout(block);
-  devmode_standin::FixBookletDirection(block);
-  devmode_standin::FixLayoutMode(block);
-}
 
 }  // namespace
 
@@ -211,7 +205,7 @@ BOOL MergeDevModeBytes(DEVMODEW *target, OEMDEV *block, std::span<const BYTE> in
   if ((in.dmFields & DM_DUPLEX) && !excelKeepsDuplex) MergeDuplex(info, block, in);
   if ((in.dmFields & DM_COLLATE) && (in.dmCollate == 0 || in.dmCollate == 1)) target->dmCollate = in.dmCollate;
 
-  RepairBlock(block);
+  FixMergedOEMDev(info, block);
   Prc_UpdateCmnDModeArea(target, block, settings, 0, printerName);
   return TRUE;
 }

@@ -13,3 +13,10 @@ std::u16string ModuleSiblingPath(HMODULE module, std::u16string_view fileName) {
   if (length == 0 || length > MAX_PATH) return {};
   return SiblingPath(std::u16string_view(own, length), fileName);
 }
+
+HMODULE LinkedModule() {
+  HMODULE module = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     reinterpret_cast<LPCWSTR>(&LinkedModule), &module);
+  return module;
+}

@@ -9,3 +9,5 @@
 std::u16string SiblingPath(std::u16string_view modulePath, std::u16string_view fileName);
 // The same from a loaded module's own path; empty when the path cannot be had.
 std::u16string ModuleSiblingPath(HMODULE module, std::u16string_view fileName);
+// The module this code is linked into (the library that links the common sources).
+HMODULE LinkedModule();

@@ -286,6 +286,9 @@ struct ModelInfo {
 ModelInfo *BuildModelInfo(VmdFile *file);
 // Frees every list, the machine table and the record; nullptr is no error.
 void FreeModelInfo(ModelInfo *info);
+// The value of the last "VendorName" record of "RegistryKeySetting", converted from the ANSI code page and cut
+// to 127 characters; FALSE, with `name` untouched, when the model has none.
+BOOL VmdReadVendorName(VmdFile *file, WCHAR (&name)[128]);
 
 // The readers BuildModelInfo runs, in its order. Each does nothing without a record.
 void VmdLoadFeatureSetting(VmdFile *file, ModelInfo *info);

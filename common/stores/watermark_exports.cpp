@@ -11,16 +11,9 @@
 
 namespace {
 
-HMODULE OwnModule() {
-  HMODULE module = nullptr;
-  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                     reinterpret_cast<LPCWSTR>(&OwnModule), &module);
-  return module;
-}
-
 // The default watermarks of the model file beside this library; none without the file.
 void LoadModelDefaults(DefaultWatermarks &table) {
-  std::u16string path = ModuleSiblingPath(OwnModule(), u"QVPDRJ1D.VMD");
+  std::u16string path = ModuleSiblingPath(LinkedModule(), u"QVPDRJ1D.VMD");
   VmdFile *file = path.empty() ? nullptr : VmdOpenFile(path.c_str());
   ModelInfo *info = BuildModelInfo(file);
   VmdLoadDefaultWatermarks(file, info, &table);

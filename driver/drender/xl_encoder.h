@@ -25,13 +25,18 @@ enum Op : uint8_t {
   kSetBrushSource = 0x63, kSetColorSpace = 0x6A, kSetCursor = 0x6B, kSetCursorRel = 0x6C, kSetFillMode = 0x6E,
   kSetLineDash = 0x70, kSetPageOrigin = 0x75, kSetPageRotation = 0x76, kSetPageScale = 0x77,
   kSetPaintTxMode = 0x78, kSetPenSource = 0x79, kSetPenWidth = 0x7A, kSetROP = 0x7B, kSetSourceTxMode = 0x7C,
-  kSetClipMode = 0x7F, kBeginRastPattern = 0xB3, kReadRastPattern = 0xB4, kEndRastPattern = 0xB5,
+  kSetClipMode = 0x7F, kSetClipReplace = 0x62, kSetClipIntersect = 0x67, kSetClipRectangle = 0x68,
+  kSetClipToPage = 0x69, kSetLineCap = 0x71, kSetLineJoin = 0x72, kCloseSubPath = 0x84, kNewPath = 0x85,
+  kPaintPath = 0x86, kBezierPath = 0x93, kBezierRelPath = 0x95, kLinePath = 0x9B, kLineRelPath = 0x9D,
+  kRectangle = 0xA0, kRectanglePath = 0xA1, kBeginRastPattern = 0xB3, kReadRastPattern = 0xB4, kEndRastPattern = 0xB5,
 };
 enum Attr : uint8_t {
   kPaletteDepth = 2, kColorSpace = 3, kNullBrush = 4, kNullPen = 5, kPaletteData = 6, kPatternSelectID = 8,
   kGrayLevel = 9, kRGBColor = 11, kMediaSize = 37, kMediaSource = 38, kMediaType = 39, kOrientation = 40,
   kPageAngle = 41, kPageOrigin = 42, kPageScale = 43, kROP3 = 44, kTxMode = 45, kCustomMediaSize = 47,
   kCustomMediaSizeUnits = 48, kPageCopies = 49, kSimplexPageMode = 52, kDuplexPageMode = 53, kDashOffset = 67,
+  kBoundingBox = 66, kEndPoint = 69, kLineCapStyle = 71, kLineJoinStyle = 72, kNumberOfPoints = 77,
+  kPointType = 80, kClipRegion = 83,
   kFillMode = 70, kLineDashStyle = 74, kPenWidth = 75, kPoint = 76, kSolidLine = 78, kClipMode = 84,
   kColorDepth = 98, kBlockHeight = 99, kColorMapping = 100, kCompressMode = 101, kDestinationSize = 103,
   kPatternPersistence = 104, kPatternDefineID = 105, kSourceHeight = 107, kSourceWidth = 108, kStartLine = 109,
@@ -55,6 +60,14 @@ class XLBytes {
   XLBytes &sint16_xy(int16_t x, int16_t y) {
     return u8(xl::kSInt16XY).u16le(static_cast<uint16_t>(x)).u16le(static_cast<uint16_t>(y));
   }
+  XLBytes &sint16_box(int16_t l, int16_t t, int16_t r, int16_t b) {
+    return u8(xl::kSInt16Box)
+        .u16le(static_cast<uint16_t>(l)).u16le(static_cast<uint16_t>(t))
+        .u16le(static_cast<uint16_t>(r)).u16le(static_cast<uint16_t>(b));
+  }
+  XLBytes &uint16_box(uint16_t l, uint16_t t, uint16_t r, uint16_t b) {
+    return u8(xl::kUInt16Box).u16le(l).u16le(t).u16le(r).u16le(b);
+  }
   XLBytes &real32_xy(uint32_t x_bits, uint32_t y_bits) { return u8(xl::kReal32XY).u32le(x_bits).u32le(y_bits); }
   // Arrays longer than a uint16 count can say are cut to 65,535 elements, count and data alike.
   XLBytes &ubyte_array(std::span<const uint8_t> b) {
@@ -69,6 +82,11 @@ class XLBytes {
     u8(tag).uint16(static_cast<uint16_t>(n));
     for (size_t i = 0; i < n; ++i) u16le(v[i]);
     return *this;
+  }
+  // Embedded data's length: one byte below 256 bytes, else the four-byte form.
+  XLBytes &data_length(size_t length) {
+    if (length < 256) return u8(xl::kDataLengthByte).u8(static_cast<uint8_t>(length));
+    return u8(xl::kDataLength).u32le(static_cast<uint32_t>(length));
   }
   XLBytes &attr(uint8_t id) { return u8(xl::kAttrUByte).u8(id); }
   XLBytes &op(uint8_t code) { return u8(code); }

@@ -85,7 +85,8 @@ void ResetXLGraphicsCache(XLWriterState &dev, bool nup) {
   gs.ink_marks = marks;  // read by the blank-page measure after the page
   gs.brush_no_ink = brush_no_ink;
   float attribute = nup ? -1.0f : 0.0f;
-  gs.char_angle = gs.char_scale = gs.char_shear = gs.char_bold = attribute;
+  gs.char_angle = nup ? -1 : 0;
+  gs.char_scale[0] = gs.char_scale[1] = gs.char_shear[0] = gs.char_shear[1] = gs.char_bold = attribute;
 }
 
 bool PaletteHasColor(uint8_t space, std::span<const uint8_t> palette) {
@@ -173,15 +174,6 @@ void XLSelectPatternBrush(XLWriterState &dev, int16_t id) {
   SetBrushCache(dev, kPatternSelected, IdBytes(id));
 }
 
-// Embedded data: the one-byte length below 256 bytes, else the four-byte form.
-static void AppendDataLength(XLBytes &b, size_t length) {
-  if (length < 256) {
-    b.u8(xl::kDataLengthByte).u8(static_cast<uint8_t>(length));
-  } else {
-    b.u8(xl::kDataLength).u32le(static_cast<uint32_t>(length));
-  }
-}
-
 void XLDefineIndexedPattern(XLWriterState &dev, int16_t id, const uint8_t *cells, size_t byte_count,
                             uint16_t width, uint16_t height) {
   if (height == 0 || (cells == nullptr && byte_count != 0)) return;
@@ -195,7 +187,7 @@ void XLDefineIndexedPattern(XLWriterState &dev, int16_t id, const uint8_t *cells
   b.ubyte(0).attr(xl::kCompressMode).op(xl::kReadRastPattern);
   size_t row = byte_count / height;
   size_t padded = (row + 3) / 4 * 4;  // rows end on a 32-bit boundary
-  AppendDataLength(b, padded * height);
+  b.data_length(padded * height);
   for (uint16_t y = 0; y < height; ++y) {
     b.raw(std::span(cells + y * row, row));
     for (size_t k = row; k < padded; ++k) b.u8(0);
@@ -232,7 +224,7 @@ void XLReadRastPattern(XLWriterState &dev, const uint8_t *data, uint16_t start_l
   XLBytes b;
   b.uint16(start_line).attr(xl::kStartLine).uint16(block_height).attr(xl::kBlockHeight);
   b.ubyte(mode).attr(xl::kCompressMode).op(xl::kReadRastPattern);
-  AppendDataLength(b, data_length);
+  b.data_length(data_length);
   b.raw(std::span(data, data_length));
   WriteStreamBytes(dev, b);
 }
@@ -339,6 +331,38 @@ void XLSetCursor(XLWriterState &dev, int32_t x, int32_t y) {
     b.sint16_xy(cut(x), cut(y)).attr(xl::kPoint).op(xl::kSetCursor);
   }
   WriteStreamBytes(dev, b);
+}
+
+int XLSetWatermarkScreenBrush(XLWriterState &dev) {
+  uint32_t c = dev.settings.watermark_color;
+  uint8_t r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
+  if (dev.settings.color_mode == 1) {
+    const uint8_t palette[] = {static_cast<uint8_t>((g * 59 + b * 11 + r * 30) / 100), 0xFF};
+    XLSetColorSpace(dev, 1, palette, sizeof palette);
+  } else {
+    const uint8_t palette[] = {r, g, b, 0xFF, 0xFF, 0xFF};
+    XLSetColorSpace(dev, 2, palette, sizeof palette);
+  }
+  XLBeginRastPattern(dev, static_cast<int16_t>(dev.gs.pattern_id), 16, 16, 16, 16, 1, 1);
+  if (dev.settings.watermark_solid) {
+    const std::array<uint8_t, 64> colour{};  // every pixel index 0, the watermark colour
+    XLReadRastPattern(dev, colour.data(), 0, 16, colour.size(), 0);
+  } else {
+    // Delta rows: each group sets a row and repeats it three times, a checkerboard of 4 x 4 cells.
+    std::array<uint8_t, 44> rows{};
+    const uint8_t halves[] = {0xF0, 0x0F, 0xF0, 0x0F};
+    for (size_t i = 0; i < 4; ++i) {
+      uint8_t *group = rows.data() + i * 11;
+      group[0] = 0x03;
+      group[2] = 0x20;
+      group[3] = group[4] = halves[i];
+    }
+    XLReadRastPattern(dev, rows.data(), 0, 16, rows.size(), 3);
+  }
+  XLEndRastPattern(dev);
+  XLSetPaintTxMode(dev, 1);
+  XLSetSourceTxMode(dev, 1);
+  return 1;
 }
 
 void MarkInk(XLWriterState &dev, uint32_t marks) {

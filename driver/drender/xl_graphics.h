@@ -52,6 +52,10 @@ void XLSetFillMode(XLWriterState &dev, uint8_t mode);
 void XLSetClipMode(XLWriterState &dev, uint8_t mode);
 void XLSetCursor(XLWriterState &dev, int32_t x, int32_t y);
 
+// The brush while a watermark behind the page is drawn: a 16 x 16 screen of the watermark colour and
+// white (or the colour alone for the solid kind), drawn transparently.
+int XLSetWatermarkScreenBrush(XLWriterState &dev);
+
 // Sets ink mark bits while blank pages are to be skipped and the UI driver is not drawing its own marks.
 void MarkInk(XLWriterState &dev, uint32_t marks);
 bool DrawingLeavesInk(const XLWriterState &dev);

@@ -46,7 +46,10 @@ struct XLGraphicsCache {
   int32_t rop3 = -1;
   bool paint_tx_set = true;
   bool source_tx_set = true;
-  float char_angle = 0, char_scale = 0, char_shear = 0, char_bold = 0;
+  // Character attributes in force; an angle of -1 makes the next SetCharAngle go out.
+  int16_t char_angle = 0;
+  float char_scale[2] = {0, 0}, char_shear[2] = {0, 0};  // x, y
+  float char_bold = 0;
   uint16_t page_clip_done = 0xFFFF;
   uint16_t pattern_id = 1;
   bool define_pattern_first = true;
@@ -84,12 +87,44 @@ struct XLJobSettings {
   bool color_pattern = false;  // 32x32 pattern cells
   bool stop_blank_paper = false;
   bool ui_drawing = false;
+  uint8_t print_black = 0;     // monochrome print in black: 0 off, 1 fills and text, 2 text only
   bool duplex_applies = false;  // duplex printing applies to the current settings
+  // The watermark being drawn: its colour (0x00BBGGRR), behind the page, drawn as a solid screen (type 2).
+  uint32_t watermark_color = 0;
+  bool watermark_behind = false;
+  bool watermark_solid = false;
+};
+
+// What the page clip is made from; the page start fills it from the job's layout.
+struct XLPageClipInputs {
+  bool relayout = false;        // the driver lays out N-up or booklet sheets
+  bool booklet = false;
+  int nup_kind = 0;             // 1 and 3 turn the cell
+  bool scale_auto = true;
+  int32_t scale = 100;          // manual zoom in percent
+  int32_t fit_percent = 100;    // the zoom that fits the document page on the printed paper
+  bool output_as_page = true;   // the printed paper follows the page's paper or has its size
+  bool poster = false;          // poster kinds of N-up
+  // The document page in device pixels.
+  int32_t paper_width = 0, paper_height = 0, printable_width = 0, printable_height = 0;
+  int32_t left_offset = 0, top_offset = 0;
+  // Printable areas of the document page and of the printed paper in 0.1 mm, the printed one also in pixels.
+  int32_t page_printable_width_mm10 = 0, page_printable_height_mm10 = 0;
+  int32_t out_printable_width_mm10 = 0, out_printable_height_mm10 = 0;
+  int32_t out_printable_width = 0, out_printable_height = 0;
+};
+
+// Soft-font bookkeeping of the job: what the downloads have cost so far, and whether a BeginChar is open.
+struct XLFontState {
+  uint32_t bytes_sent = 0;
+  bool char_download_open = false;
 };
 
 struct XLWriterState {
   ByteSink *sink = nullptr;
+  XLFontState fonts;
   XLJobSettings settings;
+  XLPageClipInputs page_clip;
   XLPageState page;
   XLGraphicsCache gs;
   const std::vector<ModelCommandGroup> *begin_page_table = nullptr;  // null when the command file is absent

@@ -5,6 +5,7 @@
 
 QV_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   (void)reserved;
-  if (reason == DLL_PROCESS_ATTACH) SetUiModule(instance);
+  if (reason == DLL_PROCESS_ATTACH) UiProcessAttach(instance);
+  if (reason == DLL_PROCESS_DETACH) UiProcessDetach();
   return TRUE;
 }

@@ -41,6 +41,11 @@ typedef struct _DRIVER_UPGRADE_INFO_1 {
 #define DRIVER_EVENT_INITIALIZE 0x00000001
 #define DRIVER_EVENT_DELETE 0x00000002
 
+// DrvDocumentPropertySheets' mode flags beyond DM_UPDATE, DM_COPY, DM_PROMPT and DM_MODIFY.
+#define DM_ADVANCED 0x10
+#define DM_NOPERMISSION 0x20
+#define DM_USER_DEFAULT 0x40
+
 #define CDM_CONVERT 0x01
 #define CDM_CONVERT351 0x02
 #define CDM_DRIVER_DEFAULT 0x04
@@ -69,5 +74,10 @@ typedef struct _DRIVER_UPGRADE_INFO_1 {
 #define DOCUMENTEVENT_SUCCESS 1
 
 typedef LONG(WINAPI *PFN_DrvDocumentPropertySheets)(void *pPSUIInfo, LPARAM lParam);
+typedef LONG(WINAPI *PFN_DrvDevicePropertySheets)(void *pPSUIInfo, LPARAM lParam);
+typedef BOOL(WINAPI *PFN_DrvConvertDevMode)(LPWSTR pPrinterName, PDEVMODEW pdmIn, PDEVMODEW pdmOut, PLONG pcbNeeded,
+                                            DWORD fMode);
+typedef DWORD(WINAPI *PFN_DrvDeviceCapabilities)(HANDLE hPrinter, PWSTR pDeviceName, WORD iDevCap, void *pvOutput,
+                                                 PDEVMODEW pDevMode);
 typedef BOOL(WINAPI *PFN_DrvPrinterEvent)(LPWSTR pPrinterName, INT DriverEvent, DWORD Flags, LPARAM lParam);
 typedef BOOL(WINAPI *PFN_DrvDriverEvent)(DWORD dwDriverEvent, DWORD dwLevel, LPBYTE pDriverInfo, LPARAM lParam);

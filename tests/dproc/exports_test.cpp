@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "display_strings.h"
 #include "oemdev.h"
 #include "oemdev_block.h"
 #include "qv/paths.h"
@@ -35,6 +36,31 @@ TEST(SettingsLibraryExports, FindOEMDevPtrLocatesTheBlockInADriverDevmode) {
     EXPECT_EQ(find(pub), nullptr) << name;
     FreeLibrary(lib);
   }
+}
+
+TEST(SettingsLibraryExports, DisplayStringFunctionsPutRowsOnADialog) {
+  using ReplaceFn = int(WINAPI *)(HWND, const DisplayStringRow *);
+  HWND window = CreateWindowExW(0, u"STATIC", u"before", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  for (const char *name : {"QVPDRJ1U.DLL", "QVPDRA1U.DLL"}) {
+    std::u16string path = qv::windows_path((qvtest::driver_dir() / name).string());
+    HMODULE lib = LoadLibraryW(path.c_str());
+    ASSERT_NE(lib, nullptr) << name;
+    auto replace = reinterpret_cast<ReplaceFn>(reinterpret_cast<void (*)()>(GetProcAddress(lib, "ReplaceDlgDispString")));
+    ASSERT_NE(replace, nullptr) << name;
+    EXPECT_NE(GetProcAddress(lib, "ReplaceDlgDispStringCmnItem"), nullptr) << name;
+    DisplayStringRow rows[2] = {};
+    rows[0].anControlId[0] = 130;
+    std::memcpy(rows[0].szText, u"Caption", 14);
+    std::strcpy(rows[0].szKey, "Dlg_Test");
+    EXPECT_EQ(replace(window, rows), 1);
+    WCHAR text[16] = {};
+    GetWindowTextW(window, text, 16);
+    EXPECT_EQ(std::u16string(text), u"Caption") << name;
+    SetWindowTextW(window, u"before");
+    FreeLibrary(lib);
+  }
+  DestroyWindow(window);
 }
 
 }  // namespace

@@ -109,7 +109,8 @@ TEST(XLGraphicsState, PageResetForgetsTheCache) {
   XLSetFillMode(w.dev, 1);
   w.take();
   ResetXLGraphicsCache(w.dev, true);
-  EXPECT_EQ(w.dev.gs.char_scale, -1.0f);
+  EXPECT_EQ(w.dev.gs.char_scale[0], -1.0f);
+  EXPECT_EQ(w.dev.gs.char_angle, -1);
   EXPECT_EQ(w.dev.gs.pattern_id, 1);
   EXPECT_TRUE(w.dev.gs.define_pattern_first);
   XLSetBrush(w.dev, &g, 0, 0, 0, 0, false);

@@ -3,11 +3,13 @@
 // that carries the paper, copies and duplex asked for on the command line.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "pclxl_decode.h"
+#include "pclxl_figures.h"
 #include "qvtest.h"
 
 namespace {
@@ -78,6 +80,100 @@ TEST(DemoJob, TheSampleIsOneSessionWithAPagePerPage) {
   }
 }
 
+// The sample's shapes as painted figures at their places: millimetres of the page file at the job's 600 dpi,
+// within a pixel, with their pen widths and colours.
+struct Shape {
+  const char *name;
+  int page;
+  bool rect;                  // x, y, width, height; else the points as written
+  std::vector<double> mm;
+  int pen = -1;               // 0xRRGGBB, -1 none
+  double pen_mm = 0;
+  int fill = -1;
+};
+
+double Px(double mm) { return std::round(mm * 600 / 25.4); }
+
+bool SameColour(const qv::pclxl::Source &s, int rgb) {
+  return s.kind == qv::pclxl::Source::Kind::Rgb && s.rgb[0] == (rgb >> 16 & 0xFF) && s.rgb[1] == (rgb >> 8 & 0xFF) &&
+         s.rgb[2] == (rgb & 0xFF);
+}
+
+void ExpectShape(const qv::pclxl::Figure &f, const Shape &s) {
+  SCOPED_TRACE(std::string(s.name) + ": " + f.describe());
+  EXPECT_EQ(f.page, s.page);
+  if (s.rect) {
+    EXPECT_NEAR(f.box.left, Px(s.mm[0]), 1);
+    EXPECT_NEAR(f.box.top, Px(s.mm[1]), 1);
+    // GDI's rectangle ends a pixel before its right and bottom coordinates.
+    EXPECT_NEAR(f.box.right, Px(s.mm[0] + s.mm[2]) - 1, 1);
+    EXPECT_NEAR(f.box.bottom, Px(s.mm[1] + s.mm[3]) - 1, 1);
+  } else {
+    auto points = f.points();
+    ASSERT_EQ(points.size() * 2, s.mm.size());
+    for (size_t i = 0; i < points.size(); ++i) {
+      EXPECT_NEAR(points[i].x, Px(s.mm[2 * i]), 1) << i;
+      EXPECT_NEAR(points[i].y, Px(s.mm[2 * i + 1]), 1) << i;
+    }
+  }
+  EXPECT_EQ(f.stroked, s.pen >= 0);
+  if (s.pen >= 0) {
+    EXPECT_TRUE(SameColour(f.pen, s.pen)) << f.pen.describe();
+    EXPECT_NEAR(f.pen_width, Px(s.pen_mm), 1);
+  }
+  EXPECT_EQ(f.filled, s.fill >= 0);
+  if (s.fill >= 0) {
+    EXPECT_TRUE(SameColour(f.brush, s.fill)) << f.brush.describe();
+  }
+}
+
+TEST(DemoJob, TheSampleShapesArePaintedAtTheirPlaces) {
+  Job job;
+  ASSERT_TRUE(print_demo(qvtest::source_dir() / "samples" / "sample.qvp", "", &job));
+  auto painted = qv::pclxl::painted_figures(job);
+  ASSERT_TRUE(painted) << painted.error;
+  const Shape shapes[] = {
+      {"line", 1, false, {20, 52, 190, 52}, 0x000000, 0.5},
+      {"polyline", 1, false, {20, 60, 60, 80, 100, 60, 140, 80}, 0xC0392B, 1},
+      {"filled rectangle", 1, true, {20, 90, 50, 30}, 0x000000, 0.3, 0xF1C40F},
+      {"outlined rectangle", 1, true, {80, 90, 50, 30}, 0x000000, 0.3},
+      {"polygon", 1, false, {150, 90, 180, 120, 120, 120}, 0x27AE60, 0.4, 0xA9DFBF},
+      {"Bézier", 1, false, {20, 150, 50, 130, 80, 170, 110, 150, 140, 130, 170, 170, 190, 150}, 0x8E44AD, 0.8},
+      {"filled Bézier", 1, false, {20, 190, 40, 160, 80, 160, 100, 190}, -1, 0, 0x5DADE2},
+      {"page 2's rectangle", 2, true, {20, 35, 200, 120}, 0x000000, 0.25, 0xEEEEEE},
+  };
+  ASSERT_EQ(painted.figures.size(), std::size(shapes));
+  for (size_t i = 0; i < std::size(shapes); ++i) ExpectShape(painted.figures[i], shapes[i]);
+}
+
+TEST(DemoJob, EachPageStartsWithItsClipAndAMonochromeJobPaintsInGrey) {
+  fs::path page = qvtest::root() / "two-pages.qvp";
+  std::ofstream(page) << "qvprint 1\npage\npen #0C8643 2\nfill #3264C8\nrect 10 10 50 50\npage\nrect 20 20 10 10\n";
+  Job job;
+  ASSERT_TRUE(print_demo(page, "--set nColorMode=1", &job));
+  // Every BeginPage is followed by the page's clip before anything is drawn.
+  int pages = 0;
+  for (size_t i = 0; i < job.operations.size(); ++i) {
+    if (job.operations[i].op != 0x43) continue;
+    ++pages;
+    bool clipped = false;
+    for (size_t k = i + 1; k < job.operations.size() && job.operations[k].op != 0x85; ++k)
+      clipped = clipped || job.operations[k].op == 0x69 || job.operations[k].op == 0x68;
+    EXPECT_TRUE(clipped) << "page " << pages;
+  }
+  EXPECT_EQ(pages, 2);
+  auto painted = qv::pclxl::painted_figures(job);
+  ASSERT_TRUE(painted) << painted.error;
+  ASSERT_EQ(painted.figures.size(), 2u);
+  for (const auto &f : painted.figures) {
+    SCOPED_TRACE(f.describe());
+    ASSERT_EQ(f.brush.kind, qv::pclxl::Source::Kind::Gray);
+    EXPECT_EQ(f.brush.gray, (0x32 * 30 + 0x64 * 59 + 0xC8 * 11) / 100);  // R 50, G 100, B 200
+    ASSERT_EQ(f.pen.kind, qv::pclxl::Source::Kind::Gray);
+    EXPECT_EQ(f.pen.gray, (0x0C * 30 + 0x86 * 59 + 0x43 * 11) / 100);
+  }
+}
+
 TEST(DemoJob, CopiesDuplexAndPaperFromTheCommandLineReachTheStream) {
   fs::path page = qvtest::root() / "one-page.qvp";
   std::ofstream(page) << "qvprint 1\npage\ntext 20 20 \"One page\"\n";
@@ -90,8 +186,78 @@ TEST(DemoJob, CopiesDuplexAndPaperFromTheCommandLineReachTheStream) {
   ASSERT_NE(named(*begin[0], "MediaSize"), nullptr);
   EXPECT_EQ(named(*begin[0], "MediaSize")->value.number(), 5);  // A3
   EXPECT_NE(named(*begin[0], "DuplexPageMode"), nullptr);
+  // the model collates by default: the printer makes the copies (PJL QTY) and each page goes once
+  EXPECT_NE(job.prefix.find("@PJL SET QTY=3"), std::string::npos) << job.prefix;
   ASSERT_NE(named(*end[0], "PageCopies"), nullptr);
-  EXPECT_EQ(named(*end[0], "PageCopies")->value.number(), 3);
+  EXPECT_EQ(named(*end[0], "PageCopies")->value.number(), 1);
+  // without collation the stream repeats each page
+  ASSERT_TRUE(print_demo(page, "--copies 3 --set bCollate=0", &job));
+  ASSERT_EQ(job.all(0x44).size(), 1u);
+  EXPECT_EQ(named(*job.all(0x44)[0], "PageCopies")->value.number(), 3);
+}
+
+// Every paper of the demo model prints on its own size: the PCL XL media size of the page, as the model's
+// command file names it.
+TEST(DemoJob, EveryPaperOfTheModelPrintsOnItsOwnSize) {
+  fs::path page = qvtest::root() / "one-page.qvp";
+  std::ofstream(page) << "qvprint 1\npage\nrect 10 10 50 50\n";
+  const struct {
+    const char *paper;
+    double media_size;  // eLetterPaper 0, eLegalPaper 1, eA4Paper 2, eExecPaper 3, eA3Paper 5, eJB5Paper 11, eA5Paper 16
+  } cases[] = {{"A4", 2}, {"Letter", 0}, {"Legal", 1}, {"A3", 5}, {"A5", 16}, {"B5", 11}, {"Executive", 3}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.paper);
+    Job job;
+    ASSERT_TRUE(print_demo(page, std::string("--paper ") + c.paper, &job));
+    auto begin = job.all(0x43);
+    ASSERT_EQ(begin.size(), 1u);
+    ASSERT_NE(named(*begin[0], "MediaSize"), nullptr);
+    EXPECT_EQ(named(*begin[0], "MediaSize")->value.number(), c.media_size);
+  }
+}
+
+// A paper or setting the model cannot take stops the command before the job: nothing is written.
+TEST(DemoJob, APaperOrSettingTheModelRefusesPrintsNothing) {
+  fs::path page = qvtest::root() / "b4.qvp";
+  std::ofstream(page) << "qvprint 1\npage\npage B4\n";
+  fs::path out = qvtest::root() / "refused.prn";
+  std::ofstream(out) << "old";
+  const struct {
+    std::string options;
+    const char *message;
+  } cases[] = {
+      {"--paper B4", "page 1: the printer QV RXT410 cannot print on B4 (it prints on A4, Letter, A3"},
+      {"--paper A4", "page 2: the printer QV RXT410 cannot print on B4"},
+      {"--set nColorMode=999", "--set nColorMode: the value must be a whole number from 0 to 255"},
+      {"--set nNoSuchKey=1", "--set: unknown settings key nNoSuchKey"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.options);
+    std::string messages;
+    int rc = qvtest::run(quote(QV_QVPRINT) + " --root " + quote(qvtest::root()) + " --driver-folder " +
+                             quote(qvtest::driver_dir()) + " " + c.options + " " + quote(page) + " -o " + quote(out),
+                         &messages);
+    EXPECT_EQ(rc, 1);
+    EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
+    std::ifstream in(out);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "old");
+  }
+}
+
+// --set reaches the render core through the driver's own DEVMODE; a key whose public field the merge would lay
+// over it keeps its value.
+TEST(DemoJob, SettingsOfThePrivateBlockReachTheJob) {
+  fs::path page = qvtest::root() / "one-page.qvp";
+  std::ofstream(page) << "qvprint 1\npage\nrect 10 10 50 50\n";
+  Job job;
+  ASSERT_TRUE(print_demo(page, "--set nColorMode=1 --copies 2 --set nCopies=4", &job));
+  EXPECT_NE(job.prefix.find("@PJL SET RENDERMODE=GRAYSCALE"), std::string::npos) << job.prefix;
+  EXPECT_NE(job.prefix.find("@PJL SET QTY=4"), std::string::npos) << job.prefix;
+  ASSERT_TRUE(print_demo(page, "--colour mono", &job));
+  EXPECT_NE(job.prefix.find("@PJL SET RENDERMODE=GRAYSCALE"), std::string::npos) << job.prefix;
+  ASSERT_TRUE(print_demo(page, "--copies 2", &job));
+  EXPECT_EQ(job.prefix.find("RENDERMODE=GRAYSCALE"), std::string::npos) << job.prefix;
+  EXPECT_NE(job.prefix.find("@PJL SET QTY=2"), std::string::npos) << job.prefix;
 }
 
 TEST(DemoJob, ARebuiltDriverFolderReplacesTheInstalledFiles) {
@@ -109,3 +275,30 @@ TEST(DemoJob, ARebuiltDriverFolderReplacesTheInstalledFiles) {
 }
 
 }  // namespace
+
+// Text prints with soft fonts: each font's header and each of its characters go once, SetFont comes only
+// when the font changes, and the advances are those of the run.
+TEST(DemoJob, TextPrintsWithSoftFontsSentOnce) {
+  fs::path page = qvtest::root() / "text.qvp";
+  std::ofstream(page) << "qvprint 1\npage\nfont \"Arial\" 12\ntext 20 20 \"abab\"\ntext 20 40 \"baba\"\n"
+                         "font \"Times New Roman\" 12 italic\ntext 20 60 \"ab\"\n";
+  for (const char *options : {"", "--set nTTFont=1", "--set nFontDownLoad=2"}) {
+    SCOPED_TRACE(options);
+    Job job;
+    ASSERT_TRUE(print_demo(page, options, &job));
+    auto headers = job.all(0x4F), texts = job.all(0xA8), fonts = job.all(0x6F), chars = job.all(0x53);
+    ASSERT_EQ(headers.size(), 2u);  // one soft font per face
+    EXPECT_NE(headers[0]->find(168)->value.text(), headers[1]->find(168)->value.text());
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(fonts.size(), 2u);  // the second Arial run keeps the font in force
+    size_t letters = 0;
+    for (const auto *c : chars) letters += c->find(162)->value.number() != 0xFFFF;
+    EXPECT_EQ(letters, 4u);  // a and b, once per face
+    const auto *spacing = texts[0]->find(175);
+    ASSERT_NE(spacing, nullptr);
+    ASSERT_EQ(spacing->value.numbers.size(), 4u);
+    EXPECT_GT(spacing->value.numbers[0], 0);
+    EXPECT_EQ(spacing->value.numbers[3], 0);
+    EXPECT_EQ(texts[0]->find(171)->value.numbers, (std::vector<double>{'a', 'b', 'a', 'b'}));
+  }
+}

@@ -1,6 +1,12 @@
 // The command line and the public DEVMODE it makes for each page.
 #include "print_options.h"
 
+#include <cstring>
+
+#include "driver_devmode.h"
+#include "oemdev_access.h"
+#include "oemdev_block.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -54,6 +60,62 @@ TEST(PrintOptions, DefaultsComeFromTheBuildFolderOrTheEnvironment) {
   EXPECT_EQ(r->root, std::filesystem::path("/mine"));
 }
 
+TEST(PrintOptions, SettingsAreCheckedAgainstTheirFieldsAndKeptInOrder) {
+  auto o = parse({"in.qvp", "-o", "x", "--set", "nColorMode=1", "--set", "WmkInfo.szWmkStr=DRAFT=1", "--set",
+                  "nColorMode=0", "--colour", "mono"});
+  ASSERT_TRUE(o.ok()) << o.error();
+  ASSERT_EQ(o->settings.size(), 3u);
+  EXPECT_EQ(o->settings[1].key, "WmkInfo.szWmkStr");
+  EXPECT_EQ(o->settings[1].value, "DRAFT=1");  // the first '=' splits
+  EXPECT_TRUE(o->colour_given);
+  EXPECT_EQ(public_fields_set_by(o->settings), 0u);
+  EXPECT_EQ(public_fields_set_by({{"nCopies", "2"}, {"nPaperSize", "11"}}), DWORD(DM_COPIES | DM_PAPERSIZE));
+}
+
+TEST(PrintOptions, ASettingFitsItsFieldOrIsRefusedUntouched) {
+  struct Case {
+    const char *key, *value;
+    bool ok;
+    long long stored;  // integers: what the field reads back; texts: its length
+  } cases[] = {
+      {"nColorMode", "255", true, 255},          // uint8
+      {"nColorMode", "-1", false, 0},
+      {"nPaperSize", "-32768", true, -32768},    // int16
+      {"nPaperSize", "32768", false, 0},
+      {"nCopies", "65535", true, 65535},         // uint16
+      {"nCopies", "1.5", false, 0},
+      {"nCopies", "", false, 0},
+      {"nCopies", "0x10", false, 0},
+      {"bPPTRmvWhiteBkg", "-2147483648", true, -2147483648LL},  // int32
+      {"bPPTRmvWhiteBkg", "2147483648", false, 0},
+      {"WmkInfo.szWmkTitle", "0123456789012345678901234567890", true, 31},  // 32 UTF-16 units with the NUL
+      {"WmkInfo.szWmkTitle", "01234567890123456789012345678901", false, 0},
+      {"szVQSectionName", "Sales", true, 5},      // 9 bytes with the NUL
+      {"szVQSectionName", "Sales-Dept", false, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+    OEMDEV block = GetOEMDevTemplate();
+    const OEMDEV before = block;
+    auto r = apply_setting(block, c.key, c.value);
+    ASSERT_EQ(r.ok(), c.ok) << (r.ok() ? "" : r.error());
+    if (!c.ok) {
+      EXPECT_EQ(std::memcmp(&block, &before, sizeof block), 0);
+      EXPECT_NE(r.error().find(c.key), std::string::npos) << r.error();
+      continue;
+    }
+    auto key = ParseOEMDevKey(c.key);
+    ASSERT_TRUE(key);
+    if (auto v = GetOEMDevInt(block, *key)) {
+      EXPECT_EQ(*v, c.stored);
+    } else if (auto w = GetOEMDevWide(block, *key)) {
+      EXPECT_EQ(static_cast<long long>(w->size()), c.stored);
+    } else {
+      EXPECT_EQ(static_cast<long long>(GetOEMDevAnsi(block, *key)->size()), c.stored);
+    }
+  }
+}
+
 TEST(PrintOptions, BadCommandLinesSayWhatIsWrong) {
   struct Case {
     std::vector<const char *> args;
@@ -71,6 +133,13 @@ TEST(PrintOptions, BadCommandLinesSayWhatIsWrong) {
       {{"in.qvp", "-o", "x", "--colour", "red"}, "--colour must be one of colour, color, mono, not red"},
       {{"in.qvp", "-o", "x", "--paper", "A9"}, "unknown paper A9"},
       {{"in.qvp", "-o", "x", "--printer", ""}, "the printer name must have 1 to 200 characters"},
+      {{"in.qvp", "-o", "x", "--set", "nColorMode"}, "--set needs KEY=VALUE, not nColorMode"},
+      {{"in.qvp", "-o", "x", "--set", "=1"}, "--set needs KEY=VALUE, not =1"},
+      {{"in.qvp", "-o", "x", "--set", "nColourMode=1"}, "--set: unknown settings key nColourMode"},
+      // a field the settings documents do not carry is no key either
+      {{"in.qvp", "-o", "x", "--set", "szUserName=x"}, "--set: unknown settings key szUserName"},
+      {{"in.qvp", "-o", "x", "--set", "PTInfoEach[10].nValue=1"}, "--set: unknown settings key PTInfoEach[10]"},
+      {{"in.qvp", "-o", "x", "--set", "nColorMode=256"}, "--set nColorMode: the value must be a whole number from 0 to 255"},
   };
   for (const Case &c : cases) {
     auto o = parse(c.args);

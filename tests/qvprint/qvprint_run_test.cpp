@@ -118,6 +118,11 @@ TEST(Qvprint, ABadFileStopsBeforeAnyJobAndKeepsTheOutput) {
 
   EXPECT_EQ(qvprint("--copies 0 " + quote(sample()) + " -o " + quote(out), &messages), 1);
   EXPECT_EQ(read(out), "precious");
+
+  // a driver without a model file has no private block to set
+  EXPECT_EQ(qvprint(recording() + "--set nColorMode=1 " + quote(sample()) + " -o " + quote(out), &messages), 1);
+  EXPECT_NE(messages.find("--set needs a printer whose driver has a model file"), std::string::npos) << messages;
+  EXPECT_EQ(read(out), "precious");
 }
 
 TEST(Qvprint, TheDemoPrinterIsMadeFromTheDriverFolder) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "qvtest.h"
+#include "model_info.h"
 #include "vmd_file.h"
 #include "vmdc.h"
 
@@ -92,6 +94,28 @@ Bytes PairSetsGolden() {
   want.chars("Img_RGBProf", 32).chars("Img_sRGB", 32);    // pair at 120
   want.chars("Color_Mono", 32).u32(0).u32(0);             // set at 184 without pairs
   return want.bytes;
+}
+
+// A machine table: 24-byte machines with 32-byte pairs, as the model-info reader takes them.
+TEST(Vmdc, MachinesCompileAndDumpBack) {
+  const std::string source = "file model\n[MachineInfo] machines\n@set RXT410\nFontMemorySize 2097152\n@set B\n";
+  Bytes got = Compiled(source);
+  std::string dump = qv::vmdc::Dump(got, FileKind::Model);
+  EXPECT_EQ(dump.find("# !"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("@set RXT410\nFontMemorySize 2097152"), std::string::npos) << dump;
+  ExpectSameBytes(Compiled(dump), got);
+  VmdFile *file = VmdOpenMemory(got);
+  ASSERT_NE(file, nullptr);
+  ModelInfo info{};
+  VmdLoadMachineInfo(file, &info);
+  ASSERT_EQ(info.nMachineInfoCount, 3);
+  EXPECT_STREQ(info.pMachineInfo[0].szName, "RXT410");
+  EXPECT_STREQ(info.pMachineInfo[0].pPairs[0].szKey, "FontMemorySize");
+  EXPECT_STREQ(info.pMachineInfo[0].pPairs[0].szValue, "2097152");
+  EXPECT_STREQ(info.pMachineInfo[1].szName, "B");
+  for (LONG i = 0; i < info.nMachineInfoCount; ++i) std::free(info.pMachineInfo[i].pPairs);
+  std::free(info.pMachineInfo);
+  VmdCloseFile(file);
 }
 
 TEST(Vmdc, PairSetsGoldenBytesAndDump) {
@@ -186,6 +210,8 @@ TEST(Vmdc, ErrorsNameTheSourceLine) {
       {"file model\n[S] pairsets\n@set A\nKey " + std::string(32, 'v') + "\n", 4, "at most 31 characters"},
       {"file model\n[S] pairsets\n@head A\n", 3, "not a directive of a pairsets section"},
       {"file model\n[S] pairsets default=A\n@set A\n", 2, "has no attribute default"},
+      {"file model\n[M] machines\n@set " + std::string(16, 'n') + "\n", 3, "1 to 15 characters"},
+      {"file model\n[M] machines\n@set A\nFontMemorySize " + std::string(16, '9') + "\n", 4, "at most 15 characters"},
   };
   for (const ErrorCase &c : cases) {
     SCOPED_TRACE(c.source);

@@ -47,12 +47,28 @@ void text_section(std::ostringstream &out, const char *title, const std::string 
   }
 }
 
+// The stream header as text: a byte outside printable ASCII (another producer ends its comment with a NUL)
+// shows as \xNN so the line reads whole.
+std::string header_text(const std::string &header) {
+  std::string out;
+  for (unsigned char c : header) {
+    if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string listing(const Job &job) {
   std::ostringstream out;
   text_section(out, "job header", job.prefix);
-  out << "; " << job.header << "\n";
+  out << "; " << header_text(job.header) << "\n";
   for (const auto &op : job.operations) {
     char off[16];
     std::snprintf(off, sizeof off, "%08zx ", op.offset);

@@ -274,6 +274,12 @@ std::optional<short> paper_code(std::string_view name) {
   return std::nullopt;
 }
 
+std::optional<std::string_view> paper_name(short code) {
+  for (const PaperName &p : kPapers)
+    if (p.code == code) return p.name;
+  return std::nullopt;
+}
+
 Result<Document> parse_page_file(std::string_view text, const std::filesystem::path &base) {
   Reader r;
   r.base = base;

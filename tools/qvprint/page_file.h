@@ -84,6 +84,7 @@ struct Document {
 
 // The paper names the file and the command line know, and their DMPAPER_* codes.
 std::optional<short> paper_code(std::string_view name);
+std::optional<std::string_view> paper_name(short code);
 
 // `base` is the folder image paths are taken from when they are relative. Errors read "line N: ...".
 Result<Document> parse_page_file(std::string_view text, const std::filesystem::path &base);

@@ -1,9 +1,11 @@
 #include "print_job.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "draw_page.h"
 #include "qv/paths.h"
+#include "qv/text.h"
 #include "win_error.h"
 #include "winddi.h"
 
@@ -13,8 +15,8 @@ namespace {
 // A printer DC; a document still open when it goes is aborted, so a failed job leaves no output.
 class PrinterDc {
  public:
-  static Result<PrinterDc> create(const std::u16string &printer, const DEVMODEW &dm) {
-    HDC dc = CreateDCW(u"WINSPOOL", printer.c_str(), nullptr, &dm);
+  static Result<PrinterDc> create(const std::u16string &printer, const DEVMODEW *dm) {
+    HDC dc = CreateDCW(u"WINSPOOL", printer.c_str(), nullptr, dm);
     if (!dc) return Failure{win_error("opening the printer")};
     return PrinterDc(dc);
   }
@@ -49,18 +51,34 @@ Result<bool> print_page(HDC dc, const Page &page, size_t number) {
 
 }  // namespace
 
-Result<bool> print_document(const Options &o, const Document &doc) {
-  DEVMODEW current = page_devmode(o, doc.pages.front());
-  auto dc = PrinterDc::create(printer_name(o), current);
+Result<bool> check_papers(const Options &o, const Document &doc, const DriverDevModeJob &job) {
+  if (job.papers.empty()) return true;
+  for (size_t i = 0; i < doc.pages.size(); ++i) {
+    short paper = doc.pages[i].paper.value_or(o.paper);
+    if (std::find(job.papers.begin(), job.papers.end(), paper) != job.papers.end()) continue;
+    std::string known;
+    for (SHORT code : job.papers)
+      if (auto name = paper_name(code)) known += (known.empty() ? "" : ", ") + std::string(*name);
+    auto named = paper_name(paper);
+    std::string name = named ? std::string(*named) : "paper " + std::to_string(paper);
+    return Failure{"page " + std::to_string(i + 1) + ": the printer " + qv::to_utf8(printer_name(o)) +
+                   " cannot print on " + name + " (it prints on " + known + ")"};
+  }
+  return true;
+}
+
+Result<bool> print_document(const Options &o, const Document &doc, const DriverDevModeJob &job) {
+  PageDevMode current = make_page_devmode(o, doc.pages.front(), job);
+  auto dc = PrinterDc::create(printer_name(o), current.get());
   if (!dc) return Failure{dc.error()};
   std::u16string output = qv::windows_path(std::filesystem::absolute(o.output).lexically_normal().string());
   DOCINFOW di{sizeof(DOCINFOW), o.title.c_str(), output.c_str(), nullptr, 0};
   if (StartDocW(dc->get(), &di) <= 0) return Failure{win_error("starting the document")};
   dc->set_in_doc(true);
   for (size_t i = 0; i < doc.pages.size(); ++i) {
-    DEVMODEW wanted = page_devmode(o, doc.pages[i]);
-    if (!same_page_setup(wanted, current)) {
-      if (!ResetDCW(dc->get(), &wanted)) return Failure{win_error("changing the paper for page " + std::to_string(i + 1))};
+    PageDevMode wanted = make_page_devmode(o, doc.pages[i], job);
+    if (!same_page_setup(*wanted.get(), *current.get())) {
+      if (!ResetDCW(dc->get(), wanted.get())) return Failure{win_error("changing the paper for page " + std::to_string(i + 1))};
       current = wanted;
     }
     auto printed = print_page(dc->get(), doc.pages[i], i + 1);

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <functional>
 
+#include "driver_devmode.h"
+#include "oemdev_block.h"
 #include "qv/text.h"
 
 namespace qvprint {
@@ -46,8 +48,8 @@ Result<bool> set(Result<short> r, short &field) {
   return true;
 }
 
-const std::array<OptionRow, 10> &option_table() {
-  static const std::array<OptionRow, 10> rows = {{
+const std::array<OptionRow, 11> &option_table() {
+  static const std::array<OptionRow, 11> rows = {{
       {"-o", [](Options &o, const std::string &v) -> Result<bool> { o.output = v; return true; }},
       {"--printer", [](Options &o, const std::string &v) -> Result<bool> {
          if (v.empty() || v.size() > 200) return Failure{"the printer name must have 1 to 200 characters"};
@@ -71,9 +73,21 @@ const std::array<OptionRow, 10> &option_table() {
                     o.duplex);
        }},
       {"--colour", [](Options &o, const std::string &v) {
+         o.colour_given = true;
          return set(one_of(v, {{"colour", DMCOLOR_COLOR}, {"color", DMCOLOR_COLOR}, {"mono", DMCOLOR_MONOCHROME}},
                            "--colour"),
                     o.colour);
+       }},
+      // checked here against the block's keys and field sizes, so a bad one stops before the printer is touched
+      {"--set", [](Options &o, const std::string &v) -> Result<bool> {
+         size_t eq = v.find('=');
+         if (eq == std::string::npos || eq == 0) return Failure{"--set needs KEY=VALUE, not " + v};
+         Setting s{v.substr(0, eq), v.substr(eq + 1)};
+         OEMDEV scratch = GetOEMDevTemplate();
+         auto fits = apply_setting(scratch, s.key, s.value);
+         if (!fits) return Failure{fits.error()};
+         o.settings.push_back(std::move(s));
+         return true;
        }},
   }};
   return rows;
@@ -97,6 +111,8 @@ std::string usage() {
          "  --duplex none|long|short\n"
          "  --colour colour|mono\n"
          "  --title TEXT          the document name (default: the file's name)\n"
+         "  --set KEY=VALUE       a setting of the driver's private block by its settings-document key\n"
+         "                        (e.g. nColorMode=1, bTonerSave=1, WmkInfo.szWmkStr=DRAFT); repeatable\n"
          "  --root DIR            the platform root (default: $QV_PLATFORM_ROOT, else <build>/qvprint-root)\n"
          "  --driver-folder DIR   the demo model's driver files (default: <build>/driver-folder)\n"
          "  --driver FILE.DLL     print through this graphics driver (its own UI driver) instead\n";

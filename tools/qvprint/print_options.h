@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "page_file.h"
 #include "result.h"
@@ -12,6 +13,11 @@
 namespace qvprint {
 
 inline constexpr const char16_t *kDemoPrinter = u"QV RXT410";
+
+// One --set KEY=VALUE: a settings-document key of the driver's private block and its value.
+struct Setting {
+  std::string key, value;
+};
 
 struct Options {
   std::filesystem::path input, output;
@@ -24,6 +30,8 @@ struct Options {
   short copies = 1;
   short duplex = DMDUP_SIMPLEX;
   short colour = DMCOLOR_COLOR;
+  bool colour_given = false;                   // --colour names the private block's colour mode too
+  std::vector<Setting> settings;               // in command-line order; a later one wins
   bool help = false;
 };
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "qv/files.h"
 #include "qv/paths.h"
 #include "win_error.h"
 #include "qv/text.h"
@@ -68,6 +69,47 @@ Result<DriverFiles> given_driver(const std::filesystem::path &dll) {
   return DriverFiles{u"qvprint " + qv::to_utf16(p.stem().string()), path, path, path, std::u16string(1, u'\0')};
 }
 
+// The files a driver is made of, as Windows paths: main files first, then the dependent files.
+std::vector<std::u16string> file_list(const DriverFiles &d) {
+  std::vector<std::u16string> files = {d.graphics, d.data, d.ui};
+  for (const char16_t *p = d.dependent.c_str(); *p; p += files.back().size() + 1) files.emplace_back(p);
+  return files;
+}
+
+std::u16string file_name(std::u16string_view path) {
+  size_t slash = path.find_last_of(u"\\/");
+  return std::u16string(slash == std::u16string_view::npos ? path : path.substr(slash + 1));
+}
+
+bool same_file(const std::u16string &a, const std::u16string &b) {
+  auto ha = qv::host_path(a), hb = qv::host_path(b);
+  return ha && hb && qv::same_file_contents(*ha, *hb);
+}
+
+// Whether the installed driver of `d`'s name is made of the same files as `d`, byte for byte. Installing a
+// driver again takes the spooler's install lock and rewrites its record, so a print run skips it when
+// nothing changed.
+bool installed_as(const DriverFiles &d) {
+  DWORD needed = 0, count = 0;
+  EnumPrinterDriversW(nullptr, nullptr, 3, nullptr, 0, &needed, &count);
+  std::vector<BYTE> buf(needed);
+  if (!needed || !EnumPrinterDriversW(nullptr, nullptr, 3, buf.data(), needed, &needed, &count)) return false;
+  const auto *drivers = reinterpret_cast<const DRIVER_INFO_3W *>(buf.data());
+  for (DWORD i = 0; i < count; ++i) {
+    const DRIVER_INFO_3W &di = drivers[i];
+    if (d.name != di.pName) continue;
+    std::vector<std::u16string> installed = {di.pDriverPath, di.pDataFile, di.pConfigFile};
+    for (const char16_t *p = di.pDependentFiles; p && *p; p += installed.back().size() + 1) installed.emplace_back(p);
+    if (di.pHelpFile && *di.pHelpFile) return false;  // the command's drivers have none
+    std::vector<std::u16string> wanted = file_list(d);
+    if (installed.size() != wanted.size()) return false;
+    for (size_t f = 0; f < wanted.size(); ++f)
+      if (file_name(installed[f]) != file_name(wanted[f]) || !same_file(installed[f], wanted[f])) return false;
+    return true;
+  }
+  return false;
+}
+
 Result<bool> add_driver(DriverFiles d) {
   DRIVER_INFO_3W di{};
   di.cVersion = 3;
@@ -76,7 +118,8 @@ Result<bool> add_driver(DriverFiles d) {
   di.pDataFile = d.data.data();
   di.pConfigFile = d.ui.data();
   di.pDependentFiles = d.dependent.size() > 1 ? d.dependent.data() : nullptr;
-  if (!AddPrinterDriverExW(nullptr, 3, reinterpret_cast<LPBYTE>(&di), APD_COPY_NEW_FILES))
+  // A driver folder of an older build replaces a newer install too: the folder named is the one wanted.
+  if (!AddPrinterDriverExW(nullptr, 3, reinterpret_cast<LPBYTE>(&di), APD_COPY_ALL_FILES))
     return Failure{win_error("installing the printer driver")};
   return true;
 }
@@ -109,6 +152,7 @@ Result<bool> add_printer(std::u16string name, std::u16string driver) {
   pi.pDatatype = datatype.data();
   pi.Attributes = PRINTER_ATTRIBUTE_LOCAL;
   HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
+  if (!h && GetLastError() == ERROR_PRINTER_ALREADY_EXISTS) return true;  // a run started at once made it
   if (!h) return Failure{win_error("adding the printer")};
   ClosePrinter(h);
   return true;
@@ -120,10 +164,11 @@ Result<bool> ensure_printer(const Options &o) {
   std::u16string name = printer_name(o);
   bool exists = printer_exists(name);
   auto files = o.driver ? given_driver(*o.driver) : demo_driver(o.driver_folder);
-  // An installed printer keeps its driver when the folder is gone; otherwise the driver is installed again, so
-  // a rebuilt driver folder replaces the files the printer was made with.
+  // An installed printer keeps its driver when the folder is gone; otherwise a folder whose files differ from
+  // the installed ones is installed again, so a rebuilt driver folder replaces the files the printer was made
+  // with.
   if (!files) return exists ? Result<bool>{true} : Result<bool>{Failure{files.error()}};
-  if (exists) return add_driver(std::move(files.value()));
+  if (exists) return installed_as(files.value()) ? Result<bool>{true} : add_driver(std::move(files.value()));
   std::u16string driver = files->name;
   auto driver_added = add_driver(std::move(files.value()));
   if (!driver_added) return driver_added;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "driver_devmode.h"
 #include "page_file.h"
 #include "print_job.h"
 #include "print_options.h"
@@ -43,7 +44,13 @@ int main(int argc, char **argv) {
 
   auto ready = qvprint::ensure_printer(options.value());
   if (!ready) return fail(2, ready.error());
-  auto printed = qvprint::print_document(options.value(), doc.value());
+  // The driver's own DEVMODE and the papers its model prints on: a setting or paper the model refuses is a
+  // bad command line, and nothing prints.
+  auto devmode = qvprint::build_driver_devmode(options.value());
+  if (!devmode) return fail(1, devmode.error());
+  auto papers = qvprint::check_papers(options.value(), doc.value(), devmode.value());
+  if (!papers) return fail(1, papers.error());
+  auto printed = qvprint::print_document(options.value(), doc.value(), devmode.value());
   if (!printed) return fail(2, printed.error());
   return 0;
 }

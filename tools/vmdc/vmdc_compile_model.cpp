@@ -167,10 +167,13 @@ struct PairSet {
 // "@set NAME" lines and the "KEY VALUE" pairs under each; an empty key would end a set's pairs early.
 bool GroupPairSets(CompileContext &ctx, const PlannedSection &p, std::vector<PairSet> &sets) {
   bool ok = true;
+  const size_t longest = FindFieldDesc(*p.kind, "name")->count - 1u;
   for (const Line *l : p.records) {
     if (l->directive) {
       auto name = l->words.size() == 2 && l->fields.empty() ? ToBytes(l->words[1].text) : std::nullopt;
-      if (!name || name->empty() || name->size() > 31) ok = ctx.Error(l->line, "a set starts with \"@set NAME\", the name ASCII of 1 to 31 characters");
+      if (!name || name->empty() || name->size() > longest)
+        ok = ctx.Error(l->line, "a set starts with \"@set NAME\", the name ASCII of 1 to " + std::to_string(longest) +
+                                    " characters");
       sets.push_back(PairSet{l, {}});
     } else if (sets.empty()) {
       ok = ctx.Error(l->line, "a pair comes after its \"@set NAME\"");
@@ -183,11 +186,12 @@ bool GroupPairSets(CompileContext &ctx, const PlannedSection &p, std::vector<Pai
   return ok;
 }
 
-// The item-offset array points at the 40-byte set records; each record is followed by its pairs.
+// The item-offset array points at the set records; each record is followed by its pairs.
 bool EmitPairSets(CompileContext &ctx, Image &image, PlannedSection &p) {
   std::vector<PairSet> sets;
   if (!GroupPairSets(ctx, p, sets)) return false;
-  const RecordKind &pair = *FindKind("pairs32");
+  const RecordKind &pair = *FindKind(p.kind->pair_kind);
+  const uint32_t countAt = FindFieldDesc(*p.kind, "count")->offset, pairsField = FindFieldDesc(*p.kind, "pairs")->offset;
   auto n = static_cast<uint32_t>(sets.size());
   uint32_t arrayAt = n ? image.Reserve(4 * n, 4) : 0;
   bool ok = true;
@@ -197,8 +201,8 @@ bool EmitPairSets(CompileContext &ctx, Image &image, PlannedSection &p) {
     image.Bytes(rec, *ToBytes(sets[i].head->words[1].text));
     auto count = static_cast<uint32_t>(sets[i].pairs.size());
     uint32_t pairsAt = count ? image.Reserve(pair.size * count, 4) : 0;
-    image.U32(rec + 32, count);
-    image.U32(rec + 36, pairsAt);
+    image.U32(rec + countAt, count);
+    image.U32(rec + pairsField, pairsAt);
     for (uint32_t k = 0; k < count; ++k) ok = StoreRecord(ctx, image, pairsAt + pair.size * k, pair, *sets[i].pairs[k]) && ok;
   }
   image.U32(p.entry + kEntry, n);

@@ -44,7 +44,9 @@ void DecodePairs(DumpReader &r, const RecordKind &kind, uint32_t entry, Section 
 
 // Each set as "@set NAME" and its pairs; counts that do not fit the file are noted and read as none.
 void DecodePairSets(DumpReader &r, const RecordKind &kind, uint32_t entry, Section &s) {
-  const RecordKind &pair = *FindKind("pairs32");
+  const RecordKind &pair = *FindKind(kind.pair_kind);
+  const FieldDesc &name = *FindFieldDesc(kind, "name");
+  const uint32_t countAt = FindFieldDesc(kind, "count")->offset, pairsField = FindFieldDesc(kind, "pairs")->offset;
   auto count = static_cast<int32_t>(r.U32(entry + kEntry));
   uint32_t array = r.U32(entry + kEntry + 8);
   if (count < 0 || (count > 0 && (!r.Has(array, 0) || uint64_t{static_cast<uint32_t>(count)} * 4 > r.size() - array))) {
@@ -59,10 +61,10 @@ void DecodePairSets(DumpReader &r, const RecordKind &kind, uint32_t entry, Secti
       break;
     }
     bool filled = false;
-    head.words.push_back(Atom{FromBytes(r.Chars(rec, 32, &filled)), false});
+    head.words.push_back(Atom{FromBytes(r.Chars(rec, name.count, &filled)), false});
     if (filled) AddNote(head.note, "the name fills its field without a NUL");
-    auto pairs = static_cast<int32_t>(r.U32(rec + 32));
-    uint32_t at = r.U32(rec + 36);
+    auto pairs = static_cast<int32_t>(r.U32(rec + countAt));
+    uint32_t at = r.U32(rec + pairsField);
     if (pairs < 0 || (pairs > 0 && (!r.Has(at, 0) || uint64_t{static_cast<uint32_t>(pairs)} * pair.size > r.size() - at))) {
       AddNote(head.note, std::to_string(pairs) + " pairs at " + Hex(at) + " do not fit the file");
       pairs = 0;

@@ -17,6 +17,7 @@ constexpr std::array<P, 1> kTextFirst = {"text"};
 constexpr std::array<P, 1> kValueFirst = {"value"};
 
 constexpr std::array<F, 2> kPair32 = {{{"key", T::Chars, 0, 32}, {"value", T::Chars, 32, 32}}};
+constexpr std::array<F, 2> kPair16 = {{{"key", T::Chars, 0, 16}, {"value", T::Chars, 16, 16}}};
 constexpr std::array<F, 2> kPair256 = {{{"key", T::Chars, 0, 32}, {"value", T::Chars, 32, 256}}};
 
 // Option details of most option lists (148 bytes).
@@ -138,8 +139,11 @@ constexpr std::array<F, 26> kSeparator = {{{"key", T::AsciiRef, 0},
 // A named set of pairs (40 bytes): the name in place, then the count and offset of its {key[32], value[32]}
 // pairs ("ColorSettingCommand"). The source writes a set as "@set NAME" followed by its "KEY VALUE" lines.
 constexpr std::array<F, 3> kPairSet = {{{"name", T::Chars, 0, 32}, {"count", T::I32, 32}, {"pairs", T::I32, 36}}};
+// A machine (24 bytes, "MachineInfo"): its name in place, then the count and offset of its {key[16], value[16]}
+// pairs; written like a pair set, "@set MACHINE" and "KEY VALUE" lines.
+constexpr std::array<F, 3> kMachine = {{{"name", T::Chars, 0, 16}, {"count", T::I32, 16}, {"pairs", T::I32, 20}}};
 
-constexpr std::array<RecordKind, 16> kKinds = {{
+constexpr std::array<RecordKind, 18> kKinds = {{
     {"items", 1, Shape::Items, 16, kItem, kTextFirst},
     {"texts", 2, Shape::Texts, 16, kText, kValueFirst},
     {"pairs32", 3, Shape::Pairs, 64, kPair32, kValueFirst},
@@ -155,7 +159,9 @@ constexpr std::array<RecordKind, 16> kKinds = {{
     {"country", 18, Shape::Records, 16, kCountry, kLanguageFirst},
     {"watermark", 19, Shape::Records, 80, kWatermark, kTextFirst},
     {"separator", 20, Shape::Records, 128, kSeparator, kTextFirst},
-    {"pairsets", 21, Shape::Sets, 40, kPairSet, {}},
+    {"pairsets", 21, Shape::Sets, 40, kPairSet, {}, "pairs32"},
+    {"pairs16", 22, Shape::Pairs, 32, kPair16, kValueFirst},
+    {"machines", 23, Shape::Sets, 24, kMachine, {}, "pairs16"},
 }};
 
 }  // namespace

@@ -35,7 +35,7 @@ enum class Shape : uint8_t {
   Texts,    // VmdItems whose value is the offset of an ASCII text
   Pairs,    // one pair-table descriptor and its {name[32], value[N]} records
   Records,  // fixed-size records through the item-offset array; a linked VmdItem per record when keyed
-  Sets,     // named sets through the item-offset array, each {name[32], count, offset} of {key[32], value[32]} pairs
+  Sets,     // named sets through the item-offset array, each {name, count, offset} of pairs of the set's pair kind
 };
 
 struct RecordKind {
@@ -46,6 +46,8 @@ struct RecordKind {
   std::span<const FieldDesc> fields;
   // The fields a record line's positional words fill, in order (the key is always the first word).
   std::span<const std::string_view> positional;
+  // Sets: the kind of their pairs.
+  std::string_view pair_kind = {};
 };
 
 const RecordKind *FindKind(std::string_view name);

@@ -34,8 +34,9 @@ size_t option_value_count(const OptionItem *values) {
   return n;
 }
 
-// The key of the "OpMachine" option's chosen value; empty when the block or list does not name one.
-std::string chosen_machine(const BYTE *block, const DeviceOptionFeature *options) {
+}  // namespace
+
+std::string ChosenMachineName(const BYTE *block, const DeviceOptionFeature *options) {
   if (!block || !options) return {};
   for (DWORD i = 0; i < kMaxDeviceOptions && options[i].szKey[0]; ++i) {
     if (!KeyEquals(field_text(options[i].szKey).c_str(), "OpMachine")) continue;
@@ -46,6 +47,8 @@ std::string chosen_machine(const BYTE *block, const DeviceOptionFeature *options
   }
   return {};
 }
+
+namespace {
 
 // The machine's "EncryptionKey" value in the model's machine table, else the machine name itself.
 std::string device_generation(const ModelInfo *model, const std::string &machine) {
@@ -63,7 +66,7 @@ void choose_key_record(const std::vector<GenerationRow> qv::cipher::KeyConfig::*
                        const DeviceOptionFeature *options, const ModelInfo *model, LONG *keyId, LONG *modelId) {
   LONG key = PjlEncryptionDefaults().keyId;
   LONG modelNumber = PjlEncryptionDefaults().modelId;
-  std::string machine = chosen_machine(block, options);
+  std::string machine = ChosenMachineName(block, options);
   const qv::cipher::KeyConfig *config = qv::cipher::ActiveKeyConfig();
   if (!machine.empty() && config) {
     if (const GenerationRow *row = qv::cipher::FindGeneration(config->*table, device_generation(model, machine))) {

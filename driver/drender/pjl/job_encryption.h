@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <string>
 
 #include "cipher_settings.h"
 #include "devmode.h"
@@ -48,6 +49,8 @@ constexpr DWORD kDeviceOptionChoicesAt = offsetof(DeviceOptionBlock, Option);
 
 // The key record for the device: its "OpMachine" choice names a machine, the machine's "EncryptionKey"
 // pair (or its name) a device generation, and the generation table of the key configuration the key.
+// The key of the "OpMachine" device option's chosen value; empty when the block or list does not name one.
+std::string ChosenMachineName(const BYTE *deviceOptionBlock, const DeviceOptionFeature *options);
 void ChooseAesKeyRecord(const BYTE *deviceOptionBlock, const DeviceOptionFeature *options, const ModelInfo *model,
                         LONG *keyId, LONG *modelId);
 void ChooseDesKeyRecord(const BYTE *deviceOptionBlock, const DeviceOptionFeature *options, const ModelInfo *model,

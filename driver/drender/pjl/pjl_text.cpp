@@ -42,26 +42,67 @@ int user_name(HANDLE printer, DWORD jobId, char *out, size_t room, int kind) {
 
 }  // namespace
 
-int WideToCodePage(const WCHAR *text, int count, char *out, size_t room, UINT codePage) {
-  if (!out || room == 0) return 1;
+size_t WideToCodePageBytes(const WCHAR *text, int count, char *out, size_t room, UINT codePage, bool *no_memory) {
+  if (no_memory) *no_memory = false;
+  if (!out || room == 0) return 0;
   std::memset(out, 0, room);
-  if (!text) return 1;
+  if (!text) return 0;
   size_t chars = count < 0 ? wide_length(text) : static_cast<size_t>(count);
-  if (chars == 0) return 1;
-  if (chars > INT32_MAX / 3) return 0;
+  if (chars == 0) return 0;
+  if (chars > INT32_MAX / 3) {
+    if (no_memory) *no_memory = true;
+    return 0;
+  }
   size_t capacity = chars * 3;
   std::unique_ptr<char[]> work(new (std::nothrow) char[capacity]);
-  if (!work) return 0;
+  if (!work) {
+    if (no_memory) *no_memory = true;
+    return 0;
+  }
   int got = WideCharToMultiByte(codePage, 0, text, static_cast<int>(chars), work.get(), static_cast<int>(capacity),
                                 nullptr, nullptr);
-  if (got <= 0) return 1;
+  if (got <= 0) return 0;
   // Always leave room for the terminator: a caller may read the value as a C string.
   size_t length = strnlen(work.get(), static_cast<size_t>(got));
   if (length > room - 1) length = room - 1;
-  std::string value(work.get(), length);
+  std::memcpy(out, work.get(), length);
+  return length;
+}
+
+int WideToCodePage(const WCHAR *text, int count, char *out, size_t room, UINT codePage) {
+  bool no_memory = false;
+  size_t length = WideToCodePageBytes(text, count, out, room, codePage, &no_memory);
+  if (no_memory) return 0;
+  std::string value(out ? out : "", length);
   qv::render::MakePjlValueSafe(value);
-  std::memcpy(out, value.data(), length);
+  if (length) std::memcpy(out, value.data(), length);
   return 1;
+}
+
+int WideToCodePageText(const WCHAR *text, int count, char *out, size_t room, int codePage) {
+  UINT page = codePage == -1 ? CP_ACP : static_cast<UINT>(codePage);
+  return static_cast<int>(WideToCodePageBytes(text, count, out, room, page, nullptr));
+}
+
+int AnsiToWideText(const char *text, int count, WCHAR *out, size_t room) {
+  size_t chars = room / sizeof(WCHAR);
+  if (!out || chars == 0) return 0;
+  std::memset(out, 0, chars * sizeof(WCHAR));
+  if (!text || count == 0) return 0;
+  int got = MultiByteToWideChar(CP_ACP, 0, text, count, out, static_cast<int>(chars));
+  if (got <= 0) {
+    // Too long for the output: convert again into a buffer that holds it all and keep what fits.
+    int need = MultiByteToWideChar(CP_ACP, 0, text, count, nullptr, 0);
+    if (need <= 0) return 0;
+    std::vector<WCHAR> work(static_cast<size_t>(need));
+    got = MultiByteToWideChar(CP_ACP, 0, text, count, work.data(), need);
+    if (got <= 0) return 0;
+    std::memcpy(out, work.data(), std::min<size_t>(static_cast<size_t>(got), chars) * sizeof(WCHAR));
+  }
+  size_t length = std::min<size_t>(static_cast<size_t>(got), chars - 1);
+  out[length] = 0;
+  while (length > 0 && out[length - 1] == 0) --length;  // a counted text that carried its terminator
+  return static_cast<int>(length);
 }
 
 int WideToUtf8(const WCHAR *text, int count, char *out, size_t room) {

@@ -18,6 +18,14 @@ constexpr DWORD kJobUserNameChars = 260;
 // MakePjlValueSafe. 1; 0 only when the working buffer cannot be allocated. A failed conversion leaves the
 // output empty.
 int WideToCodePage(const WCHAR *text, int count, char *out, size_t room, UINT codePage);
+// The conversion itself, without the PJL safety: the length of the text written (at most room - 1, the
+// output zero-filled first). `no_memory` reports a working buffer that could not be had.
+size_t WideToCodePageBytes(const WCHAR *text, int count, char *out, size_t room, UINT codePage, bool *no_memory);
+// Text of the print stream (font names, resident-font codes): code page -1 is the ANSI code page; returns
+// the length written, the output always terminated and empty when the conversion fails.
+int WideToCodePageText(const WCHAR *text, int count, char *out, size_t room, int codePage);
+// ANSI bytes to UTF-16 into `room` bytes (room / 2 characters, the last always 0); the characters written.
+int AnsiToWideText(const char *text, int count, WCHAR *out, size_t room);
 // The same with UTF-8 (1 also without memory, the output then empty). The cut at `room` counts bytes and
 // may fall inside a character.
 int WideToUtf8(const WCHAR *text, int count, char *out, size_t room);

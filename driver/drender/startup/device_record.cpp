@@ -277,13 +277,4 @@ VOID WINAPI DrvDisablePDEV(DHPDEV dhpdev) {
 
 ULONG WINAPI DrvGetGlyphMode(DHPDEV, FONTOBJ *) { return FO_GLYPHBITS; }
 
-BOOL WINAPI DrvTextOut(SURFOBJ *so, STROBJ *str, FONTOBJ *font, CLIPOBJ *clip, RECTL *extra, RECTL *opaque,
-                       BRUSHOBJ *fore, BRUSHOBJ *back, POINTL *origin, MIX mix) {
-  RenderPDEV *pdev = RecordOfSurface(so);
-  if (!CheckRenderPDEV(pdev)) return EngTextOut(so, str, font, clip, extra, opaque, fore, back, origin, mix);
-  // Text output of its own comes with the device fonts; until then the page is only marked drawn.
-  pdev->bPageHasDrawing = 1;
-  return TRUE;
-}
-
 }  // namespace qv::render

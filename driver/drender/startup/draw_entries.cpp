@@ -1,8 +1,17 @@
-// The drawing, font and escape entry points. Their device output comes with the drawing and text code; until
-// then a call on a checked record only marks its page drawn (the engine cannot draw on the device's own
-// surface: it would hand the call straight back), and a record that fails its check goes to the engine.
+// The drawing, font and escape entry points. Path drawing and brush-only fills print as PCL XL paths;
+// images and text come with their own output, and until then such a call on a checked record only marks its
+// page drawn (the engine cannot draw on the device's own surface: it would hand the call straight back). A
+// record that fails its check goes to the engine.
+#include <cstring>
+#include <cwctype>
+#include <iterator>
+#include <new>
+
+#include "draw/path_output.h"
+#include "draw/pens_brushes.h"
 #include "entry_points.h"
 #include "render_job.h"
+#include "text/text_output.h"
 
 namespace qv::render {
 namespace {
@@ -15,12 +24,55 @@ BOOL Draw(SURFOBJ *so, BOOL(WINAPI *engine)(Params...), Args... args) {
   return TRUE;
 }
 
+// The common start of a drawing call: the page has drawing; false when the call is to write nothing (the
+// band holds no data, or output is suppressed).
+bool Prologue(RenderPDEV *pdev) {
+  pdev->bPageHasDrawing = 1;
+  if (pdev->bOutputSuppressed) return false;
+  if (pdev->nBands > 0 && pdev->iBand < pdev->nBands && (pdev->aBands[pdev->iBand].flags & 1) == 0) return false;
+  SyncDrawSettings(pdev);
+  return true;
+}
+
+// Older presentation programs paint each slide's background white first; the user may drop that fill.
+bool IsPresentationWhiteFill(const RenderPDEV *pdev, BRUSHOBJ *brush, ROP4 rop) {
+  const OEMDEV &b = pdev->pDevMode->devmode.block;
+  static constexpr char16_t kHost[] = u"POWERPNT.EXE";
+  for (size_t i = 0; i < 15; ++i) {
+    char16_t c = i < 16 ? b.szHostExeName[i] : u'\0';
+    char16_t want = i < std::size(kHost) ? kHost[i] : u'\0';
+    if (std::towupper(c) != std::towupper(want)) return false;
+    if (c == u'\0') break;
+  }
+  if (b.dwHostExeVersion >= 12 || !b.bPPTRmvWhiteBkg || brush == nullptr || brush->iSolidColor == 0xFFFFFFFF)
+    return false;
+  uint8_t code = rop & 0xFF;
+  ULONG color = brush->iSolidColor & 0xFFFFFF;
+  return (code == 0xF0 && color == 0xFFFFFF) || (code == 0x0F && color == 0) || code == 0xFF;
+}
+
 }  // namespace
 
 BOOL WINAPI DrvBitBlt(SURFOBJ *dst, SURFOBJ *src, SURFOBJ *mask, CLIPOBJ *clip, XLATEOBJ *xlate, RECTL *dstRect,
                       POINTL *srcPoint, POINTL *maskPoint, BRUSHOBJ *brush, POINTL *brushOrigin, ROP4 rop) {
-  return Draw(dst, EngBitBlt, dst, src, mask, clip, xlate, dstRect, srcPoint, maskPoint, brush, brushOrigin,
-              rop);
+  RenderPDEV *pdev = RecordOfSurface(dst);
+  if (!CheckRenderPDEV(pdev)) {
+    return EngBitBlt(dst, src, mask, clip, xlate, dstRect, srcPoint, maskPoint, brush, brushOrigin, rop);
+  }
+  bool first = pdev->bPageHasDrawing == 0;
+  if (!Prologue(pdev)) return TRUE;
+  if (first && IsPresentationWhiteFill(pdev, brush, rop)) return TRUE;
+  uint8_t rop3 = static_cast<uint8_t>(rop & 0xFF);
+  if (dstRect == nullptr || RopUsesSource(rop3)) return TRUE;  // images come with the image output
+  return WriteBlockFill(pdev, clip, brush, *dstRect, rop3);
+}
+
+BOOL WINAPI DrvTextOut(SURFOBJ *so, STROBJ *str, FONTOBJ *font, CLIPOBJ *clip, RECTL *extra, RECTL *opaque,
+                       BRUSHOBJ *fore, BRUSHOBJ *back, POINTL *origin, MIX mix) {
+  RenderPDEV *pdev = RecordOfSurface(so);
+  if (!CheckRenderPDEV(pdev)) return EngTextOut(so, str, font, clip, extra, opaque, fore, back, origin, mix);
+  if (!Prologue(pdev)) return TRUE;
+  return RenderTextOut(pdev, str, font, clip, extra, opaque, fore, back, mix);
 }
 
 BOOL WINAPI DrvStretchBlt(SURFOBJ *dst, SURFOBJ *src, SURFOBJ *mask, CLIPOBJ *clip, XLATEOBJ *xlate,
@@ -50,34 +102,91 @@ BOOL WINAPI DrvStretchBltROP(SURFOBJ *dst, SURFOBJ *src, SURFOBJ *mask, CLIPOBJ 
               maskPoint, mode, brush, rop4);
 }
 
-BOOL WINAPI DrvRealizeBrush(BRUSHOBJ *, SURFOBJ *target, SURFOBJ *, SURFOBJ *, XLATEOBJ *, ULONG) {
-  // No device brushes yet: the engine keeps the brush itself.
-  if (!CheckRenderPDEV(RecordOfSurface(target))) SetLastError(ERROR_INVALID_PARAMETER);
-  return FALSE;
+BOOL WINAPI DrvRealizeBrush(BRUSHOBJ *brush, SURFOBJ *target, SURFOBJ *pattern, SURFOBJ *, XLATEOBJ *xlate,
+                            ULONG hatch) {
+  RenderPDEV *pdev = RecordOfSurface(target);
+  if (!CheckRenderPDEV(pdev)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  bool table = xlate != nullptr && xlate->pulXlate != nullptr && xlate->cEntries > 0;
+  auto entry = [&](ULONG i, ULONG fallback) { return table && i < xlate->cEntries ? xlate->pulXlate[i] : fallback; };
+  BrushDescription desc;
+  uint64_t size = sizeof(RealizedBrush);
+  if (hatch < HS_DDI_MAX) {
+    desc.kind = 2;
+    desc.hatch = hatch;
+    desc.color_a = entry(1, 0);
+    desc.color_b = entry(0, 0);
+    desc.pattern_id = pattern != nullptr && pattern->iUniq != 0 ? static_cast<int16_t>(pattern->iUniq) : int16_t{-2};
+    if (table) size += uint64_t{4} * xlate->cEntries;  // 64 bits: the engine's count may be anything
+  } else if (pattern != nullptr) {
+    return FALSE;  // bitmap pattern brushes come with the image output: the engine keeps the brush
+  } else {
+    desc.color_a = entry(0, 0);
+    desc.color_b = entry(1, xlate != nullptr ? 0 : 0xFFFFFF);
+  }
+  void *memory = size <= 0xFFFFFFFFu ? BRUSHOBJ_pvAllocRbrush(brush, static_cast<ULONG>(size)) : nullptr;
+  if (memory == nullptr) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  auto *rb = static_cast<RealizedBrush *>(memory);
+  RenderJob &job = JobOf(pdev);
+  FillRealizedBrush(job.xl, job.draw, desc, rb);
+  if (desc.kind == 2 && table) {
+    rb->color_count = xlate->cEntries;
+    rb->color_table_offset = sizeof(RealizedBrush);
+    std::memcpy(reinterpret_cast<BYTE *>(rb) + sizeof(RealizedBrush), xlate->pulXlate,
+                static_cast<size_t>(size - sizeof(RealizedBrush)));
+  }
+  return TRUE;
 }
 
 BOOL WINAPI DrvPaint(SURFOBJ *so, CLIPOBJ *clip, BRUSHOBJ *brush, POINTL *brushOrigin, MIX mix) {
-  return Draw(so, EngPaint, so, clip, brush, brushOrigin, mix);
+  RenderPDEV *pdev = RecordOfSurface(so);
+  if (!CheckRenderPDEV(pdev)) return FALSE;
+  (void)brushOrigin;
+  if (!Prologue(pdev)) return TRUE;
+  return PaintPathObject(pdev, {.kind = PaintKind::kArea, .clip = clip, .brush = brush, .mix = mix});
 }
 
-BOOL WINAPI DrvFillPath(SURFOBJ *so, PATHOBJ *path, CLIPOBJ *clip, BRUSHOBJ *brush, POINTL *brushOrigin, MIX mix,
+BOOL WINAPI DrvFillPath(SURFOBJ *so, PATHOBJ *path, CLIPOBJ *clip, BRUSHOBJ *brush, POINTL *, MIX mix,
                         FLONG options) {
-  return Draw(so, EngFillPath, so, path, clip, brush, brushOrigin, mix, options);
+  RenderPDEV *pdev = RecordOfSurface(so);
+  if (!CheckRenderPDEV(pdev)) return FALSE;
+  if (!Prologue(pdev)) return TRUE;
+  return PaintPathObject(pdev, {.kind = PaintKind::kFill, .path = path, .clip = clip, .brush = brush, .mix = mix,
+                                .fill_options = options});
 }
 
 BOOL WINAPI DrvStrokeAndFillPath(SURFOBJ *so, PATHOBJ *path, CLIPOBJ *clip, XFORMOBJ *xform, BRUSHOBJ *stroke,
                                  LINEATTRS *line, BRUSHOBJ *fill, POINTL *brushOrigin, MIX mix, FLONG options) {
-  return Draw(so, EngStrokeAndFillPath, so, path, clip, xform, stroke, line, fill, brushOrigin, mix, options);
+  RenderPDEV *pdev = RecordOfSurface(so);
+  if (!CheckRenderPDEV(pdev)) {
+    return EngStrokeAndFillPath(so, path, clip, xform, stroke, line, fill, brushOrigin, mix, options);
+  }
+  if (!Prologue(pdev)) return TRUE;
+  return PaintPathObject(pdev, {.kind = PaintKind::kStrokeAndFill, .path = path, .clip = clip, .xform = xform,
+                                .pen = stroke, .line = line, .brush = fill, .mix = mix, .fill_options = options});
 }
 
 BOOL WINAPI DrvLineTo(SURFOBJ *so, CLIPOBJ *clip, BRUSHOBJ *brush, LONG x1, LONG y1, LONG x2, LONG y2,
                       RECTL *bounds, MIX mix) {
-  return Draw(so, EngLineTo, so, clip, brush, x1, y1, x2, y2, bounds, mix);
+  RenderPDEV *pdev = RecordOfSurface(so);
+  if (!CheckRenderPDEV(pdev)) return FALSE;
+  if (!Prologue(pdev)) return TRUE;
+  return PaintPathObject(pdev, {.kind = PaintKind::kLine, .clip = clip, .pen = brush, .mix = mix, .x1 = x1, .y1 = y1,
+                                .x2 = x2, .y2 = y2, .bounds = bounds});
 }
 
 BOOL WINAPI DrvStrokePath(SURFOBJ *so, PATHOBJ *path, CLIPOBJ *clip, XFORMOBJ *xform, BRUSHOBJ *brush,
-                          POINTL *brushOrigin, LINEATTRS *line, MIX mix) {
-  return Draw(so, EngStrokePath, so, path, clip, xform, brush, brushOrigin, line, mix);
+                          POINTL *, LINEATTRS *line, MIX mix) {
+  RenderPDEV *pdev = RecordOfSurface(so);
+  if (!CheckRenderPDEV(pdev)) return FALSE;
+  if (!Prologue(pdev)) return TRUE;
+  return PaintPathObject(pdev, {.kind = PaintKind::kStroke, .path = path, .clip = clip, .xform = xform, .pen = brush,
+                                .line = line, .mix = mix});
 }
 
 // No device fonts yet: the engine's own fonts are used.

@@ -10,17 +10,28 @@
 #include "entry_points.h"
 #include "job_devmode.h"
 #include "model/color_separator_texts.h"
+#include "pjl/job_encryption.h"
 #include "pjl/pjl_header_pdev.h"
+#include "text/font_memory.h"
+#include "text/text_output.h"
 #include "model_hold.h"
 #include "render_job.h"
 #include "xl_beginpage.h"
 #include "xl_encoder.h"
 #include "xl_graphics.h"
+#include "xl_path.h"
+#include "draw/drawn_area.h"
+#include "model/model_lookups.h"
 
 namespace qv::render {
 namespace {
 
 constexpr DWORD kDocNameKept = 518;
+
+// The job's device-option block, in the device-settings part of the working record.
+const BYTE *DeviceOptionBytes(const RenderPDEV *pdev) {
+  return reinterpret_cast<const BYTE *>(&pdev->pDevMode->settings) + offsetof(DeviceSettingsBlock, Options);
+}
 
 bool Refuse() {
   SetLastError(ERROR_INVALID_PARAMETER);
@@ -56,13 +67,50 @@ void EndXlPageWithCopies(RenderPDEV *pdev) {
   pdev->nSideCounter = static_cast<LONG>(job.xl.page.side_counter);
 }
 
-// The start of the page body: the graphics state every page begins with.
+// What the page clip is made from: the job's layout, zoom and the page's geometry.
+void FillPageClipInputs(RenderPDEV *pdev) {
+  const OEMDEV &b = pdev->pDevMode->devmode.block;
+  XLPageClipInputs &in = JobOf(pdev).xl.page_clip;
+  const ModelInfo *model = Model();
+  in.relayout = model != nullptr && IsDriverRelayout(model, b);
+  in.booklet = model != nullptr && IsDriverBooklet(model, b);
+  in.nup_kind = EffectiveNupKind(b);
+  in.scale_auto = b.bScaleAuto != 0;
+  in.scale = b.nScale;
+  in.fit_percent = 100;  // the layout's fit percentage comes with page recording
+  in.output_as_page = model == nullptr || IsOutputAsDocumentPaper(model, b);
+  in.poster = b.bNup && b.nNup >= 7 && b.nNup <= 9;
+  const PageGeometry &g = pdev->geometry;
+  in.paper_width = g.paperWidthPx;
+  in.paper_height = g.paperHeightPx;
+  in.printable_width = g.printableWidthPx;
+  in.printable_height = g.printableHeightPx;
+  in.left_offset = g.leftMarginPx;
+  in.top_offset = g.topMarginPx;
+  in.page_printable_width_mm10 = in.out_printable_width_mm10 = g.printableWidth;
+  in.page_printable_height_mm10 = in.out_printable_height_mm10 = g.printableHeight;
+  in.out_printable_width = g.printableWidthPx;
+  in.out_printable_height = g.printableHeightPx;
+}
+
+// The start of the page body: the graphics state every page begins with, its clip first.
 void ResetPageGraphics(RenderPDEV *pdev) {
   RenderJob &job = JobOf(pdev);
   pdev->bPageHasDrawing = 0;
+  job.xl.gs.ink_marks = 0;
+  ResetPageDrawState(job.draw);
+  FillPageClipInputs(pdev);
+  // The application draws on the printable area: its origin is the printable area's corner.
+  job.xl.page.origin_x = static_cast<int16_t>(pdev->geometry.leftMarginPx);
+  job.xl.page.origin_y = static_cast<int16_t>(pdev->geometry.topMarginPx);
+  XLSetPageOrigin(job.xl);
+  // The reset at the end of the previous page left the flag set: every page writes its own clip.
+  job.xl.gs.page_clip_done = 0;
+  XLClipToPrintableArea(job.xl);
+  job.draw.clip_kind = ClipKind::kTrivial;
   XLSetClipMode(job.xl, 0);
   XLSetFillMode(job.xl, 0);
-  XLSetROP(job.xl, 204);
+  XLResetRasterModes(job.xl, 204);
 }
 
 // Image compression from the private block: JPEG (2) with its sampling and ratio, else none.
@@ -162,7 +210,9 @@ bool UpdateJobState(RenderPDEV *pdev, JobStateMode mode) {
   }
   if (mode == kJobStateEnable || mode == kJobStateSurfaceOn) {
     pdev->cbFontBytes = 0;
-    pdev->cbFontMemoryLimit = 0;  // the installed machine's font memory comes with the device options
+    job.xl.fonts = XLFontState{};
+    BeginTextJob(job.text);
+    pdev->cbFontMemoryLimit = FontMemoryLimit(Model(), ChosenMachineName(DeviceOptionBytes(pdev), ProcessDeviceOptionList()));
     SetImageCompression(pdev);
   }
   if (mode == kJobStateEnable) {
@@ -179,12 +229,15 @@ bool UpdateJobState(RenderPDEV *pdev, JobStateMode mode) {
     pdev->bOutputSuppressed = 0;
     pdev->bReplayCancelled = 0;
     job.xl.begin_page_table = nullptr;
+    EndTextJob(job.text);
     FreeModelCommandTables(pdev);
   }
   return true;
 }
 
 void ResetGraphicsState(RenderPDEV *pdev) {
+  // Bitmap glyphs are made for one page's transform: they do not outlive it.
+  if (pdev->pDevMode->devmode.block.nFontDownLoad == 2) DiscardDownloadedFonts(JobOf(pdev).xl, JobOf(pdev).text.fonts);
   ResetXLGraphicsCache(JobOf(pdev).xl, EffectiveNupKind(pdev->pDevMode->devmode.block) != 0);
 }
 
@@ -219,6 +272,9 @@ void EndRenderPage(RenderPDEV *pdev) {
 void EndRenderJob(RenderPDEV *pdev) {
   RenderJob &job = JobOf(pdev);
   if (job.out.flags & kOutPageBegun) EndRenderPage(pdev);
+  // The printer keeps soft fonts for the session only; the next job starts with an empty list.
+  DiscardDownloadedFonts(job.xl, job.text.fonts);
+  BeginTextJob(job.text);
   XLCloseJobSession(job.xl);
   WritePjlJobTrailer(pdev);
   job.xl.page.side_counter = 0;
@@ -267,6 +323,7 @@ BOOL WINAPI DrvSendPage(SURFOBJ *so) {
   if (!pdev->bBanding) {
     EndRenderPage(pdev);
     ok = FlushJobOutput(pdev);
+    MeasurePageDrawnFraction(pdev);
   }
   return ok ? TRUE : FALSE;
 }
@@ -311,6 +368,7 @@ BOOL WINAPI DrvNextBand(SURFOBJ *so, POINTL *origin) {
   if (pdev->iBand + 1 >= std::max<DWORD>(pdev->nBands, 1)) {
     EndRenderPage(pdev);
     bool ok = FlushJobOutput(pdev);
+    MeasurePageDrawnFraction(pdev);
     if (origin != nullptr) *origin = {-1, -1};
     return ok ? TRUE : FALSE;
   }

@@ -1,8 +1,10 @@
 // The job's C++ state behind a device record: the output buffer to the spooler and the stream writers.
 #pragma once
 
+#include "draw/draw_state.h"
 #include "render_pdev.h"
 #include "spooler_output.h"
+#include "text/text_output.h"
 #include "xl_state.h"
 
 namespace qv::render {
@@ -11,6 +13,8 @@ struct RenderJob {
   SpoolerOutput out;
   SpoolerSink sink{out};
   XLWriterState xl;
+  DrawState draw;
+  TextJobState text;
 };
 
 // The job state of a checked record (created with the record).

@@ -17,6 +17,9 @@ struct PendingRename {
 QV_PLATFORM_API std::vector<PendingRename> pending_renames();
 QV_PLATFORM_API std::filesystem::path pending_renames_file();
 
+// Whether two host files hold the same bytes; false when either cannot be read.
+QV_PLATFORM_API bool same_file_contents(const std::filesystem::path &a, const std::filesystem::path &b);
+
 // Whether a Windows file name matches a FindFirstFile pattern (* and ?, without regard to case).
 QV_PLATFORM_API bool wildcard_match(std::u16string_view pattern, std::u16string_view name);
 

@@ -13,4 +13,11 @@ namespace qv::spooler {
 // that writes what fits and fails with ERROR_DISK_FULL. A negative count removes the limit.
 QV_PLATFORM_API void limit_job_bytes(std::u16string_view printer, int64_t bytes);
 
+// Adds a web-service device port (monitor "WSD Port") for the device `device_id`: its Xcv "IPAddress" answers
+// with size 0 and "DeviceID" with the id, as a port of a discovered device does.
+QV_PLATFORM_API void add_wsd_port(std::u16string_view name, std::u16string_view device_id);
+
+// The dwAction of the printer's last SetPrinter level 7 in this process (DSPRINT_UPDATE, ...), 0 for none.
+QV_PLATFORM_API DWORD last_publish_action(std::u16string_view printer);
+
 }  // namespace qv::spooler

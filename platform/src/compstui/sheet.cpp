@@ -171,6 +171,16 @@ struct SessionScope {
   ~SessionScope() { t_sessions.erase(std::find(t_sessions.begin(), t_sessions.end(), &s)); }
 };
 
+// compstui's own resources, which callers name by id whatever module they pass: the printer icon and the
+// titles. A title id outside this range is the caller's string.
+constexpr ULONG_PTR kOwnIconPrinter = 64062;
+constexpr ULONG_PTR kOwnTitlePrinter = 64717;
+
+const char16_t *own_title(LPCWSTR title) {
+  if (!title || !IS_INTRESOURCE(title)) return nullptr;
+  return reinterpret_cast<ULONG_PTR>(title) == kOwnTitlePrinter ? u"Printer" : nullptr;
+}
+
 LONG show_sheet(Session &s, Node &root, HWND owner) {
   PROPSHEETUI_INFO_HEADER h{};
   h.cbSize = sizeof h;
@@ -186,7 +196,11 @@ LONG show_sheet(Session &s, Node &root, HWND owner) {
   ph.dwFlags = (h.Flags & PSUIHDRF_NOAPPLYNOW ? PSH_NOAPPLYNOW : 0) | (h.Flags & PSUIHDRF_PROPTITLE ? PSH_PROPTITLE : 0);
   ph.hwndParent = h.hWndParent;
   ph.hInstance = h.hInst;
-  ph.pszCaption = h.pTitle;
+  ph.pszCaption = own_title(h.pTitle) ? own_title(h.pTitle) : h.pTitle;
+  if (!(h.Flags & PSUIHDRF_USEHICON) && h.IconID == kOwnIconPrinter) {
+    ph.dwFlags |= PSH_USEHICON;
+    ph.hIcon = LoadIconW(nullptr, IDI_APPLICATION);  // the stock printer picture stands in
+  }
   ph.nPages = UINT(pages.size());
   ph.nStartPage = start >= 0 ? UINT(start) : std::min<UINT>(h.BegPageIndex, ph.nPages - 1);
   ph.phpage = pages.data();

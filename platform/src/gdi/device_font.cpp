@@ -2,6 +2,9 @@
 // bitmap and outline (FreeType), rotated with the text.
 #include <algorithm>
 #include <atomic>
+#include <map>
+#include <string>
+#include <tuple>
 #include <cmath>
 
 #include "gdi/font_impl.h"
@@ -11,16 +14,22 @@
 namespace qv::gdi {
 namespace {
 
-uint32_t next_id() {
-  static std::atomic<uint32_t> id{1};
-  return id++;
+// One id per realisation a device can tell apart (face, size, turn, simulations), so that two fonts
+// created alike are the same font to the driver, as the engine's shared realisations are on Windows.
+uint32_t id_of(const RealFont &rf) {
+  using Key = std::tuple<std::string, int, double, double, double, bool, bool>;
+  static std::map<Key, uint32_t> ids;
+  Key key{rf.face->info.file, rf.face->info.index, rf.ppem_x, rf.ppem_y, rf.escapement, rf.synth_bold,
+          rf.synth_italic};
+  auto [it, added] = ids.try_emplace(key, static_cast<uint32_t>(ids.size() + 1));
+  return it->second;
 }
 
 class RealDeviceFont : public DeviceFont {
  public:
   explicit RealDeviceFont(std::shared_ptr<RealFont> rf) : rf_(std::move(rf)) {
     std::lock_guard g(lock());
-    if (!rf_->device_id) rf_->device_id = next_id();
+    if (!rf_->device_id) rf_->device_id = id_of(*rf_);
   }
   uint32_t id() const override { return rf_->device_id; }
   const std::vector<uint8_t> &file() const override { return rf_->face->data; }

@@ -4,6 +4,8 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -13,6 +15,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <strings.h>
 
 namespace qv::net::host {
 namespace {
@@ -283,8 +286,58 @@ int wait_for(std::vector<WaitItem> &items, int timeout_ms) {
   return ready;
 }
 
+namespace {
+
+bool is_own_host_name(const char *node) {
+  char name[256] = {};
+  return node && node[0] && gethostname(name, sizeof name - 1) == 0 && strcasecmp(node, name) == 0;
+}
+
+// Windows resolves the computer's own name to the addresses of its interfaces that are up (link-local IPv6
+// ones with their zone), loopback only when there is nothing else. The hosts file's 127.0.1.1 would leave a
+// program that walks its local addresses with nothing to bind.
+int resolve_own_addresses(const char *service, int flags, int win_family, int socktype, int protocol,
+                          std::vector<Resolved> &out) {
+  uint16_t port = 0;
+  if (service && *service) {
+    std::vector<Resolved> ports;
+    if (int r = resolve(nullptr, service, flags | 0x01, AF_INET, socktype, protocol, ports)) return r;
+    std::memcpy(&port, ports.front().addr.data() + 2, 2);
+  }
+  ifaddrs *list = nullptr;
+  if (getifaddrs(&list) != 0) return 11003;
+  int host_family = to_host_family(win_family);
+  std::vector<Resolved> loopback;
+  for (ifaddrs *a = list; a; a = a->ifa_next) {
+    if (!a->ifa_addr || !(a->ifa_flags & IFF_UP)) continue;
+    int family = a->ifa_addr->sa_family;
+    if ((family != AF_INET && family != AF_INET6) || (host_family != AF_UNSPEC && family != host_family)) continue;
+    sockaddr_storage s{};
+    std::memcpy(&s, a->ifa_addr, family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6));
+    if (family == AF_INET) {
+      reinterpret_cast<sockaddr_in &>(s).sin_port = port;
+    } else {
+      auto &v6 = reinterpret_cast<sockaddr_in6 &>(s);
+      v6.sin6_port = port;
+      if (IN6_IS_ADDR_LINKLOCAL(&v6.sin6_addr)) v6.sin6_scope_id = if_nametoindex(a->ifa_name);
+    }
+    Resolved res{to_win_family(family), socktype, protocol, {}, 0, ""};
+    int len = static_cast<int>(res.addr.size());
+    if (!to_win_addr(s, res.addr.data(), &len)) continue;
+    res.addr_len = len;
+    (a->ifa_flags & IFF_LOOPBACK ? loopback : out).push_back(res);
+  }
+  freeifaddrs(list);
+  if (out.empty()) out = loopback;
+  return out.empty() ? 11001 : 0;
+}
+
+}  // namespace
+
 int resolve(const char *node, const char *service, int flags, int win_family, int socktype, int protocol,
             std::vector<Resolved> &out) {
+  if (!(flags & 0x04) && is_own_host_name(node))
+    return resolve_own_addresses(service, flags, win_family, socktype, protocol, out);
   addrinfo hints{};
   hints.ai_flags = (flags & 0x01 ? AI_PASSIVE : 0) | (flags & 0x02 ? AI_CANONNAME : 0) |
                    (flags & 0x04 ? AI_NUMERICHOST : 0) | (flags & 0x08 ? AI_NUMERICSERV : 0);

@@ -1,15 +1,12 @@
 // The profile calls: the buffer and return-value rules are Windows' own. A single value that does not fit
 // is cut and terminated (answer nSize - 1); a list of names that does not fit has its last name cut and ends
 // in two NULs (answer nSize - 2).
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "files/root_lock.h"
 #include "profile/ini_file.h"
 #include "qv/platform.h"
 #include "qv/text.h"
@@ -25,22 +22,8 @@ std::mutex g_lock;  // one load-change-save at a time within the process
 
 // Between processes, as Windows serialises profile access machine-wide: readers share a lock file under the
 // platform root, a writer holds it alone from its read to its rename.
-class ProcessesLock {
- public:
-  explicit ProcessesLock(bool exclusive) {
-    std::error_code ec;
-    std::filesystem::create_directories(qv::platform::root(), ec);
-    fd_ = ::open((qv::platform::root() / "profile.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd_ >= 0) ::flock(fd_, exclusive ? LOCK_EX : LOCK_SH);
-  }
-  ~ProcessesLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  ProcessesLock(const ProcessesLock &) = delete;
-  ProcessesLock &operator=(const ProcessesLock &) = delete;
-
- private:
-  int fd_ = -1;
+struct ProcessesLock : qv::files::RootLock {
+  explicit ProcessesLock(bool exclusive) : RootLock("profile.lock", exclusive) {}
 };
 
 constexpr std::u16string_view kWinIni = u"win.ini";

@@ -501,7 +501,7 @@ std::u16string caption_of(const PROPSHEETHEADERW &h) {
   } else if (h.pszCaption) {
     c = h.pszCaption;
   }
-  if (h.dwFlags & PSH_PROPTITLE) c += u" Properties";
+  if (h.dwFlags & PSH_PROPTITLE) c += c.empty() ? u"Properties" : u" Properties";
   return c;
 }
 

@@ -1,11 +1,17 @@
 // Printer drivers and print processors: installing copies the driver's files into the driver directory's
-// version folder ("...\spool\drivers\x64\3"), where the spooler and GDI find them again.
+// version folder ("...\spool\drivers\x64\3"), where the spooler and GDI find them again. Processes may have
+// the installed files loaded while a driver is installed again: a file is replaced only when its bytes change,
+// and then by rename, never rewritten in place (see files/replace.h).
 #include <cstring>
 #include <filesystem>
+#include <set>
 
 #include "convert.h"
+#include "files/replace.h"
+#include "files/root_lock.h"
 #include "handles.h"
 #include "packer.h"
+#include "qv/files.h"
 #include "qv/paths.h"
 #include "qv/platform.h"
 #include "qv/text.h"
@@ -84,26 +90,47 @@ std::optional<std::string> source_file(std::u16string_view given, std::u16string
   return host_path(given);
 }
 
-DWORD install_files(const DriverInput &in, const DriverRecord &rec) {
-  std::vector<std::u16string> files = {in.driver_path, in.data_file, in.config_file, in.help_file};
-  files.insert(files.end(), in.dependent.begin(), in.dependent.end());
+// Whether `src` replaces the installed `dst`: never when the bytes are the same; with APD_COPY_ALL_FILES
+// whenever they differ; otherwise (APD_COPY_NEW_FILES, AddPrinterDriver) only when `src` is not older.
+bool replaces(const fs::path &src, const fs::path &dst, DWORD flags) {
+  std::error_code ec;
+  if (!fs::exists(dst, ec)) return true;
+  if (qv::same_file_contents(src, dst)) return false;
+  if (flags & APD_COPY_ALL_FILES) return true;
+  auto src_time = fs::last_write_time(src, ec);
+  if (ec) return true;
+  auto dst_time = fs::last_write_time(dst, ec);
+  return ec || src_time >= dst_time;
+}
+
+// Stages the driver's files that change into `staged`; nothing in the driver directory changes yet. Every
+// source is checked before the first is staged.
+DWORD stage_files(const DriverInput &in, const DriverRecord &rec, DWORD flags, files::Replacement &staged) {
+  std::vector<std::u16string> names = {in.driver_path, in.data_file, in.config_file, in.help_file};
+  names.insert(names.end(), in.dependent.begin(), in.dependent.end());
   std::u16string env_dir = driver_directory(rec.environment);
   auto target = host_path(driver_version_directory(rec));
   if (!target) return ERROR_PATH_NOT_FOUND;
-  for (const auto &f : files) {
+  std::vector<std::pair<fs::path, fs::path>> copies;  // source, target; each target once
+  std::set<fs::path> targets;
+  for (const auto &f : names) {
     if (f.empty()) continue;
     auto src = source_file(f, env_dir);
     std::error_code ec;
     if (!src || !fs::is_regular_file(*src, ec)) return ERROR_FILE_NOT_FOUND;
     fs::path dst = fs::path(*target) / to_utf8(base_name(f));
-    if (fs::exists(dst, ec) && fs::equivalent(*src, dst, ec)) continue;
-    fs::copy_file(*src, dst, fs::copy_options::overwrite_existing, ec);
-    if (ec) return ec == std::errc::no_space_on_device ? ERROR_DISK_FULL : ERROR_ACCESS_DENIED;
+    if (targets.insert(dst).second) copies.emplace_back(*src, dst);
+  }
+  for (const auto &[src, dst] : copies) {
+    std::error_code ec;
+    if (fs::exists(dst, ec) && fs::equivalent(src, dst, ec)) continue;  // already in the driver directory
+    if (!replaces(src, dst, flags)) continue;
+    if (DWORD e = staged.stage(src, dst)) return e;
   }
   return 0;
 }
 
-BOOL add_driver(const WCHAR *server, DWORD level, const DriverInput &in) {
+BOOL add_driver(const WCHAR *server, DWORD level, const DriverInput &in, DWORD flags) {
   (void)server;
   if (level != 2 && level != 3 && level != 6) {
     SetLastError(ERROR_INVALID_LEVEL);
@@ -140,11 +167,22 @@ BOOL add_driver(const WCHAR *server, DWORD level, const DriverInput &in) {
     rec.oem_url = in.url;
     rec.hardware_id = in.hwid;
     rec.provider = in.provider;
-    if (DWORD e = install_files(in, rec)) {
-      SetLastError(e);
+    // One install at a time across processes, from the first comparison to the record's write, so two
+    // installs never mix their files and the record names what lies in the folder.
+    files::RootLock lock("spooler-drivers.lock", true);
+    files::Replacement staged;
+    DWORD err = stage_files(in, rec, flags, staged);
+    if (!err) err = staged.commit();
+    if (err) {
+      SetLastError(err);
       return FALSE;
     }
-    db::write([&](db::Db &db) { store_driver(db, rec); });
+    try {
+      db::write([&](db::Db &db) { store_driver(db, rec); });
+    } catch (...) {
+      staged.roll_back();  // the record still names the old driver: so do its files
+      throw;
+    }
     return TRUE;
   });
 }
@@ -254,12 +292,11 @@ BOOL directory_answer(const std::u16string &dir, LPBYTE buf, DWORD cb, LPDWORD n
 using namespace qv::spooler;
 
 QVAPI BOOL WINAPI AddPrinterDriverExW(LPWSTR pName, DWORD Level, LPBYTE pDriverInfo, DWORD dwFileCopyFlags) {
-  (void)dwFileCopyFlags;
   if (!pDriverInfo) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  return add_driver(pName, Level, input_of<DRIVER_INFO_6W>(Level, pDriverInfo, wide, multi_w));
+  return add_driver(pName, Level, input_of<DRIVER_INFO_6W>(Level, pDriverInfo, wide, multi_w), dwFileCopyFlags);
 }
 
 QVAPI BOOL WINAPI AddPrinterDriverW(LPWSTR pName, DWORD Level, LPBYTE pDriverInfo) {
@@ -267,13 +304,13 @@ QVAPI BOOL WINAPI AddPrinterDriverW(LPWSTR pName, DWORD Level, LPBYTE pDriverInf
 }
 
 QVAPI BOOL WINAPI AddPrinterDriverExA(LPSTR pName, DWORD Level, LPBYTE pDriverInfo, DWORD dwFileCopyFlags) {
-  (void)dwFileCopyFlags;
   if (!pDriverInfo) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
   std::u16string server = from_ansi(pName);
-  return add_driver(server.c_str(), Level, input_of<DRIVER_INFO_6A>(Level, pDriverInfo, from_ansi, multi_a));
+  return add_driver(server.c_str(), Level, input_of<DRIVER_INFO_6A>(Level, pDriverInfo, from_ansi, multi_a),
+                    dwFileCopyFlags);
 }
 
 QVAPI BOOL WINAPI AddPrinterDriverA(LPSTR pName, DWORD Level, LPBYTE pDriverInfo) {

@@ -18,6 +18,7 @@
 #include <mutex>
 
 #include "convert.h"
+#include "files/replace.h"
 #include "handles.h"
 #include "packer.h"
 #include "qv/paths.h"
@@ -49,41 +50,16 @@ SYSTEMTIME now_utc() {
                     static_cast<WORD>(t.tm_min), static_cast<WORD>(t.tm_sec), static_cast<WORD>(ts.tv_nsec / 1000000)};
 }
 
-DWORD errno_to_win32(int e) {
-  switch (e) {
-    case ENOSPC: return ERROR_DISK_FULL;
-    case EACCES:
-    case EPERM: return ERROR_ACCESS_DENIED;
-    case ENOENT: return ERROR_PATH_NOT_FOUND;
-    default: return ERROR_WRITE_FAULT;
-  }
-}
+DWORD errno_to_win32(int e) { return files::write_error(e); }
 
 // Replaces `target` with `source`'s bytes in one step, so a reader never sees half a job.
 DWORD write_file_port(const std::string &source, const std::string &target) {
   if (target == "/dev/null") return 0;
   std::error_code ec;
   if (fs::is_directory(target, ec)) return ERROR_ACCESS_DENIED;
-  std::string tmp = target + ".XXXXXX";
-  int fd = mkstemp(tmp.data());
-  if (fd < 0) return errno_to_win32(errno);
-  int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  DWORD err = in < 0 ? errno_to_win32(errno) : 0;
-  char buf[65536];
-  while (!err) {
-    ssize_t n = read(in, buf, sizeof buf);
-    if (n == 0) break;
-    if (n < 0 || write(fd, buf, static_cast<size_t>(n)) != n) err = errno_to_win32(errno);
-  }
-  if (in >= 0) close(in);
-  if (fsync(fd) != 0 && !err) err = errno_to_win32(errno);
-  close(fd);
-  if (!err) {
-    fchmodat(AT_FDCWD, tmp.c_str(), 0644, 0);
-    if (rename(tmp.c_str(), target.c_str()) != 0) err = errno_to_win32(errno);
-  }
-  if (err) unlink(tmp.c_str());
-  return err;
+  files::Replacement output;
+  if (DWORD err = output.stage(source, target, 0644)) return err;
+  return output.commit();
 }
 
 DWORD send_raw_tcp(const std::string &source, const PORT_DATA_1 &port) {

@@ -6,6 +6,7 @@
 #include "convert.h"
 #include "handles.h"
 #include "packer.h"
+#include "wsd_ports.h"
 #include "qv/platform.h"
 #include "qv/text.h"
 #include "win/registry.h"
@@ -170,6 +171,7 @@ DWORD monitor_command(const SplHandle &h, std::u16string_view cmd, PBYTE in, DWO
 DWORD port_command(const SplHandle &h, std::u16string_view cmd, PBYTE out, DWORD cb_out, PDWORD needed) {
   auto p = db::read([&](db::Db &db) { return find_port(db, h.name); });
   if (!p) return ERROR_UNKNOWN_PORT;
+  if (iequals(p->monitor, kWsdMonitor)) return wsd_port_command(*p, cmd, out, cb_out, needed);
   PORT_DATA_1 data{};
   bool tcp = iequals(p->monitor, kTcpMonitor) && p->config.size() >= sizeof data;
   if (tcp) std::memcpy(&data, p->config.data(), sizeof data);

@@ -6,6 +6,7 @@
 #include "convert.h"
 #include "handles.h"
 #include "packer.h"
+#include "printer_keys.h"
 #include "qv/platform.h"
 #include "qv/text.h"
 #include "ui_driver.h"
@@ -246,6 +247,7 @@ HANDLE add_printer(const WCHAR *server, DWORD level, const PrinterInput &in) {
       SetLastError(err);
       return nullptr;
     }
+    add_printer_key(in.name);
     // The driver sets up its per-printer data now, as it does when Windows creates the printer.
     send_printer_event(in.name, PRINTER_EVENT_INITIALIZE, PRINTER_EVENT_FLAG_NO_UI);
     return open_printer(in.name, PRINTER_ALL_ACCESS, {});
@@ -477,6 +479,7 @@ QVAPI BOOL WINAPI DeletePrinter(HANDLE hPrinter) {
       SetLastError(ERROR_INVALID_PRINTER_NAME);
       return FALSE;
     }
+    remove_printer_key(h->name);
     return TRUE;
   });
 }
@@ -522,6 +525,12 @@ QVAPI BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWO
         return FALSE;
       }
       return set_printer(hPrinter, Level, nullptr, &*dm, nullptr, Command);
+    }
+    case 7: {
+      BOOL ok = set_printer(hPrinter, Level, nullptr, nullptr, nullptr, Command);
+      if (SplHandle *h = ok ? lookup_printer(hPrinter) : nullptr)
+        note_publish_action(h->name, reinterpret_cast<PRINTER_INFO_7W *>(pPrinter)->dwAction);
+      return ok;
     }
     default: return set_printer(hPrinter, Level, nullptr, nullptr, nullptr, Command);
   }

@@ -7,6 +7,7 @@
 #include "convert.h"
 #include "handles.h"
 #include "state.h"
+#include "ui_sheets.h"
 
 namespace qv::spooler {
 namespace {
@@ -75,7 +76,6 @@ using namespace qv::spooler;
 // call for sizes and merges); a printer whose driver has no UI file gets the plain public DEVMODE.
 QVAPI LONG WINAPI DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, PDEVMODEW pDevModeOutput,
                                       PDEVMODEW pDevModeInput, DWORD fMode) {
-  (void)hWnd;
   HANDLE own = nullptr;
   if (!hPrinter) {
     if (!OpenPrinterW(pDeviceName, &own, nullptr)) return -1;
@@ -85,8 +85,7 @@ QVAPI LONG WINAPI DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDevice
   if (SplHandle *h = lookup_printer(hPrinter)) {
     std::u16string name = h->name;
     if (fMode & DM_PROMPT) {
-      // Showing the sheets needs the common property-sheet UI; until it answers, say so.
-      SetLastError(ERROR_NOT_SUPPORTED);
+      result = prompt_document_properties(hWnd, hPrinter, name, pDevModeOutput, pDevModeInput, fMode);
     } else {
       LoadedDriver ui(guarded<std::u16string>({}, [&] { return ui_driver_path(name); }));
       auto fn = ui.get<PFN_DrvDocumentPropertySheets>("DrvDocumentPropertySheets");

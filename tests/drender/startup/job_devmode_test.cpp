@@ -303,6 +303,12 @@ TEST_F(JobDevModeTest, ADamagedPrivateBlockIsNotTakenButThePublicFieldsAre) {
 // "The document's paper" as output paper needs the paper in the model's output list; an ordinary paper that
 // is not there takes the model's default paper, a custom or held paper keeps its own size.
 TEST_F(JobDevModeTest, ADocumentPaperTheOutputListLacksBecomesTheDefaultPaper) {
+  // the demo model prints every paper it lists: a model whose output list lacks B5
+  std::vector<OutPaperSizeItem> rows;
+  for (const OutPaperSizeItem *row = model_.pOutPaperSize; row->head.szKey[0]; ++row)
+    if (row->head.nValue != 13) rows.push_back(*row);
+  rows.push_back(OutPaperSizeItem{});
+  model_.pOutPaperSize = rows.data();
   struct Case {
     SHORT paper, out, expected_out;
   };

@@ -241,4 +241,34 @@ TEST_F(Winsock, GetaddrinfoGivesWindowsRecords) {
   EXPECT_GT(std::strlen(name), 0u);
 }
 
+// The walk over local addresses resolves the computer's own name and binds each address it gets: every one
+// must be an address of this host (the hosts file's 127.0.1.1 is none).
+TEST_F(Winsock, OwnHostNameGivesBindableInterfaceAddresses) {
+  char name[256];
+  ASSERT_EQ(gethostname(name, sizeof name), 0);
+  for (int family : {AF_INET, AF_INET6}) {
+    addrinfo hints{};
+    hints.ai_flags = AI_PASSIVE;
+    hints.ai_family = family;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo *found = nullptr;
+    if (getaddrinfo(name, nullptr, &hints, &found) != 0) continue;  // no address of this family
+    int count = 0;
+    for (addrinfo *a = found; a; a = a->ai_next, ++count) {
+      EXPECT_EQ(a->ai_family, family);
+      char text[64] = {};
+      void *raw = family == AF_INET ? static_cast<void *>(&reinterpret_cast<sockaddr_in *>(a->ai_addr)->sin_addr)
+                                    : static_cast<void *>(&reinterpret_cast<sockaddr_in6 *>(a->ai_addr)->sin6_addr);
+      inet_ntop(family, raw, text, sizeof text);
+      EXPECT_STRNE(text, "127.0.1.1");
+      SOCKET s = socket(family, SOCK_DGRAM, IPPROTO_UDP);
+      ASSERT_NE(s, INVALID_SOCKET);
+      EXPECT_EQ(bind(s, a->ai_addr, static_cast<int>(a->ai_addrlen)), 0) << text << " " << WSAGetLastError();
+      closesocket(s);
+    }
+    EXPECT_GT(count, 0);
+    freeaddrinfo(found);
+  }
+}
+
 }  // namespace

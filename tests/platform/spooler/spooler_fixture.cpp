@@ -16,21 +16,26 @@ void add_test_driver(bool with_ui) {
   fs::create_directories(src);
   for (const char *f : {"TSTDRV1G.DLL", "TSTDRV1C.DLL", "TSTDRV1D.VMD", "TSTDRV1H.CHM"}) std::ofstream(src / f) << f;
   if (with_ui) fs::copy_file(QV_TEST_UI_DRIVER, src / "QVTSTUI1.DLL", fs::copy_options::overwrite_existing);
+  ASSERT_TRUE(install_test_driver(APD_COPY_NEW_FILES, with_ui ? u"QVTSTUI1.DLL" : u"TSTDRV1C.DLL")) << GetLastError();
+}
+
+BOOL install_test_driver(DWORD flags, const std::u16string &ui_file, const std::u16string &extra_dependent) {
   DRIVER_INFO_3W di{};
   di.cVersion = 3;
   std::u16string name = kDriver;
   std::u16string drv = u"C:\\media\\TSTDRV1G.DLL", data = u"C:\\media\\TSTDRV1D.VMD";
-  std::u16string ui = with_ui ? u"C:\\media\\QVTSTUI1.DLL" : u"C:\\media\\TSTDRV1C.DLL";
+  std::u16string ui = u"C:\\media\\" + ui_file;
   std::u16string help = u"C:\\media\\TSTDRV1H.CHM";
-  std::u16string deps = std::u16string(u"C:\\media\\TSTDRV1C.DLL") + u'\0' + u'\0';
+  std::u16string deps = std::u16string(u"C:\\media\\TSTDRV1C.DLL") + u'\0';
+  if (!extra_dependent.empty()) deps += u"C:\\media\\" + extra_dependent + u'\0';
+  deps += u'\0';
   di.pName = name.data();
   di.pDriverPath = drv.data();
   di.pDataFile = data.data();
   di.pConfigFile = ui.data();
   di.pHelpFile = help.data();
   di.pDependentFiles = deps.data();
-  ASSERT_TRUE(AddPrinterDriverExW(nullptr, 3, reinterpret_cast<LPBYTE>(&di), APD_COPY_NEW_FILES))
-      << GetLastError();
+  return AddPrinterDriverExW(nullptr, 3, reinterpret_cast<LPBYTE>(&di), flags);
 }
 
 std::u16string add_file_port(const std::u16string &windows_file, std::string *host_file) {

@@ -17,6 +17,10 @@ inline constexpr const char16_t *kPrinter = u"QV Test Printer";
 
 // Installs kDriver (its UI file is the recording test driver when `with_ui`).
 void add_test_driver(bool with_ui = false);
+// Installs kDriver again from C:\media as it lies there now, with the given copy flags, UI file and an
+// extra dependent file when one is named; AddPrinterDriverExW's answer.
+BOOL install_test_driver(DWORD flags, const std::u16string &ui_file = u"TSTDRV1C.DLL",
+                         const std::u16string &extra_dependent = {});
 // Adds a local port named by a file path; returns the port name and sets `host_file` to its host path.
 std::u16string add_file_port(const std::u16string &windows_file, std::string *host_file = nullptr);
 // Adds kPrinter on `port` with kDriver.

@@ -160,11 +160,16 @@ TEST(DevModeMerge, DuplexAndTheBindingOfAFourEdgeModel) {
        [](OEMDEV &b) { b.nOrientation = 2; b.nBinding = 0; }, duplex(2), expect(2, 2)},
       {"long edge on a 2-up portrait page turns the sheet",
        [](OEMDEV &b) { b.nOrientation = 1; b.bNup = 1; b.nNup = 1; b.nBinding = 0; }, duplex(2), expect(2, 2)},
-      {"simplex", [](OEMDEV &b) { b.nDuplex = 2; b.nBinding = 3; }, duplex(1), expect(1, 3)},
+      // The merge's repairs then move a landscape-sheet position of a portrait sheet to its portrait twin.
+      {"simplex", [](OEMDEV &b) { b.nDuplex = 2; b.nBinding = 3; }, duplex(1), expect(1, 1)},
       {"an unknown kind counts as simplex", [](OEMDEV &b) { b.nDuplex = 2; b.nBinding = 0; }, duplex(9), expect(1, 0)},
-      {"a booklet stays a booklet", [](OEMDEV &b) { b.nDuplex = 3; b.nBinding = 4; }, duplex(1), expect(3, 4)},
+      {"a booklet stays a booklet", [](OEMDEV &b) { b.nDuplex = 3; b.nBinding = 6; }, duplex(1), expect(3, 6)},
       {"a booklet stays a booklet when two-sided is asked", [](OEMDEV &b) { b.nDuplex = 4; b.nBinding = 4; },
-       duplex(2), expect(4, 4)},
+       duplex(2), expect(4, 6)},
+      {"a landscape document keeps its landscape positions",
+       [](OEMDEV &b) { b.nOrientation = 2; b.nDuplex = 2; b.nBinding = 5; }, duplex(1), expect(1, 5)},
+      {"a position past the table goes to the sheet's first",
+       [](OEMDEV &b) { b.nOrientation = 2; b.nDuplex = 2; b.nBinding = 200; }, duplex(1), expect(1, 2)},
   });
 }
 
@@ -242,3 +247,24 @@ TEST(DevModeMerge, ExcelJobControlKeepsTheDuplexOfExcelsRecords) {
 }
 
 }  // namespace
+
+TEST(DevModeMerge, RepairsTheBlockAfterTheFields) {
+  DemoModel model;
+  RunCases(model, {
+      {"a landscape document takes the landscape orders and layouts",
+       [](OEMDEV &b) {
+         b.nOrientation = 1;
+         b.bNup = 1;
+         b.nNup = 1;
+         b.nPageLayout = 1;
+         b.nBookletOrder = 2;
+         b.nLayoutMode = 5;
+       },
+       [](DEVMODEW &in) { in.dmFields = DM_ORIENTATION; in.dmOrientation = 2; },
+       [](const OEMDEV &b, const DEVMODEW &) {
+         EXPECT_EQ(+b.nPageLayout, 3);
+         EXPECT_EQ(+b.nBookletOrder, 4);
+         EXPECT_EQ(+b.nLayoutMode, 5);  // a 2-up landscape document prints on a portrait sheet
+       }},
+  });
+}

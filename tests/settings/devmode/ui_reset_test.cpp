@@ -55,7 +55,7 @@ TEST(UiDriverReset, WithoutTheSettingsExportsTheRecordIsRefused) {
   ASSERT_NE(reset, nullptr);
   FullDevMode record{};
   EXPECT_FALSE(reset(&record, nullptr, u"Any Printer"));
-  EXPECT_EQ(record.devmode.dm.dmSize, 0);
+  EXPECT_EQ(record.devmode.dm.dmDriverVersion, 0);  // no settings library: no driver version either
 }
 
 }  // namespace

@@ -76,13 +76,15 @@ TEST_F(PrinterHelpers, RawOnlyAttribute) {
 }
 
 TEST_F(PrinterHelpers, ConnectionMeansNoLocalPrinterKey) {
-  EXPECT_TRUE(IsPrinterConnection(h_));
-  HKEY key = nullptr;
-  std::u16string path = u"System\\CurrentControlSet\\Control\\Print\\Printers\\" + std::u16string(spltest::kPrinter);
-  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  RegCloseKey(key);
+  // The spooler makes the key of every local printer; without it the printer reads as a connection.
   EXPECT_FALSE(IsPrinterConnection(h_));
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"System\\CurrentControlSet\\Control\\Print\\Printers", 0,
+                          KEY_ALL_ACCESS, &key),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegDeleteTreeW(key, std::u16string(spltest::kPrinter).c_str()), ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_TRUE(IsPrinterConnection(h_));
   EXPECT_FALSE(IsPrinterConnection(nullptr));  // a failure is no connection
 }
 

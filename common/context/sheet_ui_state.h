@@ -1,0 +1,74 @@
+// The UI-state block of a sheet and its paper-settings block. On the UI driver's host they are the page-data
+// area of the sheet state: the paper settings its first 162 bytes, the UI state the rest (where the UI driver
+// keeps a few fields of its own at fixed places). The plug-in records embed the same blocks.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+
+#include "oemdev.h"
+#include "sheet_state.h"
+
+constexpr std::size_t kSheetUiStateSize = kSheetPageDataSize - kSheetPageDataPartAt;  // 66,652
+constexpr std::size_t kSheetPaperSettingsSize = kSheetPageDataPartAt;                 // 162
+constexpr std::size_t kPrinterHostChars = 64;
+constexpr LONG kPublicWatermarkMax = 30;
+constexpr LONG kPrivateWatermarkMax = 20;
+constexpr LONG kWatermarkOrderMax = 50;
+
+#pragma pack(push, 1)
+
+// One row of the watermark order list, in display order.
+struct WatermarkOrderRow {
+  char szKey[32];
+  LONG bPublic;  // non-zero: the watermark is in the public list, else in the private list
+  WCHAR szName[32];
+};
+
+struct SheetPaperSettings {
+  BYTE data[kSheetPaperSettingsSize];  // belongs to the paper pages
+};
+
+struct SheetUiState {
+  char szPrinterHost[kPrinterHostChars];  // the printer's address, ANSI, terminated
+  LONG bPrinterHostFetched;
+  LONG bCustomPaperTables;  // the constraint engine's second evaluation for custom papers
+  BYTE reserved72[1033];
+  LONG excelJobCtrl;  // the UI driver's: this sheet's ExcelJobCtrl
+  BYTE reserved1109[2555];
+  LONG myTabShown;  // the UI driver's
+  LONG onlyMyTab;   // the UI driver's
+  BYTE reserved3672[4480];
+  DWORD headerFooterListSize;  // the UI driver's
+  void *headerFooterList;
+  BYTE reserved8164[8];
+  DWORD overlayListSize;  // the UI driver's
+  void *overlayList;
+  LONG nPublicWatermarks;
+  WatermarkRecord PublicWatermarks[kPublicWatermarkMax];
+  LONG nPrivateWatermarks;
+  WatermarkRecord PrivateWatermarks[kPrivateWatermarkMax];
+  LONG nWatermarkOrder;
+  WatermarkOrderRow WatermarkOrder[kWatermarkOrderMax];
+  BYTE reserved35646[30826];
+  void *linkApiCache;  // the UI driver's
+  BYTE reserved66480[172];
+};
+
+#pragma pack(pop)
+
+static_assert(sizeof(WatermarkRecord) == 449 && sizeof(WatermarkOrderRow) == 100);
+static_assert(sizeof(SheetPaperSettings) == 162 && sizeof(SheetUiState) == kSheetUiStateSize);
+// The UI driver's fields where its page-data area has them.
+static_assert(offsetof(SheetUiState, excelJobCtrl) + kSheetPageDataPartAt == offsetof(SheetPageData, excelJobCtrl) &&
+              offsetof(SheetUiState, myTabShown) + kSheetPageDataPartAt == offsetof(SheetPageData, myTabShown) &&
+              offsetof(SheetUiState, onlyMyTab) + kSheetPageDataPartAt == offsetof(SheetPageData, onlyMyTab) &&
+              offsetof(SheetUiState, headerFooterListSize) + kSheetPageDataPartAt ==
+                  offsetof(SheetPageData, headerFooterListSize) &&
+              offsetof(SheetUiState, headerFooterList) + kSheetPageDataPartAt ==
+                  offsetof(SheetPageData, headerFooterList) &&
+              offsetof(SheetUiState, overlayListSize) + kSheetPageDataPartAt ==
+                  offsetof(SheetPageData, overlayListSize) &&
+              offsetof(SheetUiState, overlayList) + kSheetPageDataPartAt == offsetof(SheetPageData, overlayList) &&
+              offsetof(SheetUiState, linkApiCache) + kSheetPageDataPartAt == offsetof(SheetPageData, linkApiCache));

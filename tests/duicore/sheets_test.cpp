@@ -1,0 +1,183 @@
+// The document and printer sheets through the platform's DocumentProperties and PrinterProperties: which pages
+// a user sees, what OK and Cancel hand back, and what the printer sheet stores and announces.
+#include <commctrl.h>
+#include <win/security.h>
+
+#include <cstring>
+#include <vector>
+
+#include "qv/platform.h"
+#include "qv/spooler.h"
+#include "sheet_state.h"
+#include "ui_fixture.h"
+
+namespace {
+
+struct SheetSeen {
+  std::vector<std::u16string> tabs;
+};
+
+std::vector<std::u16string> TabTexts(HWND sheet) {
+  HWND tab = PropSheet_GetTabControl(sheet);
+  std::vector<std::u16string> texts;
+  LRESULT n = SendMessageW(tab, TCM_GETITEMCOUNT, 0, 0);
+  for (LRESULT i = 0; i < n; ++i) {
+    WCHAR text[64] = {};
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = text;
+    item.cchTextMax = 64;
+    SendMessageW(tab, TCM_GETITEMW, WPARAM(i), reinterpret_cast<LPARAM>(&item));
+    texts.emplace_back(text);
+  }
+  return texts;
+}
+
+class Sheets : public UiDriverTest {
+ protected:
+  // DocumentProperties with a prompt; `button` ends the sheet. The tabs it showed are kept.
+  LONG Prompt(int button, std::vector<BYTE> &out, std::vector<BYTE> *in = nullptr) {
+    tabs_.clear();
+    qv::ui_test::on_dialog_caption(u"Properties", [&](HWND sheet) {
+      tabs_ = TabTexts(sheet);
+      qv::ui_test::click_item(sheet, button);
+    });
+    DWORD mode = DM_IN_PROMPT | DM_OUT_BUFFER | (in ? DM_IN_BUFFER : 0);
+    return DocumentPropertiesW(nullptr, printer(), name(), reinterpret_cast<PDEVMODEW>(out.data()),
+                               in ? reinterpret_cast<PDEVMODEW>(in->data()) : nullptr, mode);
+  }
+  std::vector<std::u16string> tabs_;
+};
+
+const std::vector<std::u16string> kSixPages = {u"Basic settings of the document, with a title fa", u"Layout",
+                                               u"CoverPage", u"WatermarksForms", u"Quality", u"Other"};
+
+TEST_F(Sheets, AnAdministratorSeesMyTabAndTheSixPagesAndOkHandsBackAValidDevMode) {
+  Install(true);
+  std::vector<BYTE> in = DriverDefault(), out(kDriverDevModeSize, 0);
+  EXPECT_EQ(Prompt(IDOK, out, &in), IDOK);
+  std::vector<std::u16string> expected = {u"MyTab1"};
+  expected.insert(expected.end(), kSixPages.begin(), kSixPages.end());
+  EXPECT_EQ(tabs_, expected);
+  const auto &dm = *reinterpret_cast<const DriverDevMode *>(out.data());
+  EXPECT_EQ(CheckDriverDevMode({out.data(), out.size()}, dm.block, true), DevModeFault::None);
+  std::string log = SettingsLog();
+  EXPECT_NE(log.find("init 800"), std::string::npos) << log;
+  EXPECT_NE(log.find("cache deleted"), std::string::npos) << log;
+}
+
+TEST_F(Sheets, CancelLeavesTheOutputUntouched) {
+  Install(true);
+  std::vector<BYTE> out(kDriverDevModeSize, 0xA5);
+  EXPECT_EQ(Prompt(IDCANCEL, out), IDCANCEL);
+  for (BYTE b : out) ASSERT_EQ(b, 0xA5);
+}
+
+TEST_F(Sheets, AUserSeesMyTabOnly) {
+  Install(true);
+  qv::platform::Settings settings = qv::platform::settings();
+  settings.is_admin = false;
+  qv::platform::save_settings(settings);
+  qv::platform::reset();
+  std::vector<BYTE> out(kDriverDevModeSize, 0);
+  EXPECT_EQ(Prompt(IDOK, out), IDOK);
+  EXPECT_EQ(tabs_, std::vector<std::u16string>{u"MyTab1"});
+}
+
+TEST_F(Sheets, APrinterWithoutItsLocalKeyCountsAsAConnection) {
+  Install(true);
+  HKEY printers = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers", 0,
+                          KEY_ALL_ACCESS, &printers),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegDeleteTreeW(printers, name()), ERROR_SUCCESS);
+  RegCloseKey(printers);
+  std::vector<BYTE> out(kDriverDevModeSize, 0);
+  EXPECT_EQ(Prompt(IDOK, out), IDOK);
+  EXPECT_EQ(tabs_, kSixPages);  // "MyTab_Open_Client" is not set in the demo model
+}
+
+TEST_F(Sheets, TheUserValueOfExcelJobCtrlIsCreatedWithTheModelsDefault) {
+  Install(true);
+  std::vector<BYTE> out(kDriverDevModeSize, 0);
+  EXPECT_EQ(Prompt(IDOK, out), IDOK);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\VELDRA QUORSEN\\RXT410 PCL\\Demo Printer", 0, KEY_READ, &key),
+            ERROR_SUCCESS);
+  DWORD value = 7, size = sizeof value, type = 0;
+  EXPECT_EQ(RegQueryValueExW(key, u"ExcelJobCtrl", nullptr, &type, reinterpret_cast<BYTE *>(&value), &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(value, 0u);
+  RegCloseKey(key);
+}
+
+// A top-level window that records the printer names of WM_DEVMODECHANGE.
+std::vector<std::u16string> g_changes;
+LRESULT CALLBACK Listener(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_DEVMODECHANGE) g_changes.emplace_back(reinterpret_cast<const WCHAR *>(lParam));
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+TEST_F(Sheets, ThePrinterSheetStoresTheDeviceSettingsAnnouncesAndRepublishes) {
+  Install(true);
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = Listener;
+  wc.lpszClassName = u"DevModeListener";
+  RegisterClassW(&wc);
+  HWND listener = CreateWindowExW(0, u"DevModeListener", u"", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr, nullptr,
+                                  nullptr, nullptr);
+  g_changes.clear();
+  std::vector<std::u16string> tabs;
+  qv::ui_test::on_dialog_caption(u"Printer Properties", [&](HWND sheet) {
+    tabs = TabTexts(sheet);
+    qv::ui_test::click_item(sheet, IDOK);
+  });
+  EXPECT_TRUE(PrinterProperties(nullptr, printer()));
+  EXPECT_EQ(tabs, (std::vector<std::u16string>{u"Configure", u"Settings"}));
+  for (auto [value, size] : {std::pair{u"Private DevMode01", 1024u}, {u"Private DevMode02", 224u}}) {
+    DWORD type = 0, needed = 0;
+    GetPrinterDataW(printer(), const_cast<LPWSTR>(value), &type, nullptr, 0, &needed);
+    EXPECT_EQ(needed, size);
+  }
+  EXPECT_EQ(qv::spooler::last_publish_action(name_), DWORD(DSPRINT_UPDATE));
+  EXPECT_EQ(g_changes, std::vector<std::u16string>{name_});
+  DestroyWindow(listener);
+}
+
+TEST_F(Sheets, CompstuiCallsOutsideASessionAreRefused) {
+  Install(true);
+  auto sheets = Export<LONG(WINAPI *)(PROPSHEETUI_INFO *, LPARAM)>("DrvDocumentPropertySheets");
+  PROPSHEETUI_INFO info{};
+  info.cbSize = sizeof info;
+  info.Reason = PROPSHEETUI_REASON_GET_INFO_HEADER;
+  EXPECT_EQ(sheets(&info, 0), -1);  // no state
+  info.Reason = PROPSHEETUI_REASON_INIT;
+  EXPECT_EQ(sheets(&info, 0), -1);  // no header
+  info.Reason = 77;
+  EXPECT_EQ(sheets(&info, 0), -1);
+  auto properties = Export<LONG(WINAPI *)(HWND, HANDLE, LPWSTR, PDEVMODEW, PDEVMODEW, DWORD)>("DrvDocumentProperties");
+  EXPECT_EQ(properties(nullptr, printer(), name(), nullptr, nullptr, 0), LONG(kDriverDevModeSize));
+  EXPECT_EQ(properties(nullptr, printer(), name(), nullptr, nullptr, DM_COPY), -1);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+}
+
+class SheetsWithoutSettings : public UiDriverTest {};
+
+TEST_F(SheetsWithoutSettings, PagesShowTheirTemplatesAndOkStillHandsBackTheDevMode) {
+  Install(false);
+  std::vector<std::u16string> tabs;
+  qv::ui_test::on_dialog_caption(u"Properties", [&](HWND sheet) {
+    tabs = TabTexts(sheet);
+    qv::ui_test::click_item(sheet, IDOK);
+  });
+  std::vector<BYTE> out(kDriverDevModeSize, 0);
+  EXPECT_EQ(DocumentPropertiesW(nullptr, printer(), name(), reinterpret_cast<PDEVMODEW>(out.data()), nullptr,
+                                DM_IN_PROMPT | DM_OUT_BUFFER),
+            IDOK);
+  // Without the model switches' reader behind the titles, the templates' captions show; My Tab is on.
+  EXPECT_EQ(tabs, (std::vector<std::u16string>{u"My TAB", u"Basic", u"Layout", u"Cover Page", u"Watermarks/Forms",
+                                                u"Quality", u"Other"}));
+  EXPECT_EQ(reinterpret_cast<DEVMODEW *>(out.data())->dmSize, sizeof(DEVMODEW));
+}
+
+}  // namespace

@@ -1,0 +1,178 @@
+#include "driver_devmode.h"
+
+#include <charconv>
+#include <cstring>
+
+#include "default_oemdev.h"
+#include "model_info.h"
+#include "oemdev_access.h"
+#include "oemdev_block.h"
+#include "qv/text.h"
+#include "vmd_file.h"
+#include "win_error.h"
+#include "windows.h"
+#include "winspool.h"
+
+namespace qvprint {
+namespace {
+
+struct Range {
+  long long low, high;
+};
+
+Range range_of(OEMDevType type) {
+  switch (type) {
+    case OEMDevType::U8: return {0, 255};
+    case OEMDevType::I8: return {-128, 127};
+    case OEMDevType::U16: return {0, 65535};
+    case OEMDevType::I16: return {-32768, 32767};
+    case OEMDevType::I32: return {-2147483648LL, 2147483647LL};
+    default: return {0, 4294967295LL};
+  }
+}
+
+Result<bool> set_integer(OEMDEV &block, OEMDevKey key, const std::string &name, const std::string &value) {
+  long long v = 0;
+  auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
+  Range r = range_of(key.field->type);
+  if (value.empty() || ec != std::errc() || end != value.data() + value.size() || v < r.low || v > r.high)
+    return Failure{"--set " + name + ": the value must be a whole number from " + std::to_string(r.low) + " to " +
+                   std::to_string(r.high) + ", not \"" + value + "\""};
+  // the field stores the low bytes, so an unsigned 32-bit value goes in as its bit pattern
+  SetOEMDevInt(block, key, static_cast<LONG>(static_cast<uint32_t>(v)));
+  return true;
+}
+
+Result<bool> set_text(OEMDEV &block, OEMDevKey key, const std::string &name, const std::string &value) {
+  std::u16string wide = qv::to_utf16(value);
+  size_t room = key.field->count - 1;
+  auto too_long = [&](size_t length) -> Result<bool> {
+    return Failure{"--set " + name + ": the text has " + std::to_string(length) + " characters, the field holds " +
+                   std::to_string(room)};
+  };
+  if (key.field->type == OEMDevType::WCHAR) {
+    if (wide.size() > room) return too_long(wide.size());
+    SetOEMDevWide(block, key, wide);
+    return true;
+  }
+  std::string ansi = qv::utf16_to_ansi(wide);
+  if (qv::ansi_to_utf16(ansi) != wide)
+    return Failure{"--set " + name + ": the text has characters the system code page cannot hold"};
+  if (ansi.size() > room) return too_long(ansi.size());
+  SetOEMDevAnsi(block, key, ansi);
+  return true;
+}
+
+// The printer's driver data file as a host-readable Windows path, or empty.
+std::u16string printer_data_file(const std::u16string &printer) {
+  HANDLE h = nullptr;
+  std::u16string name = printer;
+  if (!OpenPrinterW(name.data(), &h, nullptr)) return {};
+  DWORD needed = 0;
+  GetPrinterDriverW(h, nullptr, 2, nullptr, 0, &needed);
+  std::vector<BYTE> buffer(needed);
+  std::u16string path;
+  if (needed != 0 && GetPrinterDriverW(h, nullptr, 2, buffer.data(), needed, &needed)) {
+    const auto *info = reinterpret_cast<const DRIVER_INFO_2W *>(buffer.data());
+    if (info->pDataFile) path = info->pDataFile;
+  }
+  ClosePrinter(h);
+  return path;
+}
+
+struct ModelFile {
+  VmdFile *file = nullptr;
+  ModelInfo *info = nullptr;
+  ~ModelFile() {
+    FreeModelInfo(info);
+    if (file) VmdCloseFile(file);
+  }
+};
+
+}  // namespace
+
+Result<bool> apply_setting(OEMDEV &block, const std::string &key, const std::string &value) {
+  std::optional<OEMDevKey> parsed = ParseOEMDevKey(key);
+  if (!parsed || !parsed->field->inDocument) return Failure{"--set: unknown settings key " + key};
+  if (OEMDevIsInteger(parsed->field->type)) return set_integer(block, *parsed, key, value);
+  if (parsed->field->type == OEMDevType::CHAR || parsed->field->type == OEMDevType::WCHAR)
+    return set_text(block, *parsed, key, value);
+  return Failure{"--set: the key " + key + " cannot be set"};
+}
+
+DWORD public_fields_set_by(const std::vector<Setting> &settings) {
+  static const struct {
+    const char *key;
+    DWORD field;
+  } kKeys[] = {{"nPaperSize", DM_PAPERSIZE}, {"sizPaper.cx", DM_PAPERSIZE}, {"sizPaper.cy", DM_PAPERSIZE},
+               {"nOrientation", DM_ORIENTATION}, {"nCopies", DM_COPIES}, {"nDuplex", DM_DUPLEX},
+               {"nBinding", DM_DUPLEX}, {"nDefaultSource", DM_DEFAULTSOURCE}, {"nMediaType", DM_MEDIATYPE}};
+  DWORD fields = 0;
+  for (const Setting &s : settings)
+    for (const auto &k : kKeys)
+      if (s.key == k.key) fields |= k.field;
+  return fields;
+}
+
+Result<DriverDevModeJob> build_driver_devmode(const Options &o) {
+  DriverDevModeJob job;
+  std::u16string path = printer_data_file(printer_name(o));
+  ModelFile model;
+  if (!path.empty()) model.file = VmdOpenFile(path.c_str());
+  // a model file names its papers; a test driver's data file is the driver itself
+  if (model.file == nullptr || VmdFindSection(model.file, "PaperSize") == 0) {
+    if (!o.settings.empty())
+      return Failure{"--set needs a printer whose driver has a model file; " + qv::to_utf8(printer_name(o)) +
+                     " has none"};
+    return job;
+  }
+  model.info = BuildModelInfo(model.file);
+  if (model.info == nullptr) return Failure{"the printer's model file cannot be read"};
+
+  job.devmode = std::make_unique<DriverDevMode>();
+  DriverDevMode &dm = *job.devmode;
+  std::memset(&dm, 0, sizeof dm);
+  dm.dm.dmSpecVersion = DM_SPECVERSION;
+  dm.dm.dmDriverVersion = kDevModeDriverVersion;
+  dm.dm.dmSize = sizeof(DEVMODEW);
+  dm.dm.dmDriverExtra = kDevModeDriverExtra;
+  dm.block = GetOEMDevTemplate();
+  BuildDefaultOEMDev(model.file, model.info, &dm.block, 1, "A4", path.c_str(), u"QVPDRJ1F.DLL");
+  if (o.colour_given) dm.block.nColorMode = o.colour == DMCOLOR_MONOCHROME ? 1 : 0;
+  for (const Setting &s : o.settings) {
+    auto done = apply_setting(dm.block, s.key, s.value);
+    if (!done) return Failure{done.error()};
+  }
+  SealDriverDevMode(&dm);
+  job.dropped_fields = public_fields_set_by(o.settings);
+  // a paper prints on its own size when the model knows it and lists it among the sizes it prints on; the
+  // render core would put any other on the model's default paper
+  for (const OutPaperSizeItem *row = model.info->pOutPaperSize; row && row->head.szKey[0]; ++row) {
+    for (const PaperSizeItem *paper = model.info->pPaperSize; paper && paper->head.szKey[0]; ++paper)
+      if (paper->head.nValue == row->head.nValue) job.papers.push_back(static_cast<SHORT>(row->head.nValue));
+  }
+  return job;
+}
+
+PageDevMode make_page_devmode(const Options &o, const Page &page, const DriverDevModeJob &job) {
+  PageDevMode out;
+  if (job.devmode) {
+    out.full = *job.devmode;
+    out.driver = true;
+  }
+  DEVMODEW pub = page_devmode(o, page);
+  DEVMODEW &dm = out.full.dm;
+  std::memcpy(dm.dmDeviceName, pub.dmDeviceName, sizeof dm.dmDeviceName);
+  dm.dmSpecVersion = pub.dmSpecVersion;
+  dm.dmSize = pub.dmSize;
+  dm.dmFields = pub.dmFields & ~job.dropped_fields;
+  dm.dmOrientation = pub.dmOrientation;
+  dm.dmPaperSize = pub.dmPaperSize;
+  dm.dmCopies = pub.dmCopies;
+  dm.dmDuplex = pub.dmDuplex;
+  dm.dmColor = pub.dmColor;
+  if (out.driver) SealDriverDevMode(&out.full);
+  return out;
+}
+
+}  // namespace qvprint
