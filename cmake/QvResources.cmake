@@ -63,6 +63,8 @@ function(qv_add_resources TARGET)
     DEPENDS ${all_res} ${QV_RES_SCRIPT}
     COMMENT "Embedding resources in ${TARGET}" VERBATIM)
   target_sources(${TARGET} PRIVATE ${cpp})
+  # One big array: nothing to share with a unity batch, and its names are file-local.
+  set_source_files_properties(${cpp} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   get_target_property(type ${TARGET} TYPE)
   if(type STREQUAL "EXECUTABLE")
     # The layer looks the array up with dlsym, which needs the program's symbol exported.

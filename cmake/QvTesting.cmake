@@ -2,12 +2,35 @@ include(GoogleTest)
 
 set(QV_TEST_BIN_DIR ${CMAKE_BINARY_DIR}/tests-bin)
 
+# Every test executable reuses one precompiled header of GoogleTest and the standard headers the tests use
+# (parsing GoogleTest is most of a small test file's compile time). It holds no header of the project, so no
+# test sees a name it did not include. QV_TEST_PCH=OFF compiles without it.
+option(QV_TEST_PCH "Precompile GoogleTest once for all test executables" ON)
+set(QV_TEST_PCH_HEADERS <gtest/gtest.h> <algorithm> <array> <cstdint> <cstring> <filesystem> <fstream> <functional>
+  <map> <memory> <optional> <set> <sstream> <string> <string_view> <vector>)
+
+function(qv_use_test_pch NAME)
+  if(NOT QV_TEST_PCH)
+    return()
+  endif()
+  if(NOT TARGET qvtest_pch)
+    # The header is compiled by an executable of its own so that its flags (-fPIE) are those of the tests.
+    set(main ${CMAKE_BINARY_DIR}/qvtest_pch_main.cpp)
+    file(CONFIGURE OUTPUT ${main} CONTENT "int main() { return 0; }\n")
+    add_executable(qvtest_pch EXCLUDE_FROM_ALL ${main})
+    target_link_libraries(qvtest_pch PRIVATE qvtest_main qvplatform GTest::gtest)
+    target_precompile_headers(qvtest_pch PRIVATE ${QV_TEST_PCH_HEADERS})
+  endif()
+  target_precompile_headers(${NAME} REUSE_FROM qvtest_pch)
+endfunction()
+
 # A GoogleTest executable; every test gets a fresh platform root folder (see tests/support).
 function(qv_add_test NAME)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;DEFINES;LABELS" ${ARGN})
   add_executable(${NAME} ${T_SOURCES})
   set_target_properties(${NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QV_TEST_BIN_DIR})
   target_link_libraries(${NAME} PRIVATE qvtest_main qvplatform GTest::gtest GTest::gmock ${T_LIBS})
+  qv_use_test_pch(${NAME})
   target_compile_definitions(${NAME} PRIVATE ${T_DEFINES})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
