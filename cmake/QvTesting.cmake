@@ -9,6 +9,15 @@ option(QV_TEST_PCH "Precompile GoogleTest once for all test executables" ON)
 set(QV_TEST_PCH_HEADERS <gtest/gtest.h> <algorithm> <array> <cstdint> <cstring> <filesystem> <fstream> <functional>
   <map> <memory> <optional> <set> <sstream> <string> <string_view> <vector>)
 
+# GCC 12 reports false -Warray-bounds and -Wstringop-overflow in std::string's inlined copies in tests compiled
+# over the shared header (string temporaries built from literals); the tests run under ASan, which finds real
+# out-of-bounds accesses.
+function(qv_test_pch_warnings NAME)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${NAME} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
+  endif()
+endfunction()
+
 function(qv_use_test_pch NAME)
   if(NOT QV_TEST_PCH)
     return()
@@ -20,8 +29,10 @@ function(qv_use_test_pch NAME)
     add_executable(qvtest_pch EXCLUDE_FROM_ALL ${main})
     target_link_libraries(qvtest_pch PRIVATE qvtest_main qvplatform GTest::gtest)
     target_precompile_headers(qvtest_pch PRIVATE ${QV_TEST_PCH_HEADERS})
+    qv_test_pch_warnings(qvtest_pch)
   endif()
   target_precompile_headers(${NAME} REUSE_FROM qvtest_pch)
+  qv_test_pch_warnings(${NAME})
 endfunction()
 
 # A GoogleTest executable; every test gets a fresh platform root folder (see tests/support).
