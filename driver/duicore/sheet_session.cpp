@@ -161,12 +161,14 @@ void SetUpExcelJobCtrl(SheetState *state) {
   RegCloseKey(key);
 }
 
-void *AllocateList(SheetState *state, const char *sizeExport, DWORD *size) {
+// The sizes live in the packed sheet state, unaligned: they are returned, never written through a pointer.
+void *AllocateList(SheetState *state, const char *sizeExport, DWORD &size) {
+  size = 0;
   auto fn = FindSettingsExport<SizeofFn>(sizeExport);
   if (!fn) return nullptr;
   DWORD bytes = fn();
   void *list = bytes ? HeapAlloc(state->heap, HEAP_ZERO_MEMORY, bytes) : nullptr;
-  *size = list ? bytes : 0;
+  size = list ? bytes : 0;
   return list;
 }
 
@@ -253,9 +255,11 @@ SheetState *CreateSheetSession(SheetKind kind, const void *header) {
   std::memset(&state->pageData, 0, sizeof state->pageData);
   BuildSheetPageTable(state);
   SetSheetPageTitles(state);
-  state->pageData.headerFooterList =
-      AllocateList(state, "LAPI_Sizeof_HeaderFooter", &state->pageData.headerFooterListSize);
-  state->pageData.overlayList = AllocateList(state, "LAPI_Sizeof_OverlayList", &state->pageData.overlayListSize);
+  DWORD size = 0;
+  state->pageData.headerFooterList = AllocateList(state, "LAPI_Sizeof_HeaderFooter", size);
+  state->pageData.headerFooterListSize = size;
+  state->pageData.overlayList = AllocateList(state, "LAPI_Sizeof_OverlayList", size);
+  state->pageData.overlayListSize = size;
   if (auto create = BoundExports().linkCacheCreate) state->pageData.linkApiCache = create();
   SetUpExcelJobCtrl(state);
   return state;
