@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "model_info.h"
 #include "model_sections.h"
 
 namespace {
@@ -12,7 +13,6 @@ namespace {
 constexpr DWORD kPaperRecordSize = 884;
 constexpr DWORD kPaperIdAt = 16;
 constexpr DWORD kOptionValueAt = 12;
-constexpr DWORD kRegistryRecordSize = 288;  // {key[32], value[256]}
 
 bool EqualsIgnoreCase(const char *a, const char *b) {
   for (; *a != '\0' && *b != '\0'; ++a, ++b) {
@@ -71,27 +71,8 @@ void VmdLoadJobRetentionDefault(VmdFile *file, const ModelInfo *model, qv::rende
 }
 
 void VmdLoadVendorName(VmdFile *file, qv::render::RenderModelState *state) {
-  if (file == nullptr || state == nullptr) return;
-  DWORD entry = VmdFindSection(file, "RegistryKeySetting");
-  VmdListHeader list{};
-  if (entry == 0 || !VmdReadListHeader(file, entry + kVmdListHeaderAt, &list)) return;
-  DWORD tableAt = 0;
-  if (VmdReadDword(file, list.dwItemArray, &tableAt) != 1 || tableAt == 0) return;
-  VmdPairTable table{};
-  if (VmdReadBlock(file, tableAt, sizeof table, &table) != 1 || table.nCount <= 0) return;
-  DWORD count = std::min<DWORD>(static_cast<DWORD>(table.nCount), VmdWalkLimit(file, kRegistryRecordSize));
-  for (DWORD k = 0; k < count; ++k) {
-    char record[kRegistryRecordSize] = {};
-    DWORD at = table.dwBase + k * kRegistryRecordSize;
-    if (VmdReadAt(file, record, sizeof record, at) != sizeof record) break;
-    record[31] = '\0';
-    record[kRegistryRecordSize - 1] = '\0';
-    if (!EqualsIgnoreCase(record, "VendorName")) continue;
-    const char *value = record + 32;
-    // Converted whole (a value has at most 255 bytes), then cut, so a double-byte character is never split.
-    WCHAR wide[256] = {};
-    int chars = MultiByteToWideChar(CP_ACP, 0, value, static_cast<int>(std::strlen(value)), wide, 255);
-    std::memset(state->vendor_name, 0, sizeof state->vendor_name);
-    if (chars > 0) std::memcpy(state->vendor_name, wide, sizeof(WCHAR) * std::min(chars, 127));
-  }
+  WCHAR name[128] = {};
+  if (state == nullptr || !VmdReadVendorName(file, name)) return;
+  std::memset(state->vendor_name, 0, sizeof state->vendor_name);
+  std::memcpy(state->vendor_name, name, sizeof name);
 }
