@@ -2,6 +2,7 @@
 // images and text come with their own output, and until then such a call on a checked record only marks its
 // page drawn (the engine cannot draw on the device's own surface: it would hand the call straight back). A
 // record that fails its check goes to the engine.
+#include <algorithm>
 #include <cstring>
 #include <cwctype>
 #include <iterator>
@@ -9,6 +10,7 @@
 
 #include "draw/path_output.h"
 #include "draw/pens_brushes.h"
+#include "image/image_output.h"
 #include "entry_points.h"
 #include "render_job.h"
 #include "text/text_output.h"
@@ -62,9 +64,9 @@ BOOL WINAPI DrvBitBlt(SURFOBJ *dst, SURFOBJ *src, SURFOBJ *mask, CLIPOBJ *clip, 
   bool first = pdev->bPageHasDrawing == 0;
   if (!Prologue(pdev)) return TRUE;
   if (first && IsPresentationWhiteFill(pdev, brush, rop)) return TRUE;
-  uint8_t rop3 = static_cast<uint8_t>(rop & 0xFF);
-  if (dstRect == nullptr || RopUsesSource(rop3)) return TRUE;  // images come with the image output
-  return WriteBlockFill(pdev, clip, brush, *dstRect, rop3);
+  if (dstRect == nullptr) return TRUE;
+  return WriteBlockImage(pdev, clip, src, *dstRect, srcPoint != nullptr ? *srcPoint : POINTL{0, 0}, xlate, brush,
+                         rop) != 0;
 }
 
 BOOL WINAPI DrvTextOut(SURFOBJ *so, STROBJ *str, FONTOBJ *font, CLIPOBJ *clip, RECTL *extra, RECTL *opaque,
@@ -78,15 +80,39 @@ BOOL WINAPI DrvTextOut(SURFOBJ *so, STROBJ *str, FONTOBJ *font, CLIPOBJ *clip, R
 BOOL WINAPI DrvStretchBlt(SURFOBJ *dst, SURFOBJ *src, SURFOBJ *mask, CLIPOBJ *clip, XLATEOBJ *xlate,
                           COLORADJUSTMENT *colorAdjust, POINTL *halftoneOrigin, RECTL *dstRect, RECTL *srcRect,
                           POINTL *maskPoint, ULONG mode) {
-  return Draw(dst, EngStretchBlt, dst, src, mask, clip, xlate, colorAdjust, halftoneOrigin, dstRect, srcRect,
-              maskPoint, mode);
+  RenderPDEV *pdev = RecordOfSurface(dst);
+  if (!CheckRenderPDEV(pdev)) {
+    return EngStretchBlt(dst, src, mask, clip, xlate, colorAdjust, halftoneOrigin, dstRect, srcRect, maskPoint, mode);
+  }
+  if (!Prologue(pdev)) return TRUE;
+  if (dstRect == nullptr || srcRect == nullptr || src == nullptr) return TRUE;
+  RECTL from = *srcRect;
+  RECTL to = *dstRect;
+  // A reversed source rectangle mirrors as a reversed destination does.
+  if (from.right < from.left) std::swap(from.left, from.right), std::swap(to.left, to.right);
+  if (from.bottom < from.top) std::swap(from.top, from.bottom), std::swap(to.top, to.bottom);
+  SIZEL size{from.right - from.left, from.bottom - from.top};
+  return WriteStretchedImage(pdev, clip, src, size, POINTL{from.left, from.top}, to, xlate, nullptr, 0xCCCC, false,
+                             false) != 0;
 }
 
 BOOL WINAPI DrvCopyBits(SURFOBJ *dst, SURFOBJ *src, CLIPOBJ *clip, XLATEOBJ *xlate, RECTL *dstRect,
                         POINTL *srcPoint) {
-  // The engine copies into and out of the device surface: the record may sit on either side.
-  SURFOBJ *device = RecordOfSurface(dst) != nullptr ? dst : src;
-  return Draw(device, EngCopyBits, dst, src, clip, xlate, dstRect, srcPoint);
+  if (src != nullptr && src->iType != STYPE_BITMAP) {
+    // Out of the device surface: what the device holds is not kept, the engine gets white.
+    RECTL all{0, 0, dst != nullptr ? dst->sizlBitmap.cx : 0, dst != nullptr ? dst->sizlBitmap.cy : 0};
+    ULONG white = xlate != nullptr ? XLATEOBJ_iXlate(xlate, 0xFFFFFF) : 0xFFFFFF;
+    return EngEraseSurface(dst, dstRect != nullptr ? dstRect : &all, white);
+  }
+  if (dst == nullptr || dst->iType == STYPE_BITMAP) return FALSE;
+  RenderPDEV *pdev = RecordOfSurface(dst);
+  if (!CheckRenderPDEV(pdev)) return EngCopyBits(dst, src, clip, xlate, dstRect, srcPoint);
+  if (!Prologue(pdev)) return TRUE;
+  if (dstRect == nullptr || srcPoint == nullptr || src == nullptr) return TRUE;
+  RECTL to{std::min(dstRect->left, dstRect->right), std::min(dstRect->top, dstRect->bottom),
+           std::max(dstRect->left, dstRect->right), std::max(dstRect->top, dstRect->bottom)};
+  SIZEL size{to.right - to.left, to.bottom - to.top};
+  return WriteStretchedImage(pdev, clip, src, size, *srcPoint, to, xlate, nullptr, 0xCCCC, false, false) != 0;
 }
 
 BOOL WINAPI DrvGradientFill(SURFOBJ *dst, CLIPOBJ *clip, XLATEOBJ *xlate, TRIVERTEX *vertices, ULONG nVertices,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "draw/draw_state.h"
+#include "image/image_output.h"
 #include "render_pdev.h"
 #include "spooler_output.h"
 #include "text/text_output.h"
@@ -15,6 +16,7 @@ struct RenderJob {
   XLWriterState xl;
   DrawState draw;
   TextJobState text;
+  JpegLibrary jpeg;  // loaded at the job's first JPEG image
 };
 
 // The job state of a checked record (created with the record).
