@@ -153,8 +153,9 @@ TEST(Vmdc, CommandFileGoldenBytes) {
 TEST(Vmdc, ConstraintFileLaysOutEachRulesPartsInTurn) {
   Bytes got = Compiled(
       "file constraint\nversion Ver_Cst \"5.1\"\n"
-      "rule 1022 first=PaperSize,UserPaper,1\ncond Duplex On 1\ncond Staple On 1\ncond Punch On 1\naction 4 2\n"
-      "rule 1023\ncond Nup N2 2\ncond Nup N4 4\nvalue 9\n");
+      "rule 1022 first=PaperSize,UserPaper,1\ncond Duplex On 1\ncond Staple On 1\ncond Punch On 1\n"
+      "value 0\nvalue 1\nvalue and\nvalue 2\nvalue or\nvalue end\naction 4 2\n"
+      "rule 1023\ncond Nup N2 2\ncond Nup N4 4\nvalue 1\nvalue end\n");
   ASSERT_GE(got.size(), 240u + 2 * 292 + 5 * 132 + 4 + 8);
   auto u32 = [&](size_t at) {
     uint32_t v;
@@ -165,19 +166,48 @@ TEST(Vmdc, ConstraintFileLaysOutEachRulesPartsInTurn) {
   EXPECT_EQ(u32(4), 240u);
   EXPECT_EQ(u32(12), 5u);
   EXPECT_EQ(u32(16), 240u + 2 * 292);
-  EXPECT_EQ(u32(24), 1u);
+  EXPECT_EQ(u32(24), 8u);
   EXPECT_EQ(u32(36), 1u);
   EXPECT_EQ(std::string(reinterpret_cast<const char *>(got.data()) + 48), "Ver_Cst");
   EXPECT_EQ(std::string(reinterpret_cast<const char *>(got.data()) + 112), "5.1");
   EXPECT_EQ(static_cast<uint8_t>(got[240 + 4]), 3);        // first rule: three conditions
   EXPECT_EQ(static_cast<uint8_t>(got[240 + 284]), 1);      // and one action
   EXPECT_EQ(static_cast<uint8_t>(got[240 + 292 + 4]), 2);  // second rule: two conditions
-  EXPECT_EQ(u32(240 + 292 + 12), 1u);                      // and one value
+  EXPECT_EQ(u32(240 + 292 + 12), 2u);                      // and two values
   // The second rule's conditions start at the fourth condition record.
   size_t fourth = u32(16) + 3 * 132;
   EXPECT_EQ(static_cast<char>(got[fourth]), 'N');
   EXPECT_EQ(u32(fourth + 128), 2u);
   EXPECT_EQ(qv::vmdc::Dump(got, FileKind::Constraint).find("# !"), std::string::npos);
+}
+
+TEST(Vmdc, ConstraintCodesCompileByNameAndDumpBackByName) {
+  Bytes named = Compiled(
+      "file constraint\n"
+      "rule forcing first=DoubleSides,\"\",0 second=DoubleSides,OneSided,0\n"
+      "cond MediaType Labels eq\ncond MediaType Envelope ne\ncond A B lt\ncond A B gt\ncond A B le\n"
+      "cond A B le2\ncond A B ge\ncond A B ge2\n"
+      "value 0\nvalue 1\nvalue or\nvalue 2\nvalue and\nvalue end\n"
+      "action restrict 0\naction ask 2\naction stopicon 3\n"
+      "rule mark\naction warn 1\nrule hint\naction evaluate 7\nrule release\n");
+  Bytes numbered = Compiled(
+      "file constraint\n"
+      "rule 1022 first=DoubleSides,\"\",0 second=DoubleSides,OneSided,0\n"
+      "cond MediaType Labels 1005\ncond MediaType Envelope 1006\ncond A B 1009\ncond A B 1010\n"
+      "cond A B 1011\ncond A B 1012\ncond A B 1013\ncond A B 1014\n"
+      "value 0\nvalue 1\nvalue 1004\nvalue 2\nvalue 1003\nvalue 1017\n"
+      "action 1028 0\naction 1029 2\naction 1031 3\n"
+      "rule 1023\naction 1030 1\nrule 1024\naction 1032 7\nrule 1025\n");
+  ExpectSameBytes(named, numbered);
+  std::string dump = qv::vmdc::Dump(named, FileKind::Constraint);
+  for (const char *word : {"rule forcing", "rule mark", "rule hint", "rule release", "Labels eq", "Envelope ne",
+                           " lt", " gt", " le\n", " le2", " ge\n", " ge2", "value or", "value and", "value end",
+                           "action restrict 0", "action ask 2", "action stopicon 3", "action warn 1",
+                           "action evaluate 7"})
+    EXPECT_NE(dump.find(word), std::string::npos) << word << "\n" << dump;
+  auto again = qv::vmdc::Compile(dump, "dump");
+  ASSERT_TRUE(again.ok()) << again.error_text();
+  ExpectSameBytes(again.bytes, named);
 }
 
 struct ErrorCase {
@@ -202,6 +232,13 @@ TEST(Vmdc, ErrorsNameTheSourceLine) {
       {"file model\n[T] option\nk \"t\"\n  value=1 here\n", 4, "only fields"},
       {"file command\n[C] commands\nJOB 'x'\n", 3, "after its \"@group NAME\""},
       {"file constraint\ncond A B 1\n", 2, "belongs to the rule above"},
+      {"file constraint\nrule forcing\ncond A B eq\nvalue 0\n", 4, "does not end"},
+      {"file constraint\nrule forcing\ncond A B eq\n", 2, "needs an expression"},
+      {"file constraint\nrule forcing\ncond A B eq\nvalue 1\nvalue end\n", 4, "index of one of the rule's"},
+      {"file constraint\nrule forcing\ncond A B eq\nvalue end\nvalue 0\n", 5, "nothing follows"},
+      {"file constraint\nrule forcing\ncond A B equal\nvalue 0\nvalue end\n", 3, "operator is a name"},
+      {"file constraint\nrule forcing\nrule mark\nrule forcing\n", 4, "of one kind stand together"},
+      {"file constraint\nrule strong\n", 2, "rule KIND"},
       {"file model\n[T] pairs32\nName " + std::string(32, 'v') + "\n", 3, "at most 31 characters"},
       {"file model\n[S] pairsets\nKey Value\n", 3, "after its \"@set NAME\""},
       {"file model\n[S] pairsets\n@set\n", 3, "\"@set NAME\""},

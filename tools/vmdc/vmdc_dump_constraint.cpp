@@ -1,12 +1,18 @@
 // Dumps a constraint file: the version record, then each rule with the conditions, values and actions that
 // its counts take from the three arrays in turn.
+#include "constraint_codes.h"
 #include "vmdc_dump.h"
 
 namespace qv::vmdc {
 
 namespace {
 
-std::vector<Atom> Feature(const DumpReader &r, uint32_t at) {
+Atom Code(std::span<const cst::CodeName> names, int32_t code) {
+  if (auto name = cst::NameOfCode(names, code)) return Word(*name);
+  return Number(code);
+}
+
+std::vector<Atom> Feature(const DumpReader &r, uint32_t at, std::span<const cst::CodeName> valueNames = {}) {
   std::vector<Atom> out;
   for (int k = 0; k < 2; ++k) {
     std::u16string units;
@@ -15,9 +21,9 @@ std::vector<Atom> Feature(const DumpReader &r, uint32_t at) {
       if (!c) break;
       units.push_back(c);
     }
-    out.push_back(Atom{FromUnits(units), false});
+    out.push_back(Atom{FromUnits(units), units.empty()});  // an empty key is written as ""
   }
-  out.push_back(Number(static_cast<int32_t>(r.U32(at + 128))));
+  out.push_back(Code(valueNames, static_cast<int32_t>(r.U32(at + 128))));
   return out;
 }
 
@@ -56,7 +62,7 @@ Document DecodeConstraint(DumpReader &r) {
   Array actions = ReadArray(r, 36, kActionSize, doc, "action");
   for (uint32_t i = 0; i < rules.count; ++i) {
     uint32_t at = rules.at + kRuleSize * i;
-    Line rule{false, {Word("rule"), Number(static_cast<int32_t>(r.U32(at)))}, {}, 0, ""};
+    Line rule{false, {Word("rule"), Code(cst::kKindNames, static_cast<int32_t>(r.U32(at)))}, {}, 0, ""};
     for (auto [fname, off] : {std::pair{"first", 20u}, std::pair{"second", 152u}})
       if (!r.Zero(at + off, kConditionSize)) rule.fields.push_back(Field{fname, Feature(r, at + off), 0});
     if (!r.Zero(at + 5, 7) || !r.Zero(at + 16, 4) || !r.Zero(at + 285, 7)) AddNote(rule.note, "bytes not explained");
@@ -66,7 +72,7 @@ Document DecodeConstraint(DumpReader &r) {
     auto note = [&](const char *what) { AddNote(doc.preamble[ruleIndex].note, what); };
     if (conds.Take(nc, first)) {
       for (uint32_t k = 0; k < nc; ++k) {
-        std::vector<Atom> f = Feature(r, first + kConditionSize * k);
+        std::vector<Atom> f = Feature(r, first + kConditionSize * k, cst::kOperatorNames);
         doc.preamble.push_back(Line{false, {Word("cond"), f[0], f[1], f[2]}, {}, 0, ""});
       }
     } else {
@@ -74,13 +80,14 @@ Document DecodeConstraint(DumpReader &r) {
     }
     if (values.Take(nv, first)) {
       for (uint32_t k = 0; k < nv; ++k)
-        doc.preamble.push_back(Line{false, {Word("value"), Number(static_cast<int32_t>(r.U32(first + 4 * k)))}, {}, 0, ""});
+        doc.preamble.push_back(
+            Line{false, {Word("value"), Code(cst::kTokenNames, static_cast<int32_t>(r.U32(first + 4 * k)))}, {}, 0, ""});
     } else {
       note("its values run past the array");
     }
     if (actions.Take(na, first)) {
       for (uint32_t k = 0; k < na; ++k)
-        doc.preamble.push_back(Line{false, {Word("action"), Number(static_cast<int32_t>(r.U32(first + 8 * k))),
+        doc.preamble.push_back(Line{false, {Word("action"), Code(cst::kActionNames, static_cast<int32_t>(r.U32(first + 8 * k))),
                                             Number(static_cast<int32_t>(r.U32(first + 8 * k + 4)))}, {}, 0, ""});
     } else {
       note("its actions run past the array");
