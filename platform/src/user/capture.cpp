@@ -16,17 +16,27 @@ namespace {
 DWORD capture_style(HWND h) { return DWORD(GetWindowLongW(h, GWL_STYLE)); }
 DWORD capture_exstyle(HWND h) { return DWORD(GetWindowLongW(h, GWL_EXSTYLE)); }
 
+bool is_class(HWND h, std::u16string_view name);
+
 bool is_frame(HWND h) {
-  WCHAR cls[16] = {};
-  GetClassNameW(h, cls, 16);
-  std::u16string_view name(cls);
   DWORD st = capture_style(h);
-  if (name == u"Button") return (st & BS_TYPEMASK) == BS_GROUPBOX;
-  if (name == u"Static") {
+  if (is_class(h, u"Button")) return (st & BS_TYPEMASK) == BS_GROUPBOX;
+  if (is_class(h, u"Static")) {
     DWORD type = st & SS_TYPEMASK;
     return type == SS_BLACKFRAME || type == SS_GRAYFRAME || type == SS_WHITEFRAME || type == SS_ETCHEDFRAME;
   }
   return false;
+}
+
+bool is_class(HWND h, std::u16string_view name) {
+  WCHAR cls[16] = {};
+  GetClassNameW(h, cls, 16);
+  return name == cls;
+}
+
+int closed_combo_height(HWND h) {
+  if (!is_class(h, u"ComboBox") || (capture_style(h) & 3) == CBS_SIMPLE) return 0;
+  return int(SendMessageW(h, CB_GETITEMHEIGHT, WPARAM(-1), 0)) + 4;
 }
 
 // The non-client part: the frame's edges, the caption with its text and close box, client edges, scroll bars.
@@ -34,7 +44,7 @@ void paint_frame(HDC dc, HWND h, RECT outer, RECT client) {
   DWORD st = capture_style(h), ex = capture_exstyle(h);
   RECT in = nonclient_insets(st, ex);
   int edge = (ex & WS_EX_CLIENTEDGE) ? 2 : (ex & WS_EX_STATICEDGE) ? 1 : 0;
-  int frame = in.left - edge - 0;
+  int frame = in.left - edge;
   if (frame <= 0 && (st & WS_CAPTION) != WS_CAPTION && !edge && !(st & (WS_VSCROLL | WS_HSCROLL))) return;
   RECT r = outer;
   if (!(st & WS_CHILD) || (st & WS_CAPTION) == WS_CAPTION) FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
@@ -69,7 +79,8 @@ void paint_frame(HDC dc, HWND h, RECT outer, RECT client) {
     if (st & WS_HSCROLL) e.bottom += GetSystemMetrics(SM_CYHSCROLL);
     DrawEdge(dc, &e, edge == 2 ? EDGE_SUNKEN : BDR_SUNKENOUTER, BF_RECT);
   }
-  if (st & WS_VSCROLL) {
+  bool combo = is_class(h, u"ComboBox");
+  if ((st & WS_VSCROLL) && !combo) {
     int w = GetSystemMetrics(SM_CXVSCROLL);
     RECT bar{client.right, client.top, client.right + w, client.bottom};
     FillRect(dc, &bar, GetSysColorBrush(COLOR_SCROLLBAR));
@@ -77,7 +88,7 @@ void paint_frame(HDC dc, HWND h, RECT outer, RECT client) {
     DrawFrameControl(dc, &up, DFC_SCROLL, DFCS_SCROLLUP);
     DrawFrameControl(dc, &down, DFC_SCROLL, DFCS_SCROLLDOWN);
   }
-  if (st & WS_HSCROLL) {
+  if ((st & WS_HSCROLL) && !combo) {
     int hgt = GetSystemMetrics(SM_CYHSCROLL);
     RECT bar{client.left, client.bottom, client.right, client.bottom + hgt};
     FillRect(dc, &bar, GetSysColorBrush(COLOR_SCROLLBAR));
@@ -88,6 +99,8 @@ void capture_tree(HDC dc, HWND h, POINT at, RECT clip) {
   RECT wr;
   GetWindowRect(h, &wr);
   RECT outer{at.x, at.y, at.x + (wr.right - wr.left), at.y + (wr.bottom - wr.top)}, visible;
+  // A closed combo box shows its field only; the rest of its rectangle is where the list drops.
+  if (int field = closed_combo_height(h)) outer.bottom = std::min<LONG>(outer.bottom, outer.top + field);
   if (!IntersectRect(&visible, &outer, &clip)) return;
   POINT origin = client_origin_on_screen(h);
   RECT c;
@@ -99,6 +112,11 @@ void capture_tree(HDC dc, HWND h, POINT at, RECT clip) {
   int saved = SaveDC(dc);
   IntersectClipRect(dc, visible.left, visible.top, visible.right, visible.bottom);
   paint_frame(dc, h, outer, client);
+  if (c.right > 0 && c.bottom > 0) {  // what no one paints shows the dialog colour, not old pixels
+    HDC surface = window_dc(h);
+    FillRect(surface, &c, GetSysColorBrush(COLOR_BTNFACE));
+    release_window_dc(h, surface);
+  }
   InvalidateRect(h, nullptr, TRUE);
   SendMessageW(h, WM_PAINT, 0, 0);
   if (c.right > 0 && c.bottom > 0) {
