@@ -22,16 +22,7 @@
 
 namespace {
 
-std::filesystem::path program_dir(const char *argv0) {
-  std::error_code ec;
-  auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::filesystem::absolute(argv0).parent_path() : self.parent_path();
-}
-
-int fail(int status, const std::string &message) {
-  std::cerr << "qvsheets: " << message << "\n";
-  return status;
-}
+int fail(int status, const std::string &message) { return qvprint::report_failure("qvsheets", status, message); }
 
 std::u16string tab_text(HWND tab, int index) {
   WCHAR text[128] = {};
@@ -89,7 +80,7 @@ int main(int argc, char **argv) {
   std::vector<const char *> args = {argv[0]};
   for (int i = 2; i < argc; ++i) args.push_back(argv[i]);
   for (const char *unused : {"sheets", "-o", "sheets"}) args.push_back(unused);  // no page is read or printed
-  auto options = qvprint::parse_arguments(int(args.size()), args.data(), program_dir(argv[0]),
+  auto options = qvprint::parse_arguments(int(args.size()), args.data(), qvprint::program_dir(argv[0]),
                                           std::getenv("QV_PLATFORM_ROOT"));
   if (!options) return fail(1, options.error());
   std::filesystem::path folder = argv[1];
