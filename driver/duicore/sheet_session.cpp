@@ -77,7 +77,8 @@ INT_PTR CALLBACK ForwardPage(HWND page, UINT message, WPARAM wParam, LPARAM lPar
   }
   if (message == WM_NCDESTROY) RemovePropW(page, kStateProperty);
   auto procedure = FindSettingsExport<PageProcedure>(kPages[Row].procedure);
-  INT_PTR result = procedure ? procedure(page, message, wParam, lParam) : TRUE;
+  // Without its procedure a page takes the dialog manager's defaults (its background, the controls' colours).
+  INT_PTR result = procedure ? procedure(page, message, wParam, lParam) : INT_PTR(message == WM_INITDIALOG);
   if (message == WM_NOTIFY) AfterNotify(page, reinterpret_cast<const NMHDR *>(lParam));
   return result;
 }

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstring>
 #include <functional>
+#include <iostream>
 
 #include "driver_devmode.h"
 #include "oemdev_block.h"
@@ -145,6 +146,17 @@ Result<Options> parse_arguments(int argc, const char *const *argv, const std::fi
   if (o.output.empty()) return Failure{"no output file (-o OUTPUT)"};
   if (o.title.empty()) o.title = qv::to_utf16(o.input.filename().string());
   return o;
+}
+
+std::filesystem::path program_dir(const char *argv0) {
+  std::error_code ec;
+  auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::absolute(argv0).parent_path() : self.parent_path();
+}
+
+int report_failure(const char *program, int status, const std::string &message) {
+  std::cerr << program << ": " << message << "\n";
+  return status;
 }
 
 std::u16string printer_name(const Options &o) {

@@ -42,6 +42,10 @@ std::string usage();
 Result<Options> parse_arguments(int argc, const char *const *argv, const std::filesystem::path &program_dir,
                                 const char *env_root);
 
+// The folder of the running program; the message on stderr as "program: message", and `status`.
+std::filesystem::path program_dir(const char *argv0);
+int report_failure(const char *program, int status, const std::string &message);
+
 // The printer the options name.
 std::u16string printer_name(const Options &o);
 

@@ -13,21 +13,12 @@
 
 namespace {
 
-std::filesystem::path program_dir(const char *argv0) {
-  std::error_code ec;
-  auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::filesystem::absolute(argv0).parent_path() : self.parent_path();
-}
-
-int fail(int status, const std::string &message) {
-  std::cerr << "qvprint: " << message << "\n";
-  return status;
-}
+int fail(int status, const std::string &message) { return qvprint::report_failure("qvprint", status, message); }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  auto options = qvprint::parse_arguments(argc, argv, program_dir(argv[0]), std::getenv("QV_PLATFORM_ROOT"));
+  auto options = qvprint::parse_arguments(argc, argv, qvprint::program_dir(argv[0]), std::getenv("QV_PLATFORM_ROOT"));
   if (!options) return fail(1, options.error() + "\n" + qvprint::usage());
   if (options->help) {
     std::cout << qvprint::usage();

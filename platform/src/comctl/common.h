@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "user/paint.h"
 #include "win/commctrl.h"
 
 namespace qv::comctl {
@@ -18,20 +19,6 @@ int line_height(HFONT font);
 // Copies `text` into a caller's buffer of `cch` characters, cut to fit and terminated; the characters copied.
 int copy_text(std::u16string_view text, LPWSTR out, int cch);
 
-// WM_PAINT and WM_PRINTCLIENT both draw with `paint(dc)`, so tests read back what the screen would show; true
-// when `msg` was one of them.
-template <typename Paint>
-bool paint_message(HWND h, UINT msg, WPARAM wp, Paint paint) {
-  if (msg == WM_PRINTCLIENT) {
-    paint(reinterpret_cast<HDC>(wp));
-    return true;
-  }
-  if (msg != WM_PAINT) return false;
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(h, &ps);
-  paint(dc);
-  EndPaint(h, &ps);
-  return true;
-}
+using qv::user::paint_message;
 
 }  // namespace qv::comctl

@@ -8,6 +8,8 @@
 #include <windows.h>
 
 #include "comctl/classes.h"
+#include "comctl/common.h"
+#include "user/paint.h"
 #include "win/commctrl.h"
 
 namespace qv::comctl {
@@ -131,8 +133,38 @@ void relay_to_tooltips(HWND h, TabState *s, UINT msg, WPARAM wp, LPARAM lp) {
   SendMessageW(s->tooltips, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&m));
 }
 
+// The panel is a raised frame under the row; the selected tab stands two pixels taller and joins the panel.
+void paint(HWND h, const TabState &s, HDC dc) {
+  RECT client;
+  GetClientRect(h, &client);
+  HFONT old = qv::user::select_control_font(h, dc);
+  FillRect(dc, &client, qv::user::control_brush(h, dc, WM_CTLCOLORSTATIC));
+  RECT panel{client.left, client.top + kTabHeight, client.right, client.bottom};
+  DrawEdge(dc, &panel, EDGE_RAISED, BF_RECT | BF_SOFT);
+  bool enabled = IsWindowEnabled(h);
+  for (int i = 0; i < int(s.tabs.size()); ++i) {
+    RECT r = item_rect(s, i);
+    bool selected = i == s.cur;
+    if (selected) InflateRect(&r, 2, 0);
+    else r.top += 2;
+    r.bottom += selected ? 1 : 0;
+    RECT face = r;
+    FillRect(dc, &face, GetSysColorBrush(COLOR_BTNFACE));
+    DrawEdge(dc, &r, EDGE_RAISED, BF_LEFT | BF_TOP | BF_RIGHT | BF_SOFT);
+    RECT label = r;
+    InflateRect(&label, -2, -1);
+    qv::user::draw_label(dc, s.tabs[size_t(i)].text, label, DT_SINGLELINE | DT_VCENTER | DT_CENTER, enabled);
+    if (selected && GetFocus() == h) {
+      InflateRect(&label, -1, -2);
+      DrawFocusRect(dc, &label);
+    }
+  }
+  SelectObject(dc, old);
+}
+
 LRESULT CALLBACK tab_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   TabState *s = state(h);
+  if (s && paint_message(h, msg, wp, [&](HDC dc) { paint(h, *s, dc); })) return 0;
   switch (msg) {
     case WM_NCCREATE:
       SetWindowLongPtrW(h, 0, reinterpret_cast<LONG_PTR>(new TabState));
@@ -180,6 +212,7 @@ LRESULT CALLBACK tab_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (!s || int(wp) < 0 || int(wp) >= int(s->tabs.size())) return -1;
       int old = s->cur;
       s->cur = s->focus = int(wp);
+      InvalidateRect(h, nullptr, TRUE);
       return old;
     }
     case TCM_GETCURFOCUS:

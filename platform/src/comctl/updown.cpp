@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "comctl/classes.h"
+#include "comctl/common.h"
 #include "win/commctrl.h"
 
 namespace qv::comctl {
@@ -196,8 +197,29 @@ LRESULT message(HWND h, UpDown &s, UINT msg, WPARAM wp, LPARAM lp) {
   return 0;
 }
 
+// Two arrow buttons, the held one pushed; greyed at the end of the range they move toward.
+void paint(HWND h, const UpDown &s, HDC dc) {
+  RECT r;
+  GetClientRect(h, &r);
+  bool horizontal = style(h) & UDS_HORZ;
+  bool enabled = IsWindowEnabled(h);
+  RECT first = r, second = r;
+  if (horizontal) first.right = second.left = (r.left + r.right) / 2;
+  else first.bottom = second.top = (r.top + r.bottom) / 2;
+  // The first button moves toward the maximum when vertical (up), toward the minimum when horizontal (left).
+  auto state = [&](int dir) {
+    UINT st = (s.held_since && s.held_dir == dir) ? DFCS_PUSHED : 0;
+    if (!enabled) st |= DFCS_INACTIVE;
+    return st;
+  };
+  DrawFrameControl(dc, &first, DFC_SCROLL, (horizontal ? DFCS_SCROLLLEFT : DFCS_SCROLLUP) | state(horizontal ? -1 : 1));
+  DrawFrameControl(dc, &second, DFC_SCROLL,
+                   (horizontal ? DFCS_SCROLLRIGHT : DFCS_SCROLLDOWN) | state(horizontal ? 1 : -1));
+}
+
 LRESULT CALLBACK updown_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   UpDown *s = state(h);
+  if (s && paint_message(h, msg, wp, [&](HDC dc) { paint(h, *s, dc); })) return 0;
   switch (msg) {
     case WM_NCCREATE:
       SetWindowLongPtrW(h, 0, reinterpret_cast<LONG_PTR>(new UpDown));

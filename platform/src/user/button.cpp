@@ -3,7 +3,10 @@
 // change state; BN_CLICKED to the parent); space does the same from the keyboard.
 #include <qv/window_classes.h>
 
+#include <algorithm>
+
 #include "user/controls.h"
+#include "user/paint.h"
 
 namespace qv::user {
 namespace {
@@ -27,6 +30,122 @@ void draw(HWND h, UINT action) {
   RECT r;
   GetClientRect(h, &r);
   send_draw_item(h, ODT_BUTTON, 0, action, st, r, 0);
+}
+
+// ---- Painting: the face, the mark and the label of each kind, grey when disabled ----
+
+constexpr int kMark = 13;  // check box and radio button mark, pixels
+
+UINT label_format(DWORD style, UINT horizontal_default) {
+  UINT f = (style & BS_MULTILINE) ? DT_WORDBREAK : DT_SINGLELINE | DT_VCENTER;
+  switch (style & BS_CENTER) {
+    case BS_LEFT: return f | DT_LEFT;
+    case BS_RIGHT: return f | DT_RIGHT;
+    case BS_CENTER: return f | DT_CENTER;
+  }
+  return f | horizontal_default;
+}
+
+void paint_image(HDC dc, HANDLE image, DWORD style, RECT r) {
+  if (style & BS_ICON) {
+    DrawIconEx(dc, (r.left + r.right - 32) / 2, (r.top + r.bottom - 32) / 2, static_cast<HICON>(image), 0, 0, 0,
+               nullptr, DI_NORMAL);
+    return;
+  }
+  BITMAP bm{};
+  if (!GetObjectW(image, sizeof bm, &bm)) return;
+  HDC mem = CreateCompatibleDC(dc);
+  HGDIOBJ old = SelectObject(mem, image);
+  BitBlt(dc, (r.left + r.right - bm.bmWidth) / 2, (r.top + r.bottom - bm.bmHeight) / 2, bm.bmWidth, bm.bmHeight,
+         mem, 0, 0, SRCCOPY);
+  SelectObject(mem, old);
+  DeleteDC(mem);
+}
+
+void paint_push(HWND h, const ButtonState &s, HDC dc, bool pressed, bool is_default) {
+  DWORD style = DWORD(GetWindowLongW(h, GWL_STYLE));
+  bool enabled = IsWindowEnabled(h);
+  RECT r;
+  GetClientRect(h, &r);
+  if (is_default) {
+    FrameRect(dc, &r, GetSysColorBrush(COLOR_WINDOWFRAME));
+    InflateRect(&r, -1, -1);
+  }
+  DrawFrameControl(dc, &r, DFC_BUTTON, DFCS_BUTTONPUSH | (pressed ? DFCS_PUSHED : 0));
+  RECT inner = r;
+  InflateRect(&inner, -3, -3);
+  if (pressed) OffsetRect(&inner, 1, 1);
+  if (s.image && (style & (BS_ICON | BS_BITMAP))) paint_image(dc, s.image, style, inner);
+  else draw_label(dc, window_text(h), inner, label_format(style, DT_CENTER), enabled);
+  if (s.focused) DrawFocusRect(dc, &inner);
+}
+
+void paint_mark(HWND h, const ButtonState &s, HDC dc, UINT k, HBRUSH back) {
+  DWORD style = DWORD(GetWindowLongW(h, GWL_STYLE));
+  bool enabled = IsWindowEnabled(h);
+  RECT r;
+  GetClientRect(h, &r);
+  FillRect(dc, &r, back);
+  bool radio = k == BS_RADIOBUTTON || k == BS_AUTORADIOBUTTON;
+  bool mark_right = (style & BS_LEFTTEXT) != 0;
+  int top = (r.top + r.bottom - kMark) / 2;
+  if (style & BS_TOP) top = r.top;
+  if ((style & BS_VCENTER) == BS_BOTTOM) top = r.bottom - kMark;
+  RECT mark{mark_right ? r.right - kMark : r.left, top, 0, top + kMark};
+  mark.right = mark.left + kMark;
+  UINT state = radio ? DFCS_BUTTONRADIO : DFCS_BUTTONCHECK;
+  if (s.check != BST_UNCHECKED) state |= DFCS_CHECKED;
+  if (s.check == BST_INDETERMINATE || !enabled || s.pushed) state |= DFCS_INACTIVE;
+  DrawFrameControl(dc, &mark, DFC_BUTTON, state);
+  RECT label = r;
+  if (mark_right) label.right -= kMark + 4;
+  else label.left += kMark + 4;
+  std::u16string text = window_text(h);
+  draw_label(dc, text, label, label_format(style, DT_LEFT), enabled);
+  if (s.focused && !text.empty()) {
+    RECT box = label;
+    DrawTextW(dc, text.data(), int(text.size()), &box, DT_CALCRECT | DT_SINGLELINE);
+    int height = box.bottom - box.top;
+    box.top = (label.top + label.bottom - height) / 2;
+    box.bottom = box.top + height;
+    InflateRect(&box, 1, 1);
+    DrawFocusRect(dc, &box);
+  }
+}
+
+void paint_group(HWND h, HDC dc, HBRUSH back) {
+  RECT r;
+  GetClientRect(h, &r);
+  FillRect(dc, &r, back);
+  std::u16string text = window_text(h);
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  RECT frame = r;
+  frame.top += tm.tmHeight / 2;
+  DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
+  if (text.empty()) return;
+  RECT box{r.left + 8, r.top, r.right - 8, r.top + tm.tmHeight};
+  DrawTextW(dc, text.data(), int(text.size()), &box, DT_CALCRECT | DT_SINGLELINE);
+  box.right = std::min(box.right + 2, r.right - 6);
+  box.left -= 2;
+  FillRect(dc, &box, back);
+  box.left += 2;
+  draw_label(dc, text, box, DT_SINGLELINE | DT_LEFT, IsWindowEnabled(h));
+}
+
+void paint(HWND h, const ButtonState &s, HDC dc) {
+  UINT k = kind(h);
+  DWORD style = DWORD(GetWindowLongW(h, GWL_STYLE));
+  HFONT old_font = select_control_font(h, dc);
+  if (k == BS_GROUPBOX) {
+    paint_group(h, dc, control_brush(h, dc, WM_CTLCOLORSTATIC));
+  } else if (k == BS_PUSHBUTTON || k == BS_DEFPUSHBUTTON || k == BS_USERBUTTON || (style & BS_PUSHLIKE)) {
+    control_brush(h, dc, WM_CTLCOLORBTN);
+    paint_push(h, s, dc, s.pushed || ((style & BS_PUSHLIKE) && s.check), k == BS_DEFPUSHBUTTON);
+  } else {
+    paint_mark(h, s, dc, k, control_brush(h, dc, WM_CTLCOLORSTATIC));
+  }
+  SelectObject(dc, old_font);
 }
 
 void set_check(HWND h, UINT v) {
@@ -135,21 +254,17 @@ LRESULT CALLBACK button_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (GetWindowLongW(h, GWL_STYLE) & BS_NOTIFY) notify_parent(h, BN_KILLFOCUS);
       return 0;
     case WM_ENABLE: draw(h, ODA_DRAWENTIRE); return 0;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      BeginPaint(h, &ps);
-      if (k == BS_OWNERDRAW) {
+    case WM_PAINT:
+    case WM_PRINTCLIENT:
+      paint_message(h, msg, wp, [&](HDC dc) {
+        if (k != BS_OWNERDRAW) return paint(h, *s, dc);
         UINT st = (s->pushed ? ODS_SELECTED : 0) | (s->focused ? ODS_FOCUS : 0) |
                   (IsWindowEnabled(h) ? 0 : ODS_DISABLED);
         RECT r;
         GetClientRect(h, &r);
         send_draw_item(h, ODT_BUTTON, 0, ODA_DRAWENTIRE, st, r, 0);
-      } else if (HWND p = GetParent(h)) {
-        SendMessageW(p, WM_CTLCOLORBTN, reinterpret_cast<WPARAM>(ps.hdc), reinterpret_cast<LPARAM>(h));
-      }
-      EndPaint(h, &ps);
+      });
       return 0;
-    }
   }
   return DefWindowProcW(h, msg, wp, lp);
 }

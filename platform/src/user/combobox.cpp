@@ -2,11 +2,13 @@
 // drops down. CB_ list messages go to the list. Choosing with the mouse: a click on the combo box opens the
 // list (CBN_DROPDOWN); a click on an item sends CBN_SELCHANGE (if the selection moved), CBN_SELENDOK and,
 // as the list closes, CBN_CLOSEUP. Closing without a choice sends CBN_SELENDCANCEL, then CBN_CLOSEUP.
+#include <algorithm>
 #include <array>
 
 #include "qv/text.h"
 #include "qv/window_classes.h"
 #include "user/controls.h"
+#include "user/paint.h"
 
 namespace qv::user {
 namespace {
@@ -96,6 +98,46 @@ void create_parts(HWND h, ComboState &s, CREATESTRUCTW *cs) {
     UINT item = send_measure_item(h, ODT_COMBOBOX, 0, 16, 0);
     SendMessageW(s.list, LB_SETITEMHEIGHT, 0, item);
   }
+}
+
+// The field: a sunken box with the selected item (drop-down lists) or the edit child over it, and the drop
+// button; a simple combo box is its edit and list.
+void paint(HWND h, ComboState &s, HDC dc) {
+  if (kind(h) == CBS_SIMPLE) return;
+  bool enabled = IsWindowEnabled(h);
+  RECT r;
+  GetClientRect(h, &r);
+  r.bottom = std::min<LONG>(r.bottom, LONG(s.field_height) + 4);
+  DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+  RECT button{r.right - 17, r.top, r.right, r.bottom};
+  RECT field{r.left, r.top, button.left, r.bottom};
+  HFONT old = select_control_font(h, dc);
+  bool list_kind = kind(h) == CBS_DROPDOWNLIST;
+  FillRect(dc, &field,
+           control_brush(h, dc, enabled ? (list_kind ? WM_CTLCOLORLISTBOX : WM_CTLCOLOREDIT) : WM_CTLCOLORSTATIC));
+  int cur = int(SendMessageW(s.list, LB_GETCURSEL, 0, 0));
+  if (style_of(h) & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) {
+    ULONG_PTR data = cur >= 0 ? ULONG_PTR(SendMessageW(s.list, LB_GETITEMDATA, WPARAM(cur), 0)) : 0;
+    send_draw_item(h, ODT_COMBOBOX, UINT(cur), ODA_DRAWENTIRE,
+                   ODS_COMBOBOXEDIT | (GetFocus() == h ? ODS_FOCUS | ODS_SELECTED : 0), field, data);
+  } else if (list_kind && cur >= 0) {
+    std::u16string text(size_t(SendMessageW(s.list, LB_GETTEXTLEN, WPARAM(cur), 0)) + 1, u'\0');
+    SendMessageW(s.list, LB_GETTEXT, WPARAM(cur), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(text.size() - 1);
+    RECT t = field;
+    InflateRect(&t, -1, -1);
+    COLORREF keep = GetTextColor(dc);
+    if (GetFocus() == h && enabled) {
+      FillRect(dc, &t, GetSysColorBrush(COLOR_HIGHLIGHT));
+      SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+    }
+    t.left += 2;
+    draw_label(dc, text, t, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX, enabled);
+    SetTextColor(dc, keep);
+  }
+  DrawFrameControl(dc, &button, DFC_SCROLL, DFCS_SCROLLCOMBOBOX | (enabled ? 0 : DFCS_INACTIVE) |
+                                                (s.dropped ? DFCS_PUSHED : 0));
+  SelectObject(dc, old);
 }
 
 LRESULT CALLBACK combo_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
@@ -192,21 +234,9 @@ LRESULT CALLBACK combo_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       if (LOWORD(wp) == kEditId && HIWORD(wp) == EN_CHANGE) notify_parent(h, CBN_EDITCHANGE);
       if (LOWORD(wp) == kEditId && HIWORD(wp) == EN_UPDATE) notify_parent(h, CBN_EDITUPDATE);
       return 0;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      BeginPaint(h, &ps);
-      if (style_of(h) & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) {
-        int cur = int(SendMessageW(s->list, LB_GETCURSEL, 0, 0));
-        RECT r;
-        GetClientRect(h, &r);
-        r.right -= 17;
-        ULONG_PTR data = cur >= 0 ? ULONG_PTR(SendMessageW(s->list, LB_GETITEMDATA, WPARAM(cur), 0)) : 0;
-        send_draw_item(h, ODT_COMBOBOX, UINT(cur), ODA_DRAWENTIRE,
-                       ODS_COMBOBOXEDIT | (GetFocus() == h ? ODS_FOCUS | ODS_SELECTED : 0), r, data);
-      }
-      EndPaint(h, &ps);
-      return 0;
-    }
+    case WM_ENABLE: InvalidateRect(h, nullptr, TRUE); return 0;
+    case WM_PAINT:
+    case WM_PRINTCLIENT: paint_message(h, msg, wp, [&](HDC dc) { paint(h, *s, dc); }); return 0;
   }
   return DefWindowProcW(h, msg, wp, lp);
 }

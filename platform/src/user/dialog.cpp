@@ -10,6 +10,7 @@
 #include "qv/window_classes.h"
 #include "resources/find.h"
 #include "user/dialog.h"
+#include "user/paint.h"
 #include "win/gdi.h"
 #include "win/errors.h"
 #include "win/resources.h"
@@ -362,7 +363,14 @@ LRESULT default_dialog(HWND dlg, Window &w, UINT msg, WPARAM wp, LPARAM lp) {
         if (HWND f = GetFocus(); f && IsChild(dlg, f)) st.saved_focus = f;
       return DefWindowProcW(dlg, msg, wp, lp);
     case WM_GETFONT: return reinterpret_cast<LRESULT>(st.font);
-    case WM_ERASEBKGND: return TRUE;
+    case WM_ERASEBKGND: {
+      // The dialog's own procedure may choose the colour through WM_CTLCOLORDLG.
+      auto dc = reinterpret_cast<HDC>(wp);
+      RECT r;
+      GetClientRect(dlg, &r);
+      FillRect(dc, &r, control_brush(dlg, dc, WM_CTLCOLORDLG, dlg));
+      return TRUE;
+    }
   }
   return DefWindowProcW(dlg, msg, wp, lp);
 }

@@ -7,6 +7,7 @@
 #include "qv/text.h"
 #include "qv/window_classes.h"
 #include "user/controls.h"
+#include "user/paint.h"
 
 namespace qv::user {
 namespace {
@@ -83,6 +84,38 @@ void set_sel(EditState &s, LONG_PTR a, LONG_PTR b) {
   s.sel_start = std::min(size_t(a), n);
   s.sel_end = b < 0 ? n : std::min(size_t(b), n);
   if (s.sel_start > s.sel_end) std::swap(s.sel_start, s.sel_end);
+}
+
+// Read-only and disabled edits take the static colours, as Windows gives them; the selection shows while
+// the edit has the focus.
+void paint(HWND h, const EditState &s, HDC dc) {
+  DWORD st = style_of(h);
+  bool enabled = IsWindowEnabled(h);
+  RECT r;
+  GetClientRect(h, &r);
+  HFONT old = select_control_font(h, dc);
+  FillRect(dc, &r, control_brush(h, dc, (st & ES_READONLY) || !enabled ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT));
+  std::u16string shown = s.password ? std::u16string(s.text.size(), s.password) : s.text;
+  UINT f = DT_NOPREFIX | DT_EXPANDTABS | ((st & ES_MULTILINE) ? DT_WORDBREAK : DT_SINGLELINE);
+  if (st & ES_CENTER) f |= DT_CENTER;
+  else if (st & ES_RIGHT) f |= DT_RIGHT;
+  RECT text = r;
+  InflateRect(&text, -2, (st & ES_MULTILINE) ? -1 : 0);
+  if (!(st & ES_MULTILINE)) {
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    text.top = std::max<LONG>(r.top, (r.bottom - tm.tmHeight) / 2);
+  }
+  draw_label(dc, shown, text, f, enabled);
+  size_t a = std::min(s.sel_start, s.sel_end), b = std::max(s.sel_start, s.sel_end);
+  if (GetFocus() == h && a < b && !(st & ES_MULTILINE) && b <= shown.size()) {
+    SIZE before{}, chosen{};
+    GetTextExtentPoint32W(dc, shown.data(), int(a), &before);
+    GetTextExtentPoint32W(dc, shown.data() + a, int(b - a), &chosen);
+    RECT sel{text.left + before.cx, text.top, text.left + before.cx + chosen.cx, std::min(text.bottom, text.top + chosen.cy)};
+    if (!(f & (DT_CENTER | DT_RIGHT))) InvertRect(dc, &sel);
+  }
+  SelectObject(dc, old);
 }
 
 LRESULT CALLBACK edit_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
@@ -166,15 +199,9 @@ LRESULT CALLBACK edit_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CLEAR:
       if (!(style_of(h) & ES_READONLY)) replace_selection(h, *s, u"", true);
       return 0;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      BeginPaint(h, &ps);
-      if (HWND p = GetParent(h))
-        SendMessageW(p, style_of(h) & ES_READONLY ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT,
-                     reinterpret_cast<WPARAM>(ps.hdc), reinterpret_cast<LPARAM>(h));
-      EndPaint(h, &ps);
-      return 0;
-    }
+    case WM_ENABLE: InvalidateRect(h, nullptr, TRUE); return 0;
+    case WM_PAINT:
+    case WM_PRINTCLIENT: paint_message(h, msg, wp, [&](HDC dc) { paint(h, *s, dc); }); return 0;
   }
   return DefWindowProcW(h, msg, wp, lp);
 }

@@ -6,6 +6,7 @@
 #include "qv/text.h"
 #include "qv/window_classes.h"
 #include "user/controls.h"
+#include "user/paint.h"
 
 namespace qv::user {
 
@@ -63,18 +64,39 @@ int find(const ListState &s, int after, LPARAM lp, bool exact, bool strings) {
   return LB_ERR;
 }
 
-void draw_items(HWND h, ListState &s) {
-  if (!(style_of(h) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE))) return;
+bool item_selected(HWND h, const ListState &s, size_t i) {
+  return (style_of(h) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) ? s.items[i].selected : int(i) == s.cur;
+}
+
+// Owner-drawn items go to the owner; string items are drawn here, the selection in the highlight colours.
+void draw_items(HWND h, ListState &s, HDC dc) {
+  bool owner_drawn = style_of(h) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE);
   RECT client;
   GetClientRect(h, &client);
+  HFONT old = owner_drawn ? nullptr : select_control_font(h, dc);
+  if (!owner_drawn) FillRect(dc, &client, control_brush(h, dc, WM_CTLCOLORLISTBOX, owner_of(h)));
+  bool enabled = IsWindowEnabled(h);
   LONG y = 0;
   for (size_t i = size_t(std::max(0, s.top)); i < s.items.size() && y < client.bottom; ++i) {
     UINT hgt = s.items[i].height ? s.items[i].height : s.item_height;
     RECT r{0, y, client.right, y + LONG(hgt)};
-    UINT st = (int(i) == s.cur ? ODS_SELECTED : 0) | (GetFocus() == h && int(i) == s.caret ? ODS_FOCUS : 0);
-    send_draw_item(drawn_as(h), odt(h), UINT(i), ODA_DRAWENTIRE, st, r, s.items[i].data);
+    bool selected = item_selected(h, s, i);
+    if (owner_drawn) {
+      UINT st = (selected ? ODS_SELECTED : 0) | (GetFocus() == h && int(i) == s.caret ? ODS_FOCUS : 0);
+      send_draw_item(drawn_as(h), odt(h), UINT(i), ODA_DRAWENTIRE, st, r, s.items[i].data);
+    } else {
+      COLORREF text = GetTextColor(dc);
+      if (selected && enabled) {
+        FillRect(dc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));
+        SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+      }
+      RECT t{r.left + 2, r.top, r.right, r.bottom};
+      draw_label(dc, s.items[i].text, t, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_EXPANDTABS, enabled);
+      SetTextColor(dc, text);
+    }
     y += LONG(hgt);
   }
+  if (old) SelectObject(dc, old);
 }
 
 int index_at(ListState &s, LONG y) {
@@ -234,15 +256,15 @@ LRESULT CALLBACK list_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SETFOCUS: if (style_of(h) & LBS_NOTIFY) notify_parent(h, LBN_SETFOCUS); return 0;
     case WM_KILLFOCUS: if (style_of(h) & LBS_NOTIFY) notify_parent(h, LBN_KILLFOCUS); return 0;
     case WM_DESTROY: list_proc(h, LB_RESETCONTENT, 0, 0); return 0;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      BeginPaint(h, &ps);
-      if (HWND o = owner_of(h))
-        SendMessageW(o, WM_CTLCOLORLISTBOX, reinterpret_cast<WPARAM>(ps.hdc), reinterpret_cast<LPARAM>(h));
-      draw_items(h, *s);
-      EndPaint(h, &ps);
+    case WM_ENABLE: InvalidateRect(h, nullptr, TRUE); return 0;
+    case WM_PAINT:
+    case WM_PRINTCLIENT:
+      paint_message(h, msg, wp, [&](HDC dc) {
+        if (style_of(h) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE))
+          control_brush(h, dc, WM_CTLCOLORLISTBOX, owner_of(h));
+        draw_items(h, *s, dc);
+      });
       return 0;
-    }
   }
   return DefWindowProcW(h, msg, wp, lp);
 }

@@ -458,7 +458,16 @@ QVAPI LRESULT WINAPI DefWindowProcW(HWND hWnd, UINT msg, WPARAM wp, LPARAM lp) {
       EndPaint(hWnd, &ps);
       return 0;
     }
-    case WM_ERASEBKGND: return w->cls->background != nullptr;
+    case WM_ERASEBKGND: {
+      if (!w->cls->background) return 0;
+      // A class brush may be a system colour index plus one, as RegisterClass allows.
+      auto value = reinterpret_cast<UINT_PTR>(w->cls->background);
+      HBRUSH brush = value <= COLOR_MENUBAR + 1 ? GetSysColorBrush(int(value) - 1) : w->cls->background;
+      RECT r;
+      GetClientRect(hWnd, &r);
+      FillRect(reinterpret_cast<HDC>(wp), &r, brush);
+      return 1;
+    }
     case WM_WINDOWPOSCHANGED: {
       auto *pos = reinterpret_cast<WINDOWPOS *>(lp);
       RECT c = client_rect_of(*w);
