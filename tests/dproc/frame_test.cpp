@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "blank_page.h"
 #include "input_rules.h"
 #include "number_texts.h"
 #include "page_frame.h"
@@ -405,6 +406,29 @@ TEST(VersionPopup, ShowsTheBuiltInVersionsWithoutModelKeys) {
   SetConstraintVersion("Other", u"8");
   EXPECT_NE(ComponentVersionText(false, nullptr).find(u"6.6.6.6.9"), std::u16string::npos);
   ResetComponentVersions();
+}
+
+TEST(BlankPageQuestion, AnswersOnlyYesOrNo) {
+  qv::ui_test::reset();
+  TemplateLibrary lib;
+  SetDialogTemplateLibrary(lib.module);
+  BlankPageQuestion question{nullptr, nullptr, u"2,5"};
+  bool stayed = false;
+  UINT closeState = 0;
+  qv::ui_test::on_dialog_caption(u"Blank Page", [&](HWND dialog) {
+    closeState = GetMenuState(GetSystemMenu(dialog, FALSE), SC_CLOSE, MF_BYCOMMAND);
+    qv::ui_test::press_key(dialog, VK_ESCAPE);
+    SendMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+    qv::ui_test::run_pending();
+    stayed = IsWindow(dialog) && IsWindowVisible(dialog);
+    qv::ui_test::press_key(dialog, VK_RETURN);  // the default button: Yes
+  });
+  EXPECT_EQ(Popup_ChkBlankRatioDlg(&question), IDYES);
+  EXPECT_TRUE(stayed) << "neither Escape nor the caption closes it";
+  EXPECT_TRUE(closeState & MF_GRAYED);
+  qv::ui_test::on_dialog_caption(u"Blank Page", [](HWND dialog) { qv::ui_test::click_item(dialog, IDNO); });
+  EXPECT_EQ(Popup_ChkBlankRatioDlg(&question), IDNO);
+  SetDialogTemplateLibrary(nullptr);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 namespace {
 
 HINSTANCE g_imageLibrary = nullptr;
+HINSTANCE g_templateLibrary = nullptr;
 
 constexpr WORD kExSignature = 0xFFFF;
 
@@ -155,6 +156,9 @@ void SetImgResInst(HINSTANCE library) {
   g_imageLibrary = library;
   SetDialogImageLibrary(library);
 }
+
+void SetDialogTemplateLibrary(HINSTANCE library) { g_templateLibrary = library; }
+HINSTANCE GetDialogTemplateLibrary() { return g_templateLibrary; }
 
 HINSTANCE WINAPI GetImgResInst() { return g_imageLibrary; }
 INT_PTR WINAPI FaxCoverSheet_PopupDialog() { return -1; }

@@ -21,5 +21,8 @@ QV_EXPORT INT_PTR WINAPI FaxCoverSheet_PopupDialog();
 QV_EXPORT INT_PTR WINAPI Popup_FaxSendToDlg();
 }
 
+// The dialog-template library loaded at start-up, whose templates MyDialogBox opens.
+void SetDialogTemplateLibrary(HINSTANCE library);
+HINSTANCE GetDialogTemplateLibrary();
 // The image/string library loaded at start-up (GetImgResInst's answer).
 void SetImgResInst(HINSTANCE library);
