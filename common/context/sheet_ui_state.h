@@ -34,7 +34,9 @@ struct SheetUiState {
   char szPrinterHost[kPrinterHostChars];  // the printer's address, ANSI, terminated
   LONG bPrinterHostFetched;
   LONG bCustomPaperTables;  // the constraint engine's second evaluation for custom papers
-  BYTE reserved72[1033];
+  LONG bPaperTablesBuilt;  // the sheet's custom and server paper lists exist
+  void *myTabState;        // the sheet's My Tab record; its first DWORD is the marker set while My Tab dispatches
+  BYTE reserved84[1021];
   LONG excelJobCtrl;  // the UI driver's: this sheet's ExcelJobCtrl
   BYTE reserved1109[2555];
   LONG myTabShown;  // the UI driver's

@@ -48,6 +48,12 @@ void DrawIconText(const DRAWITEMSTRUCT *item, UINT iconId, LPCWSTR text);
 BOOL DrawIconText2(const DRAWITEMSTRUCT *item, UINT iconId, LPCWSTR text);
 void DrawBitmapButton(const DRAWITEMSTRUCT *item, UINT imageId, UINT maskId, int frame, LPCWSTR text, int imageSize,
                       int sourceWidth);
+// Width and height of a bitmap; both 0 for anything else.
+SIZE GetBitmapSize(HBITMAP bitmap);
+// The item's rectangle in one system colour by its selected and disabled state (a disabled list-box item keeps
+// the enabled colours); the brush lives for the call.
+void FillItemBackground(const DRAWITEMSTRUCT *item);
+void DrawItemFocusRect(const DRAWITEMSTRUCT *item);
 void DrawBitmapButton2(const DRAWITEMSTRUCT *item, UINT imageId, UINT maskId, int frame, LPCWSTR text,
                        UINT overlayImageId, UINT overlayMaskId);
 

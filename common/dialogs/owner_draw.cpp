@@ -112,3 +112,25 @@ void DrawBitmapButton2(const DRAWITEMSTRUCT *item, UINT imageId, UINT maskId, in
   }
   DrawCentredText(*item, r.left + unit + kSize, text);
 }
+
+SIZE GetBitmapSize(HBITMAP bitmap) {
+  BITMAP info{};
+  if (!bitmap || GetObjectW(bitmap, sizeof info, &info) != sizeof info) return SIZE{0, 0};
+  return SIZE{info.bmWidth, info.bmHeight};
+}
+
+void FillItemBackground(const DRAWITEMSTRUCT *item) {
+  if (!item) return;
+  const bool disabled = (item->itemState & ODS_DISABLED) != 0;
+  const bool listBox = item->CtlType == ODT_LISTBOX;
+  int colour;
+  if (item->itemState & ODS_SELECTED) colour = disabled && !listBox ? COLOR_INACTIVECAPTION : COLOR_HIGHLIGHT;
+  else colour = disabled && !listBox ? COLOR_BTNFACE : COLOR_WINDOW;
+  HBRUSH brush = CreateSolidBrush(GetSysColor(colour));
+  FillRect(item->hDC, &item->rcItem, brush);
+  DeleteObject(brush);
+}
+
+void DrawItemFocusRect(const DRAWITEMSTRUCT *item) {
+  if (item) DrawFocusRect(item->hDC, &item->rcItem);
+}

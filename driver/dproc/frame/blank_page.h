@@ -1,0 +1,14 @@
+// The question at the end of a print job when pages look blank: print them (IDYES) or not (IDNO).
+#pragma once
+
+#include <windows.h>
+
+// What the UI driver hands over; every pointer may be null.
+struct BlankPageQuestion {
+  DEVMODEW *devmode;
+  HANDLE *printer;
+  const WCHAR *pages;  // the blank pages' numbers, separated by commas
+};
+
+INT_PTR CALLBACK ChkBlankRatioDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+extern "C" QV_EXPORT INT_PTR WINAPI Popup_ChkBlankRatioDlg(BlankPageQuestion *question);
