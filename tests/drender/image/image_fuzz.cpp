@@ -26,12 +26,8 @@ struct Input {
 
 void Check(const std::vector<uint8_t> &bytes) {
   if (bytes.empty()) return;
-  auto decoded = qv::pclxl::decode_stream(bytes);
-  if (!decoded) {
-    std::fprintf(stderr, "undecodable stream: %s\n", decoded.error.message.c_str());
-    std::abort();
-  }
-  auto images = qv::pclxl::decoded_images(*decoded.job);
+  qv::pclxl::Job job = drawtest::DecodedOrAbort(bytes);
+  auto images = qv::pclxl::decoded_images(job);
   if (!images) {
     std::fprintf(stderr, "bad image: %s\n", images.error.c_str());
     std::abort();
