@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "image/pattern_brush.h"
 #include "xl_encoder.h"
 #include "xl_graphics.h"
 
@@ -202,7 +203,8 @@ int WriteBrushSource(XLWriterState &dev, DrawState &ds, BRUSHOBJ *brush, uint32_
   }
   RealizedBrush *rb = RealizationOf(brush);
   if (rb == nullptr || rb->present == 0) return 1;
-  if (rb->kind != kRealizedHatch) return 1;  // bitmap pattern brushes come with the image output
+  if (rb->kind == kRealizedPattern) return WriteBitmapPatternBrush(dev, ds, *rb, paint_bits);
+  if (rb->kind != kRealizedHatch) return 1;
   uint8_t palette[6];
   size_t n = ColorBytes(dev, rb->color_a, paint_bits, palette);
   ColorBytes(dev, rb->color_b, paint_bits, palette + n);

@@ -396,7 +396,8 @@ int WriteImage(RenderPDEV *pdev, CLIPOBJ *clip, const ImageSource &src, SIZEL si
       const uint8_t *first = in + uint64_t{static_cast<ULONG>(origin.x)} * bits / 8;
       if (bit_offset != 0) {
         // The last source byte may be the bitmap's last: read only what the row holds.
-        size_t src_bytes = static_cast<size_t>((uint64_t{bit_offset} + raw_bytes * 8 + 7) / 8);
+        uint64_t pixel_bits = uint64_t{static_cast<ULONG>(size.cx)} * static_cast<unsigned>(bits);
+        size_t src_bytes = static_cast<size_t>((bit_offset + pixel_bits + 7) / 8);
         std::vector<uint8_t> tmp(first, first + std::min(src_bytes, static_cast<size_t>(raw_bytes) + 1));
         tmp.resize(static_cast<size_t>(raw_bytes) + 1, 0);
         ShiftBitRow(tmp.data(), row.data(), static_cast<size_t>(raw_bytes), bit_offset);

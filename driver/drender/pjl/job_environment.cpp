@@ -34,7 +34,7 @@ std::u16string token_sid_text(HANDLE token) {
   return text;
 }
 
-size_t wide_length(const WCHAR *text) {
+size_t env_text_length(const WCHAR *text) {
   size_t n = 0;
   while (text[n]) ++n;
   return n;
@@ -44,7 +44,7 @@ size_t wide_length(const WCHAR *text) {
 BOOL copy_text(const WCHAR *text, void *buffer, DWORD size) {
   DWORD chars = size / sizeof(WCHAR);
   if (!text || chars == 0) return FALSE;
-  size_t n = std::min<size_t>(wide_length(text), chars - 1);
+  size_t n = std::min<size_t>(env_text_length(text), chars - 1);
   auto *out = static_cast<WCHAR *>(buffer);
   std::memcpy(out, text, n * sizeof(WCHAR));
   out[n] = 0;

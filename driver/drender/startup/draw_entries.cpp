@@ -11,6 +11,7 @@
 #include "draw/path_output.h"
 #include "draw/pens_brushes.h"
 #include "image/image_output.h"
+#include "image/pattern_brush.h"
 #include "entry_points.h"
 #include "render_job.h"
 #include "text/text_output.h"
@@ -147,7 +148,7 @@ BOOL WINAPI DrvRealizeBrush(BRUSHOBJ *brush, SURFOBJ *target, SURFOBJ *pattern, 
     desc.pattern_id = pattern != nullptr && pattern->iUniq != 0 ? static_cast<int16_t>(pattern->iUniq) : int16_t{-2};
     if (table) size += uint64_t{4} * xlate->cEntries;  // 64 bits: the engine's count may be anything
   } else if (pattern != nullptr) {
-    return FALSE;  // bitmap pattern brushes come with the image output: the engine keeps the brush
+    return RealizeBitmapPattern(pdev, brush, pattern, xlate);
   } else {
     desc.color_a = entry(0, 0);
     desc.color_b = entry(1, xlate != nullptr ? 0 : 0xFFFFFF);

@@ -66,12 +66,8 @@ ClipObject MakeClip(Input &in) {
 
 void Check(const std::vector<uint8_t> &bytes) {
   if (bytes.empty()) return;
-  auto decoded = qv::pclxl::decode_stream(bytes);
-  if (!decoded) {
-    std::fprintf(stderr, "stream refused at %zu: %s\n", decoded.error.offset, decoded.error.message.c_str());
-    std::abort();
-  }
-  auto figures = qv::pclxl::painted_figures(*decoded.job);
+  qv::pclxl::Job job = drawtest::DecodedOrAbort(bytes);
+  auto figures = qv::pclxl::painted_figures(job);
   if (!figures) {
     std::fprintf(stderr, "figures refused: %s\n", figures.error.c_str());
     std::abort();

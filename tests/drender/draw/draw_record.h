@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <winddi.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -47,6 +49,16 @@ struct DrawRecord {
 inline qv::pclxl::Job Decoded(const std::vector<uint8_t> &bytes) {
   auto r = qv::pclxl::decode_stream(bytes);
   return r ? *r.job : qv::pclxl::Job{};
+}
+
+// For the fuzz targets: the stream decoded whole, or the run stops with the decoder's reason.
+inline qv::pclxl::Job DecodedOrAbort(const std::vector<uint8_t> &bytes) {
+  auto decoded = qv::pclxl::decode_stream(bytes);
+  if (!decoded) {
+    std::fprintf(stderr, "stream refused at %zu: %s\n", decoded.error.offset, decoded.error.message.c_str());
+    std::abort();
+  }
+  return *decoded.job;
 }
 
 }  // namespace drawtest

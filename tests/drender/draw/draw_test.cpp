@@ -2,6 +2,8 @@
 // with its points, pen and brush.
 #include <gtest/gtest.h>
 
+#include "pclxl_images.h"
+
 #include <cmath>
 #include <string>
 
@@ -329,6 +331,53 @@ TEST(DrawBrushes, HatchPaletteAndRows) {
     std::vector<uint8_t> rows;
     for (size_t i = 0; i < 8; ++i) rows.push_back((*data[0]->data)[i * 4]);  // rows padded to 4 bytes
     EXPECT_EQ(rows, c.rows);
+    auto figures = Figures(bytes);
+    ASSERT_EQ(figures.size(), 1u);
+    EXPECT_EQ(figures[0].brush.kind, qv::pclxl::Source::Kind::Pattern);
+  }
+}
+
+// A bitmap pattern brush: the raster pattern's rows decode to the brush's bits, under the brush's palette
+// padded with white.
+TEST(DrawBrushes, BitmapPatternRowsDecodeToTheBrushBits) {
+  for (bool bottom_up : {false, true}) {
+    SCOPED_TRACE(bottom_up);
+    DrawRecord d;
+    std::vector<uint8_t> bits(8 * 4);  // 16 x 8 one-bit pixels, rows of 4 bytes
+    for (size_t y = 0; y < 8; ++y) bits[y * 4] = static_cast<uint8_t>(0x81 << (y % 4)), bits[y * 4 + 1] = 0xF0 ^ static_cast<uint8_t>(y);
+    SURFOBJ pattern{};
+    pattern.sizlBitmap = SIZEL{16, 8};
+    pattern.iBitmapFormat = BMF_1BPP;
+    pattern.iUniq = 77;
+    pattern.lDelta = bottom_up ? -4 : 4;
+    pattern.pvBits = bits.data();
+    pattern.pvScan0 = bottom_up ? bits.data() + 28 : bits.data();
+    ULONG table[1] = {0x0000FF};  // one entry: the second is white
+    XLATEOBJ xlo{};
+    xlo.cEntries = 1;
+    xlo.pulXlate = table;
+    SURFOBJ *target = &d.so;
+    BrushObject brush = BrushObject::pattern([&](BrushObject &self) {
+      return r::DrvRealizeBrush(&self, target, &pattern, nullptr, &xlo, HS_DDI_MAX) != FALSE;
+    });
+    ClipObject clip(std::vector<RECTL>{{0, 0, 64, 64}});
+    ASSERT_TRUE(r::DrvPaint(&d.so, &clip, &brush, nullptr, kCopyPen));
+    auto bytes = d.take();
+    auto job = Decoded(bytes);
+    auto images = qv::pclxl::decoded_images(job);
+    ASSERT_TRUE(images) << images.error;
+    ASSERT_EQ(images.images.size(), 1u);
+    const auto &p = images.images[0];
+    EXPECT_TRUE(p.pattern);
+    EXPECT_EQ(p.pattern_id, 77);
+    EXPECT_EQ(p.mapping, 1);
+    EXPECT_EQ(p.palette, (std::vector<uint8_t>{0xFF, 0x00, 0x00, 0xFF, 0xFF, 0xFF}));
+    for (int m : p.modes) EXPECT_EQ(m, 3);
+    for (size_t y = 0; y < 8; ++y) {
+      size_t from = bottom_up ? 7 - y : y;  // the pattern's top row comes first
+      EXPECT_EQ(p.rows[y * 2], bits[from * 4]) << "row " << y;
+      EXPECT_EQ(p.rows[y * 2 + 1], bits[from * 4 + 1]) << "row " << y;
+    }
     auto figures = Figures(bytes);
     ASSERT_EQ(figures.size(), 1u);
     EXPECT_EQ(figures[0].brush.kind, qv::pclxl::Source::Kind::Pattern);

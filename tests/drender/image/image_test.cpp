@@ -1,0 +1,305 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "draw_record.h"
+#include "entry_points.h"
+#include "image/image_output.h"
+#include "image/raster_coders.h"
+#include "pclxl_images.h"
+
+using namespace qv::render;
+using drawtest::DrawRecord;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+Bytes Rle(const Bytes &row) {
+  Bytes out(2 * row.size() + 2);
+  out.resize(RunLengthEncode(out.data(), row.data(), row.size()));
+  return out;
+}
+
+Bytes Delta(const Bytes &row, const Bytes *seed) {
+  Bytes out(2 * row.size() + 2);
+  size_t n = seed ? DeltaRowEncode(row.data(), seed->data(), out.data(), row.size())
+                  : DeltaRowEncodeFirst(row.data(), out.data(), row.size());
+  out.resize(n);
+  return out;
+}
+
+Bytes At(size_t size, std::initializer_list<std::pair<size_t, uint8_t>> set) {
+  Bytes b(size, 0);
+  for (auto [i, v] : set) b[i] = v;
+  return b;
+}
+
+}  // namespace
+
+TEST(RowCoders, RunLengthGoldenBytes) {
+  struct Case {
+    Bytes row, want;
+  } cases[] = {
+      {{5, 5}, {0xFF, 5}},
+      {{1, 2, 3}, {2, 1, 2, 3}},
+      {{1, 2, 2, 2, 3}, {1, 1, 2, 0xFF, 2, 0, 3}},
+      {{1, 2, 3, 3, 3}, {2, 1, 2, 3, 0xFF, 3}},
+      {Bytes(128, 0), {0x81, 0}},
+      {Bytes(130, 0), {0x81, 0, 0xFF, 0}},
+      {{7}, {0, 7}},
+  };
+  for (const Case &c : cases) EXPECT_EQ(Rle(c.row), c.want) << "row of " << c.row.size();
+  EXPECT_EQ(RunLengthEncode(nullptr, nullptr, 0), 0u);
+}
+
+TEST(RowCoders, DeltaRowGoldenBytes) {
+  Bytes zero(700, 0);
+  Bytes twelve(12, 9);
+  Bytes want12{0xE0, 9, 9, 9, 9, 9, 9, 9, 9, 0x60, 9, 9, 9, 9};
+  EXPECT_EQ(Delta(twelve, &zero), want12);
+  EXPECT_EQ(Delta(At(50, {{40, 1}, {41, 2}}), &zero), (Bytes{0x3F, 9, 1, 2}));
+  EXPECT_EQ(Delta(At(50, {{31, 4}}), &zero), (Bytes{0x1F, 0, 4}));
+  EXPECT_EQ(Delta(At(300, {{286, 4}}), &zero), (Bytes{0x1F, 0xFF, 0, 4}));
+  EXPECT_EQ(Delta(At(700, {{600, 4}}), &zero), (Bytes{0x1F, 0xFF, 0xFF, 0x3B, 4}));
+  Bytes same{1, 2, 3};
+  EXPECT_TRUE(Delta(same, &same).empty());
+  Bytes eight = At(9, {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}});
+  EXPECT_EQ(Delta(eight, &zero), (Bytes{0xE0, 1, 1, 1, 1, 1, 1, 1, 1}));
+  Bytes seventeen(17, 3);
+  Bytes first = Delta(seventeen, nullptr);
+  ASSERT_EQ(first.size(), 20u);
+  EXPECT_EQ(first[0], 0xE0);
+  EXPECT_EQ(first[9], 0xE0);
+  EXPECT_EQ(first[18], 0x00);
+}
+
+// Random rows round trip through the decoder, within twice the row plus two bytes.
+TEST(RowCoders, RandomRowsRoundTrip) {
+  std::mt19937 rng(21);
+  for (int trial = 0; trial < 200; ++trial) {
+    size_t length = trial < 5 ? std::vector<size_t>{1, 2, 127, 129, 70000}[trial] : 1 + rng() % 5000;
+    Bytes row(length), seed(length);
+    int kind = trial % 4;
+    for (size_t i = 0; i < length; ++i) {
+      row[i] = kind == 0 ? static_cast<uint8_t>(rng()) : kind == 1 ? static_cast<uint8_t>((i / 37) & 3)
+               : kind == 2 ? uint8_t{0xFF} : static_cast<uint8_t>(rng() % 3);
+      seed[i] = rng() % 4 == 0 ? static_cast<uint8_t>(rng()) : row[i];
+    }
+    Bytes rle = Rle(row);
+    EXPECT_LE(rle.size(), 2 * length + 2);
+    size_t pos = 0;
+    Bytes back;
+    ASSERT_TRUE(qv::pclxl::decode_run_length_row(rle, pos, length, back));
+    EXPECT_EQ(back, row);
+    EXPECT_EQ(pos, rle.size());
+    for (const Bytes *s : std::initializer_list<const Bytes *>{nullptr, &seed}) {
+      Bytes d = Delta(row, s);
+      EXPECT_LE(d.size(), 2 * length + 2);
+      Bytes framed{static_cast<uint8_t>(d.size()), static_cast<uint8_t>(d.size() >> 8)};
+      framed.insert(framed.end(), d.begin(), d.end());
+      Bytes target = s ? seed : Bytes(length, 0);
+      pos = 0;
+      if (d.size() <= 0xFFFF) {
+        ASSERT_TRUE(qv::pclxl::decode_delta_row(framed, pos, target));
+        EXPECT_EQ(target, row) << "length " << length;
+      }
+    }
+  }
+}
+
+TEST(RowInk, DirectAndIndexedRows) {
+  struct Case {
+    const char *name;
+    Bytes row;
+    int bits;
+    size_t pixels;
+    bool ink;
+  } direct[] = {
+      {"1-bit all white", {0xFF, 0xFF}, 1, 16, false},
+      {"1-bit 0xFE: its last pixel has ink", {0xFF, 0xFE}, 1, 16, true},
+      {"1-bit ink past the pixels", {0xFF, 0xFE}, 1, 15, false},
+      {"8-bit near white", {0xFF, 0xFE, 0xFF}, 8, 3, false},
+      {"8-bit grey", {0xFF, 0xFD}, 8, 2, true},
+      {"16-bit white", {0xFF, 0x7F}, 16, 1, false},
+      {"24-bit near whites", {255, 254, 255, 254, 254, 255}, 24, 2, false},
+      {"24-bit FE FF FF", {254, 255, 255}, 24, 1, true},
+  };
+  for (const Case &c : direct) EXPECT_EQ(RasterHasInk(c.row.data(), c.row.size(), c.bits, c.pixels), c.ink) << c.name;
+
+  Bytes whites{255, 255, 255, 254, 254, 254};
+  Bytes mixed{255, 255, 255, 254, 255, 255};
+  Bytes row1{0x40};  // pixel 1 is index 1
+  EXPECT_FALSE(IndexedRasterHasInk(row1.data(), 1, 2, whites.data(), whites.size(), 1, 8));
+  EXPECT_TRUE(IndexedRasterHasInk(row1.data(), 1, 2, mixed.data(), mixed.size(), 1, 8));
+  Bytes zeros{0x00};  // every pixel index 0: white
+  EXPECT_FALSE(IndexedRasterHasInk(zeros.data(), 1, 2, mixed.data(), mixed.size(), 1, 8));
+  // An index past a two-entry palette is white.
+  Bytes grey_palette{0, 255};
+  Bytes far{200, 201, 1};
+  EXPECT_FALSE(IndexedRasterHasInk(far.data(), 2, 1, grey_palette.data(), grey_palette.size(), 3, 2));
+  EXPECT_TRUE(IndexedRasterHasInk(far.data(), 3, 1, grey_palette.data(), grey_palette.size(), 3, 3) ==
+              false);  // index 1 is white
+  Bytes black_row{0};
+  EXPECT_TRUE(IndexedRasterHasInk(black_row.data(), 1, 1, grey_palette.data(), grey_palette.size(), 3, 1));
+}
+
+TEST(ImageCoding, ChoiceTable) {
+  struct Case {
+    const char *name;
+    CodingInputs in;
+    LONG width, height;
+    uint8_t want;
+  } cases[] = {
+      {"photo as JPEG", {.request = 2, .sampling = 0, .delta_allowed = true}, 2000, 1500, kCodeJpeg},
+      {"1,000 wide, class 3", {.request = 2, .sampling = 0, .delta_allowed = true}, 1000, 1500, kCodeDeltaRow},
+      {"1,000 wide, class 2.0", {.request = 2, .sampling = 0, .delta_allowed = false}, 1000, 1500, kCodeRunLength},
+      {"too few rows", {.request = 2, .sampling = 0, .delta_allowed = true}, 2000, 15, kCodeRunLength},
+      {"8 rows with sampling 1", {.request = 2, .sampling = 1, .delta_allowed = true}, 2000, 8, kCodeJpeg},
+      {"indexed, class 2.0", {.request = 2, .sampling = 0, .indexed = true}, 2000, 1500, kCodeRunLength},
+      {"block transfer", {.request = 2, .sampling = 0, .delta_allowed = true, .no_jpeg = true}, 2000, 1500,
+       kCodeDeltaRow},
+      {"mode 0 in class 2.0", {.request = 0, .delta_allowed = false}, 100, 100, kCodeRunLength},
+      {"mode 3", {.request = 3, .delta_allowed = true}, 100, 100, kCodeDeltaRow},
+      {"run-length", {.request = 1, .delta_allowed = true}, 100, 100, kCodeRunLength},
+      {"other", {.request = -1, .delta_allowed = true}, 100, 100, kCodeRunLength},
+  };
+  for (const Case &c : cases) EXPECT_EQ(ChooseImageCoding(c.in, c.width, c.height), c.want) << c.name;
+}
+
+namespace {
+
+// A 24-bit bottom-up source with a pattern of noise and flat areas.
+struct Bitmap24 {
+  LONG width, height;
+  LONG stride;
+  Bytes memory;
+  SURFOBJ so{};
+  Bitmap24(LONG w, LONG h, unsigned seed = 1) : width(w), height(h), stride((w * 3 + 3) / 4 * 4) {
+    memory.assign(static_cast<size_t>(stride) * h, 0);
+    std::mt19937 rng(seed);
+    for (LONG y = 0; y < h; ++y) {
+      for (LONG x = 0; x < w * 3; ++x) row(y)[x] = x < w ? static_cast<uint8_t>(rng()) : static_cast<uint8_t>(y);
+    }
+    so.sizlBitmap = SIZEL{w, h};
+    so.iBitmapFormat = BMF_24BPP;
+    so.iType = STYPE_BITMAP;
+    so.lDelta = -stride;
+    so.pvBits = memory.data();
+    so.pvScan0 = memory.data() + static_cast<size_t>(stride) * (h - 1);
+  }
+  uint8_t *row(LONG y) { return memory.data() + static_cast<size_t>(stride) * (height - 1 - y); }
+};
+
+qv::pclxl::ImageResult Images(DrawRecord &rec) {
+  auto r = qv::pclxl::decode_stream(rec.take());
+  EXPECT_TRUE(r) << r.error.message;
+  return r ? qv::pclxl::decoded_images(*r.job) : qv::pclxl::ImageResult{{}, "no stream"};
+}
+
+// DrvStretchBlt of the whole bitmap onto the rectangle.
+bool Stretch(DrawRecord &rec, Bitmap24 &bmp, RECTL dst) {
+  RECTL src{0, 0, bmp.width, bmp.height};
+  return DrvStretchBlt(&rec.so, &bmp.so, nullptr, nullptr, nullptr, nullptr, nullptr, &dst, &src, nullptr,
+                       COLORONCOLOR) != FALSE;
+}
+
+}  // namespace
+
+// The rows decode back to the source pixels, in both codings and across block boundaries.
+TEST(ImageOutput, StretchedSourceDecodesToItsPixels) {
+  for (int klass : {2, 3}) {
+    DrawRecord rec;
+    rec.job.xl.settings.protocol_class = static_cast<uint8_t>(klass);
+    rec.job.xl.settings.protocol_revision = 0;
+    rec.pdev->nImageCompression = 2;  // JPEG asked for, too narrow
+    Bitmap24 bmp(700, 90);
+    ASSERT_TRUE(Stretch(rec, bmp, RECTL{10, 20, 710, 110}));
+    auto images = Images(rec);
+    ASSERT_TRUE(images) << images.error;
+    ASSERT_EQ(images.images.size(), 1u);
+    const auto &im = images.images[0];
+    EXPECT_EQ(im.width, 700);
+    EXPECT_EQ(im.height, 90);
+    EXPECT_EQ(im.x, 10);
+    EXPECT_EQ(im.y, 20);
+    EXPECT_GT(im.modes.size(), 1u) << "rows of 2,100 bytes take several blocks";
+    for (int m : im.modes) EXPECT_TRUE(klass == 3 ? m == 3 : (m == 1 || m == 0)) << "mode " << m;
+    for (LONG y = 0; y < 90; ++y) {
+      ASSERT_TRUE(std::equal(bmp.row(y), bmp.row(y) + 2100, im.rows.begin() + y * 2100)) << "row " << y;
+    }
+  }
+}
+
+// A source larger than the destination is scaled down first; the image has the destination's size.
+TEST(ImageOutput, LargerSourceIsScaledDown) {
+  DrawRecord rec;
+  Bitmap24 bmp(64, 48);
+  ASSERT_TRUE(Stretch(rec, bmp, RECTL{0, 0, 32, 24}));
+  auto images = Images(rec);
+  ASSERT_EQ(images.images.size(), 1u);
+  EXPECT_EQ(images.images[0].width, 32);
+  EXPECT_EQ(images.images[0].dest_width, 32);
+}
+
+// Monochrome with print in black: the photo becomes an indexed grey image of black and white only.
+TEST(ImageOutput, PrintInBlackTurnsPhotoBlackAndWhite) {
+  DrawRecord rec;
+  rec.block().nColorMode = 1;
+  rec.block().bPrintBlack = 1;
+  rec.block().nPrintBlack = 1;
+  Bitmap24 bmp(40, 30);
+  for (LONG x = 0; x < 30; ++x) bmp.row(0)[x] = 0xFF;  // some white
+  RECTL dst{0, 0, 40, 30};
+  POINTL origin{0, 0};
+  rec.so.iType = STYPE_DEVICE;
+  ASSERT_TRUE(DrvCopyBits(&rec.so, &bmp.so, nullptr, nullptr, &dst, &origin));
+  auto images = Images(rec);
+  ASSERT_EQ(images.images.size(), 1u);
+  const auto &im = images.images[0];
+  ASSERT_TRUE(im.gray_space);
+  ASSERT_EQ(im.mapping, 1);
+  ASSERT_EQ(im.palette.size(), 256u);
+  bool white = false, black = false;
+  for (uint8_t index : im.rows) {
+    uint8_t g = im.palette[index];
+    EXPECT_TRUE(g == 0 || g == 255);
+    white |= g == 255, black |= g == 0;
+  }
+  EXPECT_TRUE(white && black);
+}
+
+// A block transfer that uses its source sends an image, never JPEG; one without a source fills.
+TEST(ImageOutput, BlockTransferByRop) {
+  DrawRecord rec;
+  rec.pdev->nImageCompression = 2;
+  Bitmap24 bmp(1300, 20);
+  RECTL dst{0, 0, 1300, 20};
+  POINTL origin{0, 0};
+  BRUSHOBJ brush{};
+  brush.iSolidColor = 0;
+  ASSERT_TRUE(DrvBitBlt(&rec.so, &bmp.so, nullptr, nullptr, nullptr, &dst, &origin, nullptr, &brush, nullptr, 0xCCCC));
+  auto images = Images(rec);
+  ASSERT_EQ(images.images.size(), 1u);
+  for (int m : images.images[0].modes) EXPECT_NE(m, 2);
+  ASSERT_TRUE(DrvBitBlt(&rec.so, &bmp.so, nullptr, nullptr, nullptr, &dst, &origin, nullptr, &brush, nullptr, 0xF0F0));
+  auto r = qv::pclxl::decode_stream(rec.take());
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r.job->all(0xA0).size(), 1u);  // Rectangle
+  EXPECT_TRUE(r.job->all(0xB0).empty());
+}
+
+// An image's ink sets the page's image mark; a white image leaves it clear.
+TEST(ImageOutput, InkMarksTheBlankPageCheck) {
+  for (bool ink : {false, true}) {
+    DrawRecord rec;
+    rec.block().bStopBlankPaper = 1;
+    Bitmap24 bmp(16, 4);
+    std::fill(bmp.memory.begin(), bmp.memory.end(), uint8_t{0xFF});
+    if (ink) bmp.row(3)[47] = 0xFD;
+    RECTL dst{0, 0, 16, 4};
+    POINTL origin{0, 0};
+    rec.so.iType = STYPE_DEVICE;
+  ASSERT_TRUE(DrvCopyBits(&rec.so, &bmp.so, nullptr, nullptr, &dst, &origin));
+    EXPECT_EQ((rec.job.xl.gs.ink_marks & kInkImage) != 0, ink);
+  }
+}

@@ -1,0 +1,124 @@
+// Pictures through the whole driver: the sample's PNG comes back from the stream's blocks pixel for pixel at
+// the page file's rectangle, and a photo sent as JPEG is decoded by djpeg and measured by ImageMagick.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "pclxl_images.h"
+#include "qvtest.h"
+
+namespace {
+namespace fs = std::filesystem;
+using namespace qv::pclxl;
+
+std::string quote(const fs::path &p) { return "'" + p.string() + "'"; }
+
+std::vector<uint8_t> read_all(const fs::path &p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void print(const fs::path &page_file, const fs::path &out, const std::string &options = "") {
+  std::string messages;
+  ASSERT_EQ(qvtest::run(quote(QV_QVPRINT) + " --root " + quote(qvtest::root()) + " --driver-folder " +
+                            quote(qvtest::driver_dir()) + " " + quote(page_file) + " -o " + quote(out) + " " + options,
+                        &messages),
+            0)
+      << messages;
+}
+
+ImageResult images_of(const fs::path &job_file, Job &job) {
+  auto r = decode_job(read_all(job_file));
+  EXPECT_TRUE(r) << r.error.message;
+  if (!r) return {{}, "undecodable"};
+  job = *r.job;
+  return decoded_images(job);
+}
+
+}  // namespace
+
+TEST(SamplePicture, PrintsOnBothPagesWithItsPixels) {
+  const fs::path job_file = qvtest::root() / "sample.prn", rgba = qvtest::root() / "logo.rgba";
+  print(qvtest::source_dir() / "samples" / "sample.qvp", job_file);
+  std::string messages;
+  ASSERT_EQ(qvtest::run("convert " + quote(qvtest::source_dir() / "samples" / "logo.png") + " -depth 8 rgba:" +
+                            quote(rgba),
+                        &messages),
+            0)
+      << messages;
+  std::vector<uint8_t> png = read_all(rgba);
+  ASSERT_EQ(png.size(), 32u * 24 * 4);
+  Job job;
+  ImageResult r = images_of(job_file, job);
+  ASSERT_TRUE(r) << r.error;
+  ASSERT_EQ(r.images.size(), 2u);
+  // The page file's rectangles in millimetres, at 600 dpi.
+  struct Place {
+    int page;
+    double x, y, w, h;
+  } places[] = {{1, 120, 170, 64, 48}, {2, 30, 45, 32, 24}};
+  for (size_t i = 0; i < 2; ++i) {
+    const Image &im = r.images[i];
+    const Place &p = places[i];
+    auto px = [](double mm) { return mm * 600 / 25.4; };
+    EXPECT_EQ(im.page, p.page);
+    EXPECT_NEAR(im.x, px(p.x), 1.0);
+    EXPECT_NEAR(im.y, px(p.y), 1.0);
+    EXPECT_NEAR(im.dest_width, px(p.w), 1.0);
+    EXPECT_NEAR(im.dest_height, px(p.h), 1.0);
+    ASSERT_EQ(im.width, 32);
+    ASSERT_EQ(im.height, 24);
+    ASSERT_EQ(im.components(), 3);
+    // Opaque pixels come back as they are; the half-transparent ones the platform lays on white.
+    for (size_t k = 0; k < 32u * 24; ++k) {
+      if (png[4 * k + 3] != 255) continue;
+      for (size_t c = 0; c < 3; ++c) ASSERT_EQ(im.rows[3 * k + c], png[4 * k + c]) << "pixel " << k;
+    }
+  }
+}
+
+TEST(JpegPhoto, OneJpegBlockThatDjpegDecodes) {
+  std::string messages;
+  ASSERT_EQ(qvtest::run("command -v djpeg && command -v convert", &messages), 0)
+      << "djpeg or ImageMagick is missing: they are in .ci/packages.d/jpeg.txt (tools/setup.sh installs them)";
+  const fs::path dir = qvtest::root();
+  ASSERT_EQ(qvtest::run("convert -size 2000x1500 -seed 7 plasma:fractal " + quote(dir / "photo.png"), &messages), 0)
+      << messages;
+  {
+    std::ofstream qvp(dir / "photo.qvp");
+    // 2,000 x 1,500 pixels at 600 dpi.
+    qvp << "qvprint 1\npage A4 portrait\nimage 10 10 84.66667 63.5 \"photo.png\"\n";
+  }
+  print(dir / "photo.qvp", dir / "photo.prn", "--set nCompressMode=4");
+  Job job;
+  ImageResult r = images_of(dir / "photo.prn", job);
+  ASSERT_TRUE(r) << r.error;
+  ASSERT_EQ(r.images.size(), 1u);
+  const Image &im = r.images[0];
+  EXPECT_EQ(im.width, 2000);
+  EXPECT_EQ(im.height, 1500);
+  ASSERT_EQ(im.modes, std::vector<int>{2});
+  EXPECT_EQ(job.all(0xB1).size(), 1u);  // one ReadImage
+  {
+    std::ofstream out(dir / "photo.jpg", std::ios::binary);
+    out.write(reinterpret_cast<const char *>(im.jpeg.data()), static_cast<std::streamsize>(im.jpeg.size()));
+  }
+  messages.clear();
+  ASSERT_EQ(qvtest::run("djpeg -outfile " + quote(dir / "back.ppm") + " " + quote(dir / "photo.jpg") + " 2>&1",
+                        &messages),
+            0)
+      << messages;
+  EXPECT_TRUE(messages.empty()) << "djpeg warned: " << messages;
+  messages.clear();
+  ASSERT_NE(qvtest::run("compare -metric PSNR " + quote(dir / "photo.png") + " " + quote(dir / "back.ppm") +
+                            " null: 2>&1",
+                        &messages),
+            -1);
+  double psnr = std::atof(messages.c_str());
+  EXPECT_GT(psnr, 30.0) << messages;
+}
