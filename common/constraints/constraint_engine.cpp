@@ -86,7 +86,8 @@ bool EntryOnDialog(LONG entry, HWND dialog) {
 bool InFixedList(const WCHAR *feature, const char **value = nullptr) {
   if (!g_pass.fixed) return false;
   std::string key = Narrow(feature);
-  LONG n = g_pass.fixed->nCount < 0 ? 0 : std::min<LONG>(g_pass.fixed->nCount, kFixedSettingsMax);
+  LONG count = g_pass.fixed->nCount;  // a copy: the list lies unaligned in the packed UI state
+  LONG n = count < 0 ? 0 : std::min<LONG>(count, kFixedSettingsMax);
   for (LONG i = 0; i < n; ++i)
     if (strnlen(g_pass.fixed->aItems[i].szFeature, 32) == key.size() &&
         std::strncmp(g_pass.fixed->aItems[i].szFeature, key.c_str(), 32) == 0) {

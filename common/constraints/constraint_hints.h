@@ -24,7 +24,8 @@ struct HintListRow {
   LONG nCount;
 };
 
-// The fixed settings of a sheet: features the administrator fixed to a value.
+// The fixed settings of a sheet: features the administrator fixed to a value. Kept in the packed UI state.
+#pragma pack(push, 1)
 struct FixedSetting {
   char szFeature[32];
   char szValue[32];
@@ -34,6 +35,8 @@ struct FixedSettingsList {
   LONG nCount;
   FixedSetting aItems[kFixedSettingsMax];
 };
+#pragma pack(pop)
+static_assert(sizeof(FixedSettingsList) == 1028);
 
 StopIconRow *StopIconTable();
 StopIconRow *FindStopIconRow(LONG iconControl);
