@@ -41,7 +41,8 @@ struct SheetUiState {
   BYTE reserved1109[2555];
   LONG myTabShown;  // the UI driver's
   LONG onlyMyTab;   // the UI driver's
-  BYTE reserved3672[4480];
+  BYTE fixedSettings[1028];  // the administrator's fixed settings the constraint pass forces and locks
+  BYTE reserved4700[3452];
   DWORD headerFooterListSize;  // the UI driver's
   void *headerFooterList;
   BYTE reserved8164[8];
