@@ -2,6 +2,7 @@
 #pragma once
 
 #include "draw/draw_state.h"
+#include "record/page_recording.h"
 #include "render_pdev.h"
 #include "spooler_output.h"
 #include "text/text_output.h"
@@ -15,6 +16,7 @@ struct RenderJob {
   XLWriterState xl;
   DrawState draw;
   TextJobState text;
+  RecordingState recording;
 };
 
 // The job state of a checked record (created with the record).
