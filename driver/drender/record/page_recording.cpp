@@ -64,7 +64,9 @@ class Replay {
     bool printer_collates = false;
     if (b.bCollate && b.nCopies > 1) {
       const ModelInfo *model = Model();
-      printer_collates = model != nullptr && model->Collate != 0 && PjlJobOf(pdev_).facts.has_storage;
+      PjlJob pjl = PjlJobOf(pdev_);
+      printer_collates = model != nullptr && model->Collate != 0 &&
+                         ComputePjlDeviceFacts(b, model, pjl.device_options, pjl.device_option_list).has_storage;
     }
     ReplayCopies c = ComputeReplayCopies(b.nCopies, b.bCollate != 0, printer_collates);
     copies_ = c.copies_per_page;
