@@ -334,6 +334,7 @@ void CloseRecordedPage(RenderPDEV *pdev) {
   DiscardDownloadedFonts(job.xl, job.text.fonts);
   job.xl.sink = &job.sink;
   if (rec.sink.failed) rec.failed = true;
+  rec.last_stored = false;
   const OEMDEV &b = Block(pdev);
   bool blank = b.bStopBlankPaper && job.xl.gs.ink_marks == 0;
   if (!blank && rec.pages != nullptr && rec.current != nullptr && !rec.failed) {
@@ -349,6 +350,7 @@ void CloseRecordedPage(RenderPDEV *pdev) {
         rec.failed = true;
       } else {
         rec.records.push_back(record);
+        rec.last_stored = true;
       }
     } catch (const std::bad_alloc &) {
       rec.failed = true;
@@ -356,6 +358,15 @@ void CloseRecordedPage(RenderPDEV *pdev) {
   }
   if (rec.current != nullptr) ResetPageStore(rec.current, TRUE);
   SetPageRecordCount(pdev);
+}
+
+void NoteDrawnFraction(RenderPDEV *pdev) {
+  RenderJob &job = JobOf(pdev);
+  RecordingState &rec = job.recording;
+  if (!rec.last_stored || rec.records.empty() || !job.draw.last_fraction_measured) return;
+  float fraction = job.draw.last_drawn_fraction;
+  std::memcpy(rec.records.back().settings + offsetof(PageSettings, drawnFraction), &fraction, sizeof fraction);
+  rec.last_stored = false;
 }
 
 bool ReplayRecordedPages(RenderPDEV *pdev) {

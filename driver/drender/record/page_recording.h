@@ -33,6 +33,7 @@ struct RecordingState {
   PageSettings settings{};       // of the page being drawn
   PageStoreSink sink;
   bool failed = false;           // a page could not be stored: the job must not be delivered short
+  bool last_stored = false;      // the page just closed went into the store
 };
 
 // At the job's start: creates both stores. False (and the job marked failed) when they cannot be had.
@@ -41,6 +42,8 @@ bool BeginRecording(RenderPDEV *pdev);
 void BeginRecordedPage(RenderPDEV *pdev);
 // At its end: the page stored (or dropped when blank-page removal is on and nothing was drawn).
 void CloseRecordedPage(RenderPDEV *pdev);
+// After the page's drawn share was measured: it goes into the stored page's settings.
+void NoteDrawnFraction(RenderPDEV *pdev);
 // At the job's end: the sheets to the spooler, then both stores freed. False when a page could not be read.
 bool ReplayRecordedPages(RenderPDEV *pdev);
 void EndRecording(RenderPDEV *pdev);

@@ -353,6 +353,7 @@ BOOL WINAPI DrvSendPage(SURFOBJ *so) {
     EndRenderPage(pdev);
     ok = FlushJobOutput(pdev);
     MeasurePageDrawnFraction(pdev);
+    NoteDrawnFraction(pdev);
   }
   return ok ? TRUE : FALSE;
 }
@@ -398,6 +399,7 @@ BOOL WINAPI DrvNextBand(SURFOBJ *so, POINTL *origin) {
     EndRenderPage(pdev);
     bool ok = FlushJobOutput(pdev);
     MeasurePageDrawnFraction(pdev);
+    NoteDrawnFraction(pdev);
     if (origin != nullptr) *origin = {-1, -1};
     return ok ? TRUE : FALSE;
   }
