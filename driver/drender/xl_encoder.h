@@ -20,10 +20,10 @@ enum Tag : uint8_t {
   kUInt16Box = 0xE1, kSInt16Box = 0xE3, kAttrUByte = 0xF8, kDataLength = 0xFA, kDataLengthByte = 0xFB,
 };
 enum Op : uint8_t {
-  kBeginSession = 0x41, kEndSession = 0x42, kBeginPage = 0x43, kEndPage = 0x44, kVendorUnique = 0x46,
+  kPopGS = 0x60, kPushGS = 0x61, kBeginSession = 0x41, kEndSession = 0x42, kBeginPage = 0x43, kEndPage = 0x44, kVendorUnique = 0x46,
   kOpenDataSource = 0x48, kCloseDataSource = 0x49, kExecStream = 0x5E, kRemoveStream = 0x5F,
   kSetBrushSource = 0x63, kSetColorSpace = 0x6A, kSetCursor = 0x6B, kSetCursorRel = 0x6C, kSetFillMode = 0x6E,
-  kSetLineDash = 0x70, kSetPageOrigin = 0x75, kSetPageRotation = 0x76, kSetPageScale = 0x77,
+  kSetLineDash = 0x70, kSetPageDefaultCTM = 0x74, kSetPageOrigin = 0x75, kSetPageRotation = 0x76, kSetPageScale = 0x77,
   kSetPaintTxMode = 0x78, kSetPenSource = 0x79, kSetPenWidth = 0x7A, kSetROP = 0x7B, kSetSourceTxMode = 0x7C,
   kSetClipMode = 0x7F, kSetClipReplace = 0x62, kSetClipIntersect = 0x67, kSetClipRectangle = 0x68,
   kSetClipToPage = 0x69, kSetLineCap = 0x71, kSetLineJoin = 0x72, kCloseSubPath = 0x84, kNewPath = 0x85,

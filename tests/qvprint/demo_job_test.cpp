@@ -302,3 +302,58 @@ TEST(DemoJob, TextPrintsWithSoftFontsSentOnce) {
     EXPECT_EQ(texts[0]->find(171)->value.numbers, (std::vector<double>{'a', 'b', 'a', 'b'}));
   }
 }
+
+// Pages the driver lays out itself: N-up sheets, booklets, collated sets and blank pages left out.
+namespace {
+
+fs::path numbered_pages(int count, int blank_page = 0) {
+  fs::path page = qvtest::root() / ("pages-" + std::to_string(count) + "-" + std::to_string(blank_page) + ".qvp");
+  std::ofstream out(page);
+  out << "qvprint 1\n";
+  for (int i = 1; i <= count; ++i) {
+    out << "page A4 portrait\n";
+    if (i != blank_page) out << "rect 20 20 100 100\ntext 40 60 \"" << i << "\"\n";
+  }
+  return page;
+}
+
+}  // namespace
+
+TEST(DemoJobLayout, TwoUpPutsTwoPagesInTheCellsOfALandscapeSheet) {
+  Job job;
+  ASSERT_TRUE(print_demo(numbered_pages(5), "--nup 2", &job));
+  auto begin = job.all(0x43);
+  ASSERT_EQ(begin.size(), 3u);
+  ASSERT_NE(named(*begin[0], "Orientation"), nullptr);
+  EXPECT_EQ(named(*begin[0], "Orientation")->value.number(), 1);  // landscape
+  std::vector<int> origins_x;
+  std::vector<double> scales;
+  for (const Operation &op : job.operations) {
+    if (op.name() == std::string("SetPageOrigin")) origins_x.push_back(static_cast<int>(named(op, "PageOrigin")->value.number(0)));
+    if (op.name() == std::string("SetPageScale")) scales.push_back(named(op, "PageScale")->value.number(0));
+  }
+  ASSERT_EQ(origins_x.size(), 5u);
+  EXPECT_LT(origins_x[0], origins_x[1]);  // the first page left, the second right
+  EXPECT_EQ(origins_x[0], origins_x[2]);
+  ASSERT_EQ(scales.size(), 5u);
+  EXPECT_GT(scales[0], 0.6);
+  EXPECT_LT(scales[0], 0.75);
+}
+
+TEST(DemoJobLayout, BookletCollatedSetsAndBlankPages) {
+  Job job;
+  ASSERT_TRUE(print_demo(numbered_pages(5), "--booklet on", &job));
+  // two sheets, four sides; the blank cells take no page bytes
+  EXPECT_EQ(job.all(0x43).size(), 4u);
+  EXPECT_EQ(job.all(0x61).size(), 8u);  // PushGS: a cell each
+
+  ASSERT_TRUE(print_demo(numbered_pages(2), "--copies 3 --collate on --set nCopies=3", &job));
+  auto end = job.all(0x44);
+  ASSERT_GE(end.size(), 2u);
+  for (const Operation *op : end) EXPECT_EQ(named(*op, "PageCopies")->value.number(), 1);
+
+  ASSERT_TRUE(print_demo(numbered_pages(3, 2), "--skip-blank-pages on", &job));
+  EXPECT_EQ(job.all(0x43).size(), 2u);
+  ASSERT_TRUE(print_demo(numbered_pages(3, 2), "", &job));
+  EXPECT_EQ(job.all(0x43).size(), 3u);
+}

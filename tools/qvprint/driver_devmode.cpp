@@ -171,6 +171,7 @@ PageDevMode make_page_devmode(const Options &o, const Page &page, const DriverDe
   dm.dmCopies = pub.dmCopies;
   dm.dmDuplex = pub.dmDuplex;
   dm.dmColor = pub.dmColor;
+  dm.dmCollate = pub.dmCollate;
   if (out.driver) SealDriverDevMode(&out.full);
   return out;
 }

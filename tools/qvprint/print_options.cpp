@@ -49,8 +49,14 @@ Result<bool> set(Result<short> r, short &field) {
   return true;
 }
 
-const std::array<OptionRow, 11> &option_table() {
-  static const std::array<OptionRow, 11> rows = {{
+// Options that stand for settings of the private block: each adds its --set pairs.
+Result<bool> add_settings(Options &o, std::initializer_list<std::pair<const char *, std::string>> pairs) {
+  for (const auto &[key, value] : pairs) o.settings.push_back({key, value});
+  return true;
+}
+
+const std::array<OptionRow, 15> &option_table() {
+  static const std::array<OptionRow, 15> rows = {{
       {"-o", [](Options &o, const std::string &v) -> Result<bool> { o.output = v; return true; }},
       {"--printer", [](Options &o, const std::string &v) -> Result<bool> {
          if (v.empty() || v.size() > 200) return Failure{"the printer name must have 1 to 200 characters"};
@@ -78,6 +84,28 @@ const std::array<OptionRow, 11> &option_table() {
          return set(one_of(v, {{"colour", DMCOLOR_COLOR}, {"color", DMCOLOR_COLOR}, {"mono", DMCOLOR_MONOCHROME}},
                            "--colour"),
                     o.colour);
+       }},
+      // N-up kinds 1 to 5 are 2, 4, 6, 9 and 16 pages a sheet
+      {"--nup", [](Options &o, const std::string &v) -> Result<bool> {
+         auto kind = one_of(v, {{"1", 0}, {"2", 1}, {"4", 2}, {"6", 3}, {"9", 4}, {"16", 5}}, "--nup");
+         if (!kind) return Failure{kind.error()};
+         return add_settings(o, {{"bNup", kind.value() ? "1" : "0"}, {"nNup", std::to_string(kind.value())}});
+       }},
+      {"--collate", [](Options &o, const std::string &v) -> Result<bool> {
+         auto on = one_of(v, {{"on", 1}, {"off", 0}}, "--collate");
+         if (!on) return Failure{on.error()};
+         o.collate = on.value() != 0;
+         return add_settings(o, {{"bCollate", std::to_string(on.value())}});
+       }},
+      {"--booklet", [](Options &o, const std::string &v) -> Result<bool> {
+         auto on = one_of(v, {{"on", 3}, {"off", 1}}, "--booklet");
+         if (!on) return Failure{on.error()};
+         return add_settings(o, {{"nDuplex", std::to_string(on.value())}});
+       }},
+      {"--skip-blank-pages", [](Options &o, const std::string &v) -> Result<bool> {
+         auto on = one_of(v, {{"on", 1}, {"off", 0}}, "--skip-blank-pages");
+         if (!on) return Failure{on.error()};
+         return add_settings(o, {{"bStopBlankPaper", std::to_string(on.value())}});
        }},
       // checked here against the block's keys and field sizes, so a bad one stops before the printer is touched
       {"--set", [](Options &o, const std::string &v) -> Result<bool> {
@@ -112,6 +140,10 @@ std::string usage() {
          "  --duplex none|long|short\n"
          "  --colour colour|mono\n"
          "  --title TEXT          the document name (default: the file's name)\n"
+"  --nup 1|2|4|6|9|16     pages on each sheet\n"
+         "  --collate on|off      the driver sends the copies as whole sets\n"
+         "  --booklet on|off      pages folded into a booklet, two on each side\n"
+         "  --skip-blank-pages on|off  pages without anything drawn are left out\n"
          "  --set KEY=VALUE       a setting of the driver's private block by its settings-document key\n"
          "                        (e.g. nColorMode=1, bTonerSave=1, WmkInfo.szWmkStr=DRAFT); repeatable\n"
          "  --root DIR            the platform root (default: $QV_PLATFORM_ROOT, else <build>/qvprint-root)\n"
@@ -177,6 +209,10 @@ DEVMODEW page_devmode(const Options &o, const Page &page) {
   dm.dmCopies = o.copies;
   dm.dmDuplex = o.duplex;
   dm.dmColor = o.colour;
+  if (o.collate) {
+    dm.dmFields |= DM_COLLATE;
+    dm.dmCollate = DMCOLLATE_TRUE;
+  }
   return dm;
 }
 

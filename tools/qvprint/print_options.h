@@ -30,6 +30,7 @@ struct Options {
   short copies = 1;
   short duplex = DMDUP_SIMPLEX;
   short colour = DMCOLOR_COLOR;
+  bool collate = false;                        // --collate: DEVMODE's dmCollate too
   bool colour_given = false;                   // --colour names the private block's colour mode too
   std::vector<Setting> settings;               // in command-line order; a later one wins
   bool help = false;

@@ -17,6 +17,7 @@
 #include "page_geometry.h"
 #include "printer_info.h"
 #include "render_job.h"
+#include "record/page_recording.h"
 #include "user_key.h"
 
 namespace qv::render {
@@ -260,6 +261,7 @@ BOOL WINAPI DrvResetPDEV(DHPDEV oldPdev, DHPDEV newPdev) {
   to->bStreamOpened = from->bStreamOpened;
   // The stream writers' page state goes on with the job (tray and duplex already sent, side counter).
   JobOf(to).xl.page = JobOf(from).xl.page;
+  CarryOverRecordingState(from, to);
   ApplyUserOutputMethod(to);
   return TRUE;
 }

@@ -22,6 +22,7 @@
 #include "xl_path.h"
 #include "draw/drawn_area.h"
 #include "model/model_lookups.h"
+#include "record/page_recording.h"
 
 namespace qv::render {
 namespace {
@@ -80,6 +81,12 @@ void FillPageClipInputs(RenderPDEV *pdev) {
   in.fit_percent = 100;  // the layout's fit percentage comes with page recording
   in.output_as_page = model == nullptr || IsOutputAsDocumentPaper(model, b);
   in.poster = b.bNup && b.nNup >= 7 && b.nNup <= 9;
+  // Replay places recorded pages upright in their cells: the clip keeps the page's own orientation.
+  if (pdev->bRecording) {
+    in.relayout = in.relayout || in.booklet || in.nup_kind != 0;
+    in.nup_kind = 0;
+    in.booklet = false;
+  }
   const PageGeometry &g = pdev->geometry;
   in.paper_width = g.paperWidthPx;
   in.paper_height = g.paperHeightPx;
@@ -100,10 +107,13 @@ void ResetPageGraphics(RenderPDEV *pdev) {
   job.xl.gs.ink_marks = 0;
   ResetPageDrawState(job.draw);
   FillPageClipInputs(pdev);
-  // The application draws on the printable area: its origin is the printable area's corner.
-  job.xl.page.origin_x = static_cast<int16_t>(pdev->geometry.leftMarginPx);
-  job.xl.page.origin_y = static_cast<int16_t>(pdev->geometry.topMarginPx);
-  XLSetPageOrigin(job.xl);
+  // The application draws on the printable area: its origin is the printable area's corner. A recorded
+  // page gets its place on the sheet when it is replayed.
+  if (!pdev->bRecording) {
+    job.xl.page.origin_x = static_cast<int16_t>(pdev->geometry.leftMarginPx);
+    job.xl.page.origin_y = static_cast<int16_t>(pdev->geometry.topMarginPx);
+    XLSetPageOrigin(job.xl);
+  }
   // The reset at the end of the previous page left the flag set: every page writes its own clip.
   job.xl.gs.page_clip_done = 0;
   XLClipToPrintableArea(job.xl);
@@ -190,7 +200,10 @@ bool JobNeedsRecording(const RenderPDEV *pdev) {
   const OEMDEV &b = pdev->pDevMode->devmode.block;
   if (b.bStopBlankPaper) return true;
   if (b.bNup && b.nNup >= 7 && b.nNup <= 9) return true;
-  return false;
+  const ModelInfo *model = Model();
+  if (EffectiveNupKind(b) != 0 || (model != nullptr && IsDriverBooklet(model, b))) return true;
+  // Collated copies the driver makes: the pages are sent once per set.
+  return b.bCollate && b.nCopies > 1;
 }
 
 bool UpdateJobState(RenderPDEV *pdev, JobStateMode mode) {
@@ -226,6 +239,7 @@ bool UpdateJobState(RenderPDEV *pdev, JobStateMode mode) {
     job.xl.begin_page_table = tables != nullptr ? &tables->begin_page : nullptr;
   }
   if (mode == kJobStateDisable) {
+    EndRecording(pdev);  // a job that never ended leaves no stores behind
     pdev->bOutputSuppressed = 0;
     pdev->bReplayCancelled = 0;
     job.xl.begin_page_table = nullptr;
@@ -242,29 +256,40 @@ void ResetGraphicsState(RenderPDEV *pdev) {
 }
 
 void BeginRenderJob(RenderPDEV *pdev) {
-  // Pages the driver would re-lay out are framed directly: recording comes with the page store's users.
   pdev->bRecording = 0;
-  pdev->bSelfContained = JobNeedsRecording(pdev) ? 1 : 0;
+  bool record = JobNeedsRecording(pdev);
+  pdev->bSelfContained = record ? 1 : 0;
   if (pdev->bStreamOpened) return;
   pdev->wForcedPageCopies = 0;
   WritePjlJobHeader(pdev);
   XLOpenJobSession(JobOf(pdev).xl);
   pdev->bStreamOpened = 1;
+  // Without its stores the job cannot be laid out: it fails rather than print the pages as they come.
+  if (record && !BeginRecording(pdev)) JobOf(pdev).out.flags |= kOutWriteFailed;
 }
 
 void BeginRenderPage(RenderPDEV *pdev) {
   pdev->bPageHasMarks = 0;
-  BeginXlPageFromSettings(pdev);
+  if (pdev->bRecording) {
+    BeginRecordedPage(pdev);
+  } else {
+    BeginXlPageFromSettings(pdev);
+  }
   pdev->bSheetBegun = 1;
   ResetPageGraphics(pdev);
 }
 
 void EndRenderPage(RenderPDEV *pdev) {
-  EndXlPageWithCopies(pdev);
+  RenderJob &job = JobOf(pdev);
+  if (pdev->bRecording) {
+    CloseRecordedPage(pdev);
+    if (job.recording.failed) job.out.flags |= kOutWriteFailed;
+  } else {
+    EndXlPageWithCopies(pdev);
+  }
   ResetGraphicsState(pdev);
   pdev->bSheetBegun = 0;
   pdev->bSettingsChanged = 0;
-  RenderJob &job = JobOf(pdev);
   job.out.flags = (job.out.flags & ~kOutPageBegun) | kOutPageEnded;
   SyncOutputState(pdev);
 }
@@ -272,6 +297,10 @@ void EndRenderPage(RenderPDEV *pdev) {
 void EndRenderJob(RenderPDEV *pdev) {
   RenderJob &job = JobOf(pdev);
   if (job.out.flags & kOutPageBegun) EndRenderPage(pdev);
+  if (pdev->bRecording || job.recording.pages != nullptr) {
+    if (!pdev->bReplayCancelled && !ReplayRecordedPages(pdev)) job.out.flags |= kOutWriteFailed;
+    EndRecording(pdev);
+  }
   // The printer keeps soft fonts for the session only; the next job starts with an empty list.
   DiscardDownloadedFonts(job.xl, job.text.fonts);
   BeginTextJob(job.text);
@@ -324,6 +353,7 @@ BOOL WINAPI DrvSendPage(SURFOBJ *so) {
     EndRenderPage(pdev);
     ok = FlushJobOutput(pdev);
     MeasurePageDrawnFraction(pdev);
+    NoteDrawnFraction(pdev);
   }
   return ok ? TRUE : FALSE;
 }
@@ -369,6 +399,7 @@ BOOL WINAPI DrvNextBand(SURFOBJ *so, POINTL *origin) {
     EndRenderPage(pdev);
     bool ok = FlushJobOutput(pdev);
     MeasurePageDrawnFraction(pdev);
+    NoteDrawnFraction(pdev);
     if (origin != nullptr) *origin = {-1, -1};
     return ok ? TRUE : FALSE;
   }

@@ -3,6 +3,7 @@
 
 #include "draw/draw_state.h"
 #include "image/image_output.h"
+#include "record/page_recording.h"
 #include "render_pdev.h"
 #include "spooler_output.h"
 #include "text/text_output.h"
@@ -17,6 +18,7 @@ struct RenderJob {
   DrawState draw;
   TextJobState text;
   JpegLibrary jpeg;  // loaded at the job's first JPEG image
+  RecordingState recording;
 };
 
 // The job state of a checked record (created with the record).

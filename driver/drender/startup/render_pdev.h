@@ -114,7 +114,9 @@ struct RenderPDEV {
   BYTE abCustomPaperData[kCustomPaperDataSize];                        // printer data "CustomPaperData"
   BYTE area20184[23296 - 20184];
   WORD wSheetCells;
-  BYTE area23298[23564 - 23298];
+  BYTE area23298[23544 - 23298];
+  LONG nPageRecords;  // the UI driver reads the stored page count here
+  BYTE area23548[23564 - 23548];
   LONG nSideCounter;
   BYTE area23568[23670 - 23568];
   CHAR szDriverJobId[27];
@@ -148,7 +150,7 @@ static_assert(offsetof(RenderPDEV, referenceGeometry) == 14124);
 static_assert(offsetof(RenderPDEV, referenceGeometry) + offsetof(PageGeometry, printableWidthPx) == 14148);
 static_assert(offsetof(RenderPDEV, aBands) == 14180 && offsetof(RenderPDEV, area20184) == 20184);
 static_assert(offsetof(RenderPDEV, wSheetCells) == 23296);
-static_assert(offsetof(RenderPDEV, nSideCounter) == 23564);
+static_assert(offsetof(RenderPDEV, nPageRecords) == 23544 && offsetof(RenderPDEV, nSideCounter) == 23564);
 static_assert(offsetof(RenderPDEV, szDriverJobId) == 23670);
 static_assert(offsetof(RenderPDEV, bOutputSuppressed) == 23704);
 static_assert(offsetof(RenderPDEV, hOverlayForm) == 23712);

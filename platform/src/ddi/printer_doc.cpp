@@ -100,7 +100,12 @@ QVAPI int WINAPI EndDoc(HDC hdc) {
     qv::ddi::LockedSurface so(*d);
     if (auto end = d->entry<PFN_DrvEndDoc>(INDEX_DrvEndDoc)) ok = end(so.get(), 0);
   }
-  ok = EndDocPrinter(d->printer) && ok;
+  // A driver that could not finish the document must not have it delivered short.
+  if (ok) {
+    ok = EndDocPrinter(d->printer);
+  } else {
+    AbortPrinter(d->printer);
+  }
   d->in_doc = false;
   d->event(DOCUMENTEVENT_ENDDOCPOST);
   return ok ? 1 : SP_ERROR;

@@ -80,6 +80,21 @@ TEST_F(PrinterDc, DocumentDrivesTheDriverInWindowsOrder) {
   EXPECT_EQ(spltest::read_file(out_), "<doc><page></page><page></page></doc>");
 }
 
+TEST_F(PrinterDc, AFailedDriverEndDocAbortsTheJobAndKeepsTheOldOutput) {
+  configure("failenddoc 1\n");
+  std::ofstream(out_) << "old";
+  HDC dc = create();
+  ASSERT_NE(dc, nullptr) << GetLastError();
+  DOCINFOW di{sizeof(di), u"Short", nullptr, nullptr, 0};
+  ASSERT_GT(StartDocW(dc, &di), 0);
+  EXPECT_GT(StartPage(dc), 0);
+  EXPECT_GT(EndPage(dc), 0);
+  EXPECT_EQ(EndDoc(dc), SP_ERROR);
+  EXPECT_TRUE(DeleteDC(dc));
+  configure("");
+  EXPECT_EQ(spltest::read_file(out_), "old");
+}
+
 TEST_F(PrinterDc, AbortedAndUnfinishedDocumentsEndAsAborts) {
   HDC dc = create();
   ASSERT_NE(dc, nullptr) << GetLastError();

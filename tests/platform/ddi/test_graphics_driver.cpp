@@ -146,10 +146,11 @@ BOOL WINAPI SendPage(SURFOBJ *so) {
   return TRUE;
 }
 
+// "failenddoc 1" in ddi-driver.cfg makes DrvEndDoc report a failure.
 BOOL WINAPI EndDoc(SURFOBJ *so, FLONG fl) {
   log("DrvEndDoc " + std::to_string(fl));
   write(pdev_of(so), "</doc>");
-  return TRUE;
+  return setting("failenddoc") ? FALSE : TRUE;
 }
 
 ULONG WINAPI Escape(SURFOBJ *, ULONG esc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut) {

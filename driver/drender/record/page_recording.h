@@ -1,0 +1,60 @@
+// Page recording and sheet replay. A job whose pages the driver rearranges (N-up and booklet sheets,
+// driver-made collated copies, blank-page removal) writes each page's body into the current page store
+// instead of the spooler; the closed page moves to the job page store with a snapshot of its settings. At the
+// job's end the pages are replayed as sheets: each sheet is begun with its first page's settings, every page is
+// placed in its cell and its bytes copied, and the sheet is ended with the copy count.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "page_store.h"
+#include "record/page_settings.h"
+#include "render_pdev.h"
+#include "xl_sink.h"
+
+namespace qv::render {
+
+// Writes into a page store at its end; remembers a failed write.
+class PageStoreSink final : public ByteSink {
+ public:
+  void append(std::span<const uint8_t> bytes) override;
+  PageStore *store = nullptr;
+  bool failed = false;
+};
+
+struct RecordingState {
+  PageStore *current = nullptr;  // the page being recorded
+  PageStore *pages = nullptr;    // every closed page, one after the other
+  std::vector<PageRecord> records;
+  PageSettings settings{};       // of the page being drawn
+  PageStoreSink sink;
+  bool failed = false;           // a page could not be stored: the job must not be delivered short
+  bool last_stored = false;      // the page just closed went into the store
+};
+
+// At the job's start: creates both stores. False (and the job marked failed) when they cannot be had.
+bool BeginRecording(RenderPDEV *pdev);
+// At a recorded page's start: the settings snapshot, the stream writers' bytes go to the page store.
+void BeginRecordedPage(RenderPDEV *pdev);
+// At its end: the page stored (or dropped when blank-page removal is on and nothing was drawn).
+void CloseRecordedPage(RenderPDEV *pdev);
+// After the page's drawn share was measured: it goes into the stored page's settings.
+void NoteDrawnFraction(RenderPDEV *pdev);
+// At the job's end: the sheets to the spooler, then both stores freed. False when a page could not be read.
+bool ReplayRecordedPages(RenderPDEV *pdev);
+void EndRecording(RenderPDEV *pdev);
+// A device-record reset in the middle of a job: the stores and stored pages move to the new record.
+void CarryOverRecordingState(RenderPDEV *from, RenderPDEV *to);
+
+// Copies and sets of a replay: C copies of each page in S sets.
+struct ReplayCopies {
+  int copies_per_page = 1;
+  int sets = 1;
+};
+ReplayCopies ComputeReplayCopies(int copies, bool collate, bool printer_collates);
+
+}  // namespace qv::render

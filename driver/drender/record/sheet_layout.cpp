@@ -1,0 +1,129 @@
+// The tables are indexed by row; every division is guarded so a paper or cell without size never faults.
+#include "record/sheet_layout.h"
+
+#include <algorithm>
+
+namespace qv::render {
+namespace {
+
+constexpr std::array<NupRow, 7> kRows = {{
+    {1, 1, 2, 1, 1, 1, 1},
+    {2, 2, 1, 2, 1, 1, 2},
+    {4, 1, 2, 2, 2, 2, 2},
+    {6, 2, 1, 3, 2, 2, 3},
+    {9, 1, 2, 3, 3, 3, 3},
+    {16, 1, 2, 4, 4, 4, 4},
+    {2, 2, 1, 2, 1, 1, 2},
+}};
+
+// Ratio a/b in millionths, 64-bit; 1.0 when b is not positive.
+LONG Ratio(int64_t a, int64_t b) {
+  if (b <= 0 || a < 0) return 1000000;
+  return static_cast<LONG>(std::min<int64_t>(a * 1000000 / b, 0x7FFFFFFF));
+}
+
+LONG ScaleBy(LONG value, LONG millionths) { return static_cast<LONG>(int64_t{value} * millionths / 1000000); }
+
+int OrderTwo(int layout, int i) { return (layout == 1 || layout == 3) ? 1 - i : i; }
+
+// Columns-first orders (layout 5), mirrored rows (6), mirrored columns-first (7) for a c x r grid.
+int GridOrder(int layout, int columns, int rows, int i) {
+  switch (layout) {
+    case 5: return (i % rows) * columns + i / rows;
+    case 6: return (i / columns) * columns + (columns - 1 - i % columns);
+    case 7: return (i % rows) * columns + (columns - 1 - i / rows);
+    default: return i;
+  }
+}
+
+}  // namespace
+
+int GetNupRowIndex(int kind, bool booklet) {
+  if (booklet) return kBookletRow;
+  return kind >= 0 && kind < kBookletRow ? kind : kind == kBookletRow ? kBookletRow : 0;
+}
+
+const NupRow &GetNupRow(int kind, bool booklet) { return kRows[static_cast<size_t>(GetNupRowIndex(kind, booklet))]; }
+
+int SheetOrientationFor(int row, int orientation) {
+  const NupRow &r = kRows[static_cast<size_t>(std::clamp(row, 0, kBookletRow))];
+  return orientation == 2 ? r.sheet_for_landscape : r.sheet_for_portrait;
+}
+
+int CellOfPage(int row, int page_layout, bool landscape_sheet, int index) {
+  row = std::clamp(row, 0, kBookletRow);
+  const NupRow &r = kRows[static_cast<size_t>(row)];
+  index = ((index % r.pages) + r.pages) % r.pages;
+  if (row == 1 || row == kBookletRow) return OrderTwo(page_layout, index);
+  if (row == 0) return 0;
+  int columns = landscape_sheet ? r.columns_landscape : r.columns_portrait;
+  int rows = landscape_sheet ? r.rows_landscape : r.rows_portrait;
+  return GridOrder(page_layout, columns, rows, index);
+}
+
+CellGrid ComputeCellGrid(int row, int sheet_orientation, const SheetExtent &sheet, const SheetExtent &page) {
+  row = std::clamp(row, 0, kBookletRow);
+  const NupRow &r = kRows[static_cast<size_t>(row)];
+  bool landscape = sheet_orientation == 2;
+  CellGrid g;
+  g.columns = landscape ? r.columns_landscape : r.columns_portrait;
+  g.rows = landscape ? r.rows_landscape : r.rows_portrait;
+  LONG right = std::max<LONG>(0, sheet.width - sheet.printable_width - sheet.left);
+  LONG bottom = std::max<LONG>(0, sheet.height - sheet.printable_height - sheet.top);
+  g.cell_width = std::max<LONG>(0, sheet.width - 2 * std::max(right, sheet.left)) / g.columns;
+  g.cell_height = std::max<LONG>(0, sheet.height - 2 * std::max(bottom, sheet.top)) / g.rows;
+  // The page's printable area is what was drawn: it is fitted whole into the cell.
+  LONG pw = page.printable_width > 0 ? page.printable_width : page.width;
+  LONG ph = page.printable_height > 0 ? page.printable_height : page.height;
+  if (pw > 0 && ph > 0 && g.cell_width > 0 && g.cell_height > 0)
+    g.scale = std::min(Ratio(g.cell_width, pw), Ratio(g.cell_height, ph));
+  g.scaled_width = ScaleBy(pw, g.scale);
+  g.scaled_height = ScaleBy(ph, g.scale);
+  g.centre_x = (g.cell_width - g.scaled_width) / 2;
+  g.centre_y = (g.cell_height - g.scaled_height) / 2;
+  LONG left = std::max(right, sheet.left), top = std::max(bottom, sheet.top);
+  for (int i = 0; i < 16; ++i) {
+    g.origins[static_cast<size_t>(i)] = {left + g.cell_width * (i % g.columns),
+                                         top + g.cell_height * ((i / g.columns) % g.rows)};
+  }
+  return g;
+}
+
+CellPlacement PlacePageInCell(const CellGrid &grid, int row, int page_layout, int sheet_orientation, int cell_counter,
+                              bool turn_180) {
+  CellPlacement p;
+  int cell = CellOfPage(row, page_layout, sheet_orientation == 2, cell_counter);
+  const POINT &o = grid.origins[static_cast<size_t>(std::clamp(cell, 0, 15))];
+  p.origin_x = o.x + grid.centre_x;
+  p.origin_y = o.y + grid.centre_y;
+  if (turn_180) {
+    p.rotation = 180;
+    p.rotate_origin_x = grid.scaled_width;
+    p.rotate_origin_y = grid.scaled_height;
+  }
+  p.scale = grid.scale;
+  return p;
+}
+
+LONG ComputeFitScale(const SheetExtent &out, const SheetExtent &page) {
+  if (out.printable_width <= 0 || out.printable_height <= 0 || page.printable_width <= 0 ||
+      page.printable_height <= 0)
+    return 1000000;
+  return std::min(Ratio(out.printable_width, page.printable_width), Ratio(out.printable_height, page.printable_height));
+}
+
+LONG ZoomScale(int percent) { return percent > 0 ? static_cast<LONG>(int64_t{percent} * 10000) : 1000000; }
+
+void ImposeBookletOrder(int count, int booklet_order, int *slots) {
+  for (int s = 0; s < count / 4; ++s) {
+    int first = 2 * s, second = 2 * s + 1, last = count - 1 - 2 * s, before_last = count - 2 - 2 * s;
+    int *out = slots + 4 * s;
+    if (booklet_order == 2 || booklet_order == 4) {
+      out[0] = first, out[1] = last, out[2] = before_last, out[3] = second;
+    } else {
+      out[0] = last, out[1] = first, out[2] = second, out[3] = before_last;
+    }
+  }
+}
+
+}  // namespace qv::render

@@ -1,0 +1,66 @@
+// Where a recorded page lands on its sheet: the N-up and booklet cell grid, the order pages fill it, the scale
+// that fits a page into its cell, and the page-coordinate operators that put it there. Pure arithmetic on
+// device pixels; scales in millionths.
+#pragma once
+
+#include <windows.h>
+
+#include <array>
+#include <cstdint>
+
+namespace qv::render {
+
+inline constexpr int kBookletRow = 6;
+
+struct NupRow {
+  int pages;
+  int sheet_for_portrait, sheet_for_landscape;  // 1 portrait, 2 landscape
+  int columns_landscape, rows_landscape, columns_portrait, rows_portrait;
+};
+
+// The table row of an N-up kind (0 for kinds outside the table); booklets take the booklet row.
+const NupRow &GetNupRow(int kind, bool booklet);
+int GetNupRowIndex(int kind, bool booklet);
+// The sheet orientation of a document page of `orientation` on that row.
+int SheetOrientationFor(int row, int orientation);
+// Cell number of the page at `index` (0-based) on its sheet.
+int CellOfPage(int row, int page_layout, bool landscape_sheet, int index);
+
+// The paper in pixels for one orientation: its size, printable size and top-left margins.
+struct SheetExtent {
+  LONG width = 0, height = 0, printable_width = 0, printable_height = 0, left = 0, top = 0;
+};
+
+struct CellGrid {
+  int columns = 1, rows = 1;
+  LONG cell_width = 0, cell_height = 0;
+  LONG scale = 1000000;  // page to cell
+  LONG scaled_width = 0, scaled_height = 0;
+  LONG centre_x = 0, centre_y = 0;
+  std::array<POINT, 16> origins{};
+};
+
+// `sheet` is the printed paper in the sheet's orientation, `page` the document page in its own orientation.
+// A sheet or page without size gives scale 1.0 (nothing divides by zero).
+CellGrid ComputeCellGrid(int row, int sheet_orientation, const SheetExtent &sheet, const SheetExtent &page);
+
+// The page coordinates of one cell: origin, optional rotation, then scale.
+struct CellPlacement {
+  LONG origin_x = 0, origin_y = 0;
+  int rotation = 0;  // 0, 90, -90 or 180; a rotation comes with its own origin
+  LONG rotate_origin_x = 0, rotate_origin_y = 0;
+  LONG scale = 1000000;
+};
+CellPlacement PlacePageInCell(const CellGrid &grid, int row, int page_layout, int sheet_orientation, int cell_counter,
+                              bool turn_180);
+
+// The zoom of a plain page: the fit of the page's printable area to the printed paper's, or nScale percent.
+// Zero sizes or a zero percentage give 1.0.
+LONG ComputeFitScale(const SheetExtent &out, const SheetExtent &page);
+LONG ZoomScale(int percent);
+
+// Booklet imposition of `count` (a multiple of 4) slots: for each sheet its front (left, right) and back
+// (left, right) as indexes into the page list.
+void ImposeBookletOrder(int count, int booklet_order, int *slots);
+
+}  // namespace qv::render

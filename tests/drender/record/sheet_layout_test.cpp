@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "oemdev_block.h"
+#include "record/page_recording.h"
+#include "record/page_settings.h"
+#include "record/sheet_layout.h"
+
+namespace qv::render {
+namespace {
+
+TEST(SheetLayout, RowsOrdersAndOrientations) {
+  struct Case {
+    int kind, layout;
+    bool landscape_sheet;
+    std::vector<int> cells;
+  } cases[] = {
+      {1, 0, true, {0, 1}},
+      {1, 1, true, {1, 0}},
+      {2, 5, false, {0, 2, 1, 3}},
+      {2, 7, false, {1, 3, 0, 2}},  // the first page top right, the second below it
+      {3, 7, false, {1, 3, 5, 0, 2, 4}},
+      {3, 7, true, {2, 5, 1, 4, 0, 3}},
+      {3, 6, true, {2, 1, 0, 5, 4, 3}},
+      {4, 5, false, {0, 3, 6, 1, 4, 7, 2, 5, 8}},
+      {5, 7, false, {3, 7, 11, 15, 2, 6, 10, 14, 1, 5, 9, 13, 0, 4, 8, 12}},
+      {6, 1, true, {1, 0}},  // kind 6 is laid out as the booklet row
+  };
+  for (const Case &c : cases) {
+    int row = GetNupRowIndex(c.kind, false);
+    for (size_t i = 0; i < c.cells.size(); ++i)
+      EXPECT_EQ(CellOfPage(row, c.layout, c.landscape_sheet, static_cast<int>(i)), c.cells[i])
+          << "kind " << c.kind << " layout " << c.layout << " page " << i;
+  }
+  EXPECT_EQ(GetNupRowIndex(12, false), 0);  // outside the table: no N-up
+  EXPECT_EQ(GetNupRowIndex(0, true), kBookletRow);
+  EXPECT_EQ(SheetOrientationFor(1, 1), 2);  // 2-up portrait document: landscape sheet
+  EXPECT_EQ(SheetOrientationFor(2, 1), 1);
+  EXPECT_EQ(SheetOrientationFor(3, 2), 1);
+}
+
+TEST(SheetLayout, TwoUpGridFitsAPortraitPageInEachHalf) {
+  // A4 at 600 dpi: 7016 x 4961 landscape sheet, margins of 99 pixels.
+  SheetExtent sheet{7016, 4961, 6818, 4763, 99, 99};
+  SheetExtent page{4961, 7016, 4763, 6818, 99, 99};
+  CellGrid g = ComputeCellGrid(1, 2, sheet, page);
+  EXPECT_EQ(g.columns, 2);
+  EXPECT_EQ(g.rows, 1);
+  EXPECT_EQ(g.cell_width, (7016 - 198) / 2);
+  EXPECT_EQ(g.cell_height, 4961 - 198);
+  EXPECT_LE(g.scaled_width, g.cell_width);
+  EXPECT_LE(g.scaled_height, g.cell_height);
+  EXPECT_EQ(g.origins[1].x, 99 + g.cell_width);
+  CellPlacement second = PlacePageInCell(g, 1, 0, 2, 1, false);
+  EXPECT_EQ(second.origin_x, 99 + g.cell_width + g.centre_x);
+  EXPECT_EQ(second.rotation, 0);
+  CellPlacement turned = PlacePageInCell(g, 1, 0, 2, 0, true);
+  EXPECT_EQ(turned.rotation, 180);
+}
+
+TEST(SheetLayout, ZeroSizesAndZeroZoomDoNotDivide) {
+  SheetExtent none{};
+  CellGrid g = ComputeCellGrid(2, 1, none, none);
+  EXPECT_EQ(g.scale, 1000000);
+  EXPECT_EQ(ComputeFitScale(none, none), 1000000);
+  EXPECT_EQ(ZoomScale(0), 1000000);
+  EXPECT_EQ(ZoomScale(50), 500000);
+  SheetExtent big{30000, 30000, 30000, 30000, 0, 0};
+  EXPECT_GT(ComputeFitScale(big, SheetExtent{10, 10, 1, 1, 0, 0}), 0);  // products in 64 bits
+}
+
+TEST(SheetLayout, FivePageBookletIsPaddedToTwoSheets) {
+  int slots[8];
+  ImposeBookletOrder(8, 1, slots);
+  // (8 blank, 1), (2, 7 blank), (6 blank, 3), (4, 5) as 0-based page indexes
+  EXPECT_EQ(std::vector<int>(slots, slots + 8), (std::vector<int>{7, 0, 1, 6, 5, 2, 3, 4}));
+  ImposeBookletOrder(8, 2, slots);
+  EXPECT_EQ(std::vector<int>(slots, slots + 4), (std::vector<int>{0, 7, 6, 1}));
+}
+
+TEST(SheetLayout, CopiesAndSets) {
+  EXPECT_EQ(ComputeReplayCopies(3, true, false).sets, 3);
+  EXPECT_EQ(ComputeReplayCopies(3, true, false).copies_per_page, 1);
+  EXPECT_EQ(ComputeReplayCopies(3, true, true).sets, 1);  // the printer collates
+  EXPECT_EQ(ComputeReplayCopies(3, false, false).copies_per_page, 3);
+  EXPECT_EQ(ComputeReplayCopies(0, false, false).copies_per_page, 1);
+}
+
+TEST(PageSettingsRecord, RoundTripAndTheNewSheetRule) {
+  OEMDEV b = GetOEMDevTemplate();
+  b.nPaperSize = 9;
+  b.nOrientation = 2;
+  b.bNup = 1;
+  b.nNup = 2;
+  b.nBindingUp = 12;
+  b.nPageStampStartNum = 7;
+  PageSettings s{};
+  s.drawnFraction = 0.25f;
+  CapturePageSettings(b, true, &s);
+  EXPECT_EQ(s.head.nPaperSize, 9);
+  EXPECT_EQ(s.streamOpened, 1);
+  EXPECT_EQ(s.tabMark, 255);
+  EXPECT_FLOAT_EQ(s.drawnFraction, 0.25f);
+  OEMDEV back = GetOEMDevTemplate();
+  ApplyPageSettings(back, s);
+  EXPECT_EQ(back.nOrientation, 2);
+  EXPECT_EQ(back.nNup, 2);
+  EXPECT_EQ(back.nBindingUp, 12);
+  EXPECT_EQ(back.nPageStampStartNum, 7);
+
+  struct Case {
+    int binding_a, binding_b;
+    bool differ;
+  } bindings[] = {{1, 3, false}, {1, 2, true}, {4, 6, false}, {5, 7, false}, {8, 9, true}};
+  for (const Case &c : bindings) {
+    OEMDEV p = b, q = b;
+    p.nBinding = static_cast<BYTE>(c.binding_a);
+    q.nBinding = static_cast<BYTE>(c.binding_b);
+    EXPECT_EQ(SheetSettingsDiffer(p, q), c.differ) << c.binding_a << " " << c.binding_b;
+  }
+  OEMDEV p = b, q = b;
+  q.nMediaType = 256;
+  EXPECT_FALSE(SheetSettingsDiffer(p, q));
+  q.nMediaType = static_cast<SHORT>(p.nMediaType + 1 == 256 ? 257 : p.nMediaType + 1);
+  EXPECT_TRUE(SheetSettingsDiffer(p, q));
+  p.nPageLayout = 4, q = p, q.nPageLayout = 5;
+  EXPECT_TRUE(LayoutSettingsDiffer(p, q));
+  p.nPageLayout = 0, q = p, q.nPageLayout = 2;
+  EXPECT_FALSE(LayoutSettingsDiffer(p, q));
+}
+
+}  // namespace
+}  // namespace qv::render
