@@ -309,16 +309,17 @@ TEST(DemoJob, ListedFacesPrintWithResidentFonts) {
   fs::path page = qvtest::root() / "resident.qvp";
   std::ofstream(page) << "qvprint 1\npage\nfont \"Arial\" 12\ntext 20 20 \"ab\u00e9\"\n"
                          "font \"Times New Roman\" 12 italic\ntext 20 60 \"ab\"\nfont \"Arial\" 12 bold\n"
-                         "text 20 80 \"ab\"\n";
+                         "text 20 80 \"ab\"\nfont \"Courier\" 12\ntext 20 100 \"ab\"\n";
   Job job;
   ASSERT_TRUE(print_demo(page, "", &job));
   EXPECT_TRUE(job.all(0x4F).empty());
   auto fonts = job.all(0x6F), texts = job.all(0xA8);
-  ASSERT_EQ(fonts.size(), 3u);
-  ASSERT_EQ(texts.size(), 3u);
+  ASSERT_EQ(fonts.size(), 4u);
+  ASSERT_EQ(texts.size(), 4u);
   EXPECT_EQ(fonts[0]->find(168)->value.text(), "Arial           ");
   EXPECT_EQ(fonts[1]->find(168)->value.text(), "TimesNewRmnIt   ");
   EXPECT_EQ(fonts[2]->find(168)->value.text(), "ArialBd         ");
+  EXPECT_EQ(fonts[3]->find(168)->value.text(), "Courier         ");
   EXPECT_EQ(fonts[0]->find(170)->value.number(), 629);
   EXPECT_GT(fonts[0]->find(166)->value.number(), 40);
   EXPECT_EQ(texts[0]->find(171)->value.numbers, (std::vector<double>{'a', 'b', 0xE9}));
