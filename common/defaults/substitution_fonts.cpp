@@ -59,6 +59,10 @@ namespace {
 
 constexpr size_t kMaxSubstitutions = 27;
 
+BYTE DeviceFontNumberOf(SHORT resource_id) {
+  return resource_id < 1 ? 0 : static_cast<BYTE>(((resource_id - 1) / 4 + 1) & 0xFF);
+}
+
 // A device font's name as the model writes it: the library's UTF-16 name in the ANSI code page.
 std::string AnsiFontName(const XLFontEntry &font) {
   const auto *wide = reinterpret_cast<const WCHAR *>(font.szName);
@@ -94,7 +98,9 @@ BOOL LoadSubstitutionFonts(LPCWSTR ownModulePath, VmdFile *file, LPCWSTR fontLib
       if (lstrcmpiA(AnsiFontName(font).c_str(), device) != 0) continue;
       std::strncpy(b.SubTTFontName[kept], face, sizeof b.SubTTFontName[kept] - 1);
       std::strncpy(b.SubPrnFontName[kept], device, sizeof b.SubPrnFontName[kept] - 1);
-      b.bySubPrnFontIndex[kept] = static_cast<BYTE>(font.nResourceId & 0xFF);
+      // The render core takes the index as the font's number (its group of four faces), as the built-in
+      // list has it: the first resource id of the group would name a font four times as far on.
+      b.bySubPrnFontIndex[kept] = DeviceFontNumberOf(font.nResourceId);
       b.SubTTFontNameNumber[kept] = SubTTFontNameNumberOf(b.SubTTFontName[kept]);
       ++kept;
       return;

@@ -282,7 +282,7 @@ TEST(DemoJob, TextPrintsWithSoftFontsSentOnce) {
   fs::path page = qvtest::root() / "text.qvp";
   std::ofstream(page) << "qvprint 1\npage\nfont \"Arial\" 12\ntext 20 20 \"abab\"\ntext 20 40 \"baba\"\n"
                          "font \"Times New Roman\" 12 italic\ntext 20 60 \"ab\"\n";
-  for (const char *options : {"", "--set nTTFont=1", "--set nFontDownLoad=2"}) {
+  for (const char *options : {"--set nTTFont=1", "--set nTTFont=1 --set nFontDownLoad=2"}) {
     SCOPED_TRACE(options);
     Job job;
     ASSERT_TRUE(print_demo(page, options, &job));
@@ -356,4 +356,26 @@ TEST(DemoJobLayout, BookletCollatedSetsAndBlankPages) {
   EXPECT_EQ(job.all(0x43).size(), 2u);
   ASSERT_TRUE(print_demo(numbered_pages(3, 2), "", &job));
   EXPECT_EQ(job.all(0x43).size(), 3u);
+}
+
+// By default the model's substitution list sends Arial and Times New Roman to the printer's own fonts: no
+// soft font, SetFont with the resident face for the weight and slant, code page 1252 bytes.
+TEST(DemoJob, ListedFacesPrintWithResidentFonts) {
+  fs::path page = qvtest::root() / "resident.qvp";
+  std::ofstream(page) << "qvprint 1\npage\nfont \"Arial\" 12\ntext 20 20 \"ab\u00e9\"\n"
+                         "font \"Times New Roman\" 12 italic\ntext 20 60 \"ab\"\nfont \"Arial\" 12 bold\n"
+                         "text 20 80 \"ab\"\nfont \"Courier\" 12\ntext 20 100 \"ab\"\n";
+  Job job;
+  ASSERT_TRUE(print_demo(page, "", &job));
+  EXPECT_TRUE(job.all(0x4F).empty());
+  auto fonts = job.all(0x6F), texts = job.all(0xA8);
+  ASSERT_EQ(fonts.size(), 4u);
+  ASSERT_EQ(texts.size(), 4u);
+  EXPECT_EQ(fonts[0]->find(168)->value.text(), "Arial           ");
+  EXPECT_EQ(fonts[1]->find(168)->value.text(), "TimesNewRmnIt   ");
+  EXPECT_EQ(fonts[2]->find(168)->value.text(), "ArialBd         ");
+  EXPECT_EQ(fonts[3]->find(168)->value.text(), "Courier         ");
+  EXPECT_EQ(fonts[0]->find(170)->value.number(), 629);
+  EXPECT_GT(fonts[0]->find(166)->value.number(), 40);
+  EXPECT_EQ(texts[0]->find(171)->value.numbers, (std::vector<double>{'a', 'b', 0xE9}));
 }

@@ -151,6 +151,8 @@ bool InitDeviceRecord(RenderPDEV *pdev, LPCWSTR printerName, LPCWSTR port, HANDL
   std::u16string font_module = DriverFolder(printer) + u"QVPDRJ1F.DLL";
   pdev->hFontModule = EngLoadModule(font_module.data());
   if (pdev->hFontModule == nullptr) return false;
+  BuildDeviceFontTable(pdev->hFontModule, pdev->pDevMode->devmode.block.nDeviceFontLimit,
+                       JobOf(pdev).text.device_fonts);
   pdev->hpalDefault = EngCreatePalette(PAL_RGB, 0, nullptr, 0, 0, 0);
   if (pdev->hpalDefault == nullptr) {
     EngFreeModule(pdev->hFontModule);

@@ -216,10 +216,38 @@ BOOL WINAPI DrvStrokePath(SURFOBJ *so, PATHOBJ *path, CLIPOBJ *clip, XFORMOBJ *x
                                 .line = line, .mix = mix});
 }
 
-// No device fonts yet: the engine's own fonts are used.
-PIFIMETRICS WINAPI DrvQueryFont(DHPDEV, ULONG_PTR, ULONG, ULONG_PTR *) { return nullptr; }
-PVOID WINAPI DrvQueryFontTree(DHPDEV, ULONG_PTR, ULONG, ULONG, ULONG_PTR *) { return nullptr; }
-LONG WINAPI DrvQueryFontData(DHPDEV, FONTOBJ *, ULONG, HGLYPH, GLYPHDATA *, PVOID, ULONG) { return -1; }
+// The printer's resident fonts, from the table the device record built.
+PIFIMETRICS WINAPI DrvQueryFont(DHPDEV dhpdev, ULONG_PTR, ULONG face, ULONG_PTR *id) {
+  if (id) *id = 0;
+  if (!CheckRenderPDEV(dhpdev)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto *pdev = reinterpret_cast<RenderPDEV *>(dhpdev);
+  return const_cast<PIFIMETRICS>(DeviceFontMetricsOf(JobOf(pdev).text.device_fonts, face));
+}
+
+PVOID WINAPI DrvQueryFontTree(DHPDEV dhpdev, ULONG_PTR, ULONG face, ULONG mode, ULONG_PTR *id) {
+  if (id) *id = 0;
+  if (!CheckRenderPDEV(dhpdev)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if (mode != QFT_GLYPHSET) return nullptr;
+  auto *pdev = reinterpret_cast<RenderPDEV *>(dhpdev);
+  return const_cast<FD_GLYPHSET *>(DeviceFontGlyphSetOf(JobOf(pdev).text.device_fonts, face));
+}
+
+LONG WINAPI DrvQueryFontData(DHPDEV dhpdev, FONTOBJ *font, ULONG mode, HGLYPH hg, GLYPHDATA *data, PVOID out,
+                             ULONG) {
+  if (!CheckRenderPDEV(dhpdev)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  auto *pdev = reinterpret_cast<RenderPDEV *>(dhpdev);
+  return QueryDeviceFontData(JobOf(pdev).text.device_fonts, pdev->pDevMode->devmode.block.nResoV, font, mode, hg,
+                             data, out);
+}
 VOID WINAPI DrvDestroyFont(FONTOBJ *) {}
 BOOL WINAPI DrvQueryTrueTypeOutline(DHPDEV, FONTOBJ *, HGLYPH, BOOL, GLYPHDATA *, ULONG, TTPOLYGONHEADER *) {
   return FALSE;

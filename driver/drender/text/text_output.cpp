@@ -10,7 +10,9 @@
 #include "draw/pens_brushes.h"
 #include "pjl/pjl_text.h"
 #include "render_job.h"
+#include "text/resident_repertoire.h"
 #include "text/soft_font.h"
+#include "xlfont_records.h"
 #include "xl_graphics.h"
 #include "xl_path.h"
 #include "xl_text.h"
@@ -29,16 +31,6 @@ struct Transform {
 };
 
 LONG Scaled(FLOATL v, LONG em) { return static_cast<LONG>(static_cast<double>(v) * em * 256) >> 8; }
-
-// The font's family name from its metrics, bounded by the metrics block.
-std::u16string FamilyName(const IFIMETRICS *ifi) {
-  if (!ifi || ifi->dpwszFamilyName <= 0 || static_cast<ULONG>(ifi->dpwszFamilyName) >= ifi->cjThis) return {};
-  const auto *text = reinterpret_cast<const char16_t *>(reinterpret_cast<const BYTE *>(ifi) + ifi->dpwszFamilyName);
-  size_t room = (ifi->cjThis - static_cast<ULONG>(ifi->dpwszFamilyName)) / 2;
-  size_t n = 0;
-  while (n < room && text[n]) ++n;
-  return std::u16string(text, n);
-}
 
 // The family name as the printer sees it in the soft font's name: bytes of the face's code page.
 std::string FaceName(const IFIMETRICS *ifi, const std::u16string &family) {
@@ -120,16 +112,130 @@ void DownloadCharacter(XLWriterState &xl, FONTOBJ *font, const SoftFont &sf, uin
   else DownloadTrueTypeGlyph(xl, sf.image, *sf.outline, sf.name, code, hg, false, glyph_index_mode, false);
 }
 
+// The sine and cosine tables of the rotated advances: 1000 times the value at tenths of a degree, truncated, as
+// single precision with the printer's pi gives them.
+struct TrigTables {
+  int16_t sin1000[3601], cos1000[3601];
+  TrigTables() {
+    for (int k = 0; k <= 3600; ++k) {
+      float rad = static_cast<float>(k) / 10.0f * 3.14f / 180.0f;
+      sin1000[k] = static_cast<int16_t>(std::sin(rad) * 1000.0f);
+      cos1000[k] = static_cast<int16_t>(std::cos(rad) * 1000.0f);
+    }
+  }
+};
+
+const TrigTables &Trig() {
+  static const TrigTables tables;
+  return tables;
+}
+
+int16_t Clamp16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, -32768, 32767)); }
+
+bool IsBold(const IFIMETRICS *ifi, FONTOBJ *font) {
+  return (font->flFontType & FO_SIM_BOLD) || (ifi->fsSelection & kSelBold);
+}
+bool IsItalic(const IFIMETRICS *ifi, FONTOBJ *font) {
+  return (font->flFontType & FO_SIM_ITALIC) || (ifi->fsSelection & kSelItalic);
+}
+
 }  // namespace
 
 std::vector<int16_t> GetTextAdvances(const GLYPHPOS *positions, uint32_t count) {
   std::vector<int16_t> advances(2 * static_cast<size_t>(count), 0);
-  const auto clamp16 = [](int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, -32768, 32767)); };
   for (uint32_t i = 0; positions && i + 1 < count; ++i) {
-    advances[i] = clamp16(int64_t{positions[i + 1].ptl.x} - positions[i].ptl.x);
-    advances[count + i] = clamp16(int64_t{positions[i + 1].ptl.y} - positions[i].ptl.y);
+    advances[i] = Clamp16(int64_t{positions[i + 1].ptl.x} - positions[i].ptl.x);
+    advances[count + i] = Clamp16(int64_t{positions[i + 1].ptl.y} - positions[i].ptl.y);
   }
   return advances;
+}
+
+std::vector<int16_t> GetRotatedAdvances(const std::vector<LONG> &widths, uint16_t angle) {
+  const size_t count = widths.size();
+  std::vector<int16_t> advances(2 * count, 0);
+  int k = angle * 10;
+  if (k > 3600) k %= 3600;
+  const int64_t c = std::abs(Trig().cos1000[k]), sn = std::abs(Trig().sin1000[k]);
+  for (size_t i = 0; i < count; ++i) {
+    int64_t w = widths[i];
+    if (w == 0) continue;
+    int64_t x = w * c / 1000, y = w * sn / 1000;
+    if (angle >= 90 && angle <= 270) x = -x;
+    if (angle <= 180) y = -y;
+    advances[i] = Clamp16(x);
+    advances[count + i] = Clamp16(y);
+  }
+  return advances;
+}
+
+int FindSubstituteFont(const OEMDEV &block, const DeviceFontTable &table, const SubstitutionQuery &q) {
+  constexpr size_t kEntries = std::size(OEMDEV{}.SubTTFontNameNumber);
+  if (block.nTTFont != 0 || block.SubFontEntryNum == 0 || q.glyph_index_mode) return -1;
+  if (q.code_page != 0 && q.code_page != 932 && q.code_page != 1252 && !(q.fl_info & FM_INFO_DSIG)) return -1;
+  std::string_view face = q.face;
+  if (!face.empty() && face[0] == '@') face.remove_prefix(1);
+  LONG sum = 0;
+  for (char ch : face) sum += static_cast<unsigned char>(ch);
+  // The sum alone lets two faces of equal sum swap fonts: the stored name must be the face too.
+  const size_t entries = std::min<size_t>(block.SubFontEntryNum, kEntries);
+  size_t i = 0;
+  for (; i < entries; ++i) {
+    const CHAR(&stored)[32] = block.SubTTFontName[i];
+    std::string_view name(stored, strnlen(stored, sizeof stored));
+    if (block.SubTTFontNameNumber[i] == sum && name == face) break;
+  }
+  if (i == entries) return -1;
+  if (q.char_set == kXLCharSetShiftJis) {
+    for (char16_t ch : q.chars)
+      if (!IsResidentFontChar(ch)) return -1;
+  } else if (q.code_page != 1252) {
+    for (char16_t ch : q.chars)
+      if (ch > 0xFF) return -1;
+  }
+  const BYTE font = block.bySubPrnFontIndex[i];
+  if (font == 0) return -1;  // an empty slot of the list substitutes nothing
+  const int index = (font - 1) * 4 + (q.bold ? 1 : 0) + (q.italic ? 2 : 0);
+  if (index < 0 || static_cast<size_t>(index) >= table.entries.size()) return -1;
+  const IFIMETRICS *m = table.entries[static_cast<size_t>(index)].ifi();
+  if (!m || m->jWinCharSet != q.char_set) return -1;
+  return index;
+}
+
+ResidentCodes ResidentFontCodes(BYTE char_set, std::u16string_view chars) {
+  ResidentCodes out;
+  const auto *text = reinterpret_cast<const WCHAR *>(chars.data());
+  const int count = static_cast<int>(chars.size());
+  switch (char_set) {
+    case kXLCharSetAnsi: {
+      out.bytes.assign(chars.size(), '?');
+      for (size_t i = 0; i < chars.size(); ++i) {
+        char byte = '?';
+        if (WideCharToMultiByte(1252, 0, text + i, 1, &byte, 1, nullptr, nullptr) == 1)
+          out.bytes[i] = static_cast<uint8_t>(byte);
+      }
+      break;
+    }
+    case kXLCharSetSymbol:
+      for (char16_t ch : chars) out.wide.push_back(static_cast<uint16_t>(ch & 0xFF));
+      break;
+    case kXLCharSetShiftJis: {
+      out.double_byte = true;
+      bool single = std::all_of(chars.begin(), chars.end(),
+                                [](char16_t ch) { return ch <= 0x7E || (ch >= 0xFF61 && ch <= 0xFF9F); });
+      for (int i = 0; i < count; ++i) {
+        char mb[4] = {};
+        int n = WideCharToMultiByte(932, 0, text + i, 1, mb, sizeof mb, nullptr, nullptr);
+        uint16_t code = n == 2 ? static_cast<uint16_t>((static_cast<uint8_t>(mb[0]) << 8) | static_cast<uint8_t>(mb[1]))
+                               : static_cast<uint8_t>(n == 1 ? mb[0] : '?');
+        if (single) out.bytes.push_back(static_cast<uint8_t>(code));
+        else out.wide.push_back(code);
+      }
+      break;
+    }
+    default:
+      out.wide.assign(chars.begin(), chars.end());
+  }
+  return out;
 }
 
 uint16_t GetTextAngle(LONG x_in, LONG y_in) {
@@ -180,6 +286,127 @@ void EndTextJob(TextJobState &text) {
   text.outlines.clear();
 }
 
+namespace {
+
+// What the run's font object says of its size and direction.
+struct RunGeometry {
+  XFORMOBJ *xform = nullptr;
+  bool has_transform = false;
+  Transform t;
+  uint16_t angle = 0;
+  LONG em = 0;
+};
+
+RunGeometry GeometryOf(FONTOBJ *font, LONG em) {
+  RunGeometry g;
+  g.em = em;
+  g.xform = FONTOBJ_pxoGetXform(font);
+  XFORML m{};
+  g.has_transform = g.xform && XFORMOBJ_iGetXform(g.xform, &m) != DDI_ERROR_XFORM;
+  g.t = Transform{Scaled(m.eM11, em), Scaled(m.eM12, em), Scaled(m.eM21, em), Scaled(m.eM22, em)};
+  g.angle = g.has_transform ? RunAngle(g.t, g.xform, em) : 0;
+  return g;
+}
+
+// Bold and shear of the glyphs (turned back to angle 0 first when one is set), then their width ratio.
+void WriteCharAttributes(XLWriterState &xl, const RunGeometry &g, bool bold, bool italic) {
+  const auto attribute_angle = [&] {
+    if (g.angle != 0) XLSetCharAngle(xl, 0);
+  };
+  if (bold) attribute_angle();
+  XLSetCharBoldValue(xl, bold ? kBoldValue : 0.0f);
+  if (italic) attribute_angle();
+  XLSetCharShear(xl, italic ? kItalicShear : 0.0f, 0.0f);
+  // The width-to-height ratio of the glyphs; magnitudes, as notional space may have y pointing up (the
+  // platform's) or down, and a sign would mirror every glyph.
+  float v = static_cast<float>(std::labs(g.t.a11)), h = static_cast<float>(std::labs(g.t.a22));
+  if (v == 0 || h == 0) {
+    v = static_cast<float>(std::labs(g.t.a12));
+    h = static_cast<float>(std::labs(g.t.a21));
+  }
+  if (h != 0 && v / h != 0) XLSetCharScale(xl, v / h, 1.0f);
+}
+
+// SetFont, unless the same font is still selected.
+void SelectFont(XLWriterState &xl, DownloadedFontList &list, uint32_t key, ULONG uniq, std::string_view name,
+                const RunGeometry &g, uint16_t symbol_set) {
+  XLFontSelection selection;
+  std::memcpy(selection.name, name.data(), std::min(name.size(), sizeof selection.name - 1));
+  if (!(list.last_font_key == key && uniq != 0 && std::strcmp(list.current_font_name, selection.name) == 0)) {
+    uint16_t height = GetFontPixelHeight(g.xform, g.em);
+    selection.char_size = height == 0 ? 1 : height;
+    selection.symbol_set = symbol_set;
+    XLSetFont(xl, selection);
+    std::memcpy(list.current_font_name, selection.name, sizeof selection.name);
+  }
+  list.last_font_key = key;
+}
+
+// The run's advances: rotated glyph widths when the engine says its widths are the advances, else the
+// differences of its glyph positions.
+std::vector<int16_t> RunAdvances(RenderPDEV *pdev, STROBJ *str, FONTOBJ *font, bool device_face,
+                                 const std::vector<GLYPHPOS> &positions, uint16_t angle) {
+  constexpr FLONG kWidthsAreAdvances = SO_ZERO_BEARINGS | SO_CHAR_INC_EQUAL_BM_BASE | SO_MAXEXT_EQUAL_BM_SIDE;
+  const auto count = static_cast<uint32_t>(positions.size());
+  if ((str->flAccel & kWidthsAreAdvances) != kWidthsAreAdvances) return GetTextAdvances(positions.data(), count);
+  std::vector<LONG> widths(count, 0);
+  for (uint32_t i = 0; i < count; ++i) {
+    HGLYPH hg = positions[i].hg;
+    GLYPHDATA gd{};
+    GLYPHDATA *got = nullptr;
+    if (device_face) {
+      if (QueryDeviceFontData(JobOf(pdev).text.device_fonts, pdev->pDevMode->devmode.block.nResoV, font,
+                              QFD_GLYPHANDBITMAP, hg, &gd, nullptr) == 0)
+        got = &gd;
+    } else if (FONTOBJ_cGetGlyphs(font, FO_GLYPHBITS, 1, &hg, reinterpret_cast<PVOID *>(&got)) == 0) {
+      got = nullptr;
+    }
+    if (got) widths[i] = got->fxD >> 4;
+  }
+  return GetRotatedAdvances(widths, angle);
+}
+
+// A run in a printer-resident font: device font `index` selected by its printer name, the characters in
+// its own codes.
+BOOL PrintResident(RenderPDEV *pdev, STROBJ *str, FONTOBJ *font, CLIPOBJ *clip, const IFIMETRICS *ifi,
+                   size_t index, bool vertical) {
+  RenderJob &job = JobOf(pdev);
+  XLWriterState &xl = job.xl;
+  const DeviceFontEntry &entry = job.text.device_fonts.entries[index];
+  const IFIMETRICS *device = entry.ifi();
+  // The run's transform is in its own font's units; the device font's own em only for its own faces.
+  const LONG em = ifi ? ifi->fwdUnitsPerEm : device ? device->fwdUnitsPerEm : 0;
+  RunGeometry g = GeometryOf(font, em);
+  XLNewPath(xl);
+  if (!device || !g.has_transform || !ifi) return TRUE;
+  const size_t style = index % 4;
+  WriteCharAttributes(xl, g, (style == 1 || style == 3) && entry.simulate_bold,
+                      (style == 2 || style == 3) && entry.simulate_italic);
+  XLSetCharAngle(xl, static_cast<int16_t>(g.angle));
+  std::string name(entry.printer_name, sizeof entry.printer_name);
+  if (vertical) name = "@" + name.substr(0, sizeof entry.printer_name - 1);
+  SelectFont(xl, job.text.fonts, font->iUniq, font->iUniq, name, g, entry.symbol_set);
+
+  std::vector<GLYPHPOS> positions = Positions(str);
+  const auto count = static_cast<uint32_t>(positions.size());
+  if (count == 0) return TRUE;
+  std::u16string chars;
+  for (uint32_t i = 0; i < count; ++i)
+    chars.push_back(str->pwszOrg && i < str->cGlyphs ? static_cast<char16_t>(str->pwszOrg[i])
+                                                    : static_cast<char16_t>(positions[i].hg));
+  ResidentCodes codes = ResidentFontCodes(device->jWinCharSet, chars);
+  XLSetCursor(xl, positions[0].ptl.x, positions[0].ptl.y);
+  std::vector<int16_t> advances =
+      RunAdvances(pdev, str, font, (font->flFontType & FO_TYPE_DEVICE) != 0, positions, g.angle);
+  const bool wide = codes.bytes.empty();
+  const void *data = wide ? static_cast<const void *>(codes.wide.data()) : codes.bytes.data();
+  XLText(xl, wide, false, codes.double_byte, data, advances.data(), advances.data() + count, count);
+  RecordPaintedArea(pdev, str->rclBkGround, clip);
+  return TRUE;
+}
+
+}  // namespace
+
 BOOL RenderTextOut(RenderPDEV *pdev, STROBJ *str, FONTOBJ *font, CLIPOBJ *clip, RECTL *extra, RECTL *opaque,
                    BRUSHOBJ *fore, BRUSHOBJ *back, MIX mix) {
   RenderJob &job = JobOf(pdev);
@@ -196,27 +423,38 @@ BOOL RenderTextOut(RenderPDEV *pdev, STROBJ *str, FONTOBJ *font, CLIPOBJ *clip, 
   XLSetFillMode(xl, 1);
 
   const IFIMETRICS *ifi = FONTOBJ_pifi(font);
-  bool outline_as_bitmap = (font->flFontType & FO_POSTSCRIPT) || (ifi && (ifi->flInfo & FM_INFO_TECH_TYPE1));
-  // Resident device faces print through the device-font table; until it is built they draw nothing here.
-  if (!ifi || (font->flFontType & FO_TYPE_DEVICE)) return TRUE;
-  if (!(font->flFontType & FO_TYPE_TRUETYPE) && !outline_as_bitmap) return TRUE;
-
   const OEMDEV &block = pdev->pDevMode->devmode.block;
   const bool glyph_index_mode = (str->flAccel & SO_GLYPHINDEX_TEXTOUT) != 0;
+  const std::u16string family = MetricsFamilyName(ifi);
+  const bool vertical = !family.empty() && family[0] == u'@';
+  const DeviceFontTable &table = text.device_fonts;
+  if (font->flFontType & FO_TYPE_DEVICE) {
+    if (font->iFace < 1 || font->iFace > table.entries.size()) return TRUE;
+    return PrintResident(pdev, str, font, clip, ifi, font->iFace - 1, false);
+  }
+  bool outline_as_bitmap = (font->flFontType & FO_POSTSCRIPT) || (ifi && (ifi->flInfo & FM_INFO_TECH_TYPE1));
+  if (font->flFontType & FO_TYPE_TRUETYPE) {
+    if (!ifi) return TRUE;
+    SubstitutionQuery q;
+    q.face = FaceName(ifi, family);
+    q.char_set = ifi->jWinCharSet;
+    q.bold = IsBold(ifi, font);
+    q.italic = IsItalic(ifi, font);
+    q.glyph_index_mode = glyph_index_mode;
+    q.code_page = STROBJ_dwGetCodePage(str);
+    q.fl_info = ifi->flInfo;
+    if (str->pwszOrg) q.chars.assign(reinterpret_cast<const char16_t *>(str->pwszOrg), str->cGlyphs);
+    int substitute = FindSubstituteFont(block, table, q);
+    if (substitute >= 0) return PrintResident(pdev, str, font, clip, ifi, static_cast<size_t>(substitute), vertical);
+  } else if (!outline_as_bitmap || !ifi) {
+    return TRUE;
+  }
+
   const bool sim_bold = font->flFontType & FO_SIM_BOLD, sim_italic = font->flFontType & FO_SIM_ITALIC;
   const uint8_t style = StyleCode(ifi->fsSelection & kSelBold, ifi->fsSelection & kSelItalic);
-  const std::u16string family = FamilyName(ifi);
-  const bool vertical = !family.empty() && family[0] == u'@';
   const std::string face = FaceName(ifi, family);
   const uint32_t key = STROBJ_dwGetCodePage(str) + font->iUniq;
-  const LONG em = ifi->fwdUnitsPerEm;
-
-  XFORMOBJ *xform = FONTOBJ_pxoGetXform(font);
-  XFORML m{};
-  bool has_transform = xform && XFORMOBJ_iGetXform(xform, &m) != DDI_ERROR_XFORM;
-  Transform t{Scaled(m.eM11, em), Scaled(m.eM12, em), Scaled(m.eM21, em), Scaled(m.eM22, em)};
-  uint16_t angle = has_transform ? RunAngle(t, xform, em) : 0;
-
+  RunGeometry g = GeometryOf(font, ifi->fwdUnitsPerEm);
   XLNewPath(xl);
 
   // The soft font: TrueType outlines from the font file when it holds together, else the engine's bitmaps.
@@ -292,41 +530,14 @@ BOOL RenderTextOut(RenderPDEV *pdev, STROBJ *str, FONTOBJ *font, CLIPOBJ *clip, 
   XLEndChar(xl);
   pdev->cbFontBytes = xl.fonts.bytes_sent;
 
-  if (!has_transform || !ifi) return TRUE;
-  if (!sf.bitmap) {
-    const auto attribute_angle = [&] {
-      if (angle != 0) XLSetCharAngle(xl, 0);
-    };
-    if (sim_bold) attribute_angle();
-    XLSetCharBoldValue(xl, sim_bold ? kBoldValue : 0.0f);
-    if (sim_italic) attribute_angle();
-    XLSetCharShear(xl, sim_italic ? kItalicShear : 0.0f, 0.0f);
-    // The width-to-height ratio of the glyphs; magnitudes, as notional space may have y pointing up (the
-    // platform's) or down, and a sign would mirror every glyph.
-    float v = static_cast<float>(std::labs(t.a11)), g = static_cast<float>(std::labs(t.a22));
-    if (v == 0 || g == 0) {
-      v = static_cast<float>(std::labs(t.a12));
-      g = static_cast<float>(std::labs(t.a21));
-    }
-    if (g != 0 && v / g != 0) XLSetCharScale(xl, v / g, 1.0f);
-  }
-  XLSetCharAngle(xl, static_cast<int16_t>(sf.bitmap ? 0 : angle));
-
-  XLFontSelection selection;
-  std::memcpy(selection.name, sf.name.data(), std::min(sf.name.size(), sizeof selection.name - 1));
-  DownloadedFontList &list = text.fonts;
-  if (!(list.last_font_key == key && font->iUniq != 0 && std::strcmp(list.current_font_name, selection.name) == 0)) {
-    uint16_t height = GetFontPixelHeight(xform, em);
-    selection.char_size = height == 0 ? 1 : height;
-    selection.symbol_set = 0;
-    XLSetFont(xl, selection);
-    std::memcpy(list.current_font_name, selection.name, sizeof selection.name);
-  }
-  list.last_font_key = key;
+  if (!g.has_transform) return TRUE;
+  if (!sf.bitmap) WriteCharAttributes(xl, g, sim_bold, sim_italic);
+  XLSetCharAngle(xl, static_cast<int16_t>(sf.bitmap ? 0 : g.angle));
+  SelectFont(xl, text.fonts, key, font->iUniq, sf.name, g, 0);
 
   if (count == 0) return TRUE;
   XLSetCursor(xl, positions[0].ptl.x, positions[0].ptl.y);
-  std::vector<int16_t> advances = GetTextAdvances(positions.data(), count);
+  std::vector<int16_t> advances = RunAdvances(pdev, str, font, false, positions, g.angle);
   XLText(xl, true, glyph_index_mode, false, codes.data(), advances.data(), advances.data() + count, count);
   RecordPaintedArea(pdev, str->rclBkGround, clip);
   return TRUE;

@@ -104,7 +104,7 @@ class DeviceFont {
   virtual int units_per_em() const = 0;
   virtual bool bold_simulated() const = 0;
   virtual bool italic_simulated() const = 0;
-  virtual std::u16string family() const = 0;
+  virtual std::u16string family() const = 0;  // the face asked for when the fixed map served it
   virtual UINT glyph_of(UINT ch) const = 0;
   virtual bool glyph_image(UINT glyph, DeviceGlyphImage &out) const = 0;
   // The glyph's outline from its origin, device pixels, y down.

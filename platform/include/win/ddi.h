@@ -701,6 +701,17 @@ static_assert(offsetof(FONTOBJ, iTTUniq) == 16 && offsetof(FONTOBJ, sizLogResPpi
 static_assert(offsetof(FONTOBJ, ulStyleSize) == 40 && offsetof(FONTOBJ, pvConsumer) == 48);
 static_assert(sizeof(FONTOBJ) == 64);
 
+// DrvQueryFontData modes and DrvQueryFontTree modes.
+#define QFD_GLYPHANDBITMAP 1L
+#define QFD_GLYPHANDOUTLINE 2L
+#define QFD_MAXEXTENTS 3L
+#define QFD_TT_GLYPHANDBITMAP 4L
+#define QFD_TT_GRAY1_BITMAP 5L
+#define QFT_LIGATURES 1L
+#define QFT_KERNPAIRS 2L
+#define QFT_GLYPHSET 3L
+#define FD_ERROR 0xFFFFFFFF
+
 #define GS_UNICODE_HANDLES 0x00000001
 #define GS_8BIT_HANDLES 0x00000002
 #define GS_16BIT_HANDLES 0x00000004

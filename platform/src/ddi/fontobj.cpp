@@ -208,9 +208,8 @@ IFIMETRICS *FontObject::ifi() {
   if (!ifi_.empty()) return reinterpret_cast<IFIMETRICS *>(ifi_.data());
   std::vector<BYTE> buf(sizeof(IFIMETRICS));
   IFIMETRICS ifi{};
-  const LOGFONTW &lf = font_->logfont();
   const TEXTMETRICW &tm = font_->metrics();
-  ifi.jWinCharSet = lf.lfCharSet;
+  ifi.jWinCharSet = tm.tmCharSet;  // the realised set: a DEFAULT_CHARSET request gets the face's own
   ifi.jWinPitchAndFamily = tm.tmPitchAndFamily;
   ifi.usWinWeight = static_cast<USHORT>(tm.tmWeight);
   ifi.flInfo = FM_INFO_TECH_TRUETYPE | FM_INFO_ARB_XFORMS | FM_INFO_1BPP | FM_INFO_RETURNS_OUTLINES |
@@ -237,7 +236,7 @@ IFIMETRICS *FontObject::ifi() {
   return reinterpret_cast<IFIMETRICS *>(ifi_.data());
 }
 
-DWORD text_code_page(const gdi::DeviceFont &font) { return code_page_of(font.logfont().lfCharSet); }
+DWORD text_code_page(const gdi::DeviceFont &font) { return code_page_of(font.metrics().tmCharSet); }
 
 }  // namespace qv::ddi
 

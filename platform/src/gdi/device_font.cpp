@@ -42,7 +42,7 @@ class RealDeviceFont : public DeviceFont {
   int units_per_em() const override { return rf_->face->unscaled ? rf_->face->unscaled->units_per_EM : 2048; }
   bool bold_simulated() const override { return rf_->synth_bold; }
   bool italic_simulated() const override { return rf_->synth_italic; }
-  std::u16string family() const override { return rf_->face->info.family; }
+  std::u16string family() const override { return rf_->device_family; }
   UINT glyph_of(UINT ch) const override {
     std::lock_guard g(lock());
     return glyph_index(*rf_, ch);

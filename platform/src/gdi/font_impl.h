@@ -47,6 +47,9 @@ struct RealFont {
   double escapement = 0;  // radians, counter-clockwise
   TEXTMETRICW tm{};
   uint32_t device_id = 0;  // what a device knows this realisation by
+  // The family a device is told: the face asked for when the fixed map served it by a metric-compatible
+  // family ("Arial" for Liberation Sans), else the installed family.
+  std::u16string device_family;
   ~RealFont();
 };
 

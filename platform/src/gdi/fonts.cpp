@@ -264,6 +264,19 @@ const FaceInfo *match_face(const LOGFONTW &lf) {
   return catalog().empty() ? nullptr : &catalog().front();
 }
 
+namespace {
+
+std::u16string served_family(const LOGFONTW &lf, const FaceInfo &info) {
+  std::u16string name;
+  for (int i = 0; i < LF_FACESIZE && lf.lfFaceName[i]; ++i) name.push_back(lf.lfFaceName[i]);
+  if (name.empty() || same_name(name, info.family)) return info.family;
+  for (const FaceAlias &a : kAliases)
+    if (same_name(a.windows_name, name) && same_name(a.family, info.family)) return a.windows_name;
+  return info.family;
+}
+
+}  // namespace
+
 std::shared_ptr<FontFace> open_face(const FaceInfo &info) {
   static std::map<std::pair<std::string, int>, std::weak_ptr<FontFace>> *open = new std::map<std::pair<std::string, int>, std::weak_ptr<FontFace>>;
   std::lock_guard g(lock());
@@ -382,6 +395,7 @@ std::shared_ptr<RealFont> realize(Dc &dc) {
   auto rf = std::make_shared<RealFont>();
   rf->face = face;
   rf->lf = lf;
+  rf->device_family = served_family(lf, *info);
   if (lf.lfHeight == 0) h = 16;  // the size Windows picks when none is asked for
   double ppem = lf.lfHeight < 0 ? h : h * m.upem / (m.win_ascent + m.win_descent);
   ppem = std::max(1.0, std::round(ppem));

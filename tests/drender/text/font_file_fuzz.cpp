@@ -1,15 +1,23 @@
-// Random font files through the TrueType readers and the soft-font writers: no read may leave the image
-// and no walk may run away on a damaged count, offset or composite.
+// Random font files through the TrueType readers and the soft-font writers, and random resources through
+// the device-font readers: no read may leave the image and no walk may run away on a damaged count, offset
+// or composite.
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
+#include "text/device_fonts.h"
 #include "text/soft_font.h"
 #include "xl_sink.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   using namespace qv::render;
   std::span<const uint8_t> file(data, size);
+  BuildResourceGlyphSet(file);
+  for (uint32_t offset : {0u, 8u, 24u}) {
+    std::vector<ULONG_PTR> metrics = DeviceFontMetrics(file, offset);
+    if (!metrics.empty()) MetricsFamilyName(reinterpret_cast<const IFIMETRICS *>(metrics.data()));
+  }
   MemorySink sink;
   XLWriterState dev;
   dev.sink = &sink;

@@ -48,9 +48,9 @@ TEST(SubstitutionFonts, ModelListIsMatchedAgainstTheLibrarysFonts) {
   EXPECT_EQ(b.SubFontEntryNum, 2);
   EXPECT_STREQ(b.SubTTFontName[0], "Face One");
   EXPECT_STREQ(b.SubPrnFontName[0], first.c_str());
-  EXPECT_EQ(+b.bySubPrnFontIndex[0], fonts[0].nResourceId & 0xFF);
+  EXPECT_EQ(+b.bySubPrnFontIndex[0], (fonts[0].nResourceId - 1) / 4 + 1);  // the font, not its first face
   EXPECT_STREQ(b.SubTTFontName[1], "Face Three");
-  EXPECT_EQ(+b.bySubPrnFontIndex[1], fonts[16].nResourceId & 0xFF);
+  EXPECT_EQ(+b.bySubPrnFontIndex[1], (fonts[16].nResourceId - 1) / 4 + 1);
   EXPECT_EQ(b.SubTTFontNameNumber[1], SubTTFontNameNumberOf(b.SubTTFontName[1]));
   EXPECT_EQ(+b.SubTTFontName[2][0], 0);  // the built-in entries are gone
 }
