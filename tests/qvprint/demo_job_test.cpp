@@ -372,8 +372,8 @@ TEST(DemoJob, ListedFacesPrintWithResidentFonts) {
   ASSERT_EQ(fonts.size(), 4u);
   ASSERT_EQ(texts.size(), 4u);
   EXPECT_EQ(fonts[0]->find(168)->value.text(), "Arial           ");
-  EXPECT_EQ(fonts[1]->find(168)->value.text(), "TimesNewRmnIt   ");
-  EXPECT_EQ(fonts[2]->find(168)->value.text(), "ArialBd         ");
+  EXPECT_EQ(fonts[1]->find(168)->value.text(), "TimesNewRmn   It");
+  EXPECT_EQ(fonts[2]->find(168)->value.text(), "Arial         Bd");
   EXPECT_EQ(fonts[3]->find(168)->value.text(), "Courier         ");
   EXPECT_EQ(fonts[0]->find(170)->value.number(), 629);
   EXPECT_GT(fonts[0]->find(166)->value.number(), 40);

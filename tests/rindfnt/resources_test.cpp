@@ -136,9 +136,9 @@ TEST_F(XLFontResources, PrinterFontRecordsNameTheFaceAndTheSimulatedStyles) {
     WORD symbol_set;
   };
   const Case cases[] = {
-      {17, "Arial           ", ' ', ' ', 629},  {20, "ArialBdIt       ", ' ', ' ', 629},
+      {17, "Arial           ", ' ', ' ', 629},  {20, "Arial       BdIt", ' ', ' ', 629},
       {8, "AlbertusXb      ", 'B', 'I', 629},   {11, "AlbertusMd      ", ' ', 'I', 629},
-      {12, "AlbertusMdBd    ", ' ', 'I', 629},  {77, "Symbol          ", ' ', ' ', 621},
+      {12, "AlbertusMd    Bd", ' ', 'I', 629},  {77, "Symbol          ", ' ', ' ', 621},
       {102, "Wingdings       ", 'B', ' ', 18540}, {109, "ZapfDingbats    ", ' ', ' ', 460},
       {113, "HGGothicB       ", ' ', ' ', 619},
   };

@@ -52,12 +52,15 @@ WORD Width(const FontDescription &font, unsigned code) {
   return static_cast<WORD>(std::clamp(width, 1, font.maximum));
 }
 
+// Printers name a styled face by its base name with the style flush right in the 16 bytes
+// ("Arial         Bd", "TimesNewRmn BdIt"); a name with the style run on is unknown to them.
 std::string PrinterFaceName(const FontDescription &font, int style) {
+  std::string suffix;
+  if (IsBold(style) && !font.simulate_bold) suffix += "Bd";
+  if (IsItalic(style) && !font.simulate_italic) suffix += "It";
   std::string name = font.printer_name;
-  if (IsBold(style) && !font.simulate_bold) name += "Bd";
-  if (IsItalic(style) && !font.simulate_italic) name += "It";
-  name.resize(16, ' ');
-  return name;
+  name.resize(16 - suffix.size(), ' ');
+  return name + suffix;
 }
 
 std::u16string Wide(const std::string &text, bool symbol) {

@@ -40,7 +40,7 @@ TEST_F(DeviceFonts, TheTableHoldsEveryFaceWithItsPatchedMetrics) {
   for (const DeviceFontEntry &e : table_.entries) ASSERT_NE(e.ifi(), nullptr);
   EXPECT_EQ(MetricsFamilyName(&M(kArial)), u"Arial");
   EXPECT_EQ(std::string(table_.entries[kArial - 1].printer_name, 16), "Arial           ");
-  EXPECT_EQ(std::string(table_.entries[kArial].printer_name, 16), "ArialBd         ");
+  EXPECT_EQ(std::string(table_.entries[kArial].printer_name, 16), "Arial         Bd");
   EXPECT_EQ(M(kArial).flInfo, 0x00082038u);
   EXPECT_EQ(M(kArial).fsType, 2);
   EXPECT_EQ(M(kArial).panose.bSerifStyle, 11);  // swiss
