@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "qv/files.h"
+#include "qv/modules.h"
 #include "qv/paths.h"
 #include "win_error.h"
 #include "qv/text.h"
@@ -62,6 +63,27 @@ Result<DriverFiles> demo_driver(const std::filesystem::path &folder) {
   return d;
 }
 
+// The demo 2012 printer: the platform's PostScript driver with its description and plug-in list, and the
+// rendering plug-in beside them.
+constexpr const char16_t *kPsPrinter = u"QV RXT410 PS";
+
+Result<DriverFiles> ps_driver(const std::filesystem::path &folder) {
+  DriverFiles d;
+  d.name = kPsPrinter;
+  d.graphics = u"PSCRIPT5.DLL";
+  d.ui = u"PS5UI.DLL";
+  for (const char *file : {"QVPDRA1.QPD", "QVPDRA1.INI", "QVPDRA1G.DLL"}) {
+    std::filesystem::path p = std::filesystem::absolute(folder / file);
+    if (!std::filesystem::is_regular_file(p))
+      return Failure{"the driver folder " + folder.string() + " has no " + file + " (build the project first)"};
+    std::u16string path = qv::windows_path(p.lexically_normal().string());
+    if (d.data.empty()) d.data = path;
+    else d.dependent += path + u'\0';
+  }
+  d.dependent += u'\0';
+  return d;
+}
+
 Result<DriverFiles> given_driver(const std::filesystem::path &dll) {
   std::filesystem::path p = std::filesystem::absolute(dll);
   if (!std::filesystem::is_regular_file(p)) return Failure{"the driver " + dll.string() + " does not exist"};
@@ -82,6 +104,7 @@ std::u16string file_name(std::u16string_view path) {
 }
 
 bool same_file(const std::u16string &a, const std::u16string &b) {
+  if (qv::is_driver_module_name(file_name(a)) && file_name(a) == file_name(b)) return true;  // the layer's own
   auto ha = qv::host_path(a), hb = qv::host_path(b);
   return ha && hb && qv::same_file_contents(*ha, *hb);
 }
@@ -163,7 +186,8 @@ Result<bool> add_printer(std::u16string name, std::u16string driver) {
 Result<bool> ensure_printer(const Options &o) {
   std::u16string name = printer_name(o);
   bool exists = printer_exists(name);
-  auto files = o.driver ? given_driver(*o.driver) : demo_driver(o.driver_folder);
+  auto files = o.driver ? given_driver(*o.driver)
+               : name == kPsPrinter ? ps_driver(o.driver_folder) : demo_driver(o.driver_folder);
   // An installed printer keeps its driver when the folder is gone; otherwise a folder whose files differ from
   // the installed ones is installed again, so a rebuilt driver folder replaces the files the printer was made
   // with.

@@ -21,4 +21,13 @@ QV_PLATFORM_API void on_module_unload(void (*hook)(HMODULE));
 // for the process.
 QV_PLATFORM_API void register_system_ordinals(std::u16string_view module, std::span<const QV_ORDINAL> table);
 
+// A driver file that the layer itself plays (the PostScript driver's modules): it loads from whatever folder
+// names it (the spooler's driver folder), needs no file there, and exports only its table.
+struct SystemExport {
+  const char *name;
+  void *address;
+};
+QV_PLATFORM_API void register_driver_module(std::u16string_view file_name, std::span<const SystemExport> exports);
+QV_PLATFORM_API bool is_driver_module_name(std::u16string_view file_name);
+
 }  // namespace qv

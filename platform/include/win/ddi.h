@@ -444,10 +444,6 @@ static_assert(offsetof(SURFOBJ, pvBits) == 48 && offsetof(SURFOBJ, pvScan0) == 5
 static_assert(offsetof(SURFOBJ, lDelta) == 64 && offsetof(SURFOBJ, iBitmapFormat) == 72);
 static_assert(offsetof(SURFOBJ, iType) == 76 && sizeof(SURFOBJ) == 80);
 
-typedef struct _DEVOBJ {
-  HDEV hdev;  // stands in for the opaque engine device object
-} DEVOBJ;
-
 // ---- Palettes and colour translation ---------------------------------------------------------------------
 #define PAL_INDEXED 0x00000001
 #define PAL_BITFIELDS 0x00000002

@@ -19,6 +19,7 @@ typedef const WCHAR *LPCOLESTR;
 #define REGDB_E_CLASSNOTREG ((HRESULT)0x80040154L)
 #define CO_E_NOTINITIALIZED ((HRESULT)0x800401F0L)
 #define CLASS_E_NOAGGREGATION ((HRESULT)0x80040110L)
+#define CLASS_E_CLASSNOTAVAILABLE ((HRESULT)0x80040111L)
 #define STGM_READ 0x00000000L
 #define STGM_WRITE 0x00000001L
 #define STGM_READWRITE 0x00000002L
@@ -37,6 +38,12 @@ struct IUnknown {
 };
 typedef IUnknown *LPUNKNOWN;
 
+struct IClassFactory : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown *pUnkOuter, REFIID riid, void **ppvObject) = 0;
+  virtual HRESULT STDMETHODCALLTYPE LockServer(BOOL fLock) = 0;
+};
+typedef HRESULT(WINAPI *LPFNGETCLASSOBJECT)(REFCLSID rclsid, REFIID riid, LPVOID *ppv);
+
 struct IPersist : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE GetClassID(CLSID *pClassID) = 0;
 };
@@ -51,6 +58,7 @@ struct IPersistFile : IPersist {
 
 QVAPI const IID IID_IUnknown;
 QVAPI const IID IID_IPersist;
+QVAPI const IID IID_IClassFactory;
 QVAPI const IID IID_IPersistFile;
 
 QVAPI HRESULT WINAPI CoInitialize(LPVOID pvReserved);

@@ -100,6 +100,11 @@ QVAPI FARPROC WINAPI GetProcAddress(HMODULE h, LPCSTR name) {
       if (e.Ordinal == ordinal) name = e.Name;
     if (!name) return fail_proc(ERROR_PROC_NOT_FOUND);
   }
+  if (!m->exports.empty()) {
+    for (const qv::SystemExport &e : m->exports)
+      if (std::strcmp(e.name, name) == 0) return reinterpret_cast<FARPROC>(e.address);
+    return fail_proc(ERROR_PROC_NOT_FOUND);
+  }
   void *sym = dlsym(m->dl, name);
   // dlsym also searches what the library depends on; only the module's own exports count.
   if (!sym || map_of_address(sym) != map_of(m->dl)) return fail_proc(ERROR_PROC_NOT_FOUND);

@@ -9,6 +9,7 @@
 
 #include "handles/ansi.h"
 #include "modules/loader.h"
+#include "qv/modules.h"
 #include "qv/paths.h"
 #include "qv/platform.h"
 #include "qv/text.h"
@@ -96,7 +97,7 @@ HMODULE load(std::u16string_view name, DWORD flags) {
   }
   std::lock_guard lock(loader_lock());
   std::u16string file = library_file_name(name);
-  if (names_system_folder(folder_of(name)))
+  if (names_system_folder(folder_of(name)) || is_driver_module_name(file))
     if (Module *sys = system_module(file)) return handle_of(sys);
 
   auto host = locate(name);

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "qv/modules.h"
 #include "win/modules.h"
 
 namespace qv::modules {
@@ -22,6 +23,7 @@ struct Module {
   bool pinned = false;
   bool attached = false;  // DllMain has seen DLL_PROCESS_ATTACH
   std::span<const QV_ORDINAL> ordinals;  // system modules only; libraries export their own table
+  std::span<const SystemExport> exports;  // a driver module the layer plays: its only exports
 };
 
 // The loader lock: held while the table changes and while DllMain runs, as Windows holds its loader lock.

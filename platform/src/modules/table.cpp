@@ -33,12 +33,13 @@ constexpr std::array<QV_ORDINAL, 3> kWinspoolOrdinals = {
 struct Table {
   std::vector<std::unique_ptr<Module>> modules;  // load order
   std::map<std::u16string, std::span<const QV_ORDINAL>> system_ordinals;
+  std::map<std::u16string, std::span<const SystemExport>> driver_modules;
   std::vector<void (*)(HMODULE)> unload_hooks;
   bool exited = false;
 };
 
 Table &table() {
-  static auto *t = new Table{{}, {{u"winspool.drv", std::span(kWinspoolOrdinals)}}, {}, false};
+  static auto *t = new Table{{}, {{u"winspool.drv", std::span(kWinspoolOrdinals)}}, {}, {}, false};
   return *t;
 }
 
@@ -93,8 +94,11 @@ Module *program_module() {
 
 Module *system_module(std::u16string_view file_name) {
   std::u16string name = lower(file_name);
-  if (std::find(kSystemModules.begin(), kSystemModules.end(), name) == kSystemModules.end()) return nullptr;
   std::lock_guard lock(loader_lock());
+  auto driver = table().driver_modules.find(name);
+  if (std::find(kSystemModules.begin(), kSystemModules.end(), name) == kSystemModules.end() &&
+      driver == table().driver_modules.end())
+    return nullptr;
   for (auto &m : table().modules)
     if (m->system && m->file_name == name) return m.get();
   auto m = std::make_unique<Module>();
@@ -106,6 +110,7 @@ Module *system_module(std::u16string_view file_name) {
   m->attached = true;
   auto it = table().system_ordinals.find(name);
   if (it != table().system_ordinals.end()) m->ordinals = it->second;
+  if (driver != table().driver_modules.end()) m->exports = driver->second;
   return add(std::move(m));
 }
 
@@ -202,6 +207,16 @@ void register_system_ordinals(std::u16string_view module, std::span<const QV_ORD
   modules::table().system_ordinals[name] = entries;
   for (auto &m : modules::table().modules)
     if (m->system && m->file_name == name) m->ordinals = entries;
+}
+
+void register_driver_module(std::u16string_view file_name, std::span<const SystemExport> exports) {
+  std::lock_guard lock(modules::loader_lock());
+  modules::table().driver_modules[modules::lower(file_name)] = exports;
+}
+
+bool is_driver_module_name(std::u16string_view file_name) {
+  std::lock_guard lock(modules::loader_lock());
+  return modules::table().driver_modules.count(modules::lower(file_name)) != 0;
 }
 
 }  // namespace qv

@@ -12,6 +12,7 @@
 #include "handles.h"
 #include "packer.h"
 #include "qv/files.h"
+#include "qv/modules.h"
 #include "qv/paths.h"
 #include "qv/platform.h"
 #include "qv/text.h"
@@ -114,7 +115,7 @@ DWORD stage_files(const DriverInput &in, const DriverRecord &rec, DWORD flags, f
   std::vector<std::pair<fs::path, fs::path>> copies;  // source, target; each target once
   std::set<fs::path> targets;
   for (const auto &f : names) {
-    if (f.empty()) continue;
+    if (f.empty() || is_driver_module_name(base_name(f))) continue;  // the layer plays it: no file to copy
     auto src = source_file(f, env_dir);
     std::error_code ec;
     if (!src || !fs::is_regular_file(*src, ec)) return ERROR_FILE_NOT_FOUND;

@@ -1,0 +1,118 @@
+// The platform's PostScript driver host: the graphics module (pscript5.dll) that writes DSC PostScript and
+// hosts rendering plug-ins, and what it reads among the driver's files (its printer description and its
+// plug-in list).
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "win/printoem_ps.h"
+#include "windows.h"
+
+namespace qv::pscript {
+
+// ---- Printer description: papers, imageable areas, trays, resolution, installable options ------------------
+struct DescribedPaper {
+  int code = 0;
+  std::string name;
+  int width = 0, length = 0;                  // tenths of a millimetre
+  int left = 0, top = 0, right = 0, bottom = 0;  // unprintable margins, tenths of a millimetre
+};
+struct DescribedTray {
+  int code = 0;
+  std::string name;
+};
+struct DescribedOption {
+  std::string name, value;
+};
+struct PrinterDescription {
+  std::string model;
+  int resolution = 600;
+  bool colour = true;
+  int default_paper = 9;
+  std::vector<DescribedPaper> papers;
+  std::vector<DescribedTray> trays;
+  std::vector<DescribedOption> options;
+  const DescribedPaper *paper(int code) const;
+};
+// Parses the description text; an error names its line.
+bool parse_description(const std::string &text, PrinterDescription &out, std::string &error);
+
+// ---- The DEVMODE: public part, the host's part, then each plug-in's block -----------------------------------
+#pragma pack(push, 1)
+struct HostDevMode {
+  DWORD signature;  // kHostSignature
+  DWORD version;
+  DWORD plugins;    // how many plug-in blocks follow
+  BYTE reserved[102];
+  WORD size;        // this part's size: plug-ins find their blocks after it
+  BYTE reserved2[4];
+};
+#pragma pack(pop)
+static_assert(sizeof(HostDevMode) == 120 && offsetof(HostDevMode, size) == 114);
+constexpr DWORD kHostSignature = 0x53505651;  // "QVPS"
+constexpr DWORD kMaxPluginBlock = 64 * 1024;
+
+// ---- Plug-ins ------------------------------------------------------------------------------------------------
+struct Plugin {
+  HMODULE module = nullptr;
+  IPrintOemPS2 *ps2 = nullptr;  // the interface, or the older one in its first slots
+  bool has_ps2 = false;
+  std::vector<DRVFN> hooks;     // from its EnableDriver
+  DWORD block_size = 0;         // its private DEVMODE block
+  PDEVOEM pdev = nullptr;
+};
+// The graphics plug-ins the driver's plug-in list names (files beside the driver), loaded and published to.
+std::vector<Plugin> load_plugins(const std::u16string &list_file, const std::u16string &folder, IUnknown *driver);
+void release_plugins(std::vector<Plugin> &plugins);
+
+// ---- The per-device record: dhpdev of every hook is its DEVOBJ ---------------------------------------------------
+struct PsPdev {
+  DEVOBJ devobj{};  // first: hooks get its address
+  HANDLE printer = nullptr;
+  HDEV hdev = nullptr;
+  HSURF surface = nullptr;
+  HPALETTE palette = nullptr;
+  PrinterDescription description;
+  std::vector<Plugin> plugins;
+  std::vector<BYTE> devmode;  // the whole job DEVMODE: public, host part, plug-in blocks
+  int paper_code = 0;
+  SIZEL page{};                // pixels
+  RECTL imageable{};           // pixels, within the page
+  int resolution = 600;
+  bool landscape = false;
+  std::u16string title;
+  int pages = 0;
+  bool in_doc = false;
+  bool failed = false;
+  std::string out;  // bytes not yet handed on
+  PsPdev *self_check = this;
+};
+PsPdev *pdev_of(DHPDEV dhpdev);
+PsPdev *pdev_of(SURFOBJ *pso);
+
+// ---- Output ----------------------------------------------------------------------------------------------------
+// Queues bytes of the job; they reach the port through the plug-in's WritePrinter (or straight) at flush.
+void emit(PsPdev &p, std::string_view bytes);
+bool flush(PsPdev &p);
+// Runs Command at a DSC place on every plug-in; what they write with DrvWriteSpoolBuf lands where it stands.
+void inject(PsPdev &p, DWORD index);
+void begin_job(PsPdev &p);
+void begin_page(PsPdev &p);
+void end_page(PsPdev &p);
+void end_job(PsPdev &p);
+// The prolog: every short name the job and the plug-ins' inserts use.
+extern const char *const kProlog;
+
+// ---- Drawing -----------------------------------------------------------------------------------------------------
+BOOL draw_path(PsPdev &p, PATHOBJ *ppo, CLIPOBJ *pco, XFORMOBJ *pxo, BRUSHOBJ *stroke, LINEATTRS *plineattrs,
+               BRUSHOBJ *fill, FLONG fill_mode);
+BOOL draw_image(PsPdev &p, SURFOBJ *src, CLIPOBJ *pco, XLATEOBJ *pxlo, const RECTL &dest, const RECTL &src_rect);
+BOOL fill_rect(PsPdev &p, CLIPOBJ *pco, const RECTL &r, ULONG colour);
+BOOL draw_text(PsPdev &p, STROBJ *pstro, FONTOBJ *pfo, CLIPOBJ *pco, RECTL *prclExtra, RECTL *prclOpaque,
+               BRUSHOBJ *fore, BRUSHOBJ *opaque);
+std::string colour_op(ULONG device_colour);
+
+}  // namespace qv::pscript

@@ -1,0 +1,339 @@
+// The job as DSC PostScript: comments, the prolog with the job's short names, setup, pages, trailer; every
+// byte leaves through the first plug-in's WritePrinter, or straight to the spooler without one.
+#include <cmath>
+#include <cstdio>
+
+#include "pscript/ps_host.h"
+#include "qv/text.h"
+
+namespace qv::pscript {
+
+const char *const kProlog =
+    "/QVPSDict 60 dict def QVPSDict begin\n"
+    "/bd {bind def} bind def\n"
+    "/m {moveto} bd /l {lineto} bd /c {curveto} bd /h {closepath} bd /n {newpath} bd\n"
+    "/f {fill} bd /ef {eofill} bd /s {stroke} bd /W {clip} bd /eW {eoclip} bd\n"
+    "/q {gsave} bd /Q {grestore} bd /rg {setrgbcolor} bd /g {setgray} bd /w {setlinewidth} bd\n"
+    "/J {setlinecap} bd /j {setlinejoin} bd /M {setmiterlimit} bd /cm {concat} bd /d {setdash} bd\n"
+    "/re {4 2 roll moveto 1 index 0 rlineto 0 exch rlineto neg 0 rlineto closepath} bd\n"
+    "/rf {re fill} bd /T {translate} bd /Sc {scale} bd /R {rotate} bd\n"
+    "/sv {save} bd /rs {restore} bd /sp {showpage} bd\n"
+    "end\n";
+
+void emit(PsPdev &p, std::string_view bytes) {
+  p.out.append(bytes);
+  if (p.out.size() >= 64 * 1024) flush(p);
+}
+
+bool flush(PsPdev &p) {
+  if (p.out.empty() || p.failed) {
+    p.out.clear();
+    return !p.failed;
+  }
+  DWORD n = static_cast<DWORD>(p.out.size()), written = 0;
+  bool done = false;
+  for (auto &pl : p.plugins) {
+    if (!pl.has_ps2) continue;
+    HRESULT hr = pl.ps2->WritePrinter(&p.devobj, p.out.data(), n, &written);
+    if (hr == E_NOTIMPL) break;
+    done = true;
+    if (FAILED(hr) || written != n) p.failed = true;
+    break;
+  }
+  if (!done && (!WritePrinter(p.printer, p.out.data(), n, &written) || written != n)) p.failed = true;
+  p.out.clear();
+  return !p.failed;
+}
+
+void inject(PsPdev &p, DWORD index) {
+  for (auto &pl : p.plugins) {
+    DWORD result = 0;
+    pl.ps2->Command(&p.devobj, index, nullptr, 0, &result);
+  }
+}
+
+namespace {
+
+std::string fmt(const char *f, double a, double b) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, f, a, b);
+  return buf;
+}
+
+std::string ps_string(std::u16string_view text) {
+  std::string out = "(";
+  for (char c : qv::to_utf8(text)) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (c == '(' || c == ')' || c == '\\') out += '\\', out += c;
+    else if (u < 32 || u > 126) {
+      char b[8];
+      std::snprintf(b, sizeof b, "\\%03o", u);
+      out += b;
+    } else out += c;
+  }
+  return out + ")";
+}
+
+double points(int pixels, int dpi) { return pixels * 72.0 / dpi; }
+
+}  // namespace
+
+void begin_job(PsPdev &p) {
+  inject(p, PSINJECT_BEGINSTREAM);
+  const double w = points(p.page.cx, p.resolution), hgt = points(p.page.cy, p.resolution);
+  emit(p, "%!PS-Adobe-3.0\n%%Title: " + ps_string(p.title) + "\n%%Creator: qvplatform PostScript host\n");
+  emit(p, fmt("%%%%BoundingBox: 0 0 %.0f %.0f\n", w, hgt));
+  emit(p, "%%Pages: (atend)\n%%PageOrder: Ascend\n%%DocumentData: Clean7Bit\n");
+  emit(p, p.landscape ? "%%Orientation: Landscape\n" : "%%Orientation: Portrait\n");
+  emit(p, "%%EndComments\n%%BeginProlog\n");
+  inject(p, PSINJECT_BEGINPROLOG);
+  emit(p, kProlog);
+  inject(p, PSINJECT_ENDPROLOG);
+  emit(p, "%%EndProlog\n%%BeginSetup\n");
+  inject(p, PSINJECT_BEGINSETUP);
+  emit(p, "QVPSDict begin\n");
+  emit(p, fmt("<< /PageSize [%.2f %.2f] >> setpagedevice\n", p.landscape ? hgt : w, p.landscape ? w : hgt));
+  inject(p, PSINJECT_ENDSETUP);
+  emit(p, "%%EndSetup\n");
+}
+
+void begin_page(PsPdev &p) {
+  ++p.pages;
+  emit(p, "%%Page: " + std::to_string(p.pages) + " " + std::to_string(p.pages) + "\n%%BeginPageSetup\n");
+  inject(p, PSINJECT_BEGINPAGESETUP);
+  // Device pixels from the imageable corner, y down, onto the page's points; landscape turns the sheet.
+  const double s = 72.0 / p.resolution;
+  emit(p, "sv\n");
+  if (p.landscape) emit(p, fmt("90 R 0 %.3f T\n", -points(p.page.cx, p.resolution), 0));
+  emit(p, fmt("[%.6f 0 0 %.6f ", s, -s) +
+              fmt("%.3f %.3f] cm\n", p.imageable.left * s, (p.page.cy - p.imageable.top) * s));
+  inject(p, PSINJECT_ENDPAGESETUP);
+  emit(p, "%%EndPageSetup\n");
+}
+
+void end_page(PsPdev &p) {
+  emit(p, "rs sp ");
+  inject(p, PSINJECT_SHOWPAGE);  // on its showpage's line
+  emit(p, "\n(%%[Page: " + std::to_string(p.pages) + "]%%) = flush\n%%PageTrailer\n");
+}
+
+void end_job(PsPdev &p) {
+  emit(p, "%%Trailer\n");
+  inject(p, PSINJECT_TRAILER);
+  emit(p, "end\n%%Pages: " + std::to_string(p.pages) + "\n%%EOF\n");
+  inject(p, PSINJECT_EOF);
+  inject(p, PSINJECT_ENDSTREAM);
+}
+
+// ---- Drawing -------------------------------------------------------------------------------------------
+
+std::string colour_op(ULONG c) {
+  // The device palette is PAL_RGB: red in the low byte.
+  char b[64];
+  std::snprintf(b, sizeof b, "%.4g %.4g %.4g rg\n", (c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0,
+                ((c >> 16) & 0xFF) / 255.0);
+  return b;
+}
+
+namespace {
+
+std::string path_ops(PATHOBJ *ppo, double dx = 0, double dy = 0) {
+  std::string out;
+  PATHOBJ_vEnumStart(ppo);
+  PATHDATA pd{};
+  BOOL more;
+  char b[128];
+  do {
+    more = PATHOBJ_bEnum(ppo, &pd);
+    ULONG i = 0;
+    auto x = [&](ULONG k) { return pd.pptfx[k].x / 16.0 + dx; };
+    auto y = [&](ULONG k) { return pd.pptfx[k].y / 16.0 + dy; };
+    if ((pd.flags & PD_BEGINSUBPATH) && pd.count) {
+      std::snprintf(b, sizeof b, "%.2f %.2f m\n", x(0), y(0));
+      out += b;
+      i = 1;
+    }
+    if (pd.flags & PD_BEZIERS) {
+      for (; i + 2 < pd.count; i += 3) {
+        std::snprintf(b, sizeof b, "%.2f %.2f %.2f %.2f %.2f %.2f c\n", x(i), y(i), x(i + 1), y(i + 1), x(i + 2),
+                      y(i + 2));
+        out += b;
+      }
+    } else {
+      for (; i < pd.count; ++i) {
+        std::snprintf(b, sizeof b, "%.2f %.2f l\n", x(i), y(i));
+        out += b;
+      }
+    }
+    if (pd.flags & PD_CLOSEFIGURE) out += "h\n";
+  } while (more);
+  return out;
+}
+
+// A clip other than the whole page: its rectangles, inside a gsave the caller ends.
+bool begin_clip(PsPdev &p, CLIPOBJ *pco) {
+  emit(p, "q\n");
+  if (!pco || pco->iDComplexity == DC_TRIVIAL) return true;
+  std::string rects;
+  char b[96];
+  auto add = [&](const RECTL &r) {
+    if (r.right <= r.left || r.bottom <= r.top) return;
+    std::snprintf(b, sizeof b, "%ld %ld %ld %ld re\n", static_cast<long>(r.left), static_cast<long>(r.top),
+                  static_cast<long>(r.right - r.left), static_cast<long>(r.bottom - r.top));
+    rects += b;
+  };
+  if (pco->iDComplexity == DC_RECT) {
+    add(pco->rclBounds);
+  } else {
+    CLIPOBJ_cEnumStart(pco, FALSE, CT_RECTANGLES, CD_ANY, 0);
+    struct {
+      ULONG c;
+      RECTL arcl[16];
+    } batch;
+    BOOL more;
+    do {
+      more = CLIPOBJ_bEnum(pco, sizeof batch, reinterpret_cast<ULONG *>(&batch));
+      for (ULONG i = 0; i < batch.c && i < 16; ++i) add(batch.arcl[i]);
+    } while (more);
+  }
+  if (rects.empty()) {
+    emit(p, "Q\n");
+    return false;  // nothing of the drawing is visible
+  }
+  emit(p, "n\n" + rects + "W n\n");
+  return true;
+}
+
+ULONG solid(BRUSHOBJ *pbo) {
+  if (!pbo) return 0;
+  return pbo->iSolidColor == 0xFFFFFFFF ? BRUSHOBJ_ulGetBrushColor(pbo) : pbo->iSolidColor;
+}
+
+}  // namespace
+
+BOOL draw_path(PsPdev &p, PATHOBJ *ppo, CLIPOBJ *pco, XFORMOBJ *pxo, BRUSHOBJ *stroke, LINEATTRS *la,
+               BRUSHOBJ *fill, FLONG fill_mode) {
+  if (!ppo) return FALSE;
+  if (!begin_clip(p, pco)) return TRUE;
+  std::string path = path_ops(ppo);
+  if (fill) {
+    emit(p, colour_op(solid(fill)) + "n\n" + path + (fill_mode & FP_WINDINGMODE ? "f\n" : "ef\n"));
+  }
+  if (stroke) {
+    double width = 1;
+    int cap = 2, join = 1;
+    if (la) {
+      if (la->fl & LA_GEOMETRIC) {
+        width = la->elWidth.e;
+        XFORML xf{};
+        if (pxo && XFORMOBJ_iGetXform(pxo, &xf)) width *= std::sqrt(std::fabs(xf.eM11 * xf.eM22 - xf.eM12 * xf.eM21));
+        cap = la->iEndCap == ENDCAP_BUTT ? 0 : la->iEndCap == ENDCAP_SQUARE ? 2 : 1;
+        join = la->iJoin == JOIN_MITER ? 0 : la->iJoin == JOIN_BEVEL ? 2 : 1;
+      }
+    }
+    char b[96];
+    std::snprintf(b, sizeof b, "%.3f w %d J %d j\n", width < 0 ? -width : width, cap, join);
+    emit(p, colour_op(solid(stroke)) + b + "n\n" + path + "s\n");
+  }
+  emit(p, "Q\n");
+  return TRUE;
+}
+
+BOOL fill_rect(PsPdev &p, CLIPOBJ *pco, const RECTL &r, ULONG colour) {
+  if (!begin_clip(p, pco)) return TRUE;
+  char b[96];
+  std::snprintf(b, sizeof b, "%ld %ld %ld %ld rf\n", static_cast<long>(r.left), static_cast<long>(r.top),
+                static_cast<long>(r.right - r.left), static_cast<long>(r.bottom - r.top));
+  emit(p, colour_op(colour) + b + "Q\n");
+  return TRUE;
+}
+
+namespace {
+
+ULONG source_pixel(SURFOBJ *src, LONG x, LONG y) {
+  const BYTE *row = static_cast<const BYTE *>(src->pvScan0) + static_cast<ptrdiff_t>(y) * src->lDelta;
+  switch (src->iBitmapFormat) {
+    case BMF_1BPP: return (row[x / 8] >> (7 - x % 8)) & 1;
+    case BMF_4BPP: return (row[x / 2] >> (x % 2 ? 0 : 4)) & 0xF;
+    case BMF_8BPP: return row[x];
+    case BMF_16BPP: return row[2 * x] | row[2 * x + 1] << 8;
+    case BMF_24BPP: return row[3 * x] | row[3 * x + 1] << 8 | static_cast<ULONG>(row[3 * x + 2]) << 16;
+    default: return row[4 * x] | row[4 * x + 1] << 8 | static_cast<ULONG>(row[4 * x + 2]) << 16;
+  }
+}
+
+}  // namespace
+
+BOOL draw_image(PsPdev &p, SURFOBJ *src, CLIPOBJ *pco, XLATEOBJ *pxlo, const RECTL &dest, const RECTL &sr) {
+  if (!src || !src->pvScan0) return FALSE;
+  RECTL s = sr;
+  s.left = std::max<LONG>(0, s.left), s.top = std::max<LONG>(0, s.top);
+  s.right = std::min<LONG>(src->sizlBitmap.cx, s.right), s.bottom = std::min<LONG>(src->sizlBitmap.cy, s.bottom);
+  const LONG w = s.right - s.left, h = s.bottom - s.top;
+  if (w <= 0 || h <= 0 || dest.right == dest.left || dest.bottom == dest.top) return TRUE;
+  if (!begin_clip(p, pco)) return TRUE;
+  char b[512];
+  std::snprintf(b, sizeof b,
+                "%ld %ld T %ld %ld Sc\n/DeviceRGB setcolorspace\n<< /ImageType 1 /Width %ld /Height %ld "
+                "/BitsPerComponent 8 /Decode [0 1 0 1 0 1] /ImageMatrix [%ld 0 0 %ld 0 0] /DataSource currentfile "
+                "/ASCIIHexDecode filter >> image\n",
+                static_cast<long>(dest.left), static_cast<long>(dest.top), static_cast<long>(dest.right - dest.left),
+                static_cast<long>(dest.bottom - dest.top), static_cast<long>(w), static_cast<long>(h),
+                static_cast<long>(w), static_cast<long>(h));
+  emit(p, b);
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string line;
+  for (LONG y = s.top; y < s.bottom; ++y) {
+    line.clear();
+    for (LONG x = s.left; x < s.right; ++x) {
+      ULONG c = XLATEOBJ_iXlate(pxlo, source_pixel(src, x, y));  // to the device palette: red low
+      for (int k = 0; k < 3; ++k) {
+        BYTE v = static_cast<BYTE>(c >> (8 * k));
+        line += kHex[v >> 4];
+        line += kHex[v & 15];
+      }
+      if (line.size() >= 240 && x + 1 < s.right) {
+        emit(p, line + "\n");
+        line.clear();
+      }
+    }
+    emit(p, line + "\n");
+  }
+  emit(p, ">\nQ\n");
+  return TRUE;
+}
+
+BOOL draw_text(PsPdev &p, STROBJ *pstro, FONTOBJ *pfo, CLIPOBJ *pco, RECTL *prclExtra, RECTL *prclOpaque,
+               BRUSHOBJ *fore, BRUSHOBJ *opaque) {
+  if (!pstro) return FALSE;
+  if (prclOpaque && opaque) fill_rect(p, pco, *prclOpaque, solid(opaque));
+  if (!begin_clip(p, pco)) return TRUE;
+  // Glyphs as outlines: each glyph's path at its origin, all filled at once with the text colour.
+  std::string paths;
+  STROBJ_vEnumStart(pstro);
+  ULONG count = 0;
+  GLYPHPOS *gp = nullptr;
+  BOOL more;
+  do {
+    more = STROBJ_bEnum(pstro, &count, &gp);
+    for (ULONG i = 0; gp && i < count; ++i) {
+      HGLYPH hg = gp[i].hg;
+      GLYPHDATA *gd = nullptr;
+      if (!pfo || FONTOBJ_cGetGlyphs(pfo, FO_PATHOBJ, 1, &hg, reinterpret_cast<PVOID *>(&gd)) != 1 || !gd ||
+          !gd->gdf.ppo)
+        continue;
+      paths += path_ops(gd->gdf.ppo, gp[i].ptl.x, gp[i].ptl.y);
+    }
+  } while (more);
+  if (!paths.empty()) emit(p, colour_op(solid(fore)) + "n\n" + paths + "f\n");
+  for (RECTL *r = prclExtra; r && (r->left || r->top || r->right || r->bottom); ++r) {
+    char b[96];
+    std::snprintf(b, sizeof b, "%ld %ld %ld %ld rf\n", static_cast<long>(r->left), static_cast<long>(r->top),
+                  static_cast<long>(r->right - r->left), static_cast<long>(r->bottom - r->top));
+    emit(p, colour_op(solid(fore)) + b);
+  }
+  emit(p, "Q\n");
+  return TRUE;
+}
+
+}  // namespace qv::pscript

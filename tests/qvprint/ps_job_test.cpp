@@ -1,0 +1,94 @@
+// The 2012 printer end to end: qvprint through the platform's PostScript driver gives a DSC job that
+// Ghostscript renders without error, with the shapes where the page file put them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <cstdio>
+#include <iterator>
+#include <vector>
+
+#include "qvtest.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+std::string quote(const fs::path &p) { return "'" + p.string() + "'"; }
+
+std::string read(const fs::path &p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+testing::AssertionResult print_ps(const std::string &page_text, const fs::path &out) {
+  fs::path page = qvtest::root() / "page.qvp";
+  std::ofstream(page) << page_text;
+  std::string messages;
+  int rc = qvtest::run(quote(QV_QVPRINT) + " --root " + quote(qvtest::root()) + " --driver-folder " +
+                           quote(qvtest::driver_dir()) + " --printer 'QV RXT410 PS' " + quote(page) + " -o " +
+                           quote(out),
+                       &messages);
+  if (rc != 0) return testing::AssertionFailure() << "qvprint exit " << rc << ": " << messages;
+  return testing::AssertionSuccess();
+}
+
+TEST(PostScriptJob, TheSampleIsDscThatGhostscriptRenders) {
+  fs::path out = qvtest::root() / "job.ps";
+  std::string messages;
+  ASSERT_EQ(qvtest::run(quote(QV_QVPRINT) + " --root " + quote(qvtest::root()) + " --driver-folder " +
+                            quote(qvtest::driver_dir()) + " --printer 'QV RXT410 PS' " +
+                            quote(qvtest::source_dir() / "samples" / "sample.qvp") + " -o " + quote(out),
+                        &messages),
+            0)
+      << messages;
+  std::string job = read(out);
+  ASSERT_EQ(job.rfind("%!PS-Adobe-3.0\n", 0), 0u);
+  EXPECT_NE(job.find("%%Page: 2 2\n"), std::string::npos);
+  EXPECT_NE(job.find("(%%[Page: 1]%%) = flush"), std::string::npos);
+  EXPECT_NE(job.find("%%EOF\n"), std::string::npos);
+  int rc = qvtest::run("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r50 -sOutputFile=" +
+                           quote(qvtest::root() / "page-%d.png") + " " + quote(out) + " 2>&1",
+                       &messages);
+  EXPECT_EQ(rc, 0) << messages;
+  EXPECT_EQ(messages.find("Error"), std::string::npos) << messages;
+  EXPECT_TRUE(fs::exists(qvtest::root() / "page-2.png"));
+}
+
+// A filled rectangle lands where the page file put it: Ghostscript's grey pixels inside it are black and
+// outside it white.
+TEST(PostScriptJob, AFilledRectangleIsWhereThePageFilePutIt) {
+  fs::path out = qvtest::root() / "rect.ps";
+  ASSERT_TRUE(print_ps("qvprint 1\npage A4\npen #000000 0.1\nfill #000000\nrect 50 50 100 60\n", out));
+  std::string messages;
+  fs::path pgm = qvtest::root() / "rect.pgm";
+  // 254 dpi: one pixel a tenth of a millimetre.
+  ASSERT_EQ(qvtest::run("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pgmraw -r254 -sOutputFile=" + quote(pgm) + " " +
+                            quote(out) + " 2>&1",
+                        &messages),
+            0)
+      << messages;
+  std::string img = read(pgm);
+  // "P5", width, height, 255, each on a line (Ghostscript adds a comment line), then the rows.
+  size_t pos = 0;
+  std::vector<std::string> head;
+  while (head.size() < 3 && pos < img.size()) {
+    size_t end = img.find('\n', pos);
+    if (end == std::string::npos) break;
+    std::string line = img.substr(pos, end - pos);
+    pos = end + 1;
+    if (!line.empty() && line[0] != '#') head.push_back(line);
+  }
+  ASSERT_EQ(head.size(), 3u);
+  int w = 0, h = 0;
+  ASSERT_EQ(std::sscanf(head[1].c_str(), "%d %d", &w, &h), 2) << head[1];
+  ASSERT_EQ(w, 2100);
+  ASSERT_EQ(h, 2970);
+  auto at = [&](int x, int y) { return static_cast<unsigned char>(img[pos + static_cast<size_t>(y) * w + x]); };
+  EXPECT_LT(at(1000, 800), 64);   // inside: 50..150 mm across, 50..110 mm down
+  EXPECT_LT(at(510, 510), 64);
+  EXPECT_GT(at(480, 800), 192);   // left of it
+  EXPECT_GT(at(1000, 1130), 192); // below it
+  EXPECT_GT(at(1520, 800), 192);  // right of it
+}
+
+}  // namespace
