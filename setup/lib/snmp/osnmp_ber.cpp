@@ -9,129 +9,42 @@
 #include <cstring>
 
 #include "snmp/osnmp.h"
+#include "snmp_ber.h"
 
 namespace {
+
+using qvsnmp::BerSink;
+using qvsnmp::kBerHighTag;
+using qvsnmp::kTagCounter;
+using qvsnmp::kTagEnumerated;
+using qvsnmp::kTagGauge;
+using qvsnmp::kTagInteger;
+using qvsnmp::kTagIpAddress;
+using qvsnmp::kTagNull;
+using qvsnmp::kTagOctets;
+using qvsnmp::kTagOid;
+using qvsnmp::kTagPdu;
+using qvsnmp::kTagSequence;
+using qvsnmp::kTagTimeTicks;
+using Sink = qvsnmp::BerSink;
+template <size_t N>
+using Scratch = qvsnmp::BerScratch<N>;
 
 constexpr size_t kMessageScratch = 4096;
 constexpr size_t kVarBindScratch = 1024;
 constexpr size_t kOidScratch = 1024;
 constexpr size_t kReadCellScratch = 4096;
-constexpr uint32_t kHighTag = 0x80000000u;
+constexpr uint32_t kHighTag = kBerHighTag;
+static_assert(qvsnmp::kBerTooLong == OSNMP_ERR_OID_TOO_LONG && qvsnmp::kBerUnsupported == OSNMP_ERR_UNSUPPORTED &&
+              qvsnmp::kBerTooSmall == OSNMP_ERR_TOO_SMALL && qvsnmp::kBerMalformed == OSNMP_ERR_MALFORMED);
 
-enum : uint8_t {
-  kTagInteger = 0x02,
-  kTagOctets = 0x04,
-  kTagNull = 0x05,
-  kTagOid = 0x06,
-  kTagEnumerated = 0x0A,
-  kTagSequence = 0x30,
-  kTagIpAddress = 0x40,
-  kTagCounter = 0x41,
-  kTagGauge = 0x42,
-  kTagTimeTicks = 0x43,
-  kTagPdu = 0xA0,
-};
-
-// A byte sink of fixed room; a write that does not fit changes nothing.
-class Sink {
- public:
-  Sink(uint8_t *data, size_t room) : data_(data), room_(room) {}
-  bool fits(size_t n) const { return n <= room_ - size_; }
-  void put(uint8_t b) { data_[size_++] = b; }
-  void put(const uint8_t *p, size_t n) {
-    if (n) std::memcpy(data_ + size_, p, n);
-    size_ += n;
-  }
-  const uint8_t *data() const { return data_; }
-  size_t size() const { return size_; }
-
- private:
-  uint8_t *data_;
-  size_t room_;
-  size_t size_ = 0;
-};
-
-template <size_t N>
-struct Scratch {
-  uint8_t bytes[N];
-  Sink sink{bytes, N};
-};
-
-size_t identifier_size(uint32_t tag) {
-  if (!(tag & kHighTag)) return 1;
-  size_t n = 2;
-  for (uint32_t number = (tag >> 8) & 0x7FFFFF; number >= 0x80; number >>= 7) ++n;
-  return n;
-}
-
-size_t length_size(size_t length) {
-  if (length < 0x80) return 1;
-  if (length <= 0xFF) return 2;
-  if (length <= 0xFFFF) return 3;
-  if (length < 0x1000000) return 4;
-  return 5;
-}
-
-// 7-bit groups, most significant first, bit 7 on all but the last (OID arcs, high tag numbers).
-void put_base128(Sink &sink, uint32_t value) {
-  uint8_t groups[5];
-  int n = 0;
-  do {
-    groups[n++] = value & 0x7F;
-    value >>= 7;
-  } while (value);
-  while (n--) sink.put(static_cast<uint8_t>(groups[n] | (n ? 0x80 : 0)));
-}
-
-void put_identifier(Sink &sink, uint32_t tag) {
-  if (!(tag & kHighTag)) {
-    sink.put(static_cast<uint8_t>(tag));
-    return;
-  }
-  sink.put(static_cast<uint8_t>((tag & 0xE0) | 0x1F));
-  put_base128(sink, (tag >> 8) & 0x7FFFFF);
-}
-
-void put_length(Sink &sink, size_t length) {
-  size_t n = length_size(length) - 1;
-  if (!n) {
-    sink.put(static_cast<uint8_t>(length));
-    return;
-  }
-  sink.put(static_cast<uint8_t>(0x80 | n));
-  while (n--) sink.put(static_cast<uint8_t>(length >> (8 * n)));
-}
-
-// Header and content together, or -9 when they do not fit.
+size_t identifier_size(uint32_t tag) { return qvsnmp::BerIdentifierSize(tag); }
+size_t length_size(size_t length) { return qvsnmp::BerLengthSize(length); }
 int write_element(Sink &sink, uint32_t tag, const uint8_t *content, size_t n) {
-  if (!sink.fits(identifier_size(tag) + length_size(n) + n)) return OSNMP_ERR_TOO_SMALL;
-  put_identifier(sink, tag);
-  put_length(sink, n);
-  sink.put(content, n);
-  return 0;
+  return qvsnmp::BerWriteElement(sink, tag, content, n);
 }
-
-// Two's complement, dropping leading bytes while the top 9 bits of the rest are all equal.
-int write_integer(Sink &sink, uint8_t tag, int32_t value) {
-  uint8_t bytes[4];
-  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (24 - 8 * i));
-  int first = 0;
-  while (first < 3) {
-    uint32_t top9 = (static_cast<uint32_t>(bytes[first]) << 1) | (bytes[first + 1] >> 7);
-    if (top9 != 0 && top9 != 0x1FF) break;
-    ++first;
-  }
-  return write_element(sink, tag, bytes + first, 4 - first);
-}
-
-int write_unsigned(Sink &sink, uint8_t tag, uint32_t value) {
-  uint8_t bytes[5] = {0, static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
-                      static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
-  int first = 1;
-  while (first < 4 && bytes[first] == 0 && !(bytes[first + 1] & 0x80)) ++first;
-  if (bytes[first] & 0x80) --first;  // keep the value positive
-  return write_element(sink, tag, bytes + first, 5 - first);
-}
+int write_integer(Sink &sink, uint8_t tag, int32_t value) { return qvsnmp::BerWriteInteger(sink, tag, value); }
+int write_unsigned(Sink &sink, uint8_t tag, uint32_t value) { return qvsnmp::BerWriteUnsigned(sink, tag, value); }
 
 int write_oid(Sink &sink, const OSnmpOid &oid) {
   Scratch<kOidScratch> s;
@@ -139,8 +52,10 @@ int write_oid(Sink &sink, const OSnmpOid &oid) {
   if (count < 2) {
     s.sink.put(0);
   } else {
-    s.sink.put(static_cast<uint8_t>(40 * oid.arcs[0] + oid.arcs[1]));
-    for (int i = 2; i < count; ++i) put_base128(s.sink, oid.arcs[i]);
+    uint32_t arcs[OSNMP_MAX_ARCS];
+    for (int i = 0; i < count; ++i) arcs[i] = oid.arcs[i];
+    s.sink.put(static_cast<uint8_t>(40 * arcs[0] + arcs[1]));
+    for (int i = 2; i < count; ++i) qvsnmp::BerPutBase128(s.sink, arcs[i]);
   }
   return write_element(sink, kTagOid, s.sink.data(), s.sink.size());
 }
@@ -241,83 +156,13 @@ int OSnmpEncode(OSnmpPdu *pdu, uint8_t *buffer, int *length) {
 
 namespace {
 
-// A read cursor that knows the end of the datagram.
-class Reader {
- public:
-  Reader(const uint8_t *data, size_t n) : p_(data), end_(data + n) {}
-  size_t left() const { return static_cast<size_t>(end_ - p_); }
-  bool empty() const { return p_ == end_; }
-  const uint8_t *here() const { return p_; }
-  void skip(size_t n) { p_ += n; }
+using Reader = qvsnmp::BerReader;
 
-  int identifier(uint32_t &tag) {
-    if (empty()) return OSNMP_ERR_MALFORMED;
-    uint8_t first = *p_++;
-    if ((first & 0x1F) != 0x1F) {
-      tag = first;
-      return 0;
-    }
-    uint32_t number = 0;
-    for (int groups = 0;; ++groups) {
-      if (groups == 4) return OSNMP_ERR_UNSUPPORTED;
-      if (empty()) return OSNMP_ERR_MALFORMED;
-      uint8_t b = *p_++;
-      number = (number << 7) | (b & 0x7F);
-      if (!(b & 0x80)) break;
-    }
-    tag = kHighTag | ((number & 0x7FFFFF) << 8) | (first & 0xE0);
-    return 0;
-  }
-
-  int length(size_t &n) {
-    if (empty()) return OSNMP_ERR_MALFORMED;
-    uint8_t first = *p_++;
-    if (first < 0x80) {
-      n = first;
-      return 0;
-    }
-    size_t bytes = first & 0x7F;
-    if (bytes > 4) return OSNMP_ERR_UNSUPPORTED;
-    if (bytes > left()) return OSNMP_ERR_MALFORMED;
-    n = 0;
-    while (bytes--) n = (n << 8) | *p_++;
-    return 0;
-  }
-
-  // Identifier and length; another tag than the expected one is -11.
-  int header(uint32_t expected, size_t &n) {
-    uint32_t tag;
-    if (int r = identifier(tag)) return r;
-    if (tag != expected) return OSNMP_ERR_MALFORMED;
-    return length(n);
-  }
-
- private:
-  const uint8_t *p_;
-  const uint8_t *end_;
-};
-
-// INTEGER content: up to 4 bytes, sign-extended when `sign`; unsigned types may carry a leading zero byte.
 int read_integer_content(Reader &in, size_t n, bool sign, uint32_t &out) {
-  bool padded = !sign && n == 5 && in.left() >= 1 && in.here()[0] == 0;
-  if (n > 4 && !padded) return OSNMP_ERR_UNSUPPORTED;
-  if (n > in.left()) return OSNMP_ERR_UNSUPPORTED;
-  const uint8_t *p = in.here();
-  uint32_t v = (sign && n && (p[0] & 0x80)) ? 0xFFFFFFFFu : 0;
-  for (size_t i = 0; i < n; ++i) v = (v << 8) | p[i];
-  in.skip(n);
-  out = v;
-  return 0;
+  return qvsnmp::BerReadIntegerContent(in, n, sign, out);
 }
 
-int read_integer(Reader &in, int32_t &out) {
-  size_t n;
-  if (int r = in.header(kTagInteger, n)) return r;
-  uint32_t v;
-  if (int r = read_integer_content(in, n, true, v)) return r;
-  out = static_cast<int32_t>(v);
-  return 0;
-}
+int read_integer(Reader &in, int32_t &out) { return qvsnmp::BerReadInteger(in, out); }
 
 // OCTET STRING content into `room` bytes, a zero after it when shorter.
 int read_octets_content(Reader &in, size_t n, uint8_t *dest, size_t room, uint16_t &stored) {
@@ -330,27 +175,16 @@ int read_octets_content(Reader &in, size_t n, uint8_t *dest, size_t room, uint16
   return 0;
 }
 
+// The record keeps 16 bits of an arc: a larger arc is refused rather than cut, so that it never names
+// another object.
 int read_oid_content(Reader &in, size_t n, OSnmpOid &oid) {
-  if (n < 1 || n > in.left()) return OSNMP_ERR_MALFORMED;
-  Reader content(in.here(), n);
-  in.skip(n);
+  uint32_t arcs[OSNMP_MAX_ARCS - 1];
+  size_t count = 0;
   std::memset(&oid, 0, sizeof oid);
-  uint8_t first = *content.here();
-  content.skip(1);
-  oid.arcs[0] = first / 40;
-  oid.arcs[1] = first % 40;
-  int count = 2;
-  while (!content.empty()) {
-    uint32_t arc = 0;
-    for (;;) {
-      if (content.empty()) return OSNMP_ERR_MALFORMED;
-      uint8_t b = *content.here();
-      content.skip(1);
-      arc = (arc << 7) | (b & 0x7F);
-      if (!(b & 0x80)) break;
-    }
-    if (count == OSNMP_MAX_ARCS - 1) return OSNMP_ERR_OID_TOO_LONG;
-    oid.arcs[count++] = static_cast<uint16_t>(arc);  // the record keeps 16 bits of an arc
+  if (int r = qvsnmp::BerReadOidContent(in, n, arcs, OSNMP_MAX_ARCS - 1, count)) return r;
+  for (size_t i = 0; i < count; ++i) {
+    if (arcs[i] > 0xFFFF) return OSNMP_ERR_MALFORMED;
+    oid.arcs[i] = static_cast<uint16_t>(arcs[i]);
   }
   oid.count = static_cast<uint16_t>(count);
   return 0;

@@ -153,12 +153,16 @@ TEST(SnmpCoder, ObjectIdentifiersUseSevenBitGroups) {
   }
 }
 
-TEST(SnmpCoder, ReceivedArcsKeepTheirLowSixteenBits) {
+// A cut arc would name another object: arcs beyond 16 bits are refused, 65535 still fits.
+TEST(SnmpCoder, ReceivedArcsBeyondSixteenBitsAreRefused) {
   OSnmpPdu pdu;
   PduGuard guard{pdu};
-  Bytes name = {0x2B, 0x8F, 0xFF, 0xFF, 0xFF, 0x7F, 0x84, 0x80, 0x00};  // 1.3.4294967295.65536
-  ASSERT_EQ(decode(response(varbind(name, {0x05, 0x00})), pdu), 0);
-  EXPECT_EQ(text(pdu.request.list.cells[0]->name), "1.3.65535.0");
+  Bytes wide = {0x2B, 0x8F, 0xFF, 0xFF, 0xFF, 0x7F, 0x84, 0x80, 0x00};  // 1.3.4294967295.65536
+  EXPECT_EQ(decode(response(varbind(wide, {0x05, 0x00})), pdu), OSNMP_ERR_MALFORMED);
+  OSnmpFreePduVarBinds(&pdu);
+  Bytes fits = {0x2B, 0x83, 0xFF, 0x7F};  // 1.3.65535
+  ASSERT_EQ(decode(response(varbind(fits, {0x05, 0x00})), pdu), 0);
+  EXPECT_EQ(text(pdu.request.list.cells[0]->name), "1.3.65535");
 }
 
 TEST(SnmpCoder, OidsOfThirtyArcsDecodeAndThirtyOneFail) {
