@@ -240,6 +240,37 @@ struct TempBitmap {
   }
 };
 
+// The source area copied with each row reversed, into a top-down bitmap of the area's size; false when the
+// area lies outside the source or the bitmap cannot be had.
+bool MirrorSource(const ImageSource &src, SIZEL &size, POINTL &origin, TempBitmap &out) {
+  int bits = BitsOfFormat(src.format);
+  if (bits == 0 || src.scan0 == nullptr) return false;
+  if (origin.x < 0) size.cx += origin.x, origin.x = 0;
+  if (origin.y < 0) size.cy += origin.y, origin.y = 0;
+  size.cx = std::min<LONG>(size.cx, src.width - origin.x);
+  size.cy = std::min<LONG>(size.cy, src.height - origin.y);
+  if (size.cx < 1 || size.cy < 1 || !out.create(size.cx, size.cy, src.format)) return false;
+  size_t pixel_bytes = static_cast<size_t>(bits / 8);
+  for (LONG y = 0; y < size.cy; ++y) {
+    const uint8_t *in = src.scan0 + (origin.y + y) * src.delta;
+    auto *o = static_cast<uint8_t *>(out.locked->pvScan0) + ptrdiff_t{y} * out.locked->lDelta;
+    for (LONG x = 0; x < size.cx; ++x) {
+      LONG from = origin.x + size.cx - 1 - x;
+      if (bits >= 8) {
+        std::memcpy(o + x * pixel_bytes, in + from * pixel_bytes, pixel_bytes);
+      } else if (bits == 4) {
+        uint8_t v = (in[from / 2] >> (from % 2 ? 0 : 4)) & 0xF;
+        o[x / 2] = static_cast<uint8_t>(x % 2 ? (o[x / 2] & 0xF0) | v : (o[x / 2] & 0x0F) | v << 4);
+      } else {
+        uint8_t bit = static_cast<uint8_t>(0x80 >> (x % 8));
+        o[x / 8] = static_cast<uint8_t>((in[from / 8] >> (7 - from % 8)) & 1 ? o[x / 8] | bit : o[x / 8] & ~bit);
+      }
+    }
+  }
+  origin = POINTL{0, 0};
+  return true;
+}
+
 }  // namespace
 
 JpegLibrary::~JpegLibrary() {
@@ -484,7 +515,8 @@ int WriteStretchedImage(RenderPDEV *pdev, CLIPOBJ *clip, SURFOBJ *src, SIZEL siz
   XLSetFillMode(xl, 0);
   ImageSource source = SourceOfSurface(src, xlate);
   bool flipped = false;
-  if (dst.right < dst.left) std::swap(dst.left, dst.right);
+  bool mirrored = dst.right < dst.left;
+  if (mirrored) std::swap(dst.left, dst.right);
   if (dst.bottom < dst.top) {
     std::swap(dst.top, dst.bottom);
     // Read the rows from the other end.
@@ -492,6 +524,14 @@ int WriteStretchedImage(RenderPDEV *pdev, CLIPOBJ *clip, SURFOBJ *src, SIZEL siz
     source.delta = -source.delta;
     origin.y = source.height - origin.y - size.cy;
     flipped = true;
+  }
+  // A mirrored image goes as a copy with its rows reversed; a flip is already read into it.
+  TempBitmap mirror;
+  SURFOBJ *base = src;
+  if (mirrored) {
+    if (!MirrorSource(source, size, origin, mirror)) return size.cx < 1 || size.cy < 1 ? 1 : 0;
+    base = mirror.locked;
+    source = SourceOfSurface(base, xlate);
   }
   LONG dw = dst.right - dst.left, dh = dst.bottom - dst.top;
   bool smaller = int64_t{dw} * dh < int64_t{size.cx} * size.cy;
@@ -503,7 +543,7 @@ int WriteStretchedImage(RenderPDEV *pdev, CLIPOBJ *clip, SURFOBJ *src, SIZEL siz
     if (!temp.create(tw, th, src->iBitmapFormat)) return 0;
     RECTL to{0, 0, tw, th};
     RECTL from{origin.x, origin.y, origin.x + size.cx, origin.y + size.cy};
-    SURFOBJ flipped_view = *src;
+    SURFOBJ flipped_view = *base;
     if (flipped) {
       flipped_view.pvScan0 = const_cast<uint8_t *>(source.scan0);
       flipped_view.lDelta = static_cast<LONG>(source.delta);

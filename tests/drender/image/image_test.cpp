@@ -303,3 +303,42 @@ TEST(ImageOutput, InkMarksTheBlankPageCheck) {
     EXPECT_EQ((rec.job.xl.gs.ink_marks & kInkImage) != 0, ink);
   }
 }
+
+// A reversed destination (or source) rectangle mirrors the picture: the decoded rows are the source's pixels
+// in reverse order, flipped too when the rectangle is also upside down.
+TEST(ImageOutput, ReversedRectanglesMirrorThePicture) {
+  struct Case {
+    const char *name;
+    RECTL dst, src;
+    bool mirrored, flipped;
+  };
+  const Case cases[] = {
+      {"right < left", {45, 5, 5, 35}, {0, 0, 40, 30}, true, false},
+      {"both reversed", {45, 35, 5, 5}, {0, 0, 40, 30}, true, true},
+      {"reversed source", {5, 5, 45, 35}, {40, 0, 0, 30}, true, false},
+      {"upright", {5, 5, 45, 35}, {0, 0, 40, 30}, false, false},
+  };
+  for (const Case &c : cases) {
+    DrawRecord rec;
+    Bitmap24 bmp(40, 30, 7);
+    RECTL dst = c.dst, src = c.src;
+    ASSERT_TRUE(DrvStretchBlt(&rec.so, &bmp.so, nullptr, nullptr, nullptr, nullptr, nullptr, &dst, &src, nullptr,
+                              COLORONCOLOR))
+        << c.name;
+    auto images = Images(rec);
+    ASSERT_EQ(images.images.size(), 1u) << c.name;
+    const auto &im = images.images[0];
+    ASSERT_EQ(im.width, 40) << c.name;
+    ASSERT_EQ(im.height, 30) << c.name;
+    EXPECT_EQ(im.x, 5) << c.name;
+    EXPECT_EQ(im.y, 5) << c.name;
+    for (LONG y = 0; y < 30; ++y) {
+      const uint8_t *want_row = bmp.row(c.flipped ? 29 - y : y);
+      for (LONG x = 0; x < 40; ++x) {
+        const uint8_t *want = want_row + 3 * (c.mirrored ? 39 - x : x);
+        const uint8_t *got = im.rows.data() + (y * 40 + x) * 3;
+        ASSERT_TRUE(std::equal(want, want + 3, got)) << c.name << " at " << x << "," << y;
+      }
+    }
+  }
+}
