@@ -558,6 +558,55 @@ int WriteStretchedImage(RenderPDEV *pdev, CLIPOBJ *clip, SURFOBJ *src, SIZEL siz
   return WriteSourceImage(pdev, clip, source, size, origin, dst, false, gradient, black);
 }
 
+int WriteGradientImage(RenderPDEV *pdev, SURFOBJ *dst, CLIPOBJ *clip, const TRIVERTEX *vertices, ULONG count,
+                       PVOID mesh, ULONG mesh_count, const RECTL *bounds, ULONG mode) {
+  if (vertices == nullptr || count == 0 || mesh == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  RECTL area{vertices[0].x, vertices[0].y, vertices[0].x, vertices[0].y};
+  for (ULONG i = 1; i < count; ++i) {
+    area = RECTL{std::min(area.left, vertices[i].x), std::min(area.top, vertices[i].y),
+                 std::max(area.right, vertices[i].x), std::max(area.bottom, vertices[i].y)};
+  }
+  if (mode == GRADIENT_FILL_TRIANGLE) {  // a triangle covers its corner pixels, a rectangle stops short
+    area.right = static_cast<LONG>(std::min<int64_t>(int64_t{area.right} + 1, 0x7FFFFFFF));
+    area.bottom = static_cast<LONG>(std::min<int64_t>(int64_t{area.bottom} + 1, 0x7FFFFFFF));
+  }
+  if (bounds != nullptr && !IntersectRect(area, *bounds)) return 1;
+  if (clip != nullptr && clip->iDComplexity != DC_TRIVIAL && !IntersectRect(area, clip->rclBounds)) return 1;
+  if (dst->sizlBitmap.cx > 0 && dst->sizlBitmap.cy > 0 &&
+      !IntersectRect(area, RECTL{0, 0, dst->sizlBitmap.cx, dst->sizlBitmap.cy})) {
+    return 1;
+  }
+  LONG width = std::min<LONG>(area.right - area.left, 0xFFFF), height = std::min<LONG>(area.bottom - area.top, 0xFFFF);
+  if (width < 1 || height < 1) return 1;
+  std::vector<TRIVERTEX> moved;
+  try {
+    moved.assign(vertices, vertices + count);
+  } catch (const std::bad_alloc &) {
+    return 0;
+  }
+  auto shift = [](LONG v, LONG by) {
+    return static_cast<LONG>(std::clamp<int64_t>(int64_t{v} - by, -0x7FFFFFFF, 0x7FFFFFFF));
+  };
+  for (TRIVERTEX &v : moved) v.x = shift(v.x, area.left), v.y = shift(v.y, area.top);
+  TempBitmap temp;
+  if (!temp.create(width, height, BMF_24BPP)) return 0;
+  auto *rows = static_cast<uint8_t *>(temp.locked->pvScan0);
+  for (LONG y = 0; y < height; ++y) {
+    std::memset(rows + ptrdiff_t{y} * temp.locked->lDelta, 0xFF, static_cast<size_t>(width) * 3);
+  }
+  RECTL all{0, 0, width, height};
+  POINTL dither{0, 0};
+  if (!EngGradientFill(temp.locked, nullptr, nullptr, moved.data(), count, mesh, mesh_count, &all, &dither, mode)) {
+    return 0;
+  }
+  RECTL to{area.left, area.top, area.left + width, area.top + height};
+  return WriteStretchedImage(pdev, clip, temp.locked, SIZEL{width, height}, POINTL{0, 0}, to, nullptr, nullptr,
+                             0xCCCC, false, true);
+}
+
 int WriteBlockImage(RenderPDEV *pdev, CLIPOBJ *clip, SURFOBJ *src, RECTL dst, POINTL origin, XLATEOBJ *xlate,
                     BRUSHOBJ *brush, ROP4 rop) {
   uint8_t rop3 = static_cast<uint8_t>(rop & 0xFF);

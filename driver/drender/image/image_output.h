@@ -49,6 +49,10 @@ int WriteImage(RenderPDEV *pdev, CLIPOBJ *clip, const ImageSource &src, SIZEL si
 // Stretches, copies and gradients: clip, brush and raster operation, scaling down, grey conversion, image.
 int WriteStretchedImage(RenderPDEV *pdev, CLIPOBJ *clip, SURFOBJ *src, SIZEL size, POINTL origin, RECTL dst,
                         XLATEOBJ *xlate, BRUSHOBJ *brush, ROP4 rop, bool no_clip, bool gradient);
+// Gradient fills: the gradient drawn by the engine into a bitmap of its extent and sent as an image through
+// the clip (a triangle's bitmap is white around it).
+int WriteGradientImage(RenderPDEV *pdev, SURFOBJ *dst, CLIPOBJ *clip, const TRIVERTEX *vertices, ULONG count,
+                       PVOID mesh, ULONG mesh_count, const RECTL *bounds, ULONG mode);
 // Block transfers: the raster operations without a source fill the rectangle, the others send the source.
 int WriteBlockImage(RenderPDEV *pdev, CLIPOBJ *clip, SURFOBJ *src, RECTL dst, POINTL origin, XLATEOBJ *xlate,
                     BRUSHOBJ *brush, ROP4 rop);

@@ -118,8 +118,12 @@ BOOL WINAPI DrvCopyBits(SURFOBJ *dst, SURFOBJ *src, CLIPOBJ *clip, XLATEOBJ *xla
 
 BOOL WINAPI DrvGradientFill(SURFOBJ *dst, CLIPOBJ *clip, XLATEOBJ *xlate, TRIVERTEX *vertices, ULONG nVertices,
                             PVOID mesh, ULONG nMesh, RECTL *bounds, POINTL *ditherOrigin, ULONG mode) {
-  return Draw(dst, EngGradientFill, dst, clip, xlate, vertices, nVertices, mesh, nMesh, bounds, ditherOrigin,
-              mode);
+  RenderPDEV *pdev = RecordOfSurface(dst);
+  if (!CheckRenderPDEV(pdev)) {
+    return EngGradientFill(dst, clip, xlate, vertices, nVertices, mesh, nMesh, bounds, ditherOrigin, mode);
+  }
+  if (!Prologue(pdev)) return TRUE;
+  return WriteGradientImage(pdev, dst, clip, vertices, nVertices, mesh, nMesh, bounds, mode) != 0;
 }
 
 BOOL WINAPI DrvStretchBltROP(SURFOBJ *dst, SURFOBJ *src, SURFOBJ *mask, CLIPOBJ *clip, XLATEOBJ *xlate,

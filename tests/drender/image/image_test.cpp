@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
 #include <random>
 
 #include "draw_record.h"
@@ -341,4 +343,88 @@ TEST(ImageOutput, ReversedRectanglesMirrorThePicture) {
       }
     }
   }
+}
+
+namespace {
+
+TRIVERTEX Vertex(LONG x, LONG y, uint8_t r, uint8_t g, uint8_t b) {
+  return TRIVERTEX{x, y, static_cast<COLOR16>(r << 8), static_cast<COLOR16>(g << 8), static_cast<COLOR16>(b << 8), 0};
+}
+
+// The decoded pixel's distance from a colour, the largest over the channels.
+int Distance(const qv::pclxl::Image &im, int x, int y, std::array<int, 3> want) {
+  const uint8_t *p = im.rows.data() + (static_cast<size_t>(y) * im.width + x) * 3;
+  int d = 0;
+  for (int i = 0; i < 3; ++i) d = std::max(d, std::abs(p[i] - want[i]));
+  return d;
+}
+
+}  // namespace
+
+// Gradients print as an image of their extent whose corners carry the vertices' colours; a clip narrows it.
+TEST(ImageOutput, GradientFillPrintsItsColours) {
+  constexpr std::array<int, 3> kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255};
+  struct Corner {
+    int x, y;
+    std::array<int, 3> colour;
+    int tolerance;
+  };
+  struct Case {
+    const char *name;
+    ULONG mode;
+    std::vector<TRIVERTEX> vertices;
+    RECTL clip;  // empty: none
+    LONG x, y, width, height;
+    std::vector<Corner> corners;
+  };
+  const Case cases[] = {
+      {"across", GRADIENT_FILL_RECT_H, {Vertex(10, 10, 255, 0, 0), Vertex(50, 30, 0, 0, 255)}, {}, 10, 10, 40, 20,
+       {{0, 0, kRed, 0}, {0, 19, kRed, 0}, {39, 0, kBlue, 8}, {39, 19, kBlue, 8}}},
+      {"down", GRADIENT_FILL_RECT_V, {Vertex(10, 10, 255, 0, 0), Vertex(50, 30, 0, 255, 0)}, {}, 10, 10, 40, 20,
+       {{0, 0, kRed, 0}, {39, 0, kRed, 0}, {0, 19, kGreen, 14}, {39, 19, kGreen, 14}}},
+      {"triangle", GRADIENT_FILL_TRIANGLE,
+       {Vertex(0, 0, 255, 0, 0), Vertex(40, 0, 0, 255, 0), Vertex(0, 40, 0, 0, 255)}, {}, 0, 0, 41, 41,
+       {{0, 0, kRed, 0}, {40, 0, kGreen, 0}, {0, 40, kBlue, 0}, {40, 40, kWhite, 0}}},
+      {"clipped across", GRADIENT_FILL_RECT_H, {Vertex(0, 0, 255, 0, 0), Vertex(100, 10, 0, 0, 255)},
+       {50, 0, 100, 10}, 50, 0, 50, 10, {{0, 0, {128, 0, 128}, 2}, {49, 9, kBlue, 4}}},
+  };
+  for (const Case &c : cases) {
+    DrawRecord rec;
+    std::vector<TRIVERTEX> v = c.vertices;
+    GRADIENT_RECT rect{0, 1};
+    GRADIENT_TRIANGLE tri{0, 1, 2};
+    void *mesh = c.mode == GRADIENT_FILL_TRIANGLE ? static_cast<void *>(&tri) : static_cast<void *>(&rect);
+    CLIPOBJ clip{};
+    clip.iDComplexity = DC_RECT;
+    clip.rclBounds = c.clip;
+    bool clipped = c.clip.right > c.clip.left;
+    RECTL bounds{0, 0, 200, 200};
+    POINTL dither{0, 0};
+    ASSERT_TRUE(DrvGradientFill(&rec.so, clipped ? &clip : nullptr, nullptr, v.data(), static_cast<ULONG>(v.size()),
+                                mesh, 1, &bounds, &dither, c.mode))
+        << c.name;
+    auto images = Images(rec);
+    ASSERT_EQ(images.images.size(), 1u) << c.name;
+    const auto &im = images.images[0];
+    EXPECT_EQ(im.x, c.x) << c.name;
+    EXPECT_EQ(im.y, c.y) << c.name;
+    ASSERT_EQ(im.width, c.width) << c.name;
+    ASSERT_EQ(im.height, c.height) << c.name;
+    for (const Corner &k : c.corners) {
+      EXPECT_LE(Distance(im, k.x, k.y, k.colour), k.tolerance) << c.name << " at " << k.x << "," << k.y;
+    }
+  }
+}
+
+// A mesh naming a vertex that is not there fails and prints nothing.
+TEST(ImageOutput, GradientFillRefusesABadMesh) {
+  DrawRecord rec;
+  TRIVERTEX v[2] = {Vertex(0, 0, 0, 0, 0), Vertex(10, 10, 255, 255, 255)};
+  GRADIENT_RECT rect{0, 5};
+  EXPECT_FALSE(DrvGradientFill(&rec.so, nullptr, nullptr, v, 2, &rect, 1, nullptr, nullptr, GRADIENT_FILL_RECT_H));
+  std::vector<uint8_t> bytes = rec.take();
+  if (bytes.empty()) return;
+  auto r = qv::pclxl::decode_stream(bytes);
+  ASSERT_TRUE(r);
+  EXPECT_TRUE(r.job->all(0xB0).empty());
 }
