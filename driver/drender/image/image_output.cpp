@@ -501,7 +501,8 @@ int WriteSourceImage(RenderPDEV *pdev, CLIPOBJ *clip, const ImageSource &src, SI
 }  // namespace
 
 int WriteStretchedImage(RenderPDEV *pdev, CLIPOBJ *clip, SURFOBJ *src, SIZEL size, POINTL origin, RECTL dst,
-                        XLATEOBJ *xlate, BRUSHOBJ *brush, ROP4 rop, bool no_clip, bool gradient) {
+                        XLATEOBJ *xlate, BRUSHOBJ *brush, ROP4 rop, bool no_clip, bool gradient,
+                        bool white_transparent) {
   RenderJob &job = JobOf(pdev);
   XLWriterState &xl = job.xl;
   const OEMDEV &b = pdev->pDevMode->devmode.block;
@@ -511,6 +512,7 @@ int WriteStretchedImage(RenderPDEV *pdev, CLIPOBJ *clip, SURFOBJ *src, SIZEL siz
   if (!no_clip && !SetClipRegion(pdev, clip)) return 0;
   WriteBrushSource(xl, job.draw, brush, 0);
   XLResetRasterModes(xl, static_cast<uint8_t>(rop & 0xFF));
+  if (white_transparent) XLSetSourceTxMode(xl, 1);  // reset by the next image's raster modes
   XLSetPen(xl, nullptr, true);
   XLSetFillMode(xl, 0);
   ImageSource source = SourceOfSurface(src, xlate);
@@ -604,7 +606,7 @@ int WriteGradientImage(RenderPDEV *pdev, SURFOBJ *dst, CLIPOBJ *clip, const TRIV
   }
   RECTL to{area.left, area.top, area.left + width, area.top + height};
   return WriteStretchedImage(pdev, clip, temp.locked, SIZEL{width, height}, POINTL{0, 0}, to, nullptr, nullptr,
-                             0xCCCC, false, true);
+                             0xCCCC, false, true, mode == GRADIENT_FILL_TRIANGLE);
 }
 
 int WriteBlockImage(RenderPDEV *pdev, CLIPOBJ *clip, SURFOBJ *src, RECTL dst, POINTL origin, XLATEOBJ *xlate,

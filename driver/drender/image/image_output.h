@@ -48,9 +48,11 @@ int WriteImage(RenderPDEV *pdev, CLIPOBJ *clip, const ImageSource &src, SIZEL si
                bool no_jpeg, bool gradient);
 // Stretches, copies and gradients: clip, brush and raster operation, scaling down, grey conversion, image.
 int WriteStretchedImage(RenderPDEV *pdev, CLIPOBJ *clip, SURFOBJ *src, SIZEL size, POINTL origin, RECTL dst,
-                        XLATEOBJ *xlate, BRUSHOBJ *brush, ROP4 rop, bool no_clip, bool gradient);
+                        XLATEOBJ *xlate, BRUSHOBJ *brush, ROP4 rop, bool no_clip, bool gradient,
+                        bool white_transparent = false);
 // Gradient fills: the gradient drawn by the engine into a bitmap of its extent and sent as an image through
-// the clip (a triangle's bitmap is white around it).
+// the clip; around a triangle the bitmap stays white and is sent with white transparent, so what lies
+// under the triangle's box shows.
 int WriteGradientImage(RenderPDEV *pdev, SURFOBJ *dst, CLIPOBJ *clip, const TRIVERTEX *vertices, ULONG count,
                        PVOID mesh, ULONG mesh_count, const RECTL *bounds, ULONG mode);
 // Block transfers: the raster operations without a source fill the rectangle, the others send the source.

@@ -428,3 +428,30 @@ TEST(ImageOutput, GradientFillRefusesABadMesh) {
   ASSERT_TRUE(r);
   EXPECT_TRUE(r.job->all(0xB0).empty());
 }
+
+// A triangle's image is white around the triangle: it goes with white transparent so what lies under its box
+// shows; a rectangle fills its whole image and stays opaque.
+TEST(ImageOutput, TriangleGradientsLeaveTheirBoxUncovered) {
+  for (ULONG mode : {ULONG{GRADIENT_FILL_TRIANGLE}, ULONG{GRADIENT_FILL_RECT_H}}) {
+    DrawRecord rec;
+    TRIVERTEX v[3] = {Vertex(0, 0, 255, 0, 0), Vertex(40, 40, 0, 255, 0), Vertex(0, 40, 0, 0, 255)};
+    GRADIENT_TRIANGLE tri{0, 1, 2};
+    GRADIENT_RECT rect{0, 1};
+    void *mesh = mode == GRADIENT_FILL_TRIANGLE ? static_cast<void *>(&tri) : static_cast<void *>(&rect);
+    RECTL bounds{0, 0, 200, 200};
+    ASSERT_TRUE(DrvGradientFill(&rec.so, nullptr, nullptr, v, mode == GRADIENT_FILL_TRIANGLE ? 3 : 2, mesh, 1,
+                                &bounds, nullptr, mode));
+    auto r = qv::pclxl::decode_stream(rec.take());
+    ASSERT_TRUE(r) << r.error.message;
+    int tx_mode = 0;  // the source transparency in force at BeginImage
+    bool seen = false;
+    for (const auto &op : r.job->operations) {
+      if (op.op == 0x7C) tx_mode = static_cast<int>(op.find(45)->value.number());
+      if (op.op == 0xB0) {
+        seen = true;
+        EXPECT_EQ(tx_mode, mode == GRADIENT_FILL_TRIANGLE ? 1 : 0) << mode;
+      }
+    }
+    EXPECT_TRUE(seen) << mode;
+  }
+}
