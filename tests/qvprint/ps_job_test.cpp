@@ -54,6 +54,75 @@ TEST(PostScriptJob, TheSampleIsDscThatGhostscriptRenders) {
   EXPECT_TRUE(fs::exists(qvtest::root() / "page-2.png"));
 }
 
+// A PGM image Ghostscript wrote: its size and grey pixels.
+struct Grey {
+  int w = 0, h = 0;
+  std::string img;
+  size_t pos = 0;
+  int at(int x, int y) const { return static_cast<unsigned char>(img[pos + static_cast<size_t>(y) * w + x]); }
+};
+
+testing::AssertionResult read_pgm(const fs::path &pgm, Grey &g) {
+  g.img = read(pgm);
+  // "P5", width, height, 255, each on a line (Ghostscript adds a comment line), then the rows.
+  std::vector<std::string> head;
+  while (head.size() < 3 && g.pos < g.img.size()) {
+    size_t end = g.img.find('\n', g.pos);
+    if (end == std::string::npos) break;
+    std::string line = g.img.substr(g.pos, end - g.pos);
+    g.pos = end + 1;
+    if (!line.empty() && line[0] != '#') head.push_back(line);
+  }
+  if (head.size() != 3 || std::sscanf(head[1].c_str(), "%d %d", &g.w, &g.h) != 2)
+    return testing::AssertionFailure() << pgm << " has no PGM header";
+  if (g.img.size() < g.pos + static_cast<size_t>(g.w) * g.h) return testing::AssertionFailure() << pgm << " is short";
+  return testing::AssertionSuccess();
+}
+
+// A page that changes size and orientation on the way (ResetDC) carries its own page size: Ghostscript renders
+// it on the wide Letter sheet with its shape where the page file put it, and the next page is back on A4.
+TEST(PostScriptJob, EachPageCarriesItsOwnSizeAndOrientation) {
+  fs::path out = qvtest::root() / "sizes.ps";
+  ASSERT_TRUE(print_ps("qvprint 1\npage A4\npen none\nfill #000000\nrect 10 10 20 20\n"
+                       "page Letter landscape\npen none\nfill #000000\nrect 50 50 100 60\n"
+                       "page A4\npen none\nfill #000000\nrect 10 10 20 20\n",
+                       out));
+  std::string job = read(out);
+  EXPECT_NE(job.find("%%Page: 2 2\n%%PageBoundingBox: 0 0 792 612\n%%PageOrientation: Landscape\n"
+                     "%%BeginPageSetup\n<< /PageSize [792.00 612.00] >> setpagedevice\nsv\n"),
+            std::string::npos)
+      << job.substr(0, 4000);
+  EXPECT_NE(job.find("%%Page: 3 3\n%%PageBoundingBox: 0 0 595 842\n%%PageOrientation: Portrait\n"
+                     "%%BeginPageSetup\n<< /PageSize [595"),
+            std::string::npos);
+  EXPECT_NE(job.find("%%BoundingBox: (atend)\n"), std::string::npos);
+  EXPECT_NE(job.find("%%BoundingBox: 0 0 792 842\n"), std::string::npos);
+  std::string messages;
+  // 254 dpi: one pixel a tenth of a millimetre.
+  ASSERT_EQ(qvtest::run("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pgmraw -r254 -sOutputFile=" +
+                            quote(qvtest::root() / "sizes-%d.pgm") + " " + quote(out) + " 2>&1",
+                        &messages),
+            0)
+      << messages;
+  Grey g;
+  ASSERT_TRUE(read_pgm(qvtest::root() / "sizes-2.pgm", g));
+  EXPECT_EQ(g.w, 2794);  // Letter landscape: 279.4 by 215.9 mm
+  EXPECT_EQ(g.h, 2159);
+  EXPECT_LT(g.at(1000, 800), 64);  // inside: 50..150 mm across, 50..110 mm down
+  EXPECT_LT(g.at(510, 510), 64);
+  EXPECT_LT(g.at(1490, 1090), 64);
+  EXPECT_GT(g.at(480, 800), 192);   // left of it
+  EXPECT_GT(g.at(1000, 1130), 192); // below it
+  EXPECT_GT(g.at(1520, 800), 192);  // right of it
+  EXPECT_GT(g.at(1000, 470), 192);  // above it
+  Grey a4;
+  ASSERT_TRUE(read_pgm(qvtest::root() / "sizes-3.pgm", a4));
+  EXPECT_EQ(a4.w, 2100);
+  EXPECT_EQ(a4.h, 2970);
+  EXPECT_LT(a4.at(200, 200), 64);
+  EXPECT_GT(a4.at(400, 200), 192);
+}
+
 // A filled rectangle lands where the page file put it: Ghostscript's grey pixels inside it are black and
 // outside it white.
 TEST(PostScriptJob, AFilledRectangleIsWhereThePageFilePutIt) {

@@ -465,6 +465,9 @@ BOOL WINAPI reset_pdev(DHPDEV old_pdev, DHPDEV new_pdev) {
   n->in_doc = o->in_doc;
   n->pages = o->pages;
   n->title = o->title;
+  n->sheet = o->sheet;
+  n->job_sheet = o->job_sheet;
+  n->extent = o->extent;
   n->failed = o->failed;
   n->out = std::move(o->out);
   o->in_doc = false;

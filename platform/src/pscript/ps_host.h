@@ -84,6 +84,9 @@ struct PsPdev {
   int resolution = 600;
   bool landscape = false;
   std::u16string title;
+  SIZEL sheet{};     // points: the device's page size as last set in the job
+  SIZEL job_sheet{}; // points: the size the job's setup set
+  SIZEL extent{};    // points: every page's size so far, for the trailer's bounding box
   int pages = 0;
   bool in_doc = false;
   bool failed = false;

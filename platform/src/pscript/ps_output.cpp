@@ -1,5 +1,6 @@
 // The job as DSC PostScript: comments, the prolog with the job's short names, setup, pages, trailer; every
 // byte leaves through the first plug-in's WritePrinter, or straight to the spooler without one.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -76,15 +77,33 @@ std::string ps_string(std::u16string_view text) {
 
 double points(int pixels, int dpi) { return pixels * 72.0 / dpi; }
 
+// The page as the engine draws it, in whole points: a landscape page is the turned (wide) sheet.
+SIZEL sheet_of(const PsPdev &p) {
+  return SIZEL{static_cast<LONG>(std::lround(points(p.page.cx, p.resolution))),
+               static_cast<LONG>(std::lround(points(p.page.cy, p.resolution)))};
+}
+
+std::string box(const char *comment, SIZEL s) {
+  return std::string(comment) + ": 0 0 " + std::to_string(s.cx) + " " + std::to_string(s.cy) + "\n";
+}
+
+bool same(SIZEL a, SIZEL b) { return a.cx == b.cx && a.cy == b.cy; }
+
+std::string page_size(const PsPdev &p) {
+  return fmt("<< /PageSize [%.2f %.2f] >> setpagedevice\n", points(p.page.cx, p.resolution),
+             points(p.page.cy, p.resolution));
+}
+
+const char *orientation(const PsPdev &p) { return p.landscape ? "Landscape\n" : "Portrait\n"; }
+
 }  // namespace
 
 void begin_job(PsPdev &p) {
   inject(p, PSINJECT_BEGINSTREAM);
-  const double w = points(p.page.cx, p.resolution), hgt = points(p.page.cy, p.resolution);
   emit(p, "%!PS-Adobe-3.0\n%%Title: " + ps_string(p.title) + "\n%%Creator: qvplatform PostScript host\n");
-  emit(p, fmt("%%%%BoundingBox: 0 0 %.0f %.0f\n", w, hgt));
-  emit(p, "%%Pages: (atend)\n%%PageOrder: Ascend\n%%DocumentData: Clean7Bit\n");
-  emit(p, p.landscape ? "%%Orientation: Landscape\n" : "%%Orientation: Portrait\n");
+  // Pages may change size on the way (ResetDC): the box enclosing them all comes in the trailer.
+  emit(p, "%%BoundingBox: (atend)\n%%Pages: (atend)\n%%PageOrder: Ascend\n%%DocumentData: Clean7Bit\n");
+  emit(p, std::string("%%Orientation: ") + orientation(p));
   emit(p, "%%EndComments\n%%BeginProlog\n");
   inject(p, PSINJECT_BEGINPROLOG);
   emit(p, kProlog);
@@ -92,19 +111,29 @@ void begin_job(PsPdev &p) {
   emit(p, "%%EndProlog\n%%BeginSetup\n");
   inject(p, PSINJECT_BEGINSETUP);
   emit(p, "QVPSDict begin\n");
-  emit(p, fmt("<< /PageSize [%.2f %.2f] >> setpagedevice\n", p.landscape ? hgt : w, p.landscape ? w : hgt));
+  emit(p, page_size(p));
+  p.sheet = p.job_sheet = sheet_of(p);
   inject(p, PSINJECT_ENDSETUP);
   emit(p, "%%EndSetup\n");
 }
 
 void begin_page(PsPdev &p) {
   ++p.pages;
-  emit(p, "%%Page: " + std::to_string(p.pages) + " " + std::to_string(p.pages) + "\n%%BeginPageSetup\n");
+  const SIZEL sheet = sheet_of(p);
+  p.extent = SIZEL{std::max(p.extent.cx, sheet.cx), std::max(p.extent.cy, sheet.cy)};
+  emit(p, "%%Page: " + std::to_string(p.pages) + " " + std::to_string(p.pages) + "\n");
+  emit(p, box("%%PageBoundingBox", sheet));
+  emit(p, std::string("%%PageOrientation: ") + orientation(p) + "%%BeginPageSetup\n");
   inject(p, PSINJECT_BEGINPAGESETUP);
-  // Device pixels from the imageable corner, y down, onto the page's points; landscape turns the sheet.
+  // A page of another size than the device's (or the job's) sets its own, outside the page's save: the
+  // restore before showpage would otherwise take the size back.
+  if (!same(sheet, p.sheet) || !same(sheet, p.job_sheet)) {
+    emit(p, page_size(p));
+    p.sheet = sheet;
+  }
+  // Device pixels from the imageable corner, y down, onto the page's points; a landscape page is the wide sheet.
   const double s = 72.0 / p.resolution;
   emit(p, "sv\n");
-  if (p.landscape) emit(p, fmt("90 R 0 %.3f T\n", -points(p.page.cx, p.resolution), 0));
   emit(p, fmt("[%.6f 0 0 %.6f ", s, -s) +
               fmt("%.3f %.3f] cm\n", p.imageable.left * s, (p.page.cy - p.imageable.top) * s));
   inject(p, PSINJECT_ENDPAGESETUP);
@@ -120,6 +149,7 @@ void end_page(PsPdev &p) {
 void end_job(PsPdev &p) {
   emit(p, "%%Trailer\n");
   inject(p, PSINJECT_TRAILER);
+  emit(p, box("%%BoundingBox", p.extent));
   emit(p, "end\n%%Pages: " + std::to_string(p.pages) + "\n%%EOF\n");
   inject(p, PSINJECT_EOF);
   inject(p, PSINJECT_ENDSTREAM);
