@@ -45,9 +45,10 @@ struct Process {
   DeviceOptionFeature *ownOptions = nullptr;
 };
 
+// Freed with the library: a leaked singleton would outlive the module that points at it.
 Process &P() {
-  static Process *p = new Process;
-  return *p;
+  static Process p;
+  return p;
 }
 
 // State of the running pass.

@@ -193,8 +193,10 @@ void build_devmode(PsPdev &p, const DEVMODEW *in) {
   p.devmode.assign(sizeof(DEVMODEW) + pub.dmDriverExtra, 0);
   std::memcpy(p.devmode.data(), &pub, sizeof pub);
   std::memcpy(p.devmode.data() + sizeof pub, &host, sizeof host);
-  std::memcpy(p.devmode.data() + sizeof pub + sizeof host, blocks.data(),
-              std::min<size_t>(blocks.size(), pub.dmDriverExtra - sizeof host));
+  if (!blocks.empty()) {  // no plug-in block: nothing to copy (and no buffer to copy from)
+    std::memcpy(p.devmode.data() + sizeof pub + sizeof host, blocks.data(),
+                std::min<size_t>(blocks.size(), pub.dmDriverExtra - sizeof host));
+  }
 }
 
 DEVMODEW *public_dm(PsPdev &p) { return reinterpret_cast<DEVMODEW *>(p.devmode.data()); }
