@@ -240,15 +240,20 @@ struct TempBitmap {
   }
 };
 
+// Cuts the area at origin/size to the part inside the source bitmap (it may come out empty).
+void ClipToSource(const ImageSource &src, POINTL &origin, SIZEL &size) {
+  if (origin.x < 0) size.cx += origin.x, origin.x = 0;
+  if (origin.y < 0) size.cy += origin.y, origin.y = 0;
+  size.cx = std::min<LONG>(size.cx, src.width - origin.x);
+  size.cy = std::min<LONG>(size.cy, src.height - origin.y);
+}
+
 // The source area copied with each row reversed, into a top-down bitmap of the area's size; false when the
 // area lies outside the source or the bitmap cannot be had.
 bool MirrorSource(const ImageSource &src, SIZEL &size, POINTL &origin, TempBitmap &out) {
   int bits = BitsOfFormat(src.format);
   if (bits == 0 || src.scan0 == nullptr) return false;
-  if (origin.x < 0) size.cx += origin.x, origin.x = 0;
-  if (origin.y < 0) size.cy += origin.y, origin.y = 0;
-  size.cx = std::min<LONG>(size.cx, src.width - origin.x);
-  size.cy = std::min<LONG>(size.cy, src.height - origin.y);
+  ClipToSource(src, origin, size);
   if (size.cx < 1 || size.cy < 1 || !out.create(size.cx, size.cy, src.format)) return false;
   size_t pixel_bytes = static_cast<size_t>(bits / 8);
   for (LONG y = 0; y < size.cy; ++y) {
@@ -311,10 +316,7 @@ bool ConvertBitmapToGray(const ImageSource &src, SIZEL size, POINTL origin, bool
   int bits = BitsOfFormat(src.format);
   if (bits == 0 || src.scan0 == nullptr) return false;
   if (bits <= 8 && !HasColorTable(src)) return false;
-  if (origin.x < 0) size.cx += origin.x, origin.x = 0;
-  if (origin.y < 0) size.cy += origin.y, origin.y = 0;
-  size.cx = std::min<LONG>(size.cx, src.width - origin.x);
-  size.cy = std::min<LONG>(size.cy, src.height - origin.y);
+  ClipToSource(src, origin, size);
   if (size.cx < 1 || size.cy < 1) return false;
   size_t stride = (static_cast<size_t>(size.cx) + 3) / 4 * 4;
   try {
@@ -354,11 +356,7 @@ int WriteImage(RenderPDEV *pdev, CLIPOBJ *clip, const ImageSource &src, SIZEL si
   XLWriterState &xl = job.xl;
   int bits = BitsOfFormat(src.format);
   if (bits == 0 || src.scan0 == nullptr) return 0;
-  // The area inside the bitmap.
-  if (origin.x < 0) size.cx += origin.x, origin.x = 0;
-  if (origin.y < 0) size.cy += origin.y, origin.y = 0;
-  size.cx = std::min<LONG>(size.cx, src.width - origin.x);
-  size.cy = std::min<LONG>(size.cy, src.height - origin.y);
+  ClipToSource(src, origin, size);
   if (size.cx < 1 || size.cy < 1 || dst.right <= dst.left || dst.bottom <= dst.top) return 1;
   if (size.cx > 0xFFFF || size.cy > 0xFFFF || dst.right - dst.left > 0xFFFF || dst.bottom - dst.top > 0xFFFF) {
     return 0;  // the callers scale such a source down first
