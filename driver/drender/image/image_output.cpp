@@ -238,7 +238,35 @@ struct TempBitmap {
     if (surface != nullptr) locked = EngLockSurface(surface);
     return locked != nullptr;
   }
+  // A 24-bit bitmap painted white, for the engine to compose on.
+  bool create_white(LONG width, LONG height) {
+    if (!create(width, height, BMF_24BPP)) return false;
+    auto *rows = static_cast<uint8_t *>(locked->pvScan0);
+    for (LONG y = 0; y < height; ++y) {
+      std::memset(rows + ptrdiff_t{y} * locked->lDelta, 0xFF, static_cast<size_t>(width) * 3);
+    }
+    return true;
+  }
 };
+
+// Cuts the area to the clip and the surface, within the 16-bit sizes of the image operators; false when
+// nothing is left.
+bool VisiblePart(const SURFOBJ *dst, CLIPOBJ *clip, RECTL &area) {
+  if (clip != nullptr && clip->iDComplexity != DC_TRIVIAL && !IntersectRect(area, clip->rclBounds)) return false;
+  if (dst->sizlBitmap.cx > 0 && dst->sizlBitmap.cy > 0 &&
+      !IntersectRect(area, RECTL{0, 0, dst->sizlBitmap.cx, dst->sizlBitmap.cy})) {
+    return false;
+  }
+  if (area.right <= area.left || area.bottom <= area.top) return false;
+  area.right = static_cast<LONG>(area.left + std::min<int64_t>(int64_t{area.right} - area.left, 0xFFFF));
+  area.bottom = static_cast<LONG>(area.top + std::min<int64_t>(int64_t{area.bottom} - area.top, 0xFFFF));
+  return true;
+}
+
+// A coordinate moved to a bitmap's origin, held within 32 bits.
+LONG ShiftedBy(LONG v, LONG by) {
+  return static_cast<LONG>(std::clamp<int64_t>(int64_t{v} - by, -0x7FFFFFFF, 0x7FFFFFFF));
+}
 
 // Cuts the area at origin/size to the part inside the source bitmap (it may come out empty).
 void ClipToSource(const ImageSource &src, POINTL &origin, SIZEL &size) {
@@ -574,29 +602,17 @@ int WriteGradientImage(RenderPDEV *pdev, SURFOBJ *dst, CLIPOBJ *clip, const TRIV
     area.bottom = static_cast<LONG>(std::min<int64_t>(int64_t{area.bottom} + 1, 0x7FFFFFFF));
   }
   if (bounds != nullptr && !IntersectRect(area, *bounds)) return 1;
-  if (clip != nullptr && clip->iDComplexity != DC_TRIVIAL && !IntersectRect(area, clip->rclBounds)) return 1;
-  if (dst->sizlBitmap.cx > 0 && dst->sizlBitmap.cy > 0 &&
-      !IntersectRect(area, RECTL{0, 0, dst->sizlBitmap.cx, dst->sizlBitmap.cy})) {
-    return 1;
-  }
-  LONG width = std::min<LONG>(area.right - area.left, 0xFFFF), height = std::min<LONG>(area.bottom - area.top, 0xFFFF);
-  if (width < 1 || height < 1) return 1;
+  if (!VisiblePart(dst, clip, area)) return 1;
+  LONG width = area.right - area.left, height = area.bottom - area.top;
   std::vector<TRIVERTEX> moved;
   try {
     moved.assign(vertices, vertices + count);
   } catch (const std::bad_alloc &) {
     return 0;
   }
-  auto shift = [](LONG v, LONG by) {
-    return static_cast<LONG>(std::clamp<int64_t>(int64_t{v} - by, -0x7FFFFFFF, 0x7FFFFFFF));
-  };
-  for (TRIVERTEX &v : moved) v.x = shift(v.x, area.left), v.y = shift(v.y, area.top);
+  for (TRIVERTEX &v : moved) v.x = ShiftedBy(v.x, area.left), v.y = ShiftedBy(v.y, area.top);
   TempBitmap temp;
-  if (!temp.create(width, height, BMF_24BPP)) return 0;
-  auto *rows = static_cast<uint8_t *>(temp.locked->pvScan0);
-  for (LONG y = 0; y < height; ++y) {
-    std::memset(rows + ptrdiff_t{y} * temp.locked->lDelta, 0xFF, static_cast<size_t>(width) * 3);
-  }
+  if (!temp.create_white(width, height)) return 0;
   RECTL all{0, 0, width, height};
   POINTL dither{0, 0};
   if (!EngGradientFill(temp.locked, nullptr, nullptr, moved.data(), count, mesh, mesh_count, &all, &dither, mode)) {
@@ -605,6 +621,28 @@ int WriteGradientImage(RenderPDEV *pdev, SURFOBJ *dst, CLIPOBJ *clip, const TRIV
   RECTL to{area.left, area.top, area.left + width, area.top + height};
   return WriteStretchedImage(pdev, clip, temp.locked, SIZEL{width, height}, POINTL{0, 0}, to, nullptr, nullptr,
                              0xCCCC, false, true, mode == GRADIENT_FILL_TRIANGLE);
+}
+
+int WriteMaskedImage(RenderPDEV *pdev, SURFOBJ *dst, CLIPOBJ *clip, SURFOBJ *src, SURFOBJ *mask, XLATEOBJ *xlate,
+                     COLORADJUSTMENT *adjust, const RECTL &to, const RECTL *from, const POINTL *mask_at,
+                     BRUSHOBJ *brush, ROP4 rop) {
+  RECTL area{std::min(to.left, to.right), std::min(to.top, to.bottom), std::max(to.left, to.right),
+             std::max(to.top, to.bottom)};
+  // Only the part that can show is composed: a page-sized rectangle needs no page-sized bitmap.
+  if (!VisiblePart(dst, clip, area)) return 1;
+  LONG width = area.right - area.left, height = area.bottom - area.top;
+  TempBitmap temp;
+  if (!temp.create_white(width, height)) return 0;
+  RECTL moved{ShiftedBy(to.left, area.left), ShiftedBy(to.top, area.top), ShiftedBy(to.right, area.left),
+              ShiftedBy(to.bottom, area.top)};
+  RECTL source = from != nullptr ? *from : RECTL{0, 0, 0, 0};
+  if (!EngStretchBltROP(temp.locked, src, mask, nullptr, xlate, adjust, nullptr, &moved,
+                        from != nullptr ? &source : nullptr, const_cast<POINTL *>(mask_at), HALFTONE, brush, rop)) {
+    return 0;
+  }
+  RECTL placed{area.left, area.top, area.left + width, area.top + height};
+  return WriteStretchedImage(pdev, clip, temp.locked, SIZEL{width, height}, POINTL{0, 0}, placed, nullptr, nullptr,
+                             0xCCCC, false, false, true);
 }
 
 int WriteBlockImage(RenderPDEV *pdev, CLIPOBJ *clip, SURFOBJ *src, RECTL dst, POINTL origin, XLATEOBJ *xlate,

@@ -55,6 +55,11 @@ int WriteStretchedImage(RenderPDEV *pdev, CLIPOBJ *clip, SURFOBJ *src, SIZEL siz
 // under the triangle's box shows.
 int WriteGradientImage(RenderPDEV *pdev, SURFOBJ *dst, CLIPOBJ *clip, const TRIVERTEX *vertices, ULONG count,
                        PVOID mesh, ULONG mesh_count, const RECTL *bounds, ULONG mode);
+// Masked stretches: the engine composes the masked result in a white bitmap of the visible part of the
+// destination; it goes with white transparent, so where the mask keeps the page what lies under it shows.
+int WriteMaskedImage(RenderPDEV *pdev, SURFOBJ *dst, CLIPOBJ *clip, SURFOBJ *src, SURFOBJ *mask, XLATEOBJ *xlate,
+                     COLORADJUSTMENT *adjust, const RECTL &to, const RECTL *from, const POINTL *mask_at,
+                     BRUSHOBJ *brush, ROP4 rop);
 // Block transfers: the raster operations without a source fill the rectangle, the others send the source.
 int WriteBlockImage(RenderPDEV *pdev, CLIPOBJ *clip, SURFOBJ *src, RECTL dst, POINTL origin, XLATEOBJ *xlate,
                     BRUSHOBJ *brush, ROP4 rop);

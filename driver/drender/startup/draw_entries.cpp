@@ -1,7 +1,5 @@
-// The drawing, font and escape entry points. Path drawing and brush-only fills print as PCL XL paths;
-// images and text come with their own output, and until then such a call on a checked record only marks its
-// page drawn (the engine cannot draw on the device's own surface: it would hand the call straight back). A
-// record that fails its check goes to the engine.
+// The drawing, font and escape entry points. Path drawing and brush-only fills print as PCL XL paths,
+// bitmaps as PCL XL images, text through the text output. A record that fails its check goes to the engine.
 #include <algorithm>
 #include <cstring>
 #include <cwctype>
@@ -18,14 +16,6 @@
 
 namespace qv::render {
 namespace {
-
-template <typename... Params, typename... Args>
-BOOL Draw(SURFOBJ *so, BOOL(WINAPI *engine)(Params...), Args... args) {
-  RenderPDEV *pdev = RecordOfSurface(so);
-  if (!CheckRenderPDEV(pdev)) return engine(args...);
-  pdev->bPageHasDrawing = 1;
-  return TRUE;
-}
 
 // The common start of a drawing call: the page has drawing; false when the call is to write nothing (the
 // band holds no data, or output is suppressed).
@@ -78,6 +68,31 @@ BOOL WINAPI DrvTextOut(SURFOBJ *so, STROBJ *str, FONTOBJ *font, CLIPOBJ *clip, R
   return RenderTextOut(pdev, str, font, clip, extra, opaque, fore, back, mix);
 }
 
+namespace {
+
+// A stretch without a mask: a reversed rectangle mirrors, the raster operation goes with the image; one that
+// does not read the source fills the destination.
+BOOL StretchSource(RenderPDEV *pdev, CLIPOBJ *clip, SURFOBJ *src, XLATEOBJ *xlate, const RECTL *dstRect,
+                   const RECTL *srcRect, BRUSHOBJ *brush, ROP4 rop) {
+  if (dstRect == nullptr) return TRUE;
+  if (!RopUsesSource(static_cast<uint8_t>(rop & 0xFF))) {
+    RECTL box{std::min(dstRect->left, dstRect->right), std::min(dstRect->top, dstRect->bottom),
+              std::max(dstRect->left, dstRect->right), std::max(dstRect->top, dstRect->bottom)};
+    return WriteBlockImage(pdev, clip, nullptr, box, POINTL{0, 0}, nullptr, brush, rop) != 0;
+  }
+  if (srcRect == nullptr || src == nullptr) return TRUE;
+  RECTL from = *srcRect;
+  RECTL to = *dstRect;
+  // A reversed source rectangle mirrors as a reversed destination does.
+  if (from.right < from.left) std::swap(from.left, from.right), std::swap(to.left, to.right);
+  if (from.bottom < from.top) std::swap(from.top, from.bottom), std::swap(to.top, to.bottom);
+  SIZEL size{from.right - from.left, from.bottom - from.top};
+  return WriteStretchedImage(pdev, clip, src, size, POINTL{from.left, from.top}, to, xlate, brush, rop, false,
+                             false) != 0;
+}
+
+}  // namespace
+
 BOOL WINAPI DrvStretchBlt(SURFOBJ *dst, SURFOBJ *src, SURFOBJ *mask, CLIPOBJ *clip, XLATEOBJ *xlate,
                           COLORADJUSTMENT *colorAdjust, POINTL *halftoneOrigin, RECTL *dstRect, RECTL *srcRect,
                           POINTL *maskPoint, ULONG mode) {
@@ -86,15 +101,7 @@ BOOL WINAPI DrvStretchBlt(SURFOBJ *dst, SURFOBJ *src, SURFOBJ *mask, CLIPOBJ *cl
     return EngStretchBlt(dst, src, mask, clip, xlate, colorAdjust, halftoneOrigin, dstRect, srcRect, maskPoint, mode);
   }
   if (!Prologue(pdev)) return TRUE;
-  if (dstRect == nullptr || srcRect == nullptr || src == nullptr) return TRUE;
-  RECTL from = *srcRect;
-  RECTL to = *dstRect;
-  // A reversed source rectangle mirrors as a reversed destination does.
-  if (from.right < from.left) std::swap(from.left, from.right), std::swap(to.left, to.right);
-  if (from.bottom < from.top) std::swap(from.top, from.bottom), std::swap(to.top, to.bottom);
-  SIZEL size{from.right - from.left, from.bottom - from.top};
-  return WriteStretchedImage(pdev, clip, src, size, POINTL{from.left, from.top}, to, xlate, nullptr, 0xCCCC, false,
-                             false) != 0;
+  return StretchSource(pdev, clip, src, xlate, dstRect, srcRect, nullptr, 0xCCCC);
 }
 
 BOOL WINAPI DrvCopyBits(SURFOBJ *dst, SURFOBJ *src, CLIPOBJ *clip, XLATEOBJ *xlate, RECTL *dstRect,
@@ -129,8 +136,19 @@ BOOL WINAPI DrvGradientFill(SURFOBJ *dst, CLIPOBJ *clip, XLATEOBJ *xlate, TRIVER
 BOOL WINAPI DrvStretchBltROP(SURFOBJ *dst, SURFOBJ *src, SURFOBJ *mask, CLIPOBJ *clip, XLATEOBJ *xlate,
                              COLORADJUSTMENT *colorAdjust, POINTL *halftoneOrigin, RECTL *dstRect, RECTL *srcRect,
                              POINTL *maskPoint, ULONG mode, BRUSHOBJ *brush, DWORD rop4) {
-  return Draw(dst, EngStretchBltROP, dst, src, mask, clip, xlate, colorAdjust, halftoneOrigin, dstRect, srcRect,
-              maskPoint, mode, brush, rop4);
+  RenderPDEV *pdev = RecordOfSurface(dst);
+  if (!CheckRenderPDEV(pdev)) {
+    return EngStretchBltROP(dst, src, mask, clip, xlate, colorAdjust, halftoneOrigin, dstRect, srcRect, maskPoint,
+                            mode, brush, rop4);
+  }
+  if (!Prologue(pdev)) return TRUE;
+  ROP4 rop = static_cast<ROP4>(rop4 & 0xFFFF);
+  if (mask == nullptr || (rop & 0xFF) == (rop >> 8)) {
+    return StretchSource(pdev, clip, src, xlate, dstRect, srcRect, brush, rop);
+  }
+  if (dstRect == nullptr) return TRUE;
+  return WriteMaskedImage(pdev, dst, clip, src, mask, xlate, colorAdjust, *dstRect, srcRect, maskPoint, brush,
+                          rop) != 0;
 }
 
 BOOL WINAPI DrvRealizeBrush(BRUSHOBJ *brush, SURFOBJ *target, SURFOBJ *pattern, SURFOBJ *, XLATEOBJ *xlate,

@@ -38,18 +38,40 @@ bool refuse() {
   return false;
 }
 
+// A 1-bit mask choosing per pixel between the foreground code (bit 1) and the background code (bit 0); `at`
+// is the mask pixel of the source rectangle's top left, and the mask follows the source when stretched.
+struct Mask {
+  const SURFOBJ *so = nullptr;
+  POINTL at{0, 0};
+  BYTE back = 0;
+};
+
+// The mask of a ROP4 whose two codes differ; none when they agree or no usable mask is given.
+Mask mask_of(SURFOBJ *pso, const POINTL *at, DWORD rop4) {
+  BYTE fore = static_cast<BYTE>(rop4 & 0xFF), back = static_cast<BYTE>((rop4 >> 8) & 0xFF);
+  if (fore == back || !pso || pso->iBitmapFormat != BMF_1BPP || !pso->pvScan0) return Mask{};
+  return Mask{pso, at ? *at : POINTL{0, 0}, back};
+}
+
+bool mask_bit(const Mask &m, LONG x, LONG y) {
+  if (x < 0 || y < 0 || x >= m.so->sizlBitmap.cx || y >= m.so->sizlBitmap.cy) return true;
+  return read_pixel(*m.so, x, y) != 0;
+}
+
 // dst: target rectangle, may be inverted (mirroring); src: the source rectangle it maps from.
-bool transfer(SURFOBJ *dst, SURFOBJ *src, CLIPOBJ *pco, XLATEOBJ *pxlo, RECTL d, RECTL s, BRUSHOBJ *pbo, BYTE code) {
+bool transfer(SURFOBJ *dst, SURFOBJ *src, CLIPOBJ *pco, XLATEOBJ *pxlo, RECTL d, RECTL s, BRUSHOBJ *pbo, BYTE code,
+              const Mask &mask = Mask{}) {
+  BYTE back = mask.so ? mask.back : code;
   if (device_managed(dst)) {
     // What is on the device cannot be read back: only operations that do not read it are composed.
-    if (uses_dest(code)) return refuse();
+    if (uses_dest(code) || uses_dest(back)) return refuse();
     RECTL box = ordered(d);
     return copy_through_bitmap(dst, pco, box, [&](SURFOBJ *temp) {
       RECTL local{d.left - box.left, d.top - box.top, d.right - box.left, d.bottom - box.top};
-      return transfer(temp, src, nullptr, pxlo, local, s, pbo, code);
+      return transfer(temp, src, nullptr, pxlo, local, s, pbo, code, mask);
     });
   }
-  bool need_src = uses_source(code), need_pat = uses_pattern(code);
+  bool need_src = uses_source(code) || uses_source(back), need_pat = uses_pattern(code) || uses_pattern(back);
   if (!engine_drawable(dst) || (need_src && !engine_drawable(src))) return refuse();
   ULONG pat = 0;
   if (need_pat) {
@@ -66,14 +88,15 @@ bool transfer(SURFOBJ *dst, SURFOBJ *src, CLIPOBJ *pco, XLATEOBJ *pxlo, RECTL d,
     for (LONG y = r.top; y < r.bottom; ++y) {
       for (LONG x = r.left; x < r.right; ++x) {
         ULONG sv = 0;
-        if (need_src) {
-          LONG ux = flip_x ? box.right - 1 - x : x - box.left, uy = flip_y ? box.bottom - 1 - y : y - box.top;
-          LONG px = s.left + LONG(std::floor((ux + 0.5) * sx)), py = s.top + LONG(std::floor((uy + 0.5) * sy));
+        LONG ux = flip_x ? box.right - 1 - x : x - box.left, uy = flip_y ? box.bottom - 1 - y : y - box.top;
+        LONG px = s.left + LONG(std::floor((ux + 0.5) * sx)), py = s.top + LONG(std::floor((uy + 0.5) * sy));
+        BYTE here = mask.so && !mask_bit(mask, mask.at.x + px - s.left, mask.at.y + py - s.top) ? back : code;
+        if (uses_source(here)) {
           if (px < 0 || py < 0 || px >= src->sizlBitmap.cx || py >= src->sizlBitmap.cy) continue;
           sv = XLATEOBJ_iXlate(pxlo, read_pixel(*src, px, py));
         }
         ULONG dv = read_pixel(*dst, x, y);
-        write_pixel(*dst, x, y, rop3(code, pat, sv, dv) & keep);
+        write_pixel(*dst, x, y, rop3(here, pat, sv, dv) & keep);
       }
     }
   }
@@ -175,11 +198,12 @@ bool gradient_on_device(SURFOBJ *dev, CLIPOBJ *pco, XLATEOBJ *pxlo, const TRIVER
 
 using namespace qv::ddi;
 
-QVAPI BOOL WINAPI EngBitBlt(SURFOBJ *psoTrg, SURFOBJ *psoSrc, SURFOBJ *, CLIPOBJ *pco, XLATEOBJ *pxlo, RECTL *prclTrg,
-                            POINTL *pptlSrc, POINTL *, BRUSHOBJ *pbo, POINTL *, ROP4 rop4) {
+QVAPI BOOL WINAPI EngBitBlt(SURFOBJ *psoTrg, SURFOBJ *psoSrc, SURFOBJ *psoMask, CLIPOBJ *pco, XLATEOBJ *pxlo,
+                            RECTL *prclTrg, POINTL *pptlSrc, POINTL *pptlMask, BRUSHOBJ *pbo, POINTL *, ROP4 rop4) {
   if (!prclTrg) return FALSE;
   BYTE code = static_cast<BYTE>(rop4 & 0xFF);
-  return transfer(psoTrg, psoSrc, pco, pxlo, *prclTrg, source_rect(*prclTrg, pptlSrc), pbo, code);
+  return transfer(psoTrg, psoSrc, pco, pxlo, *prclTrg, source_rect(*prclTrg, pptlSrc), pbo, code,
+                  mask_of(psoMask, pptlMask, rop4));
 }
 
 QVAPI BOOL WINAPI EngCopyBits(SURFOBJ *psoDest, SURFOBJ *psoSrc, CLIPOBJ *pco, XLATEOBJ *pxlo, RECTL *prclDest,
@@ -188,20 +212,21 @@ QVAPI BOOL WINAPI EngCopyBits(SURFOBJ *psoDest, SURFOBJ *psoSrc, CLIPOBJ *pco, X
   return transfer(psoDest, psoSrc, pco, pxlo, *prclDest, source_rect(*prclDest, pptlSrc), nullptr, 0xCC);
 }
 
-QVAPI BOOL WINAPI EngStretchBltROP(SURFOBJ *psoDest, SURFOBJ *psoSrc, SURFOBJ *, CLIPOBJ *pco, XLATEOBJ *pxlo,
-                                   COLORADJUSTMENT *, POINTL *, RECTL *prclDest, RECTL *prclSrc, POINTL *, ULONG,
-                                   BRUSHOBJ *pbo, DWORD rop4) {
+QVAPI BOOL WINAPI EngStretchBltROP(SURFOBJ *psoDest, SURFOBJ *psoSrc, SURFOBJ *psoMask, CLIPOBJ *pco,
+                                   XLATEOBJ *pxlo, COLORADJUSTMENT *, POINTL *, RECTL *prclDest, RECTL *prclSrc,
+                                   POINTL *pptlMask, ULONG, BRUSHOBJ *pbo, DWORD rop4) {
   if (!prclDest) return FALSE;
   BYTE code = static_cast<BYTE>(rop4 & 0xFF);
-  if (uses_source(code) && !prclSrc) return FALSE;
+  Mask mask = mask_of(psoMask, pptlMask, rop4);
+  if ((uses_source(code) || (mask.so && uses_source(mask.back))) && !prclSrc) return FALSE;
   RECTL s = prclSrc ? *prclSrc : RECTL{0, 0, 1, 1};
   if (s.right < s.left || s.bottom < s.top) {  // a mirrored source mirrors the target instead
     RECTL d = *prclDest;
     if (s.right < s.left) std::swap(s.left, s.right), std::swap(d.left, d.right);
     if (s.bottom < s.top) std::swap(s.top, s.bottom), std::swap(d.top, d.bottom);
-    return transfer(psoDest, psoSrc, pco, pxlo, d, s, pbo, code);
+    return transfer(psoDest, psoSrc, pco, pxlo, d, s, pbo, code, mask);
   }
-  return transfer(psoDest, psoSrc, pco, pxlo, *prclDest, s, pbo, code);
+  return transfer(psoDest, psoSrc, pco, pxlo, *prclDest, s, pbo, code, mask);
 }
 
 QVAPI BOOL WINAPI EngStretchBlt(SURFOBJ *psoDest, SURFOBJ *psoSrc, SURFOBJ *psoMask, CLIPOBJ *pco, XLATEOBJ *pxlo,

@@ -79,7 +79,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     RECTL from{in.s16() % 300, in.s16() % 100, in.s16() % 300, in.s16() % 100};
     POINTL at{in.s16() % 300, in.s16() % 100};
     BrushObject brush = BrushObject::solid(0x123456, 0x123456);
-    switch (in.u8() % 3) {
+    // A mask of the source's size (1 bit, top down) for the masked stretch.
+    LONG mask_stride = (w + 31) / 32 * 4;
+    std::vector<uint8_t> mask_bits(static_cast<size_t>(mask_stride) * h);
+    for (auto &b : mask_bits) b = in.u8();
+    SURFOBJ mask{};
+    mask.sizlBitmap = SIZEL{w, h};
+    mask.iBitmapFormat = BMF_1BPP;
+    mask.iType = STYPE_BITMAP;
+    mask.lDelta = mask_stride;
+    mask.pvBits = mask.pvScan0 = mask_bits.data();
+    switch (in.u8() % 4) {
+      case 3:
+        r::DrvStretchBltROP(&d.so, &src, in.u8() % 4 ? &mask : nullptr, &clip, pxlo, nullptr, nullptr, &dst, &from,
+                            &at, COLORONCOLOR, &brush, in.u8() | in.u8() << 8);
+        break;
       case 0:
         r::DrvBitBlt(&d.so, &src, nullptr, &clip, pxlo, &dst, &at, nullptr, &brush, nullptr, in.u8() | in.u8() << 8);
         break;

@@ -455,3 +455,117 @@ TEST(ImageOutput, TriangleGradientsLeaveTheirBoxUncovered) {
     EXPECT_TRUE(seen) << mode;
   }
 }
+
+namespace {
+
+// A 1-bit top-down mask whose pixel (x, y) is set where `set(x, y)` says so.
+struct Mask1 {
+  LONG stride;
+  Bytes memory;
+  SURFOBJ so{};
+  template <class F>
+  Mask1(LONG w, LONG h, F set) : stride((w + 31) / 32 * 4) {
+    memory.assign(static_cast<size_t>(stride) * h, 0);
+    for (LONG y = 0; y < h; ++y)
+      for (LONG x = 0; x < w; ++x)
+        if (set(x, y)) memory[static_cast<size_t>(y * stride + x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    so.sizlBitmap = SIZEL{w, h};
+    so.iBitmapFormat = BMF_1BPP;
+    so.iType = STYPE_BITMAP;
+    so.lDelta = stride;
+    so.pvBits = so.pvScan0 = memory.data();
+  }
+};
+
+// The source transparency in force at each BeginImage.
+std::vector<int> TransparencyAtImages(const qv::pclxl::Job &job) {
+  std::vector<int> out;
+  int tx_mode = 0;
+  for (const auto &op : job.operations) {
+    if (op.op == 0x7C) tx_mode = static_cast<int>(op.find(45)->value.number());
+    if (op.op == 0xB0) out.push_back(tx_mode);
+  }
+  return out;
+}
+
+}  // namespace
+
+// With a mask the engine composes the transfer: the source where the mask is set, the page (white, sent
+// transparent) where it is clear; a background code that paints shows as ink. Without a mask the raster
+// operation goes with the image, and one that reads no source fills.
+TEST(ImageOutput, StretchBltRopWithAndWithoutAMask) {
+  Bitmap24 bmp(8, 4);
+  Mask1 left(8, 4, [](LONG x, LONG) { return x < 4; });
+  RECTL src{0, 0, 8, 4};
+  struct Case {
+    const char *name;
+    DWORD rop;
+    uint8_t right_half;  // every byte of the right half's pixels
+  } cases[] = {{"background keeps the page", 0xAACC, 0xFF}, {"background blackness", 0x00CC, 0x00}};
+  for (const Case &c : cases) {
+    DrawRecord rec;
+    RECTL dst{20, 30, 36, 38};  // twice the source's size
+    POINTL at{0, 0};
+    ASSERT_TRUE(DrvStretchBltROP(&rec.so, &bmp.so, &left.so, nullptr, nullptr, nullptr, nullptr, &dst, &src, &at,
+                                 COLORONCOLOR, nullptr, c.rop))
+        << c.name;
+    auto r = qv::pclxl::decode_stream(rec.take());
+    ASSERT_TRUE(r) << r.error.message;
+    EXPECT_EQ(TransparencyAtImages(*r.job), std::vector<int>{1}) << c.name;
+    auto images = qv::pclxl::decoded_images(*r.job);
+    ASSERT_TRUE(images) << images.error;
+    ASSERT_EQ(images.images.size(), 1u) << c.name;
+    const auto &im = images.images[0];
+    EXPECT_EQ(im.x, 20);
+    EXPECT_EQ(im.y, 30);
+    ASSERT_EQ(im.width, 16);
+    ASSERT_EQ(im.height, 8);
+    for (LONG y = 0; y < 8; ++y) {
+      for (LONG x = 0; x < 16; ++x) {
+        const uint8_t *got = &im.rows[static_cast<size_t>(y * im.row_bytes + x * 3)];
+        for (int k = 0; k < 3; ++k) {
+          uint8_t want = x < 8 ? bmp.row(y / 2)[(x / 2) * 3 + k] : c.right_half;
+          ASSERT_EQ(got[k], want) << c.name << " at " << x << "," << y;
+        }
+      }
+    }
+  }
+  {
+    // Clipped to a corner: only the visible part is composed and placed.
+    DrawRecord rec;
+    RECTL dst{0, 0, 8, 4};
+    CLIPOBJ clip{};
+    clip.iDComplexity = DC_RECT;
+    clip.rclBounds = RECTL{2, 1, 6, 3};
+    ASSERT_TRUE(DrvStretchBltROP(&rec.so, &bmp.so, &left.so, &clip, nullptr, nullptr, nullptr, &dst, &src, nullptr,
+                                 COLORONCOLOR, nullptr, 0xAACC));
+    auto images = Images(rec);
+    ASSERT_EQ(images.images.size(), 1u);
+    EXPECT_EQ(images.images[0].x, 2);
+    EXPECT_EQ(images.images[0].y, 1);
+    EXPECT_EQ(images.images[0].width, 4);
+    EXPECT_EQ(images.images[0].height, 2);
+    EXPECT_EQ(images.images[0].rows[0], bmp.row(1)[6]);
+  }
+  {
+    DrawRecord rec;
+    RECTL dst{0, 0, 8, 4};
+    ASSERT_TRUE(DrvStretchBltROP(&rec.so, &bmp.so, nullptr, nullptr, nullptr, nullptr, nullptr, &dst, &src, nullptr,
+                                 COLORONCOLOR, nullptr, 0x6666));
+    auto r = qv::pclxl::decode_stream(rec.take());
+    ASSERT_TRUE(r) << r.error.message;
+    EXPECT_EQ(TransparencyAtImages(*r.job), std::vector<int>{0});
+    int rop = -1;
+    for (const auto &op : r.job->operations)
+      if (op.op == 0x7B) rop = static_cast<int>(op.find(44)->value.number());  // SetROP
+    EXPECT_EQ(rop, 0x66);
+    BRUSHOBJ brush{};
+    brush.iSolidColor = 0;
+    ASSERT_TRUE(DrvStretchBltROP(&rec.so, &bmp.so, nullptr, nullptr, nullptr, nullptr, nullptr, &dst, &src, nullptr,
+                                 COLORONCOLOR, &brush, 0xF0F0));
+    auto fill = qv::pclxl::decode_stream(rec.take());
+    ASSERT_TRUE(fill);
+    EXPECT_EQ(fill.job->all(0xA0).size(), 1u);  // Rectangle
+    EXPECT_TRUE(fill.job->all(0xB0).empty());
+  }
+}

@@ -120,6 +120,44 @@ TEST(EngineFallback, CopyAndStretchReadTheSourceThroughTheTranslation) {
   EngDeletePalette(rgb);
 }
 
+// A ROP4 with two codes takes the foreground where the mask is set, the background elsewhere; stretched, the
+// mask follows the source.
+TEST(EngineFallback, MaskChoosesBetweenTheTwoCodes) {
+  Bitmap mask(4, 1, BMF_1BPP), src(4, 1, BMF_1BPP);
+  static_cast<BYTE *>(mask.so->pvScan0)[0] = 0xA0;  // #.#.
+  static_cast<BYTE *>(src.so->pvScan0)[0] = 0xF0;   // ####
+  {
+    Bitmap dst(8, 1, BMF_1BPP);
+    RECTL d{2, 0, 6, 1};
+    POINTL from{0, 0}, at{0, 0};
+    // Foreground source copy, background leaves the target: 0xAACC.
+    ASSERT_TRUE(EngBitBlt(dst.so, src.so, mask.so, nullptr, nullptr, &d, &from, &at, nullptr, nullptr, 0xAACC));
+    EXPECT_EQ(dst.row_bits(0), "..#.#...");
+    // Background whiteness (all ones), foreground kept: 0xFFAA.
+    ASSERT_TRUE(EngBitBlt(dst.so, nullptr, mask.so, nullptr, nullptr, &d, nullptr, &at, nullptr, nullptr, 0xFFAA));
+    EXPECT_EQ(dst.row_bits(0), "..####..");
+  }
+  {
+    Bitmap dst(8, 1, BMF_1BPP);
+    RECTL d{2, 0, 6, 1};
+    POINTL from{0, 0}, at1{1, 0};  // the mask read from its second pixel; past its end it is set
+    ASSERT_TRUE(EngBitBlt(dst.so, src.so, mask.so, nullptr, nullptr, &d, &from, &at1, nullptr, nullptr, 0xAACC));
+    EXPECT_EQ(dst.row_bits(0), "...#.#..");
+  }
+  {
+    Bitmap dst(8, 1, BMF_1BPP);
+    RECTL d{0, 0, 8, 1}, s{0, 0, 4, 1};
+    POINTL at{0, 0};
+    ASSERT_TRUE(EngStretchBltROP(dst.so, src.so, mask.so, nullptr, nullptr, nullptr, nullptr, &d, &s, &at,
+                                 COLORONCOLOR, nullptr, 0xAACC));
+    EXPECT_EQ(dst.row_bits(0), "##..##..");
+    // Equal codes need no mask: the one given is not read.
+    ASSERT_TRUE(EngStretchBltROP(dst.so, src.so, mask.so, nullptr, nullptr, nullptr, nullptr, &d, &s, &at,
+                                 COLORONCOLOR, nullptr, 0xCCCC));
+    EXPECT_EQ(dst.row_bits(0), "########");
+  }
+}
+
 TEST(EngineFallback, DeviceSurfacesAreTheDriversToDraw) {
   HSURF dev = EngCreateDeviceSurface(nullptr, SIZEL{8, 8}, BMF_24BPP);
   SURFOBJ *so = EngLockSurface(dev);
