@@ -1,6 +1,8 @@
 // Painted figures: a small PCL XL path interpreter over the decoded operators.
 #include "pclxl_figures.h"
 
+#include "pclxl_transform.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -21,20 +23,9 @@ enum : uint8_t {
 };
 enum : uint16_t {
   kColorSpace = 3, kNullBrush = 4, kNullPen = 5, kPaletteData = 6, kPatternSelectID = 8, kGrayLevel = 9,
-  kRGBColor = 11, kPageAngle = 41, kPageOrigin = 42, kPageScale = 43, kROP3 = 44, kBoundingBox = 66,
+  kRGBColor = 11, kROP3 = 44, kBoundingBox = 66,
   kEndPoint = 69, kPenWidth = 75, kPoint = 76, kNumberOfPoints = 77, kPointType = 80, kControlPoint1 = 81,
   kControlPoint2 = 82,
-};
-
-// x' = a x + c y + e, y' = b x + d y + f
-struct Matrix {
-  double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
-  Point apply(Point p) const { return {a * p.x + c * p.y + e, b * p.x + d * p.y + f}; }
-  // The user-space change `m` applied before this one.
-  Matrix then(const Matrix &m) const {
-    return {a * m.a + c * m.b, b * m.a + d * m.b, a * m.c + c * m.d, b * m.c + d * m.d, a * m.e + c * m.f + e,
-            b * m.e + d * m.f + f};
-  }
 };
 
 struct GraphicsState {
@@ -204,13 +195,7 @@ class Interpreter {
 
   // Ellipse-based shapes keep only their box, as four corners.
   void add_shape_box(const Box &b) {
-    const Matrix &m = gs_.ctm;
-    Box t{1e300, 1e300, -1e300, -1e300};
-    for (Point p : {Point{b.left, b.top}, Point{b.right, b.top}, Point{b.right, b.bottom}, Point{b.left, b.bottom}}) {
-      Point q = m.apply(p);
-      t = {std::min(t.left, q.x), std::min(t.top, q.y), std::max(t.right, q.x), std::max(t.bottom, q.y)};
-    }
-    shape_boxes_.push_back(t);
+    shape_boxes_.push_back(gs_.ctm.box_of(b));
   }
 
   void paint(const Operation &op) {
@@ -298,27 +283,12 @@ class Interpreter {
       case kSetROP:
         if (const Attribute *a = op.find(kROP3)) gs_.rop = static_cast<uint8_t>(a->value.number());
         return true;
-      case kSetPageDefaultCTM: gs_.ctm = Matrix{}; return true;
-      case kSetPageOrigin: {
-        Point p;
-        if (!need_point(op, kPageOrigin, p)) return false;
-        gs_.ctm = gs_.ctm.then(Matrix{1, 0, 0, 1, p.x, p.y});
+      case kSetPageDefaultCTM:
+      case kSetPageOrigin:
+      case kSetPageRotation:
+      case kSetPageScale:
+        if (!apply_page_transform(op, gs_.ctm, error_)) return false;
         return true;
-      }
-      case kSetPageRotation: {
-        const Attribute *a = op.find(kPageAngle);
-        if (!a) return fail("no PageAngle");
-        double r = a->value.number() * std::numbers::pi / 180.0;
-        double c = std::cos(r), s = std::sin(r);
-        gs_.ctm = gs_.ctm.then(Matrix{c, s, -s, c, 0, 0});
-        return true;
-      }
-      case kSetPageScale: {
-        Point p;
-        if (!need_point(op, kPageScale, p)) return false;
-        gs_.ctm = gs_.ctm.then(Matrix{p.x, 0, 0, p.y, 0, 0});
-        return true;
-      }
       case kSetCursor: {
         Point p;
         if (!need_point(op, kPoint, p)) return false;

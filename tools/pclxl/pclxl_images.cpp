@@ -3,17 +3,20 @@
 #include "pclxl_images.h"
 
 #include <algorithm>
+#include <cstdio>
+
+#include "pclxl_transform.h"
 
 namespace qv::pclxl {
 namespace {
 
 enum : uint8_t {
-  ImgBeginPage = 0x43, ImgSetColorSpace = 0x6A, ImgSetCursor = 0x6B, ImgSetCursorRel = 0x6C, ImgSetPageOrigin = 0x75,
-  ImgSetPageScale = 0x77, ImgBeginImage = 0xB0, ImgReadImage = 0xB1, ImgEndImage = 0xB2, ImgBeginRastPattern = 0xB3,
+  ImgBeginPage = 0x43, ImgPopGS = 0x60, ImgPushGS = 0x61, ImgSetColorSpace = 0x6A, ImgSetCursor = 0x6B,
+  ImgSetCursorRel = 0x6C, ImgBeginImage = 0xB0, ImgReadImage = 0xB1, ImgEndImage = 0xB2, ImgBeginRastPattern = 0xB3,
   ImgReadRastPattern = 0xB4, ImgEndRastPattern = 0xB5,
 };
 enum : uint16_t {
-  ImgColorSpace = 3, ImgPaletteData = 6, ImgPageOrigin = 42, ImgPageScale = 43, ImgPoint = 76, ImgColorDepth = 98,
+  ImgColorSpace = 3, ImgPaletteData = 6, ImgPoint = 76, ImgColorDepth = 98,
   ImgBlockHeight = 99, ImgColorMapping = 100, ImgCompressMode = 101, ImgDestinationSize = 103, ImgPatternDefineID = 105,
   ImgSourceHeight = 107, ImgSourceWidth = 108, ImgStartLine = 109,
 };
@@ -73,7 +76,10 @@ bool decode_delta_row(std::span<const uint8_t> data, size_t &pos, std::vector<ui
 ImageResult decoded_images(const Job &job) {
   ImageResult r;
   int page = 0;
-  double cx = 0, cy = 0, ox = 0, oy = 0, sx = 1, sy = 1;
+  double cx = 0, cy = 0;
+  Matrix ctm;
+  std::vector<Matrix> saved;
+  std::string transform_error;
   bool gray = true;
   std::vector<uint8_t> palette;
   Image *open = nullptr;
@@ -83,10 +89,14 @@ ImageResult decoded_images(const Job &job) {
     return r;
   };
   for (const Operation &op : job.operations) {
+    if (apply_page_transform(op, ctm, transform_error)) continue;
+    if (!transform_error.empty()) return fail(op, transform_error.c_str());
     switch (op.op) {
-      case ImgBeginPage: ++page, ox = oy = 0, sx = sy = 1; break;
-      case ImgSetPageOrigin: ox += number(op, ImgPageOrigin, 0), oy += number(op, ImgPageOrigin, 1); break;
-      case ImgSetPageScale: sx *= number(op, ImgPageScale, 0, 1), sy *= number(op, ImgPageScale, 1, 1); break;
+      case ImgBeginPage: ++page, ctm = Matrix{}, saved.clear(); break;
+      case ImgPushGS: saved.push_back(ctm); break;
+      case ImgPopGS:
+        if (!saved.empty()) ctm = saved.back(), saved.pop_back();
+        break;
       case ImgSetCursor: cx = number(op, ImgPoint, 0), cy = number(op, ImgPoint, 1); break;
       case ImgSetCursorRel: cx += number(op, ImgPoint, 0), cy += number(op, ImgPoint, 1); break;
       case ImgSetColorSpace: {
@@ -103,11 +113,14 @@ ImageResult decoded_images(const Job &job) {
         im.pattern = op.op == ImgBeginRastPattern;
         im.pattern_id = static_cast<int>(number(op, ImgPatternDefineID));
         im.offset = op.offset;
-        im.x = ox + cx * sx, im.y = oy + cy * sy;
         im.width = static_cast<int>(number(op, ImgSourceWidth));
         im.height = static_cast<int>(number(op, ImgSourceHeight));
         im.dest_width = static_cast<int>(number(op, ImgDestinationSize, 0));
         im.dest_height = static_cast<int>(number(op, ImgDestinationSize, 1));
+        Point at = ctm.apply({cx, cy});
+        im.x = at.x, im.y = at.y;
+        im.box = ctm.box_of(Box{cx, cy, cx + im.dest_width, cy + im.dest_height});
+        im.rotation = ctm.degrees();
         im.mapping = static_cast<int>(number(op, ImgColorMapping));
         int depth = static_cast<int>(number(op, ImgColorDepth));
         im.depth_bits = depth == 0 ? 1 : depth == 1 ? 4 : 8;
@@ -168,6 +181,78 @@ ImageResult decoded_images(const Job &job) {
   }
   if (open != nullptr) r.error = "an image without its end";
   return r;
+}
+
+namespace {
+
+bool is_jpeg(const Image &im) { return std::find(im.modes.begin(), im.modes.end(), 2) != im.modes.end(); }
+
+// The value of pixel x of a row: a component or an index of depth_bits bits.
+unsigned sample(const Image &im, const uint8_t *row, size_t i) {
+  switch (im.depth_bits) {
+    case 1: return (row[i / 8] >> (7 - i % 8)) & 1;
+    case 4: return (row[i / 2] >> (i % 2 ? 0 : 4)) & 0xF;
+    default: return row[i];
+  }
+}
+
+}  // namespace
+
+std::vector<uint8_t> image_pnm(const Image &im) {
+  if (is_jpeg(im) || im.rows.size() < im.row_bytes * im.height) return {};
+  bool grey = im.gray_space;
+  int channels = grey ? 1 : 3;
+  char header[64];
+  int n = std::snprintf(header, sizeof header, "P%d\n%d %d\n255\n", grey ? 5 : 6, im.width, im.height);
+  std::vector<uint8_t> out(header, header + n);
+  out.reserve(out.size() + static_cast<size_t>(im.width) * im.height * channels);
+  unsigned top = (1u << im.depth_bits) - 1;
+  for (int y = 0; y < im.height; ++y) {
+    const uint8_t *row = im.rows.data() + static_cast<size_t>(y) * im.row_bytes;
+    for (int x = 0; x < im.width; ++x) {
+      for (int c = 0; c < channels; ++c) {
+        uint8_t v;
+        if (im.mapping == 1) {
+          size_t at = static_cast<size_t>(sample(im, row, static_cast<size_t>(x))) * channels + c;
+          if (!im.palette.empty()) {
+            v = at < im.palette.size() ? im.palette[at] : uint8_t{255};
+          } else {
+            v = static_cast<uint8_t>(sample(im, row, static_cast<size_t>(x)) * 255 / top);
+          }
+        } else {
+          v = static_cast<uint8_t>(sample(im, row, static_cast<size_t>(x) * channels + c) * 255 / top);
+        }
+        out.push_back(v);
+      }
+    }
+  }
+  return out;
+}
+
+uint64_t image_checksum(const Image &im) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (uint8_t b : is_jpeg(im) ? im.jpeg : im.rows) h = (h ^ b) * 0x100000001b3ull;
+  return h;
+}
+
+std::string describe_image(const Image &im) {
+  char text[400];
+  std::string modes;
+  for (int m : im.modes) {
+    std::string name = m == 0 ? "none" : m == 1 ? "rle" : m == 2 ? "jpeg" : m == 3 ? "delta" : std::to_string(m);
+    if (modes.find(name) == std::string::npos) modes += (modes.empty() ? "" : ",") + name;
+  }
+  std::string space = im.gray_space ? "gray" : "rgb";
+  space += im.mapping == 1 ? " indexed " + std::to_string(im.depth_bits) + "-bit" : " direct";
+  if (im.mapping == 1) space += " palette " + std::to_string(im.palette.size() / (im.gray_space ? 1 : 3));
+  std::string kind = im.pattern ? "pattern " + std::to_string(im.pattern_id) : "image";
+  std::snprintf(text, sizeof text,
+                "page %d %s at %.0f,%.0f box %.0f,%.0f-%.0f,%.0f rotation %d size %dx%d to %dx%d %s compression %s "
+                "%s %016llx",
+                im.page, kind.c_str(), im.x, im.y, im.box.left, im.box.top, im.box.right, im.box.bottom, im.rotation,
+                im.width, im.height, im.dest_width, im.dest_height, space.c_str(), modes.empty() ? "-" : modes.c_str(),
+                is_jpeg(im) ? "jpeg-bytes" : "rows", static_cast<unsigned long long>(image_checksum(im)));
+  return text;
 }
 
 }  // namespace qv::pclxl

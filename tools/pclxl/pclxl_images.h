@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pclxl_decode.h"
+#include "pclxl_figures.h"
 
 namespace qv::pclxl {
 
@@ -17,7 +18,9 @@ struct Image {
   bool pattern = false;        // a raster pattern (BeginRastPattern) rather than an image
   int pattern_id = 0;
   size_t offset = 0;           // of BeginImage / BeginRastPattern
-  double x = 0, y = 0;         // the cursor in page pixels (images)
+  double x = 0, y = 0;         // the cursor in page pixels (images): where the first row's first pixel goes
+  Box box;                     // the destination in page pixels, after the page transform
+  int rotation = 0;            // degrees the page transform turns the image (0, 90, 180, 270)
   int width = 0, height = 0;   // SourceWidth, SourceHeight
   int dest_width = 0, dest_height = 0;
   int mapping = 0;             // 0 direct, 1 indexed
@@ -38,6 +41,14 @@ struct ImageResult {
 };
 
 ImageResult decoded_images(const Job &job);
+
+// The image's pixels as a binary PNM file: P5 for grey, P6 for colour; indices through the palette (an index
+// past it white, without a palette a grey ramp). Empty for a JPEG image (its block is a file of its own).
+std::vector<uint8_t> image_pnm(const Image &im);
+// A 64-bit FNV-1a checksum of the expanded rows (of the JPEG bytes for a JPEG image).
+uint64_t image_checksum(const Image &im);
+// One line: page, kind, place, size, colour space, compression and checksum.
+std::string describe_image(const Image &im);
 
 // One row's coding, for tests; false when the data runs out or a row comes out longer than `length`.
 bool decode_run_length_row(std::span<const uint8_t> data, size_t &pos, size_t length, std::vector<uint8_t> &out);

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <random>
 
 #include "draw_record.h"
@@ -9,6 +11,7 @@
 #include "image/image_output.h"
 #include "image/raster_coders.h"
 #include "pclxl_images.h"
+#include "xl_encoder.h"
 
 using namespace qv::render;
 using drawtest::DrawRecord;
@@ -568,4 +571,76 @@ TEST(ImageOutput, StretchBltRopWithAndWithoutAMask) {
     EXPECT_EQ(fill.job->all(0xA0).size(), 1u);  // Rectangle
     EXPECT_TRUE(fill.job->all(0xB0).empty());
   }
+}
+
+// A turned page (as a cell of a sheet layout turns it): the decoder places the image through the page
+// transform, and pclxldump --images lists it and writes its pixels as a PNM file.
+TEST(ImageDecoder, TurnedPagePlacesImagesAndDumpListsThem) {
+  DrawRecord rec;
+  XLOpenJobSession(rec.job.xl);
+  WriteStreamBytes(rec.job.xl, qv::render::XLBytes().op(qv::render::xl::kBeginPage));
+  rec.job.xl.page.origin_x = 500;
+  rec.job.xl.page.origin_y = 100;
+  XLSetPageOrigin(rec.job.xl);
+  XLSetPageRotation(rec.job.xl, 90);
+  Bitmap24 bmp(40, 30);
+  ASSERT_TRUE(Stretch(rec, bmp, RECTL{10, 20, 50, 50}));
+  XLEndPage(rec.job.xl, 1);
+  XLCloseJobSession(rec.job.xl);
+  Bytes stream = rec.take();
+  auto r = qv::pclxl::decode_job(stream);
+  ASSERT_TRUE(r) << r.error.message;
+  auto images = qv::pclxl::decoded_images(*r.job);
+  ASSERT_TRUE(images) << images.error;
+  ASSERT_EQ(images.images.size(), 1u);
+  const auto &im = images.images[0];
+  EXPECT_EQ(im.rotation, 90);
+  EXPECT_NEAR(im.x, 480, 1e-9);  // the user's (10, 20) turned a quarter about the page origin
+  EXPECT_NEAR(im.y, 110, 1e-9);
+  EXPECT_EQ(im.box, (qv::pclxl::Box{450, 110, 480, 150}));
+
+  std::string dir = ::testing::TempDir() + "pclxldump_images";
+  std::string file = dir + ".pxl";
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char *>(stream.data()),
+                                              static_cast<std::streamsize>(stream.size()));
+  ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+  std::string command = std::string(PCLXLDUMP) + " --images=" + dir + " " + file;
+  FILE *p = popen(command.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  ASSERT_EQ(pclose(p), 0) << out;
+  EXPECT_EQ(out, qv::pclxl::describe_image(im) + " page1-image001.ppm\n");
+  for (const char *part : {"at 480,110 ", "box 450,110-480,150 ", "rotation 90 ", "size 40x30 to 40x30 ", "rgb direct "})
+    EXPECT_NE(out.find(part), std::string::npos) << part << " in " << out;
+  std::ifstream pnm(dir + "/page1-image001.ppm", std::ios::binary);
+  Bytes got((std::istreambuf_iterator<char>(pnm)), std::istreambuf_iterator<char>());
+  std::string header = "P6\n40 30\n255\n";
+  ASSERT_EQ(got.size(), header.size() + 40 * 30 * 3);
+  EXPECT_TRUE(std::equal(header.begin(), header.end(), got.begin()));
+  for (LONG y = 0; y < 30; ++y) {
+    ASSERT_TRUE(std::equal(bmp.row(y), bmp.row(y) + 120, got.begin() + static_cast<ptrdiff_t>(header.size() + y * 120)))
+        << "row " << y;
+  }
+}
+
+// The PNM of indexed images goes through the palette, an index past it white; the checksum follows the rows.
+TEST(ImageDecoder, PnmExpandsIndicesAndChecksumsFollowTheRows) {
+  qv::pclxl::Image im;
+  im.width = 4, im.height = 1, im.mapping = 1, im.depth_bits = 1, im.gray_space = true;
+  im.palette = {0x20};  // entry 1 missing
+  im.row_bytes = 1;
+  im.rows = {0x50};  // 0 1 0 1
+  Bytes pnm = qv::pclxl::image_pnm(im);
+  std::string header = "P5\n4 1\n255\n";
+  ASSERT_EQ(pnm.size(), header.size() + 4);
+  EXPECT_EQ(Bytes(pnm.begin() + static_cast<ptrdiff_t>(header.size()), pnm.end()), (Bytes{0x20, 0xFF, 0x20, 0xFF}));
+  uint64_t before = qv::pclxl::image_checksum(im);
+  im.rows = {0x51};
+  EXPECT_NE(qv::pclxl::image_checksum(im), before);
+  im.modes = {2};
+  im.jpeg = {0xFF, 0xD8};
+  EXPECT_TRUE(qv::pclxl::image_pnm(im).empty());
+  EXPECT_NE(qv::pclxl::describe_image(im).find("compression jpeg jpeg-bytes"), std::string::npos);
 }
