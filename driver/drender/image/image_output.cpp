@@ -6,6 +6,7 @@
 
 #include "../../ljpeg/encoder/jpeg_params.h"
 #include "draw/drawn_area.h"
+#include "image/context_load.h"
 #include "draw/path_output.h"
 #include "draw/pens_brushes.h"
 #include "sibling_path.h"
@@ -140,7 +141,7 @@ JpegEncodeStart JpegEntry(RenderJob &job) {
   if (!job.jpeg.tried) {
     job.jpeg.tried = true;
     std::u16string path = ModuleSiblingPath(RenderModule(), u"QVPDRJ1J.DLL");
-    if (!path.empty()) job.jpeg.module = LoadLibraryW(path.c_str());
+    if (!path.empty()) job.jpeg.module = LoadLibraryInContextOf(RenderModule(), path.c_str());
   }
   if (job.jpeg.module == nullptr) return nullptr;
   return reinterpret_cast<JpegEncodeStart>(

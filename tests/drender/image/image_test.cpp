@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
 
 #include <array>
 #include <cstdlib>
@@ -8,6 +10,7 @@
 
 #include "draw_record.h"
 #include "entry_points.h"
+#include "image/context_load.h"
 #include "image/image_output.h"
 #include "image/raster_coders.h"
 #include "pclxl_images.h"
@@ -643,4 +646,35 @@ TEST(ImageDecoder, PnmExpandsIndicesAndChecksumsFollowTheRows) {
   im.jpeg = {0xFF, 0xD8};
   EXPECT_TRUE(qv::pclxl::image_pnm(im).empty());
   EXPECT_NE(qv::pclxl::describe_image(im).find("compression jpeg jpeg-bytes"), std::string::npos);
+}
+
+// The render core's own loads (the JPEG encoder) run with its activation context active, and leave none
+// active behind; a plain load sees none.
+TEST(ContextLoad, LibrariesLoadInTheCoresActivationContext) {
+  auto windows_path = [](const char *name) {
+    std::string host = std::string(QV_PROBE_DIR) + "/" + name;
+    std::u16string path = u"Z:";
+    for (char c : host) path += c == '/' ? u'\\' : static_cast<char16_t>(c);
+    return path;
+  };
+  using Probe = BOOL(WINAPI *)();
+  auto probe = [](HMODULE m) {
+    auto f = reinterpret_cast<Probe>(reinterpret_cast<void (*)()>(GetProcAddress(m, "ProbeLoadedInContext")));
+    return f != nullptr && f() != FALSE;
+  };
+  HMODULE own = GetModuleHandleW(nullptr);
+  HMODULE isolated = LoadLibraryInContextOf(own, windows_path("PROBE_isolated.DLL").c_str());
+  ASSERT_NE(isolated, nullptr);
+  EXPECT_TRUE(probe(isolated));
+  HANDLE after = reinterpret_cast<HANDLE>(1);
+  ASSERT_TRUE(GetCurrentActCtx(&after));
+  EXPECT_EQ(after, nullptr) << "the context stays active after the load";
+  HMODULE plain = LoadLibraryW(windows_path("PROBE_plain.DLL").c_str());
+  ASSERT_NE(plain, nullptr);
+  EXPECT_FALSE(probe(plain));
+  SetLastError(0);
+  EXPECT_EQ(LoadLibraryInContextOf(own, windows_path("MISSING.DLL").c_str()), nullptr);
+  EXPECT_NE(GetLastError(), 0u) << "the failed load's reason is kept";
+  FreeLibrary(isolated);
+  FreeLibrary(plain);
 }
