@@ -122,3 +122,48 @@ TEST(JpegPhoto, OneJpegBlockThatDjpegDecodes) {
   double psnr = std::atof(messages.c_str());
   EXPECT_GT(psnr, 30.0) << messages;
 }
+
+// Blank-page removal sees image ink: a page whose only picture is white (or near white, 254) is left out,
+// one with a single light grey pixel in its last corner stays, in colour and in monochrome jobs.
+TEST(BlankPages, AWhitePictureIsBlankAPictureWithInkIsNot) {
+  const fs::path dir = qvtest::root();
+  std::string messages;
+  int n = 0;
+  for (const char *make : {"xc:white", "xc:white -fill '#FEFEFE' -draw 'point 3,3'",
+                           "xc:white -fill '#F0F0F0' -draw 'point 31,23'"}) {
+    std::string name = std::to_string(n++) + ".png";
+    ASSERT_EQ(qvtest::run("convert -size 32x24 " + std::string(make) + " " + quote(dir / name), &messages), 0)
+        << messages;
+  }
+  {
+    std::ofstream qvp(dir / "blank.qvp");
+    qvp << "qvprint 1\npage\nimage 20 20 64 48 \"0.png\"\npage\nimage 20 20 64 48 \"2.png\"\n"
+           "page\nimage 20 20 64 48 \"1.png\"\n";
+  }
+  for (const char *colour : {"colour", "mono"}) {
+    for (bool skip : {false, true}) {
+      SCOPED_TRACE(std::string(colour) + (skip ? " skipping blank pages" : ""));
+      fs::path out = dir / (std::string(colour) + (skip ? "-skip.prn" : ".prn"));
+      print(dir / "blank.qvp", out, std::string("--colour ") + colour + " --skip-blank-pages " + (skip ? "on" : "off"));
+      Job job;
+      ImageResult r = images_of(out, job);
+      ASSERT_TRUE(r) << r.error;
+      EXPECT_EQ(job.all(0x43).size(), skip ? 1u : 3u);  // BeginPage
+      ASSERT_EQ(r.images.size(), skip ? 1u : 3u);
+      const Image &kept = r.images[skip ? 0 : 1];
+      EXPECT_EQ(kept.page, skip ? 1 : 2);
+      // The ink pixel is the last one; everything before it is white.
+      ASSERT_FALSE(kept.rows.empty());
+      auto level = [&](size_t pixel, size_t c) {
+        size_t k = static_cast<size_t>(kept.components());
+        uint8_t v = kept.rows[pixel * k + c];
+        return kept.mapping == 1 && !kept.palette.empty() ? kept.palette[v * k + c] : v;
+      };
+      size_t last = 32 * 24 - 1;
+      for (size_t c = 0; c < static_cast<size_t>(kept.components()); ++c) {
+        EXPECT_EQ(level(last, c), 0xF0);
+        EXPECT_EQ(level(0, c), 0xFF);
+      }
+    }
+  }
+}
