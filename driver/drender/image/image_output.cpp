@@ -15,6 +15,7 @@
 #include "model_hold.h"
 #include "render_job.h"
 #include "xl_graphics.h"
+#include "xl_path.h"
 
 namespace qv::render {
 namespace {
@@ -587,6 +588,33 @@ int WriteStretchedImage(RenderPDEV *pdev, CLIPOBJ *clip, SURFOBJ *src, SIZEL siz
   return WriteSourceImage(pdev, clip, source, size, origin, dst, false, gradient, black);
 }
 
+namespace {
+
+int16_t PathCoordinate(LONG v) { return static_cast<int16_t>(std::clamp<LONG>(v, -0x7FFF, 0x7FFF)); }
+
+// Intersects the clip with the mesh's rectangles (the non-zero rule joins overlapping ones); false when no
+// rectangle has an area (nothing to paint).
+bool ClipToGradientRectangles(XLWriterState &xl, const TRIVERTEX *v, ULONG count, PVOID mesh, ULONG mesh_count) {
+  bool any = false;
+  XLNewPath(xl);
+  for (ULONG i = 0; i < mesh_count; ++i) {
+    const GRADIENT_RECT &r = static_cast<const GRADIENT_RECT *>(mesh)[i];
+    if (r.UpperLeft >= count || r.LowerRight >= count) continue;
+    const TRIVERTEX &a = v[r.UpperLeft], &b = v[r.LowerRight];
+    XLBox box{PathCoordinate(std::min(a.x, b.x)), PathCoordinate(std::min(a.y, b.y)),
+              PathCoordinate(std::max(a.x, b.x)), PathCoordinate(std::max(a.y, b.y))};
+    if (box.left == box.right || box.top == box.bottom) continue;
+    XLRectanglePath(xl, &box);
+    any = true;
+  }
+  if (!any) return false;
+  XLSetClipMode(xl, 0);
+  XLSetClipIntersect(xl);
+  return true;
+}
+
+}  // namespace
+
 int WriteGradientImage(RenderPDEV *pdev, SURFOBJ *dst, CLIPOBJ *clip, const TRIVERTEX *vertices, ULONG count,
                        PVOID mesh, ULONG mesh_count, const RECTL *bounds, ULONG mode) {
   if (vertices == nullptr || count == 0 || mesh == nullptr) {
@@ -620,8 +648,23 @@ int WriteGradientImage(RenderPDEV *pdev, SURFOBJ *dst, CLIPOBJ *clip, const TRIV
     return 0;
   }
   RECTL to{area.left, area.top, area.left + width, area.top + height};
-  return WriteStretchedImage(pdev, clip, temp.locked, SIZEL{width, height}, POINTL{0, 0}, to, nullptr, nullptr,
-                             0xCCCC, false, true, mode == GRADIENT_FILL_TRIANGLE);
+  if (mode == GRADIENT_FILL_TRIANGLE || mesh_count < 2) {
+    // A triangle's image is white around it and goes with white transparent: an outline clip would leave a
+    // white hairline where the printer's edge pixels and the engine's differ.
+    return WriteStretchedImage(pdev, clip, temp.locked, SIZEL{width, height}, POINTL{0, 0}, to, nullptr, nullptr,
+                               0xCCCC, false, true, mode == GRADIENT_FILL_TRIANGLE);
+  }
+  // Rectangles apart leave white between them: the image goes through the engine's clip and the
+  // rectangles' outline (their edges are the engine's pixel edges).
+  if (!SetClipRegion(pdev, clip)) return 0;
+  if (!ClipToGradientRectangles(JobOf(pdev).xl, vertices, count, mesh, mesh_count)) {
+    ForgetClipRegion(pdev);
+    return 1;
+  }
+  int result = WriteStretchedImage(pdev, clip, temp.locked, SIZEL{width, height}, POINTL{0, 0}, to, nullptr, nullptr,
+                                   0xCCCC, true, true);
+  ForgetClipRegion(pdev);  // the next drawing sets its clip again
+  return result;
 }
 
 int WriteMaskedImage(RenderPDEV *pdev, SURFOBJ *dst, CLIPOBJ *clip, SURFOBJ *src, SURFOBJ *mask, XLATEOBJ *xlate,

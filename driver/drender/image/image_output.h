@@ -51,8 +51,8 @@ int WriteStretchedImage(RenderPDEV *pdev, CLIPOBJ *clip, SURFOBJ *src, SIZEL siz
                         XLATEOBJ *xlate, BRUSHOBJ *brush, ROP4 rop, bool no_clip, bool gradient,
                         bool white_transparent = false);
 // Gradient fills: the gradient drawn by the engine into a bitmap of its extent and sent as an image through
-// the clip; around a triangle the bitmap stays white and is sent with white transparent, so what lies
-// under the triangle's box shows.
+// the clip. What lies under the rest of the box shows: around a triangle the bitmap stays white and goes
+// with white transparent; several rectangles go through the clip intersected with their outline.
 int WriteGradientImage(RenderPDEV *pdev, SURFOBJ *dst, CLIPOBJ *clip, const TRIVERTEX *vertices, ULONG count,
                        PVOID mesh, ULONG mesh_count, const RECTL *bounds, ULONG mode);
 // Masked stretches: the engine composes the masked result in a white bitmap of the visible part of the

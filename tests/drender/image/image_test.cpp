@@ -678,3 +678,73 @@ TEST(ContextLoad, LibrariesLoadInTheCoresActivationContext) {
   FreeLibrary(isolated);
   FreeLibrary(plain);
 }
+
+// Rectangles apart leave white between them in the gradient's image: it goes opaque through the clip
+// intersected with their outline (non-zero, so overlaps join); a drawing after it sets its own clip again.
+TEST(ImageOutput, RectangleGradientsAreClippedToTheirRectangles) {
+  struct Case {
+    const char *name;
+    ULONG mode;
+    std::vector<TRIVERTEX> v;
+    std::vector<GRADIENT_TRIANGLE> triangles;
+    std::vector<GRADIENT_RECT> rects;
+    std::vector<std::vector<double>> outlines;  // each sub-path's points as written
+  } cases[] = {
+      {"two rectangles apart", GRADIENT_FILL_RECT_H,
+       {Vertex(0, 0, 255, 0, 0), Vertex(10, 10, 0, 255, 0), Vertex(30, 30, 0, 0, 255), Vertex(20, 20, 0, 0, 0)},
+       {},
+       {{0, 1}, {2, 3}},
+       {{0, 0, 10, 10}, {20, 20, 30, 30}}},
+      {"overlapping, one without area", GRADIENT_FILL_RECT_V,
+       {Vertex(0, 0, 255, 0, 0), Vertex(10, 10, 0, 255, 0), Vertex(5, 5, 0, 0, 255), Vertex(20, 5, 0, 0, 0)},
+       {},
+       {{0, 1}, {3, 2}, {2, 1}},
+       {{0, 0, 10, 10}, {5, 5, 10, 10}}},
+  };
+  for (const Case &c : cases) {
+    DrawRecord rec;
+    RECTL bounds{0, 0, 200, 200};
+    void *mesh = c.mode == GRADIENT_FILL_TRIANGLE ? static_cast<void *>(const_cast<GRADIENT_TRIANGLE *>(c.triangles.data()))
+                                                  : static_cast<void *>(const_cast<GRADIENT_RECT *>(c.rects.data()));
+    ULONG n = static_cast<ULONG>(c.mode == GRADIENT_FILL_TRIANGLE ? c.triangles.size() : c.rects.size());
+    std::vector<TRIVERTEX> v = c.v;
+    ASSERT_TRUE(DrvGradientFill(&rec.so, nullptr, nullptr, v.data(), static_cast<ULONG>(v.size()), mesh, n, &bounds,
+                                nullptr, c.mode))
+        << c.name;
+    BRUSHOBJ brush{};
+    brush.iSolidColor = 0;
+    RECTL box{0, 0, 5, 5};
+    ASSERT_TRUE(DrvBitBlt(&rec.so, nullptr, nullptr, nullptr, nullptr, &box, nullptr, nullptr, &brush, nullptr, 0xF0F0));
+    auto r = qv::pclxl::decode_stream(rec.take());
+    ASSERT_TRUE(r) << r.error.message;
+    EXPECT_EQ(TransparencyAtImages(*r.job), std::vector<int>{0}) << c.name;
+    std::vector<std::vector<double>> outlines;
+    int clip_mode = 0, intersect_before_image = 0, clips_after_image = 0;  // the session starts non-zero
+    bool image_seen = false;
+    for (const auto &op : r.job->operations) {
+      switch (op.op) {
+        case 0x6B: outlines.push_back(op.find(76)->value.numbers); break;  // SetCursor
+        case 0x9B: {                                                        // LinePath: its points
+          if (!outlines.empty() && op.data) {
+            for (size_t i = 0; i + 1 < op.data->size(); i += 2)
+              outlines.back().push_back(static_cast<int16_t>((*op.data)[i] | (*op.data)[i + 1] << 8));
+          }
+          break;
+        }
+        case 0xA1: outlines.push_back(op.find(66)->value.numbers); break;  // RectanglePath
+        case 0x7F: clip_mode = static_cast<int>(op.find(84)->value.number()); break;  // SetClipMode
+        case 0x67: intersect_before_image += image_seen ? 0 : 1; break;            // SetClipIntersect
+        case 0xB0:  // BeginImage, after its own SetCursor
+          image_seen = true;
+          outlines.pop_back();
+          EXPECT_EQ(clip_mode, 0) << c.name << ": non-zero rule";
+          break;
+        case 0x62: case 0x68: case 0x69: clips_after_image += image_seen ? 1 : 0; break;
+        default: break;
+      }
+    }
+    EXPECT_EQ(intersect_before_image, 1) << c.name;
+    EXPECT_EQ(outlines, c.outlines) << c.name;
+    EXPECT_GT(clips_after_image, 0) << c.name << ": the fill after the gradient sets its clip again";
+  }
+}
