@@ -671,4 +671,147 @@ TEST_F(Command, ToggleCaptionAddressAndScrolling) {
   SetCommonDisplayStrings(nullptr);
 }
 
+// ---- The Watermark Setting preview ----
+
+using WatermarkPreview = PreviewFixture;
+
+struct Stamp {
+  long x, y;
+  std::u16string text;
+};
+
+// The stamps a DrawWatermarkText call draws on a plain DC, and the extent and height of its text.
+std::vector<Stamp> Stamps(const WatermarkPreviewRecord &rec, const OEMDEV &b, const RECT &paper, SIZE *extent,
+                          LONG *height) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  qv::gdi::record_calls(dc, true);
+  DrawWatermarkText(&rec, dc, &paper, &b);
+  std::vector<Stamp> out;
+  for (const auto &c : qv::gdi::recorded_calls(dc))
+    if ((c.name == "TextOutW" || c.name == "ExtTextOutW") && c.args.size() >= 2) out.push_back({long(c.args[0]), long(c.args[1]), c.text});
+  LOGFONTW lf = rec.font;
+  if (lf.lfHeight > 0) lf.lfHeight = -lf.lfHeight;
+  HFONT font = CreateFontIndirectW(&lf);
+  HGDIOBJ old = SelectObject(dc, font);
+  std::u16string text = b.WmkInfo.szWmkStr;
+  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), extent);
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  *height = tm.tmHeight;
+  SelectObject(dc, old);
+  DeleteObject(font);
+  DeleteDC(dc);
+  return out;
+}
+
+TEST_F(WatermarkPreview, DisplayFontResolution) {
+  WatermarkPreviewRecord rec{};
+  lstrcpynW(block().WmkInfo.szFontName, u"Courier", 32);
+  block().WmkInfo.nStyle = 4;
+  block().WmkInfo.wSize = 72;
+  block().WmkInfo.nAngle = -45;
+  ResolveDisplayFontFace(&rec, &block());
+  EXPECT_EQ(std::u16string(rec.font.lfFaceName), u"Courier New");
+  EXPECT_EQ(rec.font.lfWeight, FW_BOLD);
+  EXPECT_EQ(rec.font.lfItalic, 1);
+  EXPECT_EQ(rec.font.lfHeight, 72);
+  EXPECT_EQ(rec.font.lfEscapement, -450);
+  // A face that is not installed keeps its name on the stock GUI font, true-type only.
+  lstrcpynW(block().WmkInfo.szFontName, u"No Such Face Qv", 32);
+  block().WmkInfo.nStyle = 0;
+  WatermarkPreviewRecord missing{};
+  ResolveDisplayFontFace(&missing, &block());
+  LOGFONTW stock{};
+  GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof stock, &stock);
+  EXPECT_EQ(std::u16string(missing.font.lfFaceName), u"No Such Face Qv");
+  EXPECT_EQ(missing.font.lfOutPrecision, 7);
+  EXPECT_EQ(missing.font.lfWeight, stock.lfWeight);
+  EXPECT_EQ(missing.font.lfCharSet, stock.lfCharSet);
+}
+
+TEST_F(WatermarkPreview, PlacesAndTiles) {
+  WatermarkPreviewRecord rec{};
+  lstrcpynW(block().WmkInfo.szWmkStr, u"DRAFT", 129);
+  lstrcpynW(block().WmkInfo.szFontName, u"DejaVu Sans", 32);
+  block().WmkInfo.wSize = 40;
+  block().WmkInfo.nAngle = 0;
+  block().WmkInfo.wFrame = 1;
+  block().WmkInfo.bMultiStamp = 0;
+  block().WmkInfo.ptWmkPos = {100, 100};
+  ResolveDisplayFontFace(&rec, &block());
+  const RECT paper{0, 0, 600, 800};
+  SIZE ext{};
+  LONG th = 0;
+  auto stamps = Stamps(rec, block(), paper, &ext, &th);
+  ASSERT_EQ(stamps.size(), 1u);
+  EXPECT_EQ(stamps[0].x, 600 - ext.cx / 2) << "centred on the top-right corner";
+  EXPECT_EQ(stamps[0].y, 0 - th / 2);
+  rec.posX = rec.posY = 0;
+  stamps = Stamps(rec, block(), paper, &ext, &th);
+  EXPECT_EQ(stamps[0].x, 300 - ext.cx / 2);
+  EXPECT_EQ(stamps[0].y, 400 - th / 2);
+
+  // Repeated: periods of the text's width and height + 20 points, one stamp on the centre.
+  block().WmkInfo.bMultiStamp = 1;
+  stamps = Stamps(rec, block(), paper, &ext, &th);
+  const long H = 2 * (ext.cx / 2) + 20, E = 2 * (th / 2) + 20;
+  ASSERT_GT(stamps.size(), 4u);
+  bool centred = false;
+  for (const Stamp &s : stamps) {
+    centred |= s.x == 300 - ext.cx / 2 && s.y == 400 - th / 2;
+    EXPECT_EQ(((s.x - (300 - ext.cx / 2)) % H + H) % H, 0) << s.x;
+    EXPECT_EQ(((s.y - (400 - th / 2)) % E + E) % E, 0) << s.y;
+  }
+  EXPECT_TRUE(centred);
+  rec.posX = 50;
+  const auto moved = Stamps(rec, block(), paper, &ext, &th);
+  bool shifted = false;
+  for (const Stamp &s : moved) shifted |= s.x == 300 - ext.cx / 2 + H / 2 && s.y == 400 - th / 2;
+  EXPECT_TRUE(shifted) << "x = 50 moves the grid right by half a period";
+
+  // An 80-character text: all 80 are drawn, and the stamp is centred on what is drawn.
+  block().WmkInfo.bMultiStamp = 0;
+  block().WmkInfo.ptWmkPos = {0, 0};
+  std::u16string eighty(80, u'W');
+  lstrcpynW(block().WmkInfo.szWmkStr, eighty.c_str(), 129);
+  ResolveDisplayFontFace(&rec, &block());
+  stamps = Stamps(rec, block(), paper, &ext, &th);
+  ASSERT_EQ(stamps.size(), 1u);
+  EXPECT_EQ(stamps[0].text.size(), 80u);
+  EXPECT_EQ(stamps[0].x, 300 - ext.cx / 2);
+}
+
+TEST_F(WatermarkPreview, FrameAndTestDialog) {
+  HWND dialog = CreateWindowExW(0, u"#32770", u"", WS_OVERLAPPEDWINDOW, 0, 0, 300, 260, nullptr, nullptr, nullptr, nullptr);
+  HWND control = CreateWindowExW(0, u"STATIC", u"", WS_CHILD | WS_VISIBLE, 10, 10, 200, 150, dialog,
+                                 reinterpret_cast<HMENU>(kIdWatermarkPreview), nullptr, nullptr);
+  WatermarkPreviewRecord rec{};
+  rec.paperTenthMm[2] = 2970;  // a landscape document: width and length exchanged
+  rec.paperTenthMm[3] = 2100;
+  rec.paperPoints[2] = 842;
+  rec.paperPoints[3] = 595;
+  ComputeWatermarkPreviewFrame(&rec, control);
+  EXPECT_EQ(rec.frame.right - rec.frame.left, 160) << "80 % of the control's width";
+  EXPECT_EQ(rec.frame.bottom - rec.frame.top, static_cast<int>(2100 * (160.0 / 2970)));
+  EXPECT_EQ(rec.frame.left, 20);
+  lstrcpynW(block().WmkInfo.szWmkStr, u"COPY", 129);
+  block().WmkInfo.wSize = 60;
+  block().bOverlay = 1;
+  ResolveDisplayFontFace(&rec, &block());
+  SetPreviewCanvasHook(&RecordCanvas);
+  DrawWatermarkPreview(&rec, dialog, &block(), &ctx);
+  SetPreviewCanvasHook(nullptr);
+  bool paper = false, text = false;
+  int strokes = 0;
+  for (const auto &c : g_calls) {
+    if (c.name == "Rectangle" && c.args.size() == 4 && c.args[0] == rec.frame.left && c.args[2] == rec.frame.right) paper = true;
+    if (c.name == "TextOutW" && c.text == u"COPY") text = true;
+    if (c.name == "LineTo") ++strokes;
+  }
+  EXPECT_TRUE(paper);
+  EXPECT_TRUE(text);
+  EXPECT_GE(strokes, 8) << "the overlay's four corner marks, two strokes each";
+  DestroyWindow(dialog);
+}
+
 }  // namespace

@@ -131,3 +131,19 @@ struct PreviewPictureDraw {
 void SetPreviewPictureTrace(std::vector<PreviewPictureDraw> *trace);
 // Called with each view's memory canvas when it is made (finished false) and just before it goes (true).
 void SetPreviewCanvasHook(void (*hook)(HDC canvas, bool finished));
+
+void ResolveDisplayFontFace(WatermarkPreviewRecord *record, const OEMDEV *block);
+void SetPreviewFontStyle(WatermarkPreviewRecord *record, LONG style);
+// The enumerated font of the family on the DC (compared exactly), else the stock GUI font; the DC is deleted.
+void FindFontOnDc(const WCHAR *face, LOGFONTW *out, HDC dc);
+void ComputeWatermarkPreviewFrame(WatermarkPreviewRecord *record, HWND control);
+void DrawWatermarkPreview(WatermarkPreviewRecord *record, HWND dialog, const OEMDEV *block, const SheetContext *ctx);
+void DrawWatermarkText(const WatermarkPreviewRecord *record, HDC dc, const RECT *paper, const OEMDEV *block);
+void DrawRotatedText(HDC dc, int cx, int cy, const TEXTMETRICW *tm, COLORREF colour, const WCHAR *text, LONG angle,
+                     LONG frameKind, LONG size, SIZE extent, int framePen);
+void DrawRotatedEllipse(HDC dc, int cx, int cy, int rx, int ry, LONG angle, COLORREF colour);
+void DrawRotatedRectangle(HDC dc, int cx, int cy, int dx, int dy, LONG angle, COLORREF colour, int pen);
+void DrawRepeatedWatermark(HDC dc, const TEXTMETRICW *tm, SIZE extent, COLORREF colour, const WCHAR *text, LONG angle,
+                           LONG frameKind, LONG size, LONG posX, LONG posY, LONG pageWidth, LONG pageLength,
+                           int framePen);
+void DrawOverlayCornerMarks(HDC dc, const OEMDEV *block, const RECT *frame);
