@@ -8,6 +8,7 @@
 #include <cstddef>
 
 #include "oemdev.h"
+#include "preview_ui_state.h"
 #include "sheet_state.h"
 
 constexpr std::size_t kSheetUiStateSize = kSheetPageDataSize - kSheetPageDataPartAt;  // 66,652
@@ -42,7 +43,8 @@ struct SheetUiState {
   LONG myTabShown;  // the UI driver's
   LONG onlyMyTab;   // the UI driver's
   BYTE fixedSettings[1028];  // the administrator's fixed settings the constraint pass forces and locks
-  BYTE reserved4700[3452];
+  PreviewUiState preview;  // the preview pane's
+  BYTE reserved4700[3452 - sizeof(PreviewUiState)];
   DWORD headerFooterListSize;  // the UI driver's
   void *headerFooterList;
   BYTE reserved8164[8];

@@ -1,0 +1,189 @@
+// The shared part of every page procedure: the view toggle and its caption, the printer-information button,
+// and the scrolling of the preview control.
+#include <cstring>
+#include <string>
+
+#include "dialog_functions.h"
+#include "display_strings.h"
+#include "preview_internal.h"
+
+namespace {
+
+const DisplayStringRow *g_commonStrings = nullptr;
+
+PreviewUiState *PreviewState(const SheetContext *ctx) {
+  SheetUiState *ui = ctx ? GetSheetUiState(ctx) : nullptr;
+  return ui ? &ui->preview : nullptr;
+}
+
+PreviewSubclassEntry *FindEntry(PreviewUiState *state, HWND dialog, HWND control) {
+  if (!state) return nullptr;
+  const LONG n = state->nSubclassed < 0 ? 0 : std::min<LONG>(state->nSubclassed, kPreviewSubclassMax);
+  for (LONG i = 0; i < n; ++i) {
+    PreviewSubclassEntry &e = state->subclassed[i];
+    if ((!dialog || e.dialog == dialog) && (!control || e.control == control)) return &e;
+  }
+  return nullptr;
+}
+
+bool HostChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_';
+}
+
+void OnScroll(HWND control, int bar, WPARAM wParam) {
+  SCROLLINFO si{};
+  si.cbSize = sizeof si;
+  si.fMask = SIF_ALL;
+  if (!GetScrollInfo(control, bar, &si)) return;
+  const int largest = si.nMax - static_cast<int>(si.nPage);
+  int pos = si.nPos;
+  switch (LOWORD(wParam)) {
+    case SB_LINEUP: pos -= 10; break;
+    case SB_LINEDOWN: pos += 10; break;
+    case SB_PAGEUP: pos -= static_cast<int>(si.nPage); break;
+    case SB_PAGEDOWN: pos += static_cast<int>(si.nPage); break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: pos = static_cast<short>(HIWORD(wParam)); break;
+    case SB_TOP: pos = si.nMin; break;
+    case SB_BOTTOM: pos = largest; break;
+    default: break;
+  }
+  pos = std::max(si.nMin, std::min(pos, largest));
+  if (pos < si.nMin) pos = si.nMin;
+  // An unchanged position is not set again: nothing moves and nothing is repainted.
+  if (pos == si.nPos) return;
+  si.fMask = SIF_POS;
+  si.nPos = pos;
+  SetScrollInfo(control, bar, &si, TRUE);
+  InvalidateRect(control, nullptr, FALSE);
+}
+
+}  // namespace
+
+void SetCommonDisplayStrings(const DisplayStringRow *rows) { g_commonStrings = rows; }
+
+bool PrinterPageUrl(const char *address, WCHAR *url, int capacity) {
+  if (!address || !url || capacity <= 0) return false;
+  url[0] = 0;
+  std::string a(address, strnlen(address, 63));
+  if (a.empty()) return false;
+  const bool v6 = a.find(':') != std::string::npos || a.find('%') != std::string::npos;
+  std::string host;
+  if (v6) {
+    host = a.substr(0, a.find('%'));
+    // An IPv6 literal: hexadecimal digits, colons and an embedded IPv4 tail's dots only.
+    if (host.empty() || host.find(':') == std::string::npos) return false;
+    for (char c : host)
+      if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == ':' || c == '.'))
+        return false;
+    host = "[" + host + "]";
+  } else {
+    // A host name or IPv4 literal: letters, digits, '-', '.', '_'; anything that could end the authority or
+    // change what the shell opens ('/', '@', '?', '#', quotes, blanks, controls) opens nothing.
+    for (char c : a)
+      if (!HostChar(c)) return false;
+    if (a.front() == '-' || a.front() == '.') return false;
+    host = a;
+  }
+  const std::string full = "http://" + host + "/";
+  if (static_cast<int>(full.size()) >= capacity) return false;
+  for (std::size_t i = 0; i < full.size(); ++i) url[i] = static_cast<WCHAR>(full[i]);
+  url[full.size()] = 0;
+  return true;
+}
+
+HWND GetPreviewScrollWindow(int pageId, HWND dialog) {
+  static constexpr int k1235[] = {100, 101, 104, 109, 110, 112, 113, 161, 171, 187, 190, 200, 201, 202, 203, 204, 206, 2288};
+  static constexpr int k1104[] = {102, 107, 156, 157, 207, 208};
+  static constexpr int k1236[] = {105, 196, 205, 2531};
+  int control = 0;
+  for (int id : k1235) if (id == pageId) control = 1235;
+  for (int id : k1104) if (id == pageId) control = 1104;
+  for (int id : k1236) if (id == pageId) control = 1236;
+  return control && dialog ? GetDlgItem(dialog, control) : nullptr;
+}
+
+void SetViewToggleCaption(int pageId, HWND dialog, LONG printerView) {
+  const char *key = !printerView ? "ViewPrinter" : (pageId == 105 || pageId == 196 || pageId == 2531) ? "ViewQuality" : "ViewPaper";
+  for (const DisplayStringRow *r = g_commonStrings; r && !EndsDisplayStringTable(*r); ++r) {
+    if (r->anControlId[0] != kIdViewToggle || std::strcmp(r->szKey, key) != 0) continue;
+    SetDlgItemTextW(dialog, kIdViewToggle, r->szText);
+    return;
+  }
+}
+
+void EnablePrinterInfoButton(HWND dialog, const SheetContext *ctx) {
+  SheetUiState *ui = ctx ? GetSheetUiState(ctx) : nullptr;
+  HWND button = dialog ? GetDlgItem(dialog, kIdPrinterInfo) : nullptr;
+  if (button) EnableVisibleControl(button, ui && ui->szPrinterHost[0]);
+}
+
+void SubclassPreviewScroll(int pageId, HWND dialog, const SheetContext *ctx) {
+  PreviewUiState *state = PreviewState(ctx);
+  HWND control = GetPreviewScrollWindow(pageId, dialog);
+  if (!state || !control || state->nSubclassed < 0 || state->nSubclassed >= kPreviewSubclassMax) return;
+  const auto previous = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&PreviewScrollWndProc)));
+  state->subclassed[state->nSubclassed++] = {dialog, control, previous};
+}
+
+void ResetPreviewScroll(int, HWND dialog, ULONG_PTR, const SheetContext *ctx) {
+  PreviewSubclassEntry *e = FindEntry(PreviewState(ctx), dialog, nullptr);
+  if (!e || !e->control) return;
+  for (int bar : {SB_HORZ, SB_VERT}) {
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    SetScrollInfo(e->control, bar, &si, TRUE);
+  }
+  EnableWindow(e->control, FALSE);
+}
+
+LRESULT CALLBACK PreviewScrollWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  HWND dialog = GetParent(window);
+  PreviewSubclassEntry *e = FindEntry(PreviewState(GetSheetContext(dialog)), nullptr, window);
+  if (!e || !e->previous) return DefWindowProcW(window, message, wParam, lParam);
+  if (message == WM_HSCROLL || message == WM_VSCROLL) {
+    OnScroll(window, message == WM_HSCROLL ? SB_HORZ : SB_VERT, wParam);
+    return 0;
+  }
+  return CallWindowProcW(e->previous, window, message, wParam, lParam);
+}
+
+LRESULT HandleCommonPageCommand(int pageId, HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  const SheetContext *ctx =
+      message == WM_INITDIALOG ? reinterpret_cast<const SheetContext *>(lParam) : GetSheetContext(dialog);
+  PreviewUiState *state = PreviewState(ctx);
+  switch (message) {
+    case WM_COMMAND:
+      if (HIWORD(wParam) != 0 || !state) break;
+      if (LOWORD(wParam) == kIdViewToggle) {
+        state->bPrinterView = !state->bPrinterView;
+        ResetPreviewScroll(pageId, dialog, 0, ctx);
+        SetViewToggleCaption(pageId, dialog, state->bPrinterView);
+        InvalidateRect(dialog, nullptr, FALSE);
+      } else if (LOWORD(wParam) == kIdPrinterInfo) {
+        WCHAR url[96];
+        if (PrinterPageUrl(GetSheetUiState(ctx)->szPrinterHost, url, 96)) OpenWithShell(dialog, url);
+      }
+      break;
+    case WM_NOTIFY:
+      if (lParam && reinterpret_cast<const NMHDR *>(lParam)->code == static_cast<UINT>(PSN_SETACTIVE) && state) {
+        ResetPreviewScroll(pageId, dialog, 0, ctx);
+        SetViewToggleCaption(pageId, dialog, state->bPrinterView);
+      }
+      break;
+    case WM_INITDIALOG:
+      if (!ctx) break;
+      SubclassPreviewScroll(pageId, dialog, ctx);
+      ResetPreviewScroll(pageId, dialog, 0, ctx);
+      if (SheetUiState *ui = GetSheetUiState(ctx); ui && !ui->bPrinterHostFetched) {
+        RefreshPrinterHost(0, ctx);
+        ui->bPrinterHostFetched = 1;
+      }
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
