@@ -145,6 +145,31 @@ TEST_F(DocumentPages, BasicsChoicesReachTheBlockAndThePublicFields) {
   EXPECT_EQ(dm.dm.dmDefaultSource, 258);
 }
 
+// The user-defined size opens its dialog; Cancel keeps the paper and shows its row again, OK stores 256.
+TEST_F(DocumentPages, TheCustomSizeDialogDecidesTheUserDefinedPaper) {
+  for (const bool accept : {false, true}) {
+    SCOPED_TRACE(accept);
+    int opened = 0;
+    // MyDialogBox opens its own copy of template 151, so the dialog is known by its caption.
+    ui::on_dialog_caption(u"Custom Paper Size", [&](HWND dialog) {
+      ++opened;
+      ui::click_item(dialog, accept ? IDOK : IDCANCEL);
+    });
+    std::u16string shown;
+    auto out = RunSheet([&](HWND sheet) {
+      HWND page = ShowPage(sheet, u"Basic");
+      ASSERT_TRUE(page);
+      HWND paper = GetDlgItem(page, 1000);
+      ui::choose_combo_item(paper, int(SendMessageW(paper, CB_GETCOUNT, 0, 0)) - 1);
+      shown = ui::text(paper);
+    });
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(Dm(out).block.nPaperSize, accept ? 256 : DMPAPER_A4);
+    EXPECT_EQ(shown, accept ? u"Custom Size" : u"A4");
+    EXPECT_EQ(g_changed > 0, accept);
+  }
+}
+
 TEST_F(DocumentPages, ZoomOutsideTheRangeKeepsThePageWithMessage10) {
   bool stayed = false;
   RunSheet([&](HWND sheet) {

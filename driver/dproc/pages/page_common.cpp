@@ -462,8 +462,8 @@ UINT NotifyCode(UINT message, LPARAM lParam) {
 }
 
 void DrawPagePicture(const DRAWITEMSTRUCT *item, UINT imageId, UINT maskId, int frame) {
+  (void)item;
   (void)imageId;
   (void)maskId;
   (void)frame;
-  if (item) FillItemBackground(item);
 }

@@ -140,6 +140,6 @@ const SheetContext *InitDocumentPage(HWND page, int pageId, LPARAM lParam);
 // The notification code of a WM_NOTIFY, 0 for another message.
 UINT NotifyCode(UINT message, LPARAM lParam);
 
-// The picture strips of the pages are drawn by the picture list; until it is there an owner-drawn picture
-// control gets its background only. The one place the picture list plugs into.
+// The picture strips of the pages are drawn by the picture list; until it is there a picture control stays
+// as the dialog paints it. The one place the picture list plugs into (image, mask, frame of the strip).
 void DrawPagePicture(const DRAWITEMSTRUCT *item, UINT imageId, UINT maskId, int frame);

@@ -65,7 +65,7 @@ void FillWatermarks(HWND page) {
   }
 }
 
-// The shown row: the one whose title is the block's watermark; the stored position only when no title matches.
+// The shown row: the one holding the block's watermark; none when no row does.
 void ShowWatermark(HWND page) {
   const OEMDEV &b = Block(page);
   const auto list = WatermarkChoices(page);
@@ -75,7 +75,7 @@ void ShowWatermark(HWND page) {
       SelectComboValue(page, kWatermarks, LONG(i));
       return;
     }
-  SelectComboValue(page, kWatermarks, b.wWmkListPos < list.size() ? LONG(b.wWmkListPos) : -1);
+  SelectComboValue(page, kWatermarks, -1);
 }
 
 void ControlStates(HWND page) {
