@@ -9,6 +9,7 @@
 #include "device_data_hooks.h"
 #include "dialog_functions.h"
 #include "display_strings.h"
+#include "section_items.h"
 #include "settings_helpers.h"
 #include "sheet_context.h"
 
@@ -50,21 +51,9 @@ Tables &GetTables() {
   return tables;
 }
 
-// Every item of a section, in chain order, as {key, text}.
 template <typename Visit>
 void ForEachItem(VmdFile *file, DWORD entry, bool commandFile, Visit visit) {
-  VmdWalk walk{};
-  if (!entry || !(commandFile ? VmdBeginCommandLinked(file, entry, &walk) : VmdBeginLinked(file, entry, &walk))) return;
-  DWORD at = 0;
-  while (VmdNextItem(&walk, &at)) {
-    VmdItem item{};
-    if (VmdReadAt(file, &item, sizeof item, at) != sizeof item) break;
-    char key[kVmdMaxChars + 1] = {};
-    WCHAR text[kVmdMaxChars + 1] = {};
-    if (!item.dwKey || !VmdReadAnsiString(file, item.dwKey, key, sizeof key)) continue;
-    if (item.dwText) VmdReadWideString(file, item.dwText, text, kVmdMaxChars + 1);
-    visit(key, text);
-  }
+  ForEachSectionItem(file, entry, commandFile, visit);
 }
 
 void LoadRows(VmdFile *file, const char *section, DisplayStringRow *rows) {

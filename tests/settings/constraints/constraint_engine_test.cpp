@@ -399,10 +399,10 @@ TEST(ConstraintPass, DemoRules) {
   Tables tables;
   Page page;
   page.byteAt(603) = 1;
-  page.byteAt(2404) = 1;  // 2-sided
+  page.byteAt(2404) = 2;  // 2-sided
   page.setShort(161, 7);  // labels on the automatic tray
   EXPECT_EQ(DoConstraints(0, page.dialog, 0, 0, -1), kPassDone);
-  EXPECT_EQ(page.byteAt(2404), 0);  // a refresh pass forces without asking
+  EXPECT_EQ(page.byteAt(2404), 1);  // a refresh pass forces 1-sided without asking
   EXPECT_TRUE(qv::ui_test::message_boxes().empty());
   EXPECT_EQ(IsControlRestricted(101, 1286), 0);  // not on this page: left as it was
   EXPECT_EQ(IsControlRestricted(100, 1014), 1);  // hold print locks collate

@@ -1,0 +1,505 @@
+// The Basics page: paper and output size, zoom, orientation, tray and paper type, copies, collate, divide, store
+// job and the paper options, each change checked by the constraint pass and stored straight into the block.
+#include <commctrl.h>
+#include <prsht.h>
+
+#include <map>
+#include <string>
+
+#include "dialog_functions.h"
+#include "message_texts.h"
+#include "page_common.h"
+#include "page_frame.h"
+#include "settings_fixups.h"
+
+namespace {
+
+constexpr int kPaper = 1000, kOutPaper = 1040, kPortrait = 1020, kLandscape = 1023, kZoomAuto = 1227,
+              kZoomManual = 1228, kZoom = 1033, kZoomSpin = 1206, kZoomGroup = 1178, kPercent = 1067, kTray = 1006,
+              kMedia = 1003, kCopies = 1011, kCopiesSpin = 1012, kCopiesRange = 1126, kCollate = 1014, kDivide = 1018,
+              kOption1 = 1193, kOption2 = 1194, kStoreJob = 1138, kDefault = 1032, kTrayIndicator = 1108,
+              kAutoPaper = 1898;
+constexpr int kUserPaperTemplate = 151, kUserSettingTemplate = 131;
+constexpr SHORT kUserPaper = 256;
+constexpr UINT kHelpContext = 1000;
+
+constexpr int kLockList[] = {1235, 1123, 1130, 1131, 1132, 1133, 1134, 1001, 1000, 1036, 1040, 1063, 1020,
+                             1023, 1005, 1003, 1008, 1006, 1064, 1011, 1012, 1126, 1014, 1018, 1178, 1227,
+                             1228, 1033, 1206, 1067, 1136, 1138, 1032};
+
+// The Enter-key flags of one sheet (user-defined original size, output size, store-job password).
+struct EnterFlags {
+  bool original = false, output = false, password = false;
+};
+std::map<HWND, EnterFlags> &SheetEnterFlags() {
+  static std::map<HWND, EnterFlags> flags;
+  return flags;
+}
+
+// With the Enter key held down the dialog opens on every other choice only.
+bool EnterKeyAllowsDialog(bool &flag) {
+  if (GetKeyState(VK_RETURN) >= 0) return true;
+  const bool open = !flag;
+  flag = !flag;
+  return open;
+}
+
+struct Range {
+  LONG min, max;
+};
+Range ZoomRange(const ModelInfo *m) {
+  LONG lo = m ? m->zoom.nMinimum : 0, hi = m ? m->zoom.nMaximum : 0;
+  if (lo <= 0 || hi <= 0 || lo > hi) return {25, 400};
+  return {lo, hi};
+}
+Range CopiesRange(const ModelInfo *m) {
+  LONG lo = m ? m->nCopiesMin : 0, hi = m ? m->nCopiesMax : 0;
+  if (lo <= 0 || hi <= 0 || lo > hi) return {1, 9999};
+  return {lo, hi};
+}
+
+int Digits(LONG v) { return int(std::to_wstring(v < 0 ? -v : v).size()); }
+
+OEMDEV &Block(HWND page) { return *GetWorkOEMDev(GetSheetContext(page)); }
+
+// The stand-in procedure of the sub-dialogs until their own procedures are there: OK and Cancel end it.
+INT_PTR CALLBACK PlainSubDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_INITDIALOG) return TRUE;
+  if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+    EndDialog(dialog, LOWORD(wParam) == IDOK ? 1 : 2);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+INT_PTR OpenSubDialog(HWND page, int templateId) {
+  const SheetContext *ctx = GetSheetContext(page);
+  SetSheetChanged(ctx, 1);
+  const INT_PTR r = MyDialogBox(PageTemplateLibrary(), page, templateId, PlainSubDialogProc,
+                                reinterpret_cast<LPARAM>(ctx));
+  SetSheetChanged(ctx, 0);
+  return r;
+}
+
+// ---- Filling and showing ----
+
+void FillPaperCombo(HWND page, int comboId, const void *list) {
+  if (!GetDlgItem(page, comboId)) return;
+  SendDlgItemMessageW(page, comboId, CB_RESETCONTENT, 0, 0);
+  std::u16string userText;
+  bool hasUser = false;
+  ForEachOptionRow(list, [&](const OptionItemHead &head, const WCHAR *text) {
+    if (head.nValue == kUserPaper) {
+      hasUser = true;
+      userText = std::u16string(text).substr(0, kDisplayStringChars - 1);
+      return;
+    }
+    AddComboItem(page, comboId, std::u16string(text).substr(0, kDisplayStringChars - 1).c_str(), head.nValue);
+  });
+  if (hasUser) AddComboItem(page, comboId, userText.c_str(), kUserPaper);
+}
+
+void ShowPaper(HWND page, int comboId, SHORT &code, SHORT fallback) {
+  if (!GetDlgItem(page, comboId)) return;
+  if (SelectComboValue(page, comboId, code)) return;
+  code = fallback;
+  SelectComboValue(page, comboId, code);
+}
+
+void SetSpinRange(HWND page, int spinId, LONG lo, LONG hi) {
+  SendDlgItemMessageW(page, spinId, UDM_SETRANGE32, WPARAM(lo), LPARAM(hi));
+}
+
+void ShowNumber(HWND page, int editId, int spinId, LONG value) {
+  SetDlgItemInt(page, editId, UINT(value), FALSE);
+  SendDlgItemMessageW(page, spinId, UDM_SETPOS32, 0, LPARAM(value));
+}
+
+void ShowZoomMode(HWND page, const OEMDEV &b) {
+  CheckDlgButton(page, kZoomAuto, b.bScaleAuto ? BST_CHECKED : BST_UNCHECKED);
+  CheckDlgButton(page, kZoomManual, b.bScaleAuto ? BST_UNCHECKED : BST_CHECKED);
+}
+
+void ShowOrientation(HWND page, const OEMDEV &b) {
+  if (b.nOrientation != 1 && b.nOrientation != 2) return;
+  CheckDlgButton(page, kPortrait, b.nOrientation == 1 ? BST_CHECKED : BST_UNCHECKED);
+  CheckDlgButton(page, kLandscape, b.nOrientation == 2 ? BST_CHECKED : BST_UNCHECKED);
+}
+
+void ControlStates(HWND page) {
+  const SheetContext *ctx = GetSheetContext(page);
+  const OEMDEV &b = Block(page);
+  const ModelInfo *m = PageModel();
+  ShowControl(page, kZoom, !b.bScaleAuto);
+  ShowControl(page, kZoomSpin, !b.bScaleAuto);
+  if (m && m->PaperSourceTraySetting) {
+    const bool automatic = b.nDefaultSource == 7;
+    ShowDlgItem(page, kTrayIndicator, !automatic);
+    ShowControl(page, m->MediaTypeDetail ? kAutoPaper : kMedia, automatic);
+  }
+  ApplyLockList(page, ctx, kLockList, std::size(kLockList));
+}
+
+void FillAndShow(HWND page) {
+  const ModelInfo *m = PageModel();
+  OEMDEV &b = Block(page);
+  const OEMDEV &d = PageDefaultBlock();
+  FillPaperCombo(page, kPaper, m ? m->pPaperSize : nullptr);
+  FillPaperCombo(page, kOutPaper, m ? m->pOutPaperSize : nullptr);
+  FillOptionCombo(page, kTray, m ? m->pInTray : nullptr);
+  FillOptionCombo(page, kMedia, m ? m->pMediaType : nullptr);
+  FillOptionCombo(page, kStoreJob, m ? m->pOutputMethod : nullptr);
+  ShowPaper(page, kPaper, b.nPaperSize, d.nPaperSize);
+  ShowPaper(page, kOutPaper, b.nOutPaperSize, d.nOutPaperSize);
+  ShowZoomMode(page, b);
+  ShowNumber(page, kZoom, kZoomSpin, b.nScale);
+  ShowOrientation(page, b);
+  SelectComboValue(page, kTray, b.nDefaultSource);
+  SelectComboValue(page, kMedia, b.nMediaType);
+  ShowNumber(page, kCopies, kCopiesSpin, b.nCopies);
+  CheckDlgButton(page, kCollate, b.bCollate ? BST_CHECKED : BST_UNCHECKED);
+  CheckDlgButton(page, kDivide, b.bJobOffset ? BST_CHECKED : BST_UNCHECKED);
+  CheckDlgButton(page, kOption1, b.bPaperOption1 ? BST_CHECKED : BST_UNCHECKED);
+  CheckDlgButton(page, kOption2, b.bPaperOption2 ? BST_CHECKED : BST_UNCHECKED);
+  SelectComboValue(page, kStoreJob, b.nOutputMethod);
+  ControlStates(page);
+}
+
+// ---- Readers ----
+
+BOOL ReadEditNumber(HWND page, int editId, LONG *value) {
+  WCHAR text[32] = {};
+  GetDlgItemTextW(page, editId, text, 32);
+  WCHAR *end = nullptr;
+  const long v = wcstol(text, &end, 10);
+  if (end == text) return FALSE;
+  *value = v;
+  return TRUE;
+}
+
+void RangeMessage(HWND page, int slot, Range r) {
+  qv::stores::MessageBoxFromSlots(page, 1, 2, slot, MB_OK | MB_ICONWARNING, UINT(r.min), UINT(r.max));
+}
+
+void StorePaperInDevMode(HWND page) {
+  const SheetContext *ctx = GetSheetContext(page);
+  DEVMODEW *dm = GetSheetDevMode(ctx);
+  const OEMDEV &b = Block(page);
+  if (!dm) return;
+  dm->dmPaperSize = b.nPaperSize;
+  if (GetSheetPageIndex(ctx) == 0) {
+    if (b.nPaperSize == kUserPaper) {
+      dm->dmFields |= DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH;
+    } else {
+      dm->dmFields = (dm->dmFields & ~DWORD(DM_PAPERLENGTH | DM_PAPERWIDTH)) | DM_PAPERSIZE;
+    }
+  }
+}
+
+// ---- Handlers ----
+
+INT_PTR OnPaper(HWND page, int comboId) {
+  OEMDEV &b = Block(page);
+  SHORT &code = comboId == kPaper ? b.nPaperSize : b.nOutPaperSize;
+  LONG v = 0;
+  if (!SelectedComboValue(page, comboId, &v)) return 1;
+  const SHORT old = code;
+  if (comboId == kPaper && v == old) return 1;
+  code = static_cast<SHORT>(v);
+  if (v == kUserPaper) {
+    EnterFlags &flags = SheetEnterFlags()[GetParent(page)];
+    if (EnterKeyAllowsDialog(comboId == kPaper ? flags.original : flags.output)) {
+      if (OpenSubDialog(page, kUserPaperTemplate) != 1) {
+        code = old;
+        SelectComboValue(page, comboId, code);
+        return 1;
+      }
+    }
+  }
+  const int r = RunPageConstraints(page, comboId);
+  if (r == kConstraintDeclined || r == kConstraintWarned) {
+    code = old;
+    SelectComboValue(page, comboId, code);
+  }
+  if (code != old) {
+    if (comboId == kPaper) StorePaperInDevMode(page);
+    NotifyPageChanged(page);
+  }
+  ControlStates(page);
+  InvalidateRect(page, nullptr, FALSE);
+  return 1;
+}
+
+INT_PTR OnCombo(HWND page, int comboId, BlockField field, std::function<void(LONG)> devmode = {}) {
+  return OptionComboChange(
+      page, comboId, field, [=] { if (devmode) devmode(field.get()); }, [=] { ControlStates(page); });
+}
+
+INT_PTR OnCheck(HWND page, int id, BlockField field) {
+  return CheckBoxChange(page, id, field, {}, [=] { ControlStates(page); });
+}
+
+INT_PTR OnOrientation(HWND page) {
+  OEMDEV &b = Block(page);
+  return RunChangeCycle(page, kPortrait,
+                        {Field(b.nOrientation),
+                         [&b, page] {
+                           b.nOrientation = IsDlgButtonChecked(page, kPortrait) == BST_CHECKED ? 1 : 2;
+                           return true;
+                         },
+                         [&b, page] { ShowOrientation(page, b); },
+                         [&b, page] {
+                           if (DEVMODEW *dm = GetSheetDevMode(GetSheetContext(page))) dm->dmOrientation = b.nOrientation;
+                           FixBindingEdgeOfSheet(GetSheetContext(page));
+                           FixPageLayout(&b);
+                           FixBookletDirection(&b);
+                         },
+                         [page] { ControlStates(page); }});
+}
+
+// Copies and zoom store the edit's number as it is typed; the range is checked when the page is left.
+INT_PTR OnCopies(HWND page) {
+  OEMDEV &b = Block(page);
+  LONG v = 0;
+  if (!ReadEditNumber(page, kCopies, &v) || v < 1 || v > 0xFFFF) return 1;
+  const WORD old = b.nCopies;
+  b.nCopies = static_cast<WORD>(v);
+  const int r = RunPageConstraints(page, kCopies);
+  if (r == kConstraintDeclined) {
+    b.nCopies = old;
+    ShowNumber(page, kCopies, kCopiesSpin, old);
+    FocusDlgItem(page, kCopies);
+    RejectPageChange(page);
+  }
+  if (b.nCopies != old) {
+    if (DEVMODEW *dm = GetSheetDevMode(GetSheetContext(page))) dm->dmCopies = static_cast<short>(b.nCopies);
+    NotifyPageChanged(page);
+  }
+  ControlStates(page);
+  return 1;
+}
+
+INT_PTR OnZoom(HWND page) {
+  OEMDEV &b = Block(page);
+  LONG v = 0;
+  if (!ReadEditNumber(page, kZoom, &v) || v <= 0 || v > 0x7FFF) return 1;
+  if (b.nScale != v) {
+    b.nScale = static_cast<SHORT>(v);
+    NotifyPageChanged(page);
+  }
+  ControlStates(page);
+  return 1;
+}
+
+INT_PTR OnZoomMode(HWND page) {
+  OEMDEV &b = Block(page);
+  const Range r = ZoomRange(PageModel());
+  return RunChangeCycle(page, kZoomAuto,
+                        {Field(b.bScaleAuto),
+                         [&b, page] {
+                           b.bScaleAuto = IsDlgButtonChecked(page, kZoomAuto) == BST_CHECKED;
+                           return true;
+                         },
+                         [&b, page] { ShowZoomMode(page, b); },
+                         [&b, page, r] {
+                           SetSpinRange(page, kZoomSpin, b.bScaleAuto ? 1 : r.min, r.max);
+                           if (!b.bScaleAuto && (b.nScale < r.min || b.nScale > r.max)) {
+                             b.nScale = 100;
+                             ShowNumber(page, kZoom, kZoomSpin, 100);
+                           }
+                         },
+                         [page] { ControlStates(page); }});
+}
+
+INT_PTR OnStoreJob(HWND page) {
+  OEMDEV &b = Block(page);
+  return OnCombo(page, kStoreJob, Field(b.nOutputMethod));
+}
+
+// "Default": every field with a control that differs from the default takes it; PSM_CHANGED only then.
+INT_PTR OnDefault(HWND page) {
+  OEMDEV &b = Block(page);
+  const OEMDEV &d = PageDefaultBlock();
+  bool changed = false;
+  auto copy = [&](int controlId, auto &field, auto value) {
+    if (controlId && !GetDlgItem(page, controlId)) return;
+    if (field == value) return;
+    field = value;
+    changed = true;
+  };
+  copy(kPaper, b.nPaperSize, d.nPaperSize);
+  copy(kOutPaper, b.nOutPaperSize, d.nOutPaperSize);
+  copy(0, b.byUnitInUserDefPaper, d.byUnitInUserDefPaper);
+  copy(0, b.byUnitOutUserDefPaper, d.byUnitOutUserDefPaper);
+  copy(kTray, b.nDefaultSource, d.nDefaultSource);
+  copy(kMedia, b.nMediaType, d.nMediaType);
+  copy(kCopies, b.nCopies, d.nCopies);
+  copy(kCollate, b.bCollate, d.bCollate);
+  copy(kDivide, b.bJobOffset, d.bJobOffset);
+  copy(kPortrait, b.nOrientation, d.nOrientation);
+  copy(kZoomAuto, b.bScaleAuto, d.bScaleAuto);
+  if (!b.bScaleAuto) copy(kZoom, b.nScale, d.nScale);
+  copy(kStoreJob, b.nOutputMethod, d.nOutputMethod);
+  copy(kOption1, b.bPaperOption1, d.bPaperOption1);
+  copy(kOption2, b.bPaperOption2, d.bPaperOption2);
+  if (changed) {
+    FixBindingEdgeOfSheet(GetSheetContext(page));
+    FixPageLayout(&b);
+    FixBookletDirection(&b);
+    RunPageConstraints(page, 0);
+    StorePaperInDevMode(page);
+    NotifyPageChanged(page);
+  }
+  FillAndShow(page);
+  InvalidateRect(page, nullptr, FALSE);
+  return 1;
+}
+
+// PSN_KILLACTIVE: every reader in order; the first that fails keeps the page with the focus on its control.
+INT_PTR Validate(HWND page) {
+  OEMDEV &b = Block(page);
+  const ModelInfo *m = PageModel();
+  auto reject = [page](int focus) {
+    if (focus) FocusDlgItem(page, focus);
+    RejectPageChange(page);
+    return TRUE;
+  };
+  LONG v = 0;
+  if (GetDlgItem(page, kPaper) && !SelectedComboValue(page, kPaper, &v)) return reject(kPaper);
+  if (GetDlgItem(page, kOutPaper) && !SelectedComboValue(page, kOutPaper, &v)) return reject(kOutPaper);
+  if (!b.bScaleAuto && GetDlgItem(page, kZoom)) {
+    const Range r = ZoomRange(m);
+    if (!ReadEditNumber(page, kZoom, &v) || v < r.min || v > r.max) {
+      RangeMessage(page, 10, r);
+      return reject(kZoom);
+    }
+    b.nScale = static_cast<SHORT>(v);
+  }
+  if (GetDlgItem(page, kCopies) && IsWindowVisible(GetDlgItem(page, kCopies))) {
+    const Range r = CopiesRange(m);
+    if (!ReadEditNumber(page, kCopies, &v) || v < r.min || v > r.max) {
+      RangeMessage(page, 11, r);
+      return reject(kCopies);
+    }
+    b.nCopies = static_cast<WORD>(v);
+  }
+  if (IsWindowVisible(GetDlgItem(page, kStoreJob)) && !SelectedComboValue(page, kStoreJob, &v)) return reject(0);
+  SetWindowLongPtrW(page, DWLP_MSGRESULT, 0);
+  return FALSE;
+}
+
+void OnInitDialog(HWND page, const SheetContext *ctx) {
+  const ModelInfo *m = PageModel();
+  const OEMDEV &b = *GetWorkOEMDev(ctx);
+  const Range zoom = ZoomRange(m), copies = CopiesRange(m);
+  SendDlgItemMessageW(page, kZoom, EM_LIMITTEXT, WPARAM(std::max(Digits(zoom.min), Digits(zoom.max))), 0);
+  SendDlgItemMessageW(page, kZoomSpin, UDM_SETBUDDY, reinterpret_cast<WPARAM>(GetDlgItem(page, kZoom)), 0);
+  SetSpinRange(page, kZoomSpin, b.bScaleAuto ? 1 : zoom.min, zoom.max);
+  WCHAR group[kDisplayStringChars] = {};
+  GetDlgItemTextW(page, kZoomGroup, group, kDisplayStringChars);
+  SetDlgItemTextW(page, kZoomGroup, qv::format_or_verbatim(group, {int(zoom.min), int(zoom.max)}).c_str());
+  SetDlgItemTextW(page, kPercent, u"%");
+  SendDlgItemMessageW(page, kCopies, EM_LIMITTEXT, WPARAM(std::max(Digits(copies.min), Digits(copies.max))), 0);
+  SendDlgItemMessageW(page, kCopiesSpin, UDM_SETBUDDY, reinterpret_cast<WPARAM>(GetDlgItem(page, kCopies)), 0);
+  SetSpinRange(page, kCopiesSpin, copies.min, copies.max);
+  std::u16string format = u"[%d...%d]";
+  for (const DisplayStringRow *row = PageDisplayStrings(kBasicsPageId); !EndsDisplayStringTable(*row); ++row)
+    if (row->anControlId[0] == -1 && std::strncmp(row->szKey, "CopiesRange", 11) == 0 && row->szText[0])
+      format = row->szText;
+  SetDlgItemTextW(page, kCopiesRange, qv::format_or_verbatim(format, {int(copies.min), int(copies.max)}).c_str());
+  ApplyLockList(page, ctx, kLockList, std::size(kLockList));
+  HideUnavailable(page, ctx, kBasicsPageId,
+                  {1193, 1195, 1194, 1196, 2242, 1145, 1018, 1287, 1108, 2504, 2170, 1140, 1136, 1138, 1285, 1111,
+                   1203, 1014});
+  for (int id : {1898, 1005, 1003, 3051, 1108}) ShowDlgItem(page, id, IsPageControlAvailable(ctx, kBasicsPageId, id));
+  ShowDlgItem(page, 2500, FALSE);
+  ShowDlgItem(page, 2600, FALSE);
+}
+
+INT_PTR OnDrawItem(HWND page, const DRAWITEMSTRUCT *item) {
+  const ModelInfo *m = PageModel();
+  switch (item->CtlID) {
+    case kPaper: DrawOptionComboItem(item, m ? m->pPaperSize : nullptr); return 1;
+    case kOutPaper: DrawOptionComboItem(item, m ? m->pOutPaperSize : nullptr); return 1;
+    case kTray: DrawOptionComboItem(item, m ? m->pInTray : nullptr); return 1;
+    case kMedia: DrawOptionComboItem(item, m ? m->pMediaType : nullptr); return 1;
+    case kStoreJob: DrawOptionComboItem(item, m ? m->pOutputMethod : nullptr); return 1;
+    case 1211: {
+      const bool portrait = Block(page).nOrientation == 1;
+      DrawPagePicture(item, portrait ? 192 : 408, portrait ? 193 : 409, 0);
+      return 1;
+    }
+    case 1141: DrawPagePicture(item, 431, 432, 0); return 1;
+    case 1203: DrawPagePicture(item, Block(page).bCollate ? 194 : 196, Block(page).bCollate ? 195 : 197, 0); return 1;
+    case 1145: DrawPagePicture(item, Block(page).bJobOffset ? 6073 : 6075, Block(page).bJobOffset ? 6074 : 6076, 0); return 1;
+    case 1235: return 1;  // the preview pane paints itself once it is there
+  }
+  return 0;
+}
+
+INT_PTR OnCommand(HWND page, WPARAM wParam) {
+  OEMDEV &b = Block(page);
+  const int id = LOWORD(wParam), code = HIWORD(wParam);
+  switch (id) {
+    case kPortrait:
+    case kLandscape:
+      return code == BN_CLICKED ? OnOrientation(page) : 0;
+    case kPaper:
+    case kOutPaper:
+      return code == CBN_SELENDOK ? OnPaper(page, id) : 0;
+    case kTray:
+      if (code != CBN_SELENDOK) return 0;
+      return OnCombo(page, kTray, Field(b.nDefaultSource), [page](LONG v) {
+        if (DEVMODEW *dm = GetSheetDevMode(GetSheetContext(page))) dm->dmDefaultSource = static_cast<short>(v);
+      });
+    case kMedia:
+      if (code != CBN_SELENDOK || (PageModel() && PageModel()->MediaTypeDetail)) return 0;
+      return OnCombo(page, kMedia, Field(b.nMediaType), [page](LONG v) {
+        if (DEVMODEW *dm = GetSheetDevMode(GetSheetContext(page))) dm->dmMediaType = DWORD(v);
+      });
+    case kCopies:
+      return code == EN_CHANGE ? OnCopies(page) : (code == EN_KILLFOCUS ? 1 : 0);
+    case kZoom:
+      if (code == EN_CHANGE) return OnZoom(page);
+      if (code == EN_KILLFOCUS) {
+        if (RunPageConstraints(page, kZoom) == kConstraintDeclined) {
+          FocusDlgItem(page, kZoom);
+          RejectPageChange(page);
+        }
+        ControlStates(page);
+        return 1;
+      }
+      return 0;
+    case kZoomAuto:
+    case kZoomManual:
+      return code == BN_CLICKED ? OnZoomMode(page) : 0;
+    case kCollate: return code == BN_CLICKED ? OnCheck(page, id, Field(b.bCollate)) : 0;
+    case kDivide: return code == BN_CLICKED ? OnCheck(page, id, Field(b.bJobOffset)) : 0;
+    case kOption1: return code == BN_CLICKED ? OnCheck(page, id, Field(b.bPaperOption1)) : 0;
+    case kOption2: return code == BN_CLICKED ? OnCheck(page, id, Field(b.bPaperOption2)) : 0;
+    case kStoreJob: return code == CBN_SELENDOK ? OnStoreJob(page) : 0;
+    case kDefault: return code == BN_CLICKED ? OnDefault(page) : 0;
+    case 1285:
+      if (code == BN_CLICKED && OpenSubDialog(page, kUserSettingTemplate) == 1) NotifyPageChanged(page);
+      return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+extern "C" QV_EXPORT INT_PTR WINAPI Prc_DocPaper1Proc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+  static const DocumentPage kPage = {
+      kBasicsPageId, kHelpContext, OnInitDialog, [](HWND page) { SheetEnterFlags().erase(GetParent(page)); },
+      [](UINT id) -> UINT {
+        if (id == UINT(kPaper) || id == UINT(kMedia) || id == UINT(kTray) || id == UINT(kOutPaper)) return 16;
+        return id == UINT(kStoreJob) ? 32 : 0;
+      },
+      OnDrawItem, OnCommand,
+      [](HWND page) {
+        RunPageConstraints(page, 0);
+        FillAndShow(page);
+      },
+      Validate, 0};
+  return DocumentPageProc(kPage, page, message, wParam, lParam);
+}

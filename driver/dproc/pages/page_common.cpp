@@ -1,0 +1,469 @@
+#include "page_common.h"
+
+#include <commctrl.h>
+#include <htmlhelp.h>
+#include <prsht.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+#include "constraint_engine.h"
+#include "constraint_table.h"
+#include "default_oemdev.h"
+#include "device_data_hooks.h"
+#include "devmode.h"
+#include "dialog_functions.h"
+#include "oemdev_block.h"
+#include "page_frame.h"
+#include "section_items.h"
+#include "sibling_path.h"
+#include "vmd_file.h"
+
+namespace {
+
+constexpr const char16_t *kModelFile = u"QVPDRJ1D.VMD";
+constexpr const char16_t *kTooltipProperty = u"QvPageStopTips";
+
+DisplayStringRow Row(LONG id, const char *key) {
+  DisplayStringRow row{};
+  row.anControlId[0] = id;
+  std::strncpy(row.szKey, key, sizeof row.szKey - 1);
+  return row;
+}
+
+struct PageTable {
+  int pageId;
+  const char *section;
+  std::vector<DisplayStringRow> rows;
+};
+
+std::vector<PageTable> MakeTables() {
+  return {
+      {kBasicsPageId, "Property_1",
+       {Row(100, "Prop_Basic"), Row(1001, "PaperSize"), Row(1036, "OutPaperSize"), Row(1178, "Zoom"),
+        Row(1227, "ZoomAuto"), Row(1228, "ZoomManual"), Row(1063, "Orientation"), Row(1020, "Portrait"),
+        Row(1023, "Landscape"), Row(1008, "InTray"), Row(1005, "MediaType"), Row(1064, "Copies"),
+        Row(1014, "Collate"), Row(1018, "Divide"), Row(1136, "OutputMethod"), Row(1285, "UserSetting"),
+        Row(1898, "AutoPaperSetting"), Row(1287, "PaperSetting"), Row(1193, "PaperOption1"),
+        Row(1194, "PaperOption2"), Row(-1, "CopiesRange"), Row(1032, "Default"), Row(0, "")}},
+      {kLayoutPageId, "Property_2",
+       {Row(101, "Prop_Layout"), Row(1779, "Nup"), Row(1124, "NupStyle"), Row(1296, "Combination"),
+        Row(1065, "DoubleSides"), Row(1128, "BookletSetting"), Row(1049, "BindingEdge"),
+        Row(1230, "AdhesiveBind"), Row(1288, "BindingMargin"), Row(1052, "MarginSetting"),
+        Row(1291, "ImageShift"), Row(1212, "ShiftSetting"), Row(2306, "TABImageShift"), Row(1289, "Rotate180"),
+        Row(1290, "SaveBlankPaper"), Row(1294, "Chapter"), Row(1204, "PrintPosition"), Row(1032, "Default"),
+        Row(0, "")}},
+      {kQualityPageId, "Property_6",
+       {Row(105, "Prop_Quality"), Row(1292, "SelectColor_RB"), Row(1060, "FullColor"), Row(1061, "Grayscale"),
+        Row(1832, "SelectColor"), Row(1834, "TwoColors"), Row(1295, "ColorAdjustment"),
+        Row(1019, "ColorSetting"), Row(1007, "Color_Detail"), Row(1165, "Resolution"), Row(1304, "Pattern"),
+        Row(1299, "ImageCompression"), Row(1298, "GlossyMode"), Row(2347, "EdgeType"), Row(1009, "TonerSave"),
+        Row(2355, "PrintWithBlack"), Row(3156, "AutoTrapping"), Row(3157, "BlackOverPrint"),
+        Row(2256, "Point4Character"), Row(2258, "DiminBarcode"), Row(1310, "ColorSeparation"),
+        Row(1301, "FontSetting"), Row(1032, "Default"), Row(0, "")}},
+      {kWatermarksPageId, "Property_4",
+       {Row(190, "Prop_WatermarksForms"), Row(1208, "Watermark"), Row(1255, "WatermarkEdit"),
+        Row(1205, "Overlay"), Row(1276, "CreateForm"), Row(1279, "OverlayInfo"), Row(3107, "DevOverlayInfo"),
+        Row(1164, "CopyProtect"), Row(2113, "DateTimePage"), Row(2114, "DateTimeSetting"),
+        Row(1202, "HeaderFooter"), Row(1032, "Default"), Row(0, "")}},
+  };
+}
+
+// The section's texts into the rows of the same key.
+void LoadSectionTexts(VmdFile *file, PageTable &table) {
+  ForEachSectionItem(file, VmdFindSection(file, table.section), false, [&](const char *key, const WCHAR *text) {
+    for (DisplayStringRow &row : table.rows) {
+      if (EndsDisplayStringTable(row) || std::strlen(key) > 31 || _stricmp(row.szKey, key) != 0) continue;
+      std::fill(std::begin(row.szText), std::end(row.szText), 0);
+      std::u16string_view t(text);
+      std::copy_n(t.begin(), std::min<size_t>(t.size(), kDisplayStringChars - 1), row.szText);
+    }
+  });
+}
+
+struct PageData {
+  std::once_flag once;
+  std::vector<PageTable> tables;
+  OEMDEV defaults{};
+};
+
+PageData &Data() {
+  static PageData data;
+  std::call_once(data.once, [] {
+    data.tables = MakeTables();
+    data.defaults = GetOEMDevTemplate();
+    if (const OEMDEV *given = GetDevModeModel().defaultBlock) data.defaults = *given;
+    std::u16string path = ModuleSiblingPath(LinkedModule(), kModelFile);
+    VmdFile *file = path.empty() ? nullptr : VmdOpenFile(reinterpret_cast<LPCWSTR>(path.c_str()));
+    if (!file) return;
+    for (PageTable &t : data.tables) LoadSectionTexts(file, t);
+    if (!GetDevModeModel().defaultBlock) {
+      // The library's start-up keeps the process default; until it runs, the pages build the model's own.
+      if (ModelInfo *info = BuildModelInfo(file)) {
+        BuildDefaultOEMDev(file, info, &data.defaults, 1, nullptr, nullptr, nullptr);
+        FreeModelInfo(info);
+      }
+    }
+    VmdCloseFile(file);
+  });
+  return data;
+}
+
+bool On(LONG v) { return v != 0; }
+
+}  // namespace
+
+const ModelInfo *PageModel() {
+  if (const ModelInfo *info = GetDevModeModel().info) return info;
+  EnsureConstraintTables();
+  return ProcessConstraintTable().pModel;
+}
+
+const OEMDEV &PageDefaultBlock() { return Data().defaults; }
+
+HINSTANCE PageTemplateLibrary() {
+  if (HINSTANCE given = GetDialogTemplateLibrary()) return given;
+  static HINSTANCE loaded = [] {
+    WCHAR own[MAX_PATH + 1] = {};
+    const DWORD n = GetModuleFileNameW(LinkedModule(), own, MAX_PATH);
+    std::u16string path(own, n);
+    const size_t dot = path.rfind(u'.');
+    if (dot == std::u16string::npos || dot == 0) return HINSTANCE(nullptr);
+    path[dot - 1] = u'S';
+    return LoadLibraryW(reinterpret_cast<LPCWSTR>(path.c_str()));
+  }();
+  return loaded;
+}
+
+const DisplayStringRow *PageDisplayStrings(int pageId) {
+  for (const PageTable &t : Data().tables)
+    if (t.pageId == pageId) return t.rows.data();
+  return nullptr;
+}
+
+BOOL IsPageControlAvailable(const SheetContext *ctx, int pageId, int controlId) {
+  const ModelInfo *m = PageModel();
+  if (!m) return TRUE;
+  const bool uiDriverHost = !IsPluginHost(ctx);
+  switch (pageId) {
+    case kBasicsPageId:
+      switch (controlId) {
+        case 1898: return On(m->MediaTypeDetail);
+        case 1005: case 1003: return !On(m->MediaTypeDetail);
+        case 1287: case 1108: return On(m->PaperSourceTraySetting);
+        case 1018: case 1145: case 2242: return On(m->JobOffset);
+        case 1014: case 1203: case 1111: return On(m->Collate);
+        case 1136: case 1138: case 1140: case 1285: return On(m->JobRetention);
+        case 1193: case 1195: return On(m->PaperOption1);
+        case 1194: case 1196: return On(m->PaperOption2);
+        case 2170: case 2504: return On(m->UserAuthentication) || On(m->AccountTrackSetting);
+        case 3051: return FALSE;
+      }
+      return TRUE;
+    case kLayoutPageId:
+      switch (controlId) {
+        case 1290: case 2279: return uiDriverHost;
+        case 2210: case 1296: case 1031: return On(m->Engine2in1);
+        case 1294: case 1147: case 1035: case 2211: return On(m->Chapter);
+        case 1230: case 2209: return On(m->AdhesiveBind);
+        case 1128: return On(m->BookletPrint);
+        case 1288: case 1052: case 2224: return On(m->BindingShift);
+        case 1291: case 1212: case 2212: return On(m->ImageShift);
+        case 1204: case 3145: return On(m->PrintPosition);
+        case 2306: case 2307: return On(m->TABImageShift);
+      }
+      return TRUE;
+    case kQualityPageId: {
+      const bool combo = On(m->SelectColorUI);
+      LONG resolutions = 0;
+      ForEachOptionRow(m->pResolution, [&](const OptionItemHead &, const WCHAR *) { ++resolutions; });
+      switch (controlId) {
+        case 1292: case 1060: case 1061: return !combo;
+        case 1832: case 1833: case 2280: return combo;
+        case 1834: case 1835: return On(m->TwoColor);
+        case 1013: case 1165: case 1297: return resolutions > 1;
+        case 1009: case 1167: return On(m->TonerSave);
+        case 1168: case 1310: return On(m->ColorSeparation);
+        case 1295: return On(m->Dlg_ColorAdjust);
+        case 1298: case 2213: return On(m->GlossyMode);
+        case 1299: case 1300: case 2544: return uiDriverHost && On(m->ImageCompression);
+        case 1304: case 1307: return uiDriverHost && On(m->PatternQuality);
+        case 2346: case 2347: return On(m->EdgeType);
+        case 2348: return On(m->EdgeType) && On(m->EdgeType_op);
+        case 2354: case 2355: case 2356: return On(m->PrintWithBlack);
+        case 2256: case 2257: case 2258: case 2259: case 3156: case 3157: case 3158: case 3159: case 3160:
+          return FALSE;
+        case 1007: case 1119: return FALSE;  // no colour-matching detail rows in this generation's lists yet
+      }
+      return TRUE;
+    }
+    case kWatermarksPageId:
+      switch (controlId) {
+        case 1205: case 1276: case 1326: case 1272: case 1275: case 1279: case 1219: return On(m->Overlay);
+        case 3107: return On(m->Overlay) && m->Overlay_DlgType == 2;
+        case 1164: case 3175: case 2338: return On(m->CopyProtect);
+        case 2113: case 2114: return On(m->DateTimePage);
+        case 1202: case 2116: return On(m->HeaderFooter);
+      }
+      return TRUE;
+  }
+  return TRUE;
+}
+
+// ---- Option combos ----
+
+void ForEachOptionRow(const void *list, const std::function<void(const OptionItemHead &, const WCHAR *)> &visit) {
+  const BYTE *at = static_cast<const BYTE *>(list);
+  for (int guard = 0; at && guard < 4096; ++guard) {
+    OptionItemHead head;
+    std::memcpy(&head, at, sizeof head);
+    if (!head.szKey[0] || head.dwSize < sizeof head) return;
+    const WCHAR *text = head.dwSize > sizeof head ? reinterpret_cast<const WCHAR *>(at + sizeof head) : u"";
+    visit(head, text);
+    at += head.dwSize;
+  }
+}
+
+int AddComboItem(HWND page, int comboId, const WCHAR *text, LONG value) {
+  const LRESULT i = SendDlgItemMessageW(page, comboId, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+  if (i >= 0) SendDlgItemMessageW(page, comboId, CB_SETITEMDATA, WPARAM(i), LPARAM(value));
+  return int(i);
+}
+
+void FillOptionCombo(HWND page, int comboId, const void *list) {
+  if (!GetDlgItem(page, comboId)) return;
+  SendDlgItemMessageW(page, comboId, CB_RESETCONTENT, 0, 0);
+  ForEachOptionRow(list, [&](const OptionItemHead &head, const WCHAR *text) {
+    WCHAR shown[kDisplayStringChars] = {};
+    std::u16string_view t(text);
+    const size_t capacity = (head.dwSize - sizeof head) / sizeof(WCHAR);
+    t = t.substr(0, std::min<size_t>({t.size(), capacity, kDisplayStringChars - 1}));
+    std::copy(t.begin(), t.end(), shown);
+    if (!shown[0]) {
+      for (size_t i = 0; i < kOptionKeyChars && head.szKey[i] && i < kDisplayStringChars - 1; ++i)
+        shown[i] = static_cast<WCHAR>(static_cast<unsigned char>(head.szKey[i]));
+    }
+    AddComboItem(page, comboId, shown, head.nValue);
+  });
+}
+
+BOOL SelectComboValue(HWND page, int comboId, LONG value) {
+  HWND combo = GetDlgItem(page, comboId);
+  if (!combo) return FALSE;
+  const LRESULT n = SendMessageW(combo, CB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < n; ++i)
+    if (LONG(SendMessageW(combo, CB_GETITEMDATA, WPARAM(i), 0)) == value) {
+      SendMessageW(combo, CB_SETCURSEL, WPARAM(i), 0);
+      return TRUE;
+    }
+  SendMessageW(combo, CB_SETCURSEL, WPARAM(-1), 0);
+  return FALSE;
+}
+
+BOOL SelectedComboValue(HWND page, int comboId, LONG *value) {
+  HWND combo = GetDlgItem(page, comboId);
+  if (!combo) return FALSE;
+  const LRESULT i = SendMessageW(combo, CB_GETCURSEL, 0, 0);
+  if (i < 0) return FALSE;
+  *value = LONG(SendMessageW(combo, CB_GETITEMDATA, WPARAM(i), 0));
+  return TRUE;
+}
+
+void DrawOptionComboItem(const DRAWITEMSTRUCT *item, const void *list) {
+  if (!item) return;
+  FillItemBackground(item);
+  if (item->itemID != UINT(-1)) {
+    WCHAR text[kDisplayStringChars * 2] = {};
+    SendMessageW(item->hwndItem, CB_GETLBTEXT, item->itemID, reinterpret_cast<LPARAM>(text));
+    UINT icon = 0;
+    ForEachOptionRow(list, [&](const OptionItemHead &head, const WCHAR *) {
+      if (head.nValue == LONG(item->itemData) && head.bConflict) icon = head.wIconId;
+    });
+    DrawIconText(item, icon, text);
+  }
+  if ((item->itemState & ODS_FOCUS) || item->itemID == UINT(-1)) DrawItemFocusRect(item);
+}
+
+// ---- Page window, hints and notification ----
+
+HWND PageTooltipWindow(HWND page) { return static_cast<HWND>(GetPropW(page, kTooltipProperty)); }
+
+void CreatePageTooltipWindow(HWND page) {
+  DestroyPageTooltipWindow(page);
+  HWND tip = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
+                             CW_USEDEFAULT, CW_USEDEFAULT, page, nullptr, nullptr, nullptr);
+  if (tip) SetPropW(page, kTooltipProperty, tip);
+}
+
+void DestroyPageTooltipWindow(HWND page) {
+  if (HWND tip = static_cast<HWND>(RemovePropW(page, kTooltipProperty))) DestroyWindow(tip);
+}
+
+int RunPageConstraints(HWND page, int controlId) {
+  return DoConstraints(0, page, reinterpret_cast<LPARAM>(PageTooltipWindow(page)), controlId, -1);
+}
+
+void NotifyPageChanged(HWND page) { SendMessageW(GetParent(page), PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0); }
+
+void RejectPageChange(HWND page) { SetWindowLongPtrW(page, DWLP_MSGRESULT, 1); }
+
+void FocusSheetTabs(HWND page) {
+  HWND sheet = GetParent(page);
+  HWND tab = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETTABCONTROL, 0, 0));
+  if (tab) PostMessageW(sheet, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(tab), TRUE);
+}
+
+void ApplyLockList(HWND page, const SheetContext *ctx, const int *ids, size_t count) {
+  if (IsSettingsEditable(ctx)) return;
+  for (size_t i = 0; i < count; ++i)
+    if (HWND c = GetDlgItem(page, ids[i])) EnableWindow(c, FALSE);
+}
+
+void ShowControl(HWND page, int controlId, BOOL enable) {
+  if (HWND c = GetDlgItem(page, controlId)) EnableVisibleControl(c, enable);
+}
+
+void HideUnavailable(HWND page, const SheetContext *ctx, int pageId, std::initializer_list<int> ids) {
+  for (int id : ids)
+    if (!IsPageControlAvailable(ctx, pageId, id)) ShowDlgItem(page, id, FALSE);
+}
+
+LONG BlockField::get() const {
+  switch (width) {
+    case 1: return *static_cast<const BYTE *>(at);
+    case 2: { SHORT v; std::memcpy(&v, at, 2); return v; }
+    default: { LONG v; std::memcpy(&v, at, 4); return v; }
+  }
+}
+
+void BlockField::set(LONG v) const {
+  switch (width) {
+    case 1: *static_cast<BYTE *>(at) = static_cast<BYTE>(v); break;
+    case 2: { SHORT s = static_cast<SHORT>(v); std::memcpy(at, &s, 2); break; }
+    default: std::memcpy(at, &v, 4); break;
+  }
+}
+
+INT_PTR RunChangeCycle(HWND page, int controlId, const ChangeStep &step) {
+  const LONG old = step.field.get();
+  if (!step.read()) return 0;
+  if (step.constraints) {
+    const int r = RunPageConstraints(page, controlId);
+    if (r == kConstraintDeclined || r == kConstraintWarned) {
+      step.field.set(old);
+      if (step.show) step.show();
+    }
+  }
+  if (step.field.get() != old) {
+    if (step.followUp) step.followUp();
+    NotifyPageChanged(page);
+  }
+  if (step.states) step.states();
+  InvalidateRect(page, nullptr, FALSE);
+  return 1;
+}
+
+void ShowCheck(HWND page, int id, LONG on) { CheckDlgButton(page, id, on ? BST_CHECKED : BST_UNCHECKED); }
+
+INT_PTR CheckBoxChange(HWND page, int id, BlockField field, std::function<void()> followUp,
+                       std::function<void()> states) {
+  return RunChangeCycle(page, id,
+                        {field, [=] { field.set(IsDlgButtonChecked(page, id) == BST_CHECKED); return true; },
+                         [=] { ShowCheck(page, id, field.get()); }, std::move(followUp), std::move(states)});
+}
+
+INT_PTR OptionComboChange(HWND page, int id, BlockField field, std::function<void()> followUp,
+                          std::function<void()> states) {
+  return RunChangeCycle(page, id,
+                        {field,
+                         [=] {
+                           LONG v = 0;
+                           if (!SelectedComboValue(page, id, &v)) return false;
+                           field.set(v);
+                           return true;
+                         },
+                         [=] { SelectComboValue(page, id, field.get()); }, std::move(followUp), std::move(states)});
+}
+
+bool CopyDefaultFields(OEMDEV &block, std::initializer_list<std::pair<size_t, size_t>> fields) {
+  const BYTE *from = reinterpret_cast<const BYTE *>(&PageDefaultBlock());
+  BYTE *to = reinterpret_cast<BYTE *>(&block);
+  bool changed = false;
+  for (const auto &[at, size] : fields) {
+    if (at + size > sizeof(OEMDEV) || std::memcmp(to + at, from + at, size) == 0) continue;
+    std::memcpy(to + at, from + at, size);
+    changed = true;
+  }
+  return changed;
+}
+
+void FinishDefault(HWND page, bool changed) {
+  if (!changed) return;
+  RunPageConstraints(page, 0);
+  NotifyPageChanged(page);
+}
+
+INT_PTR DocumentPageProc(const DocumentPage &p, HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+  INT_PTR hooked = 0;
+  if (OfferPageMessage(p.pageId, page, message, wParam, lParam, &hooked)) return hooked;
+  const bool bound = GetWindowLongPtrW(page, DWLP_USER) != 0;
+  switch (message) {
+    case WM_INITDIALOG:
+      p.init(page, InitDocumentPage(page, p.pageId, lParam));
+      return 0;
+    case WM_DESTROY:
+      if (p.destroy) p.destroy(page);
+      DestroyPageTooltipWindow(page);
+      return p.destroyResult;
+    case WM_MEASUREITEM: {
+      auto *m = reinterpret_cast<MEASUREITEMSTRUCT *>(lParam);
+      const UINT height = p.itemHeight(m->CtlID);
+      if (!height) return 0;
+      m->itemHeight = height;
+      return 1;
+    }
+    case WM_DRAWITEM:
+      return bound ? p.drawItem(page, reinterpret_cast<const DRAWITEMSTRUCT *>(lParam)) : 0;
+    case WM_COMMAND:
+      return bound ? p.command(page, wParam) : 0;
+    case WM_NOTIFY:
+      if (!bound) return 0;
+      switch (NotifyCode(message, lParam)) {
+        case UINT(PSN_HELP): ShowContextHelp(page, HELP_CONTEXT, p.helpContext); return 0;
+        case UINT(PSN_APPLY): NotifyHostApplyNow(GetSheetContext(page)); return 0;
+        case UINT(PSN_KILLACTIVE): return p.validate(page);
+        case UINT(PSN_SETACTIVE):
+          FocusSheetTabs(page);
+          p.refresh(page);
+          return 0;
+      }
+      return 0;
+  }
+  return 0;
+}
+
+bool OfferPageMessage(int pageId, HWND page, UINT message, WPARAM wParam, LPARAM lParam, INT_PTR *result) {
+  return OfferToDeviceDataHook(pageId, page, message, wParam, lParam, result);
+}
+
+const SheetContext *InitDocumentPage(HWND page, int pageId, LPARAM lParam) {
+  SetWindowLongPtrW(page, DWLP_USER, lParam);
+  if (const DisplayStringRow *rows = PageDisplayStrings(pageId)) ReplaceDlgDispStringRows(page, rows);
+  CreatePageTooltipWindow(page);
+  return GetSheetContext(page);
+}
+
+UINT NotifyCode(UINT message, LPARAM lParam) {
+  if (message != WM_NOTIFY || !lParam) return 0;
+  return reinterpret_cast<const NMHDR *>(lParam)->code;
+}
+
+void DrawPagePicture(const DRAWITEMSTRUCT *item, UINT imageId, UINT maskId, int frame) {
+  (void)item;
+  (void)imageId;
+  (void)maskId;
+  (void)frame;
+}

@@ -1,0 +1,145 @@
+// What every document page of the settings library shares: the message order and the change cycle, the model
+// the pages list and check against, the one control-availability rule, the pages' display-string tables, the
+// option combos (item data = the option's value, as the constraint pass matches them) and the page's own
+// stop-icon tooltip window.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+
+#include "display_strings.h"
+#include "model_info.h"
+#include "oemdev.h"
+#include "option_item.h"
+#include "sheet_context.h"
+
+// Page ids (hook, hints, My Tab).
+constexpr int kBasicsPageId = 100;
+constexpr int kLayoutPageId = 101;
+constexpr int kQualityPageId = 105;
+constexpr int kWatermarksPageId = 190;
+
+// Constraint pass answers that undo a change.
+constexpr int kConstraintDeclined = 100;
+constexpr int kConstraintWarned = 101;
+
+// The model the pages show: the settings library's own when its start-up set one, else the constraint
+// engine's (read once beside the library). Null only without memory.
+const ModelInfo *PageModel();
+// The default private block of the model (the "Default" buttons and values missing from a list).
+const OEMDEV &PageDefaultBlock();
+
+// Whether the model offers the control on the page; controls no rule names are always available.
+BOOL IsPageControlAvailable(const SheetContext *ctx, int pageId, int controlId);
+
+// The dialog-template library the sub-dialogs open from: the one the start-up set, else the sibling beside
+// the library (QVPDRJ1S.DLL for QVPDRJ1U.DLL), loaded once.
+HINSTANCE PageTemplateLibrary();
+
+// The built-in display-string table of a page (control ids and keys; texts from the model's section), or
+// null for another page id.
+const DisplayStringRow *PageDisplayStrings(int pageId);
+
+// ---- Option combos ----
+
+// The option rows of a model list, each row's size taken from its head; stops at the empty key.
+void ForEachOptionRow(const void *list, const std::function<void(const OptionItemHead &, const WCHAR *text)> &visit);
+// Resets the combo and adds one item a row: the row's text with its value as item data.
+void FillOptionCombo(HWND page, int comboId, const void *list);
+// Adds one item; its index.
+int AddComboItem(HWND page, int comboId, const WCHAR *text, LONG value);
+// Selects the item whose data is `value`; none (and FALSE) when no item has it.
+BOOL SelectComboValue(HWND page, int comboId, LONG value);
+// The data of the selected item; FALSE without a selection.
+BOOL SelectedComboValue(HWND page, int comboId, LONG *value);
+// Draws one item of an option combo: background, the warning icon of a restricted row, text, focus.
+void DrawOptionComboItem(const DRAWITEMSTRUCT *item, const void *list);
+
+// ---- The page's window, hints and change notification ----
+
+// The page's own stop-icon tooltip window, made with the page and destroyed with it (each page its own,
+// so one sheet's pass never hands another sheet's window on).
+HWND PageTooltipWindow(HWND page);
+void CreatePageTooltipWindow(HWND page);
+void DestroyPageTooltipWindow(HWND page);
+// The constraint pass over the page (control 0) or for one control.
+int RunPageConstraints(HWND page, int controlId);
+// PSM_CHANGED to the sheet.
+void NotifyPageChanged(HWND page);
+// Keeps the page: DWLP_MSGRESULT 1.
+void RejectPageChange(HWND page);
+// Moves the sheet's focus to its tab control (first step of every refresh).
+void FocusSheetTabs(HWND page);
+// Disables every control of the lock list when the sheet's settings may not be edited.
+void ApplyLockList(HWND page, const SheetContext *ctx, const int *ids, size_t count);
+// Enables a control only when it is visible (a control hidden for the model stays hidden and disabled).
+void ShowControl(HWND page, int controlId, BOOL enable);
+// Hides the control unless the model offers it.
+void HideUnavailable(HWND page, const SheetContext *ctx, int pageId, std::initializer_list<int> ids);
+
+// A field of the block read and written as a number, whatever its width.
+struct BlockField {
+  void *at;
+  int width;  // 1, 2 or 4 bytes
+  LONG get() const;
+  void set(LONG v) const;
+};
+template <class T>
+BlockField Field(T &member) {
+  static_assert(sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4);
+  return BlockField{&member, int(sizeof(T))};
+}
+
+// One change of a control: remember the field, read the control (FALSE: nothing more happens and the
+// answer is 0), the constraint pass for the control (a refusal puts the old value back and shows it), the
+// follow-up and PSM_CHANGED when the value changed, then the control states and a repaint. 1.
+struct ChangeStep {
+  BlockField field;
+  std::function<bool()> read;
+  std::function<void()> show;
+  std::function<void()> followUp;   // may be empty
+  std::function<void()> states;     // may be empty
+  bool constraints = true;
+};
+INT_PTR RunChangeCycle(HWND page, int controlId, const ChangeStep &step);
+
+// A check box or an option combo read into its field through the change cycle.
+INT_PTR CheckBoxChange(HWND page, int id, BlockField field, std::function<void()> followUp,
+                       std::function<void()> states);
+INT_PTR OptionComboChange(HWND page, int id, BlockField field, std::function<void()> followUp,
+                          std::function<void()> states);
+void ShowCheck(HWND page, int id, LONG on);
+
+// "Default": each listed field {offset, size} of the block takes the default block's bytes; TRUE when one differed.
+// Then, when something changed, the constraint pass over the page and PSM_CHANGED.
+bool CopyDefaultFields(OEMDEV &block, std::initializer_list<std::pair<size_t, size_t>> fields);
+void FinishDefault(HWND page, bool changed);
+
+// What a page adds to the shared message order.
+struct DocumentPage {
+  int pageId;
+  UINT helpContext;
+  void (*init)(HWND page, const SheetContext *ctx);  // after the context, texts and tooltip window
+  void (*destroy)(HWND page);                        // may be null
+  UINT (*itemHeight)(UINT controlId);                // 0: not an owner-drawn combo of the page
+  INT_PTR (*drawItem)(HWND page, const DRAWITEMSTRUCT *item);
+  INT_PTR (*command)(HWND page, WPARAM wParam);
+  void (*refresh)(HWND page);       // PSN_SETACTIVE after the focus moved to the tabs
+  INT_PTR (*validate)(HWND page);   // PSN_KILLACTIVE: TRUE keeps the page
+  INT_PTR destroyResult;
+};
+// The message order every document page follows: the device-data hook first, then the page's parts.
+INT_PTR DocumentPageProc(const DocumentPage &p, HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The first steps of every page's message order: the device-data hook. TRUE when the hook handled the message
+// (its answer in *result).
+bool OfferPageMessage(int pageId, HWND page, UINT message, WPARAM wParam, LPARAM lParam, INT_PTR *result);
+// The common part of WM_INITDIALOG: context into DWLP_USER, the page's texts, the tooltip window.
+const SheetContext *InitDocumentPage(HWND page, int pageId, LPARAM lParam);
+// The notification code of a WM_NOTIFY, 0 for another message.
+UINT NotifyCode(UINT message, LPARAM lParam);
+
+// The picture strips of the pages are drawn by the picture list; until it is there a picture control stays
+// as the dialog paints it. The one place the picture list plugs into (image, mask, frame of the strip).
+void DrawPagePicture(const DRAWITEMSTRUCT *item, UINT imageId, UINT maskId, int frame);

@@ -1,0 +1,159 @@
+// The Quality page: colour mode, resolution, toner save, colour separation and glossy mode.
+#include <prsht.h>
+
+#include <cstddef>
+
+#include "dialog_functions.h"
+#include "page_common.h"
+
+namespace {
+
+constexpr int kColorCombo = 1833, kFullColor = 1060, kGrayscale = 1061, kResolution = 1013, kTonerSave = 1009,
+              kSeparation = 1310, kGlossy = 1298, kDefault = 1032;
+constexpr UINT kHelpContext = 6000;
+constexpr int kLockList[] = {1236, 1123, 1130, 1131, 1132, 1133, 1134, 1292, 1060, 1061, 1832, 1833, 1834, 1835,
+                             2355, 2356, 1019, 1028, 1165, 1013, 1304, 1307, 1298, 1310, 1009, 2256, 2258, 1299,
+                             3156, 3157, 3158, 1300, 1129, 1032};
+
+OEMDEV &Block(HWND page) { return *GetWorkOEMDev(GetSheetContext(page)); }
+void Check(HWND page, int id, LONG on) { ShowCheck(page, id, on); }
+
+// The resolution row's dots per inch and depth go with its value.
+void StoreResolution(OEMDEV &b) {
+  const ModelInfo *m = PageModel();
+  for (const ResolutionItem *r = m ? m->pResolution : nullptr; r && r->head.szKey[0]; ++r)
+    if (r->head.nValue == b.byResolution) {
+      b.nResoH = static_cast<SHORT>(r->wResolutionX);
+      b.nResoV = static_cast<SHORT>(r->wResolutionY);
+      b.nBitsPixel = static_cast<SHORT>(r->wBitDepth);
+    }
+}
+
+void ShowColorMode(HWND page, const OEMDEV &b) {
+  SelectComboValue(page, kColorCombo, b.nColorMode);
+  if (b.nColorMode == 0 || b.nColorMode == 1) {
+    Check(page, kFullColor, b.nColorMode == 0);
+    Check(page, kGrayscale, b.nColorMode == 1);
+  }
+}
+
+void UpdateControls(HWND page) { ApplyLockList(page, GetSheetContext(page), kLockList, std::size(kLockList)); }
+
+void FillAndShow(HWND page) {
+  const ModelInfo *m = PageModel();
+  const OEMDEV &b = Block(page);
+  FillOptionCombo(page, kResolution, m ? m->pResolution : nullptr);
+  FillOptionCombo(page, kColorCombo, m ? m->pSelectColor : nullptr);
+  ShowColorMode(page, b);
+  SelectComboValue(page, kResolution, b.byResolution);
+  Check(page, kTonerSave, b.bTonerSave);
+  Check(page, kSeparation, b.bColorSeparation);
+  Check(page, kGlossy, b.bGlossyMode);
+  UpdateControls(page);
+}
+
+INT_PTR OnCombo(HWND page, int id, BlockField field, std::function<void()> followUp = {}) {
+  return OptionComboChange(page, id, field, std::move(followUp), [=] { UpdateControls(page); });
+}
+
+INT_PTR OnCheck(HWND page, int id, BlockField field) {
+  return CheckBoxChange(page, id, field, {}, [=] { UpdateControls(page); });
+}
+
+INT_PTR OnDrawItem(HWND, const DRAWITEMSTRUCT *item) {
+  const ModelInfo *m = PageModel();
+  if (item->CtlID == kColorCombo) DrawOptionComboItem(item, m ? m->pSelectColor : nullptr);
+  else if (item->CtlID == kResolution) DrawOptionComboItem(item, m ? m->pResolution : nullptr);
+  else if (item->CtlID == 1235) return 1;
+  else if (item->CtlType == ODT_COMBOBOX) DrawOptionComboItem(item, nullptr);
+  else return 0;
+  return 1;
+}
+
+void ReadAll(HWND page) {
+  OEMDEV &b = Block(page);
+  LONG v = 0;
+  if (IsWindowVisible(GetDlgItem(page, kColorCombo))) {
+    if (SelectedComboValue(page, kColorCombo, &v)) b.nColorMode = static_cast<BYTE>(v);
+  } else if (IsWindowVisible(GetDlgItem(page, kFullColor))) {
+    b.nColorMode = IsDlgButtonChecked(page, kFullColor) == BST_CHECKED ? 0 : 1;
+  }
+  if (IsWindowVisible(GetDlgItem(page, kResolution)) && SelectedComboValue(page, kResolution, &v)) {
+    b.byResolution = static_cast<BYTE>(v);
+    StoreResolution(b);
+  }
+  for (auto [id, field] : {std::pair{kTonerSave, &b.bTonerSave}, std::pair{kSeparation, &b.bColorSeparation},
+                           std::pair{kGlossy, &b.bGlossyMode}})
+    if (IsWindowVisible(GetDlgItem(page, id))) *field = IsDlgButtonChecked(page, id) == BST_CHECKED;
+}
+
+INT_PTR OnCommand(HWND page, WPARAM wParam) {
+  OEMDEV &b = Block(page);
+  const int id = LOWORD(wParam), code = HIWORD(wParam);
+  switch (id) {
+    case kColorCombo: return code == CBN_SELENDOK ? OnCombo(page, id, Field(b.nColorMode)) : 0;
+    case kFullColor:
+    case kGrayscale:
+      if (code != BN_CLICKED) return 0;
+      return RunChangeCycle(page, id,
+                            {Field(b.nColorMode),
+                             [page, &b] {
+                               b.nColorMode = IsDlgButtonChecked(page, kFullColor) == BST_CHECKED ? 0 : 1;
+                               return true;
+                             },
+                             [page, &b] { ShowColorMode(page, b); }, {}, [page] { UpdateControls(page); }});
+    case kResolution: return code == CBN_SELENDOK ? OnCombo(page, id, Field(b.byResolution), [&b] { StoreResolution(b); }) : 0;
+    case kTonerSave: return code == BN_CLICKED ? OnCheck(page, id, Field(b.bTonerSave)) : 0;
+    case kSeparation: return code == BN_CLICKED ? OnCheck(page, id, Field(b.bColorSeparation)) : 0;
+    case kGlossy: return code == BN_CLICKED ? OnCheck(page, id, Field(b.bGlossyMode)) : 0;
+    case 1129: return 1;
+    case kDefault:
+      if (code != BN_CLICKED) return 0;
+      {
+        const bool changed = CopyDefaultFields(
+            b, {{offsetof(OEMDEV, nColorMode), 1}, {offsetof(OEMDEV, byResolution), 1},
+                {offsetof(OEMDEV, bTonerSave), 1}, {offsetof(OEMDEV, bColorSeparation), 1},
+                {offsetof(OEMDEV, bGlossyMode), 1}});
+        StoreResolution(b);
+        FinishDefault(page, changed);
+        FillAndShow(page);
+        return 1;
+      }
+  }
+  return 0;
+}
+
+}  // namespace
+
+extern "C" QV_EXPORT INT_PTR WINAPI Prc_DocQualityProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+  static const DocumentPage kPage = {
+      kQualityPageId, kHelpContext,
+      [](HWND page, const SheetContext *ctx) {
+        HideUnavailable(page, ctx, kQualityPageId,
+                        {1295, 1297, 1165, 1013, 1310, 1168, 2347, 2346, 2348, 1832, 1833, 2280, 1292, 1060, 1061,
+                         1834, 1835, 2355, 2354, 2356, 1007, 1119, 1304, 1307, 1299, 1300, 2544, 1298, 2213, 1009,
+                         1167, 2256, 2257, 2258, 2259, 3156, 3157, 3158});
+        ApplyLockList(page, ctx, kLockList, std::size(kLockList));
+      },
+      nullptr,
+      [](UINT id) -> UINT {
+        switch (id) {
+          case 1013: case 1300: case 1307: case 1833: case 1835: case 2348: case 2356: case 3158: return 16;
+        }
+        return 0;
+      },
+      OnDrawItem, OnCommand,
+      [](HWND page) {
+        RunPageConstraints(page, 0);
+        if (FixPosterSettingOfSheet(GetSheetContext(page))) NotifyPageChanged(page);
+        RunPageConstraints(page, 0);
+        FillAndShow(page);
+      },
+      [](HWND page) -> INT_PTR {
+        ReadAll(page);  // the page can always be left
+        SetWindowLongPtrW(page, DWLP_MSGRESULT, 0);
+        return 0;
+      },
+      0};
+  return DocumentPageProc(kPage, page, message, wParam, lParam);
+}

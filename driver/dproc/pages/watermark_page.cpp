@@ -1,0 +1,185 @@
+// The Watermarks/Forms page: the watermark switch and choice (the model's watermarks after the sheet's own),
+// the overlay, copy-protect, date/time and header/footer switches. The device overlay slots are reset with
+// every initialisation.
+#include <prsht.h>
+
+#include <cstddef>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "default_oemdev.h"
+#include "device_overlay_list.h"
+#include "dialog_functions.h"
+#include "page_common.h"
+#include "sibling_path.h"
+#include "vmd_file.h"
+
+namespace {
+
+constexpr int kWatermarkOn = 1208, kWatermarks = 1280, kOverlayOn = 1205, kCopyProtect = 1164, kDateTime = 2113,
+              kHeaderFooter = 1202, kDefault = 1032;
+constexpr UINT kHelpContext = 7000;
+constexpr int kLockList[] = {1235, 1123, 1130, 1131, 1132, 1133, 1134, 1208, 1280, 1255, 1205, 1276, 1326, 1272,
+                             1275, 1164, 3175, 2113, 2114, 1202, 2116, 1032};
+
+OEMDEV &Block(HWND page) { return *GetWorkOEMDev(GetSheetContext(page)); }
+void Check(HWND page, int id, LONG on) { ShowCheck(page, id, on); }
+
+// The model's watermarks, read once.
+const DefaultWatermarks &ModelWatermarks() {
+  static DefaultWatermarks table{};
+  static std::once_flag once;
+  std::call_once(once, [] {
+    std::u16string path = ModuleSiblingPath(LinkedModule(), u"QVPDRJ1D.VMD");
+    VmdFile *file = path.empty() ? nullptr : VmdOpenFile(reinterpret_cast<LPCWSTR>(path.c_str()));
+    if (!file) return;
+    VmdLoadDefaultWatermarks(file, PageModel(), &table);
+    VmdCloseFile(file);
+  });
+  return table;
+}
+
+// The choices in list order: the sheet's public watermarks, then the model's; each row's data is its position.
+std::vector<const WatermarkRecord *> WatermarkChoices(HWND page) {
+  std::vector<const WatermarkRecord *> list;
+  if (const SheetUiState *ui = GetSheetUiState(GetSheetContext(page))) {
+    const LONG n = std::clamp<LONG>(ui->nPublicWatermarks, 0, kPublicWatermarkMax);
+    for (LONG i = 0; i < n; ++i) list.push_back(&ui->PublicWatermarks[i]);
+  }
+  if (list.empty()) {
+    const DefaultWatermarks &d = ModelWatermarks();
+    for (DWORD i = 0; i < std::min(d.count, kDefaultWatermarkCount); ++i) list.push_back(&d.records[i]);
+  }
+  return list;
+}
+
+void FillWatermarks(HWND page) {
+  if (!GetDlgItem(page, kWatermarks)) return;
+  SendDlgItemMessageW(page, kWatermarks, CB_RESETCONTENT, 0, 0);
+  const auto list = WatermarkChoices(page);
+  for (size_t i = 0; i < list.size(); ++i) {
+    WCHAR title[33] = {};
+    std::memcpy(title, list[i]->szWmkTitle, sizeof list[i]->szWmkTitle);
+    AddComboItem(page, kWatermarks, title[0] ? title : u"-", LONG(i));
+  }
+}
+
+// The shown row: the one holding the block's watermark; none when no row does.
+void ShowWatermark(HWND page) {
+  const OEMDEV &b = Block(page);
+  const auto list = WatermarkChoices(page);
+  for (size_t i = 0; i < list.size(); ++i)
+    if (std::memcmp(list[i]->szWmkTitle, b.WmkInfo.szWmkTitle, sizeof b.WmkInfo.szWmkTitle) == 0 &&
+        std::memcmp(list[i]->szWmkStr, b.WmkInfo.szWmkStr, sizeof b.WmkInfo.szWmkStr) == 0) {
+      SelectComboValue(page, kWatermarks, LONG(i));
+      return;
+    }
+  SelectComboValue(page, kWatermarks, -1);
+}
+
+void ControlStates(HWND page) {
+  const OEMDEV &b = Block(page);
+  ShowControl(page, kWatermarks, b.bWmk);
+  ShowControl(page, 1255, b.bWmk);
+  ApplyLockList(page, GetSheetContext(page), kLockList, std::size(kLockList));
+}
+
+void FillAndShow(HWND page) {
+  const OEMDEV &b = Block(page);
+  FillWatermarks(page);
+  Check(page, kWatermarkOn, b.bWmk);
+  ShowWatermark(page);
+  Check(page, kOverlayOn, b.bOverlay);
+  Check(page, kCopyProtect, b.bCopyProtect);
+  Check(page, kDateTime, b.DateTimePageNo.bDateTime);
+  Check(page, kHeaderFooter, b.bHeadFooter);
+  ControlStates(page);
+}
+
+// Stores the chosen watermark's record and its list position.
+bool ReadWatermark(HWND page) {
+  OEMDEV &b = Block(page);
+  LONG v = 0;
+  const auto list = WatermarkChoices(page);
+  if (!SelectedComboValue(page, kWatermarks, &v) || v < 0 || size_t(v) >= list.size()) return false;
+  b.WmkInfo = *list[size_t(v)];
+  b.wWmkListPos = static_cast<WORD>(v);
+  return true;
+}
+
+INT_PTR OnCheck(HWND page, int id, BlockField field) {
+  return CheckBoxChange(page, id, field, {}, [=] { ControlStates(page); });
+}
+
+INT_PTR OnCommand(HWND page, WPARAM wParam) {
+  OEMDEV &b = Block(page);
+  const int id = LOWORD(wParam), code = HIWORD(wParam);
+  switch (id) {
+    case kWatermarkOn: return code == BN_CLICKED ? OnCheck(page, id, Field(b.bWmk)) : 0;
+    case kWatermarks: {
+      if (code != CBN_SELENDOK) return 0;
+      const WatermarkRecord old = b.WmkInfo;
+      const WORD oldPos = b.wWmkListPos;
+      if (!ReadWatermark(page)) return 1;
+      const int r = RunPageConstraints(page, id);
+      if (r == kConstraintDeclined || r == kConstraintWarned) {
+        b.WmkInfo = old;
+        b.wWmkListPos = oldPos;
+        ShowWatermark(page);
+      }
+      if (std::memcmp(&old, &b.WmkInfo, sizeof old) != 0 || oldPos != b.wWmkListPos) NotifyPageChanged(page);
+      ControlStates(page);
+      InvalidateRect(page, nullptr, FALSE);
+      return 1;
+    }
+    case kOverlayOn: return code == BN_CLICKED ? OnCheck(page, id, Field(b.bOverlay)) : 0;
+    case kCopyProtect: return code == BN_CLICKED ? OnCheck(page, id, Field(b.bCopyProtect)) : 0;
+    case kDateTime: return code == BN_CLICKED ? OnCheck(page, id, Field(b.DateTimePageNo.bDateTime)) : 0;
+    case kHeaderFooter: return code == BN_CLICKED ? OnCheck(page, id, Field(b.bHeadFooter)) : 0;
+    case kDefault:
+      if (code != BN_CLICKED) return 0;
+      {
+        FinishDefault(page, CopyDefaultFields(b, {{offsetof(OEMDEV, bWmk), 1},
+                                                  {offsetof(OEMDEV, WmkInfo), sizeof(WatermarkRecord)},
+                                                  {offsetof(OEMDEV, wWmkListPos), 2},
+                                                  {offsetof(OEMDEV, bOverlay), 1}}));
+        FillAndShow(page);
+        return 1;
+      }
+  }
+  return 0;
+}
+
+}  // namespace
+
+extern "C" QV_EXPORT INT_PTR WINAPI Prc_DocWOProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+  static const DocumentPage kPage = {
+      kWatermarksPageId, kHelpContext,
+      [](HWND page, const SheetContext *ctx) {
+        HideUnavailable(page, ctx, kWatermarksPageId,
+                        {1205, 1276, 1326, 1272, 1275, 1279, 1219, 3107, 1164, 3175, 2338, 2113, 2114, 1202, 2116});
+        ResetDevOverlayList(page, ctx);
+        ApplyLockList(page, ctx, kLockList, std::size(kLockList));
+      },
+      [](HWND page) { ReleaseSheetDeviceOverlays(GetSheetContext(page)); },
+      [](UINT) -> UINT { return 16; },
+      [](HWND, const DRAWITEMSTRUCT *item) -> INT_PTR {
+        if (item->CtlID == 1235) return 1;
+        if (item->CtlType != ODT_COMBOBOX) return 0;
+        DrawOptionComboItem(item, nullptr);
+        return 1;
+      },
+      OnCommand,
+      [](HWND page) {
+        RunPageConstraints(page, 0);
+        FillAndShow(page);
+      },
+      [](HWND page) -> INT_PTR {
+        if (Block(page).bWmk && IsWindowVisible(GetDlgItem(page, kWatermarks))) ReadWatermark(page);
+        SetWindowLongPtrW(page, DWLP_MSGRESULT, 0);
+        return 0;
+      },
+      0};
+  return DocumentPageProc(kPage, page, message, wParam, lParam);
+}

@@ -1,0 +1,291 @@
+// The document pages on the demo printer's real sheet (Printing Preferences with DM_IN_PROMPT): scripts choose
+// values as a user would and the tests read the block the sheet hands back, its public fields, PSM_CHANGED and
+// the message boxes; a job printed with the DEVMODE carries the choices.
+#include <gtest/gtest.h>
+
+#include <commctrl.h>
+#include <prsht.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "devmode.h"
+#include "oemdev.h"
+#include "pclxl_decode.h"
+#include "print_options.h"
+#include "printer_setup.h"
+#include "qv/paths.h"
+#include "qv/platform.h"
+#include "qv/ui_test.h"
+#include "qv/window_capture.h"
+#include "qvtest.h"
+#include "windows.h"
+#include "winspool.h"
+
+namespace {
+namespace fs = std::filesystem;
+namespace ui = qv::ui_test;
+
+// The sheet's PSM_CHANGED messages are counted by subclassing the sheet.
+int g_changed = 0;
+WNDPROC g_sheetProc = nullptr;
+LRESULT CALLBACK CountingSheetProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == PSM_CHANGED) ++g_changed;
+  return CallWindowProcW(g_sheetProc, w, m, wp, lp);
+}
+
+std::u16string TabText(HWND tab, int index) {
+  WCHAR text[128] = {};
+  TCITEMW item{};
+  item.mask = TCIF_TEXT;
+  item.pszText = text;
+  item.cchTextMax = 128;
+  SendMessageW(tab, TCM_GETITEMW, WPARAM(index), reinterpret_cast<LPARAM>(&item));
+  return text;
+}
+
+class DocumentPages : public testing::Test {
+ protected:
+  void SetUp() override {
+    qvprint::Options o;
+    o.driver_folder = qvtest::driver_dir();
+    o.root = qvtest::root();
+    auto ready = qvprint::ensure_printer(o);
+    ASSERT_TRUE(ready) << ready.error();
+    name_ = qvprint::printer_name(o);
+    ASSERT_TRUE(OpenPrinterW(name_.data(), &printer_, nullptr));
+    ui::on_failure([](const std::string &message) { ADD_FAILURE() << message; });
+  }
+  void TearDown() override {
+    if (printer_) ClosePrinter(printer_);
+    ui::reset();
+  }
+
+  // Shows the page whose tab reads `tab` and answers its window.
+  static HWND ShowPage(HWND sheet, const std::u16string &tab) {
+    HWND tabs = PropSheet_GetTabControl(sheet);
+    const int n = int(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i)
+      if (TabText(tabs, i) == tab) {
+        PropSheet_SetCurSel(sheet, nullptr, i);
+        ui::run_pending();
+        return PropSheet_GetCurrentPageHwnd(sheet);
+      }
+    ADD_FAILURE() << "no tab " << std::string(tab.begin(), tab.end());
+    return nullptr;
+  }
+
+  static void Choose(HWND page, int combo, const std::u16string &text) {
+    ASSERT_TRUE(ui::choose_combo_text(GetDlgItem(page, combo), text)) << combo;
+  }
+
+  // Runs the sheet with `script`; `ok` ends it with OK. The DEVMODE it handed back.
+  std::vector<BYTE> RunSheet(const std::function<void(HWND sheet)> &script, bool ok = true,
+                             const std::vector<BYTE> *in = nullptr, LONG *result = nullptr) {
+    g_changed = 0;
+    ui::on_dialog_class(u"#32770", [&](HWND dlg) {
+      if ((GetWindowLongW(dlg, GWL_STYLE) & WS_CHILD) || !PropSheet_GetTabControl(dlg)) return;
+      g_sheetProc = reinterpret_cast<WNDPROC>(
+          SetWindowLongPtrW(dlg, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountingSheetProc)));
+      script(dlg);
+      if (!last_png_.empty()) qv::user::write_window_png(dlg, last_png_);
+      ui::click_item(dlg, ok ? IDOK : IDCANCEL);
+    });
+    std::vector<BYTE> out(size_t(DocumentPropertiesW(nullptr, printer_, name_.data(), nullptr, nullptr, 0)) + 64);
+    const DWORD mode = DM_IN_PROMPT | DM_OUT_BUFFER | (in ? DM_IN_BUFFER : 0);
+    const LONG r = DocumentPropertiesW(nullptr, printer_, name_.data(), reinterpret_cast<PDEVMODEW>(out.data()),
+                                       in ? reinterpret_cast<PDEVMODEW>(const_cast<BYTE *>(in->data())) : nullptr,
+                                       mode);
+    if (result) *result = r;
+    return out;
+  }
+
+  static const DriverDevMode &Dm(const std::vector<BYTE> &bytes) {
+    return *reinterpret_cast<const DriverDevMode *>(bytes.data());
+  }
+
+  std::u16string name_;
+  HANDLE printer_ = nullptr;
+  fs::path last_png_;
+};
+
+TEST_F(DocumentPages, BasicsChoicesReachTheBlockAndThePublicFields) {
+  last_png_ = qvtest::root() / "basics.png";
+  int changedAfterSameRow = -1;
+  auto out = RunSheet([&](HWND sheet) {
+    HWND page = ShowPage(sheet, u"Basic");
+    ASSERT_TRUE(page);
+    // The model's rows, the user-defined size last.
+    HWND paper = GetDlgItem(page, 1000);
+    const int n = int(SendMessageW(paper, CB_GETCOUNT, 0, 0));
+    ASSERT_GT(n, 2);
+    EXPECT_EQ(LONG(SendMessageW(paper, CB_GETITEMDATA, WPARAM(n - 1), 0)), 256);
+    Choose(page, 1000, u"A4");  // the row already shown: nothing changes
+    changedAfterSameRow = g_changed;
+    Choose(page, 1000, u"A3");
+    ui::type_item(page, 1011, u"3");
+    ui::click_item(page, 1023);  // landscape
+    Choose(page, 1006, u"Tray 2");
+  });
+  EXPECT_EQ(changedAfterSameRow, 0);
+  EXPECT_GT(g_changed, 0);
+  const DriverDevMode &dm = Dm(out);
+  EXPECT_EQ(dm.block.nPaperSize, DMPAPER_A3);
+  EXPECT_EQ(dm.block.nCopies, 3);
+  EXPECT_EQ(dm.block.nOrientation, 2);
+  EXPECT_EQ(dm.block.nDefaultSource, 258);
+  EXPECT_EQ(dm.dm.dmPaperSize, DMPAPER_A3);
+  EXPECT_EQ(dm.dm.dmCopies, 3);
+  EXPECT_EQ(dm.dm.dmOrientation, DMORIENT_LANDSCAPE);
+  EXPECT_EQ(dm.dm.dmDefaultSource, 258);
+}
+
+// The user-defined size opens its dialog; Cancel keeps the paper and shows its row again, OK stores 256.
+TEST_F(DocumentPages, TheCustomSizeDialogDecidesTheUserDefinedPaper) {
+  for (const bool accept : {false, true}) {
+    SCOPED_TRACE(accept);
+    int opened = 0;
+    // MyDialogBox opens its own copy of template 151, so the dialog is known by its caption.
+    ui::on_dialog_caption(u"Custom Paper Size", [&](HWND dialog) {
+      ++opened;
+      ui::click_item(dialog, accept ? IDOK : IDCANCEL);
+    });
+    std::u16string shown;
+    auto out = RunSheet([&](HWND sheet) {
+      HWND page = ShowPage(sheet, u"Basic");
+      ASSERT_TRUE(page);
+      HWND paper = GetDlgItem(page, 1000);
+      ui::choose_combo_item(paper, int(SendMessageW(paper, CB_GETCOUNT, 0, 0)) - 1);
+      shown = ui::text(paper);
+    });
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(Dm(out).block.nPaperSize, accept ? 256 : DMPAPER_A4);
+    EXPECT_EQ(shown, accept ? u"Custom Size" : u"A4");
+    EXPECT_EQ(g_changed > 0, accept);
+  }
+}
+
+TEST_F(DocumentPages, ZoomOutsideTheRangeKeepsThePageWithMessage10) {
+  bool stayed = false;
+  RunSheet([&](HWND sheet) {
+    HWND page = ShowPage(sheet, u"Basic");
+    ASSERT_TRUE(page);
+    ui::click_item(page, 1228);  // manual zoom
+    ui::type_item(page, 1033, u"401");
+    ui::answer_message_box(IDOK);
+    ShowPage(sheet, u"Layout");
+    stayed = PropSheet_GetCurrentPageHwnd(sheet) == page;
+    ui::type_item(page, 1033, u"100");
+  });
+  EXPECT_TRUE(stayed);
+  auto boxes = ui::message_boxes();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_NE(boxes.front().text.find(u"25 to 400"), std::u16string::npos);
+}
+
+TEST_F(DocumentPages, DefaultOnDefaultValuesSendsNoChange) {
+  RunSheet([&](HWND sheet) {
+    HWND page = ShowPage(sheet, u"Basic");
+    ASSERT_TRUE(page);
+    ui::click_item(page, 1032);
+    // Now every value is the default: a second click changes nothing.
+    const int before = g_changed;
+    ui::click_item(page, 1032);
+    EXPECT_EQ(g_changed, before);
+  }, false);
+}
+
+TEST_F(DocumentPages, LayoutDerivesTheNupFieldsWhenLeft) {
+  last_png_ = qvtest::root() / "layout.png";
+  auto out = RunSheet([&](HWND sheet) {
+    HWND page = ShowPage(sheet, u"Layout");
+    ASSERT_TRUE(page);
+    // Posters follow the five N-up rows on this model.
+    EXPECT_EQ(SendDlgItemMessageW(page, 1025, CB_GETCOUNT, 0, 0), 8);
+    ui::set_check(GetDlgItem(page, 1779), BST_CHECKED);
+    Choose(page, 1025, u"2 in 1");
+    Choose(page, 1286, u"2-Sided");
+  });
+  const OEMDEV &b = Dm(out).block;
+  EXPECT_EQ(b.bNup, 1);
+  EXPECT_EQ(b.nNup, 1);
+  EXPECT_EQ(b.byPosterPages, 1);
+  EXPECT_EQ(b.byNupPages, 1);
+  EXPECT_EQ(b.nDuplex, 2);
+  EXPECT_NE(Dm(out).dm.dmDuplex, DMDUP_SIMPLEX);
+}
+
+// Prints two pages of text with the DEVMODE; the decoded job.
+testing::AssertionResult PrintWith(const std::u16string &printer, const std::vector<BYTE> &devmode,
+                                   qv::pclxl::Job *job) {
+  fs::path out = qvtest::root() / "pages-job.prn";
+  HDC dc = CreateDCW(u"WINSPOOL", printer.c_str(), nullptr, reinterpret_cast<const DEVMODEW *>(devmode.data()));
+  if (!dc) return testing::AssertionFailure() << "no printer DC";
+  std::u16string output = qv::windows_path(out.string());
+  DOCINFOW di{sizeof(DOCINFOW), u"Pages", output.c_str(), nullptr, 0};
+  bool ok = StartDocW(dc, &di) > 0;
+  for (int page = 1; ok && page <= 2; ++page) {
+    ok = StartPage(dc) > 0;
+    std::u16string text = u"Page " + std::u16string(1, char16_t(u'0' + page));
+    TextOutW(dc, 300, 300, text.c_str(), int(text.size()));
+    ok = ok && EndPage(dc) > 0;
+  }
+  ok = ok && EndDoc(dc) > 0;
+  DeleteDC(dc);
+  if (!ok) return testing::AssertionFailure() << "the job did not print";
+  std::ifstream in(out, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto decoded = qv::pclxl::decode_job(bytes);
+  if (!decoded) return testing::AssertionFailure() << "at " << decoded.error.offset << ": " << decoded.error.message;
+  *job = *decoded.job;
+  return testing::AssertionSuccess();
+}
+
+TEST_F(DocumentPages, TheSheetsChoicesPrint) {
+  auto out = RunSheet([&](HWND sheet) {
+    HWND basic = ShowPage(sheet, u"Basic");
+    ASSERT_TRUE(basic);
+    Choose(basic, 1000, u"A3");
+    ui::type_item(basic, 1011, u"3");
+    HWND layout = ShowPage(sheet, u"Layout");
+    ASSERT_TRUE(layout);
+    ui::set_check(GetDlgItem(layout, 1779), BST_CHECKED);
+    Choose(layout, 1025, u"2 in 1");
+    HWND quality = ShowPage(sheet, u"Quality");
+    ASSERT_TRUE(quality);
+    Choose(quality, 1833, u"Grayscale");
+    HWND wo = ShowPage(sheet, u"Watermarks/Forms");
+    ASSERT_TRUE(wo);
+    ui::set_check(GetDlgItem(wo, 1208), BST_CHECKED);
+    Choose(wo, 1280, u"Confidential");
+  });
+  const OEMDEV &b = Dm(out).block;
+  EXPECT_EQ(b.bNup, 1);
+  EXPECT_EQ(b.nNup, 1);
+  EXPECT_EQ(b.nColorMode, 1);
+  EXPECT_EQ(b.bWmk, 1);
+  EXPECT_EQ(std::u16string(b.WmkInfo.szWmkStr), u"CONFIDENTIAL");
+  qv::pclxl::Job job;
+  ASSERT_TRUE(PrintWith(name_, out, &job));
+  // Uncollated copies on a printer without storage are the page's copy count (QTY stays 1).
+  auto ends = job.all(0x44);
+  ASSERT_EQ(ends.size(), 1u);
+  bool three = false;
+  for (const auto &a : ends[0]->attributes)
+    if (qv::pclxl::attribute_name(a.id) == "PageCopies") three = a.value.number() == 3;
+  EXPECT_TRUE(three) << qv::pclxl::listing(job).substr(0, 3000);
+  EXPECT_NE(job.prefix.find("RENDERMODE=GRAYSCALE"), std::string::npos) << job.prefix;
+  auto pages = job.all(0x43);  // BeginPage: two pages on one sheet
+  ASSERT_EQ(pages.size(), 1u);
+  bool a3 = false;
+  for (const auto &a : pages[0]->attributes)
+    if (qv::pclxl::attribute_name(a.id) == "MediaSize") a3 = a.value.number() == 5;  // eA3Paper
+  EXPECT_TRUE(a3) << qv::pclxl::listing(job).substr(0, 2000);
+}
+
+}  // namespace
