@@ -45,16 +45,12 @@ bool in_list(int list, LONG kind) {
 }  // namespace
 
 OverlayInfoList *MibOverlayRequest(LPCSTR host, int kind) {
-  if (!host) {
+  if (!host || (kind != 0 && kind != 1)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
   MibSession s(DeviceData().snmp, host, kMibQueryTimeoutMs, kMibQueryRetries);
   if (!s) return nullptr;
-  if (kind != 0 && kind != 1) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
   const LONG allowed = kind == 0 ? 1 : 2;
   std::vector<OverlayInfo> found;
   for (int i = 1; i <= kMaxRows; ++i) {

@@ -19,9 +19,17 @@ using ddproc::MarkerSupplyResult;
 using ddproc::MibOptionItem;
 using ddproc::TrayMediaRecord;
 
+std::string Profile(int row, int storage, const char *file, const char *name, int kind, int space) {
+  std::string base = ".1.3.6.1.4.1.57013.1.1.1.1.6.13.1.1.", at = ".1." + std::to_string(row);
+  return "override " + base + "2" + at + " integer " + std::to_string(storage) + "\n" + "override " + base + "3" +
+         at + " octet_str " + file + "\n" + "override " + base + "4" + at + " octet_str \"" + name + "\"\n" +
+         "override " + base + "5" + at + " integer " + std::to_string(kind) + "\n" + "override " + base + "6" + at +
+         " integer " + std::to_string(space) + "\n";
+}
+
 // The demo printer: the model's description, 512 MB, a removable disk at .3, a fixed disk at .2, the second
 // input tray and the duplex unit, the private output tray object at 11; supplies for the table's suffixes.
-const char kPrinterConfig[] =
+const std::string kPrinterConfig = std::string()+
     "sysdescr ORVAN RX-T410\n"
     "sysobjectid .1.3.6.1.4.1.57013.1.1.2\n"
     "override .1.3.6.1.2.1.25.2.3.1.5.1 integer 512\n"
@@ -39,7 +47,22 @@ const char kPrinterConfig[] =
     "override .1.3.6.1.2.1.43.11.1.1.8.1.3 integer 100\n"
     "override .1.3.6.1.2.1.43.11.1.1.9.1.3 integer -3\n"
     "override .1.3.6.1.2.1.43.11.1.1.8.1.8 integer 1\n"
-    "override .1.3.6.1.2.1.43.11.1.1.9.1.8 integer 0\n";
+    "override .1.3.6.1.2.1.43.11.1.1.9.1.8 integer 0\n"
+    // Stored forms: location, type, name of each row.
+    "override .1.3.6.1.4.1.57013.1.1.1.1.6.12.1.1.3.1.1 octet_str HD/form1.prn\n"
+    "override .1.3.6.1.4.1.57013.1.1.1.1.6.12.1.1.2.1.1 integer 1\n"
+    "override .1.3.6.1.4.1.57013.1.1.1.1.6.12.1.1.4.1.1 octet_str \"Form One\"\n"
+    "override .1.3.6.1.4.1.57013.1.1.1.1.6.12.1.1.3.1.2 octet_str CF/form2.prn\n"
+    "override .1.3.6.1.4.1.57013.1.1.1.1.6.12.1.1.2.1.2 integer 2\n"
+    "override .1.3.6.1.4.1.57013.1.1.1.1.6.12.1.1.4.1.2 octet_str \"Form Two\"\n"
+    "override .1.3.6.1.4.1.57013.1.1.1.1.6.12.1.1.3.1.3 octet_str form3.prn\n"
+    "override .1.3.6.1.4.1.57013.1.1.1.1.6.12.1.1.2.1.3 integer 1\n"
+    "override .1.3.6.1.4.1.57013.1.1.1.1.6.12.1.1.4.1.3 octet_str \"Form Three\"\n"
+    // Stored colour profiles: storage .2, file .3, name .4, kind .5, colour space .6 of each row.
+    + Profile(1, 4, "office.icc", "sRGB Office", 1, 6) + Profile(2, 5, "press.icc", "Press CMYK", 3, 10) +
+    Profile(3, 3, "link.icc", "Link", 4, 6) + Profile(4, 9, "lost.icc", "Unknown storage", 1, 6) +
+    Profile(5, 4, "gray.icc", "Gray", 2, 7) +
+    Profile(6, 1, "rom.icc", "ROM proof", 2, 10);
 
 // Another maker's printer with other values at the same objects.
 const char kForeignConfig[] =
@@ -71,7 +94,7 @@ class DeviceQueries : public ::testing::Test {
   void TearDown() override {
     if (lib_) FreeLibrary(lib_);
   }
-  void StartAgent(const char *config) {
+  void StartAgent(const std::string &config) {
     agent_ = std::make_unique<snmptest::Snmpd>("public", config, false, 161);
     ASSERT_TRUE(agent_->started());
     bool ready = false;
@@ -229,6 +252,93 @@ TEST_F(DeviceQueries, MarkerSuppliesGiveLevelsAndStatusCodes) {
   std::strcpy(unknown[1].name, "Toner");
   EXPECT_FALSE(supplies_("127.0.0.1", 2, unknown));
   EXPECT_EQ(unknown[0].value, 25);
+}
+
+TEST_F(DeviceQueries, OverlayWalkKeepsTheRowsOfTheKind) {
+  StartAgent(kPrinterConfig);
+  Load();
+  using OverlayFn = ddproc::OverlayInfoList *(WINAPI *)(LPCSTR, int);
+  using FreeFn = void(WINAPI *)(void *);
+  auto overlays = Entry<OverlayFn>(lib_, "MIB_OverlayRequest");
+  auto free_block = Entry<FreeFn>(lib_, "MIB_FreeOverlayInfo");
+  struct Want {
+    const char *name, *file, *storage;
+  };
+  const std::vector<Want> wanted[2] = {
+      {{"Form One", "form1.prn", "OvlForm_HDD"}, {"Form Three", "form3.prn", "OvlForm_HDD"}},
+      {{"Form Two", "form2.prn", "OvlForm_MemoryCard1"}},
+  };
+  for (int kind = 0; kind < 2; ++kind) {
+    SCOPED_TRACE(kind);
+    ddproc::OverlayInfoList *list = overlays("127.0.0.1", kind);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count, static_cast<int32_t>(wanted[kind].size()));
+    EXPECT_EQ(reinterpret_cast<BYTE *>(list->entries), reinterpret_cast<BYTE *>(list) + 16);
+    for (size_t i = 0; i < wanted[kind].size(); ++i) {
+      EXPECT_STREQ(list->entries[i].name, wanted[kind][i].name);
+      EXPECT_STREQ(list->entries[i].fileName, wanted[kind][i].file);
+      EXPECT_STREQ(list->entries[i].storage, wanted[kind][i].storage);
+    }
+    free_block(list);
+  }
+  SetLastError(0);
+  EXPECT_EQ(overlays("127.0.0.1", 2), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(overlays("127.0.0.2", 0), nullptr);
+  free_block(nullptr);
+}
+
+TEST_F(DeviceQueries, ProfileWalkFillsTheThreeLists) {
+  StartAgent(kPrinterConfig);
+  Load();
+  using ProfileFn = ddproc::ProfileInfoList *(WINAPI *)(LPCSTR);
+  using FreeFn = void(WINAPI *)(void *);
+  auto profiles = Entry<ProfileFn>(lib_, "MIB_ProfileRequest");
+  auto free_block = Entry<FreeFn>(lib_, "MIB_FreeProfileInfo");
+  ddproc::ProfileInfoList *block = profiles("127.0.0.1");
+  ASSERT_NE(block, nullptr);
+  struct Want {
+    const char *file, *name, *storage;
+    int32_t space;
+  };
+  // The device-link profile (kind 4), the unknown storage and the unknown colour space are left out.
+  const std::vector<Want> wanted[3] = {
+      {{"office.icc", "sRGB Office", "Prof_HDD", 6}, {"rom.icc", "ROM proof", "internalROM", 10}},
+      {{"press.icc", "Press CMYK", "Prof_MemoryCard1", 10}},
+      {{"press.icc", "Press CMYK", "Prof_MemoryCard1", 10}},
+  };
+  auto *next = reinterpret_cast<ddproc::ProfileInfo *>(reinterpret_cast<BYTE *>(block) + 48);
+  for (int l = 0; l < 3; ++l) {
+    SCOPED_TRACE(l);
+    ASSERT_EQ(block->lists[l].count, static_cast<int32_t>(wanted[l].size()));
+    EXPECT_EQ(block->lists[l].entries, next);
+    next += wanted[l].size();
+    for (size_t i = 0; i < wanted[l].size(); ++i) {
+      const ddproc::ProfileInfo &e = block->lists[l].entries[i];
+      EXPECT_STREQ(e.fileName, wanted[l][i].file);
+      EXPECT_STREQ(e.profileName, wanted[l][i].name);
+      EXPECT_STREQ(e.storage, wanted[l][i].storage);
+      EXPECT_EQ(e.colourSpace, wanted[l][i].space);
+    }
+  }
+  free_block(block);
+}
+
+// A device without stored forms or profiles gives empty lists, not a failure.
+TEST_F(DeviceQueries, EmptyFirstRowsGiveEmptyLists) {
+  StartAgent(kForeignConfig);
+  Load();
+  auto overlays = Entry<ddproc::OverlayInfoList *(WINAPI *)(LPCSTR, int)>(lib_, "MIB_OverlayRequest");
+  auto profiles = Entry<ddproc::ProfileInfoList *(WINAPI *)(LPCSTR)>(lib_, "MIB_ProfileRequest");
+  auto free_block = Entry<void(WINAPI *)(void *)>(lib_, "MIB_FreeOverlayInfo");
+  ddproc::OverlayInfoList *list = overlays("127.0.0.1", 0);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->count, 0);
+  free_block(list);
+  ddproc::ProfileInfoList *block = profiles("127.0.0.1");
+  ASSERT_NE(block, nullptr);
+  for (const auto &l : block->lists) EXPECT_EQ(l.count, 0);
+  free_block(block);
 }
 
 // The state is made once whichever thread comes first; a failed manager binding leaves every query failing
