@@ -114,7 +114,8 @@ int SnmpDecodeResponse(const uint8_t *data, size_t n, const char *community, Snm
   BerReader list(pdu.here(), len);
   if (list.header(kTagSequence, len) || len > list.left()) return kBerMalformed;
   BerReader binding(list.here(), len);
-  if (binding.header(kTagOid, len) || content(binding, len, p)) return kBerMalformed;
+  if (binding.header(kTagOid, len) || content(binding, len, out.name)) return kBerMalformed;
+  out.name_length = len;
   int r = read_value(binding, out.value);
   if (r == kBerTooLong) return r;
   return r ? kBerMalformed : 0;

@@ -38,11 +38,13 @@ struct SnmpAnswer {
   int32_t request_id = 0;
   int32_t error_status = 0;
   int32_t error_index = 0;
-  SnmpAnswerValue value;  // the first binding's value; its name is skipped
+  const uint8_t *name = nullptr;  // the first binding's OBJECT IDENTIFIER content, inside the datagram
+  size_t name_length = 0;
+  SnmpAnswerValue value;  // the first binding's value
 };
 
 // A GetResponse: SEQUENCE, version, the expected community (kSnmpForeignCommunity when it differs), tag 0xA2,
-// id, error status and index, the binding list and its first binding. Every read stays inside the
+// id, error status and index, the binding list and its first binding (name as raw content, value decoded). Every read stays inside the
 // datagram; a wrong element or an unknown value type is kBerMalformed. A null community expects an empty one.
 int SnmpDecodeResponse(const uint8_t *data, size_t n, const char *community, SnmpAnswer &out);
 

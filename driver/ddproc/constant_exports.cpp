@@ -28,8 +28,15 @@ QV_DDPROC_CONSTANT(DDProc_InfinitePaperStatus, AnswerZero)
 QV_DDPROC_CONSTANT(DDProc_EntryPaperNameStatus, AnswerZero)
 QV_DDPROC_CONSTANT(SetChildInfo, AnswerZero)
 
-// Only the entries this build exports; the query, picture and dialog entries join as they are built.
+// Only the entries this build exports; the picture, status and dialog entries join as they are built.
 QV_EXPORT const QV_ORDINAL QvOrdinals[] = {
+    {10, "DDProc_GetPrinterInfo_MIB2"},
+    {11, "MIB_ModelCheckInfo"},
+    {12, "MIB_OptionReqInfo"},
+    {13, "MIB_MrkSupReqInfo"},
+    {14, "MIB_OvlReqInfo"},
+    {15, "MIB_CMProfReqInfo"},
+    {16, "DDProc_GetPrinterInfo_MIB"},
     {2, "DDProc_CheckPPSSettingChangeCBTray"},
     {3, "DDProc_CheckStopEntryPaper"},
     {4, "DDProc_CheckStopPBCoverTray"},
@@ -38,6 +45,15 @@ QV_EXPORT const QV_ORDINAL QvOrdinals[] = {
     {7, "DDProc_Chk_ChangeMessage_Punch"},
     {8, "DDProc_Chk_ChangeMessage_Staple"},
     {19, "DDProc_IsEnableBdcLib"},
+    {21, "MIB_IsAccessOK"},
+    {22, "MIB_IsModelOK"},
+    {23, "MIB_OptionRequest"},
+    {24, "MIB_MrkSupRequest"},
+    {25, "MIB_OverlayRequest"},
+    {26, "MIB_FreeOverlayInfo"},
+    {27, "MIB_ProfileRequest"},
+    {28, "MIB_FreeProfileInfo"},
+    {29, "GET_MrkSupItemList"},
     {34, "DDProc_FeatureNameItemTable"},
     {35, "DDProc_FeatureNameValuePtr"},
     {38, "DDProc_lGetMaxCheckValue"},

@@ -25,8 +25,10 @@ inline uint16_t free_port() {
 // snmpd with only the test's configuration, in the foreground, logging to a file.
 class Snmpd {
  public:
-  // ipv6: listens on udp6:[::1] instead of udp:127.0.0.1.
-  Snmpd(const std::string &community, const std::string &extra_config, bool ipv6 = false) : port_(free_port()) {
+  // ipv6: listens on udp6:[::1] instead of udp:127.0.0.1; port: a fixed port (in a namespace of the test's
+  // own) in place of a free one.
+  Snmpd(const std::string &community, const std::string &extra_config, bool ipv6 = false, uint16_t port = 0)
+      : port_(port ? port : free_port()) {
     dir_ = qvtest::root() / "snmpd";
     std::filesystem::create_directories(dir_ / "persist");
     std::ofstream conf(dir_ / "snmpd.conf");
