@@ -220,6 +220,58 @@ TEST_F(DocumentPages, LayoutDerivesTheNupFieldsWhenLeft) {
   EXPECT_NE(Dm(out).dm.dmDuplex, DMDUP_SIMPLEX);
 }
 
+// Booklet made by the driver: binding margin, edge and margin button are disabled, a set margin is cleared on the
+// way, and the page can be left without a binding edge; the booklet fields are derived from the dialog's choices.
+TEST_F(DocumentPages, BookletTakesOverTheBindingControls) {
+  bool marginOff = false, edgeOff = false, bookletOn = false;
+  auto out = RunSheet([&](HWND sheet) {
+    HWND page = ShowPage(sheet, u"Layout");
+    ASSERT_TRUE(page);
+    ui::set_check(GetDlgItem(page, 1288), BST_CHECKED);
+    Choose(page, 1286, u"Booklet");
+    marginOff = !IsWindowEnabled(GetDlgItem(page, 1288)) && ui::check_state(GetDlgItem(page, 1288)) == BST_UNCHECKED;
+    edgeOff = !IsWindowEnabled(GetDlgItem(page, 1046));
+    bookletOn = IsWindowEnabled(GetDlgItem(page, 1128));
+    SendDlgItemMessageW(page, 1046, CB_SETCURSEL, WPARAM(-1), 0);
+  });
+  EXPECT_TRUE(marginOff);
+  EXPECT_TRUE(edgeOff);
+  EXPECT_TRUE(bookletOn);
+  const OEMDEV &b = Dm(out).block;
+  EXPECT_EQ(b.nDuplex, 3);
+  EXPECT_EQ(b.bBinding, 0);
+  EXPECT_EQ(b.byNupPages, 0);
+  EXPECT_EQ(b.byBookletOrder, b.nBookletOrder);
+}
+
+// Chapter lists longer than 511 bytes of the system code page are cut, never inside a double-byte character.
+TEST_F(DocumentPages, ChapterTextIsCutAt511BytesOfTheCodePage) {
+  qv::platform::Settings settings = qv::platform::settings();
+  settings.ansi_code_page = 932;
+  qv::platform::save_settings(settings);
+  qv::platform::reset();
+  const struct {
+    std::u16string typed;
+    size_t chars;
+  } cases[] = {{std::u16string(600, u'1'), 511},
+               {u"1" + std::u16string(300, u'\u3042'), 256},    // 1 + 255 x 2 = 511 bytes
+               {u"12" + std::u16string(300, u'\u3042'), 256}};  // the character at byte 510 would end at 512
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.chars);
+    std::u16string shown;
+    RunSheet([&](HWND sheet) {
+      HWND page = ShowPage(sheet, u"Layout");
+      ASSERT_TRUE(page);
+      ui::set_check(GetDlgItem(page, 1294), BST_CHECKED);
+      // Pasted text is not held to the typing limit (the platform's edit applies it to WM_SETTEXT too).
+      SendDlgItemMessageW(page, 1147, EM_LIMITTEXT, 2000, 0);
+      SetDlgItemTextW(page, 1147, c.typed.c_str());
+      shown = ui::item_text(page, 1147);
+    }, false);
+    EXPECT_EQ(shown.size(), c.chars);
+  }
+}
+
 // Prints two pages of text with the DEVMODE; the decoded job.
 testing::AssertionResult PrintWith(const std::u16string &printer, const std::vector<BYTE> &devmode,
                                    qv::pclxl::Job *job) {
