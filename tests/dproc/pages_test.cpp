@@ -272,6 +272,37 @@ TEST_F(DocumentPages, ChapterTextIsCutAt511BytesOfTheCodePage) {
   }
 }
 
+// Forced full colour warns each time it is chosen; grayscale switches colour separation off and image
+// compression with it.
+TEST_F(DocumentPages, QualityColourModesAndTheirControls) {
+  bool separationInGray = true, compressionInGray = true, separationInColour = false;
+  auto out = RunSheet([&](HWND sheet) {
+    HWND page = ShowPage(sheet, u"Quality");
+    ASSERT_TRUE(page);
+    ui::answer_message_box(IDOK);
+    Choose(page, 1833, u"Colour (Always)");
+    ui::answer_message_box(IDOK);
+    Choose(page, 1833, u"Colour (Always)");
+    Choose(page, 1833, u"Grayscale");
+    separationInGray = IsWindowEnabled(GetDlgItem(page, 1310));
+    compressionInGray = IsWindowEnabled(GetDlgItem(page, 1300));
+    Choose(page, 1833, u"Colour");
+    separationInColour = IsWindowEnabled(GetDlgItem(page, 1310));
+    Choose(page, 1013, u"1200 dpi");
+  });
+  int warnings = 0;
+  for (const auto &box : ui::message_boxes())
+    if (box.caption == u"Colour Mode" && box.text.find(u"every page in colour") != std::u16string::npos) ++warnings;
+  EXPECT_EQ(warnings, 2);
+  EXPECT_FALSE(separationInGray);
+  EXPECT_FALSE(compressionInGray);
+  EXPECT_TRUE(separationInColour);
+  const OEMDEV &b = Dm(out).block;
+  EXPECT_EQ(b.nColorMode, 0);
+  EXPECT_EQ(b.nResoH, 1200);
+  EXPECT_EQ(b.nResoV, 1200);
+}
+
 // Prints two pages of text with the DEVMODE; the decoded job.
 testing::AssertionResult PrintWith(const std::u16string &printer, const std::vector<BYTE> &devmode,
                                    qv::pclxl::Job *job) {

@@ -138,6 +138,26 @@ HINSTANCE PageTemplateLibrary() {
   return loaded;
 }
 
+namespace {
+INT_PTR CALLBACK PlainSubDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_INITDIALOG) return TRUE;
+  if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+    EndDialog(dialog, LOWORD(wParam) == IDOK ? 1 : 2);
+    return TRUE;
+  }
+  return FALSE;
+}
+}  // namespace
+
+INT_PTR OpenSubDialog(HWND page, int templateId) {
+  const SheetContext *ctx = GetSheetContext(page);
+  SetSheetChanged(ctx, 1);
+  const INT_PTR r = MyDialogBox(PageTemplateLibrary(), page, templateId, PlainSubDialogProc,
+                                reinterpret_cast<LPARAM>(ctx));
+  SetSheetChanged(ctx, 0);
+  return r;
+}
+
 const DisplayStringRow *PageDisplayStrings(int pageId) {
   for (const PageTable &t : Data().tables)
     if (t.pageId == pageId) return t.rows.data();

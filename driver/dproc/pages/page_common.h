@@ -37,6 +37,11 @@ BOOL IsPageControlAvailable(const SheetContext *ctx, int pageId, int controlId);
 // the library (QVPDRJ1S.DLL for QVPDRJ1U.DLL), loaded once.
 HINSTANCE PageTemplateLibrary();
 
+// Opens a sub-dialog of the page through MyDialogBox with the sheet context, the sheet's changed flag set
+// while it runs; 1 when the user confirmed. Until the dialogs' own procedures are there, a stand-in that
+// ends with OK or Cancel runs them.
+INT_PTR OpenSubDialog(HWND page, int templateId);
+
 // The built-in display-string table of a page (control ids and keys; texts from the model's section), or
 // null for another page id.
 const DisplayStringRow *PageDisplayStrings(int pageId);
