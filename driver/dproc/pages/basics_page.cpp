@@ -72,10 +72,10 @@ void FillPaperCombo(HWND page, int comboId, const void *list) {
   ForEachOptionRow(list, [&](const OptionItemHead &head, const WCHAR *text) {
     if (head.nValue == kUserPaper) {
       hasUser = true;
-      userText = std::u16string(text).substr(0, kDisplayStringChars - 1);
+      userText = OptionRowText(head, text);
       return;
     }
-    AddComboItem(page, comboId, std::u16string(text).substr(0, kDisplayStringChars - 1).c_str(), head.nValue);
+    AddComboItem(page, comboId, OptionRowText(head, text).c_str(), head.nValue);
   });
   if (hasUser) AddComboItem(page, comboId, userText.c_str(), kUserPaper);
 }
