@@ -170,6 +170,28 @@ TEST_F(DocumentPages, TheCustomSizeDialogDecidesTheUserDefinedPaper) {
   }
 }
 
+// With Enter held down the user-defined row opens its dialog on every other choice only, per sheet.
+TEST_F(DocumentPages, TheEnterKeyOpensTheCustomSizeDialogEveryOtherTime) {
+  int opened = 0;
+  ui::on_dialog_caption(u"Custom Paper Size", [&](HWND dialog) {
+    ++opened;
+    ui::click_item(dialog, IDCANCEL);
+  });
+  RunSheet([&](HWND sheet) {
+    HWND page = ShowPage(sheet, u"Basic");
+    ASSERT_TRUE(page);
+    HWND paper = GetDlgItem(page, 1000);
+    const int user = int(SendMessageW(paper, CB_GETCOUNT, 0, 0)) - 1;
+    ui::set_key(VK_RETURN, true);
+    for (int i = 0; i < 4; ++i) {
+      ui::choose_combo_item(paper, user);
+      Choose(page, 1000, u"A4");
+    }
+    ui::set_key(VK_RETURN, false);
+  }, false);
+  EXPECT_EQ(opened, 2);
+}
+
 TEST_F(DocumentPages, ZoomOutsideTheRangeKeepsThePageWithMessage10) {
   bool stayed = false;
   RunSheet([&](HWND sheet) {
