@@ -170,6 +170,28 @@ TEST_F(DocumentPages, TheCustomSizeDialogDecidesTheUserDefinedPaper) {
   }
 }
 
+// With Enter held down the user-defined row opens its dialog on every other choice only, per sheet.
+TEST_F(DocumentPages, TheEnterKeyOpensTheCustomSizeDialogEveryOtherTime) {
+  int opened = 0;
+  ui::on_dialog_caption(u"Custom Paper Size", [&](HWND dialog) {
+    ++opened;
+    ui::click_item(dialog, IDCANCEL);
+  });
+  RunSheet([&](HWND sheet) {
+    HWND page = ShowPage(sheet, u"Basic");
+    ASSERT_TRUE(page);
+    HWND paper = GetDlgItem(page, 1000);
+    const int user = int(SendMessageW(paper, CB_GETCOUNT, 0, 0)) - 1;
+    ui::set_key(VK_RETURN, true);
+    for (int i = 0; i < 4; ++i) {
+      ui::choose_combo_item(paper, user);
+      Choose(page, 1000, u"A4");
+    }
+    ui::set_key(VK_RETURN, false);
+  }, false);
+  EXPECT_EQ(opened, 2);
+}
+
 TEST_F(DocumentPages, ZoomOutsideTheRangeKeepsThePageWithMessage10) {
   bool stayed = false;
   RunSheet([&](HWND sheet) {
@@ -218,6 +240,89 @@ TEST_F(DocumentPages, LayoutDerivesTheNupFieldsWhenLeft) {
   EXPECT_EQ(b.byNupPages, 1);
   EXPECT_EQ(b.nDuplex, 2);
   EXPECT_NE(Dm(out).dm.dmDuplex, DMDUP_SIMPLEX);
+}
+
+// Booklet made by the driver: binding margin, edge and margin button are disabled, a set margin is cleared on the
+// way, and the page can be left without a binding edge; the booklet fields are derived from the dialog's choices.
+TEST_F(DocumentPages, BookletTakesOverTheBindingControls) {
+  bool marginOff = false, edgeOff = false, bookletOn = false;
+  auto out = RunSheet([&](HWND sheet) {
+    HWND page = ShowPage(sheet, u"Layout");
+    ASSERT_TRUE(page);
+    ui::set_check(GetDlgItem(page, 1288), BST_CHECKED);
+    Choose(page, 1286, u"Booklet");
+    marginOff = !IsWindowEnabled(GetDlgItem(page, 1288)) && ui::check_state(GetDlgItem(page, 1288)) == BST_UNCHECKED;
+    edgeOff = !IsWindowEnabled(GetDlgItem(page, 1046));
+    bookletOn = IsWindowEnabled(GetDlgItem(page, 1128));
+    SendDlgItemMessageW(page, 1046, CB_SETCURSEL, WPARAM(-1), 0);
+  });
+  EXPECT_TRUE(marginOff);
+  EXPECT_TRUE(edgeOff);
+  EXPECT_TRUE(bookletOn);
+  const OEMDEV &b = Dm(out).block;
+  EXPECT_EQ(b.nDuplex, 3);
+  EXPECT_EQ(b.bBinding, 0);
+  EXPECT_EQ(b.byNupPages, 0);
+  EXPECT_EQ(b.byBookletOrder, b.nBookletOrder);
+}
+
+// Chapter lists longer than 511 bytes of the system code page are cut, never inside a double-byte character.
+TEST_F(DocumentPages, ChapterTextIsCutAt511BytesOfTheCodePage) {
+  qv::platform::Settings settings = qv::platform::settings();
+  settings.ansi_code_page = 932;
+  qv::platform::save_settings(settings);
+  qv::platform::reset();
+  const struct {
+    std::u16string typed;
+    size_t chars;
+  } cases[] = {{std::u16string(600, u'1'), 511},
+               {u"1" + std::u16string(300, u'\u3042'), 256},    // 1 + 255 x 2 = 511 bytes
+               {u"12" + std::u16string(300, u'\u3042'), 256}};  // the character at byte 510 would end at 512
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.chars);
+    std::u16string shown;
+    RunSheet([&](HWND sheet) {
+      HWND page = ShowPage(sheet, u"Layout");
+      ASSERT_TRUE(page);
+      ui::set_check(GetDlgItem(page, 1294), BST_CHECKED);
+      // Pasted text is not held to the typing limit (the platform's edit applies it to WM_SETTEXT too).
+      SendDlgItemMessageW(page, 1147, EM_LIMITTEXT, 2000, 0);
+      SetDlgItemTextW(page, 1147, c.typed.c_str());
+      shown = ui::item_text(page, 1147);
+    }, false);
+    EXPECT_EQ(shown.size(), c.chars);
+  }
+}
+
+// Forced full colour warns each time it is chosen; grayscale switches colour separation off and image
+// compression with it.
+TEST_F(DocumentPages, QualityColourModesAndTheirControls) {
+  bool separationInGray = true, compressionInGray = true, separationInColour = false;
+  auto out = RunSheet([&](HWND sheet) {
+    HWND page = ShowPage(sheet, u"Quality");
+    ASSERT_TRUE(page);
+    ui::answer_message_box(IDOK);
+    Choose(page, 1833, u"Colour (Always)");
+    ui::answer_message_box(IDOK);
+    Choose(page, 1833, u"Colour (Always)");
+    Choose(page, 1833, u"Grayscale");
+    separationInGray = IsWindowEnabled(GetDlgItem(page, 1310));
+    compressionInGray = IsWindowEnabled(GetDlgItem(page, 1300));
+    Choose(page, 1833, u"Colour");
+    separationInColour = IsWindowEnabled(GetDlgItem(page, 1310));
+    Choose(page, 1013, u"1200 dpi");
+  });
+  int warnings = 0;
+  for (const auto &box : ui::message_boxes())
+    if (box.caption == u"Colour Mode" && box.text.find(u"every page in colour") != std::u16string::npos) ++warnings;
+  EXPECT_EQ(warnings, 2);
+  EXPECT_FALSE(separationInGray);
+  EXPECT_FALSE(compressionInGray);
+  EXPECT_TRUE(separationInColour);
+  const OEMDEV &b = Dm(out).block;
+  EXPECT_EQ(b.nColorMode, 0);
+  EXPECT_EQ(b.nResoH, 1200);
+  EXPECT_EQ(b.nResoV, 1200);
 }
 
 // Prints two pages of text with the DEVMODE; the decoded job.

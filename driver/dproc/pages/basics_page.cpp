@@ -62,25 +62,6 @@ int Digits(LONG v) { return int(std::to_wstring(v < 0 ? -v : v).size()); }
 
 OEMDEV &Block(HWND page) { return *GetWorkOEMDev(GetSheetContext(page)); }
 
-// The stand-in procedure of the sub-dialogs until their own procedures are there: OK and Cancel end it.
-INT_PTR CALLBACK PlainSubDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-  if (message == WM_INITDIALOG) return TRUE;
-  if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
-    EndDialog(dialog, LOWORD(wParam) == IDOK ? 1 : 2);
-    return TRUE;
-  }
-  return FALSE;
-}
-
-INT_PTR OpenSubDialog(HWND page, int templateId) {
-  const SheetContext *ctx = GetSheetContext(page);
-  SetSheetChanged(ctx, 1);
-  const INT_PTR r = MyDialogBox(PageTemplateLibrary(), page, templateId, PlainSubDialogProc,
-                                reinterpret_cast<LPARAM>(ctx));
-  SetSheetChanged(ctx, 0);
-  return r;
-}
-
 // ---- Filling and showing ----
 
 void FillPaperCombo(HWND page, int comboId, const void *list) {
@@ -91,10 +72,10 @@ void FillPaperCombo(HWND page, int comboId, const void *list) {
   ForEachOptionRow(list, [&](const OptionItemHead &head, const WCHAR *text) {
     if (head.nValue == kUserPaper) {
       hasUser = true;
-      userText = std::u16string(text).substr(0, kDisplayStringChars - 1);
+      userText = OptionRowText(head, text);
       return;
     }
-    AddComboItem(page, comboId, std::u16string(text).substr(0, kDisplayStringChars - 1).c_str(), head.nValue);
+    AddComboItem(page, comboId, OptionRowText(head, text).c_str(), head.nValue);
   });
   if (hasUser) AddComboItem(page, comboId, userText.c_str(), kUserPaper);
 }

@@ -68,7 +68,7 @@ void FillCombination(HWND page) {
   ForEachOptionRow(m ? m->pCombination : nullptr, [&](const OptionItemHead &head, const WCHAR *text) {
     for (const char *key : allowed)
       if (std::strncmp(head.szKey, key, kOptionKeyChars) == 0) {
-        AddComboItem(page, kLayoutMode, std::u16string(text).substr(0, kDisplayStringChars - 1).c_str(), head.nValue);
+        AddComboItem(page, kLayoutMode, OptionRowText(head, text).c_str(), head.nValue);
         return;
       }
   });
@@ -88,7 +88,7 @@ bool FillBinding(HWND page) {
   ForEachOptionRow(m ? m->pBindingEdgeMfp : nullptr, [&](const OptionItemHead &head, const WCHAR *text) {
     for (const BuiltinRow &r : kBindingRowsMfp)
       if (_stricmp(head.szKey, r.key) == 0)
-        AddComboItem(page, kBinding, std::u16string(text[0] ? text : r.text).substr(0, 47).c_str(), r.value);
+        AddComboItem(page, kBinding, text[0] ? OptionRowText(head, text).c_str() : r.text, r.value);
   });
   return true;
 }

@@ -138,6 +138,26 @@ HINSTANCE PageTemplateLibrary() {
   return loaded;
 }
 
+namespace {
+INT_PTR CALLBACK PlainSubDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_INITDIALOG) return TRUE;
+  if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+    EndDialog(dialog, LOWORD(wParam) == IDOK ? 1 : 2);
+    return TRUE;
+  }
+  return FALSE;
+}
+}  // namespace
+
+INT_PTR OpenSubDialog(HWND page, int templateId) {
+  const SheetContext *ctx = GetSheetContext(page);
+  SetSheetChanged(ctx, 1);
+  const INT_PTR r = MyDialogBox(PageTemplateLibrary(), page, templateId, PlainSubDialogProc,
+                                reinterpret_cast<LPARAM>(ctx));
+  SetSheetChanged(ctx, 0);
+  return r;
+}
+
 const DisplayStringRow *PageDisplayStrings(int pageId) {
   for (const PageTable &t : Data().tables)
     if (t.pageId == pageId) return t.rows.data();
@@ -233,20 +253,22 @@ int AddComboItem(HWND page, int comboId, const WCHAR *text, LONG value) {
   return int(i);
 }
 
+std::u16string OptionRowText(const OptionItemHead &head, const WCHAR *text) {
+  const size_t capacity = std::min<size_t>((head.dwSize - sizeof head) / sizeof(WCHAR), kDisplayStringChars - 1);
+  size_t n = 0;
+  while (n < capacity && text[n]) ++n;
+  return std::u16string(text, n);
+}
+
 void FillOptionCombo(HWND page, int comboId, const void *list) {
   if (!GetDlgItem(page, comboId)) return;
   SendDlgItemMessageW(page, comboId, CB_RESETCONTENT, 0, 0);
   ForEachOptionRow(list, [&](const OptionItemHead &head, const WCHAR *text) {
-    WCHAR shown[kDisplayStringChars] = {};
-    std::u16string_view t(text);
-    const size_t capacity = (head.dwSize - sizeof head) / sizeof(WCHAR);
-    t = t.substr(0, std::min<size_t>({t.size(), capacity, kDisplayStringChars - 1}));
-    std::copy(t.begin(), t.end(), shown);
-    if (!shown[0]) {
+    std::u16string shown = OptionRowText(head, text);
+    if (shown.empty())
       for (size_t i = 0; i < kOptionKeyChars && head.szKey[i] && i < kDisplayStringChars - 1; ++i)
-        shown[i] = static_cast<WCHAR>(static_cast<unsigned char>(head.szKey[i]));
-    }
-    AddComboItem(page, comboId, shown, head.nValue);
+        shown += static_cast<WCHAR>(static_cast<unsigned char>(head.szKey[i]));
+    AddComboItem(page, comboId, shown.c_str(), head.nValue);
   });
 }
 

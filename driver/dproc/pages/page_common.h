@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <string>
 
 #include "display_strings.h"
 #include "model_info.h"
@@ -37,6 +38,11 @@ BOOL IsPageControlAvailable(const SheetContext *ctx, int pageId, int controlId);
 // the library (QVPDRJ1S.DLL for QVPDRJ1U.DLL), loaded once.
 HINSTANCE PageTemplateLibrary();
 
+// Opens a sub-dialog of the page through MyDialogBox with the sheet context, the sheet's changed flag set
+// while it runs; 1 when the user confirmed. Until the dialogs' own procedures are there, a stand-in that
+// ends with OK or Cancel runs them.
+INT_PTR OpenSubDialog(HWND page, int templateId);
+
 // The built-in display-string table of a page (control ids and keys; texts from the model's section), or
 // null for another page id.
 const DisplayStringRow *PageDisplayStrings(int pageId);
@@ -45,6 +51,8 @@ const DisplayStringRow *PageDisplayStrings(int pageId);
 
 // The option rows of a model list, each row's size taken from its head; stops at the empty key.
 void ForEachOptionRow(const void *list, const std::function<void(const OptionItemHead &, const WCHAR *text)> &visit);
+// A row's display text, read no further than its own field and cut to 47 characters.
+std::u16string OptionRowText(const OptionItemHead &head, const WCHAR *text);
 // Resets the combo and adds one item a row: the row's text with its value as item data.
 void FillOptionCombo(HWND page, int comboId, const void *list);
 // Adds one item; its index.

@@ -3,7 +3,9 @@
 
 #include <cstddef>
 
+#include "devmode.h"
 #include "dialog_functions.h"
+#include "message_texts.h"
 #include "page_common.h"
 
 namespace {
@@ -11,6 +13,7 @@ namespace {
 constexpr int kColorCombo = 1833, kFullColor = 1060, kGrayscale = 1061, kResolution = 1013, kTonerSave = 1009,
               kSeparation = 1310, kGlossy = 1298, kDefault = 1032;
 constexpr UINT kHelpContext = 6000;
+constexpr int kColorAdjustTemplate = 197, kFontSettingTemplate = 121;
 constexpr int kLockList[] = {1236, 1123, 1130, 1131, 1132, 1133, 1134, 1292, 1060, 1061, 1832, 1833, 1834, 1835,
                              2355, 2356, 1019, 1028, 1165, 1013, 1304, 1307, 1298, 1310, 1009, 2256, 2258, 1299,
                              3156, 3157, 3158, 1300, 1129, 1032};
@@ -37,7 +40,31 @@ void ShowColorMode(HWND page, const OEMDEV &b) {
   }
 }
 
-void UpdateControls(HWND page) { ApplyLockList(page, GetSheetContext(page), kLockList, std::size(kLockList)); }
+bool MonoDriver(HWND page) {
+  HANDLE printer = GetSheetPrinter(GetSheetContext(page));
+  return printer && IsMonoDriver(printer, nullptr);
+}
+
+// The enable rules after every change and at activation; visibility was settled at initialisation.
+void UpdateControls(HWND page) {
+  const OEMDEV &b = Block(page);
+  const ModelInfo *m = PageModel();
+  ShowControl(page, kSeparation, m && m->ColorSeparation && (b.nColorMode == 0 || b.nColorMode == 2 || b.nColorMode == 3));
+  const bool twoColors = b.nColorMode == 2 && m && m->TwoColor;
+  ShowControl(page, 1834, twoColors);
+  ShowControl(page, 1835, twoColors);
+  ShowDlgItem(page, 2220, !twoColors);
+  if (MonoDriver(page)) {
+    for (int id : {1832, 1833, 2280, 1834, 1835, 1060, 1061, 1292}) ShowControl(page, id, FALSE);
+    ShowDlgItem(page, 2220, FALSE);
+  }
+  if (!IsPluginHost(GetSheetContext(page))) {
+    const bool off = m && m->ImageCompression && b.nColorMode == 1;
+    ShowControl(page, 1299, !off);
+    ShowControl(page, 1300, !off);
+  }
+  ApplyLockList(page, GetSheetContext(page), kLockList, std::size(kLockList));
+}
 
 void FillAndShow(HWND page) {
   const ModelInfo *m = PageModel();
@@ -91,7 +118,20 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
   OEMDEV &b = Block(page);
   const int id = LOWORD(wParam), code = HIWORD(wParam);
   switch (id) {
-    case kColorCombo: return code == CBN_SELENDOK ? OnCombo(page, id, Field(b.nColorMode)) : 0;
+    case kColorCombo: {
+      if (code != CBN_SELENDOK) return 0;
+      const INT_PTR r = OnCombo(page, id, Field(b.nColorMode));
+      // Forced full colour warns every time the choice ends on it.
+      if (b.nColorMode == 3) qv::stores::MessageBoxFromSlots(page, 7, 446, 0, MB_OK | MB_ICONWARNING, 0, 0);
+      return r;
+    }
+    case 1295:
+    case 1301:
+      if (code != BN_CLICKED) return 0;
+      if (OpenSubDialog(page, id == 1295 ? kColorAdjustTemplate : kFontSettingTemplate) == 1) NotifyPageChanged(page);
+      UpdateControls(page);
+      InvalidateRect(page, nullptr, FALSE);
+      return 1;
     case kFullColor:
     case kGrayscale:
       if (code != BN_CLICKED) return 0;

@@ -40,11 +40,13 @@ const DefaultWatermarks &ModelWatermarks() {
   return table;
 }
 
-// The choices in list order: the sheet's public watermarks, then the model's; each row's data is its position.
+// The choices in list order: the sheet's public watermarks, or the model's while the sheet has none; each row's
+// data is its position.
 std::vector<const WatermarkRecord *> WatermarkChoices(HWND page) {
   std::vector<const WatermarkRecord *> list;
   if (const SheetUiState *ui = GetSheetUiState(GetSheetContext(page))) {
-    const LONG n = std::clamp<LONG>(ui->nPublicWatermarks, 0, kPublicWatermarkMax);
+    const LONG stored = ui->nPublicWatermarks;  // a copy: the packed state is not aligned for a reference
+    const LONG n = std::clamp<LONG>(stored, 0, kPublicWatermarkMax);
     for (LONG i = 0; i < n; ++i) list.push_back(&ui->PublicWatermarks[i]);
   }
   if (list.empty()) {
