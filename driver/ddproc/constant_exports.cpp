@@ -56,6 +56,7 @@ QV_EXPORT const QV_ORDINAL QvOrdinals[] = {
     {29, "GET_MrkSupItemList"},
     {34, "DDProc_FeatureNameItemTable"},
     {35, "DDProc_FeatureNameValuePtr"},
+    {36, "DDProc_GetPrinterIPAddress"},
     {38, "DDProc_lGetMaxCheckValue"},
     {39, "DDProc_InfinitePaperStatus"},
     {40, "DDProc_EntryPaperNameStatus"},

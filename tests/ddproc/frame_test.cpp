@@ -60,7 +60,7 @@ TEST_P(DeviceDataFrame, QueryExportsCarryTheirOrdinals) {
       {16, "DDProc_GetPrinterInfo_MIB"},  {21, "MIB_IsAccessOK"},      {22, "MIB_IsModelOK"},
       {23, "MIB_OptionRequest"},          {24, "MIB_MrkSupRequest"},   {25, "MIB_OverlayRequest"},
       {26, "MIB_FreeOverlayInfo"},        {27, "MIB_ProfileRequest"},  {28, "MIB_FreeProfileInfo"},
-      {29, "GET_MrkSupItemList"},
+      {29, "GET_MrkSupItemList"},         {36, "DDProc_GetPrinterIPAddress"},
   };
   for (const auto &[ordinal, name] : exports) {
     SCOPED_TRACE(name);
