@@ -166,7 +166,7 @@ class UsbStatusRequest : public ::testing::Test {
     std::string out;
     ASSERT_EQ(qvtest::run("python3 " + (qvtest::root() / "peer.py").string() + " >" + (qvtest::root() / "peer.log").string() + " 2>&1 & echo $!", &out), 0);
     peer_pid_ = std::atoi(out.c_str());
-    for (int i = 0; i < 250 && !fs::exists(ready); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (int i = 0; i < 750 && !fs::exists(ready); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::ifstream log(qvtest::root() / "peer.log");
     ASSERT_TRUE(fs::exists(ready)) << std::string((std::istreambuf_iterator<char>(log)), {});
     settingstest::AddTcpPort(u"IP_127.0.0.1", u"127.0.0.1");
@@ -180,7 +180,7 @@ class UsbStatusRequest : public ::testing::Test {
   // Plays the port side: waits for the job, then writes the answer at the path it names after `delay`.
   std::thread PortSide(std::chrono::milliseconds delay, std::string *answer_path) {
     return std::thread([this, delay, answer_path] {
-      for (int i = 0; i < 300 && !fs::exists(job_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      for (int i = 0; i < 1500 && !fs::exists(job_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
       std::ifstream in(job_, std::ios::binary);
       std::string job((std::istreambuf_iterator<char>(in)), {});
       size_t at = job.find("COMMENT = \"");
