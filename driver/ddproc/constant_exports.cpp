@@ -30,6 +30,7 @@ QV_DDPROC_CONSTANT(SetChildInfo, AnswerZero)
 
 // Only the entries this build exports; the picture, status and dialog entries join as they are built.
 QV_EXPORT const QV_ORDINAL QvOrdinals[] = {
+    {9, "DDProc_DeletePrinterStatus_USB"},
     {10, "DDProc_GetPrinterInfo_MIB2"},
     {11, "MIB_ModelCheckInfo"},
     {12, "MIB_OptionReqInfo"},
@@ -37,6 +38,8 @@ QV_EXPORT const QV_ORDINAL QvOrdinals[] = {
     {14, "MIB_OvlReqInfo"},
     {15, "MIB_CMProfReqInfo"},
     {16, "DDProc_GetPrinterInfo_MIB"},
+    {17, "DDProc_GetPrinterStatus_USB"},
+    {18, "DDProc_InputTrayStatus_USB"},
     {2, "DDProc_CheckPPSSettingChangeCBTray"},
     {3, "DDProc_CheckStopEntryPaper"},
     {4, "DDProc_CheckStopPBCoverTray"},
@@ -45,6 +48,7 @@ QV_EXPORT const QV_ORDINAL QvOrdinals[] = {
     {7, "DDProc_Chk_ChangeMessage_Punch"},
     {8, "DDProc_Chk_ChangeMessage_Staple"},
     {19, "DDProc_IsEnableBdcLib"},
+    {20, "DDProc_IsSupportModel_USB"},
     {21, "MIB_IsAccessOK"},
     {22, "MIB_IsModelOK"},
     {23, "MIB_OptionRequest"},
@@ -56,6 +60,8 @@ QV_EXPORT const QV_ORDINAL QvOrdinals[] = {
     {29, "GET_MrkSupItemList"},
     {34, "DDProc_FeatureNameItemTable"},
     {35, "DDProc_FeatureNameValuePtr"},
+    {36, "DDProc_GetPrinterIPAddress"},
+    {37, "DDProc_OptionRequest_USB"},
     {38, "DDProc_lGetMaxCheckValue"},
     {39, "DDProc_InfinitePaperStatus"},
     {40, "DDProc_EntryPaperNameStatus"},

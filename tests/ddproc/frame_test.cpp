@@ -60,7 +60,9 @@ TEST_P(DeviceDataFrame, QueryExportsCarryTheirOrdinals) {
       {16, "DDProc_GetPrinterInfo_MIB"},  {21, "MIB_IsAccessOK"},      {22, "MIB_IsModelOK"},
       {23, "MIB_OptionRequest"},          {24, "MIB_MrkSupRequest"},   {25, "MIB_OverlayRequest"},
       {26, "MIB_FreeOverlayInfo"},        {27, "MIB_ProfileRequest"},  {28, "MIB_FreeProfileInfo"},
-      {29, "GET_MrkSupItemList"},
+      {29, "GET_MrkSupItemList"},         {36, "DDProc_GetPrinterIPAddress"}, {9, "DDProc_DeletePrinterStatus_USB"},
+      {17, "DDProc_GetPrinterStatus_USB"}, {18, "DDProc_InputTrayStatus_USB"}, {20, "DDProc_IsSupportModel_USB"},
+      {37, "DDProc_OptionRequest_USB"},
   };
   for (const auto &[ordinal, name] : exports) {
     SCOPED_TRACE(name);
