@@ -802,7 +802,30 @@ void EndRecording(RenderPDEV *pdev) {
   SetPageRecordCount(pdev);
 }
 
+void CopyAuthenticationValues(const RenderPDEV *from, RenderPDEV *to) {
+  const OEMDEV &src = from->pDevMode->devmode.block;
+  OEMDEV &dst = to->pDevMode->devmode.block;
+  dst.nUserType = src.nUserType;
+  std::memcpy(dst.szUserName, src.szUserName, sizeof dst.szUserName);
+  std::memcpy(dst.UserPass, src.UserPass, sizeof dst.UserPass);
+  dst.nUserPassLen = src.nUserPassLen;
+  if (from->pDevMode->settings.Options.nDeviceWord964 != 0) {  // department management
+    std::memcpy(dst.szDepartmentName, src.szDepartmentName, sizeof dst.szDepartmentName);
+    std::memcpy(dst.DepartmentPass, src.DepartmentPass, sizeof dst.DepartmentPass);
+    dst.nDepartmentPassLen = src.nDepartmentPassLen;
+    // The user-server setting and the group behind it: 1110-1111, 1112-1273, 1274-1289, 1290-1291,
+    // 1292-1364, 1366-1367.
+    const auto *s = reinterpret_cast<const BYTE *>(&src);
+    auto *d = reinterpret_cast<BYTE *>(&dst);
+    std::memcpy(d + 1110, s + 1110, 1365 - 1110);
+    std::memcpy(d + 1366, s + 1366, 2);
+  }
+  dst.bCopyProtect = src.bCopyProtect;
+}
+
 void CarryOverRecordingState(RenderPDEV *from, RenderPDEV *to) {
+  // Values only the private escapes supply would be lost with the old record.
+  if (from->bStreamOpened || from->dwJobId != 0) CopyAuthenticationValues(from, to);
   RecordingState &src = JobOf(from).recording, &dst = JobOf(to).recording;
   if (&src == &dst) return;
   EndRecording(to);
@@ -816,6 +839,7 @@ void CarryOverRecordingState(RenderPDEV *from, RenderPDEV *to) {
   to->bSelfContained = from->bSelfContained;
   to->bReplayCancelled = from->bReplayCancelled;
   to->wForcedPageCopies = from->wForcedPageCopies;
+  to->nSideCounter = from->nSideCounter;
   SetPageRecordCount(from);
   SetPageRecordCount(to);
 }

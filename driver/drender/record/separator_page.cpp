@@ -189,7 +189,7 @@ bool DrawSeparatorPage(XLWriterState &dev, int resolution, int color_mode, LONG 
   std::vector<std::u16string> measured;
   for (int i = 0; i < 4; ++i) measured.push_back(labels[i] + u" :" + values[i]);
   measured.push_back(facts.printer);
-  int fact_points = FitPoints(dc, kFactPoints, resolution, width - kFactLeft, measured, 100);
+  int fact_points = FitPoints(dc, kFactPoints, resolution, width, measured, 100);
   if (fact_points == 0) return false;
   SeparatorFont font(dc, fact_points, resolution);
   if (!font.ok()) return false;
