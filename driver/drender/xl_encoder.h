@@ -29,6 +29,7 @@ enum Op : uint8_t {
   kSetClipToPage = 0x69, kSetLineCap = 0x71, kSetLineJoin = 0x72, kCloseSubPath = 0x84, kNewPath = 0x85,
   kPaintPath = 0x86, kBezierPath = 0x93, kBezierRelPath = 0x95, kLinePath = 0x9B, kLineRelPath = 0x9D,
   kRectangle = 0xA0, kRectanglePath = 0xA1, kBeginRastPattern = 0xB3, kReadRastPattern = 0xB4, kEndRastPattern = 0xB5,
+  kBeginStream = 0x5B, kReadStream = 0x5C, kEndStream = 0x5D,
 };
 enum Attr : uint8_t {
   kPaletteDepth = 2, kColorSpace = 3, kNullBrush = 4, kNullPen = 5, kPaletteData = 6, kPatternSelectID = 8,
@@ -41,7 +42,7 @@ enum Attr : uint8_t {
   kColorDepth = 98, kBlockHeight = 99, kColorMapping = 100, kCompressMode = 101, kDestinationSize = 103,
   kPatternPersistence = 104, kPatternDefineID = 105, kSourceHeight = 107, kSourceWidth = 108, kStartLine = 109,
   kDataOrg = 130, kMeasure = 134, kSourceType = 136, kUnitsPerMeasure = 137, kStreamName = 139,
-  kErrorReport = 143,
+  kErrorReport = 143, kStreamDataLength = 140,
 };
 }  // namespace xl
 

@@ -358,6 +358,150 @@ TEST(DemoJobLayout, BookletCollatedSetsAndBlankPages) {
   EXPECT_EQ(job.all(0x43).size(), 3u);
 }
 
+// Operators of one name, with the StreamName of each (empty when it has none).
+std::vector<std::string> stream_names(const Job &job, const std::string &op_name) {
+  std::vector<std::string> names;
+  for (const Operation &op : job.operations)
+    if (op.name() == op_name) names.push_back(named(op, "StreamName") ? named(op, "StreamName")->value.text() : "");
+  return names;
+}
+
+TEST(DemoJobLayout, PosterTilesShowOneEnlargedPageOverFourSheets) {
+  Job job;
+  ASSERT_TRUE(print_demo(numbered_pages(1), "--poster 2 --set nPosterMarginLine=1", &job));
+  EXPECT_EQ(job.all(0x43).size(), 4u);
+  EXPECT_EQ(stream_names(job, "BeginStream"), (std::vector<std::string>{"P1"}));
+  EXPECT_EQ(stream_names(job, "ExecStream"), (std::vector<std::string>(4, "P1")));
+  EXPECT_EQ(stream_names(job, "RemoveStream"), (std::vector<std::string>{"P1"}));
+  // The stream holds the page's drawing behind its own header.
+  auto reads = job.all(0x5C);
+  ASSERT_EQ(reads.size(), 1u);
+  ASSERT_TRUE(reads[0]->data.has_value());
+  const std::vector<uint8_t> &data = *reads[0]->data;
+  EXPECT_EQ(named(*reads[0], "StreamDataLength")->value.number(), static_cast<double>(data.size()));
+  ASSERT_GT(data.size(), 16u);
+  EXPECT_EQ(std::string(data.begin(), data.begin() + 16), ") HP-PCL XL;2;1\n");
+  auto body = qv::pclxl::decode_stream(std::span(data).subspan(16));
+  ASSERT_TRUE(body.job.has_value()) << body.error.message;
+  EXPECT_FALSE(body.job->all(0x86).empty());  // PaintPath
+  EXPECT_TRUE(body.job->all(0x43).empty());   // no page of its own
+  // Each tile moves the twice-enlarged page by whole tiles: (0,0), (-w,0), (0,-h), (-w,-h).
+  std::vector<std::pair<double, double>> shifts;
+  bool scaled = false;
+  for (const Operation &op : job.operations) {
+    if (op.name() == std::string("BeginPage")) scaled = false;
+    if (op.name() == std::string("SetPageScale") && named(op, "PageScale")->value.number(0) == 2) scaled = true;
+    if (op.name() == std::string("SetPageOrigin") && scaled) {
+      shifts.emplace_back(named(op, "PageOrigin")->value.number(0), named(op, "PageOrigin")->value.number(1));
+      scaled = false;
+    }
+  }
+  ASSERT_EQ(shifts.size(), 4u);
+  EXPECT_EQ(shifts[0], std::make_pair(0.0, 0.0));
+  EXPECT_LT(shifts[1].first, -1000);
+  EXPECT_EQ(shifts[1].second, 0);
+  EXPECT_EQ(shifts[2].first, 0);
+  EXPECT_LT(shifts[2].second, -1000);
+  EXPECT_EQ(shifts[3], std::make_pair(shifts[1].first, shifts[2].second));
+  EXPECT_EQ(job.all(0x70).size(), 4u);  // a dashed margin line on each tile
+}
+
+// Which pages' bytes each sheet holds: the sheets' trays (a BeginPage names its tray when it changes) and, per
+// sheet, the page numbers drawn.
+struct Sheet {
+  double source;
+  std::vector<double> pages;
+  int streams = 0;  // ExecStream on the sheet
+};
+std::vector<Sheet> sheets_of(const Job &job) {
+  std::vector<Sheet> sheets;
+  double source = -1;
+  for (const Operation &op : job.operations) {
+    if (op.name() == std::string("BeginPage")) {
+      if (named(op, "MediaSource")) source = named(op, "MediaSource")->value.number();
+      sheets.push_back({source, {}});
+    }
+    if (op.name() == std::string("Text") && !sheets.empty() && named(op, "TextData"))
+      for (double ch : named(op, "TextData")->value.numbers) sheets.back().pages.push_back(ch - '0');
+    if (op.name() == std::string("ExecStream") && !sheets.empty()) ++sheets.back().streams;
+  }
+  return sheets;
+}
+
+TEST(DemoJobLayout, CoversAndInterleaveSheets) {
+  Job job;
+  // Front cover with two pages, back cover with two: three pages give both to the front cover and the last
+  // one to the back (the back cover takes one when only one is left), from tray 2.
+  ASSERT_TRUE(print_demo(numbered_pages(3), "--front-cover 2:2 --back-cover 2:2", &job));
+  auto sheets = sheets_of(job);
+  ASSERT_EQ(sheets.size(), 3u);
+  for (size_t i = 0; i < sheets.size(); ++i) EXPECT_EQ(sheets[i].pages, (std::vector<double>{double(i + 1)}));
+  double tray2 = sheets[0].source;
+  EXPECT_EQ(sheets[2].source, tray2);
+
+  // A blank front cover from tray 2 before the body from the pages' own tray; a blank back cover after it.
+  ASSERT_TRUE(print_demo(numbered_pages(2), "--front-cover blank:2 --back-cover blank:2", &job));
+  sheets = sheets_of(job);
+  ASSERT_EQ(sheets.size(), 4u);
+  EXPECT_TRUE(sheets[0].pages.empty());
+  EXPECT_EQ(sheets[0].source, tray2);
+  EXPECT_EQ(sheets[1].pages, std::vector<double>{1});
+  EXPECT_NE(sheets[1].source, tray2);
+  EXPECT_EQ(sheets[2].pages, std::vector<double>{2});
+  EXPECT_TRUE(sheets[3].pages.empty());
+  EXPECT_EQ(sheets[3].source, tray2);
+
+  // Duplex with the first page on the cover: the cover's back stays empty, the body starts on a new sheet.
+  ASSERT_TRUE(print_demo(numbered_pages(3), "--duplex long --front-cover 1:2", &job));
+  sheets = sheets_of(job);
+  ASSERT_EQ(sheets.size(), 4u);
+  EXPECT_EQ(sheets[0].pages, std::vector<double>{1});
+  EXPECT_TRUE(sheets[1].pages.empty());
+  EXPECT_EQ(sheets[2].pages, std::vector<double>{2});
+
+  // Two copies of each transparency, each followed by a blank interleave sheet from tray 1: the pages'
+  // drawing is a stream run once a copy.
+  ASSERT_TRUE(print_demo(numbered_pages(2), "--copies 2 --collate off --set nCopies=2 --interleave blank:1", &job));
+  sheets = sheets_of(job);
+  ASSERT_EQ(sheets.size(), 8u);
+  EXPECT_EQ(stream_names(job, "ExecStream"), (std::vector<std::string>{"P1", "P1", "P2", "P2"}));
+  for (size_t i = 0; i < sheets.size(); i += 2) {
+    EXPECT_EQ(sheets[i].streams, 1) << i;
+    EXPECT_EQ(sheets[i + 1].streams, 0) << i;
+    EXPECT_NE(sheets[i + 1].source, sheets[i].source) << i;
+  }
+  for (const Operation *end : job.all(0x44)) EXPECT_EQ(named(*end, "PageCopies")->value.number(), 1);
+  // The printed kind repeats the page on the interleave sheet.
+  ASSERT_TRUE(print_demo(numbered_pages(1), "--interleave print:1", &job));
+  EXPECT_EQ(stream_names(job, "ExecStream"), (std::vector<std::string>{"P1", "P1"}));
+}
+
+TEST(DemoJobLayout, SeparatorPagesCarryTheirTextAsOutlines) {
+  Job job;
+  ASSERT_TRUE(print_demo(numbered_pages(2), "--separator start", &job));
+  auto sheets = sheets_of(job);
+  ASSERT_EQ(sheets.size(), 3u);
+  EXPECT_TRUE(sheets[0].pages.empty());  // no text operator: the title is filled paths
+  EXPECT_EQ(sheets[1].pages, std::vector<double>{1});
+  // Count the separator's curves: every letter of its title and facts is an outline.
+  size_t curves = 0, pages = 0;
+  for (const Operation &op : job.operations) {
+    if (op.name() == std::string("BeginPage")) ++pages;
+    if (pages == 1 && op.name() == std::string("BezierPath")) ++curves;
+    if (pages == 1) {
+      EXPECT_NE(op.name(), std::string("BeginFontHeader"));
+    }
+  }
+  EXPECT_GT(curves, 40u);
+
+  ASSERT_TRUE(print_demo(numbered_pages(2), "--separator end", &job));
+  sheets = sheets_of(job);
+  ASSERT_EQ(sheets.size(), 3u);
+  EXPECT_EQ(sheets[0].pages, std::vector<double>{1});
+  EXPECT_TRUE(sheets[2].pages.empty());
+  EXPECT_GT(job.all(0x93).size() + job.all(0x95).size(), 40u);
+}
+
 // By default the model's substitution list sends Arial and Times New Roman to the printer's own fonts: no
 // soft font, SetFont with the resident face for the weight and slant, code page 1252 bytes.
 TEST(DemoJob, ListedFacesPrintWithResidentFonts) {

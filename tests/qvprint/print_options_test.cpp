@@ -72,6 +72,19 @@ TEST(PrintOptions, SettingsAreCheckedAgainstTheirFieldsAndKeptInOrder) {
   EXPECT_EQ(public_fields_set_by({{"nCopies", "2"}, {"nPaperSize", "11"}}), DWORD(DM_COPIES | DM_PAPERSIZE));
 }
 
+TEST(PrintOptions, LayoutOptionsBecomeTheirSettings) {
+  auto o = parse({"in.qvp", "-o", "x", "--front-cover", "2:2", "--interleave", "blank", "--separator", "end:1",
+                  "--poster", "3"});
+  ASSERT_TRUE(o.ok()) << o.error();
+  std::vector<std::pair<std::string, std::string>> got;
+  for (const Setting &s : o->settings) got.emplace_back(s.key, s.value);
+  EXPECT_EQ(got, (std::vector<std::pair<std::string, std::string>>{
+                     {"bFrontCover", "1"}, {"nFrontCoverMode", "3"}, {"nFrontCoverTray", "258"},
+                     {"bOHP", "1"}, {"nOHPMode", "1"}, {"nOHPTray", "32767"},
+                     {"CoverPrinter.bSeparator", "1"}, {"CoverPrinter.nSeparatorMode", "3"},
+                     {"CoverPrinter.nSeparatorTray", "257"}, {"bNup", "1"}, {"nNup", "8"}}));
+}
+
 TEST(PrintOptions, ASettingFitsItsFieldOrIsRefusedUntouched) {
   struct Case {
     const char *key, *value;
@@ -140,6 +153,10 @@ TEST(PrintOptions, BadCommandLinesSayWhatIsWrong) {
       {{"in.qvp", "-o", "x", "--set", "szUserName=x"}, "--set: unknown settings key szUserName"},
       {{"in.qvp", "-o", "x", "--set", "PTInfoEach[10].nValue=1"}, "--set: unknown settings key PTInfoEach[10]"},
       {{"in.qvp", "-o", "x", "--set", "nColorMode=256"}, "--set nColorMode: the value must be a whole number from 0 to 255"},
+      {{"in.qvp", "-o", "x", "--poster", "5"}, "--poster must be one of off, 2, 3, 4, not 5"},
+      {{"in.qvp", "-o", "x", "--front-cover", "3"}, "--front-cover must be one of off, blank, 1, 2, not 3"},
+      {{"in.qvp", "-o", "x", "--back-cover", "1:9"}, "--back-cover must be one of same, auto, 1, 2, 3, 4, bypass"},
+      {{"in.qvp", "-o", "x", "--separator", "middle"}, "--separator must be one of off, start, each, end"},
   };
   for (const Case &c : cases) {
     auto o = parse(c.args);

@@ -55,8 +55,36 @@ Result<bool> add_settings(Options &o, std::initializer_list<std::pair<const char
   return true;
 }
 
-const std::array<OptionRow, 15> &option_table() {
-  static const std::array<OptionRow, 15> rows = {{
+// "MODE" or "MODE:TRAY": the tray that feeds a cover or interleave sheet.
+std::pair<std::string, std::string> split_tray(const std::string &v) {
+  size_t colon = v.find(':');
+  if (colon == std::string::npos) return {v, "same"};
+  return {v.substr(0, colon), v.substr(colon + 1)};
+}
+
+// The demo model's input trays; "same" is the body pages' own tray.
+Result<short> tray_value(const std::string &tray, const char *what) {
+  return one_of(tray, {{"same", 0x7FFF}, {"auto", 7}, {"1", 257}, {"2", 258}, {"3", 259}, {"4", 260},
+                       {"bypass", 4}},
+                what);
+}
+
+// off, blank, 1 (the first or last page printed on the cover) or 2 (two pages), with an optional tray.
+Result<bool> cover_option(Options &o, const std::string &v, const char *what, const std::string &side) {
+  auto [word, tray] = split_tray(v);
+  auto mode = one_of(word, {{"off", 0}, {"blank", 1}, {"1", 2}, {"2", 3}}, what);
+  if (!mode) return Failure{mode.error()};
+  auto t = tray_value(tray, what);
+  if (!t) return Failure{t.error()};
+  std::string on = mode.value() ? "1" : "0";
+  o.settings.push_back({"b" + side + "Cover", on});
+  o.settings.push_back({"n" + side + "CoverMode", std::to_string(mode.value() ? mode.value() : 1)});
+  o.settings.push_back({"n" + side + "CoverTray", std::to_string(t.value())});
+  return true;
+}
+
+const std::array<OptionRow, 20> &option_table() {
+  static const std::array<OptionRow, 20> rows = {{
       {"-o", [](Options &o, const std::string &v) -> Result<bool> { o.output = v; return true; }},
       {"--printer", [](Options &o, const std::string &v) -> Result<bool> {
          if (v.empty() || v.size() > 200) return Failure{"the printer name must have 1 to 200 characters"};
@@ -107,6 +135,33 @@ const std::array<OptionRow, 15> &option_table() {
          if (!on) return Failure{on.error()};
          return add_settings(o, {{"bStopBlankPaper", std::to_string(on.value())}});
        }},
+      {"--poster", [](Options &o, const std::string &v) -> Result<bool> {
+         auto tiles = one_of(v, {{"off", 0}, {"2", 7}, {"3", 8}, {"4", 9}}, "--poster");
+         if (!tiles) return Failure{tiles.error()};
+         return add_settings(o, {{"bNup", tiles.value() ? "1" : "0"}, {"nNup", std::to_string(tiles.value())}});
+       }},
+      {"--front-cover", [](Options &o, const std::string &v) { return cover_option(o, v, "--front-cover", "Front"); }},
+      {"--back-cover", [](Options &o, const std::string &v) { return cover_option(o, v, "--back-cover", "Back"); }},
+      {"--interleave", [](Options &o, const std::string &v) -> Result<bool> {
+         auto [word, tray] = split_tray(v);
+         auto mode = one_of(word, {{"off", 0}, {"blank", 1}, {"print", 2}}, "--interleave");
+         if (!mode) return Failure{mode.error()};
+         auto t = tray_value(tray, "--interleave");
+         if (!t) return Failure{t.error()};
+         return add_settings(o, {{"bOHP", mode.value() ? "1" : "0"},
+                                 {"nOHPMode", std::to_string(mode.value())},
+                                 {"nOHPTray", std::to_string(t.value())}});
+       }},
+      {"--separator", [](Options &o, const std::string &v) -> Result<bool> {
+         auto [word, tray] = split_tray(v);
+         auto mode = one_of(word, {{"off", 0}, {"start", 1}, {"each", 2}, {"end", 3}}, "--separator");
+         if (!mode) return Failure{mode.error()};
+         auto t = tray_value(tray, "--separator");
+         if (!t) return Failure{t.error()};
+         return add_settings(o, {{"CoverPrinter.bSeparator", mode.value() ? "1" : "0"},
+                                 {"CoverPrinter.nSeparatorMode", std::to_string(mode.value() ? mode.value() : 1)},
+                                 {"CoverPrinter.nSeparatorTray", std::to_string(t.value())}});
+       }},
       // checked here against the block's keys and field sizes, so a bad one stops before the printer is touched
       {"--set", [](Options &o, const std::string &v) -> Result<bool> {
          size_t eq = v.find('=');
@@ -144,6 +199,13 @@ std::string usage() {
          "  --collate on|off      the driver sends the copies as whole sets\n"
          "  --booklet on|off      pages folded into a booklet, two on each side\n"
          "  --skip-blank-pages on|off  pages without anything drawn are left out\n"
+         "  --poster off|2|3|4    each page enlarged over 2x2, 3x3 or 4x4 sheets\n"
+         "  --front-cover off|blank|1|2[:TRAY]  a cover sheet before the body: blank, or the first one or two\n"
+         "                        pages printed on it; TRAY same (default), auto, 1-4 or bypass\n"
+         "  --back-cover off|blank|1|2[:TRAY]   likewise after the body with the last pages\n"
+         "  --interleave off|blank|print[:TRAY] a sheet after each transparency, blank or with the page\n"
+         "  --separator off|start|each|end[:TRAY] a separator page before the job, before each set, or\n"
+         "                        after each set (with its sheet count)\n"
          "  --set KEY=VALUE       a setting of the driver's private block by its settings-document key\n"
          "                        (e.g. nColorMode=1, bTonerSave=1, WmkInfo.szWmkStr=DRAFT); repeatable\n"
          "  --root DIR            the platform root (default: $QV_PLATFORM_ROOT, else <build>/qvprint-root)\n"

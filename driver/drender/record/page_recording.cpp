@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "draw/drawn_area.h"
@@ -14,7 +15,9 @@
 #include "model_hold.h"
 #include "page_geometry.h"
 #include "pjl/pjl_header_pdev.h"
+#include "record/separator_page.h"
 #include "record/sheet_layout.h"
+#include "pjl/pjl_text.h"
 #include "render_job.h"
 #include "text/text_output.h"
 #include "xl_beginpage.h"
@@ -50,6 +53,14 @@ bool IsBookletPage(const OEMDEV &b) {
 // The layout row of the working settings.
 int LayoutRow(const OEMDEV &b) { return GetNupRowIndex(EffectiveNupKind(b), IsBookletPage(b)); }
 
+constexpr char kEmbeddedStreamHeader[] = ") HP-PCL XL;2;1\n";  // 16 bytes at the start of a defined stream
+constexpr uint16_t kInterleaveMediaType = 257;
+
+bool IsPosterPage(const OEMDEV &b) { return b.bNup && b.nNup >= 7 && b.nNup <= 9; }
+
+// The sheet orientation a cover page keeps: its own.
+int OwnOrientation(const OEMDEV &b) { return b.nOrientation == 2 ? 2 : 1; }
+
 class Replay {
  public:
   explicit Replay(RenderPDEV *pdev) : pdev_(pdev), job_(JobOf(pdev)), rec_(job_.recording) {}
@@ -60,22 +71,50 @@ class Replay {
     saved_ = Block(pdev_);
     const int n = static_cast<int>(rec_.records.size());
     if (n == 0) return true;
+    n_ = n;
     const OEMDEV &b = Block(pdev_);
+    const ModelInfo *model = Model();
+    front_ = model != nullptr && IsDriverFrontCover(model, b);
+    back_ = model != nullptr && IsDriverBackCover(model, b);
+    interleave_ = model != nullptr && IsDriverOhpInterleave(model, b) && (b.nOHPMode == 1 || b.nOHPMode == 2);
+    ComputeCoverSplit(b);
     bool printer_collates = false;
     if (b.bCollate && b.nCopies > 1) {
-      const ModelInfo *model = Model();
       PjlJob pjl = PjlJobOf(pdev_);
       printer_collates = model != nullptr && model->Collate != 0 &&
                          ComputePjlDeviceFacts(b, model, pjl.device_options, pjl.device_option_list).has_storage;
     }
+    separator_ = model != nullptr && IsSeparatorPageOn(model, b) ? b.CoverPrinter.nSeparatorMode : 0;
+    separator_by_driver_ = model != nullptr && model->SeparatePagePrint && model->SeparatePagePrintByDriver;
     ReplayCopies c = ComputeReplayCopies(b.nCopies, b.bCollate != 0, printer_collates);
+    if (b.bCollate && b.nCopies > 1 && separator_ == 1) c = {1, separator_by_driver_ ? std::max<int>(1, b.nCopies) : 1};
     copies_ = c.copies_per_page;
+    if (separator_ == 1) EmitSeparatorSheet(false, false);
     uint32_t side_start = job_.xl.page.side_counter;
     for (int set = 0; set < c.sets && ok_; ++set) {
       job_.xl.page.side_counter = side_start;
-      EmitBody(0, n);
-      // The next set starts on a sheet of its own.
-      if (ok_ && set + 1 < c.sets && job_.xl.page.side_counter % 2 == 1) EmitEmptySide(rec_.records[n - 1]);
+      // The set's first sheet; the set number itself stays the loop's.
+      int odd_start = side_start % 2 == 0 ? 0 : (b.bCollate ? 1 : copies_);
+      set_first_sheet_ = (job_.xl.page.sheet_side_total + static_cast<uint32_t>(odd_start)) / 2;
+      bool more = set + 1 < c.sets || separator_ == 3;
+      bool back_done = false;
+      if (separator_ == 2) EmitSeparatorSheet(false, false);
+      Apply(rec_.records[0]);
+      if (!IsBookletPage(Block(pdev_))) {
+        EmitFrontCover();
+      } else if (front_ || back_) {
+        EmitBookletCoverSheet();
+        back_done = true;
+      }
+      if (ok_) EmitBody(front_pages_, body_end_);
+      if (ok_ && back_ && !back_done) EmitBackCover(more);
+      if (ok_ && !back_) {
+        const PageRecord &last = rec_.records[static_cast<size_t>(n - 1)];
+        Apply(last);
+        // The next set starts on a sheet of its own.
+        if (more && Block(pdev_).nDuplex != 1 && TwoSided(last) && Odd()) EmptyPage(last, kSelectedTray, copies_);
+      }
+      if (ok_ && separator_ == 3) EmitSeparatorSheet(true, set + 1 >= c.sets);
     }
     Block(pdev_) = saved_;
     ApplyPageSettings(Block(pdev_), SettingsOf(rec_.records[0]));
@@ -87,9 +126,93 @@ class Replay {
     return *reinterpret_cast<const PageSettings *>(r.settings);
   }
 
+  // Pages 0..F-1 on the front cover, F..E-1 the body, E..N-1 on the back cover.
+  void ComputeCoverSplit(const OEMDEV &b) {
+    front_pages_ = 0;
+    if (front_) {
+      if (b.nFrontCoverMode == 2) front_pages_ = std::min(n_, 1);
+      if (b.nFrontCoverMode == 3) front_pages_ = std::min(n_, 2);
+    }
+    back_mode_ = back_ ? b.nBackCoverMode : 0;
+    if (back_mode_ == 3 && n_ == front_pages_ + 1) back_mode_ = 2;
+    body_end_ = n_;
+    if (back_mode_ == 2) body_end_ = std::max(front_pages_, n_ - 1);
+    if (back_mode_ == 3) body_end_ = std::max(front_pages_, n_ - 2);
+  }
+
   void Apply(const PageRecord &r) {
     Block(pdev_) = saved_;
     ApplyPageSettings(Block(pdev_), SettingsOf(r));
+  }
+
+  bool Odd() const { return job_.xl.page.side_counter % 2 == 1; }
+
+  static bool TwoSided(const PageRecord &r) {
+    const ModelInfo *model = Model();
+    return model != nullptr && IsDuplexPaperAllowed(model, SettingsOf(r).head);
+  }
+
+  // 0x7FFF keeps the page's own tray.
+  void UseTray(SHORT tray) {
+    if (tray != kSelectedTray) Block(pdev_).nDefaultSource = tray;
+  }
+
+  // A separator sheet before the job or a set, or after a set (the end page, with the set's sheet count).
+  void EmitSeparatorSheet(bool after, bool last_set) {
+    const PageRecord &ref = rec_.records[after ? rec_.records.size() - 1 : 0];
+    Apply(ref);
+    if (after && Block(pdev_).nDuplex != 1 && TwoSided(ref) && Odd()) EmptyPage(ref, kSelectedTray, copies_);
+    Apply(ref);
+    OEMDEV &b = Block(pdev_);
+    UseTray(b.CoverPrinter.nSeparatorTray);
+    b.nOrientation = 1;
+    b.bRotate180 = 0;
+    ResetXLGraphicsCache(job_.xl, true);
+    BeginSheet(1);
+    PageGeometry g = BuildPageGeometry(*pdev_->pDevMode, 1);
+    LONG right = g.paperWidthPx - g.printableWidthPx - g.leftMarginPx;
+    LONG bottom = g.paperHeightPx - g.printableHeightPx - g.topMarginPx;
+    LONG width = g.paperWidthPx - 2 * std::max(right, g.leftMarginPx);
+    LONG height = g.paperHeightPx - 2 * std::max(bottom, g.topMarginPx);
+    WriteStreamBytes(job_.xl, XLBytes().op(xl::kSetPageDefaultCTM));
+    job_.xl.page.origin_x = static_cast<int16_t>(g.leftMarginPx);
+    job_.xl.page.origin_y = static_cast<int16_t>(g.topMarginPx);
+    XLSetPageOrigin(job_.xl);
+    XLSetPageScale(job_.xl, 1000000, 1000000);
+    XLSetBrush(job_.xl, nullptr, 0, 0, 0, 0, true);
+    uint32_t sides = job_.xl.page.sheet_side_total;
+    SeparatorFacts facts = SeparatorFactsOf(static_cast<LONG>((sides + 1) / 2 - std::min(set_first_sheet_, (sides + 1) / 2)));
+    // A page the font engine cannot draw stays blank rather than stop the job.
+    DrawSeparatorPage(job_.xl, pdev_->nResoV, b.nColorMode, width, height, after, facts);
+    EndSheet(1);
+    bool two_sided = b.nDuplex != 1 && TwoSided(ref);
+    if (separator_by_driver_ || separator_ != 1) {
+      if (two_sided && !(after && last_set)) EmptyPage(ref, b.CoverPrinter.nSeparatorTray, 1);
+    } else if (two_sided) {
+      ++job_.xl.page.side_counter;
+      ++job_.xl.page.sheet_side_total;
+    }
+  }
+
+  SeparatorFacts SeparatorFactsOf(LONG sheets) {
+    SeparatorFacts f;
+    WCHAR name[kJobUserNameChars] = {};
+    // The job's owner, as the job header names it; the rendering account only when the spooler has none.
+    if (!GetJobUserName(pdev_->hPrinter, pdev_->dwJobId, name) || name[0] == 0) {
+      DWORD length = kJobUserNameChars;
+      if (!GetUserNameW(name, &length)) name[0] = 0;
+    }
+    f.user = name;
+    const ModelInfo *model = Model();
+    if (model != nullptr && model->Separator_HostName) {
+      WCHAR host[MAX_COMPUTERNAME_LENGTH + 1] = {};
+      DWORD length = MAX_COMPUTERNAME_LENGTH + 1;
+      if (GetComputerNameW(host, &length)) f.host = host;
+    }
+    f.printer = std::u16string(pdev_->szPrinterName, std::find(std::begin(pdev_->szPrinterName),
+                                                                std::end(pdev_->szPrinterName), u'\0'));
+    f.sheets = sheets;
+    return f;
   }
 
   // Groups of consecutive pages of one kind: booklet pages, or pages on sheets of one layout.
@@ -105,6 +228,8 @@ class Replay {
         ++j;
       }
       if (booklet) {
+        Apply(rec_.records[static_cast<size_t>(i)]);
+        if (Block(pdev_).nDuplex != 1 && Odd()) EmptyPage(rec_.records[static_cast<size_t>(i)], kSelectedTray, copies_);
         EmitBookletGroup(i, j);
       } else {
         EmitPageGroup(i, j);
@@ -113,6 +238,7 @@ class Replay {
     }
   }
 
+  // BeginPage with the working settings (after Apply and any tray or media change).
   void BeginSheet(int sheet_orientation) {
     const RenderModelState *state = CurrentRenderModel();
     const OEMDEV &b = Block(pdev_);
@@ -125,16 +251,24 @@ class Replay {
     XLBeginPage(job_.xl, in);
   }
 
-  void EndSheet() {
+  void EndSheet(int copies) {
+    // A stream goes with the last sheet that runs it: some interpreters take RemoveStream only inside a page.
+    if (!remove_name_.empty() && --remove_countdown_ <= 0) {
+      XLRemoveStream(job_.xl, remove_name_);
+      remove_name_.clear();
+    }
     job_.xl.page.copies_override = pdev_->wForcedPageCopies;
-    XLEndPage(job_.xl, static_cast<uint16_t>(copies_));
+    XLEndPage(job_.xl, static_cast<uint16_t>(copies));
     ResetXLGraphicsCache(job_.xl, true);
   }
 
-  void EmitEmptySide(const PageRecord &r) {
+  // A sheet side with nothing on it, in `r`'s settings from `tray`.
+  void EmptyPage(const PageRecord &r, SHORT tray, int copies, bool interleave_media = false) {
     Apply(r);
-    BeginSheet(Block(pdev_).nOrientation == 2 ? 2 : 1);
-    EndSheet();
+    UseTray(tray);
+    if (interleave_media) Block(pdev_).nMediaType = static_cast<SHORT>(kInterleaveMediaType);
+    BeginSheet(OwnOrientation(Block(pdev_)));
+    EndSheet(copies);
   }
 
   bool CopyBytes(const PageRecord &r) {
@@ -153,22 +287,136 @@ class Replay {
     return true;
   }
 
-  // One page alone on its sheet: the printable area's corner as the origin and the zoom.
-  void EmitPlainPage(const PageRecord &r) {
-    Apply(r);
-    OEMDEV &b = Block(pdev_);
-    int orientation = b.nOrientation == 2 ? 2 : 1;
-    PageGeometry g = BuildPageGeometry(*pdev_->pDevMode, orientation);
-    BeginSheet(orientation);
+  // A named stream holding the record's bytes behind the embedded stream header.
+  bool DefineRecordStream(const PageRecord &r, const std::string &name) {
+    uint32_t length = static_cast<uint32_t>(std::max<LONG>(r.length, 0)) + 16;
+    WriteStreamBytes(job_.xl, XLBytes().ubyte_array(name).attr(xl::kStreamName).op(xl::kBeginStream));
+    WriteStreamBytes(job_.xl, XLBytes()
+                                  .uint32(length)
+                                  .attr(xl::kStreamDataLength)
+                                  .op(xl::kReadStream)
+                                  .u8(xl::kDataLength)
+                                  .u32le(length)
+                                  .raw(std::span(reinterpret_cast<const uint8_t *>(kEmbeddedStreamHeader), 16)));
+    if (!CopyBytes(r)) return false;
+    WriteStreamBytes(job_.xl, XLBytes().op(xl::kEndStream));
+    return true;
+  }
+
+  // The page's drawing as the plain page shows it: the printable area's corner and the zoom.
+  void WritePlainPlacement(const PageGeometry &g) {
+    const OEMDEV &b = Block(pdev_);
     job_.xl.page.origin_x = static_cast<int16_t>(g.leftMarginPx);
     job_.xl.page.origin_y = static_cast<int16_t>(g.topMarginPx);
     XLSetPageOrigin(job_.xl);
-    if (!b.bScaleAuto && b.nScale != 100) {
+    if (!b.bScaleAuto && b.nScale > 0 && b.nScale != 100) {
       LONG s = ZoomScale(b.nScale);
       XLSetPageScale(job_.xl, s, s);
     }
+  }
+
+  // A page alone on a cover sheet from `tray`, N-up off.
+  void EmitCoverPage(const PageRecord &r, SHORT tray) {
+    Apply(r);
+    OEMDEV &b = Block(pdev_);
+    b.bNup = 0;
+    UseTray(tray);
+    int orientation = OwnOrientation(b);
+    PageGeometry g = BuildPageGeometry(*pdev_->pDevMode, orientation);
+    ResetXLGraphicsCache(job_.xl, true);
+    BeginSheet(orientation);
+    WritePlainPlacement(g);
     CopyBytes(r);
-    EndSheet();
+    EndSheet(copies_);
+  }
+
+  bool DuplexTwoSided(const PageRecord &r) { return Block(pdev_).nDuplex == 2 && TwoSided(r); }
+
+  void EmitFrontCover() {
+    if (!front_) return;
+    const OEMDEV &job = saved_;
+    SHORT tray = job.nFrontCoverTray;
+    for (int i = 0; i < front_pages_ && ok_; ++i) {
+      const PageRecord &r = rec_.records[static_cast<size_t>(i)];
+      EmitCoverPage(r, tray);
+      if (job.nFrontCoverMode == 3 && DuplexTwoSided(r) && Odd()) {
+        bool last = i + 1 >= front_pages_;
+        if (last || !TwoSided(rec_.records[static_cast<size_t>(i + 1)])) EmptyPage(r, tray, copies_);
+      }
+    }
+    const PageRecord &first = rec_.records[0];
+    if (job.nFrontCoverMode == 1) {
+      EmptyPage(first, tray, copies_);
+      if (DuplexTwoSided(first) && Odd()) EmptyPage(first, tray, copies_);
+    } else if ((job.nFrontCoverMode == 2 || job.nFrontCoverMode == 3) && front_pages_ == 1) {
+      Apply(first);
+      if (DuplexTwoSided(first) && Odd()) EmptyPage(first, tray, copies_);
+    }
+  }
+
+  void EmitBackCover(bool more) {
+    const OEMDEV &job = saved_;
+    SHORT tray = job.nBackCoverTray;
+    const PageRecord &ref = rec_.records[static_cast<size_t>(std::max(body_end_ - 1, 0))];
+    Apply(ref);
+    bool close = DuplexTwoSided(ref) && Odd();
+    if (back_mode_ == 1) {
+      if (close) EmptyPage(ref, kSelectedTray, copies_);
+      EmptyPage(ref, tray, copies_);
+      if (more && DuplexTwoSided(ref) && Odd()) EmptyPage(ref, tray, copies_);
+    } else if (back_mode_ == 2) {
+      if (close) EmptyPage(ref, kSelectedTray, copies_);
+      if (body_end_ < n_) {
+        const PageRecord &outside = rec_.records[static_cast<size_t>(body_end_)];
+        Apply(outside);
+        // The inside of the back cover stays empty so the last page lands on its outside.
+        if (DuplexTwoSided(outside)) EmptyPage(outside, tray, copies_);
+      }
+    } else if (back_mode_ == 3 && close) {
+      EmptyPage(ref, kSelectedTray, copies_);
+    }
+    for (int i = body_end_; i < n_ && ok_; ++i) {
+      const PageRecord &r = rec_.records[static_cast<size_t>(i)];
+      EmitCoverPage(r, tray);
+      if (back_mode_ == 3 && Block(pdev_).nDuplex == 2 && Odd()) {
+        bool last = i + 1 >= n_;
+        if (last || !TwoSided(rec_.records[static_cast<size_t>(i + 1)])) EmptyPage(r, tray, copies_);
+      }
+    }
+  }
+
+  // A booklet's covers: its first pages and last pages on one sheet from the cover tray.
+  void EmitBookletCoverSheet() {
+    const OEMDEV &job = saved_;
+    bool front_on = front_ && job.nFrontCoverMode != 0, back_on = back_ && job.nBackCoverMode != 0;
+    if (!front_on && !back_on) return;
+    SHORT tray = front_ ? job.nFrontCoverTray : job.nBackCoverTray;
+    PageRecord blank = rec_.records[0];
+    blank.kind = 0;
+    blank.store = nullptr;
+    blank.offset = blank.length = 0;
+    std::vector<PageRecord> pages(4, blank);
+    if (front_pages_ >= 1) pages[0] = rec_.records[0];
+    if (front_pages_ >= 2) pages[1] = rec_.records[1];
+    if (body_end_ < n_ - 1) pages[2] = rec_.records[static_cast<size_t>(n_ - 2)];
+    if (body_end_ < n_) pages[3] = rec_.records[static_cast<size_t>(n_ - 1)];
+    for (PageRecord &p : pages) {
+      auto *s = reinterpret_cast<PageSettings *>(p.settings);
+      if (tray != kSelectedTray) s->nDefaultSource = tray;
+      s->nDuplex = 3;
+    }
+    EmitBookletSheets(pages);
+  }
+
+  // One page alone on its sheet: the printable area's corner as the origin and the zoom.
+  void EmitPlainPage(const PageRecord &r) {
+    Apply(r);
+    int orientation = OwnOrientation(Block(pdev_));
+    PageGeometry g = BuildPageGeometry(*pdev_->pDevMode, orientation);
+    BeginSheet(orientation);
+    WritePlainPlacement(g);
+    CopyBytes(r);
+    EndSheet(copies_);
   }
 
   void PlaceInCell(const CellGrid &grid, int row, int sheet_orientation, int cell, bool turn) {
@@ -209,6 +457,145 @@ class Replay {
     XLPaintPath(job_.xl);
   }
 
+  // Page bytes go into the current page store instead of the sheet, to be replayed as a stream.
+  void StartCapture() {
+    ResetPageStore(rec_.current, TRUE);
+    rec_.sink.store = rec_.current;
+    rec_.sink.failed = false;
+    job_.xl.sink = &rec_.sink;
+  }
+
+  bool EndCapture(PageRecord *captured) {
+    job_.xl.sink = &job_.sink;
+    rec_.sink.store = nullptr;
+    if (rec_.sink.failed || rec_.current == nullptr) return ok_ = false;
+    *captured = PageRecord{};
+    captured->store = rec_.current;
+    captured->offset = 0;
+    captured->length = static_cast<LONG>(rec_.current->used);
+    return true;
+  }
+
+  static void Clamp16(LONG v, int16_t *out) { *out = static_cast<int16_t>(std::clamp<LONG>(v, -32768, 32767)); }
+
+  // One tile of a poster: the enlarged page moved so that tile (column, row) lies on the sheet, and white
+  // over what of the page lies outside the tile.
+  void WritePosterTile(const std::string &name, int tiles, const PosterTile &t, int column, int row) {
+    const OEMDEV &b = Block(pdev_);
+    WriteStreamBytes(job_.xl, XLBytes().op(xl::kPushGS));
+    XLSetPageScale(job_.xl, tiles * 1000000, tiles * 1000000);
+    Clamp16(-column * t.width, &job_.xl.page.origin_x);
+    Clamp16(-row * t.height, &job_.xl.page.origin_y);
+    XLSetPageOrigin(job_.xl);
+    XLExecStream(job_.xl, name);
+    ResetXLGraphicsCache(job_.xl, true);
+    XLSetClipToPage(job_.xl);
+    bool grey = b.nColorMode == 1;
+    XLSetColorSpace(job_.xl, grey ? 1 : 2, nullptr, 0);
+    const uint8_t white[3] = {255, 255, 255};
+    XLSetBrush(job_.xl, white, 0, 0, 0, 0, false);
+    XLSetPen(job_.xl, nullptr, true);  // the page's last pen would outline the tile
+    XLSetROP(job_.xl, 0xF0);
+    XLSetFillMode(job_.xl, 1);
+    XLNewPath(job_.xl);
+    XLBox page{}, tile{};
+    Clamp16(0, &page.left);
+    Clamp16(0, &page.top);
+    Clamp16(tiles * t.width - 1, &page.right);
+    Clamp16(tiles * t.height - 1, &page.bottom);
+    Clamp16(column * t.width - t.shift_x, &tile.left);
+    Clamp16(row * t.height - t.shift_y, &tile.top);
+    Clamp16(t.width + column * t.width - t.shift_x - 1, &tile.right);
+    Clamp16(t.height + row * t.height - t.shift_y - 1, &tile.bottom);
+    XLRectanglePath(job_.xl, &page);
+    XLRectanglePath(job_.xl, &tile);
+    XLPaintPath(job_.xl);
+    WriteStreamBytes(job_.xl, XLBytes().op(xl::kPopGS));
+    ResetXLGraphicsCache(job_.xl, true);
+  }
+
+  // The dashed frame that shows where a poster tile's printed area ends.
+  void WritePosterMarginLine(LONG x, LONG y, LONG width, LONG height) {
+    const OEMDEV &b = Block(pdev_);
+    if (!b.nPosterMarginLine) return;
+    WriteStreamBytes(job_.xl, XLBytes().op(xl::kPushGS).op(xl::kSetPageDefaultCTM));
+    Clamp16(x, &job_.xl.page.origin_x);
+    Clamp16(y, &job_.xl.page.origin_y);
+    XLSetPageOrigin(job_.xl);
+    XLSetColorSpace(job_.xl, b.nColorMode == 1 ? 1 : 2, nullptr, 0);
+    XLSetFillMode(job_.xl, 0);
+    const uint8_t black[3] = {0, 0, 0};
+    XLSetPen(job_.xl, black, false);
+    XLSetPenStyle(job_.xl, 2, nullptr, 0);
+    XLSetBrush(job_.xl, nullptr, 0, 0, 0, 0, true);
+    XLNewPath(job_.xl);
+    XLBox box{};
+    Clamp16(width - 1, &box.right);
+    Clamp16(height - 1, &box.bottom);
+    XLRectanglePath(job_.xl, &box);
+    XLPaintPath(job_.xl);
+    WriteStreamBytes(job_.xl, XLBytes().op(xl::kPopGS));
+    ResetXLGraphicsCache(job_.xl, true);
+  }
+
+  // A captured sheet printed from its stream: as poster tiles, or once a copy with an interleave sheet after
+  // each.
+  void ReplayCaptured(const PageRecord &first, int first_index, int row) {
+    PageRecord captured{};
+    if (!EndCapture(&captured)) return;
+    std::string name = "P" + std::to_string(first_index + 1);
+    if (!DefineRecordStream(captured, name)) return;
+    Apply(first);
+    const OEMDEV &b = Block(pdev_);
+    int tiles = PosterTilesPerSide(IsPosterPage(b) ? b.nNup : 0);
+    int orientation = row == 0 ? OwnOrientation(b) : SheetOrientationFor(row, OwnOrientation(b));
+    PageGeometry g = BuildPageGeometry(*pdev_->pDevMode, orientation);
+    SheetExtent page = ExtentOf(g);
+    LONG fit_x = 1000000, fit_y = 1000000;
+    ComputeFitRatios(page, page, &fit_x, &fit_y);
+    LONG fit = std::min(fit_x, fit_y);
+    LONG placed_w = static_cast<LONG>(int64_t{page.printable_width} * fit / 1000000);
+    LONG placed_h = static_cast<LONG>(int64_t{page.printable_height} * fit / 1000000);
+    PosterTile t = ComputePosterTile(tiles, b.bScaleAuto != 0, fit_x, fit_y, b.nScale, 100, 0, 0, placed_w, placed_h);
+    int rounds = interleave_ ? copies_ : 1;
+    remove_name_ = name;
+    remove_countdown_ = rounds * (tiles * tiles + (interleave_ ? (saved_.nOHPMode == 2 ? tiles * tiles : 1) : 0));
+    for (int copy = 0; copy < rounds && ok_; ++copy) {
+      PrintCaptured(first, name, row, tiles, t, g, placed_w, placed_h, kSelectedTray, false);
+      if (interleave_) {
+        SHORT tray = saved_.nOHPTray;
+        if (saved_.nOHPMode == 2) {
+          PrintCaptured(first, name, row, tiles, t, g, placed_w, placed_h, tray, true);
+        } else {
+          EmptyPage(first, tray, 1, true);
+        }
+      }
+    }
+    remove_name_.clear();
+  }
+
+  void PrintCaptured(const PageRecord &first, const std::string &name, int row, int tiles, const PosterTile &t,
+                     const PageGeometry &g, LONG placed_w, LONG placed_h, SHORT tray, bool interleave_media) {
+    for (int j = 0; j < tiles; ++j) {
+      for (int k = 0; k < tiles; ++k) {
+        Apply(first);
+        UseTray(tray);
+        if (interleave_media) Block(pdev_).nMediaType = static_cast<SHORT>(kInterleaveMediaType);
+        int orientation = row == 0 ? OwnOrientation(Block(pdev_)) : SheetOrientationFor(row, OwnOrientation(Block(pdev_)));
+        BeginSheet(orientation);
+        if (row == 0) WritePlainPlacement(g);
+        if (tiles > 1) {
+          WritePosterTile(name, tiles, t, k, j);
+        } else {
+          XLExecStream(job_.xl, name);
+        }
+        ResetXLGraphicsCache(job_.xl, true);
+        if (tiles > 1) WritePosterMarginLine(g.leftMarginPx, g.topMarginPx, placed_w, placed_h);
+        EndSheet(interleave_ ? 1 : copies_);
+      }
+    }
+  }
+
   // Pages a..b-1 on sheets of their layout, a new sheet where the settings say so.
   void EmitPageGroup(int a, int b) {
     int i = a;
@@ -216,37 +603,54 @@ class Replay {
       const PageRecord &first = rec_.records[static_cast<size_t>(i)];
       Apply(first);
       int row = LayoutRow(Block(pdev_));
-      if (row == 0) {
+      bool capture = interleave_ || IsPosterPage(Block(pdev_));
+      if (row == 0 && !capture) {
         EmitPlainPage(first);
         ++i;
         continue;
       }
-      OEMDEV sheet_settings = Block(pdev_);
-      int placement = sheet_settings.nOrientation == 2 ? 2 : 1;
-      int sheet_orientation = SheetOrientationFor(row, placement);
-      const NupRow &r = GetNupRow(row, row == kBookletRow);
-      BeginSheet(sheet_orientation);
-      PageGeometry sheet = BuildPageGeometry(*pdev_->pDevMode, sheet_orientation);
       int m = i;
-      for (int cell = 0; cell < r.pages && m < b && ok_; ++cell, ++m) {
-        const PageRecord &page = rec_.records[static_cast<size_t>(m)];
-        Apply(page);
-        if (cell > 0 && (SheetSettingsDiffer(sheet_settings, Block(pdev_)) ||
-                         LayoutSettingsDiffer(sheet_settings, Block(pdev_))))
-          break;
-        EmitCell(page, row, sheet_orientation, sheet_settings, sheet, cell);
+      if (capture) StartCapture();
+      if (row == 0) {
+        CopyBytes(first);
+        ++m;
+      } else {
+        m = FillSheet(i, b, row, capture);
       }
-      Apply(first);
-      EndSheet();
+      if (capture) {
+        ReplayCaptured(first, i, row);
+      } else {
+        Apply(first);
+        EndSheet(copies_);
+      }
       i = m;
     }
+  }
+
+  // The pages from i that share an N-up sheet; the sheet is begun here unless its bytes are captured.
+  int FillSheet(int i, int b, int row, bool capture) {
+    Apply(rec_.records[static_cast<size_t>(i)]);
+    OEMDEV sheet_settings = Block(pdev_);
+    int sheet_orientation = SheetOrientationFor(row, OwnOrientation(sheet_settings));
+    const NupRow &r = GetNupRow(row, row == kBookletRow);
+    if (!capture) BeginSheet(sheet_orientation);
+    PageGeometry sheet = BuildPageGeometry(*pdev_->pDevMode, sheet_orientation);
+    int m = i;
+    for (int cell = 0; cell < r.pages && m < b && ok_; ++cell, ++m) {
+      const PageRecord &page = rec_.records[static_cast<size_t>(m)];
+      Apply(page);
+      if (cell > 0 && (SheetSettingsDiffer(sheet_settings, Block(pdev_)) ||
+                       LayoutSettingsDiffer(sheet_settings, Block(pdev_))))
+        break;
+      EmitCell(page, row, sheet_orientation, sheet_settings, sheet, cell);
+    }
+    return m;
   }
 
   void EmitCell(const PageRecord &page, int row, int sheet_orientation, const OEMDEV &sheet_settings,
                 const PageGeometry &sheet, int cell) {
     const OEMDEV &b = Block(pdev_);
-    int own = b.nOrientation == 2 ? 2 : 1;
-    PageGeometry pg = BuildPageGeometry(*pdev_->pDevMode, own);
+    PageGeometry pg = BuildPageGeometry(*pdev_->pDevMode, OwnOrientation(b));
     CellGrid grid = ComputeCellGrid(row, sheet_orientation, ExtentOf(sheet), ExtentOf(pg));
     ResetXLGraphicsCache(job_.xl, true);
     WriteStreamBytes(job_.xl, XLBytes().op(xl::kPushGS));
@@ -266,11 +670,14 @@ class Replay {
     blank.store = nullptr;
     blank.offset = blank.length = 0;
     while (pages.size() % 4 != 0) pages.push_back(blank);
+    EmitBookletSheets(pages);
+  }
+
+  void EmitBookletSheets(const std::vector<PageRecord> &pages) {
     std::vector<int> slots(pages.size());
     Apply(pages.front());
     ImposeBookletOrder(static_cast<int>(pages.size()), Block(pdev_).nBookletOrder, slots.data());
-    int placement = Block(pdev_).nOrientation == 2 ? 2 : 1;
-    int sheet_orientation = SheetOrientationFor(kBookletRow, placement);
+    int sheet_orientation = SheetOrientationFor(kBookletRow, OwnOrientation(Block(pdev_)));
     for (size_t side = 0; side + 1 < slots.size() && ok_; side += 2) {
       const PageRecord &left = pages[static_cast<size_t>(slots[side])];
       Apply(left);
@@ -283,7 +690,7 @@ class Replay {
         EmitCell(page, kBookletRow, sheet_orientation, sheet_settings, sheet, cell);
       }
       Apply(left);
-      EndSheet();
+      EndSheet(copies_);
     }
   }
 
@@ -292,6 +699,13 @@ class Replay {
   RecordingState &rec_;
   OEMDEV saved_{};
   int copies_ = 1;
+  int n_ = 0, front_pages_ = 0, body_end_ = 0, back_mode_ = 0;
+  bool front_ = false, back_ = false, interleave_ = false;
+  int separator_ = 0;  // its mode: 1 before the job, 2 before each set, 3 after each set
+  bool separator_by_driver_ = false;
+  uint32_t set_first_sheet_ = 0;
+  std::string remove_name_;  // the captured stream, removed on the last of its sheets
+  int remove_countdown_ = 0;
   bool ok_ = true;
 };
 
@@ -388,7 +802,30 @@ void EndRecording(RenderPDEV *pdev) {
   SetPageRecordCount(pdev);
 }
 
+void CopyAuthenticationValues(const RenderPDEV *from, RenderPDEV *to) {
+  const OEMDEV &src = from->pDevMode->devmode.block;
+  OEMDEV &dst = to->pDevMode->devmode.block;
+  dst.nUserType = src.nUserType;
+  std::memcpy(dst.szUserName, src.szUserName, sizeof dst.szUserName);
+  std::memcpy(dst.UserPass, src.UserPass, sizeof dst.UserPass);
+  dst.nUserPassLen = src.nUserPassLen;
+  if (from->pDevMode->settings.Options.nDeviceWord964 != 0) {  // department management
+    std::memcpy(dst.szDepartmentName, src.szDepartmentName, sizeof dst.szDepartmentName);
+    std::memcpy(dst.DepartmentPass, src.DepartmentPass, sizeof dst.DepartmentPass);
+    dst.nDepartmentPassLen = src.nDepartmentPassLen;
+    // The user-server setting and the group behind it: 1110-1111, 1112-1273, 1274-1289, 1290-1291,
+    // 1292-1364, 1366-1367.
+    const auto *s = reinterpret_cast<const BYTE *>(&src);
+    auto *d = reinterpret_cast<BYTE *>(&dst);
+    std::memcpy(d + 1110, s + 1110, 1365 - 1110);
+    std::memcpy(d + 1366, s + 1366, 2);
+  }
+  dst.bCopyProtect = src.bCopyProtect;
+}
+
 void CarryOverRecordingState(RenderPDEV *from, RenderPDEV *to) {
+  // Values only the private escapes supply would be lost with the old record.
+  if (from->bStreamOpened || from->dwJobId != 0) CopyAuthenticationValues(from, to);
   RecordingState &src = JobOf(from).recording, &dst = JobOf(to).recording;
   if (&src == &dst) return;
   EndRecording(to);
@@ -402,6 +839,7 @@ void CarryOverRecordingState(RenderPDEV *from, RenderPDEV *to) {
   to->bSelfContained = from->bSelfContained;
   to->bReplayCancelled = from->bReplayCancelled;
   to->wForcedPageCopies = from->wForcedPageCopies;
+  to->nSideCounter = from->nSideCounter;
   SetPageRecordCount(from);
   SetPageRecordCount(to);
 }

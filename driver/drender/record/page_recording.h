@@ -47,7 +47,11 @@ void NoteDrawnFraction(RenderPDEV *pdev);
 // At the job's end: the sheets to the spooler, then both stores freed. False when a page could not be read.
 bool ReplayRecordedPages(RenderPDEV *pdev);
 void EndRecording(RenderPDEV *pdev);
-// A device-record reset in the middle of a job: the stores and stored pages move to the new record.
+// The user's and department's authentication values and the copy guard, which the new record's DEVMODE does
+// not carry.
+void CopyAuthenticationValues(const RenderPDEV *from, RenderPDEV *to);
+// A device-record reset in the middle of a job: the stores and stored pages move to the new record, and the
+// authentication values with them.
 void CarryOverRecordingState(RenderPDEV *from, RenderPDEV *to);
 
 // Copies and sets of a replay: C copies of each page in S sets.

@@ -112,6 +112,33 @@ LONG ComputeFitScale(const SheetExtent &out, const SheetExtent &page) {
   return std::min(Ratio(out.printable_width, page.printable_width), Ratio(out.printable_height, page.printable_height));
 }
 
+void ComputeFitRatios(const SheetExtent &out, const SheetExtent &page, LONG *x, LONG *y) {
+  bool sized = out.printable_width > 0 && out.printable_height > 0 && page.printable_width > 0 &&
+               page.printable_height > 0;
+  *x = sized ? Ratio(out.printable_width, page.printable_width) : 1000000;
+  *y = sized ? Ratio(out.printable_height, page.printable_height) : 1000000;
+}
+
+PosterTile ComputePosterTile(int tiles, bool fit, LONG fit_x, LONG fit_y, int percent, int zoom_base, LONG shift_x,
+                             LONG shift_y, LONG width, LONG height) {
+  tiles = std::max(1, tiles);
+  // Each axis divides by tiles x its scale, in ten-thousandths.
+  auto by = [](LONG v, int64_t divisor) {
+    return static_cast<LONG>(int64_t{v} * 10000 / std::max<int64_t>(divisor, 1));
+  };
+  int64_t dx = 0, dy = 0;
+  if (fit) {
+    dx = int64_t{tiles} * (fit_x > 0 ? fit_x / 100 : 10000);
+    dy = int64_t{tiles} * (fit_y > 0 ? fit_y / 100 : 10000);
+  } else {
+    int64_t z = percent > 0 && zoom_base > 0 ? int64_t{percent} * 100 / zoom_base : 100;
+    dx = dy = int64_t{tiles} * std::max<int64_t>(z, 1) * 100;
+  }
+  return {by(shift_x, dx), by(shift_y, dy), by(width, dx), by(height, dy)};
+}
+
+int PosterTilesPerSide(int nup) { return nup >= 7 && nup <= 9 ? nup - 5 : 1; }
+
 LONG ZoomScale(int percent) { return percent > 0 ? static_cast<LONG>(int64_t{percent} * 10000) : 1000000; }
 
 void ImposeBookletOrder(int count, int booklet_order, int *slots) {

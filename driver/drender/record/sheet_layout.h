@@ -59,6 +59,21 @@ CellPlacement PlacePageInCell(const CellGrid &grid, int row, int page_layout, in
 LONG ComputeFitScale(const SheetExtent &out, const SheetExtent &page);
 LONG ZoomScale(int percent);
 
+// The fit of a page's printable area to the printed paper's, width and height apart (millionths).
+void ComputeFitRatios(const SheetExtent &out, const SheetExtent &page, LONG *x, LONG *y);
+
+// One poster tile in the enlarged page's own units: the shift offsets and the tile's width and height. The
+// page is drawn `tiles` times its placement scale; `width` and `height` are the placed page's size in pixels.
+// Fit mode divides by the fit ratios (each axis by its own), zoom mode by `percent` of `zoom_base`; a zero
+// ratio, percentage or base gives no scaling.
+struct PosterTile {
+  LONG shift_x = 0, shift_y = 0, width = 0, height = 0;
+};
+PosterTile ComputePosterTile(int tiles, bool fit, LONG fit_x, LONG fit_y, int percent, int zoom_base, LONG shift_x,
+                             LONG shift_y, LONG width, LONG height);
+// Tiles a side of a poster kind (nNup 7, 8, 9 give 2, 3, 4), 1 for anything else.
+int PosterTilesPerSide(int nup);
+
 // Booklet imposition of `count` (a multiple of 4) slots: for each sheet its front (left, right) and back
 // (left, right) as indexes into the page list.
 void ImposeBookletOrder(int count, int booklet_order, int *slots);

@@ -202,6 +202,10 @@ bool JobNeedsRecording(const RenderPDEV *pdev) {
   if (b.bNup && b.nNup >= 7 && b.nNup <= 9) return true;
   const ModelInfo *model = Model();
   if (EffectiveNupKind(b) != 0 || (model != nullptr && IsDriverBooklet(model, b))) return true;
+  // Covers, interleave and separator sheets go round the pages once all are known.
+  if (model != nullptr && (IsDriverFrontCover(model, b) || IsDriverBackCover(model, b) || IsDriverOhpInterleave(model, b) ||
+                          IsSeparatorPageOn(model, b)))
+    return true;
   // Collated copies the driver makes: the pages are sent once per set.
   return b.bCollate && b.nCopies > 1;
 }

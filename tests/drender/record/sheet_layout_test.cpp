@@ -80,6 +80,41 @@ TEST(SheetLayout, FivePageBookletIsPaddedToTwoSheets) {
   EXPECT_EQ(std::vector<int>(slots, slots + 4), (std::vector<int>{0, 7, 6, 1}));
 }
 
+TEST(SheetLayout, PosterTilesInThePageUnits) {
+  EXPECT_EQ(PosterTilesPerSide(7), 2);
+  EXPECT_EQ(PosterTilesPerSide(9), 4);
+  EXPECT_EQ(PosterTilesPerSide(1), 1);
+  struct Case {
+    const char *what;
+    int tiles;
+    bool fit;
+    LONG fit_x, fit_y;
+    int percent;
+    LONG shift_x, shift_y, width, height;
+    PosterTile expected;
+  } cases[] = {
+      {"2x2 at 1.0", 2, true, 1000000, 1000000, 100, 0, 0, 4800, 6800, {0, 0, 2400, 3400}},
+      // each axis by its own fit: the y shift by the y ratio, not the x one
+      {"unequal fit", 2, true, 500000, 1000000, 100, 100, 100, 4800, 6800, {100, 50, 4800, 3400}},
+      {"zoom 200%", 3, false, 0, 0, 200, 60, 60, 6000, 6000, {10, 10, 1000, 1000}},
+      {"zero zoom is 100%", 2, false, 0, 0, 0, 0, 0, 4000, 4000, {0, 0, 2000, 2000}},
+      {"zero fit is 1.0", 2, true, 0, 0, 100, 0, 0, 4000, 4000, {0, 0, 2000, 2000}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    PosterTile t = ComputePosterTile(c.tiles, c.fit, c.fit_x, c.fit_y, c.percent, 100, c.shift_x, c.shift_y, c.width,
+                                     c.height);
+    EXPECT_EQ(t.shift_x, c.expected.shift_x);
+    EXPECT_EQ(t.shift_y, c.expected.shift_y);
+    EXPECT_EQ(t.width, c.expected.width);
+    EXPECT_EQ(t.height, c.expected.height);
+  }
+  LONG x = 0, y = 0;
+  ComputeFitRatios({4960, 7016, 4760, 6816, 100, 100}, {4960, 7016, 2380, 6816, 100, 100}, &x, &y);
+  EXPECT_EQ(x, 2000000);
+  EXPECT_EQ(y, 1000000);
+}
+
 TEST(SheetLayout, CopiesAndSets) {
   EXPECT_EQ(ComputeReplayCopies(3, true, false).sets, 3);
   EXPECT_EQ(ComputeReplayCopies(3, true, false).copies_per_page, 1);

@@ -2,6 +2,7 @@
 // reach the port are read back with the project's PCL XL decoder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -176,10 +177,27 @@ TEST_F(PrintJobTest, AResetBetweenPagesContinuesTheJobWithoutASecondHeader) {
   ASSERT_TRUE(entry<PFN_DrvStartPage>(INDEX_DrvStartPage)(first.so));
   ASSERT_TRUE(entry<PFN_DrvSendPage>(INDEX_DrvSendPage)(first.so));
 
+  // Values only the private escapes give: the new record's DEVMODE does not have them.
+  auto *old_record = reinterpret_cast<qv::render::RenderPDEV *>(first.pdev);
+  OEMDEV &old_block = old_record->pDevMode->devmode.block;
+  old_record->pDevMode->settings.Options.nDeviceWord964 = 1;  // department management on
+  std::u16string dept = u"Accounts1234";
+  std::copy(dept.begin(), dept.end(), old_block.szDepartmentName);
+  old_block.szUserName[0] = u'u';
+  old_block.bCopyProtect = 1;
+  LONG sides = old_record->nSideCounter;
+  EXPECT_GT(sides, 0);
+
   Device second = enable();
   ASSERT_NE(second.so, nullptr);
   using Reset = BOOL(WINAPI *)(DHPDEV, DHPDEV);
   ASSERT_TRUE(entry<Reset>(INDEX_DrvResetPDEV)(first.pdev, second.pdev));
+  auto *new_record = reinterpret_cast<qv::render::RenderPDEV *>(second.pdev);
+  const OEMDEV &new_block = new_record->pDevMode->devmode.block;
+  EXPECT_EQ(std::u16string(new_block.szDepartmentName), dept);  // all 12 characters and the end
+  EXPECT_EQ(new_block.szUserName[0], u'u');
+  EXPECT_EQ(new_block.bCopyProtect, 1);
+  EXPECT_EQ(new_record->nSideCounter, sides);
   disable(first);
   ASSERT_TRUE(entry<PFN_DrvStartPage>(INDEX_DrvStartPage)(second.so));
   ASSERT_TRUE(entry<PFN_DrvSendPage>(INDEX_DrvSendPage)(second.so));

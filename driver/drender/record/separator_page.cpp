@@ -1,0 +1,216 @@
+// The outlines come from a screen DC: the page is drawn at the printer's resolution by making the font that
+// many pixels high, so no transform is needed between the font engine's units and the page's.
+#include "record/separator_page.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "xl_graphics.h"
+#include "xl_path.h"
+
+namespace qv::render {
+namespace {
+
+constexpr int kTitlePoints = 48, kFactPoints = 10;
+constexpr const char16_t *kFace = u"Times New Roman";
+constexpr LONG kFactLeft = 100;
+
+// 16.16 fixed point to whole pixels, rounded.
+LONG Pixels(const FIXED &f) {
+  int32_t v = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(f.value)) << 16 | f.fract);
+  return static_cast<LONG>((int64_t{v} + 0x8000) >> 16);
+}
+
+int16_t Cut(LONG v) { return static_cast<int16_t>(std::clamp<LONG>(v, -32768, 32767)); }
+
+// A font of the face `points` high at the page's resolution, selected into the screen DC.
+class SeparatorFont {
+ public:
+  SeparatorFont(HDC dc, int points, int resolution) : dc_(dc) {
+    LOGFONTW lf{};
+    lf.lfHeight = MulDiv(points, resolution, 72);
+    lf.lfCharSet = DEFAULT_CHARSET;
+    lf.lfOutPrecision = OUT_TT_ONLY_PRECIS;
+    std::char_traits<char16_t>::copy(lf.lfFaceName, kFace, std::char_traits<char16_t>::length(kFace));
+    font_ = CreateFontIndirectW(&lf);
+    if (font_ != nullptr) old_ = SelectObject(dc_, font_);
+    height_ = lf.lfHeight;
+  }
+  ~SeparatorFont() {
+    if (font_ == nullptr) return;
+    SelectObject(dc_, old_);
+    DeleteObject(font_);
+  }
+  SeparatorFont(const SeparatorFont &) = delete;
+  SeparatorFont &operator=(const SeparatorFont &) = delete;
+  bool ok() const { return font_ != nullptr; }
+  LONG height() const { return height_; }
+
+ private:
+  HDC dc_;
+  HFONT font_ = nullptr;
+  HGDIOBJ old_ = nullptr;
+  LONG height_ = 0;
+};
+
+bool MeasureTextWidth(HDC dc, const std::u16string &text, LONG *width) {
+  LONG sum = 0;
+  for (char16_t c : text) {
+    ABC abc{};
+    if (!GetCharABCWidthsW(dc, c, c, &abc)) return false;
+    sum += abc.abcA + static_cast<LONG>(abc.abcB) + abc.abcC;
+  }
+  *width = sum;
+  return true;
+}
+
+// The advance of one character; 0 when the font has none for it.
+LONG Advance(HDC dc, char16_t c) {
+  ABC abc{};
+  if (!GetCharABCWidthsW(dc, c, c, &abc)) return 0;
+  return abc.abcA + static_cast<LONG>(abc.abcB) + abc.abcC;
+}
+
+bool DrawGlyphOutline(XLWriterState &dev, HDC dc, char16_t c, LONG x, LONG baseline) {
+  static const MAT2 identity = {{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+  GLYPHMETRICS gm{};
+  DWORD size = GetGlyphOutlineW(dc, c, GGO_BEZIER, &gm, 0, nullptr, &identity);
+  if (size == GDI_ERROR) return false;
+  if (size == 0) return true;  // a space: nothing to fill
+  std::vector<BYTE> outline(size);
+  if (GetGlyphOutlineW(dc, c, GGO_BEZIER, &gm, size, outline.data(), &identity) == GDI_ERROR) return false;
+  return WriteGlyphOutlinePath(dev, outline.data(), size, x, baseline);
+}
+
+// The text's characters side by side from x, their baseline at `baseline`.
+bool DrawStringOutlines(XLWriterState &dev, HDC dc, const std::u16string &text, LONG x, LONG baseline) {
+  for (char16_t c : text) {
+    if (!DrawGlyphOutline(dev, dc, c, x, baseline)) return false;
+    x += Advance(dc, c);
+  }
+  return true;
+}
+
+// The font size at which every text fits in `room`, shrinking in proportion; 0 when none does.
+int FitPoints(HDC dc, int points, int resolution, LONG room, const std::vector<std::u16string> &texts, LONG extra) {
+  while (points > 0) {
+    SeparatorFont font(dc, points, resolution);
+    if (!font.ok()) return 0;
+    LONG widest = 0;
+    for (const std::u16string &t : texts) {
+      LONG w = 0;
+      if (!MeasureTextWidth(dc, t, &w)) return 0;
+      widest = std::max(widest, w);
+    }
+    widest += extra;
+    if (widest <= room) return points;
+    int smaller = MulDiv(points, room, widest);
+    points = smaller < points ? smaller : points - 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool WriteGlyphOutlinePath(XLWriterState &dev, const BYTE *outline, DWORD length, LONG x, LONG baseline) {
+  auto point = [&](const POINTFX &p) { return XLPoint{Cut(x + Pixels(p.x)), Cut(baseline - Pixels(p.y))}; };
+  DWORD at = 0;
+  while (at < length) {
+    if (length - at < sizeof(TTPOLYGONHEADER)) return false;
+    TTPOLYGONHEADER header;
+    std::memcpy(&header, outline + at, sizeof header);
+    if (header.dwType != TT_POLYGON_TYPE || header.cb < sizeof header || header.cb > length - at) return false;
+    XLPoint start = point(header.pfxStart);
+    XLSetCursor(dev, start.x, start.y);
+    DWORD end = at + header.cb, curve_at = at + sizeof header;
+    while (curve_at < end) {
+      if (end - curve_at < 4) return false;
+      WORD type = 0, count = 0;
+      std::memcpy(&type, outline + curve_at, 2);
+      std::memcpy(&count, outline + curve_at + 2, 2);
+      DWORD bytes = 4 + DWORD{count} * sizeof(POINTFX);
+      if (count == 0 || bytes > end - curve_at) return false;
+      std::vector<XLPoint> points(count);
+      for (WORD i = 0; i < count; ++i) {
+        POINTFX p;
+        std::memcpy(&p, outline + curve_at + 4 + i * sizeof(POINTFX), sizeof p);
+        points[i] = point(p);
+      }
+      if (type == TT_PRIM_LINE) {
+        XLLinePath(dev, points);
+      } else if (type == TT_PRIM_CSPLINE && count % 3 == 0) {
+        XLBezierPath(dev, points);
+      } else {
+        return false;
+      }
+      curve_at += bytes;
+    }
+    XLCloseSubPath(dev);
+    at = end;
+  }
+  return true;
+}
+
+bool DrawSeparatorPage(XLWriterState &dev, int resolution, int color_mode, LONG width, LONG height, bool end_page,
+                       const SeparatorFacts &facts) {
+  if (resolution <= 0 || width <= 0 || height <= 0) return false;
+  HDC dc = GetDC(nullptr);
+  if (dc == nullptr) return false;
+  struct Release {
+    HDC dc;
+    ~Release() { ReleaseDC(nullptr, dc); }
+  } release{dc};
+
+  XLNewPath(dev);
+  XLSetColorSpace(dev, color_mode == 1 ? 1 : 2, nullptr, 0);
+  const uint8_t black[3] = {0, 0, 0};
+  XLSetBrush(dev, black, 0, 0, 0, 0, false);
+  XLSetPen(dev, nullptr, true);
+  XLSetFillMode(dev, 0);  // non-zero winding, as the outlines are made for
+
+  std::u16string title = end_page ? u"SeparatorPage(End)" : u"SeparatorPage(Start)";
+  int title_points = FitPoints(dc, kTitlePoints, resolution, width, {title}, 0);
+  if (title_points == 0) return false;
+  {
+    SeparatorFont font(dc, title_points, resolution);
+    LONG w = 0;
+    if (!font.ok() || !MeasureTextWidth(dc, title, &w)) return false;
+    if (!DrawStringOutlines(dev, dc, title, (width - w) / 2, 2 * font.height())) return false;
+  }
+
+  // Labels, then the values in one column behind the widest label.
+  const std::u16string labels[4] = {u"User Name", u"Host Name", u"Access Number", u"Sheet Number"};
+  const std::u16string values[4] = {facts.user, facts.host, facts.access,
+                                    [&] {
+                                      std::string n = std::to_string(facts.sheets);
+                                      return std::u16string(n.begin(), n.end());
+                                    }()};
+  std::vector<std::u16string> measured;
+  for (int i = 0; i < 4; ++i) measured.push_back(labels[i] + u" :" + values[i]);
+  measured.push_back(facts.printer);
+  int fact_points = FitPoints(dc, kFactPoints, resolution, width, measured, 100);
+  if (fact_points == 0) return false;
+  SeparatorFont font(dc, fact_points, resolution);
+  if (!font.ok()) return false;
+  LONG line = font.height(), label_width = 0;
+  for (const std::u16string &l : labels) {
+    LONG w = 0;
+    if (!MeasureTextWidth(dc, l, &w)) return false;
+    label_width = std::max(label_width, w);
+  }
+  LONG top = height / 3;
+  int lines = end_page ? 4 : 3;
+  for (int i = 0; i < lines; ++i) {
+    if (i == 1 && facts.host.empty()) continue;
+    if (i == 2 && facts.access.empty()) continue;
+    LONG baseline = top + i * line + line;
+    if (!DrawStringOutlines(dev, dc, labels[i], kFactLeft, baseline)) return false;
+    if (!DrawStringOutlines(dev, dc, u" :" + values[i], kFactLeft + label_width, baseline)) return false;
+  }
+  if (!DrawStringOutlines(dev, dc, facts.printer, kFactLeft, height - 2 * line + line)) return false;
+  XLPaintPath(dev);
+  return true;
+}
+
+}  // namespace qv::render

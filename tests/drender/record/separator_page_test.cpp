@@ -1,0 +1,77 @@
+// Glyph outlines to path operators: a well-formed contour becomes SetCursor, lines, curves and CloseSubPath
+// at the glyph's origin; a buffer whose records do not fit, or of an unknown kind, is refused.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "pclxl_decode.h"
+#include "record/separator_page.h"
+
+namespace qv::render {
+namespace {
+
+FIXED Fx(int v) { return FIXED{0, static_cast<SHORT>(v)}; }
+
+// One contour: start (0,0), a line to (10,0), a cubic to (10,10), in GGO_BEZIER form.
+std::vector<BYTE> Contour() {
+  std::vector<BYTE> b(sizeof(TTPOLYGONHEADER) + 4 + 8 + 4 + 24);
+  TTPOLYGONHEADER h{static_cast<DWORD>(b.size()), TT_POLYGON_TYPE, {Fx(0), Fx(0)}};
+  std::memcpy(b.data(), &h, sizeof h);
+  size_t at = sizeof h;
+  WORD line[2] = {TT_PRIM_LINE, 1};
+  POINTFX p1{Fx(10), Fx(0)};
+  std::memcpy(&b[at], line, 4), std::memcpy(&b[at + 4], &p1, 8);
+  at += 12;
+  WORD curve[2] = {TT_PRIM_CSPLINE, 3};
+  POINTFX c[3] = {{Fx(12), Fx(2)}, {Fx(12), Fx(8)}, {Fx(10), Fx(10)}};
+  std::memcpy(&b[at], curve, 4), std::memcpy(&b[at + 4], c, 24);
+  return b;
+}
+
+std::vector<std::string> Ops(const MemorySink &sink) {
+  auto decoded = qv::pclxl::decode_stream(sink.bytes());
+  std::vector<std::string> names;
+  if (!decoded.job) return {"undecodable: " + decoded.error.message};
+  for (const auto &op : decoded.job->operations) names.emplace_back(op.name());
+  return names;
+}
+
+TEST(SeparatorOutlines, ContoursBecomePathsAndBadBuffersAreRefused) {
+  XLWriterState dev;
+  MemorySink sink;
+  dev.sink = &sink;
+  std::vector<BYTE> good = Contour();
+  ASSERT_TRUE(WriteGlyphOutlinePath(dev, good.data(), static_cast<DWORD>(good.size()), 100, 200));
+  EXPECT_EQ(Ops(sink), (std::vector<std::string>{"SetCursor", "LinePath", "BezierPath", "CloseSubPath"}));
+  auto decoded = qv::pclxl::decode_stream(sink.bytes());
+  // the contour starts at the glyph's origin on the baseline
+  ASSERT_FALSE(decoded.job->operations.empty());
+  const auto &cursor = decoded.job->operations[0];
+  ASSERT_FALSE(cursor.attributes.empty());
+  EXPECT_EQ(cursor.attributes[0].value.numbers, (std::vector<double>{100, 200}));
+
+  struct Case {
+    const char *what;
+    size_t cut;          // bytes kept
+    size_t poke_at;      // a byte overwritten (npos: none)
+    BYTE value;
+  } cases[] = {
+      {"header cut", 10, std::string::npos, 0},
+      {"curve cut", good.size() - 4, std::string::npos, 0},
+      {"contour longer than the buffer", good.size(), 0, 0xFF},
+      {"unknown curve kind", good.size(), 16, 9},
+      {"curve with no points", good.size(), 18, 0},
+      {"not a polygon", good.size(), 4, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<BYTE> bad(good.begin(), good.begin() + static_cast<long>(c.cut));
+    if (c.poke_at != std::string::npos) bad[c.poke_at] = c.value;
+    EXPECT_FALSE(WriteGlyphOutlinePath(dev, bad.data(), static_cast<DWORD>(bad.size()), 0, 0));
+  }
+  EXPECT_TRUE(WriteGlyphOutlinePath(dev, nullptr, 0, 0, 0));  // a space: no contour at all
+}
+
+}  // namespace
+}  // namespace qv::render
