@@ -2,6 +2,8 @@
 // model and the device options, and the calls into the render core's text and cipher functions.
 #include "pjl_header_pdev.h"
 
+#include "escape/private_escapes.h"
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -211,6 +213,8 @@ PjlJob PjlJobOf(RenderPDEV *pdev) {
   job.device_options = DeviceSettingsBytes(record) + kDeviceOptionBlockAt;
   job.device_option_list = ProcessDeviceOptionList();
   job.interim_record = pdev->interimRecord;
+  job.inter_sheet_entries = KeptChapterEntries(pdev, &job.inter_sheet_count);
+  KeptJobDate(pdev, &job.today);
   job.machine_encryption = job.model ? job.model->byMachineEncryption : 0;
   FillPjlValueServices(job.services);
   return job;

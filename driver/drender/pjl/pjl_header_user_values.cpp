@@ -19,9 +19,14 @@ bool ReadDword(HKEY key, const char16_t *name, DWORD *value) {
   return rc == ERROR_SUCCESS && got == sizeof *value;
 }
 
-template <class Field>
-void CopyField(Field &to, const Field &from) {
-  std::memcpy(&to, &from, sizeof to);
+// The stored values are built from the copy of the job the UI driver reads, which carries no passwords:
+// an empty stored password leaves the job's own in place.
+template <size_t N, size_t M>
+void CopyPassword(BYTE (&to)[N], SHORT &to_length, const BYTE (&from)[M], SHORT from_length) {
+  static_assert(N == M);
+  if (from_length == 0) return;
+  std::memcpy(to, from, N);
+  to_length = from_length;
 }
 
 // Wide fields read from the registry are copied byte-wise (neither record is aligned) and terminated
@@ -37,16 +42,13 @@ void CopyWideBytes(BYTE *to, const BYTE *from, size_t bytes) {
 void ApplyUserAuthValues(OEMDEV &s, const JobUserAuthValues &v) {
   s.nUserType = v.nUserType;
   QV_COPY_WIDE(s, v, szUserName, szUserName);
-  CopyField(s.UserPass, v.UserPass);
-  s.nUserPassLen = v.nUserPassLen;
+  CopyPassword(s.UserPass, s.nUserPassLen, v.UserPass, v.nUserPassLen);
   QV_COPY_WIDE(s, v, szDepartmentName, szDepartmentName);
-  CopyField(s.DepartmentPass, v.DepartmentPass);
-  s.nDepartmentPassLen = v.nDepartmentPassLen;
+  CopyPassword(s.DepartmentPass, s.nDepartmentPassLen, v.DepartmentPass, v.nDepartmentPassLen);
   s.nServerSetting = v.nServerSetting;
   QV_COPY_WIDE(s, v, szTreeDomainName, szTreeDomainName);
   QV_COPY_WIDE(s, v, szExpenseCode, szExpenseCode);
-  CopyField(s.ExpenseCodePass, v.ExpenseCodePass);
-  s.nExpenseCodePassLen = v.nExpenseCodePassLen;
+  CopyPassword(s.ExpenseCodePass, s.nExpenseCodePassLen, v.ExpenseCodePass, v.nExpenseCodePassLen);
 }
 
 void StoreOutputMethod(HKEY key, DWORD value) {
@@ -78,8 +80,8 @@ void ReadJobUserAuthValues(PjlJob &job, HKEY key) {
       ReadBinary(key, u"UserAuth_MiddleServer", job.interim_record, kInterimRecordBytes);
     }
   }
+  // Without a stored id the job keeps the one the UI driver sent for it.
   char id[kDriverJobIdBytes + 1] = {};
-  job.driver_job_id.clear();
   if (ReadBinary(key, u"DriverJobId", id, kDriverJobIdBytes)) job.driver_job_id.assign(id, strnlen(id, kDriverJobIdBytes - 1));
 
   WORD emf_switch = 0;

@@ -18,6 +18,7 @@
 #include "printer_info.h"
 #include "render_job.h"
 #include "record/page_recording.h"
+#include "escape/private_escapes.h"
 #include "user_key.h"
 
 namespace qv::render {
@@ -264,6 +265,7 @@ BOOL WINAPI DrvResetPDEV(DHPDEV oldPdev, DHPDEV newPdev) {
   // The stream writers' page state goes on with the job (tray and duplex already sent, side counter).
   JobOf(to).xl.page = JobOf(from).xl.page;
   CarryOverRecordingState(from, to);
+  CarryOverEscapeState(from, to);
   ApplyUserOutputMethod(to);
   return TRUE;
 }

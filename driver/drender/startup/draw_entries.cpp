@@ -8,6 +8,7 @@
 
 #include "draw/path_output.h"
 #include "draw/pens_brushes.h"
+#include "escape/private_escapes.h"
 #include "image/image_output.h"
 #include "image/pattern_brush.h"
 #include "entry_points.h"
@@ -275,9 +276,13 @@ BOOL WINAPI DrvQueryTrueTypeOutline(DHPDEV, FONTOBJ *, HGLYPH, BOOL, GLYPHDATA *
   return FALSE;
 }
 
-ULONG WINAPI DrvEscape(SURFOBJ *so, ULONG, ULONG, PVOID, ULONG, PVOID) {
-  if (!CheckRenderPDEV(RecordOfSurface(so))) SetLastError(ERROR_INVALID_PARAMETER);
-  return 0;  // the private escapes come with the UI driver's protocol
+ULONG WINAPI DrvEscape(SURFOBJ *so, ULONG escape, ULONG cjIn, PVOID in, ULONG cjOut, PVOID out) {
+  RenderPDEV *pdev = RecordOfSurface(so);
+  if (!CheckRenderPDEV(pdev)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  return HandlePrivateEscape(pdev, escape, cjIn, in, cjOut, out);
 }
 
 }  // namespace qv::render

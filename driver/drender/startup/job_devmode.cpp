@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "escape/block_check.h"
 #include "model_hold.h"
 #include "oemdev_block.h"
 #include "layout_geometry.h"
@@ -245,7 +246,8 @@ bool MergeDevModeForPdev(FullDevMode *out, const DEVMODEW *app, HANDLE printer, 
   std::memset(scratch.get(), 0, sizeof *scratch);
   if (!LoadPrinterDevMode(scratch.get(), printer, printerName, model)) return false;
   if (app != nullptr) {
-    if (CheckPrivateDevMode(app)) {
+    // The application's block is taken only when its values are within the model's ranges as well.
+    if (CheckPrivateDevMode(app) && CheckBlockRanges(reinterpret_cast<const FullDevMode *>(app)->devmode.block, model)) {
       const auto *source = reinterpret_cast<const FullDevMode *>(app);
       scratch->devmode.block = source->devmode.block;
       std::memcpy(&scratch->devmode.dwCheck, &source->devmode.dwCheck, 8);  // the check dword and the 4 bytes after it

@@ -23,6 +23,7 @@
 #include "draw/drawn_area.h"
 #include "model/model_lookups.h"
 #include "record/page_recording.h"
+#include "escape/private_escapes.h"
 
 namespace qv::render {
 namespace {
@@ -244,6 +245,7 @@ bool UpdateJobState(RenderPDEV *pdev, JobStateMode mode) {
   }
   if (mode == kJobStateDisable) {
     EndRecording(pdev);  // a job that never ended leaves no stores behind
+    EndEscapeJob(pdev);
     pdev->bOutputSuppressed = 0;
     pdev->bReplayCancelled = 0;
     job.xl.begin_page_table = nullptr;
@@ -294,6 +296,7 @@ void EndRenderPage(RenderPDEV *pdev) {
   ResetGraphicsState(pdev);
   pdev->bSheetBegun = 0;
   pdev->bSettingsChanged = 0;
+  pdev->bUiDrawing = 0;  // a UI driver that did not end its drawing does not draw into the next page
   job.out.flags = (job.out.flags & ~kOutPageBegun) | kOutPageEnded;
   SyncOutputState(pdev);
 }
@@ -374,6 +377,7 @@ BOOL WINAPI DrvEndDoc(SURFOBJ *so, FLONG flags) {
     job.out.flags &= ~kOutJobBegun;
   }
   bool ok = FlushJobOutput(pdev);
+  EndEscapeJob(pdev);
   bool failed = !(flags & ED_ABORTDOC) && (job.out.flags & kOutWriteFailed);
   pdev->nDocPage = 0;
   pdev->nPhysicalPage = 0;

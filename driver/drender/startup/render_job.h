@@ -2,6 +2,7 @@
 #pragma once
 
 #include "draw/draw_state.h"
+#include "escape/escape_state.h"
 #include "image/image_output.h"
 #include "record/page_recording.h"
 #include "render_pdev.h"
@@ -19,6 +20,7 @@ struct RenderJob {
   TextJobState text;
   JpegLibrary jpeg;  // loaded at the job's first JPEG image
   RecordingState recording;
+  EscapeJobState escapes;  // what the private escapes keep for the job
 };
 
 // The job state of a checked record (created with the record).

@@ -29,9 +29,11 @@ void InstallDriver() {
             0u);
 }
 
-void AddPrinter(const std::u16string &port) {
+}  // namespace
+
+void add_printer(const std::u16string &printer, const std::u16string &driver, const std::u16string &port) {
   PRINTER_INFO_2W pi{};
-  std::u16string name = kPrinter, drv = u"RXT410 Render", p = port, proc = u"winprint";
+  std::u16string name = printer, drv = driver, p = port, proc = u"winprint";
   pi.pPrinterName = name.data();
   pi.pPortName = p.data();
   pi.pDriverName = drv.data();
@@ -42,12 +44,10 @@ void AddPrinter(const std::u16string &port) {
   ClosePrinter(h);
 }
 
-}  // namespace
-
 void RenderFixture::SetUp() {
   ASSERT_NO_FATAL_FAILURE(InstallDriver());
   port_ = spltest::add_file_port(u"C:\\out\\job.prn", &port_file_);
-  ASSERT_NO_FATAL_FAILURE(AddPrinter(port_));
+  ASSERT_NO_FATAL_FAILURE(add_printer(kPrinter, u"RXT410 Render", port_));
   std::u16string name = kPrinter;
   PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
   ASSERT_TRUE(OpenPrinterW(name.data(), &printer_, &defaults)) << GetLastError();

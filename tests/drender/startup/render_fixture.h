@@ -17,6 +17,9 @@ namespace rtest {
 
 inline constexpr const char16_t *kPrinter = u"RXT410 Test";
 
+// A local printer of an installed driver on a port.
+void add_printer(const std::u16string &printer, const std::u16string &driver, const std::u16string &port);
+
 class RenderFixture : public ::testing::Test {
  protected:
   void SetUp() override;
