@@ -130,6 +130,12 @@ static_assert(sizeof(FullDevMode) == kFullDevModeSize && offsetof(FullDevMode, s
 
 // ---- The process's model ----------------------------------------------------------------------------------
 
+struct DeviceOptionFeature;
+// The device-data library's capability answer: non-zero when it answered, with the result in *result.
+using DeviceDataCapabilitiesFn = BOOL(WINAPI *)(const ModelInfo *info, const DeviceOptionFeature *deviceOptions,
+                                                const OEMDEV *block, const DeviceOptionBlock *options,
+                                                WORD capability, void *output, LONG *result);
+
 // What the DEVMODE functions consult. The settings library's start-up fills it once the model data is loaded;
 // the blocks stay the caller's and must outlive their use.
 struct DevModeModel {
@@ -139,8 +145,13 @@ struct DevModeModel {
   // Re-applies the user's locale paper to *defaultBlock from the model file (the library's
   // ReloadDefaultOEMDev); none leaves the block as it is.
   void (*reloadDefaultBlock)() = nullptr;
+  const DeviceOptionFeature *deviceOptions = nullptr;  // the model's device options, with their values
+  // Asked first by Prc_DeviceCapabilities (the bound device-data library); none skips it.
+  DeviceDataCapabilitiesFn deviceCapabilities = nullptr;
 };
 void SetDevModeModel(const DevModeModel &model);
+// What GetDevModeModel runs first: the library's once-only start-up that sets the model.
+void SetDevModeStartUp(void (*startUp)());
 const DevModeModel &GetDevModeModel();
 
 // ---- Validity and sealing ---------------------------------------------------------------------------------
@@ -176,6 +187,10 @@ QV_EXPORT BOOL WINAPI Prc_UpdateCmnDModeArea(DEVMODEW *dm, OEMDEV *block, const 
 QV_EXPORT BOOL WINAPI Prc_MergeDMode(DEVMODEW *target, OEMDEV *block, ULONG_PTR reserved, const DEVMODEW *incoming,
                                      LPCWSTR printerName, const DeviceOptionBlock *options);
 QV_EXPORT void WINAPI Prc_NormalizeDMode();
+// The answer to a DeviceCapabilities index for the working record; -1 for an index without one, or for a null
+// DEVMODE or block. With a null output the list indices only count.
+QV_EXPORT DWORD WINAPI Prc_DeviceCapabilities(DEVMODEW *dm, OEMDEV *block, DeviceSettingsBlock *settings,
+                                              ULONG_PTR reserved, WORD capability, void *output);
 }
 
 // The merge over an incoming DEVMODE given as bytes: only the public fields that lie inside them (and inside its

@@ -8,7 +8,13 @@ DevModeModel &Model() {
   return model;
 }
 
+void (*g_startUp)() = nullptr;
+
 }  // namespace
 
 void SetDevModeModel(const DevModeModel &model) { Model() = model; }
-const DevModeModel &GetDevModeModel() { return Model(); }
+void SetDevModeStartUp(void (*startUp)()) { g_startUp = startUp; }
+const DevModeModel &GetDevModeModel() {
+  if (g_startUp) g_startUp();
+  return Model();
+}

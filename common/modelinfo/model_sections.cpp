@@ -5,11 +5,15 @@
 
 namespace {
 
-constexpr DWORD kPairRecordSize = 64;
+constexpr DWORD kPairNameBytes = 32;
+constexpr DWORD kLongestPairValue = 256;
 
 }  // namespace
 
-BOOL VmdForEachPair(VmdFile *file, LPCSTR section, const std::function<void(const char *, const char *)> &visit) {
+BOOL VmdForEachPair(VmdFile *file, LPCSTR section, const std::function<void(const char *, const char *)> &visit,
+                    DWORD valueBytes) {
+  valueBytes = std::min(valueBytes, kLongestPairValue);
+  const DWORD kPairRecordSize = kPairNameBytes + valueBytes;
   DWORD entryOffset = VmdFindSection(file, section);
   VmdSectionEntry entry = {};
   VmdListHeader list = {};
@@ -25,7 +29,7 @@ BOOL VmdForEachPair(VmdFile *file, LPCSTR section, const std::function<void(cons
   DWORD count = std::min(static_cast<DWORD>(table.nCount), VmdWalkLimit(file, kPairRecordSize));
   for (DWORD i = 0; i < count; ++i) {
     uint64_t at = table.dwBase + static_cast<uint64_t>(i) * kPairRecordSize;
-    char record[kPairRecordSize + 1] = {};
+    char record[kPairNameBytes + kLongestPairValue + 1] = {};
     if (table.dwBase == 0 || at > 0xFFFFFFFFu) break;
     DWORD got = VmdReadAt(file, record, kPairRecordSize, static_cast<DWORD>(at));
     if (got == 0 || got == kVmdReadFailed) break;

@@ -12,9 +12,10 @@
 // than a few dozen options, and the bound keeps a damaged count from asking for gigabytes.
 constexpr DWORD kMaxListItems = 1024;
 
-// Calls `visit` for each {name[32], value[32]} record of the section's pair table, in order, with both
-// texts terminated. FALSE when the section is missing.
-BOOL VmdForEachPair(VmdFile *file, LPCSTR section, const std::function<void(const char *, const char *)> &visit);
+// Calls `visit` for each {name[32], value[valueBytes]} record of the section's pair table (values of 32 bytes,
+// or 256 in the long-text sections), in order, with both texts terminated. FALSE when the section is missing.
+BOOL VmdForEachPair(VmdFile *file, LPCSTR section, const std::function<void(const char *, const char *)> &visit,
+                    DWORD valueBytes = 32);
 
 // The section's entry offset and its item count, bounded by kMaxListItems and by what the file can hold;
 // FALSE when the section is missing.

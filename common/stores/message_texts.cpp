@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "table_fillers.h"
 #include "win/strings.h"
 
 namespace qv::stores {
@@ -17,14 +18,6 @@ constexpr std::array<const char *, kTextPoolCount> kPoolSections = {
 static_assert(kPoolSections.size() == kTextPoolCount);
 
 std::array<std::vector<std::u16string>, kTextPoolCount> g_pools;
-
-// The decimal number that begins at the key's first digit; 0 without digits.
-int key_number(const char *key) {
-  while (*key && !std::isdigit(static_cast<unsigned char>(*key))) ++key;
-  int n = 0;
-  while (std::isdigit(static_cast<unsigned char>(*key)) && n < 100000) n = n * 10 + (*key++ - '0');
-  return n;
-}
 
 void make_line_breaks(std::u16string &text) {
   for (size_t i = 0; i + 1 < text.size(); ++i)
@@ -131,8 +124,8 @@ void VmdLoadTextPools(VmdFile *file) {
     auto &pool = g_pools[p];
     pool.assign(kPoolSlots, std::u16string());
     for (auto &item : section_items(file, kPoolSections[p])) {
-      int slot = key_number(item.key.c_str());
-      if (slot < kPoolSlots) pool[slot] = item.text;
+      int slot = NumberedTextSlot(item.key.c_str());
+      if (slot >= 0 && slot < kPoolSlots) pool[slot] = item.text;
     }
   }
 }
@@ -172,7 +165,7 @@ BOOL VmdLoadMessageStrings(VmdFile *file) {
   FreeMessageStrings();
   if (!file || !VmdFindSection(file, "MessageStr")) return FALSE;
   for (auto &item : section_items(file, "MessageStr")) {
-    int number = key_number(item.key.c_str());
+    int number = NumberedTextSlot(item.key.c_str());
     for (size_t r = 0; r < kAuthRows.size(); ++r) {
       if (kAuthRows[r].number != number) continue;
       std::u16string text = item.text;

@@ -2,13 +2,22 @@
 #include <windows.h>
 
 #include "constraint_engine.h"
+#include "devmode.h"
+#include "settings_startup.h"
 
 // Siblings bind DoConstraints by name; the device-data library's older callers by ordinal.
 extern "C" QV_EXPORT const QV_ORDINAL QvOrdinals[] = {{112, "DoConstraints"}, {0, nullptr}};
 
 QV_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
-  (void)instance;
-  (void)reserved;
-  if (reason == DLL_PROCESS_DETACH) TearDownConstraintTables();
+  if (reason == DLL_PROCESS_ATTACH) {
+    SetSettingsInstance(instance);
+    SetDevModeStartUp(&EnsureSettingsStarted);
+  }
+  if (reason == DLL_PROCESS_DETACH) {
+    SetDevModeStartUp(nullptr);
+    // At process end (reserved set) nothing is unloaded; a FreeLibrary tears the state down.
+    if (reserved == nullptr) ShutDownSettings();
+    TearDownConstraintTables();
+  }
   return TRUE;
 }

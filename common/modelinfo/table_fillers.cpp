@@ -1,0 +1,141 @@
+#include "table_fillers.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "model_records.h"
+#include "model_sections.h"
+#include "model_text.h"
+
+namespace {
+
+BYTE *RowAt(const OptionRows &rows, DWORD i) { return static_cast<BYTE *>(rows.table) + size_t{i} * rows.rowBytes; }
+OptionItemHead *HeadAt(const OptionRows &rows, DWORD i) { return reinterpret_cast<OptionItemHead *>(RowAt(rows, i)); }
+
+DWORD CountRows(const OptionRows &rows) {
+  DWORD n = 0;
+  while (HeadAt(rows, n)->szKey[0]) ++n;
+  return n;
+}
+
+// The first row (before the table's end) whose key equals `key`, or -1.
+LONG FindRow(const OptionRows &rows, const char *key) {
+  for (DWORD i = 0; HeadAt(rows, i)->szKey[0]; ++i)
+    if (KeyEquals(HeadAt(rows, i)->szKey, key)) return static_cast<LONG>(i);
+  return -1;
+}
+
+bool ReadItem(VmdFile *file, DWORD at, VmdItem *item, char (&key)[32]) {
+  *item = ReadRecord<VmdItem>(file, at);
+  ReadKeyField(file, item->dwKey, key, sizeof key);
+  return key[0] != '\0';
+}
+
+template <class Visit>
+BOOL ForEachItem(VmdFile *file, LPCSTR section, bool indexed, Visit visit) {
+  DWORD entryAt = file ? VmdFindSection(file, section) : 0;
+  VmdWalk walk{};
+  if (!entryAt || !(indexed ? VmdBeginIndexed(file, entryAt, &walk) : VmdBeginLinked(file, entryAt, &walk)))
+    return FALSE;
+  DWORD at = 0;
+  while (VmdNextItem(&walk, &at)) {
+    VmdItem item{};
+    char key[32] = {};
+    if (ReadItem(file, at, &item, key) && !visit(item, key)) break;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+bool IsAcceptedOptionKind(int kind) {
+  if (kind < 1 || kind > 61) return false;
+  switch (kind) {
+    case 3: case 14: case 30: case 32: case 40: case 50: case 60: return false;
+    default: return true;
+  }
+}
+
+BOOL VmdReadOptionText(VmdFile *file, const VmdItem &item, OptionItemHead *row, DWORD textChars, int kind) {
+  if (!IsAcceptedOptionKind(kind)) return FALSE;
+  ReadTextField(file, item.dwText, reinterpret_cast<WCHAR *>(row + 1), textChars);
+  return TRUE;
+}
+
+BOOL VmdLoadDisplayStrings(VmdFile *file, LPCSTR section, DisplayStringRow *table) {
+  return ForEachItem(file, section, false, [&](const VmdItem &item, const char *key) {
+    for (DisplayStringRow *row = table; !EndsDisplayStringTable(*row); ++row)
+      if (KeyEquals(row->szKey, key)) {
+        ReadTextField(file, item.dwText, row->szText, kDisplayStringChars);
+        break;
+      }
+    return true;
+  });
+}
+
+BOOL VmdFillOptionTable(VmdFile *file, LPCSTR section, OptionRows rows, int kind) {
+  return ForEachItem(file, section, false, [&](const VmdItem &item, const char *key) {
+    if (LONG i = FindRow(rows, key); i >= 0) VmdReadOptionText(file, item, HeadAt(rows, i), rows.textChars, kind);
+    return true;
+  });
+}
+
+BOOL VmdLoadOptionTable(VmdFile *file, LPCSTR section, OptionRows rows, int kind) {
+  DWORD entryAt = 0, items = 0;
+  if (!file || !VmdSectionCount(file, section, &entryAt, &items)) return FALSE;
+  DWORD rowCount = CountRows(rows);
+  DWORD keep = items < rowCount ? items : rowCount;
+  auto *work = static_cast<BYTE *>(std::calloc(keep + 1, rows.rowBytes));
+  if (!work) return TRUE;
+  DWORD placed = 0, visited = 0;
+  ForEachItem(file, section, true, [&](const VmdItem &item, const char *key) {
+    if (++visited > keep) return false;
+    LONG i = FindRow(rows, key);
+    if (i < 0) return true;
+    VmdReadOptionText(file, item, HeadAt(rows, i), rows.textChars, kind);
+    std::memcpy(work + size_t{placed++} * rows.rowBytes, RowAt(rows, i), rows.rowBytes);
+    return true;
+  });
+  std::memset(rows.table, 0, size_t{keep + 1} * rows.rowBytes);
+  std::memcpy(rows.table, work, size_t{placed} * rows.rowBytes);
+  std::free(work);
+  return TRUE;
+}
+
+BOOL VmdReadRangeLimits(VmdFile *file, LPCSTR section, LONG *minimum, LONG *maximum) {
+  DWORD entryAt = file ? VmdFindSection(file, section) : 0;
+  LONG values[3] = {};
+  if (!entryAt || !VmdReadRange(file, entryAt + kVmdRangeAt, values)) return FALSE;
+  *maximum = values[0];
+  *minimum = values[1];
+  return TRUE;
+}
+
+int NumberedTextSlot(const char *key) {
+  while (*key && (*key < '0' || *key > '9')) ++key;
+  long long n = 0;
+  for (; *key >= '0' && *key <= '9'; ++key) {
+    n = n * 10 + (*key - '0');
+    if (n > 998) return -1;  // too large, however many digits follow: never wrapped into range
+  }
+  return static_cast<int>(n);
+}
+
+BOOL VmdLoadClosedList(VmdFile *file, LPCSTR section, const BuiltinOption *options, size_t optionCount,
+                       size_t limit, OptionItem *table) {
+  DWORD entryAt = file ? VmdFindSection(file, section) : 0;
+  if (!entryAt) return FALSE;
+  std::memset(table, 0, (limit + 1) * sizeof(OptionItem));
+  size_t filled = 0;
+  ForEachItem(file, section, true, [&](const VmdItem &item, const char *key) {
+    LONG value = 0;
+    if (!LookupBuiltinOption(options, optionCount, key, &value)) return true;
+    OptionItem &row = table[filled++];
+    FillHead(file, row, item.dwKey, value);
+    row.head.wReserved = 0;
+    ReadTextField(file, item.dwText, row.szText, std::size(row.szText));
+    return filled < limit;
+  });
+  return TRUE;
+}

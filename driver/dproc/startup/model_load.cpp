@@ -1,0 +1,139 @@
+// The model load: one open of the model file, every reader in its fixed order, the file closed before the
+// locale's default block is laid over the model's.
+#include "model_load.h"
+
+#include <cstring>
+#include <string>
+
+#include "cipher_settings.h"
+#include "input_rules.h"
+#include "message_texts.h"
+#include "model_texts.h"
+#include "oemdev_block.h"
+#include "settings_helpers.h"
+#include "sibling_path.h"
+#include "user_key.h"
+#include "version_page.h"
+
+namespace {
+
+SettingsModel g_model;
+
+// The default option block: the model's default choices per device option and per tray.
+void BuildDefaultOptions(VmdFile *file, SettingsModel &m) {
+  DeviceOptionBlock &o = m.defaultOptions;
+  std::memset(&o, 0, sizeof o);
+  const DeviceOptionSelections &selections = DefaultDeviceOptionSelections();
+  if (m.deviceOptions) {
+    DWORD count = selections.nCount > 0 ? static_cast<DWORD>(selections.nCount) : 0;
+    o.OptionCount = count < kMaxDeviceOptions ? count : kMaxDeviceOptions;
+    for (DWORD i = 0; i < o.OptionCount; ++i) o.Option[i] = static_cast<DWORD>(selections.anSelection[i]);
+  }
+  DeviceOptionDefaults d{};
+  LoadDeviceOptionDefaults(file, m.localePaperKey[0] ? m.localePaperKey : nullptr, &d);
+  for (size_t t = 0; t < 10; ++t) {
+    o.SourceTray[t].PaperSize = d.aTray[t].nPaperSize;
+    o.SourceTray[t].PaperType = d.aTray[t].nMediaType;
+    o.SourceTray[t].PaperWeight = d.aTray[t].nMediaWeight;
+    o.SourceTray[t].PaperColor = d.aTray[t].nMediaColor;
+    o.SourceTray[t].PaperPrePunched = d.aTray[t].bPrePunched;
+  }
+  o.nEncryptionKey = d.nEncryptionKey;
+  o.AutoAcquisition = d.nAutoAcquisition;
+  o.EMFSpool = d.nEMFSpool;
+  o.nConfirmFaxNumber = d.nConfirmFaxNumber;
+  o.DisplayConstMsg = 1;
+}
+
+// Re-reads the locale's paper over the default block (Prc_ResetDocDMode asks before each copy).
+void ReloadDefaultBlock() {
+  SettingsModel &m = g_model;
+  if (!m.info || !m.modelPath[0]) return;
+  VmdFile *file = VmdOpenFile(m.modelPath);
+  if (!file) return;
+  ApplyLocalePaperDefaults(m.info, file, &m.defaultBlock);
+  UpdateOEMDevChecksum(&m.defaultBlock);
+  VmdCloseFile(file);
+}
+
+void Publish(SettingsModel &m) {
+  SetDevModeModel({m.info, &m.defaultBlock, &m.defaultOptions, m.info ? &ReloadDefaultBlock : nullptr,
+                   m.deviceOptions, m.deviceCapabilities});
+}
+
+void RunLoad(VmdFile *file, SettingsModel &m) {
+  m.info = BuildModelInfo(file);
+  if (!m.info) return;
+  LoadModelDataVersions(file);
+  LoadInputRules(file);
+  std::string paperKey = GetLocaleDefaultPaperKey(m.info, file);
+  CopyField(m.localePaperKey, sizeof m.localePaperKey, paperKey.c_str());
+  m.defaultBlock = GetOEMDevTemplate();
+  BuildDefaultOEMDev(file, m.info, &m.defaultBlock, 1, m.localePaperKey[0] ? m.localePaperKey : nullptr,
+                     m.modelPath, u"QVPDRJ1F.DLL");
+  LoadModelDisplayTexts(file, m.info);
+  LoadModelLimits(file);
+  VmdLoadDefaultWatermarks(file, m.info, &m.watermarks);
+  FreeDeviceOptionList(m.deviceOptions);
+  m.deviceOptions = BuildDeviceOptionList(file, m.info);
+  ProcessDeviceOptionList() = m.deviceOptions;
+  BuildDefaultOptions(file, m);
+  qv::stores::VmdLoadTextPools(file);
+  LoadModelShopAndVendor(file);
+  WCHAR vendor[128] = {};
+  if (VmdReadVendorName(file, vendor)) qv::stores::SetCompanyName(vendor);
+  qv::stores::LoadErrorMessages(file);
+  qv::cipher::LoadUiEncryptionSettings(file, qv::cipher::UiCipherSettings());
+  FreeMediaTypeLists(m.mediaLists);
+  m.mediaLists = BuildMediaTypeLists(file, m.info);
+  qv::stores::VmdLoadMessageStrings(file);
+}
+
+}  // namespace
+
+SettingsModel &GetSettingsModel() { return g_model; }
+
+void SetModelDeviceCapabilities(DeviceDataCapabilitiesFn answer) {
+  g_model.deviceCapabilities = answer;
+  Publish(g_model);
+}
+
+void LoadModelVmdFrom(LPCWSTR modelPath) {
+  SettingsModel &m = g_model;
+  FreeModelVmdData();
+  ResetModelTexts();
+  m.defaultBlock = GetOEMDevTemplate();
+  UpdateOEMDevChecksum(&m.defaultBlock);
+  CopyWideField(m.modelPath, MAX_PATH, modelPath ? modelPath : u"");
+  VmdFile *file = modelPath && modelPath[0] ? VmdOpenFile(modelPath) : nullptr;
+  if (file) {
+    RunLoad(file, m);
+    VmdCloseFile(file);
+    if (m.info) {
+      // The file is closed: the locale's paper reopens it to lay its defaults over the model's block.
+      ReloadDefaultBlock();
+      ApplyModelLanguageAndPaper(m.info, GetRememberedDefaultPaperCode());
+    }
+  }
+  UpdateOEMDevChecksum(&m.defaultBlock);
+  Publish(m);
+}
+
+void LoadModelVmd(HINSTANCE instance) {
+  std::u16string path = ModuleSiblingPath(instance, u"QVPDRJ1D.VMD");
+  LoadModelVmdFrom(path.c_str());
+}
+
+void FreeModelVmdData() {
+  SettingsModel &m = g_model;
+  SetDevModeModel({});
+  if (ProcessDeviceOptionList() == m.deviceOptions) ProcessDeviceOptionList() = nullptr;
+  FreeDeviceOptionList(m.deviceOptions);
+  m.deviceOptions = nullptr;
+  FreeMediaTypeLists(m.mediaLists);
+  m.mediaLists = nullptr;
+  FreeModelInfo(m.info);
+  m.info = nullptr;
+  FreeInputRules();
+  qv::stores::FreeMessageStrings();
+}
