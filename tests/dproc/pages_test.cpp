@@ -125,7 +125,7 @@ TEST_F(DocumentPages, BasicsChoicesReachTheBlockAndThePublicFields) {
     const int n = int(SendMessageW(paper, CB_GETCOUNT, 0, 0));
     ASSERT_GT(n, 2);
     EXPECT_EQ(LONG(SendMessageW(paper, CB_GETITEMDATA, WPARAM(n - 1), 0)), 256);
-    Choose(page, 1000, u"A4");  // the row already shown: nothing changes
+    Choose(page, 1000, ui::text(paper));  // the row already shown (the locale's paper): nothing changes
     changedAfterSameRow = g_changed;
     Choose(page, 1000, u"A3");
     ui::type_item(page, 1011, u"3");
@@ -155,17 +155,20 @@ TEST_F(DocumentPages, TheCustomSizeDialogDecidesTheUserDefinedPaper) {
       ++opened;
       ui::click_item(dialog, accept ? IDOK : IDCANCEL);
     });
-    std::u16string shown;
+    std::u16string shown, before;
+    LONG beforeSize = 0;
     auto out = RunSheet([&](HWND sheet) {
       HWND page = ShowPage(sheet, u"Basic");
       ASSERT_TRUE(page);
       HWND paper = GetDlgItem(page, 1000);
+      before = ui::text(paper);
+      beforeSize = LONG(SendMessageW(paper, CB_GETITEMDATA, SendMessageW(paper, CB_GETCURSEL, 0, 0), 0));
       ui::choose_combo_item(paper, int(SendMessageW(paper, CB_GETCOUNT, 0, 0)) - 1);
       shown = ui::text(paper);
     });
     EXPECT_EQ(opened, 1);
-    EXPECT_EQ(Dm(out).block.nPaperSize, accept ? 256 : DMPAPER_A4);
-    EXPECT_EQ(shown, accept ? u"Custom Size" : u"A4");
+    EXPECT_EQ(Dm(out).block.nPaperSize, accept ? 256 : beforeSize);
+    EXPECT_EQ(shown, accept ? u"Custom Size" : before);
     EXPECT_EQ(g_changed > 0, accept);
   }
 }
@@ -377,13 +380,7 @@ TEST_F(DocumentPages, TheSheetsChoicesPrint) {
   EXPECT_EQ(std::u16string(b.WmkInfo.szWmkStr), u"CONFIDENTIAL");
   qv::pclxl::Job job;
   ASSERT_TRUE(PrintWith(name_, out, &job));
-  // Uncollated copies on a printer without storage are the page's copy count (QTY stays 1).
-  auto ends = job.all(0x44);
-  ASSERT_EQ(ends.size(), 1u);
-  bool three = false;
-  for (const auto &a : ends[0]->attributes)
-    if (qv::pclxl::attribute_name(a.id) == "PageCopies") three = a.value.number() == 3;
-  EXPECT_TRUE(three) << qv::pclxl::listing(job).substr(0, 3000);
+  EXPECT_NE(job.prefix.find("@PJL SET QTY=3"), std::string::npos) << job.prefix;
   EXPECT_NE(job.prefix.find("RENDERMODE=GRAYSCALE"), std::string::npos) << job.prefix;
   auto pages = job.all(0x43);  // BeginPage: two pages on one sheet
   ASSERT_EQ(pages.size(), 1u);

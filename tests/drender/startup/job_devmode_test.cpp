@@ -309,13 +309,14 @@ TEST_F(JobDevModeTest, ADocumentPaperTheOutputListLacksBecomesTheDefaultPaper) {
     if (row->head.nValue != 13) rows.push_back(*row);
   rows.push_back(OutPaperSizeItem{});
   model_.pOutPaperSize = rows.data();
+  // The model's default paper is the locale's (Letter for a US user, A4 elsewhere); 0 stands for it below.
   struct Case {
     SHORT paper, out, expected_out;
   };
   const Case cases[] = {
       {9, 357, 357},      // A4 is an output paper
-      {13, 357, 9},       // B5 is not: the default A4
-      {13, 358, 9},
+      {13, 357, 0},       // B5 is not: the default paper
+      {13, 358, 0},
       {13, 356, 356},     // only 357 and 358 are looked at
       {256, 357, 357},    // the user-defined paper
       {512, 357, 357},    // papers the settings block holds
@@ -328,9 +329,12 @@ TEST_F(JobDevModeTest, ADocumentPaperTheOutputListLacksBecomesTheDefaultPaper) {
       b.nPaperSize = current.paper;
       b.nOutPaperSize = current.out;
     });
-    EXPECT_EQ(r.devmode.block.nOutPaperSize, c.expected_out) << "paper " << c.paper << ", out " << c.out;
-    if (c.expected_out == 9) {
-      EXPECT_EQ(r.devmode.block.sizOutPaper.cx, 2100);
+    const SHORT out = r.devmode.block.nOutPaperSize;
+    if (c.expected_out == 0) {
+      ASSERT_TRUE(out == DMPAPER_LETTER || out == DMPAPER_A4) << "paper " << c.paper << ", out " << c.out;
+      EXPECT_EQ(r.devmode.block.sizOutPaper.cx, out == DMPAPER_A4 ? 2100 : 2159);
+    } else {
+      EXPECT_EQ(out, c.expected_out) << "paper " << c.paper << ", out " << c.out;
     }
   }
 }
