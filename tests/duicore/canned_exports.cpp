@@ -4,6 +4,8 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include "devmode.h"
+
 #include <cstring>
 #include <string>
 
@@ -67,7 +69,8 @@ QV_EXPORT BOOL WINAPI LAPICom_Delete(void *cache) {
   return TRUE;
 }
 
-QV_EXPORT DWORD WINAPI Prc_DeviceCapabilities(DEVMODEW *dm, void *, void *, ULONG_PTR, WORD capability, void *) {
+QV_EXPORT DWORD WINAPI Prc_DeviceCapabilities(DEVMODEW *dm, OEMDEV *, DeviceSettingsBlock *, ULONG_PTR, WORD capability,
+                                              void *) {
   // The copies capability answers with the merged DEVMODE's copy count, so the test sees the merge.
   return capability == 18 /* DC_COPIES */ ? dm->dmCopies : 0;
 }

@@ -312,10 +312,13 @@ TEST_F(JobDevModeTest, ADocumentPaperTheOutputListLacksBecomesTheDefaultPaper) {
   struct Case {
     SHORT paper, out, expected_out;
   };
+  // The default input paper the settings library gives for the user's locale (Letter for the test's US locale).
+  static SHORT kDefault;
+  kDefault = static_cast<SHORT>(CurrentRenderModel()->model_default_paper_id);
   const Case cases[] = {
       {9, 357, 357},      // A4 is an output paper
-      {13, 357, 9},       // B5 is not: the default A4
-      {13, 358, 9},
+      {13, 357, kDefault},  // B5 is not: the default paper
+      {13, 358, kDefault},
       {13, 356, 356},     // only 357 and 358 are looked at
       {256, 357, 357},    // the user-defined paper
       {512, 357, 357},    // papers the settings block holds
@@ -329,8 +332,8 @@ TEST_F(JobDevModeTest, ADocumentPaperTheOutputListLacksBecomesTheDefaultPaper) {
       b.nOutPaperSize = current.out;
     });
     EXPECT_EQ(r.devmode.block.nOutPaperSize, c.expected_out) << "paper " << c.paper << ", out " << c.out;
-    if (c.expected_out == 9) {
-      EXPECT_EQ(r.devmode.block.sizOutPaper.cx, 2100);
+    if (c.expected_out == kDefault) {
+      EXPECT_EQ(r.devmode.block.sizOutPaper.cx, FindModelPaper(&model_, kDefault)->nWidth);
     }
   }
 }
