@@ -154,8 +154,8 @@ LONG PrintRatePpm(const DevModeModel &model, const DeviceSettingsBlock *settings
 
 }  // namespace
 
-DWORD WINAPI Prc_DeviceCapabilities(DEVMODEW *dm, OEMDEV *block, DeviceSettingsBlock *settings, ULONG_PTR,
-                                    WORD capability, void *output) {
+extern "C" DWORD WINAPI Prc_DeviceCapabilities(DEVMODEW *dm, OEMDEV *block, DeviceSettingsBlock *settings, ULONG_PTR,
+                                               WORD capability, void *output) {
   if (!dm || !block) return kNoAnswer;
   const DevModeModel &model = GetDevModeModel();
   if (model.deviceCapabilities) {

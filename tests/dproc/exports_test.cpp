@@ -64,3 +64,38 @@ TEST(SettingsLibraryExports, DisplayStringFunctionsPutRowsOnADialog) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SettingsLibraryExports, TheSettingsCoreExportsAreThere) {
+  for (const char *name : {"QVPDRJ1U.DLL", "QVPDRA1U.DLL"}) {
+    std::u16string path = qv::windows_path((qvtest::driver_dir() / name).string());
+    HMODULE lib = LoadLibraryW(path.c_str());
+    ASSERT_NE(lib, nullptr) << name;
+    for (const char *e : {"Prc_GetDriverVersion", "Prc_ResetDocDMode", "Prc_ResetDevDMode", "Prc_ResetDevOption",
+                          "Prc_UpdateCmnDModeArea", "Prc_MergeDMode", "Prc_NormalizeDMode", "Prc_GetDefaultInPaperKey",
+                          "Prc_DeviceCapabilities", "SetDispStringSingle", "GetFormFileName", "SetUIAesKeyInfo",
+                          "DoConstraints", "ReplaceDlgDispString"})
+      EXPECT_NE(GetProcAddress(lib, e), nullptr) << name << " " << e;
+    FreeLibrary(lib);
+  }
+}
+
+using SetDispStringSingleFn = BOOL(WINAPI *)(HINSTANCE, LPCSTR, LPCSTR, WCHAR *);
+
+TEST(SettingsLibraryExports, SetDispStringSingleReadsTheModelBesideTheModule) {
+  std::u16string path = qv::windows_path((qvtest::driver_dir() / "QVPDRJ1U.DLL").string());
+  HMODULE lib = LoadLibraryW(path.c_str());
+  ASSERT_NE(lib, nullptr);
+  auto get = reinterpret_cast<SetDispStringSingleFn>(
+      reinterpret_cast<void (*)()>(GetProcAddress(lib, "SetDispStringSingle")));
+  ASSERT_NE(get, nullptr);
+  WCHAR text[291] = {};
+  EXPECT_TRUE(get(lib, "Property_2", "prop_layout", text));  // keys match without regard to case
+  EXPECT_EQ(std::u16string(text), u"Layout");
+  EXPECT_FALSE(get(lib, "Property_2", "Prop_Missing", text));
+  EXPECT_FALSE(get(lib, "No_Section", "Prop_Layout", text));
+  FreeLibrary(lib);
+}
+
+}  // namespace

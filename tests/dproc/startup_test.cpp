@@ -13,6 +13,7 @@
 #include "model_load.h"
 #include "model_texts.h"
 #include "qv/paths.h"
+#include "qv/platform.h"
 #include "qvtest.h"
 #include "settings_startup.h"
 #include "user_key.h"
@@ -200,6 +201,27 @@ TEST(StartUp, TheUiDriversResetRunsThroughTheRealSettingsLibrary) {
   EXPECT_EQ(record->devmode.dm.dmPaperSize, record->devmode.block.nPaperSize);
   FreeLibrary(ui);
 }
+
+// A new printer's job without a DEVMODE starts from the UI driver's reset: the model's block on the locale's
+// paper.
+void ResetOnLocale(LCID locale, const char *folder, SHORT paper) {
+  qv::platform::Settings settings = qv::platform::settings();
+  settings.locale = locale;
+  qv::platform::save_settings(settings);
+  qv::platform::reset();
+  fs::path dir = MakeFolder(folder, {"QVPDRJ1C.DLL", "QVPDRJ1U.DLL", "QVPDRJ1D.VMD", "QVPDRJ1C.VMD"}, false);
+  HMODULE ui = LoadLibraryW(WindowsPath(dir / "QVPDRJ1C.DLL").c_str());
+  ASSERT_NE(ui, nullptr);
+  auto reset = reinterpret_cast<ResetSelf>(reinterpret_cast<void *>(GetProcAddress(ui, "_UdcResetSelfDMode")));
+  auto record = std::make_unique<FullDevMode>();
+  ASSERT_TRUE(reset(record.get(), nullptr, u"New Printer"));
+  EXPECT_EQ(record->devmode.dm.dmPaperSize, paper);
+  EXPECT_EQ(record->devmode.block.nPaperSize, paper);
+  FreeLibrary(ui);
+}
+
+TEST(LocalePaper, AUsLocaleGivesLetter) { ResetOnLocale(0x0409, "us", 1); }
+TEST(LocalePaper, AGermanLocaleGivesA4) { ResetOnLocale(0x0407, "de", 9); }
 
 // The capability answers over the demo model, with the library's start-up and a device-data library or none.
 class DeviceCapabilities : public ::testing::TestWithParam<bool> {

@@ -4,6 +4,8 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include "devmode.h"
+
 #include <cstring>
 #include <string>
 

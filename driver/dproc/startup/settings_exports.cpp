@@ -3,6 +3,7 @@
 #include <string>
 
 #include "model_load.h"
+#include "password_cipher.h"
 #include "model_text.h"
 #include "settings_helpers.h"
 #include "settings_startup.h"
@@ -47,4 +48,9 @@ BOOL WINAPI SetDispStringSingle(HINSTANCE module, LPCSTR section, LPCSTR key, WC
   }
   VmdCloseFile(file);
   return found;
+}
+
+void WINAPI SetUIAesKeyInfo(HANDLE printer) {
+  EnsureSettingsStarted();
+  SetUIAesKeyInfo(printer, qv::cipher::UiCipherSettings());
 }

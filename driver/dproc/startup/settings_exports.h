@@ -13,4 +13,6 @@ QV_EXPORT DWORD WINAPI Prc_GetDefaultInPaperKey(LPSTR buffer, DWORD capacity, Vm
 // The text of `key` in `section` of QVPDRJ1D.VMD beside `module` into `dest` (291 characters); FALSE when the
 // file, section or key is missing.
 QV_EXPORT BOOL WINAPI SetDispStringSingle(HINSTANCE module, LPCSTR section, LPCSTR key, WCHAR *dest);
+// A new per-printer key seed for a printer being set up, unless the model fixes its key.
+QV_EXPORT void WINAPI SetUIAesKeyInfo(HANDLE printer);
 }

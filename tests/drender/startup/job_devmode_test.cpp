@@ -309,14 +309,16 @@ TEST_F(JobDevModeTest, ADocumentPaperTheOutputListLacksBecomesTheDefaultPaper) {
     if (row->head.nValue != 13) rows.push_back(*row);
   rows.push_back(OutPaperSizeItem{});
   model_.pOutPaperSize = rows.data();
-  // The model's default paper is the locale's (Letter for a US user, A4 elsewhere); 0 stands for it below.
   struct Case {
     SHORT paper, out, expected_out;
   };
+  // The default input paper the settings library gives for the user's locale (Letter for the test's US locale).
+  static SHORT kDefault;
+  kDefault = static_cast<SHORT>(CurrentRenderModel()->model_default_paper_id);
   const Case cases[] = {
       {9, 357, 357},      // A4 is an output paper
-      {13, 357, 0},       // B5 is not: the default paper
-      {13, 358, 0},
+      {13, 357, kDefault},  // B5 is not: the default paper
+      {13, 358, kDefault},
       {13, 356, 356},     // only 357 and 358 are looked at
       {256, 357, 357},    // the user-defined paper
       {512, 357, 357},    // papers the settings block holds
@@ -329,12 +331,9 @@ TEST_F(JobDevModeTest, ADocumentPaperTheOutputListLacksBecomesTheDefaultPaper) {
       b.nPaperSize = current.paper;
       b.nOutPaperSize = current.out;
     });
-    const SHORT out = r.devmode.block.nOutPaperSize;
-    if (c.expected_out == 0) {
-      ASSERT_TRUE(out == DMPAPER_LETTER || out == DMPAPER_A4) << "paper " << c.paper << ", out " << c.out;
-      EXPECT_EQ(r.devmode.block.sizOutPaper.cx, out == DMPAPER_A4 ? 2100 : 2159);
-    } else {
-      EXPECT_EQ(out, c.expected_out) << "paper " << c.paper << ", out " << c.out;
+    EXPECT_EQ(r.devmode.block.nOutPaperSize, c.expected_out) << "paper " << c.paper << ", out " << c.out;
+    if (c.expected_out == kDefault) {
+      EXPECT_EQ(r.devmode.block.sizOutPaper.cx, FindModelPaper(&model_, kDefault)->nWidth);
     }
   }
 }
