@@ -523,3 +523,28 @@ TEST(DemoJob, ListedFacesPrintWithResidentFonts) {
   EXPECT_GT(fonts[0]->find(166)->value.number(), 40);
   EXPECT_EQ(texts[0]->find(171)->value.numbers, (std::vector<double>{'a', 'b', 0xE9}));
 }
+
+// A page's "device" font is the printer's own face: the engine realises it from the driver's metrics, so it
+// prints resident whatever the TrueType settings say, at the advances of the face's width table.
+TEST(DemoJob, DeviceFacesPrintResidentAtTheirOwnWidths) {
+  fs::path page = qvtest::root() / "device.qvp";
+  std::ofstream(page) << "qvprint 1\npage\nfont \"Courier\" 12 device\ntext 20 20 \"ab\"\n"
+                         "font \"Univers\" 12 bold device\ntext 20 40 \"ab\"\n";
+  for (const char *options : {"", "--set nTTFont=1"}) {
+    SCOPED_TRACE(options);
+    Job job;
+    ASSERT_TRUE(print_demo(page, options, &job));
+    EXPECT_TRUE(job.all(0x4F).empty());  // no soft font
+    auto fonts = job.all(0x6F), texts = job.all(0xA8);
+    ASSERT_EQ(fonts.size(), 2u);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(fonts[0]->find(168)->value.text(), "Courier         ");
+    EXPECT_EQ(fonts[1]->find(168)->value.text(), "Univers       Bd");
+    EXPECT_EQ(fonts[0]->find(166)->value.number(), 100);  // 12 points at 600 dpi
+    EXPECT_EQ(fonts[0]->find(170)->value.number(), 629);
+    EXPECT_EQ(texts[0]->find(171)->value.numbers, (std::vector<double>{'a', 'b'}));
+    // Courier's 600 units of a 1000-unit em at 100 pixels.
+    ASSERT_NE(texts[0]->find(175), nullptr);
+    EXPECT_EQ(texts[0]->find(175)->value.numbers, (std::vector<double>{60, 0}));
+  }
+}

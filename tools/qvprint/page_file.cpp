@@ -189,6 +189,7 @@ Result<bool> Reader::font(Operands &ops) {
   while (!ops.empty()) {
     if (iequal(ops.peek().text, "bold")) f.bold = true;
     else if (iequal(ops.peek().text, "italic")) f.italic = true;
+    else if (iequal(ops.peek().text, "device")) f.device = true;
     else return Failure{"unknown font style " + ops.peek().text};
     ops.skip();
   }

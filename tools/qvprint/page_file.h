@@ -28,6 +28,7 @@ struct Font {
   std::u16string face = u"DejaVu Sans";
   double size_pt = 12;
   bool bold = false, italic = false;
+  bool device = false;  // the printer's own face of that name rather than a TrueType one
 };
 
 struct Pen {

@@ -247,7 +247,10 @@ PIFIMETRICS WINAPI DrvQueryFont(DHPDEV dhpdev, ULONG_PTR, ULONG face, ULONG_PTR 
     return nullptr;
   }
   auto *pdev = reinterpret_cast<RenderPDEV *>(dhpdev);
-  return const_cast<PIFIMETRICS>(DeviceFontMetricsOf(JobOf(pdev).text.device_fonts, face));
+  const DeviceFontTable &table = JobOf(pdev).text.device_fonts;
+  // Face 0 asks how many there are, as the engine does when the device information gives no count.
+  if (face == 0) return reinterpret_cast<PIFIMETRICS>(static_cast<ULONG_PTR>(table.entries.size()));
+  return const_cast<PIFIMETRICS>(DeviceFontMetricsOf(table, face));
 }
 
 PVOID WINAPI DrvQueryFontTree(DHPDEV dhpdev, ULONG_PTR, ULONG face, ULONG mode, ULONG_PTR *id) {

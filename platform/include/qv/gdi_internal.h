@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,6 +90,20 @@ struct DeviceGlyphImage {
   RECT ink{0, 0, 0, 0};              // device pixels from the origin
 };
 
+// A face the device holds itself (a printer's resident font), as its driver describes it.
+struct DeviceFaceInfo {
+  ULONG face = 0;                 // the driver's number for it, from 1
+  std::vector<ULONG_PTR> ifi;     // its IFIMETRICS with the names after it, pointer-aligned
+  std::u16string family;
+  // Design metrics, in the face's own units.
+  int units_per_em = 1000, ascender = 0, descender = 0, line_gap = 0, average_width = 0, max_width = 0;
+  int weight = FW_NORMAL;
+  bool italic = false, fixed_pitch = false;
+  BYTE char_set = ANSI_CHARSET, pitch_and_family = 0;
+  WCHAR first_char = 0x20, last_char = 0xFF, default_char = 0x20, break_char = 0x20;
+  std::map<char16_t, UINT> glyphs;  // each character the face holds and its glyph handle
+};
+
 // A font realised for a device: what a driver may ask of the font a run is drawn in.
 class DeviceFont {
  public:
@@ -109,6 +124,8 @@ class DeviceFont {
   virtual bool glyph_image(UINT glyph, DeviceGlyphImage &out) const = 0;
   // The glyph's outline from its origin, device pixels, y down.
   virtual bool glyph_outline(UINT glyph, std::vector<DevicePathPoint> &out) const = 0;
+  // The device's own face this font realises; NULL for an installed font.
+  virtual const DeviceFaceInfo *device_face() const { return nullptr; }
 };
 
 struct DeviceText {
@@ -138,6 +155,15 @@ class DeviceOutput {
   // A gradient: vertices in device pixels, the mesh as GradientFill takes it (rectangles or triangles).
   virtual bool gradient(const std::vector<TRIVERTEX> &vertices, const std::vector<ULONG> &mesh, ULONG mode,
                         const DeviceClip &clip) = 0;
+  // The faces the device holds itself, asked of it once.
+  virtual std::vector<std::shared_ptr<const DeviceFaceInfo>> device_faces() { return {}; }
+  // The advances (28.4 device units along the baseline) of glyph handles of a device face realised as `font`;
+  // false when the device cannot say.
+  virtual bool device_advances(const std::shared_ptr<const DeviceFont> &font, const std::vector<UINT> &glyphs,
+                               std::vector<int> &out) {
+    (void)font, (void)glyphs, (void)out;
+    return false;
+  }
 };
 
 // Calls `put` with the colour of each pixel of `area` (device pixels, right and bottom exclusive) a gradient

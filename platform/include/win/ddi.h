@@ -1016,6 +1016,11 @@ typedef BOOL(WINAPI *PFN_DrvTextOut)(SURFOBJ *pso, STROBJ *pstro, FONTOBJ *pfo, 
 typedef BOOL(WINAPI *PFN_DrvGradientFill)(SURFOBJ *psoDest, CLIPOBJ *pco, XLATEOBJ *pxlo, TRIVERTEX *pVertex,
                                           ULONG nVertex, PVOID pMesh, ULONG nMesh, RECTL *prclExtents,
                                           POINTL *pptlDitherOrg, ULONG ulMode);
+typedef PIFIMETRICS(WINAPI *PFN_DrvQueryFont)(DHPDEV dhpdev, ULONG_PTR iFile, ULONG iFace, ULONG_PTR *pid);
+typedef PVOID(WINAPI *PFN_DrvQueryFontTree)(DHPDEV dhpdev, ULONG_PTR iFile, ULONG iFace, ULONG iMode,
+                                            ULONG_PTR *pid);
+typedef LONG(WINAPI *PFN_DrvQueryFontData)(DHPDEV dhpdev, FONTOBJ *pfo, ULONG iMode, HGLYPH hg, GLYPHDATA *pgd,
+                                           PVOID pv, ULONG cjSize);
 
 // The engine's own drawing, for calls the driver does not hook (and for drivers drawing on engine bitmaps).
 QVAPI BOOL WINAPI EngStrokePath(SURFOBJ *pso, PATHOBJ *ppo, CLIPOBJ *pco, XFORMOBJ *pxo, BRUSHOBJ *pbo,

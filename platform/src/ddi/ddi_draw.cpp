@@ -258,6 +258,15 @@ class PrinterOutput : public gdi::DeviceOutput {
   bool text(const gdi::DeviceText &run, const gdi::DeviceClip &clip) override;
   bool gradient(const std::vector<TRIVERTEX> &vertices, const std::vector<ULONG> &mesh, ULONG mode,
                 const gdi::DeviceClip &clip) override;
+  std::vector<std::shared_ptr<const gdi::DeviceFaceInfo>> device_faces() override {
+    auto d = device_of(hdc_);
+    return d ? device_faces_of(*d) : std::vector<std::shared_ptr<const gdi::DeviceFaceInfo>>{};
+  }
+  bool device_advances(const std::shared_ptr<const gdi::DeviceFont> &font, const std::vector<UINT> &glyphs,
+                       std::vector<int> &out) override {
+    auto d = device_of(hdc_);
+    return d && device_glyph_advances(*d, font, glyphs, out);
+  }
 
  private:
   bool draw_path(const std::vector<gdi::DevicePathPoint> &points, const gdi::DevicePen *pen,

@@ -28,4 +28,11 @@ std::shared_ptr<gdi::DeviceOutput> make_printer_output(HDC hdc);
 
 DWORD text_code_page(const gdi::DeviceFont &font);
 
+// The faces the driver of `d` holds (DrvQueryFont, DrvQueryFontTree), asked once per PDEV.
+std::vector<std::shared_ptr<const gdi::DeviceFaceInfo>> device_faces_of(PrinterDevice &d);
+void forget_device_faces(PrinterDevice &d);
+// The advances (28.4) of a device face's glyphs from DrvQueryFontData; false without the entry point.
+bool device_glyph_advances(PrinterDevice &d, const std::shared_ptr<const gdi::DeviceFont> &font,
+                           const std::vector<UINT> &glyphs, std::vector<int> &out);
+
 }  // namespace qv::ddi

@@ -127,11 +127,19 @@ FontObject::FontObject(std::shared_ptr<const gdi::DeviceFont> font, int dpi) : F
   sizLogResPpi = SIZE{dpi, dpi};
   ulStyleSize = dpi > 0 ? static_cast<ULONG>(std::lround(font_->ppem_y() * 72 / dpi)) : 0;
   xform_ = std::make_unique<XformObject>(notional_to_device(*font_));
+  // A face of the device's own: the driver knows it by its number and draws it itself.
+  if (const gdi::DeviceFaceInfo *face = font_->device_face()) {
+    iFace = face->face;
+    iTTUniq = 0;
+    iFile = 0;
+    flFontType = FO_TYPE_DEVICE | (font_->logfont().lfHeight < 0 ? FO_EM_HEIGHT : 0);
+  }
 }
 
 FontObject::~FontObject() = default;
 
 GLYPHDATA *FontObject::glyph(ULONG mode, HGLYPH hg) {
+  if (font_->device_face()) return nullptr;  // the device draws its own glyphs
   auto &slot = glyphs_[hg];
   if (!slot) {
     slot = std::make_unique<Glyph>();
@@ -192,6 +200,14 @@ GLYPHDEF *FontObject::glyph_def(HGLYPH hg) {
 }
 
 ULONG FontObject::all_glyph_handles(HGLYPH *out) const {
+  if (const gdi::DeviceFaceInfo *face = font_->device_face()) {
+    ULONG n = 0;
+    for (const auto &[ch, hg] : face->glyphs) {
+      if (out) out[n] = hg;
+      ++n;
+    }
+    return n;
+  }
   FT_Face face = nullptr;
   const auto &file = font_->file();
   if (file.empty() || FT_New_Memory_Face(library(), file.data(), static_cast<FT_Long>(file.size()),
@@ -206,6 +222,10 @@ ULONG FontObject::all_glyph_handles(HGLYPH *out) const {
 
 IFIMETRICS *FontObject::ifi() {
   if (!ifi_.empty()) return reinterpret_cast<IFIMETRICS *>(ifi_.data());
+  if (const gdi::DeviceFaceInfo *face = font_->device_face()) {
+    ifi_ = face->ifi;  // the driver's own metrics, as it gave them
+    return ifi_.empty() ? nullptr : reinterpret_cast<IFIMETRICS *>(ifi_.data());
+  }
   std::vector<BYTE> buf(sizeof(IFIMETRICS));
   IFIMETRICS ifi{};
   const TEXTMETRICW &tm = font_->metrics();

@@ -174,6 +174,7 @@ bool reset_device(PrinterDevice &d, std::vector<BYTE> devmode) {
   Pdev old = current_pdev(d);
   disable_pdev(d, old);
   install_pdev(d, next);
+  forget_device_faces(d);
   d.devmode = std::move(devmode);
   if (!enable_surface(d)) return false;
   PDEVMODEW used = d.pdm();

@@ -5,10 +5,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "qv/gdi_internal.h"
 #include "winddi.h"
 #include "winddiui.h"
 
@@ -57,6 +59,10 @@ struct PrinterDevice {
   DWORD job = 0;
   // A banding page's drawing, played again for every band with the band's origin.
   std::vector<std::function<void(POINTL)>> journal;
+  // The faces the driver holds, asked for at first use and again after the PDEV changes.
+  std::mutex faces_lock;
+  bool faces_known = false;
+  std::vector<std::shared_ptr<const gdi::DeviceFaceInfo>> faces;
 
   template <class F>
   F entry(ULONG index) const {

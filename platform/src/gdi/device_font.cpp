@@ -17,10 +17,12 @@ namespace {
 // One id per realisation a device can tell apart (face, size, turn, simulations), so that two fonts
 // created alike are the same font to the driver, as the engine's shared realisations are on Windows.
 uint32_t id_of(const RealFont &rf) {
-  using Key = std::tuple<std::string, int, double, double, double, bool, bool>;
+  using Key = std::tuple<std::string, int, double, double, double, bool, bool, ULONG, const void *>;
   static std::map<Key, uint32_t> ids;
-  Key key{rf.face->info.file, rf.face->info.index, rf.ppem_x, rf.ppem_y, rf.escapement, rf.synth_bold,
-          rf.synth_italic};
+  // A device face is told apart by its number with its device, not by the installed stand-in.
+  const DeviceFaceInfo *df = rf.device_face.get();
+  Key key{df ? std::string() : rf.face->info.file, df ? 0 : rf.face->info.index, rf.ppem_x, rf.ppem_y,
+          rf.escapement, rf.synth_bold, rf.synth_italic, df ? df->face : 0, df ? rf.device_output.lock().get() : nullptr};
   auto [it, added] = ids.try_emplace(key, static_cast<uint32_t>(ids.size() + 1));
   return it->second;
 }
@@ -32,14 +34,20 @@ class RealDeviceFont : public DeviceFont {
     if (!rf_->device_id) rf_->device_id = id_of(*rf_);
   }
   uint32_t id() const override { return rf_->device_id; }
-  const std::vector<uint8_t> &file() const override { return rf_->face->data; }
+  const std::vector<uint8_t> &file() const override {
+    static const std::vector<uint8_t> none;
+    return rf_->device_face ? none : rf_->face->data;
+  }
   int face_index() const override { return rf_->face->info.index; }
   const LOGFONTW &logfont() const override { return rf_->lf; }
   const TEXTMETRICW &metrics() const override { return rf_->tm; }
   double ppem_x() const override { return rf_->ppem_x; }
   double ppem_y() const override { return rf_->ppem_y; }
   double escapement() const override { return rf_->escapement; }
-  int units_per_em() const override { return rf_->face->unscaled ? rf_->face->unscaled->units_per_EM : 2048; }
+  int units_per_em() const override {
+    if (rf_->device_face) return rf_->device_face->units_per_em;
+    return rf_->face->unscaled ? rf_->face->unscaled->units_per_EM : 2048;
+  }
   bool bold_simulated() const override { return rf_->synth_bold; }
   bool italic_simulated() const override { return rf_->synth_italic; }
   std::u16string family() const override { return rf_->device_family; }
@@ -49,6 +57,7 @@ class RealDeviceFont : public DeviceFont {
   }
   bool glyph_image(UINT glyph, DeviceGlyphImage &out) const override;
   bool glyph_outline(UINT glyph, std::vector<DevicePathPoint> &out) const override;
+  const DeviceFaceInfo *device_face() const override { return rf_->device_face.get(); }
 
  private:
   // Loads the glyph as drawn: simulations applied, turned with the escapement. Caller holds the lock.
@@ -77,6 +86,7 @@ bool RealDeviceFont::load(UINT glyph) const {
 
 bool RealDeviceFont::glyph_image(UINT glyph, DeviceGlyphImage &out) const {
   std::lock_guard g(lock());
+  if (rf_->device_face) return false;  // the device draws its own faces
   if (!load(glyph)) return false;
   FT_GlyphSlot slot = rf_->ft->glyph;
   FT_Vector adv = slot->advance;
@@ -137,6 +147,7 @@ int cubic_to(const FT_Vector *c1, const FT_Vector *c2, const FT_Vector *to, void
 
 bool RealDeviceFont::glyph_outline(UINT glyph, std::vector<DevicePathPoint> &out) const {
   std::lock_guard g(lock());
+  if (rf_->device_face) return false;
   if (!load(glyph)) return false;
   out.clear();
   OutlineSink sink{&out};

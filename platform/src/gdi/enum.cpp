@@ -29,6 +29,32 @@ struct Entry {
   NEWTEXTMETRICEXW ntm{};
 };
 
+// The metrics of `lf` realised on `dc` at MM_TEXT, the DC's own state left as it was.
+template <class Fill>
+void with_realised(Dc &dc, const LOGFONTW &lf, Fill fill) {
+  auto saved = dc.st.font;
+  DcState keep = dc.st;
+  dc.st.font = make_font(lf);
+  dc.st.map_mode = MM_TEXT;
+  dc.st.window_ext = dc.st.viewport_ext = SIZE{1, 1};
+  dc.st.graphics_mode = GM_COMPATIBLE;
+  if (auto rf = realize(dc)) fill(*rf);
+  dc.st = keep;
+  dc.st.font = saved;
+}
+
+void fill_metrics(Entry &e, const TEXTMETRICW &tm, bool italic, int weight, UINT em) {
+  NEWTEXTMETRICW &n = e.ntm.ntmTm;
+  std::memcpy(&n, &tm, offsetof(TEXTMETRICW, tmCharSet) + 1);
+  n.ntmFlags = (italic ? NTM_ITALIC : 0) | (weight >= FW_BOLD ? NTM_BOLD : 0) |
+               (!italic && weight < FW_BOLD ? NTM_REGULAR : 0);
+  n.ntmSizeEM = em;
+  n.ntmCellHeight = (UINT)tm.tmHeight;
+  n.ntmAvgWidth = (UINT)tm.tmAveCharWidth;
+  e.elf.elfLogFont.lfHeight = tm.tmHeight;
+  e.elf.elfLogFont.lfWidth = tm.tmAveCharWidth;
+}
+
 Entry describe_entry(Dc &dc, const FaceInfo &f, BYTE charset) {
   Entry e;
   LOGFONTW &lf = e.elf.elfLogFont;
@@ -47,30 +73,37 @@ Entry describe_entry(Dc &dc, const FaceInfo &f, BYTE charset) {
   auto face = open_face(f);
   if (!face) return e;
   FT_Face ft = face->unscaled;
-  auto saved = dc.st.font;
   LOGFONTW real = lf;
   real.lfHeight = -(LONG)ft->units_per_EM;
-  dc.st.font = make_font(real);
-  DcState keep = dc.st;
-  dc.st.map_mode = MM_TEXT;
-  dc.st.window_ext = dc.st.viewport_ext = SIZE{1, 1};
-  dc.st.graphics_mode = GM_COMPATIBLE;
-  if (auto rf = realize(dc)) {
-    const TEXTMETRICW &tm = rf->tm;
-    NEWTEXTMETRICW &n = e.ntm.ntmTm;
-    std::memcpy(&n, &tm, offsetof(TEXTMETRICW, tmCharSet) + 1);
-    n.tmCharSet = charset;
-    n.ntmFlags = (f.italic ? NTM_ITALIC : 0) | (f.weight >= FW_BOLD ? NTM_BOLD : 0) |
-                 (!f.italic && f.weight < FW_BOLD ? NTM_REGULAR : 0);
-    n.ntmSizeEM = ft->units_per_EM;
-    n.ntmCellHeight = (UINT)tm.tmHeight;
-    n.ntmAvgWidth = (UINT)tm.tmAveCharWidth;
-    lf.lfHeight = tm.tmHeight;
-    lf.lfWidth = tm.tmAveCharWidth;
-  }
-  dc.st = keep;
-  dc.st.font = saved;
+  with_realised(dc, real, [&](const RealFont &rf) {
+    fill_metrics(e, rf.tm, f.italic, f.weight, ft->units_per_EM);
+    e.ntm.ntmTm.tmCharSet = charset;
+  });
   e.ntm.ntmFontSig.fsCsb[0] = (f.japanese ? (1u << 17) : 0) | 1u;
+  return e;
+}
+
+// A face of the printer's own, with its metrics at its em size as the device gives them.
+Entry describe_device_entry(Dc &dc, const DeviceFaceInfo &f) {
+  Entry e;
+  LOGFONTW &lf = e.elf.elfLogFont;
+  copy_name(lf.lfFaceName, LF_FACESIZE, f.family);
+  lf.lfWeight = f.weight;
+  lf.lfItalic = f.italic ? 255 : 0;
+  lf.lfCharSet = f.char_set;
+  lf.lfOutPrecision = OUT_DEVICE_PRECIS;
+  lf.lfClipPrecision = CLIP_STROKE_PRECIS;
+  lf.lfQuality = DRAFT_QUALITY;
+  lf.lfPitchAndFamily = (BYTE)((f.fixed_pitch ? FIXED_PITCH : VARIABLE_PITCH) | (f.pitch_and_family & 0xF0));
+  copy_name(e.elf.elfFullName, LF_FULLFACESIZE, f.family);
+  copy_name(e.elf.elfStyle, LF_FACESIZE, f.weight >= FW_BOLD ? (f.italic ? u"Bold Italic" : u"Bold")
+                                                             : (f.italic ? u"Italic" : u"Regular"));
+  copy_name(e.elf.elfScript, LF_FACESIZE, script_name(f.char_set));
+  LOGFONTW real = lf;
+  real.lfHeight = -f.units_per_em;
+  with_realised(dc, real, [&](const RealFont &rf) {
+    if (rf.device_face) fill_metrics(e, rf.tm, f.italic, f.weight, (UINT)f.units_per_em);
+  });
   return e;
 }
 
@@ -89,18 +122,27 @@ int enumerate(HDC hdc, const std::u16string &family, BYTE charset, FONTENUMPROCW
   if (!proc) return 0;
   // Copy the list: the callback may create fonts or enumerate again.
   std::vector<FaceInfo> faces = catalog();
-  std::vector<Entry> entries;
+  std::vector<std::pair<Entry, DWORD>> entries;
   std::set<std::pair<std::u16string, BYTE>> seen;
+  // A printer's own faces come first; an installed family of the same name is still listed after them.
+  std::set<std::pair<std::u16string, BYTE>> device_seen;
+  if (dc.device)
+    for (const auto &f : dc.device->device_faces()) {
+      if (!family.empty() && !qv::iequals(f->family, family)) continue;
+      if (charset != DEFAULT_CHARSET && charset != f->char_set) continue;
+      if (one_per_family && !device_seen.insert({f->family, one_charset ? (BYTE)0 : f->char_set}).second) continue;
+      entries.push_back({describe_device_entry(dc, *f), DEVICE_FONTTYPE});
+    }
   for (const FaceInfo &f : faces) {
     if (!family.empty() && !qv::iequals(f.family, family)) continue;
     for (BYTE cs : charsets_of(f, charset)) {
       if (one_per_family && !seen.insert({f.family, one_charset ? (BYTE)0 : cs}).second) continue;
-      entries.push_back(describe_entry(dc, f, cs));
+      entries.push_back({describe_entry(dc, f, cs), TRUETYPE_FONTTYPE});
     }
   }
   int result = 1;
-  for (const Entry &e : entries) {
-    result = proc(&e.elf.elfLogFont, (const TEXTMETRICW *)&e.ntm, TRUETYPE_FONTTYPE, param);
+  for (const auto &[e, type] : entries) {
+    result = proc(&e.elf.elfLogFont, (const TEXTMETRICW *)&e.ntm, type, param);
     if (!result) break;
   }
   return result;

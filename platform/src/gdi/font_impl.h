@@ -38,7 +38,7 @@ struct FontFace {
 };
 
 // A face at one device size, for one LOGFONT.
-struct RealFont {
+struct RealFont : std::enable_shared_from_this<RealFont> {
   std::shared_ptr<FontFace> face;
   FT_Face ft = nullptr;
   double ppem_y = 0, ppem_x = 0;
@@ -50,6 +50,11 @@ struct RealFont {
   // The family a device is told: the face asked for when the fixed map served it by a metric-compatible
   // family ("Arial" for Liberation Sans), else the installed family.
   std::u16string device_family;
+  // A face the printer holds itself: its metrics and glyph handles are the driver's, and `face`/`ft` are
+  // only an installed stand-in for what a device face cannot give.
+  std::shared_ptr<const DeviceFaceInfo> device_face;
+  std::weak_ptr<DeviceOutput> device_output;
+  std::map<UINT, int> device_advances;  // by glyph handle, device pixels
   ~RealFont();
 };
 
@@ -63,6 +68,12 @@ std::shared_ptr<RealFont> realize(Dc &dc);
 int glyph_advance(RealFont &f, FT_UInt glyph);
 ABC glyph_abc(RealFont &f, FT_UInt glyph);
 FT_UInt glyph_index(RealFont &f, UINT ch);
+// Asks the device for the advances of a device face's glyphs it has not told yet.
+void fetch_device_advances(RealFont &f, const std::vector<UINT> &glyphs);
+// The device face of `dc`'s device that a LOGFONT names; NULL when none does or the DC has no device.
+std::shared_ptr<const DeviceFaceInfo> match_device_face(Dc &dc, const LOGFONTW &lf);
+// Text metrics of a device face at the realisation's size.
+TEXTMETRICW device_text_metrics(const RealFont &rf, int dpi);
 FT_Library ft_library();
 
 }  // namespace qv::gdi

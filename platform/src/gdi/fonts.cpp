@@ -382,8 +382,10 @@ std::shared_ptr<RealFont> realize(Dc &dc) {
   double w = std::fabs((double)lf.lfWidth) * sx;
   std::lock_guard g(lock());
   if (font->realized && font->realized_h == h && font->realized_w == w && font->realized_dpi == dc.dpi &&
-      font->realized_angle == angle)
+      font->realized_angle == angle && font->realized_device == dc.device.get())
     return font->realized;
+  // A face the printer holds wins over an installed face of the same name.
+  std::shared_ptr<const DeviceFaceInfo> device_face = match_device_face(dc, lf);
   const FaceInfo *info = match_face(lf);
   if (!info) return nullptr;
   auto face = font->face && font->face->info.file == info->file && font->face->info.index == info->index
@@ -409,15 +411,111 @@ std::shared_ptr<RealFont> realize(Dc &dc) {
     return nullptr;
   FT_Set_Char_Size(rf->ft, (FT_F26Dot6)(rf->ppem_x * 64), (FT_F26Dot6)(rf->ppem_y * 64), 72, 72);
   rf->tm = compute_tm(*rf, m, dc.dpi);
+  if (device_face) {
+    const DeviceFaceInfo &df = *device_face;
+    double em = df.units_per_em, cell = df.ascender + df.descender;
+    if (cell <= 0) cell = em;
+    double size = lf.lfHeight == 0 ? 16 : std::fabs((double)lf.lfHeight) * sy;
+    rf->device_face = device_face;
+    rf->device_output = dc.device;
+    rf->device_family = df.family;
+    rf->ppem_y = std::max(1.0, std::round(lf.lfHeight < 0 ? size : size * em / cell));
+    rf->ppem_x = w > 0 && df.average_width > 0 ? std::max(1.0, std::round(w * em / df.average_width)) : rf->ppem_y;
+    // The printer's styles are faces of their own; nothing is simulated here.
+    rf->synth_bold = rf->synth_italic = false;
+    rf->tm = device_text_metrics(*rf, dc.dpi);
+  }
   font->realized = rf;
   font->realized_h = std::fabs((double)lf.lfHeight) * sy;
   font->realized_w = std::fabs((double)lf.lfWidth) * sx;
   font->realized_dpi = dc.dpi;
   font->realized_angle = angle;
+  font->realized_device = dc.device.get();
   return rf;
 }
 
+// Whether an installed face, or the one the fixed map serves the name with, answers to `name`.
+bool installed_name(std::u16string_view name) {
+  if (std::any_of(catalog().begin(), catalog().end(), [&](const FaceInfo &f) { return same_name(f.family, name); }))
+    return true;
+  for (const FaceAlias &a : kAliases)
+    if (same_name(a.windows_name, name) && std::any_of(catalog().begin(), catalog().end(), [&](const FaceInfo &f) {
+          return same_name(f.family, a.family);
+        }))
+      return true;
+  return false;
+}
+
+std::shared_ptr<const DeviceFaceInfo> match_device_face(Dc &dc, const LOGFONTW &lf) {
+  if (!dc.device || !lf.lfFaceName[0] || lf.lfOutPrecision == OUT_TT_ONLY_PRECIS) return nullptr;
+  std::u16string name;
+  for (int i = 0; i < LF_FACESIZE && lf.lfFaceName[i]; ++i) name.push_back(lf.lfFaceName[i]);
+  // Of two faces of one name the device's wins, unless the font asks for TrueType.
+  if (lf.lfOutPrecision == OUT_TT_PRECIS && installed_name(name)) return nullptr;
+  std::shared_ptr<const DeviceFaceInfo> best;
+  long best_score = 0;
+  int want_weight = lf.lfWeight ? (int)lf.lfWeight : FW_NORMAL;
+  for (auto &face : dc.device->device_faces()) {
+    if (!same_name(face->family, name)) continue;
+    long score = std::abs(face->weight - want_weight) + ((face->italic != (lf.lfItalic != 0)) ? 10000 : 0);
+    if (!best || score < best_score) {
+      best = face;
+      best_score = score;
+    }
+  }
+  return best;
+}
+
+TEXTMETRICW device_text_metrics(const RealFont &rf, int dpi) {
+  const DeviceFaceInfo &df = *rf.device_face;
+  double sy = rf.ppem_y / df.units_per_em, sx = rf.ppem_x / df.units_per_em;
+  TEXTMETRICW tm{};
+  tm.tmAscent = (LONG)std::lround(df.ascender * sy);
+  tm.tmDescent = (LONG)std::lround(df.descender * sy);
+  tm.tmHeight = tm.tmAscent + tm.tmDescent;
+  // A cell lower than the em has no internal leading, not a negative one.
+  tm.tmInternalLeading = std::max<LONG>(0, tm.tmHeight - (LONG)std::lround(rf.ppem_y));
+  tm.tmExternalLeading = (LONG)std::lround(df.line_gap * sy);
+  tm.tmAveCharWidth = std::max<LONG>(1, (LONG)std::lround(df.average_width * sx));
+  tm.tmMaxCharWidth = std::max<LONG>(tm.tmAveCharWidth, (LONG)std::lround(df.max_width * sx));
+  tm.tmWeight = df.weight;
+  tm.tmDigitizedAspectX = tm.tmDigitizedAspectY = dpi;
+  tm.tmFirstChar = df.first_char;
+  tm.tmLastChar = df.last_char;
+  tm.tmDefaultChar = df.default_char;
+  tm.tmBreakChar = df.break_char;
+  tm.tmItalic = df.italic ? 255 : 0;
+  tm.tmUnderlined = rf.lf.lfUnderline ? 255 : 0;
+  tm.tmStruckOut = rf.lf.lfStrikeOut ? 255 : 0;
+  // TMPF_FIXED_PITCH set means a variable-pitch font, as Windows has it.
+  tm.tmPitchAndFamily = (BYTE)(TMPF_DEVICE | (df.fixed_pitch ? 0 : TMPF_FIXED_PITCH) | (df.pitch_and_family & 0xF0));
+  tm.tmCharSet = df.char_set;
+  return tm;
+}
+
+void fetch_device_advances(RealFont &f, const std::vector<UINT> &glyphs) {
+  if (!f.device_face) return;
+  std::vector<UINT> missing;
+  for (UINT g : glyphs)
+    if (!f.device_advances.count(g) && std::find(missing.begin(), missing.end(), g) == missing.end())
+      missing.push_back(g);
+  if (missing.empty()) return;
+  std::vector<int> fx;
+  auto output = f.device_output.lock();
+  bool told = output && output->device_advances(device_font(f.shared_from_this()), missing, fx) &&
+              fx.size() == missing.size();
+  for (size_t i = 0; i < missing.size(); ++i)
+    // Without the driver's answer the face's average width stands in.
+    f.device_advances[missing[i]] = told ? (fx[i] + 8) >> 4 : f.tm.tmAveCharWidth;
+}
+
 FT_UInt glyph_index(RealFont &f, UINT ch) {
+  if (f.device_face) {
+    const auto &map = f.device_face->glyphs;
+    auto it = map.find((char16_t)ch);
+    if (it == map.end()) it = map.find(f.device_face->default_char);
+    return it == map.end() ? 0 : it->second;
+  }
   FT_UInt g = FT_Get_Char_Index(f.ft, ch);
   // Symbol fonts map their characters into the private-use page.
   if (!g && f.face->info.symbol && ch < 0x100) g = FT_Get_Char_Index(f.ft, 0xF000 + ch);
@@ -431,6 +529,10 @@ bool load_glyph(RealFont &f, FT_UInt glyph) {
 }  // namespace
 
 int glyph_advance(RealFont &f, FT_UInt glyph) {
+  if (f.device_face) {
+    fetch_device_advances(f, {glyph});
+    return f.device_advances[glyph];
+  }
   if (!load_glyph(f, glyph)) return 0;
   int adv = (int)((f.ft->glyph->advance.x + 32) >> 6);
   if (f.synth_bold) adv += 1;
@@ -439,6 +541,11 @@ int glyph_advance(RealFont &f, FT_UInt glyph) {
 
 ABC glyph_abc(RealFont &f, FT_UInt glyph) {
   ABC abc{0, 0, 0};
+  if (f.device_face) {
+    // A device face says only its advances.
+    abc.abcB = (UINT)std::max(0, glyph_advance(f, glyph));
+    return abc;
+  }
   if (!load_glyph(f, glyph)) return abc;
   const FT_Glyph_Metrics &m = f.ft->glyph->metrics;
   int adv = (int)((f.ft->glyph->advance.x + 32) >> 6) + (f.synth_bold ? 1 : 0);
@@ -502,7 +609,7 @@ QVAPI int WINAPI GetTextFaceW(HDC hdc, int c, LPWSTR out) {
   QV_GDI_DC(hdc, 0);
   auto rf = realize(dc);
   if (!rf) return 0;
-  const std::u16string &name = rf->face->info.family;
+  const std::u16string &name = rf->device_face ? rf->device_face->family : rf->face->info.family;
   if (!out) return (int)name.size() + 1;
   if (c <= 0) return 0;
   int n = std::min((int)name.size(), c - 1);
@@ -535,7 +642,7 @@ QVAPI BOOL WINAPI GetTextMetricsW(HDC hdc, LPTEXTMETRICW tm) {
 QVAPI UINT WINAPI GetOutlineTextMetricsW(HDC hdc, UINT cb, LPOUTLINETEXTMETRICW otm) {
   QV_GDI_DC(hdc, 0);
   auto rf = realize(dc);
-  if (!rf) return 0;
+  if (!rf || rf->device_face) return 0;  // outline metrics are for TrueType faces only
   const FaceInfo &fi = rf->face->info;
   std::u16string strings[4] = {fi.family, fi.family, fi.style, fi.full};
   size_t size = sizeof(OUTLINETEXTMETRICW);
@@ -599,7 +706,7 @@ QVAPI UINT WINAPI GetOutlineTextMetricsW(HDC hdc, UINT cb, LPOUTLINETEXTMETRICW 
 QVAPI DWORD WINAPI GetFontData(HDC hdc, DWORD table, DWORD offset, PVOID out, DWORD cb) {
   QV_GDI_DC(hdc, GDI_ERROR);
   auto rf = realize(dc);
-  if (!rf) return GDI_ERROR;
+  if (!rf || rf->device_face) return GDI_ERROR;  // a printer's face has no file here
   const std::vector<uint8_t> &file = rf->face->data;
   const uint8_t *src = nullptr;
   FT_ULong len = 0;
@@ -667,7 +774,7 @@ QVAPI DWORD WINAPI GetGlyphIndicesW(HDC hdc, LPCWSTR s, int c, LPWORD out, DWORD
 QVAPI DWORD WINAPI GetKerningPairsW(HDC hdc, DWORD n, LPKERNINGPAIR out) {
   QV_GDI_DC(hdc, 0);
   auto rf = realize(dc);
-  if (!rf || !FT_HAS_KERNING(rf->ft)) return 0;
+  if (!rf || rf->device_face || !FT_HAS_KERNING(rf->ft)) return 0;
   // Only the legacy 'kern' table is read, for the Latin-1 range.
   std::vector<KERNINGPAIR> pairs;
   for (UINT a = 0x20; a < 0x100; ++a) {

@@ -117,6 +117,7 @@ struct Font : Object {
   std::shared_ptr<RealFont> realized;
   double realized_h = -1, realized_w = -1, realized_angle = 0;
   int realized_dpi = 0;
+  const void *realized_device = nullptr;  // the device whose faces it was realised among
 };
 
 std::shared_ptr<Font> make_font(const LOGFONTW &lf);

@@ -21,6 +21,12 @@ Run make_run(Dc &dc, RealFont &rf, const WCHAR *s, UINT n, bool glyph_index, con
   Run r;
   double sx = std::fabs(scale_x(dc.st));
   int extra = (int)std::lround(dc.st.char_extra * sx);
+  if (rf.device_face && !dx) {
+    // The driver is asked once for the run's glyphs.
+    std::vector<UINT> all;
+    for (UINT i = 0; i < n; ++i) all.push_back(glyph_index ? s[i] : qv::gdi::glyph_index(rf, s[i]));
+    fetch_device_advances(rf, all);
+  }
   for (UINT i = 0; i < n; ++i) {
     FT_UInt g = glyph_index ? s[i] : qv::gdi::glyph_index(rf, s[i]);
     int adv = dx ? (int)std::lround(dx[i] * sx) : glyph_advance(rf, g) + extra;

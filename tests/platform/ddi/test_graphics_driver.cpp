@@ -331,6 +331,19 @@ BOOL WINAPI TextOut(SURFOBJ *, STROBJ *pstro, FONTOBJ *pfo, CLIPOBJ *pco, RECTL 
   for (ULONG i = 0; i < count; ++i)
     glyphs += (i ? ";" : "") + std::to_string(pos[i].hg) + "@" + std::to_string(pos[i].ptl.x) + "," +
               std::to_string(pos[i].ptl.y);
+  if (pfo->flFontType & FO_TYPE_DEVICE) {
+    // A face of its own: its number, the family of the metrics it is handed and whether a file comes along.
+    IFIMETRICS *ifi = FONTOBJ_pifi(pfo);
+    ULONG size = 0;
+    FONTOBJ_pvTrueTypeFontFile(pfo, &size);
+    std::string family = ifi ? narrow(reinterpret_cast<LPCWSTR>(reinterpret_cast<BYTE *>(ifi) + ifi->dpwszFamilyName))
+                             : "none";
+    std::string chars;
+    for (ULONG i = 0; i < pstro->cGlyphs; ++i) chars += static_cast<char>(pstro->pwszOrg[i]);
+    log("DrvTextOut device face=" + std::to_string(pfo->iFace) + " " + family + " \"" + chars + "\" " + glyphs +
+        " ttf=" + (size > 0 ? "yes" : "no"));
+    return TRUE;
+  }
   std::string advance = "none";
   if (count > 0) {
     HGLYPH hg = pos[0].hg;
@@ -348,6 +361,92 @@ BOOL WINAPI TextOut(SURFOBJ *, STROBJ *pstro, FONTOBJ *pfo, CLIPOBJ *pco, RECTL 
       " fore=" + brush_text(fore) + " back=" + brush_text(back) + " clip=" + clip_text(pco) +
       " mix=" + std::to_string(mix) + extra_text(extra));
   return TRUE;
+}
+
+// "devicefonts 1" in ddi-driver.cfg gives the printer two faces of its own: "Fixie" (fixed pitch, 600 units
+// a character) and "Propo" (400 units and 10 more for each letter after 'A'), both on a 1000-unit em, each
+// character from ' ' to '~' under the glyph handle 1000 + its code.
+constexpr ULONG kDeviceFaces = 2;
+constexpr WCHAR kFirst = 0x20, kLast = 0x7E;
+
+LONG device_width(ULONG face, HGLYPH hg) {
+  if (face == 1) return 600;
+  LONG ch = static_cast<LONG>(hg) - 1000;
+  return 400 + (ch >= 'A' && ch <= 'Z' ? (ch - 'A') * 10 : 0);
+}
+
+struct DeviceFace {
+  IFIMETRICS ifi{};
+  char16_t family[8] = {};
+};
+
+DeviceFace *device_face(ULONG n) {
+  static DeviceFace faces[kDeviceFaces];
+  if (n < 1 || n > kDeviceFaces) return nullptr;
+  DeviceFace &f = faces[n - 1];
+  IFIMETRICS &m = f.ifi;
+  m.cjThis = sizeof(DeviceFace);
+  m.dpwszFamilyName = m.dpwszFaceName = m.dpwszUniqueName = offsetof(DeviceFace, family);
+  std::memcpy(f.family, n == 1 ? u"Fixie" : u"Propo", 12);
+  m.jWinCharSet = ANSI_CHARSET;
+  m.jWinPitchAndFamily = n == 1 ? FIXED_PITCH | FF_MODERN : VARIABLE_PITCH | FF_SWISS;
+  m.usWinWeight = FW_NORMAL;
+  m.flInfo = FM_INFO_TECH_BITMAP | FM_INFO_1BPP;
+  m.fwdUnitsPerEm = 1000;
+  m.fwdWinAscender = 800;
+  m.fwdWinDescender = 250;
+  m.fwdAveCharWidth = n == 1 ? 600 : 500;
+  m.fwdMaxCharInc = n == 1 ? 600 : 650;
+  m.chFirstChar = kFirst;
+  m.chLastChar = kLast;
+  m.wcFirstChar = kFirst;
+  m.wcLastChar = kLast;
+  m.wcDefaultChar = m.wcBreakChar = u' ';
+  return &f;
+}
+
+PIFIMETRICS WINAPI QueryFont(DHPDEV, ULONG_PTR, ULONG face, ULONG_PTR *id) {
+  if (id) *id = 0;
+  if (!setting("devicefonts")) return nullptr;
+  if (face == 0) return reinterpret_cast<PIFIMETRICS>(static_cast<ULONG_PTR>(kDeviceFaces));
+  DeviceFace *f = device_face(face);
+  return f ? &f->ifi : nullptr;
+}
+
+PVOID WINAPI QueryFontTree(DHPDEV, ULONG_PTR, ULONG face, ULONG mode, ULONG_PTR *id) {
+  if (id) *id = 0;
+  if (!setting("devicefonts") || mode != QFT_GLYPHSET || !device_face(face)) return nullptr;
+  struct Set {
+    FD_GLYPHSET head;
+    HGLYPH handles[kLast - kFirst + 1];
+  };
+  static Set set = [] {
+    Set s{};
+    s.head.cjThis = sizeof(Set);
+    s.head.cGlyphsSupported = kLast - kFirst + 1;
+    s.head.cRuns = 1;
+    s.head.awcrun[0] = WCRUN{kFirst, kLast - kFirst + 1, nullptr};
+    for (WCHAR c = kFirst; c <= kLast; ++c) s.handles[c - kFirst] = 1000 + c;
+    return s;
+  }();
+  set.head.awcrun[0].phg = set.handles;
+  return &set.head;
+}
+
+// The advance of a glyph: its width in notional units through the font's transform.
+LONG WINAPI QueryFontData(DHPDEV, FONTOBJ *pfo, ULONG mode, HGLYPH hg, GLYPHDATA *gd, PVOID, ULONG) {
+  if (!pfo || !(pfo->flFontType & FO_TYPE_DEVICE) || mode != QFD_GLYPHANDBITMAP || !device_face(pfo->iFace))
+    return static_cast<LONG>(FD_ERROR);
+  XFORMOBJ *xo = FONTOBJ_pxoGetXform(pfo);
+  POINTL in{device_width(pfo->iFace, hg), 0};
+  POINTFIX out{};
+  if (!xo || !XFORMOBJ_bApplyXform(xo, XF_LTOFX, 1, &in, &out)) return static_cast<LONG>(FD_ERROR);
+  if (gd) {
+    *gd = GLYPHDATA{};
+    gd->hg = hg;
+    gd->fxD = out.x;
+  }
+  return 0;
 }
 
 // Vertices as x,y=colour (device colour of the 8-bit channels), then the mesh.
@@ -402,6 +501,9 @@ DRVFN table[] = {
     {INDEX_DrvTextOut, entry(TextOut)},
     {INDEX_DrvRealizeBrush, entry(RealizeBrush)},
     {INDEX_DrvGradientFill, entry(GradientFill)},
+    {INDEX_DrvQueryFont, entry(QueryFont)},
+    {INDEX_DrvQueryFontTree, entry(QueryFontTree)},
+    {INDEX_DrvQueryFontData, entry(QueryFontData)},
     {INDEX_DrvResetPDEV, entry(ResetPDEV)},
     {INDEX_DrvStartBanding, entry(StartBanding)},
     {INDEX_DrvNextBand, entry(NextBand)},
