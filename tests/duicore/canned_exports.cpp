@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "qv/text.h"
+
 namespace {
 
 std::string &Log() {
@@ -74,6 +76,11 @@ QV_EXPORT DWORD WINAPI Prc_DeviceCapabilities(DEVMODEW *dm, void *, void *, ULON
 
 QV_EXPORT BOOL WINAPI SetEasySetPreset(LPCWSTR) {
   Note("easy set preset");
+  return TRUE;
+}
+
+QV_EXPORT BOOL WINAPI Prc_RegDefWMarkW(LPCWSTR printerName) {
+  Note("default watermarks " + qv::to_utf8(printerName));
   return TRUE;
 }
 
