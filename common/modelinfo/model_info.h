@@ -322,6 +322,9 @@ void VmdLoadStaple(VmdFile *file, ModelInfo *info);
 void VmdLoadPerPageListStaple(VmdFile *file, ModelInfo *info);
 void VmdLoadOutputMethod(VmdFile *file, ModelInfo *info);
 void VmdLoadJobRetention(VmdFile *file, ModelInfo *info);
+// The value of section "JobRetention"'s default item when the model enables job retention and it is above 0;
+// FALSE leaves `value` as it was.
+BOOL VmdReadJobRetentionDefault(VmdFile *file, const ModelInfo *info, BYTE *value);
 void VmdLoadOvlFormLocation(VmdFile *file, ModelInfo *info);
 void VmdLoadProfLocation(VmdFile *file, ModelInfo *info);
 void VmdLoadOptionList(VmdFile *file, ModelInfo *info, LPCSTR feature);

@@ -184,3 +184,13 @@ void VmdLoadThinning(VmdFile *file, ModelInfo *info) { if (info) ReadItemList(fi
 void VmdLoadBindingEdge(VmdFile *file, ModelInfo *info) {
   if (info) ReadItemList(file, "BindingEdge_MFP", info->pBindingEdgeMfp, BindingEdgeValue);
 }
+
+BOOL VmdReadJobRetentionDefault(VmdFile *file, const ModelInfo *info, BYTE *value) {
+  constexpr DWORD kOptionValueAt = 12;
+  if (!file || !info || !value || info->JobRetention != 1 || !info->pJobRetention) return FALSE;
+  DWORD entry = VmdFindSection(file, "JobRetention");
+  DWORD head = entry ? VmdHeadRecord(file, entry) : 0, read = 0;
+  if (!head || VmdReadDword(file, head + kOptionValueAt, &read) != 1 || static_cast<LONG>(read) <= 0) return FALSE;
+  *value = static_cast<BYTE>(read);
+  return TRUE;
+}

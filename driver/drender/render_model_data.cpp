@@ -12,7 +12,6 @@ namespace {
 
 constexpr DWORD kPaperRecordSize = 884;
 constexpr DWORD kPaperIdAt = 16;
-constexpr DWORD kOptionValueAt = 12;
 
 bool EqualsIgnoreCase(const char *a, const char *b) {
   for (; *a != '\0' && *b != '\0'; ++a, ++b) {
@@ -61,13 +60,7 @@ BOOL FindPaperIdByKey(VmdFile *file, const ModelInfo *, LPCSTR key, int16_t *id)
 }
 
 void VmdLoadJobRetentionDefault(VmdFile *file, const ModelInfo *model, qv::render::RenderModelState *state) {
-  if (file == nullptr || model == nullptr || state == nullptr) return;
-  if (model->JobRetention != 1 || model->pJobRetention == nullptr) return;
-  DWORD entry = VmdFindSection(file, "JobRetention");
-  if (entry == 0) return;
-  DWORD head = VmdHeadRecord(file, entry), value = 0;
-  if (head == 0 || VmdReadDword(file, head + kOptionValueAt, &value) != 1) return;
-  if (static_cast<LONG>(value) > 0) state->job_retention_default = static_cast<uint8_t>(value);
+  if (state != nullptr) VmdReadJobRetentionDefault(file, model, &state->job_retention_default);
 }
 
 void VmdLoadVendorName(VmdFile *file, qv::render::RenderModelState *state) {

@@ -5,24 +5,13 @@
 #include <new>
 
 #include "devmode_answers.h"
+#include "printer_init.h"
 #include "ui_module.h"
 
 namespace {
 
 using DeviceCapabilitiesFn = DWORD(WINAPI *)(DEVMODEW *dm, OEMDEV *block, DeviceSettingsBlock *settings,
                                              ULONG_PTR reserved, WORD capability, void *output);
-
-struct PrinterCloser {
-  void operator()(HANDLE h) const { ClosePrinter(h); }
-};
-using ScopedPrinter = std::unique_ptr<void, PrinterCloser>;
-
-ScopedPrinter Open(LPWSTR name, ACCESS_MASK access) {
-  HANDLE h = nullptr;
-  PRINTER_DEFAULTSW defaults{nullptr, nullptr, access};
-  if (!OpenPrinterW(name, &h, access ? &defaults : nullptr)) return nullptr;
-  return ScopedPrinter(h);
-}
 
 BOOL Fail(DWORD error) {
   SetLastError(error);
@@ -40,7 +29,7 @@ void ApplyEasySetPresetOnce(HANDLE printer, LPWSTR printerName) {
 
 // The first-default settings block is used once: afterwards a single zero byte stands in its place.
 void RetireFirstDefaultBlock(LPWSTR printerName) {
-  ScopedPrinter admin = Open(printerName, PRINTER_ACCESS_ADMINISTER);
+  ScopedPrinter admin = OpenScopedPrinter(printerName, PRINTER_ACCESS_ADMINISTER);
   if (!admin) return;
   DWORD type = 0, needed = 0;
   GetPrinterDataW(admin.get(), const_cast<LPWSTR>(u"EasySetFirstOEMDev"), &type, nullptr, 0, &needed);
@@ -60,7 +49,7 @@ extern "C" QV_EXPORT BOOL WINAPI DrvConvertDevMode(LPWSTR pPrinterName, PDEVMODE
       *pcbNeeded = kDriverDevModeSize;
       return Fail(ERROR_INSUFFICIENT_BUFFER);
     }
-    ScopedPrinter printer = Open(pPrinterName, 0);
+    ScopedPrinter printer = OpenScopedPrinter(pPrinterName, 0);
     if (!printer) return Fail(ERROR_INVALID_PARAMETER);
     MergeDevModeThroughSettings({pdmOut, DWORD(*pcbNeeded)}, pdmIn, printer.get(), pPrinterName,
                                 kMergeCopyDevMode | kMergeIncoming);
@@ -73,7 +62,7 @@ extern "C" QV_EXPORT BOOL WINAPI DrvConvertDevMode(LPWSTR pPrinterName, PDEVMODE
       *pcbNeeded = kDriverDevModeSize;
       return Fail(ERROR_INSUFFICIENT_BUFFER);
     }
-    ScopedPrinter printer = Open(pPrinterName, 0);
+    ScopedPrinter printer = OpenScopedPrinter(pPrinterName, 0);
     if (!printer) return Fail(ERROR_INVALID_PARAMETER);
     ApplyEasySetPresetOnce(printer.get(), pPrinterName);
     MergeDevModeThroughSettings({pdmOut, DWORD(*pcbNeeded)}, nullptr, printer.get(), pPrinterName, kMergeCopyDevMode);

@@ -7,6 +7,8 @@
 
 #include "devmode_answers.h"
 #include "oemdev_block.h"
+#include "printer_init.h"
+#include "settings_helpers.h"
 #include "sheet_session.h"
 #include "ui_module.h"
 
@@ -98,6 +100,16 @@ void GivePrinterDefault(SheetState *state) {
   SetPrinterW(state->printer, 8, reinterpret_cast<BYTE *>(&info), 0);
 }
 
+// A printer not set up yet gets its defaults when its sheet opens, whether or not the sheet can be shown.
+void InitializePrinterOnce(const DEVICEPROPERTYHEADER *h) {
+  WCHAR name[MAX_PATH] = {};
+  if (!(h->hPrinter && GetPrinterName(h->hPrinter, name, MAX_PATH)) && h->pszPrinterName)
+    lstrcpynW(name, h->pszPrinterName, MAX_PATH);
+  if (!name[0] || IsPrinterInitialized(name)) return;
+  _UduPrinterEventInitialize(name);
+  SetInitializeDataFlag(name);
+}
+
 LONG AddPages(SheetState *state, PROPSHEETUI_INFO *info) {
   state->pfnComPropSheet = info->pfnComPropSheet;
   state->hComPropSheet = info->hComPropSheet;
@@ -184,10 +196,7 @@ LONG SetResult(SheetKind kind, PROPSHEETUI_INFO *info, SheetState *state, LPARAM
 }
 
 LONG Destroy(SheetKind kind, SheetState *state) {
-  if (kind == SheetKind::Printer) {
-    using AddressFn = BOOL(WINAPI *)(LPCWSTR);
-    if (auto fn = FindSettingsExport<AddressFn>("GetPrinterAddressByName")) fn(state->printerName);
-  }
+  if (kind == SheetKind::Printer) RefreshPrinterAddress(state->printerName);
   if (HMODULE templates = TemplateModuleOf(state)) FreeLibrary(templates);
   DestroySheetSession(state);
   return 1;
@@ -200,7 +209,10 @@ LONG PropertySheets(SheetKind kind, PROPSHEETUI_INFO *info, LPARAM lParam) {
       if (!header) return Refuse(ERROR_INVALID_PARAMETER);
       SheetState *state = CreateSheetSession(kind, header);
       if (kind == SheetKind::Printer && state && !state->pageCount) state = nullptr;
-      if (kind == SheetKind::Printer && state) GivePrinterDefault(state);
+      if (kind == SheetKind::Printer) {
+        if (state) GivePrinterDefault(state);
+        InitializePrinterOnce(static_cast<const DEVICEPROPERTYHEADER *>(header));
+      }
       return InitSheet(kind, info, state);
     }
     case PROPSHEETUI_REASON_GET_INFO_HEADER:

@@ -72,6 +72,7 @@ struct UiModelData {
   WCHAR vendorName[128] = u"VELDRA QUORSEN";
   LONG maximumCopies = 0;
   LONG excelJobCtrlDefault = 0;  // the per-user default; always 0 after loading
+  BYTE jobRetentionDefault = 0;  // the output method a user without a stored one gets
 };
 const UiModelData &UiModel();
 

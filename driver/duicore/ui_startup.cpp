@@ -63,6 +63,7 @@ void LoadUIModelVmd(ProcessState &s) {
     VmdCloseFile(file);
     return;
   }
+  VmdReadJobRetentionDefault(file, s.model.info, &s.model.jobRetentionDefault);
   s.deviceOptions = BuildDeviceOptionList(file, s.model.info);
   qv::cipher::LoadUiEncryptionSettings(file, qv::cipher::UiCipherSettings());
   SectionRange copies{};

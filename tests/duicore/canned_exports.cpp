@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+#include "qv/text.h"
+
 namespace {
 
 std::string &Log() {
@@ -77,6 +79,11 @@ QV_EXPORT DWORD WINAPI Prc_DeviceCapabilities(DEVMODEW *dm, OEMDEV *, DeviceSett
 
 QV_EXPORT BOOL WINAPI SetEasySetPreset(LPCWSTR) {
   Note("easy set preset");
+  return TRUE;
+}
+
+QV_EXPORT BOOL WINAPI Prc_RegDefWMarkW(LPCWSTR printerName) {
+  Note("default watermarks " + qv::to_utf8(printerName));
   return TRUE;
 }
 

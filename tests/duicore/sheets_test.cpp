@@ -8,6 +8,7 @@
 
 #include "qv/platform.h"
 #include "qv/spooler.h"
+#include "qv/text.h"
 #include "sheet_state.h"
 #include "ui_fixture.h"
 
@@ -142,6 +143,40 @@ TEST_F(Sheets, ThePrinterSheetStoresTheDeviceSettingsAnnouncesAndRepublishes) {
   EXPECT_EQ(qv::spooler::last_publish_action(name_), DWORD(DSPRINT_UPDATE));
   EXPECT_EQ(g_changes, std::vector<std::u16string>{name_});
   DestroyWindow(listener);
+}
+
+// A printer is set up once: the printer sheet runs the set-up for a printer whose "InitializeData" is missing or
+// 0, marks it 1, and leaves a printer marked 1 alone.
+TEST_F(Sheets, ThePrinterSheetInitialisesAPrinterNotSetUpYet) {
+  Install(true);
+  struct Case {
+    const char *what;
+    int stored;  // -1: no value
+    bool initialises;
+  };
+  for (const Case &c : {Case{"missing", -1, true}, Case{"zero", 0, true}, Case{"set", 1, false}}) {
+    SCOPED_TRACE(c.what);
+    auto *value = const_cast<LPWSTR>(u"InitializeData");
+    if (c.stored < 0) DeletePrinterDataW(printer(), value);
+    else {
+      DWORD stored = DWORD(c.stored);
+      ASSERT_EQ(SetPrinterDataW(printer(), value, REG_DWORD, reinterpret_cast<BYTE *>(&stored), 4), ERROR_SUCCESS);
+    }
+    ClearSettingsLog();
+    qv::ui_test::on_dialog_caption(u"Printer Properties", [&](HWND sheet) { qv::ui_test::click_item(sheet, IDCANCEL); });
+    PrinterProperties(nullptr, printer());
+    bool ran = SettingsLog().find("default watermarks " + qv::to_utf8(name_)) != std::string::npos;
+    EXPECT_EQ(ran, c.initialises);
+    DWORD type = 0, flag = 0, needed = 0;
+    ASSERT_EQ(GetPrinterDataW(printer(), value, &type, reinterpret_cast<BYTE *>(&flag), 4, &needed), ERROR_SUCCESS);
+    EXPECT_EQ(flag, 1u);
+    if (c.initialises) {
+      // The set-up stores the device settings even though the sheet was cancelled.
+      needed = 0;
+      GetPrinterDataW(printer(), const_cast<LPWSTR>(u"Private DevMode01"), &type, nullptr, 0, &needed);
+      EXPECT_EQ(needed, 1024u);
+    }
+  }
 }
 
 TEST_F(Sheets, CompstuiCallsOutsideASessionAreRefused) {

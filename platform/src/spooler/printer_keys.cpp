@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "qv/spooler.h"
 
@@ -43,6 +44,34 @@ void remove_printer_key(std::u16string_view printer) {
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kPrintersKey, 0, KEY_ALL_ACCESS, &k) != ERROR_SUCCESS) return;
   RegDeleteTreeW(k, key_name(printer).c_str());
   RegCloseKey(k);
+}
+
+void move_printer_key(std::u16string_view from, std::u16string_view to) {
+  std::u16string old_name = key_name(from), new_path = key_name(to);
+  add_printer_key(to);
+  // Key names ignore case: a change of case only is the same key, whose "Name" now holds the new spelling.
+  if (CompareStringOrdinal(old_name.c_str(), -1, new_path.c_str(), -1, TRUE) == CSTR_EQUAL) return;
+  HKEY printers = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kPrintersKey, 0, KEY_ALL_ACCESS, &printers) != ERROR_SUCCESS) return;
+  // What drivers wrote into the old key goes with the printer; "Name" follows the new name.
+  HKEY old_key = nullptr, new_key = nullptr;
+  if (RegOpenKeyExW(printers, old_name.c_str(), 0, KEY_ALL_ACCESS, &old_key) == ERROR_SUCCESS &&
+      RegOpenKeyExW(printers, new_path.c_str(), 0, KEY_ALL_ACCESS, &new_key) == ERROR_SUCCESS) {
+    for (DWORD i = 0;; ++i) {
+      WCHAR value[16384];
+      DWORD chars = 16384, type = 0, size = 0;
+      if (RegEnumValueW(old_key, i, value, &chars, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) break;
+      if (std::u16string_view(value, chars) == u"Name") continue;
+      std::vector<BYTE> data(size ? size : 1);
+      chars = 16384;
+      if (RegEnumValueW(old_key, i, value, &chars, nullptr, &type, data.data(), &size) != ERROR_SUCCESS) break;
+      RegSetValueExW(new_key, value, 0, type, data.data(), size);
+    }
+  }
+  if (new_key) RegCloseKey(new_key);
+  if (old_key) RegCloseKey(old_key);
+  RegDeleteTreeW(printers, old_name.c_str());
+  RegCloseKey(printers);
 }
 
 void note_publish_action(std::u16string_view printer, DWORD action) {

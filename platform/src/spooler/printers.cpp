@@ -289,6 +289,7 @@ BOOL set_printer(HANDLE handle, DWORD level, const PrinterInput *in2, const std:
       SetLastError(ERROR_ACCESS_DENIED);
       return FALSE;
     }
+    std::u16string before = h->name;
     DWORD err = db::write([&](db::Db &db) -> DWORD {
       auto p = printer_by_id(db, h->printer_id);
       if (!p) return ERROR_INVALID_PRINTER_NAME;
@@ -338,6 +339,7 @@ BOOL set_printer(HANDLE handle, DWORD level, const PrinterInput *in2, const std:
       h->name = p->name;
       return 0;
     });
+    if (!err && h->name != before) move_printer_key(before, h->name);
     return win32_result(err);
   });
 }

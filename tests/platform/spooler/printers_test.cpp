@@ -192,3 +192,54 @@ TEST(PrinterHandles, StrayAndClosedHandlesAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+const char16_t kPrintersKey[] = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers";
+
+std::u16string KeyText(const std::u16string &printer, const char16_t *value) {
+  std::u16string path = std::u16string(kPrintersKey) + u"\\" + printer;
+  WCHAR text[256] = {};
+  DWORD size = sizeof text;
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, path.c_str(), value, RRF_RT_REG_SZ, nullptr, text, &size) != ERROR_SUCCESS)
+    return u"<none>";
+  return text;
+}
+
+bool Rename(HANDLE h, const char16_t *name) {
+  DWORD needed = 0;
+  GetPrinterW(h, 2, nullptr, 0, &needed);
+  std::vector<BYTE> buf(needed);
+  if (!GetPrinterW(h, 2, buf.data(), needed, &needed)) return false;
+  auto *pi = reinterpret_cast<PRINTER_INFO_2W *>(buf.data());
+  pi->pPrinterName = const_cast<LPWSTR>(name);
+  return SetPrinterW(h, 2, buf.data(), 0);
+}
+
+}  // namespace
+
+// Drivers tell a local printer from a connection by its key, so the key follows every rename with what drivers
+// stored in it.
+TEST_F(Printers, RenamedPrinterKeyMovesWithItsValues) {
+  std::u16string path = std::u16string(kPrintersKey) + u"\\" + kPrinter;
+  const char16_t stored[] = u"kept";
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExW(key, u"DriverNote", 0, REG_SZ, reinterpret_cast<const BYTE *>(stored), sizeof stored),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  HANDLE h = open(kPrinter, PRINTER_ALL_ACCESS);
+  ASSERT_TRUE(Rename(h, u"Renamed Printer"));
+  EXPECT_EQ(KeyText(kPrinter, u"Name"), u"<none>");
+  EXPECT_EQ(KeyText(u"Renamed Printer", u"Name"), u"Renamed Printer");
+  EXPECT_EQ(KeyText(u"Renamed Printer", u"DriverNote"), u"kept");
+  // A change of case keeps the one key and its values.
+  ASSERT_TRUE(Rename(h, u"RENAMED Printer"));
+  EXPECT_EQ(KeyText(u"Renamed Printer", u"Name"), u"RENAMED Printer");
+  EXPECT_EQ(KeyText(u"Renamed Printer", u"DriverNote"), u"kept");
+  // A refused rename leaves the key alone.
+  add_test_printer(port_);
+  EXPECT_FALSE(Rename(h, kPrinter));
+  EXPECT_EQ(KeyText(u"RENAMED Printer", u"Name"), u"RENAMED Printer");
+  ClosePrinter(h);
+}
