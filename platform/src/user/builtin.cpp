@@ -19,7 +19,11 @@ void send_draw_item(HWND control, UINT type, UINT item, UINT action, UINT state,
   if (!owner) owner = notify_target(control);
   if (!owner) return;
   DRAWITEMSTRUCT dis{type, UINT(GetDlgCtrlID(control)), item, action, state, control, window_dc(control), rc, data};
+  // The owner draws with the control's font, as it would on the control's own DC.
+  HFONT font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+  HGDIOBJ old = font ? SelectObject(dis.hDC, font) : nullptr;
   SendMessageW(owner, WM_DRAWITEM, WPARAM(dis.CtlID), reinterpret_cast<LPARAM>(&dis));
+  if (old) SelectObject(dis.hDC, old);
   release_window_dc(control, dis.hDC);
 }
 

@@ -262,7 +262,7 @@ const FaceCase kFaces[] = {
     {u"Arial", FW_NORMAL, false, u"Liberation Sans"},
     {u"Times New Roman", FW_BOLD, false, u"Liberation Serif"},
     {u"Courier New", FW_NORMAL, true, u"Liberation Mono"},
-    {u"MS Shell Dlg", FW_NORMAL, false, u"DejaVu Sans"},
+    {u"MS Shell Dlg", FW_NORMAL, false, u"Liberation Sans"},
     {u"Tahoma", FW_NORMAL, false, u"DejaVu Sans"},
     {u"DejaVu Serif", FW_NORMAL, false, u"DejaVu Serif"},
     {u"liberation mono", FW_NORMAL, false, u"Liberation Mono"},

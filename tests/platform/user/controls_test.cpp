@@ -18,6 +18,7 @@ struct Note {
 };
 std::vector<Note> *g_notes = nullptr;
 UINT g_item_height = 20;
+HGDIOBJ g_drawn_font = nullptr;  // the font selected into the last WM_DRAWITEM's DC
 
 LRESULT CALLBACK parent_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   if (g_notes) {
@@ -26,6 +27,7 @@ LRESULT CALLBACK parent_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       auto *d = reinterpret_cast<DRAWITEMSTRUCT *>(lp);
       g_notes->push_back({msg, d->CtlID, d->itemID | d->itemAction << 16});
       EXPECT_NE(d->hDC, nullptr);
+      g_drawn_font = GetCurrentObject(d->hDC, OBJ_FONT);
       return TRUE;
     }
     if (msg == WM_MEASUREITEM) {
@@ -130,6 +132,20 @@ TEST_F(ControlsTest, OwnerDrawButtonDrawsThroughItsParent) {
     if (n.msg == WM_DRAWITEM) actions.push_back(n.code >> 16);
   // Focus, pushed, released.
   EXPECT_EQ(actions, (std::vector<UINT>{ODA_FOCUS, ODA_SELECT, ODA_SELECT}));
+}
+
+// The owner draws on a DC that holds the control's font, so its text matches the dialog's.
+TEST_F(ControlsTest, OwnerDrawGetsTheControlsFont) {
+  HFONT font = CreateFontW(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"MS Shell Dlg");
+  ASSERT_TRUE(font);
+  HWND b = make(u"Button", BS_OWNERDRAW, 61);
+  SendMessageW(b, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  g_drawn_font = nullptr;
+  InvalidateRect(b, nullptr, TRUE);
+  UpdateWindow(b);
+  EXPECT_EQ(g_drawn_font, font);
+  DestroyWindow(b);
+  DeleteObject(font);
 }
 
 TEST_F(ControlsTest, EditLimitsPasswordsAndNumbers) {
