@@ -62,8 +62,11 @@ constexpr BuiltinOption kNupStyleOptions[] = {{"NupStyle_LtoR_TtoB", 0}, {"NupSt
 void SetWideRows(WideOptionRow (&table)[kNupRows], size_t first) {
   std::memset(table, 0, sizeof table);
   for (size_t i = first, j = 0; i < std::size(kNupOptions); ++i, ++j) {
-    SetOption(table[j].item, kNupOptions[i].key, kNupOptions[i].value);
-    table[j].item.head.dwSize = sizeof(WideOptionRow);
+    // The packed rows leave the item unaligned: it is built aside and copied in.
+    OptionItem row;
+    SetOption(row, kNupOptions[i].key, kNupOptions[i].value);
+    row.head.dwSize = sizeof(WideOptionRow);
+    std::memcpy(&table[j].item, &row, sizeof row);
   }
 }
 

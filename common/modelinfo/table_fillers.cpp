@@ -10,8 +10,11 @@
 
 namespace {
 
+// Rows of an odd length (the 146-byte N-up rows) put their heads at any address.
+typedef OptionItemHead __attribute__((aligned(1))) UnalignedHead;
+
 BYTE *RowAt(const OptionRows &rows, DWORD i) { return static_cast<BYTE *>(rows.table) + size_t{i} * rows.rowBytes; }
-OptionItemHead *HeadAt(const OptionRows &rows, DWORD i) { return reinterpret_cast<OptionItemHead *>(RowAt(rows, i)); }
+UnalignedHead *HeadAt(const OptionRows &rows, DWORD i) { return reinterpret_cast<UnalignedHead *>(RowAt(rows, i)); }
 
 DWORD CountRows(const OptionRows &rows) {
   DWORD n = 0;
