@@ -6,6 +6,7 @@
 #include <commctrl.h>
 #include <prsht.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -243,6 +244,50 @@ TEST_F(DocumentPages, LayoutDerivesTheNupFieldsWhenLeft) {
   EXPECT_EQ(b.byNupPages, 1);
   EXPECT_EQ(b.nDuplex, 2);
   EXPECT_NE(Dm(out).dm.dmDuplex, DMDUP_SIMPLEX);
+}
+
+// The pane's pixels as the page shows them (top-down 32-bit rows).
+std::vector<DWORD> PanePixels(HWND page, int id) {
+  HBITMAP shot = qv::user::capture_window(GetDlgItem(page, id));
+  if (!shot) return {};
+  BITMAP bm{};
+  GetObjectW(shot, sizeof bm, &bm);
+  BITMAPINFO bi{};
+  bi.bmiHeader = {sizeof(BITMAPINFOHEADER), bm.bmWidth, -bm.bmHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  std::vector<DWORD> px(size_t(bm.bmWidth) * size_t(bm.bmHeight));
+  HDC dc = CreateCompatibleDC(nullptr);
+  GetDIBits(dc, shot, 0, UINT(bm.bmHeight), px.data(), &bi, DIB_RGB_COLORS);
+  DeleteDC(dc);
+  DeleteObject(shot);
+  return px;
+}
+
+size_t DistinctColours(const std::vector<DWORD> &px) {
+  std::vector<DWORD> c(px);
+  std::sort(c.begin(), c.end());
+  return size_t(std::unique(c.begin(), c.end()) - c.begin());
+}
+
+// The pane under the Layout page draws the sheet, and picking 2-up redraws it with the block's new layout; the
+// icon panel is painted too.
+TEST_F(DocumentPages, ThePreviewPaneFollowsTheLayoutChoice) {
+  last_png_ = qvtest::root() / "layout_preview.png";
+  std::vector<DWORD> single, twoUp, panel;
+  RunSheet([&](HWND sheet) {
+    HWND page = ShowPage(sheet, u"Layout");
+    ASSERT_TRUE(page);
+    single = PanePixels(page, 1235);
+    ui::set_check(GetDlgItem(page, 1779), BST_CHECKED);
+    Choose(page, 1025, u"2 in 1");
+    twoUp = PanePixels(page, 1235);
+    panel = PanePixels(page, 1123);
+  });
+  ASSERT_FALSE(single.empty());
+  ASSERT_EQ(single.size(), twoUp.size());
+  // A drawn sheet, not an empty control: frame, paper, pages and label.
+  EXPECT_GT(DistinctColours(single), 3u);
+  EXPECT_NE(single, twoUp);
+  EXPECT_GT(DistinctColours(panel), 2u);
 }
 
 // Booklet made by the driver: binding margin, edge and margin button are disabled, a set margin is cleared on the

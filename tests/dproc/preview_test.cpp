@@ -815,3 +815,40 @@ TEST_F(WatermarkPreview, FrameAndTestDialog) {
 }
 
 }  // namespace
+
+namespace {
+
+using PictureStrip = PreviewFixture;
+
+// A strip frame is the cell at 32 x frame of the strip, centred in the item; a frame past the strip or a
+// missing picture draws nothing.
+TEST_F(PictureStrip, FramesAreCellsOfTheStrip) {
+  auto cell = [&](int frame, BOOL *ok) {
+    DibTarget t(40, 40);
+    PatBlt(t.dc, 0, 0, 40, 40, WHITENESS);
+    const RECT r{0, 0, 40, 40};
+    *ok = DrawPictureFrame(t.dc, &r, 6050, 6051, frame);
+    std::vector<COLORREF> px;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 40; ++x) px.push_back(GetPixel(t.dc, x, y));
+    return px;
+  };
+  BOOL ok = FALSE;
+  const auto blank = cell(27, &ok);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(blank, std::vector<COLORREF>(1600, RGB(255, 255, 255)));
+  const auto first = cell(0, &ok);
+  EXPECT_TRUE(ok);
+  EXPECT_NE(first, blank);
+  // Centred: the 32 x 32 cell leaves a 4-pixel margin all round.
+  EXPECT_EQ(first[0], RGB(255, 255, 255));
+  EXPECT_NE(cell(1, &ok), first);
+  EXPECT_TRUE(cell(26, &ok) != blank && ok);
+  cell(-1, &ok);
+  EXPECT_FALSE(ok);
+  DibTarget t(40, 40);
+  const RECT r{0, 0, 40, 40};
+  EXPECT_FALSE(DrawPictureFrame(t.dc, &r, 1, 2, 0));
+}
+
+}  // namespace

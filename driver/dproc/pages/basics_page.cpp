@@ -207,7 +207,7 @@ INT_PTR OnPaper(HWND page, int comboId) {
     NotifyPageChanged(page);
   }
   ControlStates(page);
-  InvalidateRect(page, nullptr, FALSE);
+  RepaintPreview(page);
   return 1;
 }
 
@@ -332,7 +332,7 @@ INT_PTR OnDefault(HWND page) {
     NotifyPageChanged(page);
   }
   FillAndShow(page);
-  InvalidateRect(page, nullptr, FALSE);
+  RepaintPreview(page);
   return 1;
 }
 
@@ -413,7 +413,6 @@ INT_PTR OnDrawItem(HWND page, const DRAWITEMSTRUCT *item) {
     case 1141: DrawPagePicture(item, 431, 432, 0); return 1;
     case 1203: DrawPagePicture(item, Block(page).bCollate ? 194 : 196, Block(page).bCollate ? 195 : 197, 0); return 1;
     case 1145: DrawPagePicture(item, Block(page).bJobOffset ? 6073 : 6075, Block(page).bJobOffset ? 6074 : 6076, 0); return 1;
-    case 1235: return 1;  // the preview pane paints itself once it is there
   }
   return 0;
 }

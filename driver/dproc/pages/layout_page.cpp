@@ -342,7 +342,7 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
           NotifyPageChanged(page);
         }
         FillAndShow(page);
-        InvalidateRect(page, nullptr, FALSE);
+        RepaintPreview(page);
         return 1;
       }
   }
@@ -355,7 +355,6 @@ INT_PTR OnDrawItem(HWND page, const DRAWITEMSTRUCT *item) {
     case kNupKind: case kBinding: DrawOptionComboItem(item, nullptr); return 1;
     case kLayoutMode: DrawOptionComboItem(item, m ? m->pCombination : nullptr); return 1;
     case kDuplex: DrawOptionComboItem(item, m ? m->pDoubleSides : nullptr); return 1;
-    case 1235: return 1;
   }
   (void)page;
   return 0;

@@ -18,6 +18,7 @@
 #include "dialog_functions.h"
 #include "oemdev_block.h"
 #include "page_frame.h"
+#include "preview.h"
 #include "section_items.h"
 #include "sibling_path.h"
 #include "vmd_file.h"
@@ -384,7 +385,7 @@ INT_PTR RunChangeCycle(HWND page, int controlId, const ChangeStep &step) {
     NotifyPageChanged(page);
   }
   if (step.states) step.states();
-  InvalidateRect(page, nullptr, FALSE);
+  RepaintPreview(page);
   return 1;
 }
 
@@ -431,6 +432,8 @@ void FinishDefault(HWND page, bool changed) {
 INT_PTR DocumentPageProc(const DocumentPage &p, HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
   INT_PTR hooked = 0;
   if (OfferPageMessage(p.pageId, page, message, wParam, lParam, &hooked)) return hooked;
+  // The view toggle, the printer-information button and the preview scrolling come before the page's own parts.
+  HandleCommonPageCommand(p.pageId, page, message, wParam, lParam);
   const bool bound = GetWindowLongPtrW(page, DWLP_USER) != 0;
   switch (message) {
     case WM_INITDIALOG:
@@ -447,8 +450,11 @@ INT_PTR DocumentPageProc(const DocumentPage &p, HWND page, UINT message, WPARAM 
       m->itemHeight = height;
       return 1;
     }
-    case WM_DRAWITEM:
-      return bound ? p.drawItem(page, reinterpret_cast<const DRAWITEMSTRUCT *>(lParam)) : 0;
+    case WM_DRAWITEM: {
+      if (!bound) return 0;
+      const auto *item = reinterpret_cast<const DRAWITEMSTRUCT *>(lParam);
+      return DrawPreviewItem(p.pageId, page, item) ? 1 : p.drawItem(page, item);
+    }
     case WM_COMMAND:
       return bound ? p.command(page, wParam) : 0;
     case WM_NOTIFY:
@@ -484,8 +490,27 @@ UINT NotifyCode(UINT message, LPARAM lParam) {
 }
 
 void DrawPagePicture(const DRAWITEMSTRUCT *item, UINT imageId, UINT maskId, int frame) {
-  (void)item;
-  (void)imageId;
-  (void)maskId;
-  (void)frame;
+  if (item) DrawPictureFrame(item->hDC, &item->rcItem, int(imageId), int(maskId), frame);
+}
+
+bool DrawPreviewItem(int pageId, HWND page, const DRAWITEMSTRUCT *item) {
+  if (!item) return false;
+  if (item->CtlID == UINT(PreviewControlId(pageId))) {
+    PaintPreviewPane(pageId, page, item->hDC, &item->rcItem, GetSheetContext(page), 0);
+    return true;
+  }
+  if (item->CtlID == UINT(kIdIconPanel)) {
+    DrawSettingsIconPanel(item->hDC, &item->rcItem, page, PageTooltipWindow(page));
+    return true;
+  }
+  return false;
+}
+
+int PreviewControlId(int pageId) { return pageId == kQualityPageId ? 1236 : 1235; }
+
+void RepaintPreview(HWND page) {
+  InvalidateRect(page, nullptr, FALSE);
+  // The pane and the icon panel are child windows: the page's own invalidation does not reach them.
+  for (int id : {1235, 1236, int(kIdIconPanel)})
+    if (HWND control = GetDlgItem(page, id)) InvalidateRect(control, nullptr, FALSE);
 }

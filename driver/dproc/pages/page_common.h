@@ -148,6 +148,13 @@ const SheetContext *InitDocumentPage(HWND page, int pageId, LPARAM lParam);
 // The notification code of a WM_NOTIFY, 0 for another message.
 UINT NotifyCode(UINT message, LPARAM lParam);
 
-// The picture strips of the pages are drawn by the picture list; until it is there a picture control stays
-// as the dialog paints it. The one place the picture list plugs into (image, mask, frame of the strip).
+// A picture of the image library in the item: frame `frame` of the image/mask strip (vertical cells as wide
+// as the picture), centred; nothing when the pictures are missing.
 void DrawPagePicture(const DRAWITEMSTRUCT *item, UINT imageId, UINT maskId, int frame);
+
+// The preview pane (1235, 1236 on Quality) and the icon panel (1123) of every document page; false for
+// another control.
+bool DrawPreviewItem(int pageId, HWND page, const DRAWITEMSTRUCT *item);
+int PreviewControlId(int pageId);
+// Repaints the page with its preview pane and icon panel (after every settings change).
+void RepaintPreview(HWND page);

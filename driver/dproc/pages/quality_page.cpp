@@ -91,7 +91,6 @@ INT_PTR OnDrawItem(HWND, const DRAWITEMSTRUCT *item) {
   const ModelInfo *m = PageModel();
   if (item->CtlID == kColorCombo) DrawOptionComboItem(item, m ? m->pSelectColor : nullptr);
   else if (item->CtlID == kResolution) DrawOptionComboItem(item, m ? m->pResolution : nullptr);
-  else if (item->CtlID == 1235) return 1;
   else if (item->CtlType == ODT_COMBOBOX) DrawOptionComboItem(item, nullptr);
   else return 0;
   return 1;
@@ -130,7 +129,7 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
       if (code != BN_CLICKED) return 0;
       if (OpenSubDialog(page, id == 1295 ? kColorAdjustTemplate : kFontSettingTemplate) == 1) NotifyPageChanged(page);
       UpdateControls(page);
-      InvalidateRect(page, nullptr, FALSE);
+      RepaintPreview(page);
       return 1;
     case kFullColor:
     case kGrayscale:

@@ -132,7 +132,7 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
       }
       if (std::memcmp(&old, &b.WmkInfo, sizeof old) != 0 || oldPos != b.wWmkListPos) NotifyPageChanged(page);
       ControlStates(page);
-      InvalidateRect(page, nullptr, FALSE);
+      RepaintPreview(page);
       return 1;
     }
     case kOverlayOn: return code == BN_CLICKED ? OnCheck(page, id, Field(b.bOverlay)) : 0;
@@ -167,7 +167,6 @@ extern "C" QV_EXPORT INT_PTR WINAPI Prc_DocWOProc(HWND page, UINT message, WPARA
       [](HWND page) { ReleaseSheetDeviceOverlays(GetSheetContext(page)); },
       [](UINT) -> UINT { return 16; },
       [](HWND, const DRAWITEMSTRUCT *item) -> INT_PTR {
-        if (item->CtlID == 1235) return 1;
         if (item->CtlType != ODT_COMBOBOX) return 0;
         DrawOptionComboItem(item, nullptr);
         return 1;

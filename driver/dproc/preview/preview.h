@@ -55,6 +55,11 @@ void DrawPreviewFrame(HDC dc, const RECT *rect);
 void DrawQualityView(HDC dc, const RECT *pane, const SheetContext *ctx, BOOL snapshot);
 void FillPrinterViewInfo(BYTE settingsFlag, const SheetContext *ctx, PrinterViewInfo *out);
 
+// Frame `frame` of an image/mask picture strip (vertical cells as wide as the picture; a picture taller than
+// wide holds several) centred on the rectangle: mask with AND, image with XOR. FALSE when a picture is
+// missing or the frame lies past the strip.
+BOOL DrawPictureFrame(HDC dc, const RECT *rect, int image, int mask, int frame);
+
 // ---- The paper label ----
 
 void FormatPaperLabel(HDC dc, const RECT *inner, const SheetContext *ctx, const LOGFONTW *font, BOOL snapshot);

@@ -32,13 +32,14 @@ struct Bitmap {
   }
 };
 
-BOOL Blit(HDC dc, int x, int y, const Bitmap &bitmap, DWORD rop) {
+// The bitmap, or the cell of it at sourceY and cy high.
+BOOL Blit(HDC dc, int x, int y, const Bitmap &bitmap, DWORD rop, int sourceY = 0, int cy = -1) {
   if (!bitmap.h) return FALSE;
   const SIZE s = bitmap.size();
   HDC source = CreateCompatibleDC(dc);
   if (!source) return FALSE;
   HGDIOBJ old = SelectObject(source, bitmap.h);
-  const BOOL ok = BitBlt(dc, x, y, s.cx, s.cy, source, 0, 0, rop);
+  const BOOL ok = BitBlt(dc, x, y, s.cx, cy < 0 ? s.cy : cy, source, 0, sourceY, rop);
   SelectObject(source, old);
   DeleteDC(source);
   return ok;
@@ -62,6 +63,28 @@ BOOL DrawSingle(HDC dc, int x, int y, int id, DWORD rop) {
 }
 
 void TracePicture(int id, int x, int y) { Trace(id, x, y); }
+
+BOOL DrawStripFrame(HDC dc, const RECT *rect, int image, int mask, int frame) {
+  if (!dc || !rect || frame < 0) return FALSE;
+  const Bitmap m(mask), i(image);
+  if (!m.h || !i.h) return FALSE;
+  const SIZE s = i.size();
+  // Square cells one above the other; a picture wider than tall is one cell.
+  const int cell = s.cx > 0 && s.cx < s.cy ? s.cx : s.cy;
+  if (cell <= 0 || (frame + 1) * cell > s.cy) return FALSE;
+  const int x = rect->left + (rect->right - rect->left - s.cx) / 2;
+  const int y = rect->top + (rect->bottom - rect->top - cell) / 2;
+  Trace(image, x, y);
+  return Blit(dc, x, y, m, SRCAND, frame * cell, cell) && Blit(dc, x, y, i, SRCINVERT, frame * cell, cell);
+}
+
+}  // namespace preview
+
+BOOL DrawPictureFrame(HDC dc, const RECT *rect, int image, int mask, int frame) {
+  return preview::DrawStripFrame(dc, rect, image, mask, frame);
+}
+
+namespace preview {
 
 void DrawPairCentred(HDC dc, const RECT &r, int image, int mask) {
   const SIZE s = PictureSize(image);

@@ -21,6 +21,7 @@ BOOL DrawPair(HDC dc, int x, int y, int image, int mask);
 BOOL DrawSingle(HDC dc, int x, int y, int id, DWORD rop);
 // Notes a picture drawn some other way (the quality view's DIBs) for the tests' trace.
 void TracePicture(int id, int x, int y);
+BOOL DrawStripFrame(HDC dc, const RECT *rect, int image, int mask, int frame);
 // The quality picture pair of a block.
 void QualityPicture(const OEMDEV &b, int *image, int *mask);
 // The pair centred on the rectangle.
