@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 namespace {
 
@@ -25,9 +24,10 @@ struct Fallback {
   alignas(16) BYTE host[kLargestHost];
 };
 
+// A plain static: it goes with the library when a host unloads it, where a new'd one leaked each load.
 Fallback &TheFallback() {
-  static Fallback *fallback = new Fallback{};
-  return *fallback;
+  static Fallback fallback{};
+  return fallback;
 }
 
 enum class Host { None, Sheet, Page, Nested };

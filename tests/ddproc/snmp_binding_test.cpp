@@ -103,10 +103,10 @@ TEST(SnmpBinding, SetVarBindOidCopiesTheArcsOrLeavesNone) {
   EXPECT_EQ(b.name.ids[8], 0u);
   t.varBindFree(&b);
   EXPECT_EQ(b.value.asnType, ASN_NULL);
-  EXPECT_EQ(b.name.ids, nullptr);
+  EXPECT_TRUE(b.name.ids == nullptr);
   EXPECT_FALSE(ddproc::SnmpSetVarBindOid(t, b, "not.an.oid"));
   EXPECT_EQ(b.name.idLength, 0u);
-  EXPECT_EQ(b.name.ids, nullptr);
+  EXPECT_TRUE(b.name.ids == nullptr);
   ddproc::ReleaseSnmpManager(t);
 }
 

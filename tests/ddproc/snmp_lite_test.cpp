@@ -267,7 +267,7 @@ TEST(SnmpLiteText, DottedTextToIdentifier) {
     if (!ok) continue;
     EXPECT_EQ(std::vector<UINT>(oid.ids, oid.ids + oid.idLength), c.arcs);
     ddproc::SnmpLiteOidFree(&oid);
-    EXPECT_EQ(oid.ids, nullptr);
+    EXPECT_TRUE(oid.ids == nullptr);
   }
   std::string longest;
   for (int i = 0; i < 129; ++i) longest += i ? ".1" : "1";

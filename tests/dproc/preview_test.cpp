@@ -268,13 +268,13 @@ TEST_F(PaperView, HeldOrientationIsDrawnAndTheBlockKept) {
   Paint(*this, "held");
   EXPECT_TRUE(Find(213)) << "the held portrait orientation";
   EXPECT_FALSE(Find(215));
-  EXPECT_EQ(block().nOrientation, 2) << "the hold never outlives the paint";
+  EXPECT_EQ(+block().nOrientation, 2) << "the hold never outlives the paint";
   // A canvas that cannot be made still puts the block back.
   const RECT empty{0, 0, 0, 0};
   HDC dc = CreateCompatibleDC(nullptr);
   DrawPaperView(dc, &empty, &ctx, FALSE);
   DeleteDC(dc);
-  EXPECT_EQ(block().nOrientation, 2);
+  EXPECT_EQ(+block().nOrientation, 2);
 }
 
 TEST_F(PaperView, GreyWatermarkMarks) {
@@ -362,17 +362,17 @@ TEST_F(PaperView, PrinterViewRecordBytes) {
   const auto *bytes = reinterpret_cast<const BYTE *>(&info);
   for (int at = 49; at < 97; at += 4) EXPECT_EQ(bytes[at], at == 69 ? 1 : 0) << at;
   for (int at = 109; at < 125; at += 4) EXPECT_EQ(bytes[at], 0) << "folding off: " << at;
-  EXPECT_EQ(info.bSettings, 1);
-  EXPECT_EQ(info.deviceOptionState, GetSheetDeviceOptions(&ctx));
+  EXPECT_EQ(+info.bSettings, 1);
+  EXPECT_TRUE(info.deviceOptionState == GetSheetDeviceOptions(&ctx));
   // A hold wins; with folding on the mode's flag is set.
   ui().holds[kHoldFoldingOn] = {1, 1};
   ui().holds[kHoldOutBin] = {1, 258};
   PrinterViewInfo held{};
   FillPrinterViewInfo(1, &ctx, &held);
-  EXPECT_EQ(held.abOutBin[0], 1);
-  EXPECT_EQ(held.abOutBin[5], 0);
-  EXPECT_EQ(held.abFoldingMode[0], 1);
-  EXPECT_EQ(held.bFolding, 1);
+  EXPECT_EQ(+held.abOutBin[0], 1);
+  EXPECT_EQ(+held.abOutBin[5], 0);
+  EXPECT_EQ(+held.abFoldingMode[0], 1);
+  EXPECT_EQ(+held.bFolding, 1);
   // The printer pages get the flag and the two pointers only.
   PrinterViewInfo printer{};
   FillPrinterViewInfo(0, &ctx, &printer);
@@ -625,9 +625,9 @@ TEST_F(Command, ToggleCaptionAddressAndScrolling) {
   std::strcpy(GetSheetUiState(&ctx)->szPrinterHost, "fe80::1%3");
   GetSheetUiState(&ctx)->bPrinterHostFetched = 1;
   HandleCommonPageCommand(105, dialog, WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(&ctx));
-  EXPECT_EQ(ui().nSubclassed, 1);
+  EXPECT_EQ(+ui().nSubclassed, 1);
   HandleCommonPageCommand(105, dialog, WM_COMMAND, MAKEWPARAM(kIdViewToggle, 0), 0);
-  EXPECT_EQ(ui().bPrinterView, 1);
+  EXPECT_EQ(+ui().bPrinterView, 1);
   EXPECT_EQ(qv::ui_test::text(toggle), u"Quality") << "the button names the view a click shows";
   HandleCommonPageCommand(105, dialog, WM_COMMAND, MAKEWPARAM(kIdViewToggle, 0), 0);
   EXPECT_EQ(qv::ui_test::text(toggle), u"Printer");
@@ -665,7 +665,7 @@ TEST_F(Command, ToggleCaptionAddressAndScrolling) {
   const LONG_PTR before = GetWindowLongPtrW(otherPreview, GWLP_WNDPROC);
   SubclassPreviewScroll(100, other, &ctx);
   EXPECT_EQ(GetWindowLongPtrW(otherPreview, GWLP_WNDPROC), before);
-  EXPECT_EQ(ui().nSubclassed, kPreviewSubclassMax);
+  EXPECT_EQ(+ui().nSubclassed, kPreviewSubclassMax);
   DestroyWindow(other);
   DestroyWindow(dialog);
   SetCommonDisplayStrings(nullptr);

@@ -18,7 +18,8 @@ PreviewUiState *PreviewState(const SheetContext *ctx) {
 
 PreviewSubclassEntry *FindEntry(PreviewUiState *state, HWND dialog, HWND control) {
   if (!state) return nullptr;
-  const LONG n = state->nSubclassed < 0 ? 0 : std::min<LONG>(state->nSubclassed, kPreviewSubclassMax);
+  const LONG count = state->nSubclassed;  // a packed field: read by value
+  const LONG n = count < 0 ? 0 : std::min<LONG>(count, kPreviewSubclassMax);
   for (LONG i = 0; i < n; ++i) {
     PreviewSubclassEntry &e = state->subclassed[i];
     if ((!dialog || e.dialog == dialog) && (!control || e.control == control)) return &e;

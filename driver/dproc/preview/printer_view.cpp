@@ -9,9 +9,11 @@ namespace {
 
 DrawPrinterViewFn g_drawPrinterView = nullptr;
 
-void SetFlag(LONG *flags, const int *codes, int count, LONG code) {
+// The record is packed, so its flag arrays may sit at any address.
+void SetFlag(void *flags, const int *codes, int count, LONG code) {
+  const LONG one = 1;
   for (int i = 0; i < count; ++i)
-    if (codes[i] == code) flags[i] = 1;
+    if (codes[i] == code) std::memcpy(static_cast<BYTE *>(flags) + size_t(i) * sizeof one, &one, sizeof one);
 }
 
 LONG Held(const PreviewUiState *state, int index, LONG value) {
