@@ -8,24 +8,14 @@
 #include <stdexcept>
 
 #include "fontgen.h"
+#include "write_if_changed.h"
 #include "xlfont_records.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-void WriteIfChanged(const fs::path &path, const std::string &bytes) {
-  std::ifstream old(path, std::ios::binary);
-  if (old && std::string(std::istreambuf_iterator<char>(old), {}) == bytes) return;
-  old.close();
-  const fs::path temp = path.string() + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error(temp.string() + ": cannot be written");
-  }
-  fs::rename(temp, path);
-}
+using qvtools::WriteIfChanged;
 
 std::string ResourceFile(const fs::path &dir, const std::string &name, const fontgen::Bytes &bytes) {
   WriteIfChanged(dir / name, std::string(bytes.begin(), bytes.end()));
