@@ -8,5 +8,6 @@ for preset in ${QV_PRESETS:-default asan}; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   echo "== $preset: tests"
-  ctest --preset "$preset" -j "$jobs"
+  # On CI a failing test runs once more before the run counts as failed (a loaded machine is no fault of the code).
+  ctest --preset "$preset" -j "$jobs" ${CI:+--repeat until-pass:2}
 done

@@ -53,8 +53,13 @@ class NetnsLab {
     pids_.push_back(std::atoi(out.c_str()));
     return pids_.back() > 0;
   }
+  // A program the loader could not start (a passing shortage of memory on a loaded machine) is tried once
+  // more: it never ran, so its exit says nothing about the code under test.
   int run(const std::string &ns, const std::string &command, std::string *out) {
-    return qvtest::run("ip netns exec " + ns + " " + command, out);
+    int rc = qvtest::run("ip netns exec " + ns + " " + command, out);
+    if (rc == 127 && out && out->find("error while loading shared libraries") != std::string::npos)
+      rc = qvtest::run("ip netns exec " + ns + " " + command, out);
+    return rc;
   }
 
  private:
