@@ -2,6 +2,7 @@
 // (graphics entry stub, render core, model files from the driver folder) decodes whole as one PJL + PCL XL job
 // that carries the paper, copies and duplex asked for on the command line.
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cmath>
 #include <filesystem>
@@ -547,4 +548,149 @@ TEST(DemoJob, DeviceFacesPrintResidentAtTheirOwnWidths) {
     ASSERT_NE(texts[0]->find(175), nullptr);
     EXPECT_EQ(texts[0]->find(175)->value.numbers, (std::vector<double>{60, 0}));
   }
+}
+
+// TrueType runs print with the widths GDI laid out: each Text's spacing is the difference of the glyph
+// origins the platform gives the run at the printer's resolution, for soft and resident fonts, sizes and
+// baselines turned any way.
+namespace {
+
+struct LaidOutRun {
+  const char16_t *face;
+  double points;
+  bool bold, italic;
+  int escapement;  // tenths of a degree
+  std::u16string text;
+};
+
+// The origins GDI gives a run from (ox, oy) at 600 dpi: its extents measured on a memory DC in the same font.
+std::vector<POINT> gdi_origins(const LaidOutRun &r, double ox, double oy) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  int height = -static_cast<int>(std::lround(r.points * 600 / 72.0));
+  HFONT font = CreateFontW(height, 0, r.escapement, r.escapement, r.bold ? FW_BOLD : FW_NORMAL, r.italic, FALSE,
+                           FALSE, DEFAULT_CHARSET, OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH,
+                           reinterpret_cast<LPCWSTR>(r.face));
+  HGDIOBJ old = SelectObject(dc, font);
+  const int n = static_cast<int>(r.text.size());
+  std::vector<INT> ends(r.text.size());
+  SIZE size{};
+  EXPECT_TRUE(GetTextExtentExPointW(dc, reinterpret_cast<LPCWSTR>(r.text.c_str()), n, 0, nullptr, ends.data(),
+                                    &size));
+  SelectObject(dc, old);
+  DeleteObject(font);
+  DeleteDC(dc);
+  const double turn = r.escapement / 10.0 * M_PI / 180.0;
+  std::vector<POINT> origins;
+  for (int i = 0; i < n; ++i) {
+    double pen = i == 0 ? 0 : ends[static_cast<size_t>(i) - 1];
+    origins.push_back(POINT{static_cast<LONG>(std::lround(ox + pen * std::cos(turn))),
+                            static_cast<LONG>(std::lround(oy - pen * std::sin(turn)))});
+  }
+  return origins;
+}
+
+std::string utf8(const std::u16string &s) {
+  std::string out;
+  for (char16_t c : s) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(DemoJob, TrueTypeRunsPrintAtTheAdvancesGdiLaidOut) {
+  const std::vector<LaidOutRun> runs = {
+      {u"Arial", 12, false, false, 0, u"Hello, W\u00f6rld \u00e9t\u00e9"},
+      {u"Times New Roman", 17, false, true, 0, u"Typography: AVAWAY fi"},
+      {u"Arial", 30, true, false, 900, u"Upwards"},
+      {u"Courier New", 9, false, false, 300, u"thirty degrees"},
+      {u"Times New Roman", 24, true, true, 1800, u"upside down"},
+      {u"Arial", 7.5, false, false, -450, u"iiiiWWWW mm"},
+  };
+  fs::path page = qvtest::root() / "laid-out.qvp";
+  {
+    std::ofstream out(page);
+    out << "qvprint 1\npage\n";
+    int y = 20;
+    for (const LaidOutRun &r : runs) {
+      out << "font \"" << utf8(r.face) << "\" " << r.points << (r.bold ? " bold" : "") << (r.italic ? " italic" : "")
+          << " angle " << r.escapement / 10.0 << "\ntext 100 " << y << " \"" << utf8(r.text) << "\"\n";
+      y += 40;
+    }
+  }
+  for (const char *options : {"", "--set nTTFont=1", "--set nTTFont=1 --set nFontDownLoad=2"}) {
+    SCOPED_TRACE(options);
+    Job job;
+    ASSERT_TRUE(print_demo(page, options, &job));
+    EXPECT_EQ(job.all(0x4F).empty(), std::string(options).empty());  // resident by default, else soft fonts
+    std::vector<const Operation *> texts, cursors;
+    std::vector<double> angles;  // the character angle in force at each Text
+    double angle = 0;
+    for (const Operation &op : job.operations) {
+      if (op.op == 0x64) angle = op.find(161)->value.number();
+      if (op.op == 0x6B) cursors.push_back(&op);
+      if (op.op == 0xA8) {
+        texts.push_back(&op);
+        angles.push_back(angle);
+      }
+    }
+    ASSERT_EQ(texts.size(), runs.size());
+    ASSERT_EQ(cursors.size(), runs.size());
+    for (size_t i = 0; i < runs.size(); ++i) {
+      SCOPED_TRACE(utf8(runs[i].text));
+      const auto *at = named(*cursors[i], "Point");
+      ASSERT_NE(at, nullptr);
+      std::vector<POINT> origins = gdi_origins(runs[i], at->value.number(0), at->value.number(1));
+      const size_t n = runs[i].text.size();
+      std::vector<double> dx(n, 0), dy(n, 0);
+      for (size_t k = 0; k + 1 < n; ++k) {
+        dx[k] = origins[k + 1].x - origins[k].x;
+        dy[k] = origins[k + 1].y - origins[k].y;
+      }
+      const auto *xs = named(*texts[i], "XSpacingData");
+      const auto *ys = named(*texts[i], "YSpacingData");
+      EXPECT_EQ(xs ? xs->value.numbers : std::vector<double>(n, 0), dx);
+      EXPECT_EQ(ys ? ys->value.numbers : std::vector<double>(n, 0), dy);
+      EXPECT_EQ(named(*texts[i], "TextData")->value.numbers.size(), n);
+      // The glyphs stand on the baseline; bitmap glyphs come turned already.
+      const bool bitmaps = std::string(options).find("nFontDownLoad=2") != std::string::npos;
+      EXPECT_EQ(angles[i], bitmaps ? 0 : (runs[i].escapement / 10 + 360) % 360);
+    }
+  }
+}
+
+// The model's Japanese entries: a run of MS Gothic or MS Mincho whose characters the printer's Shift-JIS
+// fonts all hold prints with the HG face of the list, in Shift-JIS codes (one byte a character when the
+// run is ASCII and half-width kana); a character outside that repertoire sends the run as a soft font.
+TEST(DemoJob, JapaneseFacesPrintWithTheResidentShiftJisFonts) {
+  fs::path page = qvtest::root() / "japanese.qvp";
+  std::ofstream(page) << "qvprint 1\npage\n"
+                         "font \"\uFF2D\uFF33 \u30B4\u30B7\u30C3\u30AF\" 12 charset 128\ntext 20 20 \"\u65E5\u672C\u8A9E\u306E\u30C6\u30AD\u30B9\u30C8\"\n"
+                         "font \"\uFF2D\uFF33 \u660E\u671D\" 12 charset 128\ntext 20 40 \"\uFF76\uFF80\uFF76\uFF85 ABC\"\n"
+                         "font \"\uFF2D\uFF33 \uFF30\u30B4\u30B7\u30C3\u30AF\" 12 charset 128\ntext 20 60 \"\u3042\uD55C\"\n";
+  Job job;
+  ASSERT_TRUE(print_demo(page, "", &job));
+  auto fonts = job.all(0x6F), texts = job.all(0xA8), headers = job.all(0x4F);
+  ASSERT_EQ(texts.size(), 3u);
+  ASSERT_EQ(fonts.size(), 3u);
+  EXPECT_EQ(fonts[0]->find(168)->value.text(), "HGGothicB       ");
+  EXPECT_EQ(fonts[0]->find(170)->value.number(), 619);  // 19K
+  EXPECT_EQ(texts[0]->find(171)->value.numbers,
+            (std::vector<double>{0x93FA, 0x967B, 0x8CEA, 0x82CC, 0x8365, 0x834C, 0x8358, 0x8367}));
+  EXPECT_EQ(fonts[1]->find(168)->value.text(), "HGMinchoL       ");
+  EXPECT_EQ(texts[1]->find(171)->value.numbers, (std::vector<double>{0xB6, 0xC0, 0xB6, 0xC5, 0x20, 0x41, 0x42, 0x43}));
+  // Hangul is no Shift-JIS character: the PGothic run goes as a soft font of its own.
+  ASSERT_EQ(headers.size(), 1u);
+  EXPECT_EQ(fonts[2]->find(168)->value.text(), headers[0]->find(168)->value.text());
+  EXPECT_EQ(texts[2]->find(171)->value.numbers, (std::vector<double>{0x3042, 0xD55C}));
 }

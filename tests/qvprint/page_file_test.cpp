@@ -34,7 +34,7 @@ TEST(PageFile, CommandsCarryTheStyleInForce) {
   Document doc = parse(
       "qvprint 1\n"
       "page\n"
-      "font \"Times New Roman\" 9.5 bold italic\n"
+      "font \"Times New Roman\" 9.5 bold angle -22.5 italic charset 128\n"
       "pen #102030 0.7\n"
       "fill #A0B0C0\n"
       "textcolour none\n"
@@ -53,6 +53,8 @@ TEST(PageFile, CommandsCarryTheStyleInForce) {
   EXPECT_EQ(text.style.font.face, u"Times New Roman");
   EXPECT_DOUBLE_EQ(text.style.font.size_pt, 9.5);
   EXPECT_TRUE(text.style.font.bold && text.style.font.italic);
+  EXPECT_DOUBLE_EQ(text.style.font.angle_deg, -22.5);
+  EXPECT_EQ(text.style.font.char_set, 128);
   EXPECT_EQ(text.style.pen.colour, Colour(0x302010));  // COLORREF order: 0x00BBGGRR
   EXPECT_DOUBLE_EQ(text.style.pen.width_mm, 0.7);
   EXPECT_EQ(text.style.fill, Colour(0xC0B0A0));
@@ -99,6 +101,7 @@ TEST(PageFile, BadFilesNameTheLineAndTheFault) {
       {"qvprint 1\npage\nfont \"\" 10\n", "line 3: font name must have 1 to 31 characters"},
       {"qvprint 1\npage\nfont \"Arial\" 0\n", "line 3: font size 0 is outside 1 to 1000"},
       {"qvprint 1\npage\nfont \"Arial\" 10 wide\n", "line 3: unknown font style wide"},
+      {"qvprint 1\npage\nfont \"Arial\" 10 angle 400\n", "line 3: text angle 400 is outside -360 to 360"},
       {"qvprint 1\npage\n\"text\" 1 2\n", "line 3: a line must begin with a command"},
       {"qvprint 1\npage\nimage 1 2 3 4 \"missing.png\"\n", "cannot be opened"},
       {"qvprint 1\npage\nimage 1 2 3 4 \"sample.qvp\"\n", "is not a PNG file"},

@@ -70,9 +70,10 @@ struct Drawer {
     const Font &f = style.font;
     int height = -static_cast<int>(std::lround(f.size_pt * GetDeviceCaps(dc, LOGPIXELSY) / 72.0));
     // A page's text is TrueType, which the driver prints by its settings; "device" asks for the printer's face.
-    HFONT font = CreateFontW(height, 0, 0, 0, f.bold ? FW_BOLD : FW_NORMAL, f.italic, FALSE, FALSE, DEFAULT_CHARSET,
-                             f.device ? OUT_DEVICE_PRECIS : OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                             DEFAULT_PITCH, f.face.c_str());
+    const int escapement = static_cast<int>(std::lround(f.angle_deg * 10));
+    HFONT font = CreateFontW(height, 0, escapement, escapement, f.bold ? FW_BOLD : FW_NORMAL, f.italic, FALSE, FALSE,
+                             static_cast<BYTE>(f.char_set), f.device ? OUT_DEVICE_PRECIS : OUT_TT_PRECIS,
+                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, f.face.c_str());
     Selected selected(dc, font, true);
     SetTextColor(dc, *style.text_colour);
     SetBkMode(dc, TRANSPARENT);

@@ -190,7 +190,17 @@ Result<bool> Reader::font(Operands &ops) {
     if (iequal(ops.peek().text, "bold")) f.bold = true;
     else if (iequal(ops.peek().text, "italic")) f.italic = true;
     else if (iequal(ops.peek().text, "device")) f.device = true;
-    else return Failure{"unknown font style " + ops.peek().text};
+    else if (iequal(ops.peek().text, "angle")) {
+      ops.skip();
+      QVPRINT_TRY(angle, ops.number("text angle", -360, 360));
+      f.angle_deg = angle.value();
+      continue;
+    } else if (iequal(ops.peek().text, "charset")) {
+      ops.skip();
+      QVPRINT_TRY(set, ops.number("character set", 0, 255));
+      f.char_set = static_cast<int>(set.value());
+      continue;
+    } else return Failure{"unknown font style " + ops.peek().text};
     ops.skip();
   }
   style.font = f;

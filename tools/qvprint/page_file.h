@@ -29,6 +29,8 @@ struct Font {
   double size_pt = 12;
   bool bold = false, italic = false;
   bool device = false;  // the printer's own face of that name rather than a TrueType one
+  double angle_deg = 0;  // the baseline turned counter-clockwise
+  int char_set = 1;      // the character set asked for: DEFAULT_CHARSET unless the file names one
 };
 
 struct Pen {

@@ -30,13 +30,15 @@ FT_Library library() {
 
 FIX fix_of(double v) { return static_cast<FIX>(std::lround(v * 16)); }
 
-// Notional (font units, y up) to device (pixels, y down), turned with the text.
+// Notional (font units) to device (pixels), turned with the text. Drivers take notional y as pointing down,
+// as the device's does: the em upwards is (0, -em), which an upright font maps to (0, negative) and from
+// which drivers tell the text angle.
 XFORML notional_to_device(const gdi::DeviceFont &f) {
   double sx = f.ppem_x() / f.units_per_em(), sy = f.ppem_y() / f.units_per_em();
   double c = std::cos(f.escapement()), s = std::sin(f.escapement());
-  // Row vectors: [x y] * M. Scale, flip y, then rotate counter-clockwise on the page.
-  return XFORML{static_cast<FLOATL>(sx * c), static_cast<FLOATL>(-sx * s), static_cast<FLOATL>(-sy * s),
-                static_cast<FLOATL>(-sy * c), 0, 0};
+  // Row vectors: [x y] * M. Scale, then rotate counter-clockwise on the page.
+  return XFORML{static_cast<FLOATL>(sx * c), static_cast<FLOATL>(-sx * s), static_cast<FLOATL>(sy * s),
+                static_cast<FLOATL>(sy * c), 0, 0};
 }
 
 DWORD code_page_of(BYTE charset) {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "font_objects.h"
 #include "oemdev_block.h"
 #include "qv/paths.h"
 #include "qvtest.h"
@@ -15,25 +16,9 @@ using namespace qv::render;
 
 namespace {
 
-// Font numbers of the resident fonts: the first face of each group of four.
-constexpr uint32_t kArial = 5 * 4 - 3, kCourier = 11 * 4 - 3, kSymbol = 20 * 4 - 3, kHGGothic = 29 * 4 - 3;
+using texttest::kArial, texttest::kCourier, texttest::kSymbol, texttest::kHGGothic;
 
-class DeviceFonts : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::u16string path = qv::windows_path((qvtest::driver_dir() / "QVPDRJ1F.DLL").string());
-    module_ = EngLoadModule(path.data());
-    ASSERT_NE(module_, nullptr);
-    BuildDeviceFontTable(module_, 128, table_);
-  }
-  void TearDown() override {
-    FreeDeviceFontTable(table_);
-    if (module_) EngFreeModule(module_);
-  }
-  const IFIMETRICS &M(uint32_t n) { return *table_.entries.at(n - 1).ifi(); }
-  HANDLE module_ = nullptr;
-  DeviceFontTable table_;
-};
+class DeviceFonts : public texttest::DeviceFontModule {};
 
 TEST_F(DeviceFonts, TheTableHoldsEveryFaceWithItsPatchedMetrics) {
   ASSERT_EQ(table_.entries.size(), 128u);
