@@ -5,6 +5,7 @@ make DIR    writes DIR/plain.ttf (simple glyphs, a composite of composites, an f
 tables FILE INDEX      the raw bytes of the soft-font tables, "tag hex" per line ("tag -" when absent)
 glyphs FILE INDEX      "id name hex" of every glyph's description in "glyf"
 cmap FILE INDEX        "code glyph-id" of the best Unicode map
+components FILE INDEX  "glyph-id component-ids..." of every composite glyph
 offsets FILE           the collection's font offsets
 """
 import sys
@@ -112,6 +113,13 @@ def main():
         font = open_font(sys.argv[2], sys.argv[3])
         for code, name in sorted(font.getBestCmap().items()):
             print(code, font.getGlyphID(name))
+    elif what == "components":
+        font = open_font(sys.argv[2], sys.argv[3])
+        glyf = font["glyf"]
+        for gid, name in enumerate(font.getGlyphOrder()):
+            glyph = glyf[name]
+            if glyph.isComposite():
+                print(gid, *[font.getGlyphID(c.glyphName) for c in glyph.components])
     elif what == "offsets":
         import struct
         with open(sys.argv[2], "rb") as f:

@@ -9,8 +9,10 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 
+#include "pclxl_decode.h"
 #include "qvtest.h"
 #include "text/soft_font.h"
 #include "xl_golden.h"
@@ -276,6 +278,82 @@ TEST_F(FontFiles, DamagedFontsSendNoOutlines) {
     EXPECT_TRUE(w.take().empty());
     WriteSoftFontHeader(w.dev, "F", image, false, false);
     xltest::Decode(w.take());
+  }
+}
+
+// A real print: qvprint's TrueType runs as soft fonts, each checked against fontTools' reading of the file GDI
+// realised its face from. Each character goes once under its code, a composite's components with it under
+// code 0xFFFF; a character sent before only as a component still goes under its own code.
+TEST_F(FontFiles, PrintedSoftFontsCarryTheFilesGdiUsed) {
+  std::filesystem::path page = folder / "faces.qvp", out = folder / "faces.prn";
+  std::ofstream(page) << "qvprint 1\npage\nfont \"Arial\" 12\ntext 20 20 \"\u00C4pfel \u00E9t\u00E9 \u00C5se\"\n"
+                         "font \"Times New Roman\" 14\ntext 20 40 \"Zo\u00EB \u0152uvre \u00E9\"\n"
+                         "text 20 60 \"Zo\u00EB\"\n";
+  std::string messages;
+  ASSERT_EQ(qvtest::run(std::string("'") + QV_QVPRINT + "' --root '" + qvtest::root().string() + "' --driver-folder '" +
+                            qvtest::driver_dir().string() + "' --set nTTFont=1 '" + page.string() + "' -o '" +
+                            out.string() + "'",
+                        &messages),
+            0)
+      << messages;
+  auto decoded = qv::pclxl::decode_job(ReadFile(out));
+  ASSERT_TRUE(decoded) << decoded.error.message;
+  // Each soft font's header data and characters, by its name.
+  std::map<std::string, std::vector<uint8_t>> headers;
+  std::map<std::string, std::vector<const qv::pclxl::Operation *>> characters;
+  std::map<std::string, std::vector<double>> drawn;  // the codes of each font's Text operators
+  std::string current, selected;
+  for (const qv::pclxl::Operation &op : decoded.job->operations) {
+    if (op.op == 0x4F || op.op == 0x52) current = op.find(168)->value.text();
+    if (op.op == 0x6F) selected = op.find(168)->value.text();
+    if (op.op == 0xA8) {
+      const auto &text = op.find(171)->value.numbers;
+      drawn[selected].insert(drawn[selected].end(), text.begin(), text.end());
+    }
+    if (op.op == 0x50) headers[current].insert(headers[current].end(), op.data->begin(), op.data->end());
+    if (op.op == 0x53) characters[current].push_back(&op);
+  }
+  ASSERT_EQ(headers.size(), 2u);
+  const std::pair<std::string, std::string> faces[] = {{"Arial", "Liberation Sans:style=Regular"},
+                                                       {"Times New Roman", "Liberation Serif:style=Regular"}};
+  for (const auto &[asked, pattern] : faces) {
+    SCOPED_TRACE(asked);
+    std::string file;
+    ASSERT_EQ(qvtest::run("fc-match -f '%{file}' '" + pattern + "'", &file), 0);
+    auto named = std::find_if(headers.begin(), headers.end(), [&](const auto &h) {
+      return h.first.size() > asked.size() && h.first.compare(h.first.size() - asked.size(), asked.size(), asked) == 0;
+    });
+    ASSERT_NE(named, headers.end());
+    ExpectGlobalTables(named->second, Tables(file, 0));
+    auto glyphs = Glyphs(file, 0);
+    std::map<int, std::vector<int>> parts;  // of each composite glyph
+    for (const std::string &line : Lines("components " + file + " 0")) {
+      std::istringstream in(line);
+      int gid = 0;
+      in >> gid;
+      for (int c; in >> c;) parts[gid].push_back(c);
+    }
+    std::set<double> codes;   // the characters the font holds, each sent once
+    std::set<int> components;  // glyphs sent under 0xFFFF
+    std::vector<int> composites;
+    for (const auto *c : characters[named->first]) {
+      const std::vector<uint8_t> &data = *c->data;
+      ASSERT_GE(data.size(), 10u);
+      int gid = data[8] << 8 | data[9];
+      double code = c->find(162)->value.number();
+      EXPECT_TRUE(SameBytes({data.begin() + 10, data.end()}, glyphs[gid])) << "glyph " << gid;
+      if (code == 0xFFFF) {
+        components.insert(gid);
+        continue;
+      }
+      EXPECT_TRUE(codes.insert(code).second) << "code " << code << " sent twice";
+      if (parts.count(gid)) composites.push_back(gid);
+    }
+    for (int gid : composites)
+      for (int part : parts[gid]) EXPECT_TRUE(components.count(part)) << "component " << part << " of " << gid;
+    // Every character of the font's runs was sent under its own code, also one sent before as a component.
+    for (double code : drawn[named->first]) EXPECT_TRUE(codes.count(code)) << "code " << code;
+    EXPECT_GE(composites.size(), 2u);  // the accented letters
   }
 }
 
