@@ -6,18 +6,6 @@
 #include "oemdev_bytes.h"
 
 namespace qv::settingsdoc {
-namespace {
-
-// A narrower field widened with its own signedness, as documents write it.
-LONG Widen(std::uint64_t raw, OEMDevType type) {
-  switch (type) {
-    case OEMDevType::I8: return static_cast<int8_t>(raw);
-    case OEMDevType::I16: return static_cast<int16_t>(raw);
-    default: return static_cast<LONG>(static_cast<std::uint32_t>(raw));
-  }
-}
-
-}  // namespace
 
 std::string NumberedKey(std::string_view format, unsigned number) {
   std::string key(format);
@@ -49,7 +37,7 @@ void SectionIo::Int(std::string_view key, BYTE *at, OEMDevType type) {
   std::size_t width = OEMDevTypeWidth(type);
   std::u16string name = KeyText(key);
   if (writing_) {
-    Check(IniDocSetInt(doc_, section_.c_str(), name.c_str(), Widen(OEMDevReadUnsigned(at, width), type)));
+    Check(IniDocSetInt(doc_, section_.c_str(), name.c_str(), static_cast<LONG>(OEMDevWidenInteger(OEMDevReadUnsigned(at, width), type))));
     return;
   }
   LONG value = 0;

@@ -165,14 +165,13 @@ void FreeEasySetRecord(EasySetRecord *record) {
     qv::stores::FreeInterSheetList(list);
     list = nullptr;
   }
-  delete[] record->forms;
-  record->forms = nullptr;
-  record->formCount = 0;
-  for (void *list : {static_cast<void *>(record->publicWatermarks), static_cast<void *>(record->privateWatermarks),
+  for (void *list : {static_cast<void *>(record->forms), static_cast<void *>(record->publicWatermarks), static_cast<void *>(record->privateWatermarks),
                      static_cast<void *>(record->watermarkOrder), static_cast<void *>(record->rgbSourceProfiles),
                      static_cast<void *>(record->simulationProfiles),
                      static_cast<void *>(record->destinationProfiles)})
     if (list) LocalFree(list);
+  record->forms = nullptr;
+  record->formCount = 0;
   record->publicWatermarks = record->privateWatermarks = nullptr;
   record->watermarkOrder = nullptr;
   record->rgbSourceProfiles = record->simulationProfiles = record->destinationProfiles = nullptr;

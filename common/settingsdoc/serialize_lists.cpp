@@ -92,6 +92,32 @@ T *AllocateZeroed(LONG count) {
   return static_cast<T *>(LocalAlloc(LPTR, sizeof(T) * static_cast<std::size_t>(count)));
 }
 
+// One list section: its count, then each entry's members. Reading replaces the record's array (LocalAlloc'ed)
+// once the count is within what the store keeps.
+template <class T>
+BOOL SerializeList(SectionIo &io, std::string_view countKey, T *&list, DWORD &listCount, LONG max,
+                   std::span<const DocMember> members) {
+  if (io.writing() && !list) return TRUE;
+  LONG count = static_cast<LONG>(listCount);
+  io.Count(countKey, &count);
+  if (!io.writing()) {
+    if (list) LocalFree(list);
+    list = nullptr;
+    listCount = 0;
+    if (!CountInRange(io, count, max)) return io.Finish();
+    if (count > 0) {
+      list = AllocateZeroed<T>(count);
+      if (!list) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return FALSE;
+      }
+      listCount = static_cast<DWORD>(count);
+    }
+  }
+  for (LONG n = 0; n < count && list; ++n) io.Members(members, reinterpret_cast<BYTE *>(&list[n]), n + 1);
+  return io.Finish();
+}
+
 void SerializeInterSheet(SectionIo &io, InterSheetList *list) {
   io.Wide("InterSheetListName", reinterpret_cast<BYTE *>(list->name), 17);
   LONG count = static_cast<LONG>(list->page_count);
@@ -145,30 +171,11 @@ BOOL SerializeInterSheets(int direction, IniDoc *doc, EasySetRecord *record, con
 BOOL SerializeOverlayForms(int direction, IniDoc *doc, EasySetRecord *record, const BYTE *restoreFlags) {
   if (direction == kSerializeRead && !Flag(restoreFlags, kRestoreOverlay)) return TRUE;
   SectionIo io(direction, doc, u"Overlay");
-  if (io.writing() && !record->forms) return TRUE;
-  LONG count = static_cast<LONG>(record->formCount);
-  io.Count("FormListNum", &count);
-  if (!io.writing()) {
-    delete[] record->forms;
-    record->forms = nullptr;
-    record->formCount = 0;
-    if (!CountInRange(io, count, kMaxDocumentForms)) return io.Finish();
-    if (count > 0) {
-      record->forms = new (std::nothrow) EasySetForm[count]();
-      if (!record->forms) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return FALSE;
-      }
-      record->formCount = static_cast<DWORD>(count);
-    }
-  }
   const ModelInfo *model = GetDevModeModel().info;
   LONG kind = model ? model->Overlay_DlgType : 1;
-  std::span<const DocMember> members =
-      kind == 1 || kind == 2 ? std::span<const DocMember>(kFilePathMembers) : std::span<const DocMember>(kDeviceFormMembers);
-  for (LONG n = 0; n < count && record->forms; ++n)
-    io.Members(members, reinterpret_cast<BYTE *>(&record->forms[n]), n + 1);
-  return io.Finish();
+  std::span<const DocMember> members = kind == 1 || kind == 2 ? std::span<const DocMember>(kFilePathMembers)
+                                                              : std::span<const DocMember>(kDeviceFormMembers);
+  return SerializeList(io, "FormListNum", record->forms, record->formCount, kMaxDocumentForms, members);
 }
 
 BOOL SerializeWatermarks(int direction, IniDoc *doc, int selector, EasySetRecord *record, const BYTE *restoreFlags) {
@@ -176,52 +183,17 @@ BOOL SerializeWatermarks(int direction, IniDoc *doc, int selector, EasySetRecord
   if (direction == kSerializeRead &&
       !(Flag(restoreFlags, kRestoreWatermarks) && (!isPublic || Flag(restoreFlags, kRestorePublicWatermarks))))
     return TRUE;
-  WatermarkRecord *&list = isPublic ? record->publicWatermarks : record->privateWatermarks;
-  DWORD &listCount = isPublic ? record->publicCount : record->privateCount;
   SectionIo io(direction, doc, isPublic ? u"Watermark_Public" : u"Watermark_Private");
-  if (io.writing() && !list) return TRUE;
-  LONG count = static_cast<LONG>(listCount);
-  io.Count("WMInfoCnt", &count);
-  if (!io.writing()) {
-    if (list) LocalFree(list);
-    list = nullptr;
-    listCount = 0;
-    if (!CountInRange(io, count, isPublic ? kMaxDocumentPublicWatermarks : kMaxDocumentPrivateWatermarks))
-      return io.Finish();
-    if (count > 0) {
-      list = AllocateZeroed<WatermarkRecord>(count);
-      if (!list) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return FALSE;
-      }
-      listCount = static_cast<DWORD>(count);
-    }
-  }
-  for (LONG n = 0; n < count && list; ++n) io.Members(WatermarkMembers(), reinterpret_cast<BYTE *>(&list[n]), n + 1);
-  return io.Finish();
+  if (isPublic)
+    return SerializeList(io, "WMInfoCnt", record->publicWatermarks, record->publicCount,
+                         kMaxDocumentPublicWatermarks, WatermarkMembers());
+  return SerializeList(io, "WMInfoCnt", record->privateWatermarks, record->privateCount,
+                       kMaxDocumentPrivateWatermarks, WatermarkMembers());
 }
 
 BOOL SerializeWatermarkOrder(int direction, IniDoc *doc, EasySetRecord *record, const BYTE *restoreFlags) {
   if (direction == kSerializeRead && !Flag(restoreFlags, kRestoreWatermarks)) return TRUE;
   SectionIo io(direction, doc, u"Watermark_Order");
-  if (io.writing() && !record->watermarkOrder) return TRUE;
-  LONG count = static_cast<LONG>(record->orderCount);
-  io.Count("WMOrderCnt", &count);
-  if (!io.writing()) {
-    if (record->watermarkOrder) LocalFree(record->watermarkOrder);
-    record->watermarkOrder = nullptr;
-    record->orderCount = 0;
-    if (!CountInRange(io, count, kMaxDocumentOrderEntries)) return io.Finish();
-    if (count > 0) {
-      record->watermarkOrder = AllocateZeroed<WatermarkOrderEntry>(count);
-      if (!record->watermarkOrder) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return FALSE;
-      }
-      record->orderCount = static_cast<DWORD>(count);
-    }
-  }
-  for (LONG n = 0; n < count && record->watermarkOrder; ++n)
-    io.Members(kOrderMembers, reinterpret_cast<BYTE *>(&record->watermarkOrder[n]), n + 1);
-  return io.Finish();
+  return SerializeList(io, "WMOrderCnt", record->watermarkOrder, record->orderCount, kMaxDocumentOrderEntries,
+                       kOrderMembers);
 }

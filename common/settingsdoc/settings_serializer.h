@@ -101,6 +101,7 @@ struct EasySetRecord {
   EasySetHeader header;
   OEMDEV *block;  // not owned
   qv::stores::InterSheetList *interSheets[10];
+  // The lists are LocalAlloc'ed (the stores hand theirs out so); inter-sheet lists are the store's own.
   EasySetForm *forms;
   DWORD formCount;
   qv::stores::WatermarkRecord *publicWatermarks;

@@ -133,7 +133,7 @@ struct FilledRecord {
     PutText(hb + offsetof(EasySetHeader, language), u"EN-US");
     for (int n = 2; n <= 10; ++n) AddInterSheet(n, u"", 0);
     AddInterSheet(1, u"Chapters", 2);
-    record.forms = new EasySetForm[2]();
+    record.forms = static_cast<EasySetForm *>(LocalAlloc(LPTR, 2 * sizeof(EasySetForm)));
     record.formCount = 2;
     PutText(reinterpret_cast<BYTE *>(record.forms[0].szPath), u"C:\\Forms\\letter head.vfo");
     PutText(reinterpret_cast<BYTE *>(record.forms[1].szPath), u"C:\\Forms\\invoice.vfo");
