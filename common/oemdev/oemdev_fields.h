@@ -23,6 +23,15 @@ constexpr std::size_t OEMDevTypeWidth(OEMDevType type) {
 
 constexpr bool OEMDevIsInteger(OEMDevType type) { return type <= OEMDevType::U32; }
 
+// An integer field's raw bytes widened with its own signedness, as settings documents carry it.
+constexpr long OEMDevWidenInteger(std::uint64_t raw, OEMDevType type) {
+  switch (type) {
+    case OEMDevType::I8: return static_cast<std::int8_t>(raw);
+    case OEMDevType::I16: return static_cast<std::int16_t>(raw);
+    default: return static_cast<std::int32_t>(static_cast<std::uint32_t>(raw));
+  }
+}
+
 struct OEMDevField {
   std::string_view name;     // the document key; "[%d]" marks an array
   std::uint16_t offset;      // of element 0

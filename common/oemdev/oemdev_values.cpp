@@ -9,14 +9,6 @@ namespace {
 
 bool IsValidKey(OEMDevKey key) { return key.field != nullptr && key.index < key.field->elements; }
 
-LONG Widen(std::uint64_t raw, OEMDevType type) {
-  switch (type) {
-    case OEMDevType::I8: return static_cast<int8_t>(raw);
-    case OEMDevType::I16: return static_cast<int16_t>(raw);
-    default: return static_cast<LONG>(static_cast<std::uint32_t>(raw));
-  }
-}
-
 }  // namespace
 
 std::span<BYTE> OEMDevFieldBytes(OEMDEV &block, OEMDevKey key) {
@@ -32,7 +24,7 @@ std::span<const BYTE> OEMDevFieldBytes(const OEMDEV &block, OEMDevKey key) {
 std::optional<LONG> GetOEMDevInt(const OEMDEV &block, OEMDevKey key) {
   if (!IsValidKey(key) || !OEMDevIsInteger(key.field->type)) return std::nullopt;
   std::span<const BYTE> bytes = OEMDevFieldBytes(block, key);
-  return Widen(OEMDevReadUnsigned(bytes.data(), bytes.size()), key.field->type);
+  return static_cast<LONG>(OEMDevWidenInteger(OEMDevReadUnsigned(bytes.data(), bytes.size()), key.field->type));
 }
 
 std::optional<LONG> GetOEMDevInt(const OEMDEV &block, std::string_view key) {

@@ -60,7 +60,7 @@ Module *module_at(const void *addr) {
 
 Module *module_named(std::u16string_view name) {
   std::u16string file = library_file_name(name);
-  if (Module *sys = system_module(file)) return sys;
+  if (Module *sys = system_module(file)) return sys->load_counted && sys->loads == 0 && !sys->pinned ? nullptr : sys;
   return loaded_by_name(name);
 }
 
@@ -113,6 +113,7 @@ QVAPI FARPROC WINAPI GetProcAddress(HMODULE h, LPCSTR name) {
 
 QVAPI HMODULE WINAPI GetModuleHandleW(LPCWSTR name) {
   if (!name) return handle_of(program_module());
+  std::lock_guard lock(loader_lock());
   Module *m = module_named(qv::wview(name));
   if (!m) SetLastError(ERROR_MOD_NOT_FOUND);
   return m ? handle_of(m) : nullptr;

@@ -98,7 +98,10 @@ HMODULE load(std::u16string_view name, DWORD flags) {
   std::lock_guard lock(loader_lock());
   std::u16string file = library_file_name(name);
   if (names_system_folder(folder_of(name)) || is_driver_module_name(file))
-    if (Module *sys = system_module(file)) return handle_of(sys);
+    if (Module *sys = system_module(file)) {
+      if (sys->load_counted) ++sys->loads;
+      return handle_of(sys);
+    }
 
   auto host = locate(name);
   if (!host) {
@@ -177,6 +180,7 @@ QVAPI BOOL WINAPI FreeLibrary(HMODULE h) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
+  if (m->system && m->load_counted && m->loads > 0 && !m->pinned) --m->loads;
   if (m->system || m->program || m->pinned) return TRUE;
   if (--m->refs > 0) return TRUE;
   if (m->attached) {

@@ -24,6 +24,9 @@ struct Module {
   bool attached = false;  // DllMain has seen DLL_PROCESS_ATTACH
   std::span<const QV_ORDINAL> ordinals;  // system modules only; libraries export their own table
   std::span<const SystemExport> exports;  // a driver module the layer plays: its only exports
+  // A system name that counts as loaded only while a LoadLibrary of it is not freed (netapi32.dll).
+  bool load_counted = false;
+  int loads = 0;
 };
 
 // The loader lock: held while the table changes and while DllMain runs, as Windows holds its loader lock.

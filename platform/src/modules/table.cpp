@@ -111,6 +111,8 @@ Module *system_module(std::u16string_view file_name) {
   auto it = table().system_ordinals.find(name);
   if (it != table().system_ordinals.end()) m->ordinals = it->second;
   if (driver != table().driver_modules.end()) m->exports = driver->second;
+  // Programs test whether this one is loaded in the process before they query it.
+  m->load_counted = name == u"netapi32.dll";
   return add(std::move(m));
 }
 
