@@ -898,6 +898,70 @@ void CopyAuthenticationValues(const RenderPDEV *from, RenderPDEV *to) {
   dst.bCopyProtect = src.bCopyProtect;
 }
 
+// The job's settings go on; of the new DEVMODE only the page-level values count.
+void TakePageLevelValues(const OEMDEV &page, OEMDEV *job) {
+  OEMDEV &b = *job;
+  b.nPaperSize = page.nPaperSize;
+  b.sizPaper = page.sizPaper;
+  b.nOutPaperSize = page.nOutPaperSize;
+  b.sizOutPaper = page.sizOutPaper;
+  b.nMediaType = page.nMediaType;
+  b.nDefaultSource = page.nDefaultSource;
+  b.nOrientation = page.nOrientation;
+  b.nScale = page.nScale;
+  b.bBinding = page.bBinding;
+  b.nBinding = page.nBinding;
+  b.bBindingSame = page.bBindingSame;
+  b.byBindingUnit = page.byBindingUnit;
+  b.nBindingUp = page.nBindingUp;
+  b.nBindingDown = page.nBindingDown;
+  b.nBindingUp_Inch = page.nBindingUp_Inch;
+  b.nBindingDown_Inch = page.nBindingDown_Inch;
+  b.nBindingMode = page.nBindingMode;
+  b.bNup = page.bNup;
+  b.nNup = page.nNup;
+  b.nDuplex = page.nDuplex;
+  b.bRotate180 = page.bRotate180;
+  b.nPageLayout = page.nPageLayout;
+  b.bPageBorder = page.bPageBorder;
+  b.bImgShift = page.bImgShift;
+  b.byImageShiftUnit = page.byImageShiftUnit;
+  b.nFrontImgShiftX = page.nFrontImgShiftX;
+  b.nFrontImgShiftY = page.nFrontImgShiftY;
+  b.nBackImgShiftX = page.nBackImgShiftX;
+  b.nBackImgShiftY = page.nBackImgShiftY;
+  b.nFrontImgShiftX_Inch = page.nFrontImgShiftX_Inch;
+  b.nFrontImgShiftY_Inch = page.nFrontImgShiftY_Inch;
+  b.nBackImgShiftX_Inch = page.nBackImgShiftX_Inch;
+  b.nBackImgShiftY_Inch = page.nBackImgShiftY_Inch;
+  b.bWmk = page.bWmk;
+  b.wWmkListPos = page.wWmkListPos;
+  b.WmkInfo = page.WmkInfo;
+}
+
+// A reset between the pages of a running job: the job's settings with the new page's values; a page that
+// cannot share the old sheet starts a new one. Recorded pages find their sheets at replay; pages sent as they
+// come skip the back side of a sheet whose front took a page of other settings.
+void ContinueJobSettings(RenderPDEV *from, RenderPDEV *to) {
+  const OEMDEV &old_block = from->pDevMode->devmode.block;
+  OEMDEV merged = old_block;
+  TakePageLevelValues(to->pDevMode->devmode.block, &merged);
+  to->pDevMode->devmode.block = merged;
+  bool sheet_differs = SheetSettingsDiffer(old_block, merged);
+  bool layout_differs = LayoutSettingsDiffer(old_block, merged);
+  if (to->bRecording) {
+    if (LayoutRow(old_block) != 0 && (sheet_differs || layout_differs)) to->wSheetCells = 0;
+    return;
+  }
+  XLPageState &page = JobOf(to).xl.page;
+  if (sheet_differs && page.side_counter % 2 == 1) {
+    page.sheet_side_total += std::max<WORD>(merged.nCopies, 1);
+    ++page.side_counter;
+  }
+  page.settings_changed = false;
+  to->bSettingsChanged = 0;
+}
+
 void CarryOverRecordingState(RenderPDEV *from, RenderPDEV *to) {
   // Values only the private escapes supply would be lost with the old record.
   if (from->bStreamOpened || from->dwJobId != 0) CopyAuthenticationValues(from, to);
@@ -915,8 +979,10 @@ void CarryOverRecordingState(RenderPDEV *from, RenderPDEV *to) {
   to->bReplayCancelled = from->bReplayCancelled;
   to->wForcedPageCopies = from->wForcedPageCopies;
   to->nSideCounter = from->nSideCounter;
+  to->wSheetCells = from->wSheetCells;
   SetPageRecordCount(from);
   SetPageRecordCount(to);
+  if (from->bStreamOpened) ContinueJobSettings(from, to);
 }
 
 ReplayCopies ComputeReplayCopies(int copies, bool collate, bool printer_collates) {
