@@ -40,11 +40,11 @@ DWORD stored_count(ValueStore &store) {
   return count;
 }
 
-ScopedKey open_current_user_key(const std::u16string &path, bool create) {
+ScopedKey open_current_user_key(const std::u16string &path, bool create, HKEY root = HKEY_CURRENT_USER) {
   HKEY key = nullptr;
-  LONG rc = create ? RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+  LONG rc = create ? RegCreateKeyExW(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                                      KEY_ALL_ACCESS, nullptr, &key, nullptr)
-                   : RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key);
+                   : RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key);
   return ScopedKey(rc == ERROR_SUCCESS ? key : nullptr);
 }
 
@@ -92,15 +92,17 @@ std::u16string bounded(const void *field) {
   return std::u16string(text, n);
 }
 
-bool names_record_of(const WatermarkOrderEntry &entry, const WatermarkRecord *records, DWORD count) {
+bool names_record_of(const WatermarkOrderEntry &entry, const WatermarkRecord *records, DWORD count,
+                     WatermarkMatcher matches) {
   for (DWORD i = 0; i < count; ++i)
-    if (FindKeyInList(entry, records[i])) return true;
+    if (matches(entry, records[i])) return true;
   return false;
 }
 
-bool named_by(const std::vector<WatermarkOrderEntry> &kept, const WatermarkRecord &record, int32_t is_public) {
+bool named_by(const std::vector<WatermarkOrderEntry> &kept, const WatermarkRecord &record, int32_t is_public,
+              WatermarkMatcher matches) {
   for (const auto &e : kept)
-    if (e.bPublic == is_public && FindKeyInList(e, record)) return true;
+    if (e.bPublic == is_public && matches(e, record)) return true;
   return false;
 }
 
@@ -142,8 +144,12 @@ DWORD ReadPublicWatermarks(HANDLE printer, WatermarkRecord **records) {
 }
 
 DWORD ReadPrivateWatermarks(const WCHAR *printer, const WCHAR *driver, WatermarkRecord **records) {
+  return ReadPrivateWatermarksIn(HKEY_CURRENT_USER, printer, driver, records);
+}
+
+DWORD ReadPrivateWatermarksIn(HKEY root, const WCHAR *printer, const WCHAR *driver, WatermarkRecord **records) {
   if (records) *records = nullptr;
-  ScopedKey key = open_current_user_key(UserKeyPath(driver, printer), false);
+  ScopedKey key = open_current_user_key(UserKeyPath(driver, printer), false, root);
   if (!key) return 0;
   RegistryStore store(key.get());
   return read_watermark_list(store, false, records);
@@ -172,29 +178,36 @@ BOOL WritePrivateWatermarks(const WCHAR *printer, const WCHAR *driver, const Wat
 
 DWORD ReadWatermarkOrder(const WCHAR *printer, const WCHAR *driver, const WatermarkRecord *pub, DWORD pub_count,
                          const WatermarkRecord *priv, DWORD priv_count, WatermarkOrderEntry **entries) {
-  if (!entries) return 0;
+  return ReadWatermarkOrderIn(HKEY_CURRENT_USER, FindKeyInList, printer, driver, pub, pub_count, priv, priv_count,
+                              entries);
+}
+
+DWORD ReadWatermarkOrderIn(HKEY root, WatermarkMatcher matches, const WCHAR *printer, const WCHAR *driver,
+                           const WatermarkRecord *pub, DWORD pub_count, const WatermarkRecord *priv,
+                           DWORD priv_count, WatermarkOrderEntry **entries) {
+  if (!entries || !matches) return 0;
   *entries = nullptr;
   if (!pub) pub_count = 0;
   if (!priv) priv_count = 0;
   const size_t n = size_t{pub_count} + priv_count;
   std::vector<WatermarkOrderEntry> kept;
-  if (ScopedKey key = open_current_user_key(order_key_path(printer, driver), false)) {
+  if (ScopedKey key = open_current_user_key(order_key_path(printer, driver), false, root)) {
     RegistryStore store(key.get());
     for (DWORD i = 0; kept.size() < n; ++i) {
       auto v = store.get(order_name(i));
       if (!v) break;
       WatermarkOrderEntry e{};
       std::memcpy(&e, v->data.data(), std::min(v->data.size(), sizeof e));
-      bool known = e.bPublic ? names_record_of(e, pub, pub_count) : names_record_of(e, priv, priv_count);
+      bool known = e.bPublic ? names_record_of(e, pub, pub_count, matches) : names_record_of(e, priv, priv_count, matches);
       if (known) kept.push_back(e);
     }
   }
   for (DWORD i = 0; i < pub_count && kept.size() < n; ++i) {
-    if (named_by(kept, pub[i], 1)) continue;
+    if (named_by(kept, pub[i], 1, matches)) continue;
     CopyListEntry(kept.emplace_back(), pub[i], TRUE);
   }
   for (DWORD i = 0; i < priv_count && kept.size() < n; ++i) {
-    if (named_by(kept, priv[i], 0)) continue;
+    if (named_by(kept, priv[i], 0, matches)) continue;
     CopyListEntry(kept.emplace_back(), priv[i], FALSE);
   }
   if (kept.empty()) return 0;

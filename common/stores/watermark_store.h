@@ -54,6 +54,14 @@ std::u16string WatermarkTitle(const WatermarkRecord &record);
 std::u16string OrderEntryName(const WatermarkOrderEntry &entry);
 
 BOOL FindKeyInList(const WatermarkOrderEntry &entry, const WatermarkRecord &record);
+
+// Readers that keep their lists apart from the settings library's: the private list and the order from the
+// open hive `root` (read only), the order's entries kept and appended by the reader's own `matches`.
+using WatermarkMatcher = BOOL (*)(const WatermarkOrderEntry &entry, const WatermarkRecord &record);
+DWORD ReadPrivateWatermarksIn(HKEY root, const WCHAR *printer, const WCHAR *driver, WatermarkRecord **records);
+DWORD ReadWatermarkOrderIn(HKEY root, WatermarkMatcher matches, const WCHAR *printer, const WCHAR *driver,
+                           const WatermarkRecord *pub, DWORD pub_count, const WatermarkRecord *priv,
+                           DWORD priv_count, WatermarkOrderEntry **entries);
 void CopyListEntry(WatermarkOrderEntry &entry, const WatermarkRecord &record, BOOL is_public);
 
 }  // namespace qv::stores

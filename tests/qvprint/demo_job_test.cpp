@@ -503,6 +503,57 @@ TEST(DemoJobLayout, SeparatorPagesCarryTheirTextAsOutlines) {
   EXPECT_GT(job.all(0x93).size() + job.all(0x95).size(), 40u);
 }
 
+TEST(DemoJobLayout, AFormIsMadeOfTheFirstPageAndPrintedOnTheSidesItsKindNames) {
+  fs::path form = qvtest::root() / "forms" / "letterhead.vfo";
+  fs::create_directories(form.parent_path());
+  fs::remove(form);
+  Job job;
+  // Creating the form prints nothing: the job's first page becomes the form's body.
+  ASSERT_TRUE(print_demo(numbered_pages(3), "--create-form " + quote(form), &job));
+  EXPECT_TRUE(job.all(0x43).empty());
+  std::ifstream in(form, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 224u);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "VFO1");
+  auto body = qv::pclxl::decode_stream(std::span(bytes).subspan(224));
+  ASSERT_TRUE(body) << body.error.message;
+  std::vector<double> drawn;
+  for (const Operation *text : body.job->all(0xA8))
+    if (named(*text, "TextData"))
+      for (double ch : named(*text, "TextData")->value.numbers) drawn.push_back(ch - '0');
+  EXPECT_EQ(drawn, std::vector<double>{1});
+  EXPECT_TRUE(body.job->all(0x43).empty());
+
+  // Duplex behind a blank front cover: the body's first side is side 1, so the even-side form goes on the
+  // sides of pages 2 and 4 only, defined once before the sheets.
+  ASSERT_TRUE(print_demo(numbered_pages(4), "--duplex long --front-cover blank --form " + quote(form) + ":even", &job));
+  EXPECT_EQ(stream_names(job, "BeginStream"), (std::vector<std::string>{"O0"}));
+  auto sheets = sheets_of(job);
+  ASSERT_EQ(sheets.size(), 6u);
+  for (size_t i = 0; i < sheets.size(); ++i) {
+    bool even_page = sheets[i].pages == std::vector<double>{2} || sheets[i].pages == std::vector<double>{4};
+    EXPECT_EQ(sheets[i].streams, even_page ? 1 : 0) << i;
+  }
+  // Every side, and over the page's drawing: the form runs after the page's bytes.
+  ASSERT_TRUE(print_demo(numbered_pages(2), "--form " + quote(form) + " --form-laying front", &job));
+  sheets = sheets_of(job);
+  ASSERT_EQ(sheets.size(), 2u);
+  for (const Sheet &sheet : sheets) EXPECT_EQ(sheet.streams, 1);
+  size_t text_at = 0, exec_at = 0;
+  for (size_t i = 0; i < job.operations.size(); ++i) {
+    if (job.operations[i].op == 0xA8 && text_at == 0) text_at = i;
+    if (job.operations[i].op == 0x5E && exec_at == 0) exec_at = i;
+  }
+  EXPECT_LT(text_at, exec_at);
+
+  // A form file that is not one is left out: the pages print without it.
+  fs::path bad = qvtest::root() / "forms" / "bad.vfo";
+  std::ofstream(bad, std::ios::binary) << std::string(bytes.begin(), bytes.begin() + 224) << "\x44";
+  ASSERT_TRUE(print_demo(numbered_pages(2), "--form " + quote(bad), &job));
+  EXPECT_TRUE(stream_names(job, "BeginStream").empty());
+  EXPECT_EQ(job.all(0x43).size(), 2u);
+}
+
 // By default the model's substitution list sends Arial and Times New Roman to the printer's own fonts: no
 // soft font, SetFont with the resident face for the weight and slant, code page 1252 bytes.
 TEST(DemoJob, ListedFacesPrintWithResidentFonts) {

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "draw_page.h"
+#include "form_store.h"
+#include "user_key.h"
 #include "qv/paths.h"
 #include "qv/text.h"
 #include "win_error.h"
@@ -40,14 +42,78 @@ bool same_page_setup(const DEVMODEW &a, const DEVMODEW &b) {
   return a.dmPaperSize == b.dmPaperSize && a.dmOrientation == b.dmOrientation;
 }
 
-Result<bool> print_page(HDC dc, const Page &page, size_t number) {
+Result<bool> print_page(HDC dc, const Page &page, size_t number, HANDLE form_file) {
   std::string which = "page " + std::to_string(number);
   if (StartPage(dc) <= 0) return Failure{win_error("starting " + which)};
+  // As the UI driver does at the first page: the form file, past its header, for the driver to write into.
+  if (form_file != INVALID_HANDLE_VALUE && ExtEscape(dc, 0x40001, sizeof form_file, reinterpret_cast<LPCSTR>(&form_file), 0, nullptr) <= 0)
+    return Failure{"the driver did not take the form file"};
   auto drawn = draw_page(dc, page);
   if (!drawn) return Failure{which + ": " + drawn.error()};
   if (EndPage(dc) <= 0) return Failure{win_error("ending " + which)};
   return true;
 }
+
+std::u16string windows_file(const std::filesystem::path &p) {
+  return qv::windows_path(std::filesystem::absolute(p).lexically_normal().string());
+}
+
+// The form file with the header the UI driver writes; its body comes from the driver.
+Result<HANDLE> start_form_file(const Options &o, const Document &doc) {
+  std::u16string path = windows_file(*o.create_form);
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+  if (h == INVALID_HANDLE_VALUE) return Failure{win_error("creating the form file " + o.create_form->string())};
+  qv::stores::FormFileHeader header{};
+  std::memcpy(header.magic, "VFO1", 4);
+  header.wVersion = 2;
+  header.wHeaderSize = sizeof header;
+  std::string name = o.create_form->stem().string().substr(0, 63);
+  std::memcpy(header.szFormName, name.data(), name.size());
+  header.nColor = o.colour == DMCOLOR_COLOR ? 1 : 2;
+  header.nOrientation = doc.pages.front().orientation == Orientation::landscape ? 2 : 1;
+  header.nResolution = 600;
+  DWORD written = 0;
+  if (!WriteFile(h, &header, sizeof header, &written, nullptr) || written != sizeof header) {
+    CloseHandle(h);
+    return Failure{win_error("writing the form file's header")};
+  }
+  return h;
+}
+
+// The user's form list of the printer: the --form files in their order.
+Result<bool> write_form_list(const Options &o) {
+  std::u16string printer = printer_name(o);
+  HANDLE h = nullptr;
+  if (!OpenPrinterW(const_cast<LPWSTR>(printer.c_str()), &h, nullptr)) return Failure{win_error("opening the printer")};
+  DWORD needed = 0;
+  GetPrinterW(h, 2, nullptr, 0, &needed);
+  std::vector<BYTE> info(std::max<DWORD>(needed, sizeof(PRINTER_INFO_2W)));
+  bool got = GetPrinterW(h, 2, info.data(), static_cast<DWORD>(info.size()), &needed);
+  ClosePrinter(h);
+  if (!got) return Failure{win_error("reading the printer's driver")};
+  const auto *pi = reinterpret_cast<const PRINTER_INFO_2W *>(info.data());
+  qv::stores::FormList *list = qv::stores::OpenFormList(qv::stores::GetCompanyName(), printer.c_str(), pi->pDriverName);
+  if (!list) return Failure{"the form list cannot be opened"};
+  while (!list->entries.empty()) qv::stores::RemoveFormListEntry(list, &list->entries.front());
+  for (const auto &form : o.forms) {
+    if (!qv::stores::AddFormListEntry(windows_file(form).c_str(), list)) {
+      qv::stores::CloseFormList(list);
+      return Failure{form.string() + " is no overlay form file"};
+    }
+  }
+  bool saved = qv::stores::SaveFormList(list);
+  qv::stores::CloseFormList(list);
+  if (!saved) return Failure{"the form list cannot be written"};
+  return true;
+}
+
+struct FormFileHandle {
+  HANDLE h = INVALID_HANDLE_VALUE;
+  ~FormFileHandle() {
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  }
+};
 
 }  // namespace
 
@@ -69,6 +135,16 @@ Result<bool> check_papers(const Options &o, const Document &doc, const DriverDev
 
 Result<bool> print_document(const Options &o, const Document &doc, const DriverDevModeJob &job) {
   PageDevMode current = make_page_devmode(o, doc.pages.front(), job);
+  if (!o.forms.empty()) {
+    auto listed = write_form_list(o);
+    if (!listed) return listed;
+  }
+  FormFileHandle form;
+  if (o.create_form) {
+    auto file = start_form_file(o, doc);
+    if (!file) return Failure{file.error()};
+    form.h = file.value();
+  }
   auto dc = PrinterDc::create(printer_name(o), current.get());
   if (!dc) return Failure{dc.error()};
   std::u16string output = qv::windows_path(std::filesystem::absolute(o.output).lexically_normal().string());
@@ -81,7 +157,7 @@ Result<bool> print_document(const Options &o, const Document &doc, const DriverD
       if (!ResetDCW(dc->get(), wanted.get())) return Failure{win_error("changing the paper for page " + std::to_string(i + 1))};
       current = wanted;
     }
-    auto printed = print_page(dc->get(), doc.pages[i], i + 1);
+    auto printed = print_page(dc->get(), doc.pages[i], i + 1, i == 0 ? form.h : INVALID_HANDLE_VALUE);
     if (!printed) return printed;
   }
   dc->set_in_doc(false);

@@ -83,8 +83,30 @@ Result<bool> cover_option(Options &o, const std::string &v, const char *what, co
   return true;
 }
 
-const std::array<OptionRow, 20> &option_table() {
-  static const std::array<OptionRow, 20> rows = {{
+// "FILE[,FILE2][:all|first|even|odd]": the form printed with the pages and a second one for the sides after the
+// first; the pages that get the form.
+Result<bool> form_option(Options &o, const std::string &v) {
+  std::string files = v, pages = "all";
+  size_t colon = v.rfind(':');
+  if (colon != std::string::npos && v.find_first_of("/\\", colon) == std::string::npos) {
+    files = v.substr(0, colon);
+    pages = v.substr(colon + 1);
+  }
+  auto kind = one_of(pages, {{"all", 2}, {"first", 3}, {"even", 4}, {"odd", 5}}, "--form");
+  if (!kind) return Failure{kind.error()};
+  size_t comma = files.find(',');
+  if (files.empty() || comma == 0 || comma + 1 == files.size()) return Failure{"--form needs FILE[,FILE2], not " + v};
+  o.forms = {files.substr(0, comma)};
+  if (comma != std::string::npos) o.forms.push_back(files.substr(comma + 1));
+  return add_settings(o, {{"bOverlay", "1"},
+                          {"nFormListPos", "0"},
+                          {"nOverlay", std::to_string(kind.value())},
+                          {"bEnable2p", o.forms.size() > 1 ? "1" : "0"},
+                          {"nFormListPos2p", o.forms.size() > 1 ? "1" : "-1"}});
+}
+
+const std::array<OptionRow, 23> &option_table() {
+  static const std::array<OptionRow, 23> rows = {{
       {"-o", [](Options &o, const std::string &v) -> Result<bool> { o.output = v; return true; }},
       {"--printer", [](Options &o, const std::string &v) -> Result<bool> {
          if (v.empty() || v.size() > 200) return Failure{"the printer name must have 1 to 200 characters"};
@@ -162,6 +184,17 @@ const std::array<OptionRow, 20> &option_table() {
                                  {"CoverPrinter.nSeparatorMode", std::to_string(mode.value() ? mode.value() : 1)},
                                  {"CoverPrinter.nSeparatorTray", std::to_string(t.value())}});
        }},
+      {"--create-form", [](Options &o, const std::string &v) -> Result<bool> {
+         if (v.empty()) return Failure{"--create-form needs a file"};
+         o.create_form = v;
+         return add_settings(o, {{"bCreateForm", "1"}});
+       }},
+      {"--form", form_option},
+      {"--form-laying", [](Options &o, const std::string &v) -> Result<bool> {
+         auto laying = one_of(v, {{"behind", 0}, {"front", 1}}, "--form-laying");
+         if (!laying) return Failure{laying.error()};
+         return add_settings(o, {{"nFormLaying", std::to_string(laying.value())}});
+       }},
       // checked here against the block's keys and field sizes, so a bad one stops before the printer is touched
       {"--set", [](Options &o, const std::string &v) -> Result<bool> {
          size_t eq = v.find('=');
@@ -206,6 +239,10 @@ std::string usage() {
          "  --interleave off|blank|print[:TRAY] a sheet after each transparency, blank or with the page\n"
          "  --separator off|start|each|end[:TRAY] a separator page before the job, before each set, or\n"
          "                        after each set (with its sheet count)\n"
+         "  --create-form FILE.vfo  the job's first page becomes the body of this overlay form file\n"
+         "  --form FILE[,FILE2][:all|first|even|odd]  print with an overlay form (the second on the sides\n"
+         "                        after the first), on every, the first, even or odd sides\n"
+         "  --form-laying behind|front  the form under the page's drawing (default) or over it\n"
          "  --set KEY=VALUE       a setting of the driver's private block by its settings-document key\n"
          "                        (e.g. nColorMode=1, bTonerSave=1, WmkInfo.szWmkStr=DRAFT); repeatable\n"
          "  --root DIR            the platform root (default: $QV_PLATFORM_ROOT, else <build>/qvprint-root)\n"

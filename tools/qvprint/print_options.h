@@ -34,6 +34,8 @@ struct Options {
   bool colour_given = false;                   // --colour names the private block's colour mode too
   std::vector<Setting> settings;               // in command-line order; a later one wins
   bool help = false;
+  std::optional<std::filesystem::path> create_form;  // --create-form: the job becomes this form file's body
+  std::vector<std::filesystem::path> forms;          // --form: the user's form list, the first printed
 };
 
 std::string usage();

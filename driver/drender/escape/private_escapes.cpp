@@ -12,6 +12,7 @@
 #include "job_framing.h"
 #include "model_hold.h"
 #include "oemdev_block.h"
+#include "record/overlay_form.h"
 #include "record/page_settings.h"
 #include "render_job.h"
 #include "settings_helpers.h"
@@ -510,7 +511,8 @@ bool HasFormHeader(HANDLE file) {
 ULONG SetFormFile(Call &c) {
   EscapeJobState &e = JobOf(c.pdev).escapes;
   HANDLE given = Read<HANDLE>(c.in);
-  if (!Block(c.pdev).bCreateForm || e.form_given || given == nullptr || given == INVALID_HANDLE_VALUE ||
+  const RenderModelState *model = CurrentRenderModel();
+  if (!CreatesOverlayForm(model ? model->model : nullptr, Block(c.pdev)) || e.form_given || given == nullptr || given == INVALID_HANDLE_VALUE ||
       IsOwnFile(c.pdev, given))
     return 0;
   HANDLE mine = nullptr;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -15,6 +16,7 @@
 #include "model_hold.h"
 #include "page_geometry.h"
 #include "pjl/pjl_header_pdev.h"
+#include "record/overlay_form.h"
 #include "record/separator_page.h"
 #include "record/sheet_layout.h"
 #include "pjl/pjl_text.h"
@@ -89,6 +91,7 @@ class Replay {
     ReplayCopies c = ComputeReplayCopies(b.nCopies, b.bCollate != 0, printer_collates);
     if (b.bCollate && b.nCopies > 1 && separator_ == 1) c = {1, separator_by_driver_ ? std::max<int>(1, b.nCopies) : 1};
     copies_ = c.copies_per_page;
+    DefineOverlayStreams();
     if (separator_ == 1) EmitSeparatorSheet(false, false);
     uint32_t side_start = job_.xl.page.side_counter;
     for (int set = 0; set < c.sets && ok_; ++set) {
@@ -155,6 +158,53 @@ class Replay {
   // 0x7FFF keeps the page's own tray.
   void UseTray(SHORT tray) {
     if (tray != kSelectedTray) Block(pdev_).nDefaultSource = tray;
+  }
+
+  // Forms the job's pages are printed with, loaded from the user's list and defined once as streams "O<n>"
+  // before the first sheet. A second form that cannot be had is dropped for the job.
+  void DefineOverlayStreams() {
+    if (!PrintsWithOverlayForm(Model(), saved_)) return;
+    DefineOverlay(saved_.nFormListPos);
+    if (saved_.bEnable2p && saved_.nFormListPos2p != saved_.nFormListPos && !DefineOverlay(saved_.nFormListPos2p))
+      saved_.bEnable2p = 0;
+  }
+
+  bool DefineOverlay(SHORT position) {
+    if (position < 0 || rec_.current == nullptr || !LoadOverlayForm(pdev_, rec_.current, position)) return false;
+    PageRecord form{};
+    form.store = rec_.current;
+    form.length = static_cast<LONG>(rec_.current->used);
+    if (!DefineRecordStream(form, "O" + std::to_string(position))) return false;
+    overlays_.insert(position);
+    return true;
+  }
+
+  // The form the side gets, behind the page's drawing (`in_front` false) or over it, as `nFormLaying` says.
+  // Sides are counted from the body's first: a separator or blank front cover sheet does not count.
+  void ApplyOverlay(bool in_front) {
+    if (overlays_.empty()) return;
+    const OEMDEV &b = Block(pdev_);
+    if ((b.nFormLaying == 1) != in_front) return;
+    uint32_t sides = job_.xl.page.side_counter;
+    bool duplex = b.nDuplex != 1;
+    int d = static_cast<int>(duplex ? sides + 1 : sides / 2 + 1);
+    int sheet = duplex ? 2 : 1;
+    if (separator_ == 1 || separator_ == 2) d -= sheet;
+    if (front_ && saved_.nFrontCoverMode == 1) d -= sheet;
+    if (d <= 0) return;
+    if (interleave_) d = (d - 1) / 2 + 1;
+    int form = OverlayFormForSide(b, d);
+    if (form < 0 || overlays_.count(form) == 0) return;
+    PageGeometry g = BuildPageGeometry(*pdev_->pDevMode, sheet_orientation_);
+    ResetXLGraphicsCache(job_.xl, true);
+    WriteStreamBytes(job_.xl, XLBytes().op(xl::kPushGS).op(xl::kSetPageDefaultCTM));
+    if (b.nFormLaying == 1) XLSetClipToPage(job_.xl);
+    job_.xl.page.origin_x = static_cast<int16_t>(g.leftMarginPx);
+    job_.xl.page.origin_y = static_cast<int16_t>(g.topMarginPx);
+    XLSetPageOrigin(job_.xl);
+    XLExecStream(job_.xl, "O" + std::to_string(form));
+    WriteStreamBytes(job_.xl, XLBytes().op(xl::kPopGS));
+    ResetXLGraphicsCache(job_.xl, true);
   }
 
   // A separator sheet before the job or a set, or after a set (the end page, with the set's sheet count).
@@ -248,6 +298,7 @@ class Replay {
     in.orientation = static_cast<int16_t>(sheet_orientation);
     // Each sheet takes its own orientation; its pages keep it.
     job_.xl.page.orientation_recorded = false;
+    sheet_orientation_ = sheet_orientation;
     XLBeginPage(job_.xl, in);
   }
 
@@ -325,8 +376,10 @@ class Replay {
     PageGeometry g = BuildPageGeometry(*pdev_->pDevMode, orientation);
     ResetXLGraphicsCache(job_.xl, true);
     BeginSheet(orientation);
+    ApplyOverlay(false);
     WritePlainPlacement(g);
     CopyBytes(r);
+    ApplyOverlay(true);
     EndSheet(copies_);
   }
 
@@ -414,8 +467,10 @@ class Replay {
     int orientation = OwnOrientation(Block(pdev_));
     PageGeometry g = BuildPageGeometry(*pdev_->pDevMode, orientation);
     BeginSheet(orientation);
+    ApplyOverlay(false);
     WritePlainPlacement(g);
     CopyBytes(r);
+    ApplyOverlay(true);
     EndSheet(copies_);
   }
 
@@ -583,6 +638,7 @@ class Replay {
         if (interleave_media) Block(pdev_).nMediaType = static_cast<SHORT>(kInterleaveMediaType);
         int orientation = row == 0 ? OwnOrientation(Block(pdev_)) : SheetOrientationFor(row, OwnOrientation(Block(pdev_)));
         BeginSheet(orientation);
+        ApplyOverlay(false);
         if (row == 0) WritePlainPlacement(g);
         if (tiles > 1) {
           WritePosterTile(name, tiles, t, k, j);
@@ -591,6 +647,7 @@ class Replay {
         }
         ResetXLGraphicsCache(job_.xl, true);
         if (tiles > 1) WritePosterMarginLine(g.leftMarginPx, g.topMarginPx, placed_w, placed_h);
+        ApplyOverlay(true);
         EndSheet(interleave_ ? 1 : copies_);
       }
     }
@@ -621,6 +678,7 @@ class Replay {
         ReplayCaptured(first, i, row);
       } else {
         Apply(first);
+        ApplyOverlay(true);
         EndSheet(copies_);
       }
       i = m;
@@ -633,7 +691,10 @@ class Replay {
     OEMDEV sheet_settings = Block(pdev_);
     int sheet_orientation = SheetOrientationFor(row, OwnOrientation(sheet_settings));
     const NupRow &r = GetNupRow(row, row == kBookletRow);
-    if (!capture) BeginSheet(sheet_orientation);
+    if (!capture) {
+      BeginSheet(sheet_orientation);
+      ApplyOverlay(false);
+    }
     PageGeometry sheet = BuildPageGeometry(*pdev_->pDevMode, sheet_orientation);
     int m = i;
     for (int cell = 0; cell < r.pages && m < b && ok_; ++cell, ++m) {
@@ -683,6 +744,7 @@ class Replay {
       Apply(left);
       OEMDEV sheet_settings = Block(pdev_);
       BeginSheet(sheet_orientation);
+      ApplyOverlay(false);
       PageGeometry sheet = BuildPageGeometry(*pdev_->pDevMode, sheet_orientation);
       for (int cell = 0; cell < 2; ++cell) {
         const PageRecord &page = pages[static_cast<size_t>(slots[side + static_cast<size_t>(cell)])];
@@ -690,6 +752,7 @@ class Replay {
         EmitCell(page, kBookletRow, sheet_orientation, sheet_settings, sheet, cell);
       }
       Apply(left);
+      ApplyOverlay(true);
       EndSheet(copies_);
     }
   }
@@ -706,6 +769,8 @@ class Replay {
   uint32_t set_first_sheet_ = 0;
   std::string remove_name_;  // the captured stream, removed on the last of its sheets
   int remove_countdown_ = 0;
+  std::set<int> overlays_;  // list positions of the forms defined as streams
+  int sheet_orientation_ = 1;
   bool ok_ = true;
 };
 
@@ -751,6 +816,8 @@ void CloseRecordedPage(RenderPDEV *pdev) {
   rec.last_stored = false;
   const OEMDEV &b = Block(pdev);
   bool blank = b.bStopBlankPaper && job.xl.gs.ink_marks == 0;
+  // A form is made of the job's first page only.
+  if (CreatesOverlayForm(Model(), b) && !rec.records.empty()) blank = true;
   if (!blank && rec.pages != nullptr && rec.current != nullptr && !rec.failed) {
     PageRecord record{};
     InitPageRecord(&record, static_cast<LONG>(rec.records.size() + 1), rec.pages,
@@ -784,7 +851,15 @@ void NoteDrawnFraction(RenderPDEV *pdev) {
 }
 
 bool ReplayRecordedPages(RenderPDEV *pdev) {
-  if (JobOf(pdev).recording.failed) return false;
+  RecordingState &rec = JobOf(pdev).recording;
+  if (rec.failed) return false;
+  if (CreatesOverlayForm(Model(), Block(pdev))) {
+    // Nothing of the job goes to the printer; with output suppressed there is nothing to deliver either.
+    pdev->bRecording = 0;
+    JobOf(pdev).xl.sink = &JobOf(pdev).sink;
+    if (rec.records.empty()) return pdev->bOutputSuppressed != 0;
+    return WriteFormFileFromJob(pdev, &rec.records.front()) || pdev->bOutputSuppressed;
+  }
   return Replay(pdev).Run();
 }
 
@@ -823,6 +898,70 @@ void CopyAuthenticationValues(const RenderPDEV *from, RenderPDEV *to) {
   dst.bCopyProtect = src.bCopyProtect;
 }
 
+// The job's settings go on; of the new DEVMODE only the page-level values count.
+void TakePageLevelValues(const OEMDEV &page, OEMDEV *job) {
+  OEMDEV &b = *job;
+  b.nPaperSize = page.nPaperSize;
+  b.sizPaper = page.sizPaper;
+  b.nOutPaperSize = page.nOutPaperSize;
+  b.sizOutPaper = page.sizOutPaper;
+  b.nMediaType = page.nMediaType;
+  b.nDefaultSource = page.nDefaultSource;
+  b.nOrientation = page.nOrientation;
+  b.nScale = page.nScale;
+  b.bBinding = page.bBinding;
+  b.nBinding = page.nBinding;
+  b.bBindingSame = page.bBindingSame;
+  b.byBindingUnit = page.byBindingUnit;
+  b.nBindingUp = page.nBindingUp;
+  b.nBindingDown = page.nBindingDown;
+  b.nBindingUp_Inch = page.nBindingUp_Inch;
+  b.nBindingDown_Inch = page.nBindingDown_Inch;
+  b.nBindingMode = page.nBindingMode;
+  b.bNup = page.bNup;
+  b.nNup = page.nNup;
+  b.nDuplex = page.nDuplex;
+  b.bRotate180 = page.bRotate180;
+  b.nPageLayout = page.nPageLayout;
+  b.bPageBorder = page.bPageBorder;
+  b.bImgShift = page.bImgShift;
+  b.byImageShiftUnit = page.byImageShiftUnit;
+  b.nFrontImgShiftX = page.nFrontImgShiftX;
+  b.nFrontImgShiftY = page.nFrontImgShiftY;
+  b.nBackImgShiftX = page.nBackImgShiftX;
+  b.nBackImgShiftY = page.nBackImgShiftY;
+  b.nFrontImgShiftX_Inch = page.nFrontImgShiftX_Inch;
+  b.nFrontImgShiftY_Inch = page.nFrontImgShiftY_Inch;
+  b.nBackImgShiftX_Inch = page.nBackImgShiftX_Inch;
+  b.nBackImgShiftY_Inch = page.nBackImgShiftY_Inch;
+  b.bWmk = page.bWmk;
+  b.wWmkListPos = page.wWmkListPos;
+  b.WmkInfo = page.WmkInfo;
+}
+
+// A reset between the pages of a running job: the job's settings with the new page's values; a page that
+// cannot share the old sheet starts a new one. Recorded pages find their sheets at replay; pages sent as they
+// come skip the back side of a sheet whose front took a page of other settings.
+void ContinueJobSettings(RenderPDEV *from, RenderPDEV *to) {
+  const OEMDEV &old_block = from->pDevMode->devmode.block;
+  OEMDEV merged = old_block;
+  TakePageLevelValues(to->pDevMode->devmode.block, &merged);
+  to->pDevMode->devmode.block = merged;
+  bool sheet_differs = SheetSettingsDiffer(old_block, merged);
+  bool layout_differs = LayoutSettingsDiffer(old_block, merged);
+  if (to->bRecording) {
+    if (LayoutRow(old_block) != 0 && (sheet_differs || layout_differs)) to->wSheetCells = 0;
+    return;
+  }
+  XLPageState &page = JobOf(to).xl.page;
+  if (sheet_differs && page.side_counter % 2 == 1) {
+    page.sheet_side_total += std::max<WORD>(merged.nCopies, 1);
+    ++page.side_counter;
+  }
+  page.settings_changed = false;
+  to->bSettingsChanged = 0;
+}
+
 void CarryOverRecordingState(RenderPDEV *from, RenderPDEV *to) {
   // Values only the private escapes supply would be lost with the old record.
   if (from->bStreamOpened || from->dwJobId != 0) CopyAuthenticationValues(from, to);
@@ -840,8 +979,10 @@ void CarryOverRecordingState(RenderPDEV *from, RenderPDEV *to) {
   to->bReplayCancelled = from->bReplayCancelled;
   to->wForcedPageCopies = from->wForcedPageCopies;
   to->nSideCounter = from->nSideCounter;
+  to->wSheetCells = from->wSheetCells;
   SetPageRecordCount(from);
   SetPageRecordCount(to);
+  if (from->bStreamOpened) ContinueJobSettings(from, to);
 }
 
 ReplayCopies ComputeReplayCopies(int copies, bool collate, bool printer_collates) {

@@ -22,7 +22,9 @@
 #include "xl_path.h"
 #include "draw/drawn_area.h"
 #include "model/model_lookups.h"
+#include "record/overlay_form.h"
 #include "record/page_recording.h"
+#include "record/watermark_refresh.h"
 #include "escape/private_escapes.h"
 
 namespace qv::render {
@@ -207,6 +209,8 @@ bool JobNeedsRecording(const RenderPDEV *pdev) {
   if (model != nullptr && (IsDriverFrontCover(model, b) || IsDriverBackCover(model, b) || IsDriverOhpInterleave(model, b) ||
                           IsSeparatorPageOn(model, b)))
     return true;
+  // A form is made of the first recorded page; a form printed with the pages is defined once before them.
+  if (model != nullptr && (CreatesOverlayForm(model, b) || PrintsWithOverlayForm(model, b))) return true;
   // Collated copies the driver makes: the pages are sent once per set.
   return b.bCollate && b.nCopies > 1;
 }
@@ -238,6 +242,8 @@ bool UpdateJobState(RenderPDEV *pdev, JobStateMode mode) {
     pdev->bOutputSuppressed = 0;
     pdev->bReplayCancelled = 0;
     ReadCustomPaperData(pdev);
+    // The user may have edited the job's watermark since the application saved its settings.
+    LoadWatermarkDefinitions(pdev);
     LoadModelCommandTables(pdev);
     LoadRecordColorSets(pdev);
     const ModelCommandTables *tables = CommandTablesOf(pdev);

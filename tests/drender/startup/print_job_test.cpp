@@ -216,6 +216,48 @@ TEST_F(PrintJobTest, AResetBetweenPagesContinuesTheJobWithoutASecondHeader) {
   EXPECT_NE(decoded.job->suffix.find("@PJL EOJ"), std::string::npos);
 }
 
+// A reset in the middle of a job: the job's own settings stay, the new DEVMODE gives the page's.
+TEST_F(PrintJobTest, AResetKeepsTheJobsSettingsAndTakesThePagesFromTheNewDevmode) {
+  FullDevMode dm = enabled_devmode();
+  dm.devmode.dm.dmFields |= DM_DUPLEX | DM_COPIES;
+  dm.devmode.dm.dmDuplex = DMDUP_VERTICAL;
+  dm.devmode.dm.dmCopies = 2;
+  Device first = enable(&dm.devmode.dm);
+  ASSERT_NE(first.so, nullptr);
+  std::u16string doc = u"Reset job", type = u"RAW";
+  DOC_INFO_1W di{doc.data(), nullptr, type.data()};
+  DWORD job = StartDocPrinterW(printer(), 1, reinterpret_cast<LPBYTE>(&di));
+  ASSERT_TRUE(entry<PFN_DrvStartDoc>(INDEX_DrvStartDoc)(first.so, doc.data(), job));
+  ASSERT_TRUE(entry<PFN_DrvStartPage>(INDEX_DrvStartPage)(first.so));
+  ASSERT_TRUE(entry<PFN_DrvSendPage>(INDEX_DrvSendPage)(first.so));
+  auto *old_record = reinterpret_cast<qv::render::RenderPDEV *>(first.pdev);
+  old_record->pDevMode->devmode.block.bTonerSave = 1;  // a job-level value the new DEVMODE does not have
+
+  FullDevMode next = enabled_devmode();
+  next.devmode.dm.dmFields |= DM_PAPERSIZE | DM_DUPLEX | DM_COPIES;
+  next.devmode.dm.dmPaperSize = 8;  // A3
+  next.devmode.dm.dmDuplex = DMDUP_VERTICAL;
+  next.devmode.dm.dmCopies = 5;
+  Device second = enable(&next.devmode.dm);
+  ASSERT_NE(second.so, nullptr);
+  using Reset = BOOL(WINAPI *)(DHPDEV, DHPDEV);
+  ASSERT_TRUE(entry<Reset>(INDEX_DrvResetPDEV)(first.pdev, second.pdev));
+  auto *new_record = reinterpret_cast<qv::render::RenderPDEV *>(second.pdev);
+  const OEMDEV &b = new_record->pDevMode->devmode.block;
+  EXPECT_EQ(b.nPaperSize, 8);
+  EXPECT_EQ(b.bTonerSave, 1);
+  EXPECT_EQ(b.nCopies, old_record->pDevMode->devmode.block.nCopies);
+  disable(first);
+  ASSERT_TRUE(entry<PFN_DrvStartPage>(INDEX_DrvStartPage)(second.so));
+  ASSERT_TRUE(entry<PFN_DrvSendPage>(INDEX_DrvSendPage)(second.so));
+  ASSERT_TRUE(entry<PFN_DrvEndDoc>(INDEX_DrvEndDoc)(second.so, 0));
+  ASSERT_TRUE(EndDocPrinter(printer()));
+  disable(second);
+  auto decoded = qv::pclxl::decode_job(Bytes(delivered()));
+  ASSERT_TRUE(decoded) << decoded.error.offset << ": " << decoded.error.message;
+  EXPECT_EQ(decoded.job->all(xl::kBeginPage).size(), 2u);
+}
+
 TEST_F(PrintJobTest, DocumentNameJobIdsAndPageCounters) {
   Device d = enable();
   ASSERT_NE(d.so, nullptr);
