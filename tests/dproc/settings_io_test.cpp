@@ -17,6 +17,7 @@
 #include "form_store.h"
 #include "ini_doc.h"
 #include "inter_sheet_list.h"
+#include "oemdev_access.h"
 #include "oemdev_block.h"
 #include "print_options.h"
 #include "printer_setup.h"
@@ -74,7 +75,8 @@ class SettingsTransfer : public testing::Test {
     defaults_ = Bind<Transfer>("SPRINST_DefaultSetting");
     fixed_ = Bind<Transfer>("SPRINST_FixSetting");
     message_ = Bind<ErrorMsg>("SPRINST_GetErrorMsg");
-    ASSERT_TRUE(export_ && import_ && defaults_ && fixed_ && message_);
+    personal_ = Bind<Transfer>("SPRINST_PersonalInfoImport");
+    ASSERT_TRUE(export_ && import_ && defaults_ && fixed_ && message_ && personal_);
     fs::create_directories(qvtest::root() / "drive_c" / "settings");
     StoreDeviceSettings(u"Printer A");
     StoreDeviceSettings(u"Printer B");
@@ -195,7 +197,7 @@ class SettingsTransfer : public testing::Test {
   }
 
   HMODULE settings_ = nullptr;
-  Transfer export_ = nullptr, import_ = nullptr, defaults_ = nullptr, fixed_ = nullptr;
+  Transfer export_ = nullptr, import_ = nullptr, defaults_ = nullptr, fixed_ = nullptr, personal_ = nullptr;
   ErrorMsg message_ = nullptr;
 };
 
@@ -508,6 +510,67 @@ TEST_F(SettingsTransfer, FixSettingStoresAtMostFourEntries) {
   std::ofstream(none) << "[Other]\r\nSelectColor=FullColor\r\n";
   EXPECT_EQ(fixed_("Printer B", Narrow(Win(none)).c_str()), 0u);
   EXPECT_EQ(PrinterData(u"Printer B", u"DD-FixSetting"), data) << "nothing taken, nothing written";
+}
+
+TEST_F(SettingsTransfer, PersonalInfoTakesEachValueItsRuleAllows) {
+  struct Case {
+    const char *what;
+    std::string section;
+    DWORD code;
+    std::function<void(const OEMDEV &)> check;
+  };
+  auto wide = [](const OEMDEV &b, const char *field) { return *GetOEMDevWide(b, *ParseOEMDevKey(field)); };
+  const std::vector<Case> cases = {
+      {"a named recipient and a department",
+       "VQUserName=Alice\r\nVQSectionName=Sales\r\nServerSetting=20\r\nSecurePrintId=77\r\n", 0,
+       [&](const OEMDEV &b) {
+         EXPECT_EQ(b.nUserType, 1);
+         EXPECT_EQ(wide(b, "szUserName"), u"Alice");
+         EXPECT_EQ(wide(b, "szDepartmentName"), u"Sales");
+         EXPECT_EQ(b.nServerSetting, 20);
+       }},
+      {"the public user", "vqusername=Public\r\n", 0,
+       [&](const OEMDEV &b) {
+         EXPECT_EQ(b.nUserType, 0);
+         EXPECT_EQ(b.bAttestation, 1);
+         EXPECT_EQ(wide(b, "szUserName"), u"") << "no name is stored for the public user";
+       }},
+      {"server setting 21 is refused, the rest taken", "ServerSetting=21\r\nVQSectionName=Desk\r\n", 14,
+       [&](const OEMDEV &b) {
+         EXPECT_EQ(b.nServerSetting, 1);
+         EXPECT_EQ(wide(b, "szDepartmentName"), u"Desk");
+       }},
+      {"server setting 0", "ServerSetting=0\r\n", 14, [](const OEMDEV &b) { EXPECT_EQ(b.nServerSetting, 1); }},
+      {"a department name longer than 12", "VQSectionName=ThirteenChars\r\n", 14,
+       [&](const OEMDEV &b) { EXPECT_EQ(wide(b, "szDepartmentName"), u""); }},
+  };
+  for (const auto &c : cases) {
+    fs::path file = File("personal.ini");
+    std::ofstream(file, std::ios::binary) << "[PersonalInfo]\r\n" << c.section;
+    // Each case starts from the printer's own settings.
+    ChangeUserBlock(u"Printer B", [](OEMDEV &b) {
+      b.nUserType = 0;
+      b.bAttestation = 0;
+      b.nServerSetting = 1;
+      SetOEMDevWide(b, *ParseOEMDevKey("szUserName"), u"");
+      SetOEMDevWide(b, *ParseOEMDevKey("szDepartmentName"), u"");
+    });
+    EXPECT_EQ(personal_("Printer B", Narrow(Win(file)).c_str()), c.code) << c.what;
+    std::vector<BYTE> dm = StoredDevMode(u"Printer B", 9);
+    ASSERT_EQ(dm.size(), kDriverDevModeSize) << c.what;
+    c.check(Block(dm));
+  }
+  // The authentication store holds what the render core reads at print time.
+  HKEY key = nullptr;
+  ASSERT_EQ(qv::stores::OpenUserRegistryKey(qv::stores::UserKeyPath(kDriver, u"Printer B").c_str(), &key), 0);
+  DWORD set = 0, size = sizeof set;
+  EXPECT_EQ(RegQueryValueExW(key, u"UserAuthSet", nullptr, nullptr, reinterpret_cast<BYTE *>(&set), &size), 0);
+  EXPECT_EQ(set, 1u);
+  size = 0;
+  EXPECT_EQ(RegQueryValueExW(key, u"UserAuth", nullptr, nullptr, nullptr, &size), 0);
+  EXPECT_EQ(size, 604u);
+  RegCloseKey(key);
+  EXPECT_EQ(personal_("No Such Printer", "C:\\settings\\personal.ini"), 1u);
 }
 
 }  // namespace

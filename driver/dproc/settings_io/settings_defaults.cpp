@@ -25,31 +25,7 @@ BOOL SetBinary(HANDLE printer, const char16_t *name, const void *data, DWORD siz
                          static_cast<LPBYTE>(const_cast<void *>(data)), size) == ERROR_SUCCESS;
 }
 
-bool SameText(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char16_t x = a[i] >= u'a' && a[i] <= u'z' ? a[i] - 32 : a[i];
-    char16_t y = b[i] >= u'a' && b[i] <= u'z' ? b[i] - 32 : b[i];
-    if (x != y) return false;
-  }
-  return true;
-}
-
 std::u16string Ascii(const char *text) { return std::u16string(text, text + std::strlen(text)); }
-
-// Every key of a profile section, the buffer grown by 260 characters until the list fits.
-std::vector<std::u16string> ProfileKeys(const char16_t *section, const std::u16string &path) {
-  std::vector<WCHAR> buffer(260);
-  for (;;) {
-    DWORD got = GetPrivateProfileStringW(section, nullptr, u"", buffer.data(), static_cast<DWORD>(buffer.size()),
-                                         path.c_str());
-    if (got + 2 < buffer.size() || buffer.size() > (1u << 20)) break;
-    buffer.resize(buffer.size() + 260);
-  }
-  std::vector<std::u16string> keys;
-  for (const WCHAR *p = buffer.data(); *p; p += std::char_traits<char16_t>::length(p) + 1) keys.emplace_back(p);
-  return keys;
-}
 
 void TakeEntry(FixSettingData *data, const std::u16string &key, const std::u16string &value) {
   auto narrow = [](const std::u16string &text, char *out) {
@@ -163,6 +139,10 @@ DWORD WINAPI SPRINST_SettingImport(LPCSTR printer, LPCSTR path) {
 
 DWORD WINAPI SPRINST_DefaultSetting(LPCSTR printer, LPCSTR path) {
   return Transfer(printer, path, qv::settingsio::kFileNotRead, qv::settingsio::SetDefaultSettings);
+}
+
+DWORD WINAPI SPRINST_PersonalInfoImport(LPCSTR printer, LPCSTR path) {
+  return Transfer(printer, path, qv::settingsio::kFileNotRead, qv::settingsio::ImportPersonalInfo);
 }
 
 DWORD WINAPI SPRINST_FixSetting(LPCSTR printer, LPCSTR path) {

@@ -39,6 +39,9 @@ DWORD ExportSettings(const std::u16string &printer, const std::u16string &path);
 DWORD ImportSettings(const std::u16string &printer, const std::u16string &path);
 DWORD SetDefaultSettings(const std::u16string &printer, const std::u16string &path);
 DWORD StoreFixedSettings(const std::u16string &printer, const std::u16string &path);
+// [PersonalInfo] of a profile file into the user's DEVMODE and authentication store: 0, or 14 when a value was
+// refused by its rule (the others are still taken).
+DWORD ImportPersonalInfo(const std::u16string &printer, const std::u16string &path);
 
 // 0 when the record's format number is 1, its model the printer's driver name (exact) and its language the
 // model's language code (any case); else 13, 10 or 11, tested in that order.
@@ -63,6 +66,7 @@ QV_EXPORT DWORD WINAPI SPRINST_SettingExport(LPCSTR printer, LPCSTR path);
 QV_EXPORT DWORD WINAPI SPRINST_SettingImport(LPCSTR printer, LPCSTR path);
 QV_EXPORT DWORD WINAPI SPRINST_DefaultSetting(LPCSTR printer, LPCSTR path);
 QV_EXPORT DWORD WINAPI SPRINST_FixSetting(LPCSTR printer, LPCSTR path);
+QV_EXPORT DWORD WINAPI SPRINST_PersonalInfoImport(LPCSTR printer, LPCSTR path);
 // The model's text of a result code ("ERMSG_00".."ERMSG_15", else "ERMSG_XX"), or an empty text; valid while
 // the library is loaded.
 QV_EXPORT LPCSTR WINAPI SPRINST_GetErrorMsg(int code);

@@ -70,6 +70,32 @@ std::u16string HeaderText(const EasySetHeader &header, std::size_t offset, std::
 
 const ModelInfo *ProcessModel() { return GetDevModeModel().info; }
 
+bool SameText(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char16_t x = a[i] >= u'a' && a[i] <= u'z' ? a[i] - 32 : a[i];
+    char16_t y = b[i] >= u'a' && b[i] <= u'z' ? b[i] - 32 : b[i];
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// Every key of a profile section, the buffer grown by 260 characters until the list fits.
+std::vector<std::u16string> ProfileKeys(const char16_t *section, const std::u16string &path) {
+  std::vector<WCHAR> buffer(260);
+  for (;;) {
+    DWORD got = GetPrivateProfileStringW(section, nullptr, u"", buffer.data(), static_cast<DWORD>(buffer.size()),
+                                         path.c_str());
+    if (got + 2 < buffer.size() || buffer.size() > (1u << 20)) break;
+    buffer.resize(buffer.size() + 260);
+  }
+  std::vector<std::u16string> keys;
+  for (const WCHAR *p = buffer.data(); *p; p += std::char_traits<char16_t>::length(p) + 1) keys.emplace_back(p);
+  return keys;
+}
+
+
+
 std::optional<std::u16string> WidenArgument(LPCSTR text) {
   if (!text) return std::nullopt;
   int length = static_cast<int>(strnlen(text, 4 * kMaxArgumentChars + 1));

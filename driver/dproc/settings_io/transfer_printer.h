@@ -14,6 +14,10 @@
 namespace qv::settingsio {
 
 const ModelInfo *ProcessModel();
+// Texts equal without regard to ASCII case.
+bool SameText(std::u16string_view a, std::u16string_view b);
+// Every key of a profile file's section, the buffer grown by 260 characters until the list fits.
+std::vector<std::u16string> ProfileKeys(const char16_t *section, const std::u16string &path);
 // An ANSI argument as UTF-16; none for a null pointer or more than kMaxArgumentChars characters.
 std::optional<std::u16string> WidenArgument(LPCSTR text);
 
