@@ -1,0 +1,216 @@
+// Personal authentication data from a profile file's [PersonalInfo] section into the user's DEVMODE and the
+// user's authentication store. Each value passes its input rule and its field's length or is refused alone.
+#include "settings_transfer.h"
+#include "transfer_printer.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cipher_settings.h"
+#include "input_rules.h"
+#include "oemdev_access.h"
+#include "oemdev_block.h"
+#include "password_cipher.h"
+#include "user_auth_values.h"
+#include "user_key.h"
+
+namespace qv::settingsio {
+namespace {
+
+constexpr const char16_t *kSection = u"PersonalInfo";
+
+std::u16string Trim(std::u16string_view text) {
+  while (!text.empty() && (text.front() == u' ' || text.front() == u'\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == u' ' || text.back() == u'\t' || text.back() == u'\r')) text.remove_suffix(1);
+  return std::u16string(text);
+}
+
+// The file's bytes read under code page 1252, so a password's bytes arrive as they were written.
+std::u16string RawProfileValue(const std::u16string &path, std::u16string_view key) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return {};
+  LARGE_INTEGER size{};
+  std::string bytes;
+  if (GetFileSizeEx(file, &size) && size.QuadPart > 0 && size.QuadPart <= kIniDocMaxFileBytes) {
+    bytes.resize(static_cast<std::size_t>(size.QuadPart));
+    DWORD got = 0;
+    if (!ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr)) got = 0;
+    bytes.resize(got);
+  }
+  CloseHandle(file);
+  std::u16string text(bytes.size(), u'\0');
+  int n = bytes.empty() ? 0
+                        : MultiByteToWideChar(1252, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(),
+                                              static_cast<int>(text.size()));
+  text.resize(n > 0 ? n : 0);
+  bool inSection = false;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find(u'\n', start);
+    std::u16string line = Trim(std::u16string_view(text).substr(start, end - start));
+    start = end == std::u16string::npos ? text.size() : end + 1;
+    if (!line.empty() && line.front() == u'[') {
+      std::size_t close = line.find(u']');
+      inSection = close != std::u16string::npos && SameText(line.substr(1, close - 1), kSection);
+      continue;
+    }
+    std::size_t eq = line.find(u'=');
+    if (inSection && eq != std::u16string::npos && SameText(Trim(line.substr(0, eq)), key))
+      return Trim(line.substr(eq + 1));
+  }
+  return {};
+}
+
+std::u16string ProfileValue(const std::u16string &path, const char16_t *key) {
+  WCHAR value[1024] = {};
+  GetPrivateProfileStringW(kSection, key, u"", value, 1024, path.c_str());
+  return value;
+}
+
+OEMDevKey Key(const char *name) { return *ParseOEMDevKey(name); }
+
+// Enciphers an ANSI password into a byte field and stores its length; false when it does not fit.
+bool StorePassword(HANDLE printer, OEMDEV *block, const char *field, const char *lengthField,
+                   const std::u16string &password) {
+  std::span<BYTE> bytes = OEMDevFieldBytes(*block, Key(field));
+  std::vector<BYTE> buffer(bytes.size(), 0);
+  int n = password.empty() ? 0
+                           : WideCharToMultiByte(CP_ACP, 0, password.data(), static_cast<int>(password.size()),
+                                                 reinterpret_cast<char *>(buffer.data()),
+                                                 static_cast<int>(buffer.size()) - 1, nullptr, nullptr);
+  if (!password.empty() && n <= 0) return false;
+  DWORD length = n > 0 ? EncryptPassword(qv::cipher::UiCipherSettings(), printer, buffer.data(),
+                                         static_cast<DWORD>(buffer.size()))
+                       : 0;
+  std::memcpy(bytes.data(), buffer.data(), bytes.size());
+  SetOEMDevInt(*block, lengthField, static_cast<LONG>(length));
+  return true;
+}
+
+
+// The block's authentication fields into the user's printer key, where the render core takes them at print time.
+BOOL SaveAuthSettings(const PrinterSession &printer, const OEMDEV &block) {
+  UserAuthValues values{};
+  auto copy = [&](void *to, const char *field) {
+    std::span<const BYTE> from = OEMDevFieldBytes(block, Key(field));
+    std::memcpy(to, from.data(), from.size());
+  };
+  copy(&values.nUserType, "nUserType");
+  copy(values.szUserName, "szUserName");
+  copy(values.UserPass, "UserPass");
+  copy(&values.nUserPassLen, "nUserPassLen");
+  copy(values.szDepartmentName, "szDepartmentName");
+  copy(values.DepartmentPass, "DepartmentPass");
+  copy(&values.nDepartmentPassLen, "nDepartmentPassLen");
+  copy(&values.nServerSetting, "nServerSetting");
+  copy(values.szTreeDomainName, "szTreeDomainName");
+  copy(values.szExpenseCode, "szExpenseCode");
+  copy(values.ExpenseCodePass, "ExpenseCodePass");
+  copy(&values.nExpenseCodePassLen, "nExpenseCodePassLen");
+  HKEY key = nullptr;
+  std::u16string path = qv::stores::UserKeyPath(printer.driver().c_str(), printer.name().c_str());
+  if (qv::stores::OpenUserRegistryKey(path.c_str(), &key) != ERROR_SUCCESS) return FALSE;
+  DWORD set = 1;
+  bool ok = RegSetValueExW(key, u"UserAuth", 0, REG_BINARY, reinterpret_cast<const BYTE *>(&values),
+                           sizeof values) == ERROR_SUCCESS &&
+            RegSetValueExW(key, u"UserAuthSet", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&set), sizeof set) ==
+                ERROR_SUCCESS;
+  RegCloseKey(key);
+  return ok;
+}
+
+}  // namespace
+
+DWORD ImportPersonalInfo(const std::u16string &printerName, const std::u16string &path) {
+  enum Present { kUserName, kUserKey, kSectionName, kSectionKey, kServer, kTree, kExpense, kExpensePass, kCount };
+  static constexpr const char16_t *kKeys[kCount] = {u"VQUserName",     u"VQUserKey",      u"VQSectionName",
+                                                    u"VQSectionKey",   u"ServerSetting",  u"TreeDomainName",
+                                                    u"ExpenseCode",    u"ExpenseCodePassword"};
+  bool present[kCount] = {};
+  for (const std::u16string &key : ProfileKeys(kSection, path))
+    for (int i = 0; i < kCount; ++i)
+      if (SameText(key, kKeys[i])) present[i] = true;
+
+  PrinterSession printer;
+  if (DWORD r = printer.Open(printerName, PrinterSession::Access::Default)) return r;
+  if (DWORD r = printer.ReadDevMode()) return r;
+  OEMDEV *block = printer.block();
+  const ModelInfo *model = ProcessModel();
+  bool refused = false;
+  // A value is taken only when its rule and its field's length allow it.
+  auto allowed = [&](const char *rule, const std::u16string &text, std::size_t max) {
+    bool ok = text.size() <= max && CheckImportedFieldByRule(rule, text.c_str(), static_cast<int>(max));
+    refused |= !ok;
+    return ok;
+  };
+  auto text = [&](const char *field, const std::u16string &value) { SetOEMDevWide(*block, Key(field), value); };
+
+  if (present[kUserName]) {
+    std::u16string name = ProfileValue(path, kKeys[kUserName]);
+    if (SameText(name, u"Public")) {
+      block->nUserType = 0;
+    } else if (allowed("RecipientUserName", name, 80)) {
+      block->nUserType = 1;
+      text("szUserName", name);
+    }
+  }
+  if (present[kUserKey]) {
+    std::u16string key = RawProfileValue(path, kKeys[kUserKey]);
+    if (allowed("RecipientPassword", key, 64) && !StorePassword(printer.handle(), block, "UserPass", "nUserPassLen", key))
+      refused = true;
+  }
+  if (present[kSectionName]) {
+    std::u16string name = ProfileValue(path, kKeys[kSectionName]);
+    if (allowed("DepartmentName", name, 12)) text("szDepartmentName", name);
+  }
+  if (present[kSectionKey]) {
+    std::u16string key = ProfileValue(path, kKeys[kSectionKey]);
+    if (allowed("DepartmentPassword", key, 8) &&
+        !StorePassword(printer.handle(), block, "DepartmentPass", "nDepartmentPassLen", key))
+      refused = true;
+  }
+  if (present[kServer]) {
+    std::u16string value = ProfileValue(path, kKeys[kServer]);
+    LONG number = 0;
+    bool digits = !value.empty() && value.size() <= 2;
+    for (char16_t c : value) {
+      digits = digits && c >= u'0' && c <= u'9';
+      number = number * 10 + (c - u'0');
+    }
+    if (digits && number >= 1 && number <= 20)
+      block->nServerSetting = static_cast<SHORT>(number);
+    else
+      refused = true;
+  }
+  if (present[kTree] && model && model->TreeDomainName) {
+    std::u16string value = ProfileValue(path, kKeys[kTree]);
+    if (allowed("TreeDomainName", value, 80)) text("szTreeDomainName", value);
+  }
+  if (present[kExpense] && model && model->ExpenseCode) {
+    std::u16string value = ProfileValue(path, kKeys[kExpense]);
+    if (allowed("ExpenseCode", value, 8)) text("szExpenseCode", value);
+  }
+  if (present[kExpensePass] && model && model->ExpenseCodePassword) {
+    std::u16string value = ProfileValue(path, kKeys[kExpensePass]);
+    if (allowed("ExpenseCodePassword", value, 8) &&
+        !StorePassword(printer.handle(), block, "ExpenseCodePass", "nExpenseCodePassLen", value))
+      refused = true;
+  }
+
+  if (present[kUserName]) {
+    if (block->nUserType == 0)
+      block->bAttestation = 1;
+    else if (present[kUserKey])
+      block->bAttestation = !GetOEMDevWide(*block, Key("szUserName"))->empty() && block->nUserPassLen > 0;
+  }
+  if (present[kSectionName] && present[kSectionKey])
+    block->bDepartmentAdmin =
+        !GetOEMDevWide(*block, Key("szDepartmentName"))->empty() && block->nDepartmentPassLen > 0;
+
+  UpdateOEMDevChecksum(block);
+  if (!SaveAuthSettings(printer, *block)) return kDevModeNotWritten;
+  if (DWORD r = printer.WriteDevMode(false)) return r;
+  return refused ? kValueRefused : kDone;
+}
+
+}  // namespace qv::settingsio
