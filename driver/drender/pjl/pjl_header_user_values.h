@@ -8,33 +8,13 @@
 
 #include <cstddef>
 
+#include "auth_store.h"
 #include "pjl_placeholders.h"
 
 namespace qv::render {
 
-#pragma pack(push, 1)
 // "UserAuth": the authentication values of the job, 604 bytes; passwords stay enciphered.
-struct JobUserAuthValues {
-  BYTE nUserType;
-  WCHAR szUserName[81];
-  BYTE UserPass[81];
-  SHORT nUserPassLen;
-  WCHAR szDepartmentName[13];
-  BYTE DepartmentPass[73];
-  SHORT nDepartmentPassLen;
-  SHORT nServerSetting;
-  WCHAR szTreeDomainName[81];
-  WCHAR szExpenseCode[9];
-  BYTE ExpenseCodePass[73];
-  SHORT nExpenseCodePassLen;
-};
-#pragma pack(pop)
-static_assert(sizeof(JobUserAuthValues) == 604);
-static_assert(offsetof(JobUserAuthValues, UserPass) == 163 && offsetof(JobUserAuthValues, nUserPassLen) == 244);
-static_assert(offsetof(JobUserAuthValues, szDepartmentName) == 246 && offsetof(JobUserAuthValues, DepartmentPass) == 272);
-static_assert(offsetof(JobUserAuthValues, nDepartmentPassLen) == 345 && offsetof(JobUserAuthValues, nServerSetting) == 347);
-static_assert(offsetof(JobUserAuthValues, szTreeDomainName) == 349 && offsetof(JobUserAuthValues, szExpenseCode) == 511);
-static_assert(offsetof(JobUserAuthValues, ExpenseCodePass) == 529 && offsetof(JobUserAuthValues, nExpenseCodePassLen) == 602);
+using JobUserAuthValues = qv::auth::JobUserAuthRecord;
 
 inline constexpr DWORD kInterimRecordBytes = 4472;
 inline constexpr DWORD kDriverJobIdBytes = 27;
