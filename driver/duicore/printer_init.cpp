@@ -7,6 +7,8 @@
 #include <new>
 
 #include "devmode_answers.h"
+#include "device_options.h"
+#include "print_auth.h"
 #include "ui_module.h"
 
 namespace {
@@ -96,6 +98,11 @@ extern "C" QV_EXPORT BOOL WINAPI _UduPrinterEventInitialize(LPCWSTR printerName)
     (void)deviceData;
     _UdcResetSelfDMode(record.get(), printer.get(), printerName);
     record->devmode.dwCheck = kDevModeCheckDword;
+    const ModelInfo *model = UiModel().info;
+    const bool interim = model && model->InterimAuthenticSetting &&
+                         IsDeviceOptionValue(reinterpret_cast<const DeviceOptionSelections *>(&record->settings.Options.OptionCount),
+                                             UiDeviceOptionList(), "DevUserAuthentication", "DevUserAuthentic_InterSV");
+    LoadAuthSettingsIntoBlock(printer.get(), &record->devmode.block, interim);
     RefreshDeviceAtPrinterInit(record.get(), printer.get(), printerName);
     SavePrivateDevModePrinterData(printer.get(), &record->settings);
   }

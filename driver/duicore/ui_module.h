@@ -76,6 +76,10 @@ struct UiModelData {
 };
 const UiModelData &UiModel();
 
+// The model's installable device options with their values; null without model data.
+struct DeviceOptionFeature;
+const DeviceOptionFeature *UiDeviceOptionList();
+
 // The model's maximum copy count; 0 without model data.
 LONG ModelMaximumCopies();
 

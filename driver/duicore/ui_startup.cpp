@@ -170,6 +170,11 @@ const UiModelData &UiModel() {
   return State().model;
 }
 
+const DeviceOptionFeature *UiDeviceOptionList() {
+  UiModel();
+  return State().deviceOptions;
+}
+
 LONG ModelMaximumCopies() { return UiModel().maximumCopies; }
 
 int GetWindowsVersionClass() {

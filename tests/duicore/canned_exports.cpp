@@ -6,7 +6,9 @@
 
 #include "devmode.h"
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "qv/text.h"
@@ -86,5 +88,124 @@ QV_EXPORT BOOL WINAPI Prc_RegDefWMarkW(LPCWSTR printerName) {
   Note("default watermarks " + qv::to_utf8(printerName));
   return TRUE;
 }
+
+
+// ---- Print time: the test sets each answer with QvCanned / QvCannedText; every call is noted. ----
+QV_EXPORT void WINAPI QvCanned(const char *name, LONG value);
+QV_EXPORT void WINAPI QvCannedText(const char *name, const WCHAR *text);
+
+}  // extern "C"
+
+namespace {
+
+std::map<std::string, LONG> &Canned() {
+  static std::map<std::string, LONG> values;
+  return values;
+}
+std::map<std::string, std::u16string> &CannedTexts() {
+  static std::map<std::string, std::u16string> texts;
+  return texts;
+}
+LONG CannedValue(const std::string &name, LONG fallback) {
+  auto it = Canned().find(name);
+  return it == Canned().end() ? fallback : it->second;
+}
+
+struct AuthDialogRecord {
+  OEMDEV *block;
+  DeviceOptionBlock *options;
+  HANDLE *printer;
+  void *cache;
+  UINT_PTR zero;
+};
+
+// The dialog's answers in turn: "dialog1", "dialog2", ... (1 confirmed); what it enters: "DEPT", "SECURE" and
+// "EXPENSE" as the department, secure-print and expense-code passwords.
+INT_PTR AuthDialog(const char *which, AuthDialogRecord *r) {
+  static int shown = 0;
+  ++shown;
+  Note(std::string(which) + " dialog");
+  LONG answer = CannedValue("dialog" + std::to_string(shown), CannedValue("dialog", 1));
+  if (answer == 1 && r && r->block) {
+    std::memcpy(r->block->DepartmentPass, "DEPT", 4);
+    r->block->nDepartmentPassLen = 4;
+    std::memcpy(r->block->SecurePrintPass, "SECURE", 6);
+    r->block->nSecurePrintPassLen = 6;
+    std::memcpy(r->block->ExpenseCodePass, "EXPENSE", 7);
+    r->block->nExpenseCodePassLen = 7;
+  }
+  return answer;
+}
+
+}  // namespace
+
+extern "C" {
+
+QV_EXPORT void WINAPI QvCanned(const char *name, LONG value) { Canned()[name] = value; }
+QV_EXPORT void WINAPI QvCannedText(const char *name, const WCHAR *text) { CannedTexts()[name] = text; }
+
+QV_EXPORT void WINAPI GetCompanyName(WCHAR *buffer, DWORD count) {
+  const std::u16string company = u"VELDRA QUORSEN";
+  if (!buffer || !count) return;
+  size_t n = std::min<size_t>(company.size(), count - 1);
+  std::memcpy(buffer, company.data(), n * sizeof(WCHAR));
+  buffer[n] = 0;
+}
+
+QV_EXPORT INT_PTR WINAPI Popup_UserAuthenticDlg(AuthDialogRecord *r) { return AuthDialog("user", r); }
+QV_EXPORT INT_PTR WINAPI Popup_MiddleServerAuthenticDlg(AuthDialogRecord *r) { return AuthDialog("middle", r); }
+
+struct BlankQuestion {
+  OEMDEV *block;
+  HANDLE *printer;
+  const WCHAR *pages;
+};
+QV_EXPORT INT_PTR WINAPI Popup_ChkBlankRatioDlg(BlankQuestion *q) {
+  Note("blank pages " + qv::to_utf8(q && q->pages ? q->pages : u""));
+  return CannedValue("blank", IDYES);
+}
+
+#pragma pack(push, 4)
+struct FormFileRequest {
+  DWORD zero;
+  const WCHAR *vendor, *printer, *driver;
+  HWND owner;
+  WCHAR path[MAX_PATH];
+  WCHAR formName[64];
+};
+#pragma pack(pop)
+// "formPath" and "formName" are the user's choice; without a path the user chose none.
+QV_EXPORT BOOL WINAPI GetFormFileName(FormFileRequest *r) {
+  Note("form file " + qv::to_utf8(r->vendor) + " " + qv::to_utf8(r->printer) + " " + qv::to_utf8(r->driver));
+  const std::u16string &path = CannedTexts()["formPath"], &name = CannedTexts()["formName"];
+  if (path.empty()) return FALSE;
+  std::memcpy(r->path, path.c_str(), (std::min<size_t>(path.size(), MAX_PATH - 1) + 1) * sizeof(WCHAR));
+  std::memcpy(r->formName, name.c_str(), (std::min<size_t>(name.size(), 63) + 1) * sizeof(WCHAR));
+  return TRUE;
+}
+
+QV_EXPORT LONG WINAPI Bidi_PrintStart_GetAuthCapability(HANDLE, LPCWSTR, void *, DeviceOptionBlock *, CHAR *address,
+                                                        DWORD size) {
+  Note("auth capability");
+  if (address && size) address[0] = 0;
+  return 0;
+}
+QV_EXPORT BOOL WINAPI Bidi_PrintStart_IsCommunicate(HANDLE, void *, const CHAR *, LONG *type) {
+  Note("is communicate");
+  if (type) *type = CannedValue("deviceAuthType", 0);
+  return CannedValue("communicate", 0);
+}
+QV_EXPORT LONG WINAPI Bidi_PrintStart_VerifyAndEncryptKey(HANDLE, const CHAR *, void *, OEMDEV *, DeviceOptionBlock *,
+                                                          WCHAR *error, DWORD size, BOOL) {
+  Note("verify");
+  if (error && size) error[0] = 0;
+  return CannedValue("verify", 0);
+}
+QV_EXPORT LONG WINAPI Bidi_PrintStart_GetEncryptionKey(HANDLE, const CHAR *, void *, OEMDEV *, DeviceOptionBlock *) {
+  Note("encryption key");
+  return 0;
+}
+QV_EXPORT const WCHAR *WINAPI GetAuthErrorMessage(LONG, const WCHAR *) { return nullptr; }
+QV_EXPORT const WCHAR *WINAPI GetAuthMessageById(LONG) { return u"Authentication"; }
 
 }  // extern "C"

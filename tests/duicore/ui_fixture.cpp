@@ -19,7 +19,7 @@ void UiDriverTest::TearDown() {
   qv::ui_test::reset();
 }
 
-void UiDriverTest::Install(bool withSettings) {
+void UiDriverTest::Install(bool withSettings, const char *graphicsDriver) {
   fs::path folder = qvtest::root() / "drive_c" / "media";
   fs::create_directories(folder);
   for (const char *f : {"QVPDRJ1C.DLL", "QVPDRJ1D.VMD", "QVPDRJ1S.DLL", "QVPDRJ1R.DLL", "QVPDRJ1G.DLL"})
@@ -29,8 +29,12 @@ void UiDriverTest::Install(bool withSettings) {
     fs::copy_file(QV_FAKE_SETTINGS_LIBRARY, folder / "QVPDRJ1U.DLL", fs::copy_options::overwrite_existing);
     dependent.push_back(u"C:\\media\\QVPDRJ1U.DLL");
   }
-  std::u16string driver = u"RXT410 PCL";
-  ASSERT_EQ(qvtest::add_printer_driver(driver, u"C:\\media\\QVPDRJ1G.DLL", u"C:\\media\\QVPDRJ1D.VMD",
+  std::u16string driver = u"RXT410 PCL", graphics = u"C:\\media\\QVPDRJ1G.DLL";
+  if (graphicsDriver) {
+    fs::copy_file(graphicsDriver, folder / "QVTSTGD1.DLL", fs::copy_options::overwrite_existing);
+    graphics = u"C:\\media\\QVTSTGD1.DLL";
+  }
+  ASSERT_EQ(qvtest::add_printer_driver(driver, graphics, u"C:\\media\\QVPDRJ1D.VMD",
                                        u"C:\\media\\QVPDRJ1C.DLL", dependent, APD_COPY_NEW_FILES),
             0u);
   PRINTER_INFO_2W pi{};

@@ -19,7 +19,8 @@ class UiDriverTest : public ::testing::Test {
   void TearDown() override;
 
   // Installs the driver (with or without the settings library) and a printer on it.
-  void Install(bool withSettings);
+  // `graphicsDriver` replaces QVPDRJ1G as the printer's graphics driver (a recording driver for tests).
+  void Install(bool withSettings, const char *graphicsDriver = nullptr);
   template <class Fn>
   Fn Export(const char *name) const {
     return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(ui_, name)));

@@ -333,18 +333,6 @@ ULONG SetPageTabMark(Call &c) {
 
 // ---- Authentication, settings and device options ----
 
-template <size_t N>
-void CopyWide(WCHAR (&to)[N], const WCHAR (&from)[N]) {
-  std::memcpy(to, from, sizeof to);
-  to[N - 1] = u'\0';
-}
-
-template <size_t N>
-void CopySecret(BYTE (&to)[N], SHORT &to_length, const BYTE (&from)[N], SHORT from_length) {
-  std::memcpy(to, from, N);
-  to_length = static_cast<SHORT>(std::clamp<int>(from_length, 0, static_cast<int>(N)));
-}
-
 ULONG SetCompanyUser(Call &c) {
   AuthSettingsRecord record;
   std::memcpy(&record, c.in, sizeof record);
@@ -610,20 +598,6 @@ const EscapeCode *FindEscape(ULONG code) {
 }
 
 }  // namespace
-
-void ApplyAuthSettingsToPageData(OEMDEV *block, const AuthSettingsRecord *record) {
-  if (block == nullptr || record == nullptr) return;
-  OEMDEV &b = *block;
-  const AuthSettingsRecord &r = *record;
-  b.nUserType = r.nUserType;
-  CopyWide(b.szUserName, r.szUserName);
-  CopySecret(b.UserPass, b.nUserPassLen, r.UserPass, r.nUserPassLen);
-  CopyWide(b.szDepartmentName, r.szDepartmentName);
-  CopySecret(b.DepartmentPass, b.nDepartmentPassLen, r.DepartmentPass, r.nDepartmentPassLen);
-  b.nServerSetting = r.nServerSetting;
-  CopySecret(b.SecurePrintPass, b.nSecurePrintPassLen, r.SecurePrintPass, r.nSecurePrintPassLen);
-  CopySecret(b.PassCopyPass, b.nPassCopyPassLen, r.PassCopyPass, r.nPassCopyPassLen);
-}
 
 bool IsPrivateEscapeSupported(ULONG code) {
   if (code >= kEscSettingExport && code <= kEscGetErrorMsg) return SettingEscapeSupported(code);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "auth_store.h"
 #include "oemdev.h"
 
 namespace qv::render {
@@ -26,41 +27,10 @@ inline constexpr DWORD kChapterHeaderSize = 82, kChapterCountAt = 34, kChapterEn
 inline constexpr DWORD kMaxChapterEntries = 9999;
 inline constexpr DWORD kFormHeaderSize = 224;
 
-#pragma pack(push, 1)
-// The per-user authentication values the UI driver sends with 0x2000f; passwords as the cipher stored them.
-struct AuthSettingsRecord {
-  BYTE nUserType;
-  BYTE reserved1;
-  WCHAR szUserName[81];
-  BYTE UserPass[81];
-  BYTE reserved245;
-  SHORT nUserPassLen;
-  WCHAR szDepartmentName[13];
-  BYTE DepartmentPass[73];
-  BYTE reserved347;
-  SHORT nDepartmentPassLen;
-  SHORT nServerSetting;
-  BYTE SecurePrintPass[73];
-  BYTE reserved425;
-  SHORT nSecurePrintPassLen;
-  BYTE PassCopyPass[73];
-  BYTE reserved501;
-  SHORT nPassCopyPassLen;
-  BYTE nOutputMethod;
-  BYTE reserved505[97];
-};
-#pragma pack(pop)
-static_assert(sizeof(AuthSettingsRecord) == 602);
-static_assert(offsetof(AuthSettingsRecord, szUserName) == 2 && offsetof(AuthSettingsRecord, UserPass) == 164);
-static_assert(offsetof(AuthSettingsRecord, nUserPassLen) == 246 && offsetof(AuthSettingsRecord, szDepartmentName) == 248);
-static_assert(offsetof(AuthSettingsRecord, DepartmentPass) == 274 && offsetof(AuthSettingsRecord, nDepartmentPassLen) == 348);
-static_assert(offsetof(AuthSettingsRecord, nServerSetting) == 350 && offsetof(AuthSettingsRecord, SecurePrintPass) == 352);
-static_assert(offsetof(AuthSettingsRecord, nSecurePrintPassLen) == 426 && offsetof(AuthSettingsRecord, PassCopyPass) == 428);
-static_assert(offsetof(AuthSettingsRecord, nPassCopyPassLen) == 502 && offsetof(AuthSettingsRecord, nOutputMethod) == 504);
-
-// The record's authentication values into the block; texts end inside their fields and no password length
-// exceeds its field. The checksum is left to the caller.
-void ApplyAuthSettingsToPageData(OEMDEV *block, const AuthSettingsRecord *record);
+// The per-user authentication values the UI driver sends with 0x2000f, and their copy into the block: the
+// authentication store's (common/authstore).
+using AuthSettingsRecord = qv::auth::AuthSettingsRecord;
+using qv::auth::ApplyAuthSettingsToPageData;
 
 // DrvEscape on a checked record.
 ULONG HandlePrivateEscape(RenderPDEV *pdev, ULONG code, ULONG cjIn, const void *in, ULONG cjOut, void *out);

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 
+#include "auth_store.h"
 #include "pjl_placeholders.h"
 #include "user_auth_values.h"
 

@@ -1,6 +1,9 @@
 // A graphics driver (and its own UI driver) for tests: every DDI call and document event it receives goes,
 // one line each, to ddi-driver.log in the platform root, and its output goes to the job through the engine.
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <map>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -153,7 +156,32 @@ BOOL WINAPI EndDoc(SURFOBJ *so, FLONG fl) {
   return setting("failenddoc") ? FALSE : TRUE;
 }
 
+// "escapes 1" in ddi-driver.cfg records the escapes of a UI driver instead: each one's code, sizes and call number
+// a line, its input kept as escape-<code in hex>-<call number>.bin, and the answer taken from
+// answer-<code in hex>-<k>.bin for the k-th call of that code, else answer-<code in hex>.bin (copied into the
+// output, the escape then answering 1; without a file 1 for an escape without output, else 0).
+ULONG RecordEscape(ULONG esc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut) {
+  static int calls = 0;
+  static std::map<ULONG, int> per_code;
+  char code[16];
+  std::snprintf(code, sizeof code, "%lx", static_cast<unsigned long>(esc));
+  const std::string hex_code = code;
+  const int call = ++calls, nth = ++per_code[esc];
+  log("DrvEscape 0x" + hex_code + " in=" + std::to_string(cjIn) + " out=" + std::to_string(cjOut) + " #" +
+      std::to_string(call));
+  std::ofstream(qv::platform::root() / ("escape-" + hex_code + "-" + std::to_string(call) + ".bin"), std::ios::binary)
+      .write(static_cast<const char *>(pvIn), pvIn ? cjIn : 0);
+  std::ifstream answer(qv::platform::root() / ("answer-" + hex_code + "-" + std::to_string(nth) + ".bin"),
+                       std::ios::binary);
+  if (!answer) answer.open(qv::platform::root() / ("answer-" + hex_code + ".bin"), std::ios::binary);
+  if (!answer) return cjOut == 0 ? 1 : 0;
+  std::string bytes((std::istreambuf_iterator<char>(answer)), std::istreambuf_iterator<char>());
+  if (pvOut) std::memcpy(pvOut, bytes.data(), std::min<size_t>(bytes.size(), cjOut));
+  return 1;
+}
+
 ULONG WINAPI Escape(SURFOBJ *, ULONG esc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut) {
+  if (setting("escapes")) return RecordEscape(esc, cjIn, pvIn, cjOut, pvOut);
   log("DrvEscape " + std::to_string(esc) + " in=" + std::string(static_cast<char *>(pvIn), cjIn));
   if (pvOut && cjOut >= 2) std::memcpy(pvOut, "ok", 2);
   return 7;

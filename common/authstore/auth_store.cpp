@@ -1,0 +1,254 @@
+#include "auth_store.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "user_key.h"
+
+namespace qv::auth {
+namespace {
+
+template <size_t N>
+void CopyWide(WCHAR (&to)[N], const WCHAR (&from)[N]) {
+  std::memcpy(to, from, sizeof to);
+  to[N - 1] = u'\0';
+}
+
+template <size_t N, size_t M>
+void CopySecret(BYTE (&to)[N], SHORT &toLength, const BYTE (&from)[M], SHORT fromLength) {
+  constexpr size_t n = N < M ? N : M;
+  std::memset(to, 0, N);
+  std::memcpy(to, from, n);
+  toLength = static_cast<SHORT>(std::clamp<int>(fromLength, 0, static_cast<int>(n)));
+}
+
+std::u16string SpoolerText(HANDLE printer, DWORD level, bool driver) {
+  DWORD needed = 0;
+  if (driver) GetPrinterDriverW(printer, nullptr, 1, nullptr, 0, &needed);
+  else GetPrinterW(printer, level, nullptr, 0, &needed);
+  if (!needed) return {};
+  std::vector<BYTE> info(needed);
+  BOOL ok = driver ? GetPrinterDriverW(printer, nullptr, 1, info.data(), needed, &needed)
+                   : GetPrinterW(printer, level, info.data(), needed, &needed);
+  if (!ok) return {};
+  LPCWSTR text = driver ? reinterpret_cast<DRIVER_INFO_1W *>(info.data())->pName
+                        : reinterpret_cast<PRINTER_INFO_2W *>(info.data())->pPrinterName;
+  std::u16string out = text ? std::u16string(text) : std::u16string();
+  if (out.size() >= qv::stores::kPrinterNameCapacity) out.resize(qv::stores::kPrinterNameCapacity - 1);
+  return out;
+}
+
+std::u16string BuildPath(const StorePlace &place, bool stripPrinter, const WCHAR *sub) {
+  if (!place.company || !place.printer) return {};
+  std::u16string driver = SpoolerText(place.printer, 1, true), printer = SpoolerText(place.printer, 2, false);
+  if (driver.empty() || printer.empty()) return {};
+  if (stripPrinter) printer.erase(0, std::min(printer.find_first_not_of(u'\\'), printer.size()));
+  std::u16string path = u"Software\\" + std::u16string(place.company) + u"\\" + driver + u"\\" + printer;
+  if (sub) path += u"\\" + std::u16string(sub);
+  return path;
+}
+
+qv::stores::ScopedKey OpenPath(const std::u16string &path) {
+  HKEY key = nullptr;
+  if (path.empty() || qv::stores::OpenUserRegistryKey(path.c_str(), &key) != ERROR_SUCCESS) return nullptr;
+  return qv::stores::ScopedKey(key);
+}
+
+qv::stores::ScopedKey OpenSub(const StorePlace &place, const WCHAR *sub) { return OpenPath(PrinterKeyPath(place, sub)); }
+qv::stores::ScopedKey OpenMiddle(const StorePlace &place) {
+  return OpenPath(BuildPath(place, true, u"Middle Server Setting"));
+}
+
+// A value of at most `limit` bytes (exactly `limit` when `exact`); the byte count read, or -1.
+LONG ReadValue(HKEY key, const WCHAR *name, void *out, DWORD limit, bool exact = false) {
+  if (!key) return -1;
+  DWORD type = 0, size = 0;
+  if (RegQueryValueExW(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return -1;
+  if (size > limit || (exact && size != limit)) return -1;
+  std::vector<BYTE> bytes(std::max<DWORD>(size, 1));
+  if (RegQueryValueExW(key, name, nullptr, &type, bytes.data(), &size) != ERROR_SUCCESS) return -1;
+  std::memcpy(out, bytes.data(), size);
+  return static_cast<LONG>(size);
+}
+
+bool ReadDword(HKEY key, const WCHAR *name, DWORD *value) {
+  DWORD v = 0;
+  if (ReadValue(key, name, &v, sizeof v, true) != sizeof v) return false;
+  if (value) *value = v;
+  return true;
+}
+
+bool WriteDword(HKEY key, const WCHAR *name, DWORD value) {
+  return key && RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE *>(&value), sizeof value) ==
+                    ERROR_SUCCESS;
+}
+
+template <size_t N>
+bool ReadText(HKEY key, const WCHAR *name, WCHAR (&out)[N]) {
+  WCHAR text[N] = {};
+  if (ReadValue(key, name, text, sizeof text) < 0) return false;
+  text[N - 1] = 0;
+  std::memcpy(out, text, sizeof text);
+  return true;
+}
+
+template <size_t N>
+bool ReadSecret(HKEY key, const WCHAR *name, BYTE (&out)[N], SHORT *length) {
+  BYTE bytes[N] = {};
+  LONG n = ReadValue(key, name, bytes, sizeof bytes);
+  if (n < 0) return false;
+  std::memcpy(out, bytes, sizeof bytes);
+  *length = static_cast<SHORT>(n);
+  return true;
+}
+
+}  // namespace
+
+AuthSettingsRecord FreshAuthSettings(BYTE outputMethod) {
+  AuthSettingsRecord r{};
+  r.nServerSetting = 1;
+  r.nOutputMethod = outputMethod;
+  return r;
+}
+
+void ApplyAuthSettingsToPageData(OEMDEV *block, const AuthSettingsRecord *record) {
+  if (!block || !record) return;
+  OEMDEV &b = *block;
+  const AuthSettingsRecord &r = *record;
+  b.nUserType = r.nUserType;
+  CopyWide(b.szUserName, r.szUserName);
+  CopySecret(b.UserPass, b.nUserPassLen, r.UserPass, r.nUserPassLen);
+  CopyWide(b.szDepartmentName, r.szDepartmentName);
+  CopySecret(b.DepartmentPass, b.nDepartmentPassLen, r.DepartmentPass, r.nDepartmentPassLen);
+  b.nServerSetting = r.nServerSetting;
+  CopySecret(b.SecurePrintPass, b.nSecurePrintPassLen, r.SecurePrintPass, r.nSecurePrintPassLen);
+  CopySecret(b.PassCopyPass, b.nPassCopyPassLen, r.PassCopyPass, r.nPassCopyPassLen);
+}
+
+void CopyAuthSettingsFromPageData(AuthSettingsRecord *record, const OEMDEV *block) {
+  if (!block || !record) return;
+  AuthSettingsRecord &r = *record;
+  const OEMDEV &b = *block;
+  r.nUserType = b.nUserType;
+  CopyWide(r.szUserName, b.szUserName);
+  CopySecret(r.UserPass, r.nUserPassLen, b.UserPass, b.nUserPassLen);
+  CopyWide(r.szDepartmentName, b.szDepartmentName);
+  CopySecret(r.DepartmentPass, r.nDepartmentPassLen, b.DepartmentPass, b.nDepartmentPassLen);
+  r.nServerSetting = b.nServerSetting;
+  CopySecret(r.SecurePrintPass, r.nSecurePrintPassLen, b.SecurePrintPass, b.nSecurePrintPassLen);
+  CopySecret(r.PassCopyPass, r.nPassCopyPassLen, b.PassCopyPass, b.nPassCopyPassLen);
+}
+
+JobUserAuthRecord MakeJobUserAuthRecord(const OEMDEV &b) {
+  JobUserAuthRecord r{};
+  r.nUserType = b.nUserType;
+  CopyWide(r.szUserName, b.szUserName);
+  CopySecret(r.UserPass, r.nUserPassLen, b.UserPass, b.nUserPassLen);
+  CopyWide(r.szDepartmentName, b.szDepartmentName);
+  CopySecret(r.DepartmentPass, r.nDepartmentPassLen, b.DepartmentPass, b.nDepartmentPassLen);
+  r.nServerSetting = b.nServerSetting;
+  CopyWide(r.szTreeDomainName, b.szTreeDomainName);
+  CopyWide(r.szExpenseCode, b.szExpenseCode);
+  CopySecret(r.ExpenseCodePass, r.nExpenseCodePassLen, b.ExpenseCodePass, b.nExpenseCodePassLen);
+  return r;
+}
+
+std::u16string PrinterKeyPath(const StorePlace &place, const WCHAR *sub) { return BuildPath(place, false, sub); }
+
+BOOL ReadUserAuthentication(const StorePlace &place, AuthSettingsRecord *r) {
+  qv::stores::ScopedKey key = OpenSub(place, u"Authentication");
+  if (!key || !r) return FALSE;
+  DWORD type = 0, server = 0;
+  bool ok = ReadDword(key.get(), u"UserType", &type);
+  if (ok) r->nUserType = static_cast<BYTE>(type);
+  ok = ReadText(key.get(), u"UserName", r->szUserName) && ok;
+  ok = ReadSecret(key.get(), u"UserPass", r->UserPass, &r->nUserPassLen) && ok;
+  bool serverRead = ReadDword(key.get(), u"UserServerSetting", &server);
+  if (serverRead) r->nServerSetting = static_cast<SHORT>(server);
+  return ok && serverRead;
+}
+
+BOOL ReadAccountTrack(const StorePlace &place, AuthSettingsRecord *r) {
+  qv::stores::ScopedKey key = OpenSub(place, u"AccountTrack");
+  if (!key || !r) return FALSE;
+  bool ok = ReadText(key.get(), u"DepartmentName", r->szDepartmentName);
+  return ReadSecret(key.get(), u"DepartmentPass", r->DepartmentPass, &r->nDepartmentPassLen) && ok;
+}
+
+BOOL ReadSecurePrintPass(const StorePlace &place, AuthSettingsRecord *r) {
+  qv::stores::ScopedKey key = OpenSub(place, u"SecurePrint");
+  return key && r && ReadSecret(key.get(), u"Pass", r->SecurePrintPass, &r->nSecurePrintPassLen);
+}
+
+BOOL ReadOutputMethod(const StorePlace &place, AuthSettingsRecord *r) {
+  qv::stores::ScopedKey key = OpenSub(place, u"OutputMethod");
+  BYTE value = 0;
+  if (!key || !r || ReadValue(key.get(), u"OutputMethodValue", &value, 1) != 1) return FALSE;
+  r->nOutputMethod = value;
+  return TRUE;
+}
+
+BOOL ReadPassCopyPass(const StorePlace &place, AuthSettingsRecord *r) {
+  qv::stores::ScopedKey key = OpenSub(place, u"PassCopy");
+  return key && r && ReadSecret(key.get(), u"Pass", r->PassCopyPass, &r->nPassCopyPassLen);
+}
+
+BOOL ReadAllAuthSettings(const StorePlace &place, AuthSettingsRecord *r) {
+  bool ok = ReadUserAuthentication(place, r);
+  ok = ReadAccountTrack(place, r) && ok;
+  ok = ReadSecurePrintPass(place, r) && ok;
+  ok = ReadOutputMethod(place, r) && ok;
+  return ReadPassCopyPass(place, r) && ok;
+}
+
+BOOL ReadAuthType(const StorePlace &place, BYTE *type) {
+  qv::stores::ScopedKey key = OpenSub(place, u"Authentication");
+  DWORD value = 0;
+  if (!key || !ReadDword(key.get(), u"AuthType", &value)) return FALSE;
+  if (type) *type = static_cast<BYTE>(value);
+  return TRUE;
+}
+
+BOOL WriteAuthType(const StorePlace &place, DWORD type) {
+  qv::stores::ScopedKey key = OpenSub(place, u"Authentication");
+  return WriteDword(key.get(), u"AuthType", type);
+}
+
+BOOL WriteUserType(const StorePlace &place, DWORD type) {
+  qv::stores::ScopedKey key = OpenSub(place, u"Authentication");
+  return WriteDword(key.get(), u"UserType", type);
+}
+
+BOOL ReadInterimUI(const StorePlace &place, BYTE (&record)[kInterimRecordSize]) {
+  qv::stores::ScopedKey key = OpenMiddle(place);
+  return ReadValue(key.get(), u"InterimUI", record, kInterimRecordSize, true) == LONG(kInterimRecordSize);
+}
+
+BOOL ReadInterimUITmp(const StorePlace &place, BYTE (&record)[kInterimRecordSize]) {
+  qv::stores::ScopedKey key = OpenMiddle(place);
+  return ReadValue(key.get(), u"InterimUITmp", record, kInterimRecordSize, true) == LONG(kInterimRecordSize);
+}
+
+BOOL WriteInterimUITmp(const StorePlace &place, const BYTE (&record)[kInterimRecordSize]) {
+  qv::stores::ScopedKey key = OpenMiddle(place);
+  return key && RegSetValueExW(key.get(), u"InterimUITmp", 0, REG_BINARY, record, kInterimRecordSize) == ERROR_SUCCESS;
+}
+
+BOOL ReadUpdateCount(const StorePlace &place, DWORD *value) {
+  qv::stores::ScopedKey key = OpenMiddle(place);
+  return key && ReadDword(key.get(), u"UpdateCount", value);
+}
+
+BOOL ReadLastUpdateCount(const StorePlace &place, DWORD *value) {
+  qv::stores::ScopedKey key = OpenMiddle(place);
+  return key && ReadDword(key.get(), u"LastUpdateCount", value);
+}
+
+BOOL WriteLastUpdateCount(const StorePlace &place, DWORD value) {
+  qv::stores::ScopedKey key = OpenMiddle(place);
+  if (!key) key = OpenMiddle(place);
+  return WriteDword(key.get(), u"LastUpdateCount", value);
+}
+
+}  // namespace qv::auth
