@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "combo_tips.h"
 #include "constraint_engine.h"
 #include "constraint_table.h"
 #include "default_oemdev.h"
@@ -18,15 +19,18 @@
 #include "dialog_functions.h"
 #include "oemdev_block.h"
 #include "page_frame.h"
+#include "page_hints.h"
+#include "paper_tables.h"
 #include "preview.h"
 #include "section_items.h"
 #include "sibling_path.h"
+#include "tab_tooltips.h"
 #include "vmd_file.h"
 
 namespace {
 
 constexpr const char16_t *kModelFile = u"QVPDRJ1D.VMD";
-constexpr const char16_t *kTooltipProperty = u"QvPageStopTips";
+constexpr const char16_t *kFrameIdProperty = u"QvPageFrameId";
 
 DisplayStringRow Row(LONG id, const char *key) {
   DisplayStringRow row{};
@@ -312,22 +316,15 @@ void DrawOptionComboItem(const DRAWITEMSTRUCT *item, const void *list) {
 
 // ---- Page window, hints and notification ----
 
-HWND PageTooltipWindow(HWND page) { return static_cast<HWND>(GetPropW(page, kTooltipProperty)); }
-
-void CreatePageTooltipWindow(HWND page) {
-  DestroyPageTooltipWindow(page);
-  HWND tip = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
-                             CW_USEDEFAULT, CW_USEDEFAULT, page, nullptr, nullptr, nullptr);
-  if (tip) SetPropW(page, kTooltipProperty, tip);
-}
-
-void DestroyPageTooltipWindow(HWND page) {
-  if (HWND tip = static_cast<HWND>(RemovePropW(page, kTooltipProperty))) DestroyWindow(tip);
-}
-
 int RunPageConstraints(HWND page, int controlId) {
-  return DoConstraints(0, page, reinterpret_cast<LPARAM>(PageTooltipWindow(page)), controlId, -1);
+  const int r = DoConstraints(0, page, reinterpret_cast<LPARAM>(PageTooltipWindow(page)), controlId, -1);
+  // What the pass decided shows at once: the icons beside restricted controls and the hint line.
+  PlaceDialogStopIcons(page);
+  ShowDialogHint(page, GetSheetContext(page), PageFrameId(page), TRUE);
+  return r;
 }
+
+int PageFrameId(HWND page) { return int(reinterpret_cast<INT_PTR>(GetPropW(page, kFrameIdProperty))); }
 
 void NotifyPageChanged(HWND page) { SendMessageW(GetParent(page), PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0); }
 
@@ -429,19 +426,38 @@ void FinishDefault(HWND page, bool changed) {
   NotifyPageChanged(page);
 }
 
+namespace {
+
+// The paper tables part of the frame: built on WM_INITDIALOG, freed on WM_DESTROY.
+void PagePaperTables(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) InitSheetPaperTables(page, message, wParam, reinterpret_cast<SheetContext *>(lParam));
+  else if (message == WM_DESTROY) FreeSheetPaperTables(page, lParam);
+}
+
+}  // namespace
+
 INT_PTR DocumentPageProc(const DocumentPage &p, HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
-  INT_PTR hooked = 0;
-  if (OfferPageMessage(p.pageId, page, message, wParam, lParam, &hooked)) return hooked;
-  // The view toggle, the printer-information button and the preview scrolling come before the page's own parts.
+  const int frameId = p.frameId ? p.frameId : p.pageId;
+  if (message == WM_INITDIALOG) InitSheetTabTooltips(page);
+  // The view toggle, the printer-information button and the preview scrolling, and the sheet's paper tables,
+  // in the page's order; then the device-data hook, whose handled answer ends the message.
+  if (p.paperTablesFirst) PagePaperTables(page, message, wParam, lParam);
   HandleCommonPageCommand(p.pageId, page, message, wParam, lParam);
+  if (!p.paperTablesFirst) PagePaperTables(page, message, wParam, lParam);
+  INT_PTR hooked = 0;
+  if (OfferPageMessage(frameId, page, message, wParam, lParam, &hooked)) return hooked;
+  ComboTipPreProc(page, message, wParam, lParam);
   const bool bound = GetWindowLongPtrW(page, DWLP_USER) != 0;
   switch (message) {
     case WM_INITDIALOG:
+      SetPropW(page, kFrameIdProperty, reinterpret_cast<HANDLE>(INT_PTR(frameId)));
       p.init(page, InitDocumentPage(page, p.pageId, lParam));
       return 0;
     case WM_DESTROY:
       if (p.destroy) p.destroy(page);
       DestroyPageTooltipWindow(page);
+      ForgetHintLayout(page);
+      RemovePropW(page, kFrameIdProperty);
       return p.destroyResult;
     case WM_MEASUREITEM: {
       auto *m = reinterpret_cast<MEASUREITEMSTRUCT *>(lParam);
@@ -453,6 +469,14 @@ INT_PTR DocumentPageProc(const DocumentPage &p, HWND page, UINT message, WPARAM 
     case WM_DRAWITEM: {
       if (!bound) return 0;
       const auto *item = reinterpret_cast<const DRAWITEMSTRUCT *>(lParam);
+      if (item->CtlID == UINT(kHintIconId)) {
+        DrawHintIcon(page, item);
+        return 1;
+      }
+      if (FindStopIconRow(LONG(item->CtlID))) {
+        ReqDrawStopInfoIconExp(page, int(item->CtlID), item);
+        return 1;
+      }
       return DrawPreviewItem(p.pageId, page, item) ? 1 : p.drawItem(page, item);
     }
     case WM_COMMAND:
@@ -480,8 +504,15 @@ bool OfferPageMessage(int pageId, HWND page, UINT message, WPARAM wParam, LPARAM
 const SheetContext *InitDocumentPage(HWND page, int pageId, LPARAM lParam) {
   SetWindowLongPtrW(page, DWLP_USER, lParam);
   if (const DisplayStringRow *rows = PageDisplayStrings(pageId)) ReplaceDlgDispStringRows(page, rows);
+  // The icon tooltips, the page's tooltip window and where the icons and the hint line lie, before the pass
+  // of the page's own init moves any of them.
+  RecreateStopIconTooltips(page);
   CreatePageTooltipWindow(page);
-  return GetSheetContext(page);
+  StoreStopIconRects(page);
+  ForgetHintLayout(page);
+  const SheetContext *ctx = GetSheetContext(page);
+  ShowDialogHint(page, ctx, PageFrameId(page) ? PageFrameId(page) : pageId, TRUE);
+  return ctx;
 }
 
 UINT NotifyCode(UINT message, LPARAM lParam) {
@@ -490,7 +521,31 @@ UINT NotifyCode(UINT message, LPARAM lParam) {
 }
 
 void DrawPagePicture(const DRAWITEMSTRUCT *item, UINT imageId, UINT maskId, int frame) {
-  if (item) DrawPictureFrame(item->hDC, &item->rcItem, int(imageId), int(maskId), frame);
+  if (!item) return;
+  const RECT &r = item->rcItem;
+  HBITMAP picture = LoadBitmapW(GetImgResInst(), MAKEINTRESOURCEW(imageId));
+  const SIZE s = picture ? GetBitmapSize(picture) : SIZE{0, 0};
+  if (picture) DeleteObject(picture);
+  const int cell = int(s.cx), width = int(r.right - r.left), height = int(r.bottom - r.top);
+  if (cell <= 0 || (cell <= width && cell <= height)) {
+    DrawPictureFrame(item->hDC, &r, int(imageId), int(maskId), frame);
+    return;
+  }
+  // A cell larger than its control is drawn on the control's background and scaled down into it, so the
+  // picture never spills over its neighbours.
+  HDC work = CreateCompatibleDC(item->hDC);
+  HBITMAP canvas = CreateCompatibleBitmap(item->hDC, cell, cell);
+  HGDIOBJ old = SelectObject(work, canvas);
+  RECT all{0, 0, cell, cell};
+  FillRect(work, &all, GetSysColorBrush(COLOR_BTNFACE));
+  DrawPictureFrame(work, &all, int(imageId), int(maskId), frame);
+  const int side = std::min(width, height);
+  SetStretchBltMode(item->hDC, HALFTONE);
+  StretchBlt(item->hDC, r.left + (width - side) / 2, r.top + (height - side) / 2, side, side, work, 0, 0, cell, cell,
+             SRCCOPY);
+  SelectObject(work, old);
+  DeleteObject(canvas);
+  DeleteDC(work);
 }
 
 bool DrawPreviewItem(int pageId, HWND page, const DRAWITEMSTRUCT *item) {
