@@ -13,6 +13,7 @@
 #include "constraint_table.h"
 #include "constraint_hints.h"
 #include "message_texts.h"
+#include "page_availability.h"
 #include "page_frame.h"
 #include "page_hints.h"
 #include "paper_tables.h"
@@ -319,6 +320,61 @@ TEST_F(TabTexts, TextsAndTooltipsFromTheModel) {
   EXPECT_EQ(rows[2].szTooltip[0], 0) << "no tooltip section";
   EXPECT_EQ(rows[0].szTabText[0], 0) << "no section";
   EXPECT_EQ(rows[kPageTabRows].szSection[0], 0);
+}
+
+// ---- Page control availability ----
+
+TEST(PageControls, AvailabilityFollowsTheModelAndTheHost) {
+  ModelInfo m{};
+  std::unique_ptr<SheetState> state = std::make_unique<SheetState>();
+  std::memset(state.get(), 0, sizeof(SheetState));
+  state->working = &state->workingRecord;
+  SheetContext sheet{};
+  sheet.lParam = reinterpret_cast<LPARAM>(state.get());
+  std::vector<BYTE> pluginBytes(sizeof(PluginPageRecord), 0);
+  pluginBytes[0] = 1, pluginBytes[1] = kPluginPageRecordKind;
+  SheetContext plugin{};
+  plugin.lParam = reinterpret_cast<LPARAM>(pluginBytes.data());
+  // A tray list whose automatic tray has the code 7.
+  TrayItem trays[2] = {};
+  trays[0].head.dwSize = sizeof(TrayItem);
+  std::strcpy(trays[0].head.szKey, "InTrayAuto");
+  trays[0].head.nValue = 7;
+  m.pInTray = trays;
+  auto on = [&](const SheetContext *ctx, int id) { return IsControlAvailableFor(&m, ctx, id) != 0; };
+  // Without the OHP switch the whole OHP block goes; the kind combo also needs the option switch.
+  for (int id : {1154, 1155, 1214, 1319, 1320, 1321, 1322}) EXPECT_FALSE(on(&sheet, id)) << id;
+  m.OHP_Interleave = 1;
+  EXPECT_FALSE(on(&sheet, 1320));
+  EXPECT_TRUE(on(&sheet, 1322));
+  // Host-bound controls: the plug-in's sheet has none of them.
+  m.ImageCompression = m.PatternQuality = 1;
+  for (int id : {1299, 1300, 1304, 1307, 1290, 2279, 2544}) {
+    EXPECT_TRUE(on(&sheet, id)) << id;
+    EXPECT_FALSE(on(&plugin, id)) << id;
+  }
+  // The paper-source setting's icon follows the default source when the tray setting is on.
+  EXPECT_FALSE(on(&sheet, 1108));
+  m.MediaTypeDetail = 1;
+  EXPECT_TRUE(on(&sheet, 1108));
+  m.PaperSourceTraySetting = 1;
+  state->workingRecord.devmode.block.nDefaultSource = 7;
+  EXPECT_FALSE(on(&sheet, 1108));
+  state->workingRecord.devmode.block.nDefaultSource = 258;
+  EXPECT_TRUE(on(&sheet, 1108));
+  // Switches with the opposite sense, never-shown controls and unnamed ones.
+  EXPECT_FALSE(on(&sheet, 1003)) << "media type detail replaces the plain type";
+  EXPECT_TRUE(on(&sheet, 1060));
+  m.SelectColorUI = 1;
+  EXPECT_FALSE(on(&sheet, 1060));
+  EXPECT_TRUE(on(&sheet, 2280));
+  for (int id : {3051, 2256, 2592}) EXPECT_FALSE(on(&sheet, id)) << id;
+  EXPECT_FALSE(on(&sheet, 2290));
+  m.PICover_InsertPage = 1;
+  EXPECT_TRUE(on(&sheet, 2290));
+  EXPECT_TRUE(on(&sheet, 9999));
+  EXPECT_FALSE(IsRuledPageControl(9999));
+  EXPECT_TRUE(IsRuledPageControl(1128));
 }
 
 // ---- The sheet's paper tables ----

@@ -7,21 +7,17 @@
 #include "constraint_engine.h"
 #include "devmode.h"
 #include "option_item.h"
+#include "page_availability.h"
 #include "page_hints.h"
 #include "settings_fixups.h"
 
 namespace {
 
 void ClearMarks(void *list) {
-  BYTE *at = static_cast<BYTE *>(list);
-  for (int guard = 0; at && guard < 4096; ++guard) {
-    OptionItemHead head;
-    std::memcpy(&head, at, sizeof head);
-    if (!head.szKey[0] || head.dwSize < sizeof head) return;
+  ForEachOptionHead(list, [](const OptionItemHead &, const BYTE *row) {
     const LONG clear = 0;
-    std::memcpy(at + offsetof(OptionItemHead, bConflict), &clear, sizeof clear);
-    at += head.dwSize;
-  }
+    std::memcpy(const_cast<BYTE *>(row) + offsetof(OptionItemHead, bConflict), &clear, sizeof clear);
+  });
 }
 
 int RunFix(unsigned bit, const SheetContext *ctx, OEMDEV *block, const ModelInfo *model) {

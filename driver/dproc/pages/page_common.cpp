@@ -18,6 +18,7 @@
 #include "devmode.h"
 #include "dialog_functions.h"
 #include "oemdev_block.h"
+#include "page_availability.h"
 #include "page_frame.h"
 #include "page_hints.h"
 #include "paper_tables.h"
@@ -172,68 +173,15 @@ const DisplayStringRow *PageDisplayStrings(int pageId) {
 BOOL IsPageControlAvailable(const SheetContext *ctx, int pageId, int controlId) {
   const ModelInfo *m = PageModel();
   if (!m) return TRUE;
-  const bool uiDriverHost = !IsPluginHost(ctx);
-  switch (pageId) {
-    case kBasicsPageId:
-      switch (controlId) {
-        case 1898: return On(m->MediaTypeDetail);
-        case 1005: case 1003: return !On(m->MediaTypeDetail);
-        case 1287: case 1108: return On(m->PaperSourceTraySetting);
-        case 1018: case 1145: case 2242: return On(m->JobOffset);
-        case 1014: case 1203: case 1111: return On(m->Collate);
-        case 1136: case 1138: case 1140: case 1285: return On(m->JobRetention);
-        case 1193: case 1195: return On(m->PaperOption1);
-        case 1194: case 1196: return On(m->PaperOption2);
-        case 2170: case 2504: return On(m->UserAuthentication) || On(m->AccountTrackSetting);
-        case 3051: return FALSE;
-      }
-      return TRUE;
-    case kLayoutPageId:
-      switch (controlId) {
-        case 1290: case 2279: return uiDriverHost;
-        case 2210: case 1296: case 1031: return On(m->Engine2in1);
-        case 1294: case 1147: case 1035: case 2211: return On(m->Chapter);
-        case 1230: case 2209: return On(m->AdhesiveBind);
-        case 1128: return On(m->BookletPrint);
-        case 1288: case 1052: case 2224: return On(m->BindingShift);
-        case 1291: case 1212: case 2212: return On(m->ImageShift);
-        case 1204: case 3145: return On(m->PrintPosition);
-        case 2306: case 2307: return On(m->TABImageShift);
-      }
-      return TRUE;
-    case kQualityPageId: {
-      const bool combo = On(m->SelectColorUI);
-      LONG resolutions = 0;
-      ForEachOptionRow(m->pResolution, [&](const OptionItemHead &, const WCHAR *) { ++resolutions; });
-      switch (controlId) {
-        case 1292: case 1060: case 1061: return !combo;
-        case 1832: case 1833: case 2280: return combo;
-        case 1834: case 1835: return On(m->TwoColor);
-        case 1013: case 1165: case 1297: return resolutions > 1;
-        case 1009: case 1167: return On(m->TonerSave);
-        case 1168: case 1310: return On(m->ColorSeparation);
-        case 1295: return On(m->Dlg_ColorAdjust);
-        case 1298: case 2213: return On(m->GlossyMode);
-        case 1299: case 1300: case 2544: return uiDriverHost && On(m->ImageCompression);
-        case 1304: case 1307: return uiDriverHost && On(m->PatternQuality);
-        case 2346: case 2347: return On(m->EdgeType);
-        case 2348: return On(m->EdgeType) && On(m->EdgeType_op);
-        case 2354: case 2355: case 2356: return On(m->PrintWithBlack);
-        case 2256: case 2257: case 2258: case 2259: case 3156: case 3157: case 3158: case 3159: case 3160:
-          return FALSE;
-        case 1007: case 1119: return FALSE;  // no colour-matching detail rows in this generation's lists yet
-      }
-      return TRUE;
+  if (IsRuledPageControl(controlId)) return IsControlAvailableFor(m, ctx, controlId);
+  // The Watermarks/Forms page's own groups, which the common rules do not name.
+  if (pageId == kWatermarksPageId) {
+    switch (controlId) {
+      case 1272: case 1275: return On(m->Overlay);
+      case 1164: case 3175: case 2338: return On(m->CopyProtect);
+      case 2113: case 2114: return On(m->DateTimePage);
+      case 1202: case 2116: return On(m->HeaderFooter);
     }
-    case kWatermarksPageId:
-      switch (controlId) {
-        case 1205: case 1276: case 1326: case 1272: case 1275: case 1279: case 1219: return On(m->Overlay);
-        case 3107: return On(m->Overlay) && m->Overlay_DlgType == 2;
-        case 1164: case 3175: case 2338: return On(m->CopyProtect);
-        case 2113: case 2114: return On(m->DateTimePage);
-        case 1202: case 2116: return On(m->HeaderFooter);
-      }
-      return TRUE;
   }
   return TRUE;
 }
@@ -241,15 +189,9 @@ BOOL IsPageControlAvailable(const SheetContext *ctx, int pageId, int controlId) 
 // ---- Option combos ----
 
 void ForEachOptionRow(const void *list, const std::function<void(const OptionItemHead &, const WCHAR *)> &visit) {
-  const BYTE *at = static_cast<const BYTE *>(list);
-  for (int guard = 0; at && guard < 4096; ++guard) {
-    OptionItemHead head;
-    std::memcpy(&head, at, sizeof head);
-    if (!head.szKey[0] || head.dwSize < sizeof head) return;
-    const WCHAR *text = head.dwSize > sizeof head ? reinterpret_cast<const WCHAR *>(at + sizeof head) : u"";
-    visit(head, text);
-    at += head.dwSize;
-  }
+  ForEachOptionHead(list, [&](const OptionItemHead &head, const BYTE *at) {
+    visit(head, head.dwSize > sizeof head ? reinterpret_cast<const WCHAR *>(at + sizeof head) : u"");
+  });
 }
 
 int AddComboItem(HWND page, int comboId, const WCHAR *text, LONG value) {
