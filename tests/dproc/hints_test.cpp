@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "clip_test.h"
 #include "combo_tips.h"
 #include "constraint_engine.h"
 #include "constraint_table.h"
@@ -320,6 +321,37 @@ TEST_F(TabTexts, TextsAndTooltipsFromTheModel) {
   EXPECT_EQ(rows[2].szTooltip[0], 0) << "no tooltip section";
   EXPECT_EQ(rows[0].szTabText[0], 0) << "no section";
   EXPECT_EQ(rows[kPageTabRows].szSection[0], 0);
+}
+
+// ---- Text-fit diagnostics ----
+
+std::u16string g_debug;
+void CollectDebug(std::u16string_view text) { g_debug += text; }
+
+TEST_F(HintLine, TextFitDiagnosticsReportWhatIsTooWide) {
+  EXPECT_EQ(ClipTestEnabled(dialog, nullptr), 0u) << "the keys are not held";
+  auto previous = qv::set_debug_output_sink(CollectDebug);
+  g_debug.clear();
+  SetDlgItemTextW(dialog, 1424, u"secret-password");
+  ClipTestBanner(u"Hints", TRUE);
+  ClipTestControl(dialog, 1424, kClipPlain, 1);
+  ClipTestControl(dialog, 1285, kClipButton, 1);
+  ClipTestControl(dialog, 1032, kClipButton, 2);  // fits: mode 2 reports only what is too wide
+  ClipTestBanner(u"Hints", FALSE);
+  const std::u16string controls = g_debug;
+  g_debug.clear();
+  // 100 pixels less 10 leave 90: 95% is 85; 10 pixels less 6 leave 4, of which 4 less stay usable: 0.
+  ClipTestReport(kClipComboItem, u"Paper", 100, 86, 10, 0, u"A4", 4);
+  ClipTestReport(kClipComboItem, u"Paper", 100, 85, 10, 0, u"A5", 2);
+  ClipTestReport(kClipListItem, u"L", 10, 1, 6, 0, u"x", 1);
+  qv::set_debug_output_sink(previous);
+  EXPECT_EQ(controls.find(u"secret"), std::u16string::npos) << "a password edit is never written";
+  EXPECT_NE(controls.find(u"********** Hints Start  ********************\n"), std::u16string::npos);
+  EXPECT_NE(controls.find(u"Check!! \"A much too long & wide label\"\n"), std::u16string::npos) << qv::to_utf8(controls);
+  EXPECT_EQ(controls.find(u"Other"), std::u16string::npos);
+  EXPECT_NE(controls.find(u"********** Hints Finish ********************\n"), std::u16string::npos);
+  EXPECT_EQ(g_debug, u"Check!!   Paper -- \"A4\"        #[DisplayWidth: 85, CharWidth: 86, Ctrl: 100, Mrgn: 10, MrgnAdd: 0]#\n"
+                     u"Check!!   L -- \"x\"\n");
 }
 
 // ---- Page control availability ----
