@@ -37,7 +37,11 @@ struct SheetUiState {
   LONG bCustomPaperTables;  // the constraint engine's second evaluation for custom papers
   LONG bPaperTablesBuilt;  // the sheet's custom and server paper lists exist
   void *myTabState;        // the sheet's My Tab record; its first DWORD is the marker set while My Tab dispatches
-  BYTE reserved84[1021];
+  void *customPaperList;   // the sheet's papers with its custom papers and server forms (LocalAlloc)
+  LONG nCustomPapers;
+  void *outCustomPaperList;  // the output papers built from it (LocalAlloc)
+  LONG nOutCustomPapers;
+  BYTE reserved108[997];
   LONG excelJobCtrl;  // the UI driver's: this sheet's ExcelJobCtrl
   BYTE reserved1109[2555];
   LONG myTabShown;  // the UI driver's

@@ -146,6 +146,48 @@ TEST_F(DocumentPages, BasicsChoicesReachTheBlockAndThePublicFields) {
   EXPECT_EQ(dm.dm.dmDefaultSource, 258);
 }
 
+// The sheet's tabs carry the model's tooltips, given once by the first page; the hint line under the Layout page
+// shows the booklet's situation line while Booklet is chosen and goes away with it.
+TEST_F(DocumentPages, TabTooltipsAndTheHintLineFollowTheModel) {
+  std::u16string basicTip, hint;
+  LRESULT tools = 0;
+  RECT shownEdit{}, hiddenEdit{};
+  RunSheet([&](HWND sheet) {
+    HWND page = ShowPage(sheet, u"Basic");
+    ASSERT_TRUE(page);
+    HWND tabs = PropSheet_GetTabControl(sheet);
+    HWND tooltip = reinterpret_cast<HWND>(SendMessageW(tabs, TCM_GETTOOLTIPS, 0, 0));
+    ASSERT_NE(tooltip, nullptr);
+    tools = SendMessageW(tooltip, TTM_GETTOOLCOUNT, 0, 0);
+    const int n = int(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+      if (TabText(tabs, i) != u"Basic") continue;
+      WCHAR text[600] = {};
+      TOOLINFOW info{};
+      info.cbSize = sizeof info;
+      info.hwnd = tabs;
+      info.uId = UINT_PTR(i);
+      info.lpszText = text;
+      SendMessageW(tooltip, TTM_GETTEXTW, 600, reinterpret_cast<LPARAM>(&info));
+      basicTip = text;
+    }
+    page = ShowPage(sheet, u"Layout");  // another page's init leaves the tab tooltips as they are
+    EXPECT_EQ(reinterpret_cast<HWND>(SendMessageW(tabs, TCM_GETTOOLTIPS, 0, 0)), tooltip);
+    EXPECT_EQ(SendMessageW(tooltip, TTM_GETTOOLCOUNT, 0, 0), tools);
+    Choose(page, 1286, u"Booklet");
+    hint = ui::item_text(page, 1016);
+    GetWindowRect(GetDlgItem(page, 1016), &shownEdit);
+    qv::user::write_window_png(sheet, qvtest::root() / "layout_booklet_hint.png");
+    Choose(page, 1286, u"1-Sided");
+    GetWindowRect(GetDlgItem(page, 1016), &hiddenEdit);
+  }, false);
+  EXPECT_GE(tools, 4) << "Basic, Layout, Quality and Watermarks/Forms have rows";
+  EXPECT_EQ(basicTip, u"Paper size, paper source, orientation and copies.\r\nZoom, collate and stored jobs.");
+  EXPECT_EQ(hint, u"Booklet: the pages are ordered and reduced to be folded in the middle.");
+  EXPECT_GT(shownEdit.right - shownEdit.left, 0);
+  EXPECT_EQ(hiddenEdit.right - hiddenEdit.left, 0);
+}
+
 // The user-defined size opens its dialog; Cancel keeps the paper and shows its row again, OK stores 256.
 TEST_F(DocumentPages, TheCustomSizeDialogDecidesTheUserDefinedPaper) {
   for (const bool accept : {false, true}) {

@@ -301,6 +301,43 @@ TEST(Vmdc, TextsRoundTripExactly) {
   ExpectSameBytes(Compiled(dump), first);
 }
 
+// An input rule rides on the section's numeric block: kind, lengths and range there, the character-class
+// blocks and the two checks behind it; the dump gives the same attributes back.
+TEST(Vmdc, InputRuleSectionsCompileAndDumpBack) {
+  std::string source =
+      "file model\n"
+      "[Copies] range=1,9999,1 rule=101,0,4 chars1=1,\"0123456789\" check=1,0,2,11,12\n"
+      "[Paper_Name] rule=102,1,20 chars2=2,\"/\u00e9\" chars3=1,0x82A0,0x8140 check2=3,4,5,6,0\n"
+      "[Zoom] range=25,400,100\n";
+  Bytes bytes = Compiled(source);
+  VmdFile *f = VmdOpenMemory(bytes);
+  const DWORD copies = VmdFindSection(f, "Copies");
+  const DWORD name = VmdFindSection(f, "Paper_Name");
+  ASSERT_TRUE(copies && name);
+  auto at = [&](DWORD entry, DWORD offset) {
+    DWORD v = 0;
+    VmdReadDword(f, entry + offset, &v);
+    return v;
+  };
+  EXPECT_EQ(at(copies, 88), 101u);
+  EXPECT_EQ(at(copies, 96), 4u);
+  EXPECT_EQ(at(copies, 100), 1u);
+  EXPECT_EQ(at(copies, 104), 9999u);
+  EXPECT_EQ(at(copies, 112), 0u);   // block 0: mode, no data
+  EXPECT_EQ(at(copies, 120), 1u);   // block 1: mode 1, ten bytes
+  EXPECT_EQ(at(copies, 124), 10u);
+  EXPECT_EQ(at(copies, 128 + 10 + 16 + 8), 2u);  // after blocks 2 and 3: the primary check's text id
+  EXPECT_EQ(at(name, 100), 0x80000000u) << "no range: no limits";
+  EXPECT_EQ(at(name, 92), 1u);
+  EXPECT_EQ(at(name, 132), 2u) << "block 2 counts UTF-16 characters";
+  EXPECT_EQ(at(name, 136), 0x2Fu | (0xE9u << 16));
+  VmdCloseFile(f);
+  std::string dump = qv::vmdc::Dump(bytes, FileKind::Model);
+  EXPECT_EQ(dump.find("# !"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("chars3=1,33440,33088"), std::string::npos) << dump;
+  ExpectSameBytes(Compiled(dump), bytes);
+}
+
 TEST(Vmdc, DumpMarksWhatItCannotExplain) {
   // A file the compiler did not make: one 52-byte entry without a layout tag and an item whose key runs off
   // the end of the file.

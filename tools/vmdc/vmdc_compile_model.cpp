@@ -9,7 +9,7 @@ namespace qv::vmdc {
 
 namespace {
 
-constexpr uint32_t kEntry = 52, kList = 12, kRange = 48;
+constexpr uint32_t kEntry = 52, kList = 12, kRange = 48, kRuleCheckBytes = 40;
 
 struct PlannedSection {
   const Section *src = nullptr;
@@ -19,7 +19,21 @@ struct PlannedSection {
   int defaultIndex = -1;        // the head is this record
   bool hasRange = false;
   int64_t range[3] = {};
+  // An input rule: kind, required length and text limit in the numeric block, then the character-class
+  // blocks and the two checks behind it.
+  bool hasRule = false;
+  int64_t rule[3] = {104, 0, 0};
+  std::string blocks[4];
+  uint32_t blockModes[4] = {};
+  uint32_t blockLengths[4] = {};
+  int64_t checks[2][5] = {};
   uint32_t entry = 0;
+  uint32_t RuleTail() const {
+    if (!hasRule) return 0;
+    uint32_t n = kRuleCheckBytes;
+    for (const std::string &b : blocks) n += 8 + static_cast<uint32_t>(b.size());
+    return n;
+  }
 };
 
 bool SameNameIgnoringCase(const std::string &a, const std::string &b) {
@@ -47,6 +61,64 @@ bool PlanDefault(CompileContext &ctx, const Section &s, const Field &f, PlannedS
     }
   }
   return ctx.Error(f.line, "section " + s.name + " has no record " + ToUtf8(want) + " to be its default");
+}
+
+bool IsRuleAttribute(const std::string &name) {
+  return name == "rule" || name == "check" || name == "check2" ||
+         (name.size() == 6 && name.compare(0, 5, "chars") == 0 && name[5] >= '0' && name[5] <= '3');
+}
+
+// rule=KIND,REQUIRED,LIMIT; charsN=MODE,"TEXT" (blocks 0 and 1 bytes, block 2 UTF-16) or chars3=MODE,CODE...
+// (double-byte codes as lead byte times 256 plus trail byte, stored as 16-bit words); check=MODE,CAPTION,TEXT,FORMAT,INCH-FORMAT and check2 alike.
+bool PlanRule(CompileContext &ctx, const Field &f, PlannedSection &p) {
+  p.hasRule = true;
+  auto number = [&](const Atom &a, int64_t lo, int64_t hi) -> std::optional<int64_t> {
+    auto v = a.quoted ? std::nullopt : ParseNumber(a, lo, hi);
+    if (!v) ctx.Error(f.line, f.name + " values are numbers");
+    return v;
+  };
+  if (f.name == "rule" || f.name == "check" || f.name == "check2") {
+    const size_t want = f.name == "rule" ? 3 : 5;
+    if (f.atoms.size() != want)
+      return ctx.Error(f.line, f.name == "rule" ? "rule=KIND,REQUIRED,LIMIT" : f.name + "=MODE,CAPTION,TEXT,FORMAT,FORMAT");
+    int64_t *to = f.name == "rule" ? p.rule : p.checks[f.name == "check" ? 0 : 1];
+    for (size_t i = 0; i < want; ++i) {
+      auto v = number(f.atoms[i], INT32_MIN, INT32_MAX);
+      if (!v) return false;
+      to[i] = *v;
+    }
+    return true;
+  }
+  const int b = f.name[5] - '0';
+  if (f.atoms.empty()) return ctx.Error(f.line, f.name + "=MODE,...");
+  auto mode = number(f.atoms[0], 0, UINT32_MAX);
+  if (!mode) return false;
+  p.blockModes[b] = static_cast<uint32_t>(*mode);
+  std::string &data = p.blocks[b];
+  data.clear();
+  if (b == 3) {
+    for (size_t i = 1; i < f.atoms.size(); ++i) {
+      auto code = number(f.atoms[i], 0, 0xFFFF);
+      if (!code) return false;
+      data += static_cast<char>(*code & 0xFF);
+      data += static_cast<char>(*code >> 8);
+    }
+    p.blockLengths[b] = static_cast<uint32_t>(data.size());
+    return true;
+  }
+  if (f.atoms.size() > 2 || (f.atoms.size() == 2 && !f.atoms[1].quoted))
+    return ctx.Error(f.line, f.name + "=MODE,\"CHARACTERS\"");
+  const std::u32string text = f.atoms.size() == 2 ? f.atoms[1].text : std::u32string();
+  if (b == 2) {
+    for (char16_t u : ToUnits(text)) data += static_cast<char>(u & 0xFF), data += static_cast<char>(u >> 8);
+    p.blockLengths[b] = static_cast<uint32_t>(data.size() / 2);
+    return true;
+  }
+  auto bytes = ToBytes(text);
+  if (!bytes) return ctx.Error(f.line, f.name + " lists single-byte characters");
+  data = *bytes;
+  p.blockLengths[b] = static_cast<uint32_t>(data.size());
+  return true;
 }
 
 bool PlanSection(CompileContext &ctx, const Section &s, PlannedSection &p) {
@@ -79,11 +151,18 @@ bool PlanSection(CompileContext &ctx, const Section &s, PlannedSection &p) {
         else p.range[i] = *v;
       }
       p.hasRange = true;
+    } else if (IsRuleAttribute(f.name)) {
+      ok = PlanRule(ctx, f, p) && ok;
     } else if (f.name == "default" && p.kind->shape != Shape::Pairs && p.kind->shape != Shape::Sets) {
       ok = PlanDefault(ctx, s, f, p) && ok;
     } else {
       ok = ctx.Error(f.line, "a " + std::string(p.kind->name) + " section has no attribute " + f.name);
     }
+  }
+  if (p.hasRule && !p.hasRange) {
+    // A rule without a range has no limits.
+    p.hasRange = true;
+    p.range[0] = p.range[1] = INT32_MIN;
   }
   if (p.head && p.defaultIndex >= 0) ok = ctx.Error(p.head->line, "give either default= or @head, not both");
   for (const Line *r : p.records)
@@ -218,6 +297,20 @@ bool EmitSection(CompileContext &ctx, Image &image, PlannedSection &p) {
   }
 }
 
+void EmitRule(Image &image, const PlannedSection &p) {
+  const uint32_t range = p.entry + kEntry + kList;
+  for (int k = 0; k < 3; ++k) image.U32(range + 24 + 4 * k, static_cast<uint32_t>(p.rule[k]));
+  uint32_t at = range + kRange;
+  for (int b = 0; b < 4; ++b) {
+    image.U32(at, p.blockModes[b]);
+    image.U32(at + 4, p.blockLengths[b]);
+    image.Bytes(at + 8, p.blocks[b]);
+    at += 8 + static_cast<uint32_t>(p.blocks[b].size());
+  }
+  for (const auto &check : p.checks)
+    for (int k = 0; k < 5; ++k, at += 4) image.U32(at, static_cast<uint32_t>(check[k]));
+}
+
 }  // namespace
 
 bool CompileModel(CompileContext &ctx, const Document &doc, uint32_t word0, Image &image) {
@@ -231,7 +324,7 @@ bool CompileModel(CompileContext &ctx, const Document &doc, uint32_t word0, Imag
   }
   if (!ok) return false;
   image.Reserve(8);
-  for (PlannedSection &p : plan) p.entry = image.Reserve(kEntry + kList + (p.hasRange ? kRange : 0));
+  for (PlannedSection &p : plan) p.entry = image.Reserve(kEntry + kList + (p.hasRange ? kRange : 0) + p.RuleTail());
   uint32_t end = image.size();
   image.U32(0, word0);
   image.U32(4, end);
@@ -244,6 +337,7 @@ bool CompileModel(CompileContext &ctx, const Document &doc, uint32_t word0, Imag
     image.U32(p.entry + 48, i + 1 < plan.size() ? plan[i + 1].entry : end);
     if (p.hasRange)
       for (int k = 0; k < 3; ++k) image.U32(p.entry + kEntry + kList + 36 + 4 * k, static_cast<uint32_t>(p.range[k]));
+    if (p.hasRule) EmitRule(image, p);
   }
   for (PlannedSection &p : plan) ok = EmitSection(ctx, image, p) && ok;
   return ok;

@@ -8,7 +8,7 @@ namespace qv::vmdc {
 
 namespace {
 
-constexpr uint32_t kEntry = 52, kList = 12;
+constexpr uint32_t kEntry = 52, kList = 12, kRange = 48, kRuleCheckBytes = 40;
 
 // The head as default=KEY, default=@N, or a record of its own.
 void DecodeHead(DumpReader &r, const RecordKind &kind, uint32_t head, const std::vector<uint32_t> &records,
@@ -95,6 +95,48 @@ void DecodeListed(DumpReader &r, const RecordKind &kind, uint32_t entry, bool li
   DecodeHead(r, kind, r.U32(entry + kEntry + 4), offsets, s);
 }
 
+// The input rule behind a numeric block that ends at `end`: its kind, lengths, character-class blocks and
+// checks as attributes; false (and nothing added) when the bytes do not make one exactly.
+bool DecodeRule(DumpReader &r, uint32_t range, uint32_t end, Section &s) {
+  std::vector<Field> fields;
+  fields.push_back(Field{"rule", {Number(static_cast<int32_t>(r.U32(range + 24))), Number(static_cast<int32_t>(r.U32(range + 28))),
+                                  Number(static_cast<int32_t>(r.U32(range + 32)))}, 0});
+  uint32_t at = range + kRange;
+  for (int b = 0; b < 4; ++b) {
+    if (!r.Has(at, 8)) return false;
+    const uint32_t mode = r.U32(at), length = r.U32(at + 4);
+    const uint64_t size = b == 2 ? uint64_t{length} * 2 : length;
+    if (at + 8 + size > end || !r.Has(at + 8, static_cast<uint32_t>(size))) return false;
+    Field f{"chars" + std::to_string(b), {Number(mode)}, 0};
+    if (b == 3) {
+      if (size % 2) return false;
+      for (uint32_t i = 0; i < size; i += 2) f.atoms.push_back(Number(r.U8(at + 8 + i) | r.U8(at + 9 + i) << 8));
+    } else if (size) {
+      std::u32string text;
+      for (uint32_t i = 0; i < size; i += b == 2 ? 2 : 1) {
+        const char32_t c = b == 2 ? char32_t(r.U8(at + 8 + i) | r.U8(at + 9 + i) << 8) : char32_t(r.U8(at + 8 + i));
+        if (!c || (c >= 0xD800 && c <= 0xDFFF)) return false;
+        text += c;
+      }
+      f.atoms.push_back(Text(text));
+    }
+    if (mode || size) fields.push_back(f);
+    at += 8 + static_cast<uint32_t>(size);
+  }
+  if (at + kRuleCheckBytes != end) return false;
+  for (const char *name : {"check", "check2"}) {
+    Field f{name, {}, 0};
+    bool any = false;
+    for (int k = 0; k < 5; ++k, at += 4) {
+      f.atoms.push_back(Number(static_cast<int32_t>(r.U32(at))));
+      any = any || r.U32(at);
+    }
+    if (any) fields.push_back(f);
+  }
+  for (Field &f : fields) s.attrs.push_back(std::move(f));
+  return true;
+}
+
 Section DecodeSection(DumpReader &r, uint32_t entry) {
   Section s;
   bool filled = false;
@@ -112,9 +154,12 @@ Section DecodeSection(DumpReader &r, uint32_t entry) {
   s.kind = std::string(kind->name);
   if (flags & kTagHasRange) {
     uint32_t range = entry + kEntry + kList;
-    s.attrs.push_back(Field{"range", {Number(static_cast<int32_t>(r.U32(range + 36))), Number(static_cast<int32_t>(r.U32(range + 40))),
-                                      Number(static_cast<int32_t>(r.U32(range + 44)))}, 0});
-    if (!r.Zero(range, 36)) s.notes.push_back("the numeric block's first 36 bytes are not zero");
+    const uint32_t next = r.U32(entry + 48);
+    const bool rule = next > range + kRange && DecodeRule(r, range, next, s);
+    if (!rule || r.U32(range + 36) != 0x80000000u || r.U32(range + 40) != 0x80000000u || r.U32(range + 44))
+      s.attrs.push_back(Field{"range", {Number(static_cast<int32_t>(r.U32(range + 36))), Number(static_cast<int32_t>(r.U32(range + 40))),
+                                        Number(static_cast<int32_t>(r.U32(range + 44)))}, 0});
+    if (!r.Zero(range, rule ? 24 : 36)) s.notes.push_back("the numeric block's first 36 bytes are not zero");
   }
   if (kind->shape == Shape::Pairs) DecodePairs(r, *kind, entry, s);
   else if (kind->shape == Shape::Sets) DecodePairSets(r, *kind, entry, s);

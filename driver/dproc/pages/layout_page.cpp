@@ -389,7 +389,7 @@ extern "C" QV_EXPORT INT_PTR WINAPI Prc_DocPaper2Proc(HWND page, UINT message, W
         RunPageConstraints(page, 0);
         FillAndShow(page);
       },
-      Validate, 1};
+      Validate, 1, 0, true};
   const INT_PTR r = DocumentPageProc(kPage, page, message, wParam, lParam);
   // Any other notification: a sheet that may not be edited keeps its lock list disabled.
   if (message == WM_NOTIFY && GetWindowLongPtrW(page, DWLP_USER))

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "combo_tips.h"
 #include "constraint_engine.h"
 #include "constraint_table.h"
 #include "default_oemdev.h"
@@ -17,16 +18,20 @@
 #include "devmode.h"
 #include "dialog_functions.h"
 #include "oemdev_block.h"
+#include "page_availability.h"
 #include "page_frame.h"
+#include "page_hints.h"
+#include "paper_tables.h"
 #include "preview.h"
 #include "section_items.h"
 #include "sibling_path.h"
+#include "tab_tooltips.h"
 #include "vmd_file.h"
 
 namespace {
 
 constexpr const char16_t *kModelFile = u"QVPDRJ1D.VMD";
-constexpr const char16_t *kTooltipProperty = u"QvPageStopTips";
+constexpr const char16_t *kFrameIdProperty = u"QvPageFrameId";
 
 DisplayStringRow Row(LONG id, const char *key) {
   DisplayStringRow row{};
@@ -168,68 +173,15 @@ const DisplayStringRow *PageDisplayStrings(int pageId) {
 BOOL IsPageControlAvailable(const SheetContext *ctx, int pageId, int controlId) {
   const ModelInfo *m = PageModel();
   if (!m) return TRUE;
-  const bool uiDriverHost = !IsPluginHost(ctx);
-  switch (pageId) {
-    case kBasicsPageId:
-      switch (controlId) {
-        case 1898: return On(m->MediaTypeDetail);
-        case 1005: case 1003: return !On(m->MediaTypeDetail);
-        case 1287: case 1108: return On(m->PaperSourceTraySetting);
-        case 1018: case 1145: case 2242: return On(m->JobOffset);
-        case 1014: case 1203: case 1111: return On(m->Collate);
-        case 1136: case 1138: case 1140: case 1285: return On(m->JobRetention);
-        case 1193: case 1195: return On(m->PaperOption1);
-        case 1194: case 1196: return On(m->PaperOption2);
-        case 2170: case 2504: return On(m->UserAuthentication) || On(m->AccountTrackSetting);
-        case 3051: return FALSE;
-      }
-      return TRUE;
-    case kLayoutPageId:
-      switch (controlId) {
-        case 1290: case 2279: return uiDriverHost;
-        case 2210: case 1296: case 1031: return On(m->Engine2in1);
-        case 1294: case 1147: case 1035: case 2211: return On(m->Chapter);
-        case 1230: case 2209: return On(m->AdhesiveBind);
-        case 1128: return On(m->BookletPrint);
-        case 1288: case 1052: case 2224: return On(m->BindingShift);
-        case 1291: case 1212: case 2212: return On(m->ImageShift);
-        case 1204: case 3145: return On(m->PrintPosition);
-        case 2306: case 2307: return On(m->TABImageShift);
-      }
-      return TRUE;
-    case kQualityPageId: {
-      const bool combo = On(m->SelectColorUI);
-      LONG resolutions = 0;
-      ForEachOptionRow(m->pResolution, [&](const OptionItemHead &, const WCHAR *) { ++resolutions; });
-      switch (controlId) {
-        case 1292: case 1060: case 1061: return !combo;
-        case 1832: case 1833: case 2280: return combo;
-        case 1834: case 1835: return On(m->TwoColor);
-        case 1013: case 1165: case 1297: return resolutions > 1;
-        case 1009: case 1167: return On(m->TonerSave);
-        case 1168: case 1310: return On(m->ColorSeparation);
-        case 1295: return On(m->Dlg_ColorAdjust);
-        case 1298: case 2213: return On(m->GlossyMode);
-        case 1299: case 1300: case 2544: return uiDriverHost && On(m->ImageCompression);
-        case 1304: case 1307: return uiDriverHost && On(m->PatternQuality);
-        case 2346: case 2347: return On(m->EdgeType);
-        case 2348: return On(m->EdgeType) && On(m->EdgeType_op);
-        case 2354: case 2355: case 2356: return On(m->PrintWithBlack);
-        case 2256: case 2257: case 2258: case 2259: case 3156: case 3157: case 3158: case 3159: case 3160:
-          return FALSE;
-        case 1007: case 1119: return FALSE;  // no colour-matching detail rows in this generation's lists yet
-      }
-      return TRUE;
+  if (IsRuledPageControl(controlId)) return IsControlAvailableFor(m, ctx, controlId);
+  // The Watermarks/Forms page's own groups, which the common rules do not name.
+  if (pageId == kWatermarksPageId) {
+    switch (controlId) {
+      case 1272: case 1275: return On(m->Overlay);
+      case 1164: case 3175: case 2338: return On(m->CopyProtect);
+      case 2113: case 2114: return On(m->DateTimePage);
+      case 1202: case 2116: return On(m->HeaderFooter);
     }
-    case kWatermarksPageId:
-      switch (controlId) {
-        case 1205: case 1276: case 1326: case 1272: case 1275: case 1279: case 1219: return On(m->Overlay);
-        case 3107: return On(m->Overlay) && m->Overlay_DlgType == 2;
-        case 1164: case 3175: case 2338: return On(m->CopyProtect);
-        case 2113: case 2114: return On(m->DateTimePage);
-        case 1202: case 2116: return On(m->HeaderFooter);
-      }
-      return TRUE;
   }
   return TRUE;
 }
@@ -237,15 +189,9 @@ BOOL IsPageControlAvailable(const SheetContext *ctx, int pageId, int controlId) 
 // ---- Option combos ----
 
 void ForEachOptionRow(const void *list, const std::function<void(const OptionItemHead &, const WCHAR *)> &visit) {
-  const BYTE *at = static_cast<const BYTE *>(list);
-  for (int guard = 0; at && guard < 4096; ++guard) {
-    OptionItemHead head;
-    std::memcpy(&head, at, sizeof head);
-    if (!head.szKey[0] || head.dwSize < sizeof head) return;
-    const WCHAR *text = head.dwSize > sizeof head ? reinterpret_cast<const WCHAR *>(at + sizeof head) : u"";
-    visit(head, text);
-    at += head.dwSize;
-  }
+  ForEachOptionHead(list, [&](const OptionItemHead &head, const BYTE *at) {
+    visit(head, head.dwSize > sizeof head ? reinterpret_cast<const WCHAR *>(at + sizeof head) : u"");
+  });
 }
 
 int AddComboItem(HWND page, int comboId, const WCHAR *text, LONG value) {
@@ -312,22 +258,15 @@ void DrawOptionComboItem(const DRAWITEMSTRUCT *item, const void *list) {
 
 // ---- Page window, hints and notification ----
 
-HWND PageTooltipWindow(HWND page) { return static_cast<HWND>(GetPropW(page, kTooltipProperty)); }
-
-void CreatePageTooltipWindow(HWND page) {
-  DestroyPageTooltipWindow(page);
-  HWND tip = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
-                             CW_USEDEFAULT, CW_USEDEFAULT, page, nullptr, nullptr, nullptr);
-  if (tip) SetPropW(page, kTooltipProperty, tip);
-}
-
-void DestroyPageTooltipWindow(HWND page) {
-  if (HWND tip = static_cast<HWND>(RemovePropW(page, kTooltipProperty))) DestroyWindow(tip);
-}
-
 int RunPageConstraints(HWND page, int controlId) {
-  return DoConstraints(0, page, reinterpret_cast<LPARAM>(PageTooltipWindow(page)), controlId, -1);
+  const int r = DoConstraints(0, page, reinterpret_cast<LPARAM>(PageTooltipWindow(page)), controlId, -1);
+  // What the pass decided shows at once: the icons beside restricted controls and the hint line.
+  PlaceDialogStopIcons(page);
+  ShowDialogHint(page, GetSheetContext(page), PageFrameId(page), TRUE);
+  return r;
 }
+
+int PageFrameId(HWND page) { return int(reinterpret_cast<INT_PTR>(GetPropW(page, kFrameIdProperty))); }
 
 void NotifyPageChanged(HWND page) { SendMessageW(GetParent(page), PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0); }
 
@@ -429,19 +368,38 @@ void FinishDefault(HWND page, bool changed) {
   NotifyPageChanged(page);
 }
 
+namespace {
+
+// The paper tables part of the frame: built on WM_INITDIALOG, freed on WM_DESTROY.
+void PagePaperTables(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) InitSheetPaperTables(page, message, wParam, reinterpret_cast<SheetContext *>(lParam));
+  else if (message == WM_DESTROY) FreeSheetPaperTables(page, lParam);
+}
+
+}  // namespace
+
 INT_PTR DocumentPageProc(const DocumentPage &p, HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
-  INT_PTR hooked = 0;
-  if (OfferPageMessage(p.pageId, page, message, wParam, lParam, &hooked)) return hooked;
-  // The view toggle, the printer-information button and the preview scrolling come before the page's own parts.
+  const int frameId = p.frameId ? p.frameId : p.pageId;
+  if (message == WM_INITDIALOG) InitSheetTabTooltips(page);
+  // The view toggle, the printer-information button and the preview scrolling, and the sheet's paper tables,
+  // in the page's order; then the device-data hook, whose handled answer ends the message.
+  if (p.paperTablesFirst) PagePaperTables(page, message, wParam, lParam);
   HandleCommonPageCommand(p.pageId, page, message, wParam, lParam);
+  if (!p.paperTablesFirst) PagePaperTables(page, message, wParam, lParam);
+  INT_PTR hooked = 0;
+  if (OfferPageMessage(frameId, page, message, wParam, lParam, &hooked)) return hooked;
+  ComboTipPreProc(page, message, wParam, lParam);
   const bool bound = GetWindowLongPtrW(page, DWLP_USER) != 0;
   switch (message) {
     case WM_INITDIALOG:
+      SetPropW(page, kFrameIdProperty, reinterpret_cast<HANDLE>(INT_PTR(frameId)));
       p.init(page, InitDocumentPage(page, p.pageId, lParam));
       return 0;
     case WM_DESTROY:
       if (p.destroy) p.destroy(page);
       DestroyPageTooltipWindow(page);
+      ForgetHintLayout(page);
+      RemovePropW(page, kFrameIdProperty);
       return p.destroyResult;
     case WM_MEASUREITEM: {
       auto *m = reinterpret_cast<MEASUREITEMSTRUCT *>(lParam);
@@ -453,6 +411,14 @@ INT_PTR DocumentPageProc(const DocumentPage &p, HWND page, UINT message, WPARAM 
     case WM_DRAWITEM: {
       if (!bound) return 0;
       const auto *item = reinterpret_cast<const DRAWITEMSTRUCT *>(lParam);
+      if (item->CtlID == UINT(kHintIconId)) {
+        DrawHintIcon(page, item);
+        return 1;
+      }
+      if (FindStopIconRow(LONG(item->CtlID))) {
+        ReqDrawStopInfoIconExp(page, int(item->CtlID), item);
+        return 1;
+      }
       return DrawPreviewItem(p.pageId, page, item) ? 1 : p.drawItem(page, item);
     }
     case WM_COMMAND:
@@ -480,8 +446,15 @@ bool OfferPageMessage(int pageId, HWND page, UINT message, WPARAM wParam, LPARAM
 const SheetContext *InitDocumentPage(HWND page, int pageId, LPARAM lParam) {
   SetWindowLongPtrW(page, DWLP_USER, lParam);
   if (const DisplayStringRow *rows = PageDisplayStrings(pageId)) ReplaceDlgDispStringRows(page, rows);
+  // The icon tooltips, the page's tooltip window and where the icons and the hint line lie, before the pass
+  // of the page's own init moves any of them.
+  RecreateStopIconTooltips(page);
   CreatePageTooltipWindow(page);
-  return GetSheetContext(page);
+  StoreStopIconRects(page);
+  ForgetHintLayout(page);
+  const SheetContext *ctx = GetSheetContext(page);
+  ShowDialogHint(page, ctx, PageFrameId(page) ? PageFrameId(page) : pageId, TRUE);
+  return ctx;
 }
 
 UINT NotifyCode(UINT message, LPARAM lParam) {
@@ -490,7 +463,31 @@ UINT NotifyCode(UINT message, LPARAM lParam) {
 }
 
 void DrawPagePicture(const DRAWITEMSTRUCT *item, UINT imageId, UINT maskId, int frame) {
-  if (item) DrawPictureFrame(item->hDC, &item->rcItem, int(imageId), int(maskId), frame);
+  if (!item) return;
+  const RECT &r = item->rcItem;
+  HBITMAP picture = LoadBitmapW(GetImgResInst(), MAKEINTRESOURCEW(imageId));
+  const SIZE s = picture ? GetBitmapSize(picture) : SIZE{0, 0};
+  if (picture) DeleteObject(picture);
+  const int cell = int(s.cx), width = int(r.right - r.left), height = int(r.bottom - r.top);
+  if (cell <= 0 || (cell <= width && cell <= height)) {
+    DrawPictureFrame(item->hDC, &r, int(imageId), int(maskId), frame);
+    return;
+  }
+  // A cell larger than its control is drawn on the control's background and scaled down into it, so the
+  // picture never spills over its neighbours.
+  HDC work = CreateCompatibleDC(item->hDC);
+  HBITMAP canvas = CreateCompatibleBitmap(item->hDC, cell, cell);
+  HGDIOBJ old = SelectObject(work, canvas);
+  RECT all{0, 0, cell, cell};
+  FillRect(work, &all, GetSysColorBrush(COLOR_BTNFACE));
+  DrawPictureFrame(work, &all, int(imageId), int(maskId), frame);
+  const int side = std::min(width, height);
+  SetStretchBltMode(item->hDC, HALFTONE);
+  StretchBlt(item->hDC, r.left + (width - side) / 2, r.top + (height - side) / 2, side, side, work, 0, 0, cell, cell,
+             SRCCOPY);
+  SelectObject(work, old);
+  DeleteObject(canvas);
+  DeleteDC(work);
 }
 
 bool DrawPreviewItem(int pageId, HWND page, const DRAWITEMSTRUCT *item) {

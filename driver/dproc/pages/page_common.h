@@ -13,6 +13,7 @@
 #include "model_info.h"
 #include "oemdev.h"
 #include "option_item.h"
+#include "page_hints.h"
 #include "sheet_context.h"
 
 // Page ids (hook, hints, My Tab).
@@ -66,11 +67,6 @@ void DrawOptionComboItem(const DRAWITEMSTRUCT *item, const void *list);
 
 // ---- The page's window, hints and change notification ----
 
-// The page's own stop-icon tooltip window, made with the page and destroyed with it (each page its own,
-// so one sheet's pass never hands another sheet's window on).
-HWND PageTooltipWindow(HWND page);
-void CreatePageTooltipWindow(HWND page);
-void DestroyPageTooltipWindow(HWND page);
 // The constraint pass over the page (control 0) or for one control.
 int RunPageConstraints(HWND page, int controlId);
 // PSM_CHANGED to the sheet.
@@ -136,7 +132,11 @@ struct DocumentPage {
   void (*refresh)(HWND page);       // PSN_SETACTIVE after the focus moved to the tabs
   INT_PTR (*validate)(HWND page);   // PSN_KILLACTIVE: TRUE keeps the page
   INT_PTR destroyResult;
+  int frameId = 0;                // hook and hint id when it differs from pageId
+  bool paperTablesFirst = false;  // the paper tables before the common page command
 };
+// The page's hook and hint id (recorded at WM_INITDIALOG).
+int PageFrameId(HWND page);
 // The message order every document page follows: the device-data hook first, then the page's parts.
 INT_PTR DocumentPageProc(const DocumentPage &p, HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -193,6 +193,6 @@ extern "C" QV_EXPORT INT_PTR WINAPI Prc_DocQualityProc(HWND page, UINT message, 
         SetWindowLongPtrW(page, DWLP_MSGRESULT, 0);
         return 0;
       },
-      0};
+      0, 0, true};
   return DocumentPageProc(kPage, page, message, wParam, lParam);
 }

@@ -181,6 +181,6 @@ extern "C" QV_EXPORT INT_PTR WINAPI Prc_DocWOProc(HWND page, UINT message, WPARA
         SetWindowLongPtrW(page, DWLP_MSGRESULT, 0);
         return 0;
       },
-      0};
+      0, 104, true};
   return DocumentPageProc(kPage, page, message, wParam, lParam);
 }

@@ -12,6 +12,7 @@
 #include "oemdev_block.h"
 #include "settings_helpers.h"
 #include "sibling_path.h"
+#include "tab_tooltips.h"
 #include "user_key.h"
 #include "version_page.h"
 
@@ -79,6 +80,7 @@ void RunLoad(VmdFile *file, SettingsModel &m) {
   ProcessDeviceOptionList() = m.deviceOptions;
   BuildDefaultOptions(file, m);
   qv::stores::VmdLoadTextPools(file);
+  LoadPageTabTexts(file);
   LoadModelShopAndVendor(file);
   WCHAR vendor[128] = {};
   if (VmdReadVendorName(file, vendor)) qv::stores::SetCompanyName(vendor);

@@ -12,6 +12,7 @@
 #include "model_load.h"
 #include "page_frame.h"
 #include "sibling_path.h"
+#include "tab_tooltips.h"
 #include "version_page.h"
 
 namespace {
@@ -101,6 +102,7 @@ HGLOBAL DialogHintBlock(int dialogId, bool large) {
 void ShutDownSettings() {
   if (!g_started) return;
   qv::stores::ClearTextPools();
+  ClearPageTabTexts();
   for (HintBlocks &b : g_hints) {
     if (b.large) GlobalFree(b.large);
     if (b.small) GlobalFree(b.small);

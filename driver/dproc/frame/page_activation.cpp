@@ -1,0 +1,62 @@
+#include "page_activation.h"
+
+#include <prsht.h>
+
+#include <cstring>
+
+#include "constraint_engine.h"
+#include "devmode.h"
+#include "option_item.h"
+#include "page_availability.h"
+#include "page_hints.h"
+#include "settings_fixups.h"
+
+namespace {
+
+void ClearMarks(void *list) {
+  ForEachOptionHead(list, [](const OptionItemHead &, const BYTE *row) {
+    const LONG clear = 0;
+    std::memcpy(const_cast<BYTE *>(row) + offsetof(OptionItemHead, bConflict), &clear, sizeof clear);
+  });
+}
+
+int RunFix(unsigned bit, const SheetContext *ctx, OEMDEV *block, const ModelInfo *model) {
+  switch (bit) {
+    case kFixPoster: return FixPosterSettingOfSheet(ctx);
+    case kFixBindingEdge: return FixBindingEdgeOfSheet(ctx);
+    case kFixPageLayout: return block ? FixPageLayout(block) : 0;
+    case kFixBookletDirection: return block ? FixBookletDirection(block) : 0;
+    case kFixStaple: return FixStapleSetting(ctx);
+    case kFixPunch: return block && model ? FixPunchSetting(model, block) : 0;
+  }
+  // The second poster repair and the output-tray repair have nothing to put right on these models.
+  return 0;
+}
+
+int Pass(HWND page) { return DoConstraints(0, page, reinterpret_cast<LPARAM>(PageTooltipWindow(page)), 0, -1); }
+
+}  // namespace
+
+int RecheckPageOnActivate(HWND page, const SheetContext *ctx, int dialogId, BOOL showHintFirst,
+                          BOOL recheckAfterFixes, unsigned fixMask) {
+  if (const ModelInfo *model = GetDevModeModel().info) {
+    ClearMarks(model->pStaple);
+    ClearMarks(model->pHolePunch);
+  }
+  RecreateStopIconTooltips(page);
+  CreatePageTooltipWindow(page);
+  Pass(page);
+  PlaceDialogStopIcons(page);
+  if (showHintFirst) ShowDialogHint(page, ctx, dialogId, TRUE);
+  OEMDEV *block = ctx ? GetWorkOEMDev(ctx) : nullptr;
+  for (unsigned bit = 1; bit <= kFixPunch; bit <<= 1) {
+    if (!(fixMask & bit) || !RunFix(bit, ctx, block, GetDevModeModel().info)) continue;
+    SendMessageW(GetParent(page), PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0);
+  }
+  if (recheckAfterFixes) {
+    Pass(page);
+    PlaceDialogStopIcons(page);
+    ShowDialogHint(page, ctx, dialogId, TRUE);
+  }
+  return 1;
+}
