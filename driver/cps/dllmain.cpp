@@ -1,4 +1,5 @@
-// QVPDRA1G.DLL: the PostScript rendering plug-in. Load-time work stays light; start-up runs on first use.
+// QVPDRA1G.DLL: the PostScript rendering plug-in. The loader notification does nothing: the model files are read
+// at the first DllGetClassObject.
 #include <windows.h>
 
 QV_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {

@@ -46,6 +46,11 @@ TEST(PostScriptJob, TheSampleIsDscThatGhostscriptRenders) {
   EXPECT_NE(job.find("%%Page: 2 2\n"), std::string::npos);
   EXPECT_NE(job.find("(%%[Page: 1]%%) = flush"), std::string::npos);
   EXPECT_NE(job.find("%%EOF\n"), std::string::npos);
+  // The rendering plug-in's device commands, in the setup, from the demo model's command file.
+  const size_t setup = job.find("%%BeginSetup\n"), colour = job.find("%%BeginFeature: *ColorModel CMYK\n");
+  EXPECT_NE(colour, std::string::npos);
+  EXPECT_LT(setup, colour);
+  EXPECT_LT(colour, job.find("%%EndSetup\n"));
   int rc = qvtest::run("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r50 -sOutputFile=" +
                            quote(qvtest::root() / "page-%d.png") + " " + quote(out) + " 2>&1",
                        &messages);

@@ -80,6 +80,11 @@ Result<DriverFiles> ps_driver(const std::filesystem::path &folder) {
     if (d.data.empty()) d.data = path;
     else d.dependent += path + u'\0';
   }
+  // The plug-in's model files and the settings library it asks, when they were built.
+  for (const char *file : {"QVPDRA1D.VMD", "QVPDRA1M.VMD", "QVPDRA1U.DLL"}) {
+    std::filesystem::path p = std::filesystem::absolute(folder / file);
+    if (std::filesystem::is_regular_file(p)) d.dependent += qv::windows_path(p.lexically_normal().string()) + u'\0';
+  }
   d.dependent += u'\0';
   return d;
 }

@@ -10,15 +10,19 @@
 namespace qv::pscript {
 
 const char *const kProlog =
-    "/QVPSDict 60 dict def QVPSDict begin\n"
+    "/QVPSDict 80 dict def QVPSDict begin\n"
     "/bd {bind def} bind def\n"
     "/m {moveto} bd /l {lineto} bd /c {curveto} bd /h {closepath} bd /n {newpath} bd\n"
     "/f {fill} bd /ef {eofill} bd /s {stroke} bd /W {clip} bd /eW {eoclip} bd\n"
     "/q {gsave} bd /Q {grestore} bd /rg {setrgbcolor} bd /g {setgray} bd /w {setlinewidth} bd\n"
-    "/J {setlinecap} bd /j {setlinejoin} bd /M {setmiterlimit} bd /cm {concat} bd /d {setdash} bd\n"
+    "/J {setlinecap} bd /j {setlinejoin} bd /ML {setmiterlimit} bd /cm {concat} bd /d {setdash} bd\n"
     "/re {4 2 roll moveto 1 index 0 rlineto 0 exch rlineto neg 0 rlineto closepath} bd\n"
     "/rf {re fill} bd /T {translate} bd /Sc {scale} bd /R {rotate} bd\n"
     "/sv {save} bd /rs {restore} bd /sp {showpage} bd\n"
+    // The names the plug-ins' inserts draw glyph outlines and frames with (they define "-rc" themselves).
+    "/M {moveto} bd /I {lineto} bd /- {rlineto} bd /C {closepath} bd /K {stroke} bd /L {fill} bd /N {newpath} bd\n"
+    "/Lw {setlinewidth} bd /Lc {setlinecap} bd /Lj {setlinejoin} bd /: {gsave} bd /; {grestore} bd\n"
+    "/ld {load def} bd\n"
     "end\n";
 
 void emit(PsPdev &p, std::string_view bytes) {

@@ -1,0 +1,138 @@
+// The per-process model tables: the model file QVPDRA1D.VMD (model table, default paper, defaults template,
+// device options, country code page, vendor word) and the command-macro file QVPDRA1M.VMD. Both are outside
+// input: every offset goes through the bounded readers and every walk is limited by what the file could hold.
+#include <algorithm>
+#include <cstring>
+
+#include "default_oemdev.h"
+#include "oemdev_block.h"
+#include "ps_plugin.h"
+#include "vmd_file.h"
+
+namespace qv::ps {
+namespace {
+
+using PFN_Prc_GetDefaultInPaperKey = DWORD(WINAPI *)(LPSTR buffer, DWORD capacity, VmdFile *file);
+
+// The settings library's default input-paper key, loaded and freed for the one question.
+void AskDefaultPaperKey(const std::u16string &folder, VmdFile *file, char (&key)[32]) {
+  key[0] = 0;
+  std::u16string path = folder + u"QVPDRA1U.DLL";
+  if (path.size() >= MAX_PATH) return;
+  HMODULE settings = LoadLibraryW(path.c_str());
+  if (!settings) return;
+  auto ask = reinterpret_cast<PFN_Prc_GetDefaultInPaperKey>(
+      reinterpret_cast<void (*)()>(GetProcAddress(settings, "Prc_GetDefaultInPaperKey")));
+  if (ask) ask(key, sizeof key, file);
+  key[sizeof key - 1] = 0;
+  FreeLibrary(settings);
+}
+
+std::u16string FolderOf(const std::u16string &path) {
+  size_t cut = path.find_last_of(u"\\/");
+  return cut == std::u16string::npos ? std::u16string() : path.substr(0, cut + 1);
+}
+
+#pragma pack(push, 1)
+struct MacroGroup {
+  char szName[32];
+  LONG nCount;
+  DWORD dwFirst;
+};
+struct MacroItem {
+  char szName[32];
+  LONG nTextLength;  // with its terminator
+  DWORD dwText;
+  DWORD dwNext;
+};
+#pragma pack(pop)
+static_assert(sizeof(MacroGroup) == 40 && sizeof(MacroItem) == 44);
+
+std::string Name31(const char (&name)[32]) { return std::string(name, strnlen(name, 31)); }
+
+std::vector<CommandGroup> ReadMacroSection(VmdFile *file, LPCSTR section, size_t text_size) {
+  std::vector<CommandGroup> groups;
+  DWORD head = VmdFindCommandSection(file, section);
+  VmdCommandListHeader list{};
+  if (!head || VmdReadAt(file, &list, sizeof list, head + sizeof(VmdCommandEntry)) != sizeof list) return groups;
+  if (list.nCount <= 0 || !list.dwArray) return groups;
+  const DWORD count = std::min<DWORD>({static_cast<DWORD>(list.nCount), 512, VmdWalkLimit(file, 4)});
+  const DWORD item_limit = VmdWalkLimit(file, sizeof(MacroItem));
+  for (DWORD g = 0; g < count; ++g) {
+    DWORD at = 0;
+    MacroGroup group{};
+    if (VmdReadDword(file, list.dwArray + 4 * g, &at) != 1 || !at ||
+        VmdReadAt(file, &group, sizeof group, at) != sizeof group)
+      break;
+    CommandGroup out{Name31(group.szName), {}};
+    DWORD next = group.dwFirst;
+    for (LONG i = 0; i < group.nCount && next && out.records.size() < item_limit; ++i) {
+      MacroItem item{};
+      if (VmdReadAt(file, &item, sizeof item, next) != sizeof item) break;
+      std::string text;
+      if (item.nTextLength > 1 && item.dwText) {
+        text.assign(std::min<size_t>(static_cast<size_t>(item.nTextLength) - 1, text_size - 1), '\0');
+        DWORD got = VmdReadAt(file, text.data(), static_cast<DWORD>(text.size()), item.dwText);
+        text.resize(got == kVmdReadFailed ? 0 : strnlen(text.c_str(), got));
+      }
+      out.records.push_back(CommandRecord{Name31(item.szName), std::move(text)});
+      next = item.dwNext;
+    }
+    groups.push_back(std::move(out));
+  }
+  return groups;
+}
+
+}  // namespace
+
+UINT CountryCodePage(LONG index) {
+  if (index >= 1 && index <= 6) return 1252;
+  switch (index) {
+    case 7: return 932;
+    case 8: return 936;
+    case 9: return 950;
+    case 10: return 949;
+    case 11: case 13: case 14: case 17: case 24: return 1250;
+    case 12: return 1255;
+    case 15: return 1252;
+    case 16: return 1251;
+    case 18: return 1256;
+    default: return index >= 19 && index <= 23 ? 1252 : 0;
+  }
+}
+
+void LoadModelFile(const std::u16string &path, ModelTables &t) {
+  VmdFile *file = VmdOpenFile(path.c_str());
+  if (!file) return;
+  t.model = BuildModelInfo(file);
+  if (!t.model) {
+    VmdCloseFile(file);
+    return;
+  }
+  t.default_paper = -1;
+  char key[32];
+  AskDefaultPaperKey(FolderOf(path), file, key);
+  SHORT code = 0;
+  PaperDetailRecord record{};
+  if (VmdReadDefaultPaperSize(file, t.model, key[0] ? key : nullptr, &code, &record)) t.default_paper = code;
+  t.defaults = GetOEMDevTemplate();
+  BuildDefaultOEMDev(file, t.model, &t.defaults, 1, key[0] ? key : nullptr, nullptr, nullptr);
+  UpdateOEMDevChecksum(&t.defaults);
+  t.device_options = BuildDeviceOptionList(file, t.model);
+  t.code_page = CountryCodePage(t.model->nLanguageId);
+  WCHAR vendor[128] = {};
+  if (VmdReadVendorName(file, vendor)) t.vendor = vendor;
+  VmdCloseFile(file);
+}
+
+void LoadMacroFile(const std::u16string &path, ModelTables &t) {
+  VmdFile *file = VmdOpenFile(path.c_str());
+  if (!file) return;
+  t.begin_page = ReadMacroSection(file, "BeginPage", 512);
+  t.macro = ReadMacroSection(file, "Macro", 256);
+  t.pjl_start = ReadMacroSection(file, "PJL_StartCommand", 1024);
+  t.pjl_end = ReadMacroSection(file, "PJL_EndCommand", 1024);
+  VmdCloseFile(file);
+}
+
+}  // namespace qv::ps

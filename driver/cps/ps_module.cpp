@@ -1,0 +1,122 @@
+// The module frame: exports, the once-only start-up at the first DllGetClassObject, the class factory and the
+// counts DllCanUnloadNow reads. Nothing runs in the loader notification.
+#include <mutex>
+
+#include "ps_plugin.h"
+#include "sibling_path.h"
+
+namespace qv::ps {
+
+LONG g_locks = 0, g_objects = 0;
+
+namespace {
+
+constexpr CLSID kClsidOemRender = {0x6D6ABF26, 0x9F38, 0x11D1, {0x88, 0x2A, 0x00, 0xC0, 0x4F, 0xB9, 0x61, 0xEC}};
+
+ModelTables g_tables;
+std::once_flag g_once;
+
+struct Factory final : IClassFactory {
+  LONG refs = 1;
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **ppv) override {
+    if (!ppv) return E_POINTER;
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)) {
+      *ppv = static_cast<IClassFactory *>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs)); }
+  ULONG STDMETHODCALLTYPE Release() override {
+    LONG n = InterlockedDecrement(&refs);
+    if (n == 0) delete this;
+    return static_cast<ULONG>(n);
+  }
+  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown *outer, REFIID riid, void **ppv) override {
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    if (outer) return CLASS_E_NOAGGREGATION;
+    IPrintOemPS2 *object = NewRenderer();
+    if (!object) return E_OUTOFMEMORY;
+    HRESULT hr = object->QueryInterface(riid, ppv);
+    object->Release();  // an object nobody asked for correctly goes at once
+    return hr;
+  }
+  HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
+    if (lock) InterlockedIncrement(&g_locks);
+    else InterlockedDecrement(&g_locks);
+    return S_OK;
+  }
+};
+
+void Startup(const std::u16string &folder) {
+  LoadModelFile(folder + u"QVPDRA1D.VMD", g_tables);
+  LoadMacroFile(folder + u"QVPDRA1M.VMD", g_tables);
+}
+
+// Frees the tables at unload; the module never unloads while an object lives.
+struct Shutdown {
+  ~Shutdown() { FreeTables(); }
+} g_shutdown;
+
+}  // namespace
+
+const ModelTables &Tables() { return g_tables; }
+
+std::u16string OwnFolder() {
+  std::u16string path = ModuleSiblingPath(LinkedModule(), u"");
+  if (!path.empty()) return path;
+  // Without the module's path: the local printer-driver directory's version folder.
+  WCHAR dir[MAX_PATH] = {};
+  DWORD needed = 0;
+  if (GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(dir), sizeof dir, &needed))
+    return std::u16string(dir) + u"\\3\\";
+  return {};
+}
+
+void EnsureStartup() {
+  std::call_once(g_once, [] { Startup(OwnFolder()); });
+}
+
+void LoadTablesFrom(const std::u16string &folder) {
+  std::call_once(g_once, [&] { Startup(folder); });
+}
+
+void FreeTables() {
+  if (g_tables.device_options) FreeDeviceOptionList(g_tables.device_options);
+  if (g_tables.model) FreeModelInfo(g_tables.model);
+  g_tables.device_options = nullptr;
+  g_tables.model = nullptr;
+  g_tables.begin_page.clear();
+  g_tables.macro.clear();
+  g_tables.pjl_start.clear();
+  g_tables.pjl_end.clear();
+}
+
+}  // namespace qv::ps
+
+using namespace qv::ps;
+
+QV_EXPORT HRESULT WINAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID *ppv) {
+  if (!ppv) return E_POINTER;
+  *ppv = nullptr;
+  if (!IsEqualCLSID(rclsid, kClsidOemRender)) return CLASS_E_CLASSNOTAVAILABLE;
+  EnsureStartup();
+  // Without a model table every hook would read a missing table: the class is refused and the driver prints
+  // without the plug-in.
+  if (!Tables().model) return CLASS_E_CLASSNOTAVAILABLE;
+  auto *factory = new (std::nothrow) Factory;
+  if (!factory) return E_OUTOFMEMORY;
+  HRESULT hr = factory->QueryInterface(riid, ppv);
+  factory->Release();
+  return hr;
+}
+
+QV_EXPORT HRESULT WINAPI DllCanUnloadNow() {
+  return InterlockedCompareExchange(&g_objects, 0, 0) == 0 && InterlockedCompareExchange(&g_locks, 0, 0) == 0
+             ? S_OK : S_FALSE;
+}
+
+QV_EXPORT DWORD WINAPI SetChildInfo() { return 0; }

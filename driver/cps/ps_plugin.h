@@ -1,0 +1,79 @@
+// QVPDRA1G's parts: the module's per-process tables, the renderer object, the per-device state with its hooks,
+// the escapes and output path, and the private DEVMODE block.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "device_options.h"
+#include "model_info.h"
+#include "oem_ps_pdev.h"
+#include "oemdev.h"
+#include "win/printoem_ps.h"
+
+namespace qv::ps {
+
+// ---- Per-process tables, built once at the first DllGetClassObject and read-only after ----------------------
+struct CommandRecord {
+  std::string name, text;
+};
+struct CommandGroup {
+  std::string name;
+  std::vector<CommandRecord> records;
+};
+struct ModelTables {
+  ModelInfo *model = nullptr;            // null: the model file was missing or unreadable
+  DeviceOptionFeature *device_options = nullptr;
+  OEMDEV defaults{};                     // the private block's defaults template
+  int16_t default_paper = -1;
+  UINT code_page = 0;                    // 0: the system ANSI code page
+  std::u16string vendor = u"VELDRA QUORSEN";
+  std::vector<CommandGroup> begin_page, macro, pjl_start, pjl_end;
+};
+const ModelTables &Tables();
+// Runs the per-process start-up once; concurrent first callers wait for the one that runs it.
+void EnsureStartup();
+// The folder of the model files and siblings: the plug-in's own, with a trailing backslash.
+std::u16string OwnFolder();
+// For tests: load the tables from another folder (before the first start-up) and free them again.
+void LoadTablesFrom(const std::u16string &folder);
+void FreeTables();
+// Model file and macro file readers; each leaves what it could not read empty.
+void LoadModelFile(const std::u16string &path, ModelTables &t);
+void LoadMacroFile(const std::u16string &path, ModelTables &t);
+UINT CountryCodePage(LONG index);
+
+// ---- Module counts ------------------------------------------------------------------------------------------
+extern LONG g_locks, g_objects;
+
+// ---- The renderer object --------------------------------------------------------------------------------------
+IPrintOemPS2 *NewRenderer();  // reference count 1; null without memory
+
+// ---- Per-device state and hooks --------------------------------------------------------------------------------
+struct HookRow {
+  ULONG index;
+  PFN hook;
+};
+extern const DRVFN kHookTable[kOemPsHookCount];
+OemPsPdev *EnablePdevBody(PDEVOBJ pdevobj, PWSTR printer, ULONG cjGdiInfo, GDIINFO *gdi, ULONG cjDevInfo,
+                          DEVINFO *dev, PDRVENABLEDATA pded);
+void DisablePdevBody(PDEVOBJ pdevobj);
+BOOL ResetPdevBody(PDEVOBJ old_obj, PDEVOBJ new_obj);
+bool DuplexCapable(const ModelInfo *model, const OEMDEV &block, const DEVMODEW *pub);
+OemPsPdev *PdevOf(PDEVOBJ pdevobj);
+
+// ---- Escapes and the output path ------------------------------------------------------------------------------
+HRESULT WriteJobBytes(PDEVOBJ pdevobj, PVOID buf, DWORD cb, PDWORD written);
+bool OverlayCreationJob(PDEVOBJ pdevobj);
+
+// ---- Injection: what Command writes at a DSC place --------------------------------------------------------------
+bool InjectAt(PDEVOBJ pdevobj, IPrintOemDriverPS *driver, DWORD index);
+
+// ---- The private DEVMODE block --------------------------------------------------------------------------------
+HRESULT HandleOemDevMode(DWORD mode, POEMDMPARAM param);
+BOOL ValidateOEMDev(const DEVMODEW *pub, const BYTE *block, const OEMDEV &defaults);
+
+}  // namespace qv::ps
