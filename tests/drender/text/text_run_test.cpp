@@ -240,7 +240,7 @@ TEST_F(TrueTypeRuns, ANewFontThatWouldNotFitRemovesEveryDownloadedFont) {
   ASSERT_EQ(Names(third, 0x4F).size(), 1u);
   EXPECT_LT(third.all(0x55).back()->offset, third.all(0x4F)[0]->offset);
   EXPECT_LT(Used(), first_cost * 2);  // counted afresh
-  EXPECT_EQ(record_.pdev->cbFontBytes, Used());
+  EXPECT_EQ(DWORD{record_.pdev->cbFontBytes}, Used());  // by value: the record is packed
   // The first font is new again after the removal: its header and characters go once more.
   qv::pclxl::Job back = Run(1, u"a");
   EXPECT_EQ(Names(back, 0x4F), std::vector<std::string>{first_name});
