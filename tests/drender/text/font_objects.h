@@ -46,7 +46,20 @@ class StubFont : public qv::gdi::DeviceFont {
   bool italic_simulated() const override { return false; }
   std::u16string family() const override { return name; }
   UINT glyph_of(UINT ch) const override { return ch; }
-  bool glyph_image(UINT, qv::gdi::DeviceGlyphImage &) const override { return false; }
+  // With `bitmaps`, every glyph is a 9 by 12 block on the baseline, 10 pixels wide.
+  bool bitmaps = false;
+  bool glyph_image(UINT, qv::gdi::DeviceGlyphImage &out) const override {
+    if (!bitmaps) return false;
+    out = qv::gdi::DeviceGlyphImage{};
+    out.left = 0;
+    out.top = -12;
+    out.width = 9;
+    out.height = 12;
+    out.bits.assign(2 * 12, 0xFF);
+    out.advance_x = 10 * 16;
+    out.ink = RECT{0, -12, 9, 0};
+    return true;
+  }
   bool glyph_outline(UINT, std::vector<qv::gdi::DevicePathPoint> &) const override { return false; }
   const qv::gdi::DeviceFaceInfo *device_face() const override { return face ? &*face : nullptr; }
 };

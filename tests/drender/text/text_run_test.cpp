@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -170,9 +171,9 @@ TEST_F(FontQueries, QueriesThatAreNotServed) {
   EXPECT_EQ(QueryDeviceFontData(table_, 600, nullptr, QFD_MAXEXTENTS, 0, nullptr, nullptr), -1);
 }
 
-// TrueType runs on a device record of their own with a font memory limit: what the printer holds is
-// counted, and a font that would not fit first removes every downloaded font.
-class FontMemory : public ::testing::Test {
+// TrueType runs on a device record of their own: how their font goes to the printer, and with a font memory
+// limit what the printer holds is counted, and a font that would not fit first removes every downloaded font.
+class TrueTypeRuns : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string path;
@@ -186,7 +187,8 @@ class FontMemory : public ::testing::Test {
   void TearDown() override { EndTextJob(record_.job.text); }
 
   // Font `uniq` (each its own size) drawing `chars`; the operators it wrote.
-  qv::pclxl::Job Run(uint32_t uniq, std::u16string chars) {
+  qv::pclxl::Job Run(uint32_t uniq, std::u16string chars, RECTL *extra = nullptr, RECTL *opaque = nullptr,
+                     const std::function<void(texttest::StubFont &)> &change = nullptr) {
     auto font = std::make_shared<texttest::StubFont>();
     font->uniq = uniq;
     font->bytes = file_;
@@ -194,6 +196,7 @@ class FontMemory : public ::testing::Test {
     font->ppem = 40 + uniq;
     font->lf.lfHeight = -static_cast<LONG>(font->ppem);
     font->tm.tmCharSet = ANSI_CHARSET;
+    if (change) change(*font);
     qv::ddi::FontObject fo(font, 600);
     std::vector<GLYPHPOS> glyphs;
     for (size_t i = 0; i < chars.size(); ++i)
@@ -201,7 +204,7 @@ class FontMemory : public ::testing::Test {
     qv::ddi::StrObject so(chars, std::move(glyphs), 1252, 0, RECTL{100, 150, 400, 220}, &fo);
     qv::ddi::ClipObject clip;
     qv::ddi::BrushObject brush = qv::ddi::BrushObject::solid(0, 0);
-    EXPECT_TRUE(RenderTextOut(record_.pdev.get(), &so, &fo, &clip, nullptr, nullptr, &brush, &brush, 0x0D0D));
+    EXPECT_TRUE(RenderTextOut(record_.pdev.get(), &so, &fo, &clip, extra, opaque, &brush, &brush, 0x0D0D));
     return drawtest::Decoded(record_.take());
   }
   static std::vector<std::string> Names(const qv::pclxl::Job &job, uint8_t op) {
@@ -215,7 +218,7 @@ class FontMemory : public ::testing::Test {
   drawtest::DrawRecord record_;
 };
 
-TEST_F(FontMemory, ANewFontThatWouldNotFitRemovesEveryDownloadedFont) {
+TEST_F(TrueTypeRuns, ANewFontThatWouldNotFitRemovesEveryDownloadedFont) {
   record_.pdev->cbFontMemoryLimit = 100000;
   qv::pclxl::Job first = Run(1, u"ab");
   ASSERT_EQ(Names(first, 0x4F).size(), 1u);
@@ -237,14 +240,14 @@ TEST_F(FontMemory, ANewFontThatWouldNotFitRemovesEveryDownloadedFont) {
   ASSERT_EQ(Names(third, 0x4F).size(), 1u);
   EXPECT_LT(third.all(0x55).back()->offset, third.all(0x4F)[0]->offset);
   EXPECT_LT(Used(), first_cost * 2);  // counted afresh
-  EXPECT_EQ(record_.pdev->cbFontBytes, Used());
+  EXPECT_EQ(DWORD{record_.pdev->cbFontBytes}, Used());  // by value: the record is packed
   // The first font is new again after the removal: its header and characters go once more.
   qv::pclxl::Job back = Run(1, u"a");
   EXPECT_EQ(Names(back, 0x4F), std::vector<std::string>{first_name});
   EXPECT_TRUE(back.all(0x55).empty());
 }
 
-TEST_F(FontMemory, CharactersOfAKnownFontThatWouldNotFitRemoveItToo) {
+TEST_F(TrueTypeRuns, CharactersOfAKnownFontThatWouldNotFitRemoveItToo) {
   record_.pdev->cbFontMemoryLimit = 100000;
   Run(1, u"a");
   Used() = 99990;
@@ -256,7 +259,7 @@ TEST_F(FontMemory, CharactersOfAKnownFontThatWouldNotFitRemoveItToo) {
   EXPECT_EQ(chars, 3u);
 }
 
-TEST_F(FontMemory, WithoutALimitNothingIsCountedOrRemoved) {
+TEST_F(TrueTypeRuns, WithoutALimitNothingIsCountedOrRemoved) {
   record_.pdev->cbFontMemoryLimit = 0;
   Run(1, u"a");
   Used() = 99990;
@@ -264,6 +267,53 @@ TEST_F(FontMemory, WithoutALimitNothingIsCountedOrRemoved) {
   EXPECT_TRUE(next.all(0x55).empty());
   EXPECT_EQ(next.all(0x4F).size(), 1u);
   EXPECT_LT(Used(), 99990u);
+}
+
+TEST_F(TrueTypeRuns, HowTheFontReachesThePrinter) {
+  const auto turned = [](texttest::StubFont &f) { f.turn = 3.14159265358979 / 2; };
+  struct Case {
+    const char *what;
+    std::function<void(texttest::StubFont &)> change;
+    bool bitmap;
+    double angle;  // the character angle the Text is drawn at
+  };
+  const Case cases[] = {
+      {"outlines from the font file", nullptr, false, 0},
+      {"outlines turned with the text", turned, false, 90},
+      {"a vertical face: bitmaps, upright", [&](texttest::StubFont &f) { turned(f), f.name = u"@Liberation Sans", f.bitmaps = true; }, true, 0},
+      {"no font file: bitmaps", [](texttest::StubFont &f) { f.bytes.clear(), f.bitmaps = true; }, true, 0},
+  };
+  uint32_t uniq = 10;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    qv::pclxl::Job job = Run(++uniq, u"ab", nullptr, nullptr, c.change);
+    auto headers = job.all(0x4F);
+    ASSERT_EQ(headers.size(), 1u);
+    auto header = job.all(0x50);
+    ASSERT_FALSE(header.empty());
+    EXPECT_EQ((*header[0]->data)[4], c.bitmap ? 0xFE : 1);  // the header's font scaling technology
+    EXPECT_EQ(job.all(0x53).size(), c.bitmap ? 2u : 3u);    // outlines also send the default character
+    double angle = 0;
+    for (const auto &op : job.operations)
+      if (op.op == 0x64) angle = op.find(161)->value.number();
+    EXPECT_EQ(angle, c.angle);
+    EXPECT_EQ(job.all(0xA8).size(), 1u);
+  }
+}
+
+TEST_F(TrueTypeRuns, UnderlineStrikeOutAndTheOpaqueBoxAreFilledBeforeTheText) {
+  RECTL bars[] = {{100, 205, 160, 208}, {100, 190, 160, 192}, {0, 0, 0, 0}};
+  RECTL box{95, 150, 170, 215};
+  qv::pclxl::Job job = Run(1, u"ab", bars, &box);
+  std::vector<std::vector<double>> filled;
+  size_t text_at = 0;
+  for (const auto &op : job.operations) {
+    if (op.op == 0xA0) filled.push_back(op.find(66)->value.numbers);  // BoundingBox
+    if (op.op == 0xA8) text_at = op.offset;
+  }
+  EXPECT_EQ(filled, (std::vector<std::vector<double>>{{100, 205, 160, 208}, {100, 190, 160, 192}, {95, 150, 170, 215}}));
+  ASSERT_FALSE(job.all(0xA0).empty());
+  EXPECT_LT(job.all(0xA0).back()->offset, text_at);
 }
 
 }  // namespace font_objects
