@@ -554,6 +554,23 @@ TEST(DemoJobLayout, AFormIsMadeOfTheFirstPageAndPrintedOnTheSidesItsKindNames) {
   EXPECT_EQ(job.all(0x43).size(), 2u);
 }
 
+// A binding margin moves every page off the bound edge: 20 mm at 600 dpi on the left edge, for pages sent as
+// they come and for pages the driver replays.
+TEST(DemoJobLayout, ABindingMarginMovesThePages) {
+  auto first_origin_x = [](const Job &job) {
+    for (const Operation &op : job.operations)
+      if (op.name() == std::string("SetPageOrigin")) return named(op, "PageOrigin")->value.number(0);
+    return -1.0;
+  };
+  for (const std::string &layout : {std::string(), std::string("--collate on --copies 2 --set nCopies=2")}) {
+    SCOPED_TRACE(layout);
+    Job plain, bound;
+    ASSERT_TRUE(print_demo(numbered_pages(2), layout, &plain));
+    ASSERT_TRUE(print_demo(numbered_pages(2), layout + " --set bBinding=1 --set nBinding=0 --set nBindingUp=20", &bound));
+    EXPECT_EQ(first_origin_x(bound) - first_origin_x(plain), 473);  // (600 x 200 + 253) / 254
+  }
+}
+
 // By default the model's substitution list sends Arial and Times New Roman to the printer's own fonts: no
 // soft font, SetFont with the resident face for the weight and slant, code page 1252 bytes.
 TEST(DemoJob, ListedFacesPrintWithResidentFonts) {

@@ -199,8 +199,9 @@ class Replay {
     ResetXLGraphicsCache(job_.xl, true);
     WriteStreamBytes(job_.xl, XLBytes().op(xl::kPushGS).op(xl::kSetPageDefaultCTM));
     if (b.nFormLaying == 1) XLSetClipToPage(job_.xl);
-    job_.xl.page.origin_x = static_cast<int16_t>(g.leftMarginPx);
-    job_.xl.page.origin_y = static_cast<int16_t>(g.topMarginPx);
+    ShiftOffset shift = PageShiftOffsets(b, Odd(), pdev_->nResoH);
+    Clamp16(g.leftMarginPx + shift.x, &job_.xl.page.origin_x);
+    Clamp16(g.topMarginPx + shift.y, &job_.xl.page.origin_y);
     XLSetPageOrigin(job_.xl);
     XLExecStream(job_.xl, "O" + std::to_string(form));
     WriteStreamBytes(job_.xl, XLBytes().op(xl::kPopGS));
@@ -357,8 +358,9 @@ class Replay {
   // The page's drawing as the plain page shows it: the printable area's corner and the zoom.
   void WritePlainPlacement(const PageGeometry &g) {
     const OEMDEV &b = Block(pdev_);
-    job_.xl.page.origin_x = static_cast<int16_t>(g.leftMarginPx);
-    job_.xl.page.origin_y = static_cast<int16_t>(g.topMarginPx);
+    ShiftOffset shift = PageShiftOffsets(b, Odd(), pdev_->nResoH);
+    Clamp16(g.leftMarginPx + shift.x, &job_.xl.page.origin_x);
+    Clamp16(g.topMarginPx + shift.y, &job_.xl.page.origin_y);
     XLSetPageOrigin(job_.xl);
     if (!b.bScaleAuto && b.nScale > 0 && b.nScale != 100) {
       LONG s = ZoomScale(b.nScale);
@@ -983,6 +985,25 @@ void CarryOverRecordingState(RenderPDEV *from, RenderPDEV *to) {
   SetPageRecordCount(from);
   SetPageRecordCount(to);
   if (from->bStreamOpened) ContinueJobSettings(from, to);
+}
+
+ShiftOffset PageShiftOffsets(const OEMDEV &b, bool back_side, LONG dpi) {
+  const ModelInfo *model = Model();
+  ShiftOffset total;
+  if (b.bBinding && b.nBindingMode != 1) {
+    LONG position = b.nBinding;
+    if (position == 14) position = ResolveAutoBindingPosition(model, b.nPaperSize, b.nOrientation, b);
+    position = MapBindingPosition(model != nullptr && model->BindingEdge == 1, b.nOrientation == 2 ? 2 : 1,
+                                  !b.bLandscape270, static_cast<int>(position));
+    total = ComputeBindingOffset(static_cast<int>(position), back_side, back_side ? b.nBindingDown : b.nBindingUp, dpi);
+  }
+  if (b.bImgShift && ModelCapabilityValue(model, 1) == 1) {
+    ShiftOffset image = back_side ? ComputeImageShiftOffset(b.nBackImgShiftX, b.nBackImgShiftY, dpi)
+                                  : ComputeImageShiftOffset(b.nFrontImgShiftX, b.nFrontImgShiftY, dpi);
+    total.x += image.x;
+    total.y += image.y;
+  }
+  return total;
 }
 
 ReplayCopies ComputeReplayCopies(int copies, bool collate, bool printer_collates) {

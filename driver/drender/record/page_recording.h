@@ -13,6 +13,7 @@
 
 #include "page_store.h"
 #include "record/page_settings.h"
+#include "record/sheet_layout.h"
 #include "render_pdev.h"
 #include "xl_sink.h"
 
@@ -53,6 +54,10 @@ void CopyAuthenticationValues(const RenderPDEV *from, RenderPDEV *to);
 // A device-record reset in the middle of a job: the stores and stored pages move to the new record, and the
 // authentication values with them.
 void CarryOverRecordingState(RenderPDEV *from, RenderPDEV *to);
+
+// The binding margin (unless the binding reduces the page instead) and the image shift the model has the
+// driver make, for a front or back side.
+ShiftOffset PageShiftOffsets(const OEMDEV &b, bool back_side, LONG dpi);
 
 // Copies and sets of a replay: C copies of each page in S sets.
 struct ReplayCopies {

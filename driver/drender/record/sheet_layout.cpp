@@ -2,6 +2,7 @@
 #include "record/sheet_layout.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace qv::render {
 namespace {
@@ -138,6 +139,43 @@ PosterTile ComputePosterTile(int tiles, bool fit, LONG fit_x, LONG fit_y, int pe
 }
 
 int PosterTilesPerSide(int nup) { return nup >= 7 && nup <= 9 ? nup - 5 : 1; }
+
+ShiftOffset ComputeImageShiftOffset(int shift_x, int shift_y, LONG dpi) {
+  auto pixels = [dpi](int v) { return static_cast<LONG>((int64_t{dpi} * std::abs(v) + 253) / 254); };
+  ShiftOffset o;
+  o.x = shift_x < 0 ? -pixels(shift_x) : pixels(shift_x);
+  o.y = shift_y >= 0 ? -pixels(shift_y) : pixels(shift_y);
+  return o;
+}
+
+int MapBindingPosition(bool four_edges, int orientation, bool flag, int position) {
+  if (!four_edges) return position;
+  struct Pair {
+    int from, to;
+  };
+  static constexpr Pair kPortraitFlag[] = {{2, 0}, {3, 1}, {4, 7}, {5, 6}};
+  static constexpr Pair kLandscapeFlag[] = {{0, 2}, {1, 3}, {6, 5}, {7, 4}};
+  static constexpr Pair kPortrait[] = {{2, 1}, {3, 0}, {4, 6}, {5, 7}};
+  static constexpr Pair kLandscape[] = {{0, 3}, {1, 2}, {6, 4}, {7, 5}};
+  const Pair *table = orientation == 1 ? (flag ? kPortraitFlag : kPortrait) : (flag ? kLandscapeFlag : kLandscape);
+  for (int i = 0; i < 4; ++i)
+    if (table[i].from == position) return table[i].to;
+  return position;
+}
+
+ShiftOffset ComputeBindingOffset(int position, bool back_side, int margin_mm, LONG dpi) {
+  LONG d = static_cast<LONG>((int64_t{dpi} * margin_mm * 10 + 253) / 254);
+  if (back_side) d = -d;
+  ShiftOffset o;
+  switch (position) {
+    case 0: case 4: case 15: o.x = d; break;
+    case 1: case 5: case 16: o.x = -d; break;
+    case 2: case 6: case 17: o.y = d; break;
+    case 3: case 7: o.y = -d; break;
+    default: break;
+  }
+  return o;
+}
 
 LONG ZoomScale(int percent) { return percent > 0 ? static_cast<LONG>(int64_t{percent} * 10000) : 1000000; }
 

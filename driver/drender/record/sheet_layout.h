@@ -74,6 +74,19 @@ PosterTile ComputePosterTile(int tiles, bool fit, LONG fit_x, LONG fit_y, int pe
 // Tiles a side of a poster kind (nNup 7, 8, 9 give 2, 3, 4), 1 for anything else.
 int PosterTilesPerSide(int nup);
 
+// How far a page moves for its binding margin and its image shift, in pixels at `dpi`.
+struct ShiftOffset {
+  LONG x = 0, y = 0;
+};
+// Image shift in 0.1 mm: a positive x moves right, a positive y moves up.
+ShiftOffset ComputeImageShiftOffset(int shift_x, int shift_y, LONG dpi);
+// On a model with four binding edges the position as the page's orientation sees it; `flag` is the inverse
+// of bLandscape270. Other models keep the position.
+int MapBindingPosition(bool four_edges, int orientation, bool flag, int position);
+// The binding margin of `margin_mm` millimetres on the mapped binding `position`: the page moves away from
+// the bound edge on a front side and the other way on a back side.
+ShiftOffset ComputeBindingOffset(int position, bool back_side, int margin_mm, LONG dpi);
+
 // Booklet imposition of `count` (a multiple of 4) slots: for each sheet its front (left, right) and back
 // (left, right) as indexes into the page list.
 void ImposeBookletOrder(int count, int booklet_order, int *slots);

@@ -113,8 +113,10 @@ void ResetPageGraphics(RenderPDEV *pdev) {
   // The application draws on the printable area: its origin is the printable area's corner. A recorded
   // page gets its place on the sheet when it is replayed.
   if (!pdev->bRecording) {
-    job.xl.page.origin_x = static_cast<int16_t>(pdev->geometry.leftMarginPx);
-    job.xl.page.origin_y = static_cast<int16_t>(pdev->geometry.topMarginPx);
+    // A binding margin or image shift moves the whole page on its side of the sheet.
+    ShiftOffset shift = PageShiftOffsets(pdev->pDevMode->devmode.block, job.xl.page.side_counter % 2 == 1, pdev->nResoH);
+    job.xl.page.origin_x = static_cast<int16_t>(std::clamp<LONG>(pdev->geometry.leftMarginPx + shift.x, -32768, 32767));
+    job.xl.page.origin_y = static_cast<int16_t>(std::clamp<LONG>(pdev->geometry.topMarginPx + shift.y, -32768, 32767));
     XLSetPageOrigin(job.xl);
   }
   // The reset at the end of the previous page left the flag set: every page writes its own clip.

@@ -166,5 +166,36 @@ TEST(PageSettingsRecord, RoundTripAndTheNewSheetRule) {
   EXPECT_FALSE(LayoutSettingsDiffer(p, q));
 }
 
+// Binding margins move the page off the bound edge on a front side and back on a back side; an image shift
+// of positive y moves the page up.
+TEST(SheetLayout, BindingAndImageShiftOffsets) {
+  const struct {
+    int position;
+    bool back;
+    LONG x, y;
+  } bindings[] = {{0, false, 119, 0}, {4, true, -119, 0}, {16, false, -119, 0}, {2, false, 0, 119},
+                  {17, true, 0, -119}, {7, false, 0, -119}, {9, false, 0, 0}};
+  for (const auto &c : bindings) {
+    ShiftOffset o = ComputeBindingOffset(c.position, c.back, 5, 600);  // (600 x 50 + 253) / 254 = 119
+    EXPECT_EQ(o.x, c.x) << c.position;
+    EXPECT_EQ(o.y, c.y) << c.position;
+  }
+  EXPECT_EQ(MapBindingPosition(true, 1, true, 2), 0);
+  EXPECT_EQ(MapBindingPosition(true, 2, true, 7), 4);
+  EXPECT_EQ(MapBindingPosition(true, 1, false, 3), 0);
+  EXPECT_EQ(MapBindingPosition(true, 2, false, 1), 2);
+  EXPECT_EQ(MapBindingPosition(true, 1, true, 15), 15);
+  EXPECT_EQ(MapBindingPosition(false, 1, true, 2), 2);
+  ShiftOffset o = ComputeImageShiftOffset(10, -20, 600);
+  EXPECT_EQ(o.x, 24);
+  EXPECT_EQ(o.y, 48);  // a negative y moves down
+  o = ComputeImageShiftOffset(-10, 20, 600);
+  EXPECT_EQ(o.x, -24);
+  EXPECT_EQ(o.y, -48);
+  o = ComputeImageShiftOffset(0, 0, 600);
+  EXPECT_EQ(o.x, 0);
+  EXPECT_EQ(o.y, 0);
+}
+
 }  // namespace
 }  // namespace qv::render

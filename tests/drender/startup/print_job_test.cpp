@@ -43,6 +43,15 @@ class PrintJobTest : public rtest::RenderFixture {
     return r;
   }
 
+  // StartDoc and one page sent: a job a reset can continue.
+  bool StartJobWithOnePage(Device &d) {
+    std::u16string doc = u"Reset job", type = u"RAW";
+    DOC_INFO_1W di{doc.data(), nullptr, type.data()};
+    DWORD job = StartDocPrinterW(printer(), 1, reinterpret_cast<LPBYTE>(&di));
+    return entry<PFN_DrvStartDoc>(INDEX_DrvStartDoc)(d.so, doc.data(), job) &&
+           entry<PFN_DrvStartPage>(INDEX_DrvStartPage)(d.so) && entry<PFN_DrvSendPage>(INDEX_DrvSendPage)(d.so);
+  }
+
   static std::vector<uint8_t> Bytes(const std::string &s) { return {s.begin(), s.end()}; }
 };
 
@@ -170,12 +179,7 @@ TEST_F(PrintJobTest, AbortedDocumentSendsNothingAfterTheAbort) {
 TEST_F(PrintJobTest, AResetBetweenPagesContinuesTheJobWithoutASecondHeader) {
   Device first = enable();
   ASSERT_NE(first.so, nullptr);
-  std::u16string doc = u"Reset job", type = u"RAW";
-  DOC_INFO_1W di{doc.data(), nullptr, type.data()};
-  DWORD job = StartDocPrinterW(printer(), 1, reinterpret_cast<LPBYTE>(&di));
-  ASSERT_TRUE(entry<PFN_DrvStartDoc>(INDEX_DrvStartDoc)(first.so, doc.data(), job));
-  ASSERT_TRUE(entry<PFN_DrvStartPage>(INDEX_DrvStartPage)(first.so));
-  ASSERT_TRUE(entry<PFN_DrvSendPage>(INDEX_DrvSendPage)(first.so));
+  ASSERT_TRUE(StartJobWithOnePage(first));
 
   // Values only the private escapes give: the new record's DEVMODE does not have them.
   auto *old_record = reinterpret_cast<qv::render::RenderPDEV *>(first.pdev);
@@ -224,12 +228,7 @@ TEST_F(PrintJobTest, AResetKeepsTheJobsSettingsAndTakesThePagesFromTheNewDevmode
   dm.devmode.dm.dmCopies = 2;
   Device first = enable(&dm.devmode.dm);
   ASSERT_NE(first.so, nullptr);
-  std::u16string doc = u"Reset job", type = u"RAW";
-  DOC_INFO_1W di{doc.data(), nullptr, type.data()};
-  DWORD job = StartDocPrinterW(printer(), 1, reinterpret_cast<LPBYTE>(&di));
-  ASSERT_TRUE(entry<PFN_DrvStartDoc>(INDEX_DrvStartDoc)(first.so, doc.data(), job));
-  ASSERT_TRUE(entry<PFN_DrvStartPage>(INDEX_DrvStartPage)(first.so));
-  ASSERT_TRUE(entry<PFN_DrvSendPage>(INDEX_DrvSendPage)(first.so));
+  ASSERT_TRUE(StartJobWithOnePage(first));
   auto *old_record = reinterpret_cast<qv::render::RenderPDEV *>(first.pdev);
   old_record->pDevMode->devmode.block.bTonerSave = 1;  // a job-level value the new DEVMODE does not have
 
