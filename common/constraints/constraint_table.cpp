@@ -186,7 +186,10 @@ constexpr std::array<BuiltinOption, 9> kNupKindOptions = {{{"1up", 0}, {"2up", 1
                                                      {"16up", 5}, {"2x2", 7}, {"3x3", 8}, {"4x4", 9}}};
 constexpr std::array<BuiltinOption, 3> kOverlaySwitchOptions = {
     {{"Ovl_Nosetting", 0}, {"Ovl_Host_Create", 1}, {"Ovl_Host_Print", 2}}};
-OptionItem *g_portrait, *g_landscape, *g_offOn, *g_nupKinds, *g_overlaySwitch;
+// The copy-protect kinds; 2 is the password copy the spooling checks name.
+constexpr std::array<BuiltinOption, 3> kCopyProtectOptions = {
+    {{"CP_CopyGuard", 1}, {"CP_PasswordCopy", 2}, {"CP_RepeatableStamp", 3}}};
+OptionItem *g_portrait, *g_landscape, *g_offOn, *g_nupKinds, *g_overlaySwitch, *g_copyProtect;
 
 OptionItemHead *Head(const void *list) { return static_cast<OptionItemHead *>(const_cast<void *>(list)); }
 
@@ -195,6 +198,7 @@ OptionItemHead *ListFor(const ModelInfo *m, std::string_view key, LONG kind) {
   if (key == "BindingEdge_PRN_Landscape") return Head(g_landscape);
   if (key == "Nup_op") return Head(g_nupKinds);
   if (key == "Overlay_Switch") return Head(g_overlaySwitch);
+  if (key == "CopyProtect_op") return Head(g_copyProtect);
   if (m) {
     struct Source {
       std::string_view key;
@@ -395,6 +399,7 @@ BOOL BuildConstraintTable(const ModelInfo *model, const DeviceOptionFeature *dev
   g_offOn = MakeList(kOffOn);
   g_nupKinds = MakeList(kNupKindOptions);
   g_overlaySwitch = MakeList(kOverlaySwitchOptions);
+  g_copyProtect = MakeList(kCopyProtectOptions);
   g_table.pModel = model;
   g_table.nDefaultPaperSize = 9;
   g_table.pDeviceOptions = deviceOptions;
@@ -469,7 +474,8 @@ void FreeConstraintTable() {
   std::free(g_offOn);
   std::free(g_nupKinds);
   std::free(g_overlaySwitch);
-  g_portrait = g_landscape = g_offOn = g_nupKinds = g_overlaySwitch = nullptr;
+  std::free(g_copyProtect);
+  g_portrait = g_landscape = g_offOn = g_nupKinds = g_overlaySwitch = g_copyProtect = nullptr;
   g_table = {};
 }
 

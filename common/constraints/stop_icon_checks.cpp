@@ -85,7 +85,11 @@ HWND EnsureStopIconTooltip(HWND dialog, StopIconRow *row) {
   if (!dialog || !row) return nullptr;
   HWND icon = GetDlgItem(dialog, row->nIconControl);
   if (!icon) return nullptr;
-  if (row->hTooltip && IsWindow(row->hTooltip) && GetWindow(row->hTooltip, GW_OWNER) == dialog) return row->hTooltip;
+  // A window the page or its sheet made for the row is kept.
+  if (row->hTooltip && IsWindow(row->hTooltip)) {
+    HWND owner = GetWindow(row->hTooltip, GW_OWNER);
+    if (owner && (owner == dialog || IsChild(owner, dialog))) return row->hTooltip;
+  }
   // The old window went with its dialog (or was never made).
   INITCOMMONCONTROLSEX classes{sizeof classes, ICC_BAR_CLASSES};  // the tooltip class
   InitCommonControlsEx(&classes);

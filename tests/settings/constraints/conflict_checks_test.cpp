@@ -245,6 +245,74 @@ TEST(LayoutConflicts, HostOverlayMarksFollowTheOsVersion) {
   ClosePrinter(printer);
 }
 
+TEST(LayoutConflicts, PasswordCopyIsMarkedOnlyBeforeVista) {
+  Tables tables([](ModelInfo &m) { m.CopyProtect = 2; });
+  HANDLE printer = LocalPrinter(u"Local Printer");
+  Page page(104);
+  page.setPrinter(printer);
+  page.options().EMFSpool = 1;
+  page.block().bCopyProtect = 1;
+  SetOs(5);
+  EXPECT_EQ(page.refresh(), kPassDone);
+  EXPECT_TRUE(Marked(u"CopyProtect_op", "CP_PasswordCopy"));
+  EXPECT_FALSE(Marked(u"CopyProtect_op", "CP_CopyGuard"));
+  SetOs(6);
+  EXPECT_EQ(page.refresh(), kPassDone);
+  EXPECT_FALSE(Marked(u"CopyProtect_op", "CP_PasswordCopy"));
+  ClosePrinter(printer);
+}
+
+struct FactsCase {
+  const char *what;
+  bool plugin, raw, admin, connection;
+  DWORD os;
+  ConstraintFacts want;
+};
+
+TEST(PrinterFacts, FromTheSpoolerPrinterAndThePlatformSettings) {
+  const FactsCase cases[] = {
+      {"local, UI host, 6.1", false, false, true, false, 6, {0, 1, 1, 1, 1, 0, 1}},
+      {"RAW only on the plug-in host", true, true, true, false, 6, {1, 1, 1, 1, 0, 0, 1}},
+      {"no administer right, XP", false, false, false, false, 5, {0, 0, 0, 1, 1, 0, 1}},
+      {"a printer connection", false, false, true, true, 10, {0, 1, 1, 0, 1, 0, 1}},
+  };
+  int n = 0;
+  for (const FactsCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    qv::platform::Settings s = qv::platform::settings();
+    s.is_admin = true;
+    qv::platform::save_settings(s);
+    std::u16string name = u"Facts Printer " + std::u16string(1, char16_t(u'A' + n++));
+    HANDLE printer = LocalPrinter(name.c_str(), c.raw ? PRINTER_ATTRIBUTE_RAW_ONLY : 0);
+    if (c.connection) {
+      HKEY key = nullptr;
+      ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"System\\CurrentControlSet\\Control\\Print\\Printers", 0,
+                              KEY_ALL_ACCESS, &key),
+                ERROR_SUCCESS);
+      RegDeleteTreeW(key, name.c_str());
+      RegCloseKey(key);
+    }
+    s.is_admin = c.admin;
+    qv::platform::save_settings(s);
+    SetOs(c.os);
+    Page page(104, c.plugin);
+    page.setPrinter(printer);
+    ConstraintFacts f = ReadConstraintFacts(page.ctx);
+    EXPECT_EQ(f.bRawOnly, c.want.bRawOnly);
+    EXPECT_EQ(f.bAdmin, c.want.bAdmin);
+    EXPECT_EQ(f.bNt6, c.want.bNt6);
+    EXPECT_EQ(f.bLocal, c.want.bLocal);
+    EXPECT_EQ(f.bHost, c.want.bHost);
+    EXPECT_EQ(f.bValid, c.want.bValid);
+    ClosePrinter(printer);
+  }
+  // A printer that cannot be asked: nothing is valid.
+  Page page(104);
+  ConstraintFacts f = ReadConstraintFacts(page.ctx);
+  EXPECT_EQ(f.bValid, 0);
+  EXPECT_EQ(f.bHost, 1);
+}
+
 // ---- Binding edge against staple and punch ----
 
 // Staple mode 1 must become 3 when bound on the left; the change message is slot 5.
