@@ -214,12 +214,19 @@ TEST(LayoutConflicts, TheUiDriverHostNeverWarnsOfSpoolingButMarksPostersWithAFix
   ClosePrinter(raw);
 }
 
+// The overlay page on the UI-driver host for a local printer spooling EMF.
+struct LocalEmfPage : Page {
+  HANDLE printer = LocalPrinter(u"Local Printer");
+  LocalEmfPage() : Page(104) {
+    setPrinter(printer);
+    options().EMFSpool = 1;
+  }
+  ~LocalEmfPage() { ClosePrinter(printer); }
+};
+
 TEST(LayoutConflicts, HostOverlayMarksFollowTheOsVersion) {
   Tables tables([](ModelInfo &m) { m.SoftOverlay_DlgType = 2; });
-  HANDLE printer = LocalPrinter(u"Local Printer");
-  Page page(104);
-  page.setPrinter(printer);
-  page.options().EMFSpool = 1;
+  LocalEmfPage page;
   SetOs(5);
   EXPECT_EQ(page.refresh(), kPassDone);
   EXPECT_TRUE(Marked(u"Overlay_Switch", "Ovl_Host_Create"));
@@ -241,16 +248,11 @@ TEST(LayoutConflicts, HostOverlayMarksFollowTheOsVersion) {
   EXPECT_EQ(page.last, kPassWarned);
   ASSERT_EQ(qv::ui_test::message_boxes().size(), 1u);
   EXPECT_TRUE(Contains(qv::ui_test::message_boxes()[0].text, PoolSlot(qv::stores::TextPool::CstMessage, 142)));
-  // A printer connection is never checked.
-  ClosePrinter(printer);
 }
 
 TEST(LayoutConflicts, PasswordCopyIsMarkedOnlyBeforeVista) {
   Tables tables([](ModelInfo &m) { m.CopyProtect = 2; });
-  HANDLE printer = LocalPrinter(u"Local Printer");
-  Page page(104);
-  page.setPrinter(printer);
-  page.options().EMFSpool = 1;
+  LocalEmfPage page;
   page.block().bCopyProtect = 1;
   SetOs(5);
   EXPECT_EQ(page.refresh(), kPassDone);
@@ -259,7 +261,6 @@ TEST(LayoutConflicts, PasswordCopyIsMarkedOnlyBeforeVista) {
   SetOs(6);
   EXPECT_EQ(page.refresh(), kPassDone);
   EXPECT_FALSE(Marked(u"CopyProtect_op", "CP_PasswordCopy"));
-  ClosePrinter(printer);
 }
 
 struct FactsCase {
