@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "check_support.h"
+#include "constraint_checks.h"
 #include "constraint_codes.h"
 #include "device_options.h"
 #include "dialog_functions.h"
@@ -59,8 +61,12 @@ struct Pass {
   bool customPaperTables = false;
   bool deviceFlag = false;
   const FixedSettingsList *fixed = nullptr;
+  SheetContext *ctx = nullptr;
+  ConstraintFacts facts{};
+  bool savedMedia = false;  // media conditions read the value the paper dialog saved at opening
 };
 Pass g_pass;
+std::vector<OptionItemHead *> g_marked;  // the options the mark rules marked since the last refresh pass
 
 ConstraintTableState &T() { return ProcessConstraintTable(); }
 const ConstraintRuleSet &R() { return ProcessConstraintRules(); }
@@ -193,7 +199,9 @@ LONG EvaluateCondition(LONG rule, const ConstraintFeature &item, LONG entry, LON
   if (r.nKind == kForcing && InFixedList(r.Second.szFeature)) return 0;
   const ConstraintEntry &e = T().pEntries[entry];
   if (!e.pField) return 0;
-  return Compare(Current(entry), reference, item.nValue);
+  LONG current = g_pass.savedMedia && Narrow(e.szFeature) == "MediaType" ? ProcessMediaDialogState().nSavedMedia
+                                                                         : Current(entry);
+  return Compare(current, reference, item.nValue);
 }
 
 LONG EvaluateRuleConditions(LONG rule, LONG itemCount, bool requireChanged, LONG *firstEntry, LONG *result) {
@@ -261,7 +269,9 @@ bool SecondValue(LONG rule, LONG target, LONG *value, LONG *index = nullptr) {
   return true;
 }
 
-void AppendSlot(WCHAR *text, DWORD capacity, TextPool pool, int slot, bool &header) {
+}  // namespace
+
+void qv::checks::AppendPoolSlot(WCHAR *text, DWORD capacity, TextPool pool, int slot, bool &header) {
   if (!header) {
     std::u16string h = PoolText(pool, 1);
     std::vector<WCHAR> copy(h.begin(), h.end());
@@ -272,6 +282,13 @@ void AppendSlot(WCHAR *text, DWORD capacity, TextPool pool, int slot, bool &head
   }
   std::u16string line = PoolText(pool, slot);
   AppendHintLine(text, capacity, reinterpret_cast<const WCHAR *>(line.c_str()));
+}
+
+namespace {
+
+using qv::checks::AppendPoolSlot;
+void AppendSlot(WCHAR *text, DWORD capacity, TextPool pool, int slot, bool &header) {
+  AppendPoolSlot(text, capacity, pool, slot, header);
 }
 
 void ShowBox(const WCHAR *text, TextPool pool, UINT style, int *answer = nullptr) {
@@ -286,11 +303,21 @@ bool EvaluateForcingRules(bool changeMode, bool showMessages, WCHAR *text, DWORD
   const Group &g = P().groups[0];
   std::vector<LONG> shown;
   bool header = false, collected = false;
+  // The paper dialogs: media conditions test the media the dialog opened with once the tray moved.
+  bool paperDialog = g_pass.dialog && GetDlgItem(g_pass.dialog, 1848);
+  LONG tray = qv::checks::Get("InTray", -1);
+  bool trayMoved = paperDialog && changeMode && g_pass.changed == 1003 && tray != ProcessMediaDialogState().nSavedTray;
   for (LONG rule = g.first; rule < g.first + g.count; ++rule) {
     if (changeMode && g_pass.changed == 1006) break;  // a tray change forces nothing
     const ConstraintRule &r = R().pRules[rule];
-    if (!Holds(rule, r.byConditions, changeMode)) continue;
     LONG target = RuleTargetEntry(rule), value = 0;
+    bool testsMedia = false;
+    for (BYTE i = 0; i < r.byConditions; ++i) testsMedia = testsMedia || Narrow(r.pConditions[i].szFeature) == "MediaType";
+    g_pass.savedMedia = (trayMoved && (target < 0 || Narrow(T().pEntries[target].szFeature) != "MediaType")) ||
+                        (paperDialog && !changeMode && testsMedia);
+    bool holds = Holds(rule, r.byConditions, changeMode);
+    g_pass.savedMedia = false;
+    if (!holds) continue;
     if (target < 0 || !T().pEntries[target].pField || T().pEntries[target].bReadOnly) continue;
     if (!SecondValue(rule, target, &value)) continue;
     ConstraintEntry &e = T().pEntries[target];
@@ -421,13 +448,7 @@ void ComputeControlRestrictions() {
       for (BYTE a = 0; a < r.byActions; ++a) {
         const ConstraintAction &act = r.pActions[a];
         if (act.nCode == kActRestrict && gi != 1) restricted[at] = 1;
-        if (act.nCode != kActStopIcon) continue;
-        pendingIcon[at] = 1;
-        if (StopIconRow *row = FindStopIconRow(T().pEntries[target].nIconControl)) {
-          bool header = row->nHeaderFlags & 1;
-          AppendSlot(row->szTip, kStopIconTipChars, TextPool::ToolChip, act.nArgument, header);
-          row->nHeaderFlags |= header ? 1 : 0;
-        }
+        if (act.nCode == kActStopIcon) pendingIcon[at] = 1;  // the lines come with the tooltips
       }
     }
   }
@@ -468,12 +489,13 @@ bool CollectSelectionWarnings(WCHAR *text, DWORD capacity) {
 }
 
 void MarkOptions(bool refresh) {
-  static std::vector<OptionItemHead *> marked;
+  std::vector<OptionItemHead *> &marked = g_marked;
   if (refresh) {
     for (OptionItemHead *o : marked) o->bConflict = 0;
     marked.clear();
   }
   std::vector<std::pair<OptionItemHead *, LONG>> pairs;
+  FreeOptionTooltips();
   const Group &g = P().groups[1];
   for (LONG rule = g.first; rule < g.first + g.count; ++rule) {
     LONG target = RuleTargetEntry(rule), index = 0, value = 0;
@@ -549,7 +571,7 @@ void UpdateStopIcons() {
   for (StopIconRow *row = StopIconTable(); row && row->nIconControl; ++row) {
     if (!GetDlgItem(d, row->nIconControl)) continue;
     DrawStopInfoIcon(d, row->nIconControl, nullptr, StopIconTable());
-    if (!row->hTooltip) continue;
+    if (!EnsureStopIconTooltip(d, row)) continue;
     ExpandNewlineEscapes(row->szTip);
     SendMessageW(row->hTooltip, TTM_SETMAXTIPWIDTH, 0, 1024);
     TOOLINFOW tool = {};
@@ -565,17 +587,87 @@ void UpdateStopIcons() {
   }
 }
 
+}  // namespace
+
+LONG BuildStopIconTooltips(HWND dialog, LONG changed, BOOL deviceFlag, StopIconRow *table) {
+  (void)changed;
+  qv::checks::ResetTipMessages();
+  for (int gi : {0, 1, 3}) {
+    if (gi == 3) continue;  // release rules restrict and make icons pending; they add no lines
+    const Group &g = P().groups[gi];
+    for (LONG rule = g.first; rule < g.first + g.count; ++rule) {
+      const ConstraintRule &r = R().pRules[rule];
+      LONG target = RuleTargetEntry(rule);
+      if (!EntryOnDialog(target, dialog)) continue;
+      if (deviceFlag && !T().pEntries[target].bDevicePart) continue;
+      bool any = false;
+      for (BYTE a = 0; a < r.byActions; ++a) any = any || r.pActions[a].nCode == kActStopIcon;
+      if (!any) continue;
+      LONG items = r.byConditions - (gi == 0 && r.First.szOption[0] ? 1 : 0);
+      if (!Holds(rule, items, false)) continue;
+      const ConstraintEntry &e = T().pEntries[target];
+      for (BYTE a = 0; a < r.byActions; ++a) {
+        const ConstraintAction &act = r.pActions[a];
+        if (act.nCode != kActStopIcon) continue;
+        if (gi == 0) {
+          for (StopIconRow *row = table; row && row->nIconControl; ++row)
+            if (row->nIconControl == e.nIconControl && row->bPending) qv::checks::AddTipLine(row, act.nArgument, 1);
+          continue;
+        }
+        // A mark rule explains the option it marks.
+        std::string key = Narrow(r.First.szOption[0] ? r.First.szOption : r.Second.szOption);
+        for (LONG k = 0; OptionItemHead *o = OptionAt(e.pOptions, k); ++k)
+          if (o->bConflict && key == o->szKey) AppendOptionTooltip(e.nControlId, o->nValue, act.nArgument);
+      }
+    }
+  }
+  return EvaluateStopIconChecks(dialog, table);
+}
+
+namespace {
+
+// The Ovl_Pages options follow the second-page switch on models with device-overlay mode 2.
+void MarkOverlayPages() {
+  const ModelInfo *m = T().pModel;
+  if (!m || m->PrinterOverlay_MgrType != 2) return;
+  BOOL on = qv::checks::Get("Ovl_OtherPages") != 0;
+  for (const char *option : {"Ovl_FirstPage", "Ovl_EvenPage", "Ovl_OddPage", "Ovl_FirstPageOnly"})
+    SetOptionConflictMark(u"Ovl_Pages", option, on);
+}
+
 int ApplyConstraintRules(bool changeMode, bool showMessages) {
-  std::vector<WCHAR> warnings(kChangeTextChars), changes(kChangeTextChars);
+  std::vector<WCHAR> warnings(kChangeTextChars), layout(kChangeTextChars), changes(kChangeTextChars);
+  const ModelInfo *model = T().pModel;
+  HWND d = g_pass.dialog;
+  if (!changeMode && model) {
+    if (model->SoftOverlay_DlgType == 2)
+      for (const char *option : {"Ovl_Host_Create", "Ovl_Host_Print"})
+        if (OptionItemHead *o = FindOptionItem(u"Overlay_Switch", option)) o->bConflict = 0;
+    if (model->CopyProtect == 2)
+      if (OptionItemHead *o = FindOptionItem(u"CopyProtect_op", "CP_PasswordCopy")) o->bConflict = 0;
+  }
   if (changeMode) {
-    if (CollectSelectionWarnings(warnings.data(), kChangeTextChars)) {
+    bool selection = CollectSelectionWarnings(warnings.data(), kChangeTextChars);
+    bool handWritten = EvaluateBookletNupAvailability(d, g_pass.changed, layout.data(), kChangeTextChars, 1) != 0;
+    if (selection) {
       ShowBox(warnings.data(), TextPool::CstMessage, MB_OK | MB_ICONWARNING);
+      return kPassWarned;
+    }
+    if (handWritten) {
+      ShowBox(layout.data(), TextPool::CstMessage, MB_OK | MB_ICONWARNING);
       return kPassWarned;
     }
   } else {
     ApplyFixedSettings(true);
+    ResetLayoutOptionMarks(d, g_pass.changed);
   }
   bool asked = EvaluateForcingRules(changeMode, showMessages, changes.data(), kChangeTextChars);
+  ControlStateRecord changeList[kControlStateRecords] = {}, resetList[kControlStateRecords] = {};
+  LONG hasList = 0;
+  if (changeMode && IsChangeCheckControl(model, g_pass.changed))
+    asked = CheckChangeConsequences(d, g_pass.changed, changeList, changes.data(), kChangeTextChars, showMessages,
+                                    &hasList) != 0 ||
+            asked;
   if (changeMode && asked) {
     int answer = IDYES;
     ShowBox(changes.data(), TextPool::ChgMessage, MB_YESNO | MB_ICONQUESTION, &answer);
@@ -591,12 +683,18 @@ int ApplyConstraintRules(bool changeMode, bool showMessages) {
       ApplyForcedValue(target, &P().pending[rule]);
     P().pending[rule] = 0;
   }
+  ApplyControlStateList(d, g_pass.changed, changeList);
+  CollectSilentResets(d, g_pass.changed, resetList);
+  ApplyControlStateList(d, g_pass.changed, resetList);
   ComputeControlRestrictions();
+  MarkOverlayPages();
   MarkOptions(!changeMode);
   FillHintLists();
+  EvaluateBookletNupAvailability(d, g_pass.changed, nullptr, 0, 0);
   ApplyFixedSettings(false);
+  BuildStopIconTooltips(d, g_pass.changed, g_pass.deviceFlag, StopIconTable());
   UpdateStopIcons();
-  if (g_pass.dialog) InvalidateRect(g_pass.dialog, nullptr, TRUE);
+  if (d) InvalidateRect(d, nullptr, TRUE);
   return kPassDone;
 }
 
@@ -658,6 +756,8 @@ void SetUpConstraintTables(VmdFile *ruleFile, const ModelInfo *model, const Devi
   std::lock_guard<std::recursive_mutex> guard(P().lock);
   ConstraintVmdHeader header{};
   LoadConstraintFile(ruleFile, &header);
+  ForgetLayoutOptionItems();
+  g_marked.clear();
   BuildConstraintTable(model, deviceOptions);
   BuildStopIconTable();
   BuildRuleIndexTables();
@@ -666,6 +766,9 @@ void SetUpConstraintTables(VmdFile *ruleFile, const ModelInfo *model, const Devi
 void TearDownConstraintTables() {
   std::lock_guard<std::recursive_mutex> guard(P().lock);
   FreeRuleIndexTables();
+  FreeOptionTooltips();
+  ForgetLayoutOptionItems();
+  g_marked.clear();
   FreeStopIconTable();
   FreeConstraintTable();
   FreeConstraintVmd();
@@ -711,6 +814,7 @@ extern "C" QV_EXPORT int WINAPI DoConstraints(int flag, HWND dialog, LPARAM data
   g_pass.changed = static_cast<WORD>(controlId);
   g_pass.deviceIndex = deviceOptionIndex < 0 ? -1 : deviceOptionIndex;
   SheetContext *ctx = GetSheetContext(dialog);
+  g_pass.ctx = ctx;
   SheetUiState *ui = GetSheetUiState(ctx);
   g_pass.customPaperTables = ui && ui->bCustomPaperTables;
   DeviceOptionBlock *options = GetSheetDeviceOptions(ctx);
@@ -720,6 +824,7 @@ extern "C" QV_EXPORT int WINAPI DoConstraints(int flag, HWND dialog, LPARAM data
   g_pass.fixed = SheetFixedSettings(ui);
   int result = 0;
   if (flag == 0) {
+    g_pass.facts = ReadConstraintFacts(ctx);
     bool show = options ? options->DisplayConstMsg != 0 : true;
     result = ApplyConstraintRules(g_pass.changed != 0, show);
     if (!IsPluginHost(ctx) && !g_pass.deviceFlag) RefreshSummaryPanel(dialog, ctx);
@@ -727,3 +832,50 @@ extern "C" QV_EXPORT int WINAPI DoConstraints(int flag, HWND dialog, LPARAM data
   g_pass = saved;
   return result;
 }
+
+// ---- What the hand-written checks read of the running pass ----
+
+const ConstraintFacts &PassFacts() { return g_pass.facts; }
+
+namespace qv::checks {
+
+const ModelInfo *Model() { return T().pModel; }
+const SheetContext *PassContext() { return g_pass.ctx; }
+HWND PassDialog() { return g_pass.dialog; }
+LONG PassChanged() { return g_pass.changed; }
+OEMDEV *WorkBlock() { return g_pass.ctx ? GetWorkOEMDev(g_pass.ctx) : nullptr; }
+DeviceOptionBlock *DeviceOptions() { return g_pass.ctx ? GetSheetDeviceOptions(g_pass.ctx) : nullptr; }
+
+LONG EntryOf(const char *key) {
+  LONG first = -1;
+  for (LONG i = 0; i < T().nEntries; ++i) {
+    const ConstraintEntry &e = T().pEntries[i];
+    if (Narrow(e.szFeature) != key) continue;
+    if (e.pField) return i;
+    if (first < 0) first = i;
+  }
+  return first;
+}
+
+LONG Get(const char *key, LONG missing) {
+  LONG e = EntryOf(key);
+  return e >= 0 && T().pEntries[e].pField ? Current(e) : missing;
+}
+
+bool Bound(const char *key) {
+  LONG e = EntryOf(key);
+  return e >= 0 && T().pEntries[e].pField;
+}
+
+bool DeviceEmfSpool() {
+  DeviceOptionBlock *o = DeviceOptions();
+  return o && o->EMFSpool != 0;
+}
+
+bool IsInPassMarkList(const OptionItemHead *item) {
+  return std::find(g_marked.begin(), g_marked.end(), item) != g_marked.end();
+}
+
+bool IsEntryOnDialog(LONG entry, HWND dialog) { return EntryOnDialog(entry, dialog); }
+
+}  // namespace qv::checks

@@ -28,6 +28,11 @@ void BuildStopIconTable() {
     g_icons.push_back({});
     g_icons.back().nIconControl = r.nIconControl;
   }
+  for (LONG id : StopIconCheckIds()) {  // icons only the hand-written checks explain
+    if (FindStopIconRow(id)) continue;
+    g_icons.push_back({});
+    g_icons.back().nIconControl = id;
+  }
   g_icons.push_back({});  // the end row
   for (DWORD i = 0; i < kHintListRows; ++i) g_hints[i] = {kHintDialogs[i], 0, {}, 0};
 }

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 constexpr DWORD kStopIconTipChars = 4096;
 constexpr DWORD kHintIdsMax = 100;
 constexpr DWORD kHintListRows = 28;
@@ -42,7 +44,9 @@ StopIconRow *StopIconTable();
 StopIconRow *FindStopIconRow(LONG iconControl);
 HintListRow *HintListTable();
 HintListRow *FindHintList(LONG dialogId);
-void BuildStopIconTable();  // from the control table's icon controls
+void BuildStopIconTable();  // from the control table's icon controls and those of the hand-written checks
+// The icon ids the hand-written checks explain.
+std::vector<LONG> StopIconCheckIds();
 void FreeStopIconTable();   // destroys the rows' tooltip windows
 
 // Appends CR LF (when the text is not empty) and the line, bounded by the capacity in characters.

@@ -1,6 +1,7 @@
 // Building the constraint table and binding it to a sheet's settings.
 #include "constraint_table.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -180,13 +181,24 @@ OptionItem *MakeList(const std::array<BuiltinOption, N> &options) {
   return list;
 }
 constexpr std::array<BuiltinOption, 2> kOffOn = {{{"Off", 0}, {"On", 1}}};
-OptionItem *g_portrait, *g_landscape, *g_offOn;
+// The N-up kinds the pages store (poster kinds 7 to 9) and the host overlay switch.
+constexpr std::array<BuiltinOption, 9> kNupKindOptions = {{{"1up", 0}, {"2up", 1}, {"4up", 2}, {"6up", 3}, {"9up", 4},
+                                                     {"16up", 5}, {"2x2", 7}, {"3x3", 8}, {"4x4", 9}}};
+constexpr std::array<BuiltinOption, 3> kOverlaySwitchOptions = {
+    {{"Ovl_Nosetting", 0}, {"Ovl_Host_Create", 1}, {"Ovl_Host_Print", 2}}};
+// The copy-protect kinds; 2 is the password copy the spooling checks name.
+constexpr std::array<BuiltinOption, 3> kCopyProtectOptions = {
+    {{"CP_CopyGuard", 1}, {"CP_PasswordCopy", 2}, {"CP_RepeatableStamp", 3}}};
+OptionItem *g_portrait, *g_landscape, *g_offOn, *g_nupKinds, *g_overlaySwitch, *g_copyProtect;
 
 OptionItemHead *Head(const void *list) { return static_cast<OptionItemHead *>(const_cast<void *>(list)); }
 
 OptionItemHead *ListFor(const ModelInfo *m, std::string_view key, LONG kind) {
   if (key == "BindingEdge_PRN_Portrait") return Head(g_portrait);
   if (key == "BindingEdge_PRN_Landscape") return Head(g_landscape);
+  if (key == "Nup_op") return Head(g_nupKinds);
+  if (key == "Overlay_Switch") return Head(g_overlaySwitch);
+  if (key == "CopyProtect_op") return Head(g_copyProtect);
   if (m) {
     struct Source {
       std::string_view key;
@@ -385,6 +397,9 @@ BOOL BuildConstraintTable(const ModelInfo *model, const DeviceOptionFeature *dev
   g_portrait = MakeList(kBindingEdgePortrait.options);
   g_landscape = MakeList(kBindingEdgeLandscape.options);
   g_offOn = MakeList(kOffOn);
+  g_nupKinds = MakeList(kNupKindOptions);
+  g_overlaySwitch = MakeList(kOverlaySwitchOptions);
+  g_copyProtect = MakeList(kCopyProtectOptions);
   g_table.pModel = model;
   g_table.nDefaultPaperSize = 9;
   g_table.pDeviceOptions = deviceOptions;
@@ -457,7 +472,10 @@ void FreeConstraintTable() {
   std::free(g_portrait);
   std::free(g_landscape);
   std::free(g_offOn);
-  g_portrait = g_landscape = g_offOn = nullptr;
+  std::free(g_nupKinds);
+  std::free(g_overlaySwitch);
+  std::free(g_copyProtect);
+  g_portrait = g_landscape = g_offOn = g_nupKinds = g_overlaySwitch = g_copyProtect = nullptr;
   g_table = {};
 }
 
@@ -473,9 +491,22 @@ LONG SelectBindingEdgeFeature(const ModelInfo *model, const OEMDEV *block) {
   return 1;
 }
 
+CustomPaperDialogState &ProcessCustomPaperDialog() {
+  static CustomPaperDialogState state{nullptr, -1};
+  return state;
+}
+
+LONG GetCustomPaperSelection() {
+  const CustomPaperDialogState &s = ProcessCustomPaperDialog();
+  if (!s.pPapers) return -1;
+  LONG count = std::clamp<LONG>(s.pPapers->count, 0, qv::stores::kMaxCustomPapers);
+  return s.nPosition >= 0 && s.nPosition < count ? s.nPosition : -1;
+}
+
 void BindConstraintEntries(HWND dialog, LONG changedControl, OEMDEV *block, DeviceOptionBlock *options,
                            const void *uiState) {
-  (void)dialog, (void)changedControl, (void)uiState;
+  (void)changedControl, (void)uiState;
+  LONG paper = dialog && GetDlgItem(dialog, 1547) ? GetCustomPaperSelection() : -1;
   if (!g_table.pEntries) return;
   if (block && g_table.pModel && g_table.pModel->BindingEdge) SelectBindingEdgeFeature(g_table.pModel, block);
   for (LONG i = 0; i < g_table.nEntries; ++i) {
@@ -487,6 +518,12 @@ void BindConstraintEntries(HWND dialog, LONG changedControl, OEMDEV *block, Devi
     std::string key = Narrow(e.szFeature);
     if (block && !e.bDeviceData && !e.bExpanded) BindFromBlock(e, key, block);
     if (options) BindFromDeviceOptions(e, key, options);
+    // The selected custom paper's size; a position past the stored papers binds nothing.
+    if (paper >= 0 && (key == "Paper_Width" || key == "Paper_Length")) {
+      qv::stores::CustomPaperEntry &p = ProcessCustomPaperDialog().pPapers->entries[paper];
+      SetEntry(e, key == "Paper_Width" ? static_cast<void *>(&p.width) : static_cast<void *>(&p.length), 8);
+      if (options) e.bDevicePart = 1;
+    }
   }
 }
 

@@ -12,6 +12,7 @@
 #include "device_options.h"
 #include "model_info.h"
 #include "oemdev.h"
+#include "custom_paper.h"
 #include "option_item.h"
 
 // How a bound field is read and written.
@@ -67,6 +68,16 @@ struct ConstraintTableState {
 BOOL BuildConstraintTable(const ModelInfo *model, const DeviceOptionFeature *deviceOptions);
 void FreeConstraintTable();
 ConstraintTableState &ProcessConstraintTable();
+
+// The custom-paper dialog's working papers and the position selected in its list 1547; the dialog sets them.
+// Paper_Width and Paper_Length bind to the selected paper's size while the dialog holding the list runs a pass.
+struct CustomPaperDialogState {
+  qv::stores::CustomPaperData *pPapers;
+  LONG nPosition;  // -1: none selected
+};
+CustomPaperDialogState &ProcessCustomPaperDialog();
+// The selected position, or -1 when it is past the stored papers.
+LONG GetCustomPaperSelection();
 
 // Binds every entry for one pass; any data argument may be null.
 void BindConstraintEntries(HWND dialog, LONG changedControl, OEMDEV *block, DeviceOptionBlock *options,

@@ -1,5 +1,7 @@
 #include "device_data_library.h"
 
+#include "constraint_checks.h"
+
 #include <array>
 #include <string>
 
@@ -51,6 +53,12 @@ void PublishHooks() {
   hooks.dlgProc = DeviceDataFunction<DDProcDlgProcFn>(DeviceDataEntry::DDProc_DlgProc);
   hooks.drawLogoImage = DeviceDataFunction<DrawLogoImageFn>(DeviceDataEntry::DrawLogoImage);
   hooks.drawLogoVersionTab = DeviceDataFunction<DrawLogoVersionTabFn>(DeviceDataEntry::DrawLogoVersionTab);
+  // The constraint pass's staple and punch checks.
+  ConstraintServices &checks = ProcessConstraintServices();
+  checks.availableStaple = DeviceDataFunction<DeviceFinishingCheck>(DeviceDataEntry::DDProc_Chk_AvailableStaple);
+  checks.availablePunch = DeviceDataFunction<DeviceFinishingCheck>(DeviceDataEntry::DDProc_Chk_AvailablePunch);
+  checks.changeMessageStaple = DeviceDataFunction<DeviceFinishingCheck>(DeviceDataEntry::DDProc_Chk_ChangeMessage_Staple);
+  checks.changeMessagePunch = DeviceDataFunction<DeviceFinishingCheck>(DeviceDataEntry::DDProc_Chk_ChangeMessage_Punch);
 }
 
 }  // namespace

@@ -345,10 +345,13 @@ TEST(ConstraintPass, FixedSettingsStayDisabledAndAreNeverForced) {
   EXPECT_TRUE(qv::ui_test::message_boxes().empty());
 }
 
+// A forcing rule's stop-icon line reaches the tip; a release rule restricts and makes the icon pending only.
 TEST(ConstraintPass, RestrictionDisablesControlsAndFillsTheStopIconTip) {
   const std::string rules =
-      "rule release first=Copies,\"\",0\n"
-      "cond JobRetention RetentionHold eq\nvalue 0\nvalue end\naction restrict 0\naction stopicon 6\n";
+      "rule forcing first=Copies,\"\",0\n"
+      "cond JobRetention RetentionHold eq\nvalue 0\nvalue end\naction restrict 0\naction stopicon 6\n"
+      "rule release first=Collate,\"\",0\n"
+      "cond JobRetention RetentionHold eq\nvalue 0\nvalue end\naction restrict 0\naction stopicon 5\n";
   Tables tables(&rules);
   Page page;
   page.choose(1138, 1);
