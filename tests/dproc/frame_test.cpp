@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "blank_page.h"
+#include "devmode.h"
 #include "input_rules.h"
 #include "number_texts.h"
 #include "page_frame.h"
@@ -151,6 +152,31 @@ TEST(PageList, AllowedTotal) {
   std::copy(ok.begin(), ok.end() + 1, text);
   EXPECT_EQ(NormalizeChapterPageList(text, nullptr), 0);
   SetPageListLimits(9999, 9999);
+}
+
+// On models with per-page tab paper settings (types 0 to 2) only ranges of one kind class and one paper class
+// compete; on others every overlap counts.
+TEST(PageList, ConflictsByKindAndPaperClass) {
+  const PageRangeItem items[] = {
+      {1, 5, 0, 32767, 0}, {3, 8, 4, 32767, 0}, {4, 6, 0, 1001, 0}, {5, 9, 0, 32767, 0}, {6, 7, 4, 1002, 0},
+  };
+  ModelInfo model{};
+  auto conflicts = [&](LONG type) {
+    model.PPS_TabPaperSetting = type;
+    PageRangeItem *found = nullptr;
+    int n = 0;
+    FindPageRangeConflicts(items, 5, &found, &n);
+    std::vector<std::pair<DWORD, DWORD>> out;
+    for (int i = 0; i < n; ++i) out.push_back({found[i].first, found[i].last});
+    if (found) LocalFree(found);
+    return out;
+  };
+  const DevModeModel saved = GetDevModeModel();
+  SetDevModeModel({&model});
+  using Ranges = std::vector<std::pair<DWORD, DWORD>>;
+  EXPECT_EQ(conflicts(1), (Ranges{{5, 5}})) << "only 1-5 and 5-9: kind 0, papers other than tab paper";
+  EXPECT_EQ(conflicts(3), (Ranges{{3, 8}})) << "every overlap counts";
+  SetDevModeModel(saved);
 }
 
 // ---- Input rules ----

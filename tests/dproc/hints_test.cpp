@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
+#include <prsht.h>
 
 #include <cstring>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "constraint_table.h"
 #include "constraint_hints.h"
 #include "message_texts.h"
+#include "page_activation.h"
 #include "page_availability.h"
 #include "page_frame.h"
 #include "page_hints.h"
@@ -352,6 +354,39 @@ TEST_F(HintLine, TextFitDiagnosticsReportWhatIsTooWide) {
   EXPECT_NE(controls.find(u"********** Hints Finish ********************\n"), std::u16string::npos);
   EXPECT_EQ(g_debug, u"Check!!   Paper -- \"A4\"        #[DisplayWidth: 85, CharWidth: 86, Ctrl: 100, Mrgn: 10, MrgnAdd: 0]#\n"
                      u"Check!!   L -- \"x\"\n");
+}
+
+// ---- The re-check on activation ----
+
+int g_sheetChanges = 0;
+WNDPROC g_ownerProc = nullptr;
+LRESULT CALLBACK CountingOwner(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == PSM_CHANGED) ++g_sheetChanges;
+  return CallWindowProcW(g_ownerProc, w, m, wp, lp);
+}
+
+TEST_F(HintLine, RecheckRunsTheMaskedRepairsAndTellsTheSheet) {
+  HWND owner = CreateWindowExW(0, u"STATIC", u"", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  g_ownerProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(owner, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountingOwner)));
+  HWND page = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(101), owner, Proc,
+                                 reinterpret_cast<LPARAM>(&ctx));
+  ASSERT_EQ(GetParent(page), owner);
+  OEMDEV &b = *GetWorkOEMDev(&ctx);
+  b.nOrientation = 1;
+  b.nBookletOrder = 3;  // a landscape order on a portrait document
+  g_sheetChanges = 0;
+  EXPECT_EQ(RecheckPageOnActivate(page, &ctx, 101, TRUE, TRUE, 0), 1);
+  EXPECT_EQ(g_sheetChanges, 0) << "no repair asked for";
+  EXPECT_EQ(b.nBookletOrder, 3);
+  EXPECT_EQ(RecheckPageOnActivate(page, &ctx, 101, TRUE, TRUE, kFixBookletDirection), 1);
+  EXPECT_EQ(g_sheetChanges, 1);
+  EXPECT_EQ(b.nBookletOrder, 1);
+  EXPECT_NE(PageTooltipWindow(page), nullptr) << "a fresh tooltip window for the pass";
+  RecheckPageOnActivate(page, &ctx, 101, FALSE, FALSE, kFixBookletDirection);
+  EXPECT_EQ(g_sheetChanges, 1) << "nothing left to repair";
+  DestroyPageTooltipWindow(page);
+  DestroyWindow(page);
+  DestroyWindow(owner);
 }
 
 // ---- Page control availability ----

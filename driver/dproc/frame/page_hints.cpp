@@ -291,8 +291,12 @@ void StopIconBitmaps(int iconId, int *image, int *mask) {
 }
 
 void StoreStopIconRects(HWND dialog) {
+  // Every dialog records its places at WM_INITDIALOG: what a closed window left behind goes, and the hint
+  // layout of this window is taken afresh.
   for (auto it = g_iconRects.begin(); it != g_iconRects.end();)
     it = IsWindow(it->first) ? std::next(it) : g_iconRects.erase(it);
+  for (auto it = g_hintLayouts.begin(); it != g_hintLayouts.end();)
+    it = IsWindow(it->first) && it->first != dialog ? std::next(it) : g_hintLayouts.erase(it);
   std::map<int, RECT> &rects = g_iconRects[dialog];
   rects.clear();
   for (StopIconRow *row = StopIconTable(); row && row->nIconControl; ++row) {

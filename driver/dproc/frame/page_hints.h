@@ -39,7 +39,7 @@ void SetHintText(HWND dialog, int controlId, const WCHAR *text);
 // The light bulb (410 over mask 411) centred in the item.
 void DrawHintIcon(HWND dialog, const DRAWITEMSTRUCT *item);
 // The dialog's recorded hint layout, computed from its controls on first use; null for a dialog without a
-// hint row. ForgetHintLayout drops a dialog's record (a new window, or the dialog ending).
+// hint row. ForgetHintLayout drops what is recorded of a dialog (icon places and hint layout) when it ends.
 HintLayout *FindHintLayout(HWND dialog, int dialogId);
 void ComputeHintLayout(HWND dialog, HintLayout *layout);
 void ForgetHintLayout(HWND dialog);
@@ -51,7 +51,8 @@ BOOL GetChildRectInParent(HWND dialog, int controlId, RECT *rect);
 
 // The balloon of an icon: its image and mask bitmap ids.
 void StopIconBitmaps(int iconId, int *image, int *mask);
-// Records where every icon of the table lies on the dialog (before any is drawn or hidden).
+// Records where every icon of the table lies on the dialog (before any is drawn or hidden); the dialog's hint
+// layout is then taken afresh on first use.
 void StoreStopIconRects(HWND dialog);
 // Places and draws the icon when its row is pending, shrinks and disables it otherwise; an icon the dialog
 // lacks is left alone. Without a DRAWITEMSTRUCT the icon's own client area is drawn.

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "devmode.h"
+
 namespace {
 
 DWORD g_highestPage = 9999;
@@ -127,11 +129,26 @@ void MergePageRanges(PageRangeItem *items, int *count) {
   }
 }
 
+namespace {
+
+int KindClass(LONG kind) { return kind == 0 ? 0 : kind == 4 ? 1 : 2; }
+int PaperClass(LONG paper) { return paper == 1001 || paper == 1002 ? 0 : 1; }
+
+// On models with the per-page tab paper settings of type 0 to 2, ranges of different kinds or papers do not
+// compete for the same pages.
+bool Compete(const PageRangeItem &a, const PageRangeItem &b) {
+  const ModelInfo *m = GetDevModeModel().info;
+  if (!m || m->PPS_TabPaperSetting < 0 || m->PPS_TabPaperSetting > 2) return true;
+  return KindClass(a.kind) == KindClass(b.kind) && PaperClass(a.paper) == PaperClass(b.paper);
+}
+
+}  // namespace
+
 int FindPageRangeConflicts(const PageRangeItem *items, int count, PageRangeItem **conflicts, int *conflictCount) {
   std::vector<PageRangeItem> found;
   for (int i = 0; i < count; ++i)
     for (int j = i + 1; j < count; ++j)
-      if (items[i].last >= items[j].first && items[j].last >= items[i].first)
+      if (items[i].last >= items[j].first && items[j].last >= items[i].first && Compete(items[i], items[j]))
         found.push_back(PageRangeItem{std::max(items[i].first, items[j].first), std::min(items[i].last, items[j].last),
                                       items[i].kind, items[i].paper, 0});
   *conflicts = nullptr;

@@ -451,7 +451,6 @@ const SheetContext *InitDocumentPage(HWND page, int pageId, LPARAM lParam) {
   RecreateStopIconTooltips(page);
   CreatePageTooltipWindow(page);
   StoreStopIconRects(page);
-  ForgetHintLayout(page);
   const SheetContext *ctx = GetSheetContext(page);
   ShowDialogHint(page, ctx, PageFrameId(page) ? PageFrameId(page) : pageId, TRUE);
   return ctx;
