@@ -83,8 +83,8 @@ Result<bool> cover_option(Options &o, const std::string &v, const char *what, co
   return true;
 }
 
-const std::array<OptionRow, 20> &option_table() {
-  static const std::array<OptionRow, 20> rows = {{
+const std::array<OptionRow, 21> &option_table() {
+  static const std::array<OptionRow, 21> rows = {{
       {"-o", [](Options &o, const std::string &v) -> Result<bool> { o.output = v; return true; }},
       {"--printer", [](Options &o, const std::string &v) -> Result<bool> {
          if (v.empty() || v.size() > 200) return Failure{"the printer name must have 1 to 200 characters"};
@@ -163,6 +163,12 @@ const std::array<OptionRow, 20> &option_table() {
                                  {"CoverPrinter.nSeparatorTray", std::to_string(t.value())}});
        }},
       // checked here against the block's keys and field sizes, so a bad one stops before the printer is touched
+      {"--tab-sheets", [](Options &o, const std::string &v) -> Result<bool> {
+         auto on = one_of(v, {{"on", 1}, {"off", 0}}, "--tab-sheets");
+         if (!on) return Failure{on.error()};
+         o.tab_sheets = on.value() != 0;
+         return true;
+       }},
       {"--set", [](Options &o, const std::string &v) -> Result<bool> {
          size_t eq = v.find('=');
          if (eq == std::string::npos || eq == 0) return Failure{"--set needs KEY=VALUE, not " + v};
@@ -206,6 +212,8 @@ std::string usage() {
          "  --interleave off|blank|print[:TRAY] a sheet after each transparency, blank or with the page\n"
          "  --separator off|start|each|end[:TRAY] a separator page before the job, before each set, or\n"
          "                        after each set (with its sheet count)\n"
+         "  --tab-sheets on|off   an index-tab sheet between the pages, its tab lower on each, drawn by the\n"
+         "                        driver's tab-page escapes\n"
          "  --set KEY=VALUE       a setting of the driver's private block by its settings-document key\n"
          "                        (e.g. nColorMode=1, bTonerSave=1, WmkInfo.szWmkStr=DRAFT); repeatable\n"
          "  --root DIR            the platform root (default: $QV_PLATFORM_ROOT, else <build>/qvprint-root)\n"
