@@ -24,6 +24,7 @@
 #include "model/model_lookups.h"
 #include "record/page_recording.h"
 #include "escape/private_escapes.h"
+#include "record/tab_pages.h"
 
 namespace qv::render {
 namespace {
@@ -275,6 +276,7 @@ void BeginRenderJob(RenderPDEV *pdev) {
 }
 
 void BeginRenderPage(RenderPDEV *pdev) {
+  TabPagesAtPageStart(pdev);
   pdev->bPageHasMarks = 0;
   if (pdev->bRecording) {
     BeginRecordedPage(pdev);
@@ -287,6 +289,7 @@ void BeginRenderPage(RenderPDEV *pdev) {
 
 void EndRenderPage(RenderPDEV *pdev) {
   RenderJob &job = JobOf(pdev);
+  TabPagesAtPageEnd(pdev);
   if (pdev->bRecording) {
     CloseRecordedPage(pdev);
     if (job.recording.failed) job.out.flags |= kOutWriteFailed;
@@ -304,6 +307,7 @@ void EndRenderPage(RenderPDEV *pdev) {
 void EndRenderJob(RenderPDEV *pdev) {
   RenderJob &job = JobOf(pdev);
   if (job.out.flags & kOutPageBegun) EndRenderPage(pdev);
+  TabPagesAtJobEnd(pdev);
   if (pdev->bRecording || job.recording.pages != nullptr) {
     if (!pdev->bReplayCancelled && !ReplayRecordedPages(pdev)) job.out.flags |= kOutWriteFailed;
     EndRecording(pdev);
