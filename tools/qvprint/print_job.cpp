@@ -42,7 +42,28 @@ bool same_page_setup(const DEVMODEW &a, const DEVMODEW &b) {
   return a.dmPaperSize == b.dmPaperSize && a.dmOrientation == b.dmOrientation;
 }
 
-Result<bool> print_page(HDC dc, const Page &page, size_t number, HANDLE form_file) {
+// The render core's escapes for a tab sheet drawn now and printed before the next page.
+constexpr int kEscCapturedTabPending = 0x20014, kEscBeginTabPage = 0x30012, kEscEndTabPage = 0x30013;
+
+// An index-tab sheet: a black tab at the right edge, one fifth of the height, lower for each sheet.
+Result<bool> capture_tab_sheet(HDC dc, size_t number) {
+  DWORD on = 1;
+  if (ExtEscape(dc, kEscCapturedTabPending, sizeof on, reinterpret_cast<LPCSTR>(&on), 0, nullptr) <= 0 ||
+      ExtEscape(dc, kEscBeginTabPage, 0, nullptr, 0, nullptr) <= 0)
+    return Failure{"the printer's driver does not draw tab sheets"};
+  int width = GetDeviceCaps(dc, HORZRES), height = GetDeviceCaps(dc, VERTRES);
+  int step = height / 5, top = static_cast<int>((number - 1) % 5) * step;
+  HBRUSH brush = CreateSolidBrush(RGB(0, 0, 0));
+  HGDIOBJ old = SelectObject(dc, brush);
+  BOOL drawn = Rectangle(dc, width - width / 12, top, width, top + step);
+  SelectObject(dc, old);
+  DeleteObject(brush);
+  if (ExtEscape(dc, kEscEndTabPage, 0, nullptr, 0, nullptr) <= 0 || !drawn)
+    return Failure{win_error("drawing tab sheet " + std::to_string(number))};
+  return true;
+}
+
+Result<bool> print_page(HDC dc, const Page &page, size_t number, HANDLE form_file, bool tab_sheet_after) {
   std::string which = "page " + std::to_string(number);
   if (StartPage(dc) <= 0) return Failure{win_error("starting " + which)};
   // As the UI driver does at the first page: the form file, past its header, for the driver to write into.
@@ -50,6 +71,10 @@ Result<bool> print_page(HDC dc, const Page &page, size_t number, HANDLE form_fil
     return Failure{"the driver did not take the form file"};
   auto drawn = draw_page(dc, page);
   if (!drawn) return Failure{which + ": " + drawn.error()};
+  if (tab_sheet_after) {
+    auto tab = capture_tab_sheet(dc, number);
+    if (!tab) return tab;
+  }
   if (EndPage(dc) <= 0) return Failure{win_error("ending " + which)};
   return true;
 }
@@ -157,7 +182,8 @@ Result<bool> print_document(const Options &o, const Document &doc, const DriverD
       if (!ResetDCW(dc->get(), wanted.get())) return Failure{win_error("changing the paper for page " + std::to_string(i + 1))};
       current = wanted;
     }
-    auto printed = print_page(dc->get(), doc.pages[i], i + 1, i == 0 ? form.h : INVALID_HANDLE_VALUE);
+    auto printed = print_page(dc->get(), doc.pages[i], i + 1, i == 0 ? form.h : INVALID_HANDLE_VALUE,
+                              o.tab_sheets && i + 1 < doc.pages.size());
     if (!printed) return printed;
   }
   dc->set_in_doc(false);

@@ -105,8 +105,8 @@ Result<bool> form_option(Options &o, const std::string &v) {
                           {"nFormListPos2p", o.forms.size() > 1 ? "1" : "-1"}});
 }
 
-const std::array<OptionRow, 23> &option_table() {
-  static const std::array<OptionRow, 23> rows = {{
+const std::array<OptionRow, 24> &option_table() {
+  static const std::array<OptionRow, 24> rows = {{
       {"-o", [](Options &o, const std::string &v) -> Result<bool> { o.output = v; return true; }},
       {"--printer", [](Options &o, const std::string &v) -> Result<bool> {
          if (v.empty() || v.size() > 200) return Failure{"the printer name must have 1 to 200 characters"};
@@ -196,6 +196,12 @@ const std::array<OptionRow, 23> &option_table() {
          return add_settings(o, {{"nFormLaying", std::to_string(laying.value())}});
        }},
       // checked here against the block's keys and field sizes, so a bad one stops before the printer is touched
+      {"--tab-sheets", [](Options &o, const std::string &v) -> Result<bool> {
+         auto on = one_of(v, {{"on", 1}, {"off", 0}}, "--tab-sheets");
+         if (!on) return Failure{on.error()};
+         o.tab_sheets = on.value() != 0;
+         return true;
+       }},
       {"--set", [](Options &o, const std::string &v) -> Result<bool> {
          size_t eq = v.find('=');
          if (eq == std::string::npos || eq == 0) return Failure{"--set needs KEY=VALUE, not " + v};
@@ -243,6 +249,8 @@ std::string usage() {
          "  --form FILE[,FILE2][:all|first|even|odd]  print with an overlay form (the second on the sides\n"
          "                        after the first), on every, the first, even or odd sides\n"
          "  --form-laying behind|front  the form under the page's drawing (default) or over it\n"
+         "  --tab-sheets on|off   an index-tab sheet between the pages, its tab lower on each, drawn by the\n"
+         "                        driver's tab-page escapes\n"
          "  --set KEY=VALUE       a setting of the driver's private block by its settings-document key\n"
          "                        (e.g. nColorMode=1, bTonerSave=1, WmkInfo.szWmkStr=DRAFT); repeatable\n"
          "  --root DIR            the platform root (default: $QV_PLATFORM_ROOT, else <build>/qvprint-root)\n"

@@ -32,6 +32,7 @@ struct Options {
   short colour = DMCOLOR_COLOR;
   bool collate = false;                        // --collate: DEVMODE's dmCollate too
   bool colour_given = false;                   // --colour names the private block's colour mode too
+  bool tab_sheets = false;                     // --tab-sheets: an index-tab sheet between the pages
   std::vector<Setting> settings;               // in command-line order; a later one wins
   bool help = false;
   std::optional<std::filesystem::path> create_form;  // --create-form: the job becomes this form file's body

@@ -201,6 +201,7 @@ void ForgetClipRegion(RenderPDEV *pdev) {
 }
 
 bool SetClipRegion(RenderPDEV *pdev, CLIPOBJ *clip) {
+  if (JobOf(pdev).escapes.tabs.tab_page) return true;  // a tab page is drawn unclipped
   XLWriterState &xl = JobOf(pdev).xl;
   DrawState &ds = JobOf(pdev).draw;
   if (clip == nullptr || clip->iDComplexity == DC_TRIVIAL) {

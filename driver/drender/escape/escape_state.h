@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "record/tab_pages.h"
+
 namespace qv::render {
 
 struct EscapeJobState {
@@ -25,8 +27,8 @@ struct EscapeJobState {
   DWORD chapter_count = 0;
   HANDLE form_file = INVALID_HANDLE_VALUE;  // our duplicate of the overlay form file, past its header
   bool form_given = false;                  // once per job
-  DWORD tab_state = 0, kept_value = 0;
-  DWORD tab_proc_pending = 0, tab_proc_defined = 0, tab_post_defined = 0, captured_tab_pending = 0;
+  DWORD kept_value = 0;
+  TabPageState tabs;  // the tab flags, an open capture or tab page, the captured tab page
 };
 
 }  // namespace qv::render

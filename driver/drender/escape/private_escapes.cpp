@@ -1,5 +1,7 @@
 #include "private_escapes.h"
 
+#include <winspool.h>
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -14,6 +16,7 @@
 #include "oemdev_block.h"
 #include "record/overlay_form.h"
 #include "record/page_settings.h"
+#include "record/tab_pages.h"
 #include "render_job.h"
 #include "settings_helpers.h"
 #include "setting_forward.h"
@@ -32,6 +35,7 @@ enum class When : uint8_t {
                      // suppression too, since a stream already begun cannot be taken back
   kInPage,           // writes into the page being drawn
   kInSession,        // writes between the job's stream header and its end
+  kBetweenPages,     // in the session, outside a page
 };
 
 struct Call {
@@ -75,12 +79,17 @@ void Write(BYTE *bytes, T value) {
 
 bool InPage(RenderPDEV *pdev) { return (JobOf(pdev).out.flags & kOutPageBegun) != 0; }
 
+bool InSession(RenderPDEV *pdev) {
+  return pdev->bStreamOpened != 0 && (JobOf(pdev).out.flags & kOutJobBegun) != 0;
+}
+
 bool Allowed(RenderPDEV *pdev, When when) {
   switch (when) {
     case When::kAny: return true;
     case When::kBeforeFirstPage: return pdev->nDocPage == 0;
     case When::kInPage: return InPage(pdev);
-    case When::kInSession: return pdev->bStreamOpened != 0 && (JobOf(pdev).out.flags & kOutJobBegun) != 0;
+    case When::kInSession: return InSession(pdev);
+    case When::kBetweenPages: return InSession(pdev) && !InPage(pdev);
   }
   return false;
 }
@@ -197,12 +206,12 @@ ULONG SetUiDrawing(Call &c) {
 
 DWORD *FlagOf(EscapeJobState &e, ULONG code) {
   switch (code) {
-    case 0x20002: return &e.tab_state;
+    case 0x20002: return &e.tabs.tab_page;
     case 0x20004: return &e.kept_value;
-    case 0x20011: return &e.tab_proc_pending;
-    case 0x20012: return &e.tab_proc_defined;
-    case 0x20013: return &e.tab_post_defined;
-    case 0x20014: return &e.captured_tab_pending;
+    case 0x20011: return &e.tabs.proc_pending;
+    case 0x20012: return &e.tabs.proc_defined;
+    case 0x20013: return &e.tabs.post_defined;
+    case 0x20014: return &e.tabs.captured_pending;
     default: return nullptr;
   }
 }
@@ -281,6 +290,37 @@ ULONG ResetGraphics(Call &c) {
 ULONG DiscardFonts(Call &c) {
   RenderJob &job = JobOf(c.pdev);
   DiscardDownloadedFonts(job.xl, job.text.fonts);
+  return 1;
+}
+
+// ---- Captured streams and tab pages ----
+
+ULONG BeginStreamCaptureEscape(Call &c) { return BeginStreamCapture(c.pdev) ? 1 : 0; }
+
+// The stream's name ends inside the input.
+ULONG EndStreamCaptureEscape(Call &c) {
+  size_t length = strnlen(reinterpret_cast<const char *>(c.in), c.cjIn);
+  if (length == c.cjIn) return 0;
+  return EndStreamCapture(c.pdev, std::string_view(reinterpret_cast<const char *>(c.in), length)) ? 1 : 0;
+}
+
+// Pages written now land in the spooler before a recording job's replayed sheets: such a job takes its tab
+// pages captured.
+ULONG TabProcPost(Call &c) {
+  if (c.pdev->bRecording) return 0;
+  return WriteTabProcPost(c.pdev) ? 1 : 0;
+}
+
+ULONG BeginTab(Call &c) {
+  bool captured = JobOf(c.pdev).escapes.tabs.captured_pending != 0;
+  if (!captured && (InPage(c.pdev) || c.pdev->bRecording)) return 0;
+  return BeginTabPage(c.pdev) ? 1 : 0;
+}
+
+ULONG EndTab(Call &c) { return EndTabPage(c.pdev) ? 1 : 0; }
+
+ULONG AppendPending(Call &c) {
+  AppendPendingToLastPage(c.pdev);
   return 1;
 }
 
@@ -370,12 +410,30 @@ ULONG SetPrivateSettings(Call &c) {
   return 1;
 }
 
-// Escapes 0x30014 and 0x30015 serve an older UI driver's system: one before 6.0 or a printer connection.
+// Whether the spooler says the job was submitted from a computer other than this one.
+bool IsJobFromAnotherMachine(RenderPDEV *pdev) {
+  if (pdev->dwJobId == 0) return false;
+  DWORD needed = 0;
+  GetJobW(pdev->hPrinter, pdev->dwJobId, 1, nullptr, 0, &needed);
+  if (needed < sizeof(JOB_INFO_1W)) return false;
+  std::vector<BYTE> info(needed);
+  if (!GetJobW(pdev->hPrinter, pdev->dwJobId, 1, info.data(), needed, &needed)) return false;
+  const WCHAR *machine = reinterpret_cast<const JOB_INFO_1W *>(info.data())->pMachineName;
+  if (machine == nullptr || machine[0] == u'\0') return false;
+  while (*machine == u'\\') ++machine;
+  WCHAR own[MAX_COMPUTERNAME_LENGTH + 1] = {};
+  DWORD length = MAX_COMPUTERNAME_LENGTH + 1;
+  if (!GetComputerNameW(own, &length)) return false;
+  return CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, machine, -1, own, -1) != CSTR_EQUAL;
+}
+
+// Escapes 0x30014 and 0x30015 serve an older UI driver's case: a system before 6.0, a printer connection
+// or a job submitted from another machine.
 bool IsLegacyJob(RenderPDEV *pdev) {
   OSVERSIONINFOW version{};
   version.dwOSVersionInfoSize = sizeof version;
   bool old_system = GetVersionExW(&version) && version.dwMajorVersion < 6;
-  return old_system || IsPrinterConnection(pdev->hPrinter);
+  return old_system || IsPrinterConnection(pdev->hPrinter) || IsJobFromAnotherMachine(pdev);
 }
 
 bool JobSpoolsEmf(RenderPDEV *pdev) {
@@ -564,6 +622,9 @@ constexpr EscapeCode kEscapes[] = {
     {0x20014, 4, 0, When::kAny, SetJobFlag},
     {0x30002, 0, 0, When::kInPage, WriteOperator},
     {0x30003, 0, 0, When::kInPage, WriteOperator},
+    {0x30004, 1, 0, When::kInPage, BeginStreamCaptureEscape},
+    {0x30005, 1, 0, When::kInPage, EndStreamCaptureEscape},
+    {0x30006, 0, 0, When::kBetweenPages, TabProcPost},
     {kEscSetDriverJobId, sizeof(RenderPDEV::szDriverJobId), 0, When::kAny, SetDriverJobId},
     {0x30008, 0, 0, When::kAny, Nothing},
     {0x30009, 0, 0, When::kAny, Nothing},
@@ -571,9 +632,12 @@ constexpr EscapeCode kEscapes[] = {
     {0x3000b, 0, 0, When::kAny, ClearPageCaches},
     {0x3000c, 0, 0, When::kAny, ResetGraphics},
     {0x3000d, 0, 0, When::kInSession, DiscardFonts},
+    {0x3000e, 0, 0, When::kBetweenPages, AppendPending},
     {0x3000f, 0, 0, When::kAny, Nothing},
     {0x30010, 0, 0, When::kAny, Nothing},
     {kEscSetJobDate, sizeof(RenderPDEV::szJobDate), 0, When::kBeforeFirstPage, SetJobDate},
+    {0x30012, 0, 0, When::kInSession, BeginTab},
+    {0x30013, 0, 0, When::kInSession, EndTab},
     {kEscDisableDeviceAuth, 0, 0, When::kAny, DisableDeviceAuth},
     {kEscSetLegacySettings, kOEMDevSize, 0, When::kBeforeFirstPage, SetLegacySettings},
     {kEscSetFormFile, sizeof(HANDLE), 0, When::kAny, SetFormFile},
@@ -616,6 +680,7 @@ ULONG HandlePrivateEscape(RenderPDEV *pdev, ULONG code, ULONG cjIn, const void *
 
 void EndEscapeJob(RenderPDEV *pdev) {
   EscapeJobState &e = JobOf(pdev).escapes;
+  FinishTabWork(pdev);
   e.CloseFormFile();
   e.form_given = false;
   pdev->hOverlayForm = INVALID_HANDLE_VALUE;
@@ -630,12 +695,8 @@ void CarryOverEscapeState(RenderPDEV *from, RenderPDEV *to) {
   b.form_given = a.form_given;
   a.form_file = INVALID_HANDLE_VALUE;
   a.chapter_table.clear();
-  b.tab_state = a.tab_state;
   b.kept_value = a.kept_value;
-  b.tab_proc_pending = a.tab_proc_pending;
-  b.tab_proc_defined = a.tab_proc_defined;
-  b.tab_post_defined = a.tab_post_defined;
-  b.captured_tab_pending = a.captured_tab_pending;
+  CarryOverTabPages(from, to);
   to->hOverlayForm = b.form_file;
   std::memcpy(to->szDriverJobId, from->szDriverJobId, sizeof to->szDriverJobId);
   std::memcpy(to->szJobDate, from->szJobDate, sizeof to->szJobDate);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "image/context_load.h"
 #include "model_hold.h"
 #include "sibling_path.h"
 
@@ -23,12 +24,14 @@ const char *ExportName(ULONG code) {
   }
 }
 
-// The settings library for one call; freed when it goes.
+// The settings library for one call, loaded under the render core's own activation context; freed when it
+// goes.
 class SettingsLibrary {
  public:
   SettingsLibrary() {
-    std::u16string path = ModuleSiblingPath(RenderModule(), u"QVPDRJ1U.DLL");
-    if (!path.empty() && path.size() <= MAX_PATH - 1) module_ = LoadLibraryW(path.c_str());
+    HMODULE own = RenderModule();
+    std::u16string path = ModuleSiblingPath(own, u"QVPDRJ1U.DLL");
+    if (!path.empty() && path.size() <= MAX_PATH - 1) module_ = LoadLibraryInContextOf(own, path.c_str());
   }
   ~SettingsLibrary() {
     if (module_ != nullptr) FreeLibrary(module_);

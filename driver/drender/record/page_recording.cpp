@@ -19,6 +19,7 @@
 #include "record/overlay_form.h"
 #include "record/separator_page.h"
 #include "record/sheet_layout.h"
+#include "record/tab_pages.h"
 #include "pjl/pjl_text.h"
 #include "render_job.h"
 #include "text/text_output.h"
@@ -29,8 +30,6 @@
 
 namespace qv::render {
 namespace {
-
-constexpr DWORD kReplayChunk = 65536;
 
 const ModelInfo *Model() {
   const RenderModelState *state = CurrentRenderModel();
@@ -55,7 +54,6 @@ bool IsBookletPage(const OEMDEV &b) {
 // The layout row of the working settings.
 int LayoutRow(const OEMDEV &b) { return GetNupRowIndex(EffectiveNupKind(b), IsBookletPage(b)); }
 
-constexpr char kEmbeddedStreamHeader[] = ") HP-PCL XL;2;1\n";  // 16 bytes at the start of a defined stream
 constexpr uint16_t kInterleaveMediaType = 257;
 
 bool IsPosterPage(const OEMDEV &b) { return b.bNup && b.nNup >= 7 && b.nNup <= 9; }
@@ -324,35 +322,15 @@ class Replay {
   }
 
   bool CopyBytes(const PageRecord &r) {
-    if (r.store == nullptr || r.length <= 0) return true;
-    std::vector<uint8_t> chunk(std::min<DWORD>(kReplayChunk, static_cast<DWORD>(r.length)));
-    DWORD done = 0, total = static_cast<DWORD>(r.length);
-    while (done < total) {
-      DWORD want = std::min<DWORD>(kReplayChunk, total - done), got = 0;
-      if (!ReadPageStore(r.store, static_cast<DWORD>(r.offset) + done, chunk.data(), want, &got) || got == 0) {
-        ok_ = false;
-        return false;
-      }
-      WriteStreamBytes(job_.xl, std::span<const uint8_t>(chunk.data(), got));
-      done += got;
-    }
-    return true;
+    if (CopyRecordBytes(job_.xl, r)) return true;
+    ok_ = false;
+    return false;
   }
 
-  // A named stream holding the record's bytes behind the embedded stream header.
   bool DefineRecordStream(const PageRecord &r, const std::string &name) {
-    uint32_t length = static_cast<uint32_t>(std::max<LONG>(r.length, 0)) + 16;
-    WriteStreamBytes(job_.xl, XLBytes().ubyte_array(name).attr(xl::kStreamName).op(xl::kBeginStream));
-    WriteStreamBytes(job_.xl, XLBytes()
-                                  .uint32(length)
-                                  .attr(xl::kStreamDataLength)
-                                  .op(xl::kReadStream)
-                                  .u8(xl::kDataLength)
-                                  .u32le(length)
-                                  .raw(std::span(reinterpret_cast<const uint8_t *>(kEmbeddedStreamHeader), 16)));
-    if (!CopyBytes(r)) return false;
-    WriteStreamBytes(job_.xl, XLBytes().op(xl::kEndStream));
-    return true;
+    if (qv::render::DefineRecordStream(job_.xl, r, name)) return true;
+    ok_ = false;
+    return false;
   }
 
   // The page's drawing as the plain page shows it: the printable area's corner and the zoom.

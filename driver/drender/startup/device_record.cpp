@@ -250,6 +250,7 @@ BOOL WINAPI DrvResetPDEV(DHPDEV oldPdev, DHPDEV newPdev) {
   auto *from = reinterpret_cast<RenderPDEV *>(oldPdev);
   auto *to = reinterpret_cast<RenderPDEV *>(newPdev);
   if (JobOf(from).out.flags & kOutPageBegun) EndRenderPage(from);
+  FinishTabWork(from);  // a tab page left open ends with the old record's stream
   FlushJobOutput(from);
   JobOf(to).out.flags = JobOf(from).out.flags;
   to->dwOutputState = from->dwOutputState;

@@ -26,6 +26,7 @@
 #include "record/page_recording.h"
 #include "record/watermark_refresh.h"
 #include "escape/private_escapes.h"
+#include "record/tab_pages.h"
 
 namespace qv::render {
 namespace {
@@ -283,6 +284,7 @@ void BeginRenderJob(RenderPDEV *pdev) {
 }
 
 void BeginRenderPage(RenderPDEV *pdev) {
+  TabPagesAtPageStart(pdev);
   pdev->bPageHasMarks = 0;
   if (pdev->bRecording) {
     BeginRecordedPage(pdev);
@@ -295,6 +297,7 @@ void BeginRenderPage(RenderPDEV *pdev) {
 
 void EndRenderPage(RenderPDEV *pdev) {
   RenderJob &job = JobOf(pdev);
+  TabPagesAtPageEnd(pdev);
   if (pdev->bRecording) {
     CloseRecordedPage(pdev);
     if (job.recording.failed) job.out.flags |= kOutWriteFailed;
@@ -312,6 +315,7 @@ void EndRenderPage(RenderPDEV *pdev) {
 void EndRenderJob(RenderPDEV *pdev) {
   RenderJob &job = JobOf(pdev);
   if (job.out.flags & kOutPageBegun) EndRenderPage(pdev);
+  TabPagesAtJobEnd(pdev);
   if (pdev->bRecording || job.recording.pages != nullptr) {
     if (!pdev->bReplayCancelled && !ReplayRecordedPages(pdev)) job.out.flags |= kOutWriteFailed;
     EndRecording(pdev);

@@ -13,6 +13,11 @@ namespace qv::spooler {
 // that writes what fits and fails with ERROR_DISK_FULL. A negative count removes the limit.
 QV_PLATFORM_API void limit_job_bytes(std::u16string_view printer, int64_t bytes);
 
+// From now on, jobs this process starts are recorded as submitted from the computer `machine`, as a remote
+// client's jobs on a shared printer are: their JOB_INFO pMachineName is "\\machine". An empty name gives
+// this computer's own name again.
+QV_PLATFORM_API void submit_jobs_from(std::u16string_view machine);
+
 // Adds a web-service device port (monitor "WSD Port") for the device `device_id`: its Xcv "IPAddress" answers
 // with size 0 and "DeviceID" with the id, as a port of a discovered device does.
 QV_PLATFORM_API void add_wsd_port(std::u16string_view name, std::u16string_view device_id);

@@ -33,6 +33,12 @@ namespace fs = std::filesystem;
 
 std::mutex g_limit_mutex;
 std::map<std::u16string, int64_t> g_limits;  // folded printer name -> bytes still accepted
+std::u16string g_client_machine;             // guarded by g_limit_mutex; empty: this computer
+
+std::u16string submitting_machine() {
+  std::lock_guard lock(g_limit_mutex);
+  return g_client_machine.empty() ? machine_name() : u"\\\\" + g_client_machine;
+}
 
 std::u16string fold(std::u16string_view s) {
   std::u16string out(s);
@@ -163,7 +169,7 @@ DWORD start_doc(SplHandle &h, std::u16string doc_name, std::u16string output, st
   j.document = doc_name.empty() ? u"No Document Name" : doc_name;
   j.datatype = type;
   j.user = caller_user();
-  j.machine = machine_name();
+  j.machine = submitting_machine();
   j.output_file = output;
   j.status = JOB_STATUS_SPOOLING;
   j.submitted = now_utc();
@@ -205,6 +211,11 @@ void limit_job_bytes(std::u16string_view printer, int64_t bytes) {
     g_limits.erase(fold(printer));
   else
     g_limits[fold(printer)] = bytes;
+}
+
+void submit_jobs_from(std::u16string_view machine) {
+  std::lock_guard lock(g_limit_mutex);
+  g_client_machine = std::u16string(machine);
 }
 
 // Ends the handle's open document; `deliver_it` false drops it (AbortPrinter). The Win32 error or 0.

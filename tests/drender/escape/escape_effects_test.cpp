@@ -8,8 +8,11 @@
 #include "escape_fixture.h"
 #include "pjl/pjl_header_user_values.h"
 #include "escape/private_escapes.h"
+#include "qv/spooler.h"
 #include "qvtest.h"
 #include "render_job.h"
+
+#include <commctrl.h>
 
 namespace {
 
@@ -210,10 +213,7 @@ TEST_F(EscapeTest, DocumentStartValuesAreRefusedOnceTheFirstPageBegan) {
 TEST_F(EscapeTest, DisablingDeviceAuthenticationOnALocalPrinterChangesNothing) {
   Device d = enable();
   ASSERT_NE(d.so, nullptr);
-  DeviceOptionBlock o = OptionsOf(Copy(d));
-  o.EMFSpool = 1;
-  o.nDeviceWord962 = o.nDeviceWord964 = 1;
-  ASSERT_EQ(EscIn(d, 0x40020, o), 1u);
+  SpoolEmfWithAuthentication(d);
   DeviceOptionBlock before = Pdev(d)->pDevMode->settings.Options;
   EXPECT_EQ(Esc(d, 0x30014), 0u);
   EXPECT_EQ(std::memcmp(&Pdev(d)->pDevMode->settings.Options, &before, sizeof before), 0);
@@ -222,6 +222,26 @@ TEST_F(EscapeTest, DisablingDeviceAuthenticationOnALocalPrinterChangesNothing) {
   BYTE copy_protect = Block(d).bCopyProtect;
   EXPECT_EQ(Esc(d, 0x30015, block.data(), 7400), 0u);
   EXPECT_EQ(Block(d).bCopyProtect, copy_protect);
+  disable(d);
+}
+
+// A job a remote client submitted is the UI driver's case too: the printer's authentication is left to it.
+TEST_F(EscapeTest, DisablingDeviceAuthenticationActsForAJobFromAnotherMachine) {
+  Device d = enable();
+  ASSERT_NE(d.so, nullptr);
+  DeviceOptionBlock o = SpoolEmfWithAuthentication(d);
+  qv::spooler::submit_jobs_from(u"CLIENT7");
+  StartDoc(d);
+  qv::spooler::submit_jobs_from(u"");
+  EXPECT_EQ(Esc(d, 0x30014), 0u);  // its answer is always 0
+  EXPECT_EQ(Pdev(d)->pDevMode->settings.Options.nDeviceWord964, 0);
+  EndDoc(d);
+  // The same job from this computer keeps them.
+  ASSERT_EQ(EscIn(d, 0x40020, o), 1u);
+  StartDoc(d);
+  EXPECT_EQ(Esc(d, 0x30014), 0u);
+  EXPECT_EQ(Pdev(d)->pDevMode->settings.Options.nDeviceWord964, 1);
+  EndDoc(d);
   disable(d);
 }
 
@@ -493,6 +513,27 @@ TEST_F(SettingEscapeTest, SettingsEscapesReachTheSettingsLibraryForThisPrinterAn
   char text[16];
   ASSERT_EQ(Esc(d, 10004, &code, 4, text, sizeof text), 1u);
   EXPECT_STREQ(text, "The settings fi");
+  disable(d);
+}
+
+// The settings library is loaded per call, each time under the render core's activation context.
+TEST_F(SettingEscapeTest, TheSettingsLibraryLoadsInTheCoresActivationContext) {
+  UseStandIn();
+  Device d = enable();
+  ASSERT_NE(d.so, nullptr);
+  std::string loads = (fs::path(qvtest::root()) / "loads.log").string();
+  setenv("QV_TEST_SPRINST_LOAD_LOG", loads.c_str(), 1);
+  DWORD query = 10000, result = 0;
+  EXPECT_EQ(Esc(d, 8, &query, 4), 1u);
+  auto t = Transfer("C:\\a.ini", "RXT410 Test");
+  EXPECT_EQ(Esc(d, 10003, t.data(), 8192, &result, 4), 1u);
+  unsetenv("QV_TEST_SPRINST_LOAD_LOG");
+  std::ifstream in(loads);
+  std::string seen((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(seen, "context\ncontext\n");
+  HANDLE after = reinterpret_cast<HANDLE>(1);
+  ASSERT_TRUE(GetCurrentActCtx(&after));
+  EXPECT_EQ(after, nullptr) << "the context stays active after the call";
   disable(d);
 }
 

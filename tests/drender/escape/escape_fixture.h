@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "oemdev_block.h"
+#include "pclxl_decode.h"
 #include "render_fixture.h"
 #include "render_pdev.h"
 
@@ -49,6 +50,30 @@ class EscapeTest : public rtest::RenderFixture {
     change(b);
     if (checksum) UpdateOEMDevChecksum(&b);
     return EscIn(d, 0x40004, b);
+  }
+
+  // The job spools EMF and its printer asks for user verification and department management.
+  DeviceOptionBlock SpoolEmfWithAuthentication(Device &d) {
+    DeviceOptionBlock o = OptionsOf(Copy(d));
+    o.EMFSpool = 1;
+    o.nDeviceWord962 = o.nDeviceWord964 = 1;
+    EXPECT_EQ(EscIn(d, 0x40020, o), 1u);
+    return o;
+  }
+  // Pages the driver records: collated copies it makes itself.
+  void RecordPages(Device &d) {
+    EXPECT_EQ(SendBlock(d, [](OEMDEV &b) {
+                b.bCollate = 1;
+                b.nCopies = 2;
+              }),
+              1u);
+  }
+  // The job that reached the port, decoded.
+  qv::pclxl::Job Decoded() {
+    std::string out = delivered();
+    auto decoded = qv::pclxl::decode_job(std::vector<uint8_t>(out.begin(), out.end()));
+    EXPECT_TRUE(decoded) << decoded.error.offset << ": " << decoded.error.message;
+    return decoded ? *decoded.job : qv::pclxl::Job{};
   }
 
   // A DEVMODE of the printer with its block changed, for enabling.

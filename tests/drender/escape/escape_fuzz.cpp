@@ -1,10 +1,12 @@
 // Random escape sequences between pages and drawing calls through the real render core, on a printer whose
 // port is a file: codes in and around the table, sizes around each payload, blocks taken from the job's own
-// copy and changed. Every job that reaches the port must decode whole with balanced pages and graphics states.
+// copy and changed, stream names and tab flags mostly valid so captures, tab pages and the tab streams
+// run. Every job that reaches the port must decode whole with balanced pages and graphics states.
 #include <windows.h>
 #include <winddi.h>
 #include <winspool.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -133,7 +135,7 @@ constexpr Code kCodes[] = {
     {8, 4, 0},          {17, 4, 4},         {10000, 8192, 4},  {10004, 4, 64},    {0x10001, 0, 30648},
     {0x10004, 0, 1},    {0x10005, 0, 30648}, {0x20001, 4, 0},  {0x20002, 4, 0},   {0x20004, 4, 0},
     {0x20009, 4, 0},    {0x2000a, 82, 0},   {0x2000d, 5, 0},   {0x2000f, 602, 0}, {0x20010, 0, 4},
-    {0x20011, 4, 0},    {0x20014, 4, 0},    {0x30002, 0, 0},   {0x30003, 0, 0},   {0x30004, 8, 0},
+    {0x20011, 4, 0},    {0x20012, 4, 0},    {0x20013, 4, 0},  {0x20014, 4, 0},    {0x30002, 0, 0},   {0x30003, 0, 0},   {0x30004, 8, 0},
     {0x30005, 8, 0},    {0x30006, 0, 0},    {0x30007, 27, 0},  {0x3000b, 0, 0},   {0x3000c, 0, 0},
     {0x3000d, 0, 0},    {0x3000e, 0, 0},    {0x30011, 9, 0},   {0x30012, 0, 0},   {0x30013, 0, 0},
     {0x30014, 0, 0},    {0x30015, 7400, 0}, {0x40001, 8, 0},   {0x40002, 0, 0},   {0x40003, 0, 4},
@@ -229,6 +231,17 @@ class Job {
       int edits = in.u8() % 4;
       for (int i = 0; i < edits && size; ++i) payload[(in.u8() << 8 | in.u8()) % std::min(size, payload.size())] = in.u8();
       if (code != 0x40020 && payload.size() >= 7400) UpdateOEMDevChecksum(reinterpret_cast<OEMDEV *>(payload.data()));
+    }
+    // Stream names: the tab streams, another name, or random bytes; flags mostly 0 or 1.
+    if (code == 0x30005 && in.u8() % 4 != 0) {
+      static const char *const names[] = {"TABPROC", "TABPROCPOST", "S1"};
+      const char *name = names[in.u8() % 3];
+      size_t n = std::min(payload.size(), std::strlen(name) + 1);
+      std::memcpy(payload.data(), name, n);
+    }
+    if (code >= 0x20011 && code <= 0x20014 && payload.size() >= 4 && in.u8() % 4 != 0) {
+      DWORD flag = in.u8() % 2;
+      std::memcpy(payload.data(), &flag, 4);
     }
     if (code == 0x2000a && payload.size() >= 38) {
       DWORD count = in.u8() % 4;

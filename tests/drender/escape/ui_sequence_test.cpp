@@ -72,12 +72,6 @@ class UiSequenceTest : public esctest::EscapeTest {
     DeleteObject(brush);
     ASSERT_GT(::EndPage(dc_), 0);
   }
-  qv::pclxl::Job Decoded() {
-    std::string out = delivered();
-    auto decoded = qv::pclxl::decode_job(std::vector<uint8_t>(out.begin(), out.end()));
-    EXPECT_TRUE(decoded) << decoded.error.offset << ": " << decoded.error.message;
-    return decoded ? *decoded.job : qv::pclxl::Job{};
-  }
   static int Pages(const qv::pclxl::Job &job) {
     int n = 0;
     for (const auto &op : job.operations) n += op.op == 0x43;

@@ -60,6 +60,38 @@ TEST_F(Jobs, BytesWrittenInPiecesArriveWholeAtTheFilePort) {
   EXPECT_EQ(count, 0u);
 }
 
+// A job names the computer it came from: this one, or the remote client that submitted it.
+TEST_F(Jobs, AJobNamesTheMachineThatSubmittedIt) {
+  auto machine_of = [&](DWORD id, DWORD level) {
+    DWORD needed = 0;
+    GetJobW(h_, id, level, nullptr, 0, &needed);
+    std::vector<BYTE> buf(needed);
+    if (!GetJobW(h_, id, level, buf.data(), needed, &needed)) return std::u16string(u"(none)");
+    LPWSTR name = level == 1 ? reinterpret_cast<JOB_INFO_1W *>(buf.data())->pMachineName
+                             : reinterpret_cast<JOB_INFO_2W *>(buf.data())->pMachineName;
+    return std::u16string(name ? name : u"(null)");
+  };
+  WCHAR own[MAX_COMPUTERNAME_LENGTH + 1] = {};
+  DWORD length = MAX_COMPUTERNAME_LENGTH + 1;
+  ASSERT_TRUE(GetComputerNameW(own, &length));
+  DWORD local = start();
+  ASSERT_NE(local, 0u);
+  EXPECT_EQ(machine_of(local, 1), u"\\\\" + std::u16string(own));
+  EXPECT_EQ(machine_of(local, 2), u"\\\\" + std::u16string(own));
+  ASSERT_TRUE(EndDocPrinter(h_));
+
+  qv::spooler::submit_jobs_from(u"CLIENT7");
+  DWORD remote = start();
+  qv::spooler::submit_jobs_from(u"");
+  ASSERT_NE(remote, 0u);
+  EXPECT_EQ(machine_of(remote, 1), u"\\\\CLIENT7");
+  EXPECT_EQ(machine_of(remote, 2), u"\\\\CLIENT7");
+  ASSERT_TRUE(EndDocPrinter(h_));
+  DWORD again = start();
+  EXPECT_EQ(machine_of(again, 1), u"\\\\" + std::u16string(own));
+  ASSERT_TRUE(EndDocPrinter(h_));
+}
+
 TEST_F(Jobs, ACancelledJobLeavesNothingAtThePort) {
   DWORD id = start();
   ASSERT_TRUE(write("first part"));
