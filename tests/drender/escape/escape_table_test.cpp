@@ -92,8 +92,10 @@ TEST_F(EscapeTest, TheSupportQueryAnswersFromTheTableAndPerformsNothing) {
   struct Case {
     DWORD code;
     ULONG answer;
-  } cases[] = {{8, 1},       {17, 1},      {0x10001, 1}, {0x40002, 1}, {0x60002, 1}, {0x12345, 0},
-               {0x30004, 1}, {0x30001, 0}, {0x40006, 0}, {10000, 0},   {10004, 0},   {0, 0}};
+  };
+  // 10000 and 10004 are supported because the settings library beside the core exports their SPRINST_* calls.
+  const Case cases[] = {{8, 1},       {17, 1},      {0x10001, 1}, {0x40002, 1}, {0x60002, 1}, {0x12345, 0},
+                        {0x30004, 1}, {0x30001, 0}, {0x40006, 0}, {10000, 1},   {10004, 1},   {0, 0}};
   for (const Case &c : cases) {
     std::vector<BYTE> out(30648, 0xAA);
     EXPECT_EQ(Esc(d, 8, &c.code, 4, out.data(), static_cast<ULONG>(out.size())), c.answer) << c.code;
