@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -127,12 +128,17 @@ BOOL FillAuthSettings(const StorePlace &place, AuthSettingsRecord *record) {
   return qv::auth::ReadAllAuthSettings(place, record);
 }
 
+// Heap room for an interim record, zeroed.
+struct InterimRecord {
+  BYTE bytes[qv::auth::kInterimRecordSize] = {};
+};
+
 }  // namespace
 
 void CopyInterimUiToTmp(HANDLE printer) {
-  static BYTE record[qv::auth::kInterimRecordSize];
+  auto record = std::make_unique<InterimRecord>();
   StorePlace place = ModelPlace(printer);
-  if (qv::auth::ReadInterimUI(place, record)) qv::auth::WriteInterimUITmp(place, record);
+  if (qv::auth::ReadInterimUI(place, record->bytes)) qv::auth::WriteInterimUITmp(place, record->bytes);
 }
 
 void SendCompanyUserRecord(HANDLE printer, HDC hdc) {
@@ -272,9 +278,9 @@ int AuthenticateAtStartDoc(HANDLE printer, HDC hdc, void *cache, CHAR (&address)
     if (result == 1) ExtEscape(hdc, kEscSetPrivateSettings, sizeof *block, reinterpret_cast<LPCSTR>(block), 0, nullptr);
   }
   const ModelInfo *m = UiModel().info;
-  static BYTE interimRecord[qv::auth::kInterimRecordSize];
-  if (m && m->UserAuthentication_M && Interim(*options) && qv::auth::ReadInterimUITmp(place, interimRecord))
-    ExtEscape(hdc, kEscSetInterimUi, sizeof interimRecord, reinterpret_cast<LPCSTR>(interimRecord), 0, nullptr);
+  auto interimRecord = std::make_unique<InterimRecord>();
+  if (m && m->UserAuthentication_M && Interim(*options) && qv::auth::ReadInterimUITmp(place, interimRecord->bytes))
+    ExtEscape(hdc, kEscSetInterimUi, sizeof(InterimRecord), reinterpret_cast<LPCSTR>(interimRecord->bytes), 0, nullptr);
   ExtEscape(hdc, kEscSetDeviceOptions, sizeof *options, reinterpret_cast<LPCSTR>(options), 0, nullptr);
   SecureZeroMemory(block, sizeof *block);
   return result;
@@ -287,8 +293,8 @@ LONG SaveJobAuthToRegistry(HANDLE printer, HDC hdc, const DriverJobId &id) {
   if (!job) return ERROR_INVALID_HANDLE;
   StorePlace place{printer, company.c_str()};
   qv::auth::JobUserAuthRecord values = qv::auth::MakeJobUserAuthRecord(job->fullDevMode.devmode.block);
-  std::vector<BYTE> interim(qv::auth::kInterimRecordSize, 0);
-  qv::auth::ReadInterimUITmp(place, *reinterpret_cast<BYTE(*)[qv::auth::kInterimRecordSize]>(interim.data()));
+  auto interim = std::make_unique<InterimRecord>();  // zero when it cannot be read
+  if (!qv::auth::ReadInterimUITmp(place, interim->bytes)) std::memset(interim->bytes, 0, sizeof interim->bytes);
   // The printer key under the resolved name, leading backslashes removed.
   WCHAR name[qv::stores::kPrinterNameCapacity] = {}, resolved[qv::stores::kPrinterNameCapacity] = {},
         driver[qv::stores::kPrinterNameCapacity] = {};
@@ -303,7 +309,7 @@ LONG SaveJobAuthToRegistry(HANDLE printer, HDC hdc, const DriverJobId &id) {
   LONG status = qv::stores::OpenUserRegistryKey(path.c_str(), &key);
   if (status != ERROR_SUCCESS) return status;
   LONG a = RegSetValueExW(key, u"UserAuth", 0, REG_BINARY, reinterpret_cast<const BYTE *>(&values), sizeof values);
-  LONG b = RegSetValueExW(key, u"UserAuth_MiddleServer", 0, REG_BINARY, interim.data(), DWORD(interim.size()));
+  LONG b = RegSetValueExW(key, u"UserAuth_MiddleServer", 0, REG_BINARY, interim->bytes, sizeof interim->bytes);
   DWORD set = a == ERROR_SUCCESS || b == ERROR_SUCCESS ? 1 : 0;
   RegSetValueExW(key, u"UserAuthSet", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&set), sizeof set);
   RegSetValueExW(key, u"DriverJobId", 0, REG_BINARY, reinterpret_cast<const BYTE *>(id.text), sizeof id.text);

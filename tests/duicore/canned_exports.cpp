@@ -122,8 +122,7 @@ struct AuthDialogRecord {
 // The dialog's answers in turn: "dialog1", "dialog2", ... (1 confirmed); what it enters: "DEPT", "SECURE" and
 // "EXPENSE" as the department, secure-print and expense-code passwords.
 INT_PTR AuthDialog(const char *which, AuthDialogRecord *r) {
-  static int shown = 0;
-  ++shown;
+  const LONG shown = ++Canned()["shown"];
   Note(std::string(which) + " dialog");
   LONG answer = CannedValue("dialog" + std::to_string(shown), CannedValue("dialog", 1));
   if (answer == 1 && r && r->block) {
@@ -205,7 +204,10 @@ QV_EXPORT LONG WINAPI Bidi_PrintStart_GetEncryptionKey(HANDLE, const CHAR *, voi
   Note("encryption key");
   return 0;
 }
-QV_EXPORT const WCHAR *WINAPI GetAuthErrorMessage(LONG, const WCHAR *) { return nullptr; }
+// "errorText" 1 gives the device's refusal a text.
+QV_EXPORT const WCHAR *WINAPI GetAuthErrorMessage(LONG, const WCHAR *) {
+  return CannedValue("errorText", 0) ? u"Refused by the device" : nullptr;
+}
 QV_EXPORT const WCHAR *WINAPI GetAuthMessageById(LONG) { return u"Authentication"; }
 
 }  // extern "C"

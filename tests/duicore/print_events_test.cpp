@@ -261,6 +261,61 @@ TEST_F(PrintEvents, AuthenticationAcceptedSendsWhatTheDialogEntered) {
   EXPECT_EQ(std::string(reinterpret_cast<char *>(block.ExpenseCodePass), block.nExpenseCodePassLen), "EXPENSE");
 }
 
+// Prompt and verification at print against a device at a manual address.
+class VerifiedPrint : public PrintEvents {
+ protected:
+  void SetUp() override {
+    PrintEvents::SetUp();
+    DeviceOptionBlock &o = job_->fullDevMode.settings.Options;
+    o.nDeviceWord962 = 1;  // verify at print
+    o.nDeviceWord964 = 1;  // prompt at print
+    o.CustomAcquisition = 2;
+    std::memcpy(o.IPAddress, u"127.0.0.1", 20);
+    Canned("communicate", 1);
+  }
+  int Count(const std::string &line) {
+    std::string log = SettingsLog();
+    int n = 0;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
+    return n;
+  }
+};
+
+TEST_F(VerifiedPrint, YesAsksAgain) {
+  Canned("verify", 5);
+  Canned("errorText", 1);
+  Canned("dialog2", 0);  // the user gives up the second time
+  qv::ui_test::answer_message_box(IDYES);
+  PrintOnePage();
+  EXPECT_EQ(Count("user dialog"), 2) << SettingsLog();
+  EXPECT_EQ(Count("verify"), 1);
+  EXPECT_GT(CallOf("40002"), 0);
+  EXPECT_EQ(CallOf("40004"), 0);
+  ASSERT_EQ(qv::ui_test::message_boxes().size(), 1u);
+  EXPECT_NE(qv::ui_test::message_boxes()[0].text.find(u"Refused by the device"), std::u16string::npos);
+}
+
+TEST_F(VerifiedPrint, NoEndsTheJobWithoutOutput) {
+  Canned("verify", 5);
+  Canned("errorText", 1);
+  qv::ui_test::answer_message_box(IDNO);
+  PrintOnePage();
+  EXPECT_EQ(Count("user dialog"), 1);
+  EXPECT_GT(CallOf("40002"), 0);
+  EXPECT_EQ(CallOf("40004"), 0);
+  EXPECT_EQ(Count("encryption key"), 0);
+}
+
+TEST_F(VerifiedPrint, ASuccessfulVerificationSkipsTheKeyFetch) {
+  Canned("verify", 0);
+  PrintOnePage();
+  EXPECT_EQ(Count("user dialog"), 1);
+  EXPECT_EQ(Count("verify"), 1);
+  EXPECT_EQ(Count("encryption key"), 0);
+  EXPECT_GT(CallOf("40004"), 0);
+  EXPECT_EQ(CallOf("40002"), 0);
+}
+
 TEST_F(PrintEvents, StoredUserValuesReachTheRenderCore) {
   HKEY auth = UserKey(u"Authentication"), track = UserKey(u"AccountTrack"), secure = UserKey(u"SecurePrint");
   DWORD type = 1, server = 3;
