@@ -70,6 +70,8 @@ void MergePaper(const ModelInfo *model, const DEVMODEW *in, DEVMODEW *out, OEMDE
         code = row->head.nValue;
         break;
       }
+    // The public part names the paper the size matched (or custom), so that both parts agree.
+    out->dmPaperSize = static_cast<short>(code);
   }
   b.nPaperSize = static_cast<SHORT>(code);
   if (code == 256) b.sizInUserDefPaperMM = {static_cast<SHORT>(width), static_cast<SHORT>(length)};
@@ -83,6 +85,27 @@ void MergeResolution(const ModelInfo *model, const DEVMODEW *in, OEMDEV &b) {
       if (b.nResoH != in->dmPrintQuality || b.nResoV != in->dmYResolution) SetResolution(b, *r, nullptr);
       return;
     }
+}
+
+// Printer data "LDCol": nonzero lets the application's collate choice through.
+bool CollateAllowed(HANDLE printer) {
+  DWORD value = 0, type = 0, needed = 0;
+  return printer && GetPrinterDataW(printer, const_cast<LPWSTR>(u"LDCol"), &type, reinterpret_cast<LPBYTE>(&value),
+                                    sizeof value, &needed) == ERROR_SUCCESS && value != 0;
+}
+
+// The tray the application asked for when it is one of the model's named input trays, else the automatic one.
+SHORT InputTray(const ModelInfo *model, short asked) {
+  static constexpr const char *kTrays[] = {"InTrayAuto", "InTray1", "InTray2", "InTray3", "InTray4",
+                                           "InTray5", "InTrayManual", "InTrayLCT"};
+  SHORT automatic = 7;
+  for (const TrayItem *t = model ? model->pInTray : nullptr; t && t->head.szKey[0]; ++t)
+    for (const char *name : kTrays)
+      if (std::strncmp(t->head.szKey, name, sizeof t->head.szKey) == 0) {
+        if (t->head.nValue == asked) return asked;
+        if (name == kTrays[0]) automatic = static_cast<SHORT>(t->head.nValue);
+      }
+  return automatic;
 }
 
 }  // namespace
@@ -129,7 +152,7 @@ HRESULT HandleOemDevMode(DWORD mode, POEMDMPARAM param) {
     if (out.nColorMatch != 7) out.ColorICM.nMethod = 1;
     if (pub_out) {
       pub_out->dmFields |= DM_COLLATE;
-      pub_out->dmCollate = 0;
+      pub_out->dmCollate = CollateAllowed(param->hPrinter) ? 1 : 0;
       out.bCollate = 0;
       pub_out->dmICMMethod = DMICMMETHOD_NONE;
     }
@@ -155,9 +178,12 @@ HRESULT HandleOemDevMode(DWORD mode, POEMDMPARAM param) {
     out.dwVersion = kOEMDevVersion;
     if (pub_in && pub_out) {
       pub_out->dmFields |= DM_COLLATE;
-      pub_out->dmCollate = 0;
+      pub_out->dmCollate = CollateAllowed(param->hPrinter) ? pub_in->dmCollate : 0;
       MergePaper(t.model, pub_in, pub_out, out);
       if ((pub_in->dmFields & DM_SCALE) && pub_in->dmScale) pub_out->dmScale = pub_in->dmScale;
+      out.nDefaultSource = InputTray(t.model, pub_in->dmDefaultSource);
+      pub_out->dmDefaultSource = out.nDefaultSource;
+      pub_out->dmFields |= DM_DEFAULTSOURCE;
       pub_out->dmICMMethod = out.ColorICM.nMethod;
       if (pub_in->dmFields & DM_DUPLEX) {
         if (out.nDuplex != 3 && out.nDuplex != 4)
