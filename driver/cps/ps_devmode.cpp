@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "layout_geometry.h"
 #include "oemdev_block.h"
 #include "paper_codes.h"
 #include "ps_plugin.h"
@@ -122,6 +123,19 @@ BOOL ValidateOEMDev(const DEVMODEW *pub, const BYTE *bytes, const OEMDEV &defaul
            std::memcpy(&stored, bytes + kOEMDevChecksumAt, sizeof stored);
            return stored;
          }();
+}
+
+BOOL NormalizeBindingPosition(const ModelInfo *model, OEMDEV &b) {
+  const BYTE before = b.nBinding;
+  if (!model || !model->BindingEdge) {
+    if (b.nBinding < 14 || b.nBinding > 17) b.nBinding = 14;  // one edge: binding is automatic
+  } else {
+    const LONG r = GetNupRotation(b, true);  // square paper counts as portrait
+    static constexpr BYTE kTurned[8] = {2, 3, 2, 3, 4, 5, 4, 5}, kUpright[8] = {0, 1, 0, 1, 6, 7, 6, 7};
+    if (r == 1) b.nBinding = b.nBinding >= 8 ? 2 : kTurned[b.nBinding];
+    else if (r == 0) b.nBinding = b.nBinding >= 8 ? 0 : kUpright[b.nBinding];
+  }
+  return b.nBinding != before;
 }
 
 HRESULT HandleOemDevMode(DWORD mode, POEMDMPARAM param) {

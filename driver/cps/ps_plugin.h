@@ -90,5 +90,7 @@ bool InjectAt(PDEVOBJ pdevobj, IPrintOemDriverPS *driver, DWORD index);
 // ---- The private DEVMODE block --------------------------------------------------------------------------------
 HRESULT HandleOemDevMode(DWORD mode, POEMDMPARAM param);
 BOOL ValidateOEMDev(const DEVMODEW *pub, const BYTE *block, const OEMDEV &defaults);
+// The binding position for the model's binding edges and the layout's turn; TRUE when it changed nBinding.
+BOOL NormalizeBindingPosition(const ModelInfo *model, OEMDEV &b);
 
 }  // namespace qv::ps

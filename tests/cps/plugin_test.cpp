@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "layout_geometry.h"
 #include "oemdev_block.h"
 #include "ps_job_paper.h"
 #include "ps_plugin.h"
@@ -473,6 +474,34 @@ TEST_F(Plugin, MergeKeepsOnlyTheModelsInputTrays) {
   m.in()->dmDefaultSource = 258;  // Tray2
   m.run();
   EXPECT_EQ(m.out_block.nDefaultSource, 258);
+}
+
+TEST_F(Plugin, SquarePaperCountsAsPortraitForTheBindingPosition) {
+  OEMDEV b = Tables().defaults;
+  b.bNup = 1, b.nNup = 1;  // 2-up turns a portrait page
+  b.nOrientation = 2;
+  b.nPaperSize = 256;
+  b.sizInUserDefPaperMM = {2100, 2100};
+  b.sizPaper = {2100, 2100};
+  EXPECT_EQ(GetNupRotation(b, true), 1);
+  EXPECT_EQ(GetNupRotation(b), 0);
+  b.nPaperSize = 9, b.sizInUserDefPaperMM = {2100, 2970};  // a paper whose sizPaper sides are equal is square too
+  EXPECT_EQ(GetNupRotation(b, true), 1);
+
+  ModelInfo one_edge = *Tables().model, four_edges = one_edge;
+  one_edge.BindingEdge = 0, four_edges.BindingEdge = 1;
+  b.nBinding = 3;
+  EXPECT_TRUE(NormalizeBindingPosition(&one_edge, b));
+  EXPECT_EQ(b.nBinding, 14);
+  EXPECT_FALSE(NormalizeBindingPosition(&one_edge, b));
+  b.nBinding = 7;
+  EXPECT_TRUE(NormalizeBindingPosition(&four_edges, b));
+  EXPECT_EQ(b.nBinding, 5);
+  b.nOrientation = 1, b.sizPaper = {2100, 2970};
+  b.nNup = 2;  // 4-up keeps a portrait page upright
+  b.nBinding = 4;
+  EXPECT_TRUE(NormalizeBindingPosition(&four_edges, b));
+  EXPECT_EQ(b.nBinding, 6);
 }
 
 // ---- The job's paper ----------------------------------------------------------------------------------------------
