@@ -35,9 +35,16 @@ LONG GetLayoutOrientation(const ModelInfo *model, SHORT orientation, const OEMDE
   return block.bLayout ? Other(sheet) : sheet;
 }
 
-LONG GetNupRotation(const OEMDEV &block) {
+bool IsSquareDocumentPaper(const OEMDEV &block) {
+  return (block.nPaperSize == 256 && block.sizInUserDefPaperMM.cx == block.sizInUserDefPaperMM.cy) ||
+         block.sizPaper.cx == block.sizPaper.cy;
+}
+
+LONG GetNupRotation(const OEMDEV &block) { return GetNupRotation(block, false); }
+
+LONG GetNupRotation(const OEMDEV &block, bool squareIsPortrait) {
   LONG kind = NupLayoutKind(block);
-  bool portrait = block.nOrientation == kSheetPortrait;
+  bool portrait = block.nOrientation == kSheetPortrait || (squareIsPortrait && IsSquareDocumentPaper(block));
   if (TurnsSheet(kind)) return portrait ? 1 : 0;
   if (KeepsSheet(kind)) return portrait ? 0 : 1;
   return -1;

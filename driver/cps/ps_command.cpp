@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "ps_job_paper.h"
 #include "ps_plugin.h"
 #include "vmd_quoted_text.h"
 
@@ -22,6 +23,11 @@ std::string_view OptionKey(const std::string &group, const ModelInfo *m, const O
   if (group == "BP_InTray") return KeyOf(m->pInTray, b.nDefaultSource);
   if (group == "BP_DoubleSides") return KeyOf(m->pDoubleSides, b.nDuplex);
   if (group == "BP_MediaType") return KeyOf(m->pMediaType, b.nMediaType);
+  if (group == "BP_OutPaperSize") {
+    const PaperSizeItem *paper = GetJobPaperEntry(m, b);
+    return paper ? std::string_view(paper->head.szKey, strnlen(paper->head.szKey, sizeof paper->head.szKey))
+                 : std::string_view();
+  }
   if (group == "BP_JobOffset") return b.bJobOffset ? "JobOffsetON" : "JobOffsetOFF";
   if (group == "BP_TonerSave") return b.bTonerSave ? "TonerSaveON" : "TonerSaveOFF";
   return {};

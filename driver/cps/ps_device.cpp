@@ -7,6 +7,8 @@
 
 #include "oemdev_access.h"
 #include "ps_plugin.h"
+#include "settings_helpers.h"
+#include "watermark_store.h"
 
 namespace qv::ps {
 
@@ -134,6 +136,34 @@ void ApplyJournalRule(PDEVOBJ obj, const OEMDEV *block, DEVINFO *dev) {
   }
 }
 
+// The watermark the block's list position selects, from the printer's public list and the user's own in the
+// user's display order; the block's copy is refreshed when its title or text went stale.
+void RefreshWatermark(HANDLE printer, OEMDEV &b) {
+  WCHAR driver[260] = {}, name[MAX_PATH] = {};
+  if (!GetDriverName(printer, driver) || !GetPrinterName(printer, name, MAX_PATH) || !driver[0] || !name[0]) return;
+  WatermarkRecord *pub = nullptr, *own = nullptr;
+  qv::stores::WatermarkOrderEntry *order = nullptr;
+  const DWORD np = std::min<DWORD>(qv::stores::ReadPublicWatermarks(printer, &pub), 30);
+  const DWORD nv = std::min<DWORD>(qv::stores::ReadPrivateWatermarks(name, driver, &own), 20);
+  const DWORD n = std::min<DWORD>(qv::stores::ReadWatermarkOrder(name, driver, pub, np, own, nv, &order), 50);
+  if (b.wWmkListPos >= np + nv) b.wWmkListPos = 0;
+  WatermarkRecord found{};
+  if (b.wWmkListPos < n) {
+    const auto &entry = order[b.wWmkListPos];
+    const WatermarkRecord *list = entry.bPublic ? pub : own;
+    for (DWORD i = 0, count = entry.bPublic ? np : nv; list && i < count; ++i)
+      if (qv::stores::FindKeyInList(entry, list[i])) {
+        std::memcpy(&found, &list[i], sizeof found);
+        break;
+      }
+  }
+  if (std::memcmp(found.szWmkTitle, b.WmkInfo.szWmkTitle, sizeof found.szWmkTitle) != 0 ||
+      std::memcmp(found.szWmkStr, b.WmkInfo.szWmkStr, sizeof found.szWmkStr) != 0)
+    std::memcpy(&b.WmkInfo, &found, sizeof found);
+  for (void *p : {static_cast<void *>(pub), static_cast<void *>(own), static_cast<void *>(order)})
+    if (p) LocalFree(p);
+}
+
 }  // namespace
 
 OemPsPdev *PdevOf(PDEVOBJ pdevobj) { return pdevobj ? static_cast<OemPsPdev *>(pdevobj->pdevOEM) : nullptr; }
@@ -191,6 +221,7 @@ OemPsPdev *EnablePdevBody(PDEVOBJ obj, PWSTR, ULONG cjGdiInfo, GDIINFO *gdi, ULO
     dev->flGraphicsCaps2 &= ~GCAPS2_JPEGSRC;
   }
   if (obj && have_dev) ApplyJournalRule(obj, b, dev);
+  if (obj && obj->hPrinter && obj->pOEMDM) RefreshWatermark(obj->hPrinter, *static_cast<OEMDEV *>(obj->pOEMDM));
   return p;
 }
 

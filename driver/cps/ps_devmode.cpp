@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "layout_geometry.h"
 #include "oemdev_block.h"
 #include "paper_codes.h"
 #include "ps_plugin.h"
@@ -70,6 +71,8 @@ void MergePaper(const ModelInfo *model, const DEVMODEW *in, DEVMODEW *out, OEMDE
         code = row->head.nValue;
         break;
       }
+    // The public part names the paper the size matched (or custom), so that both parts agree.
+    out->dmPaperSize = static_cast<short>(code);
   }
   b.nPaperSize = static_cast<SHORT>(code);
   if (code == 256) b.sizInUserDefPaperMM = {static_cast<SHORT>(width), static_cast<SHORT>(length)};
@@ -83,6 +86,27 @@ void MergeResolution(const ModelInfo *model, const DEVMODEW *in, OEMDEV &b) {
       if (b.nResoH != in->dmPrintQuality || b.nResoV != in->dmYResolution) SetResolution(b, *r, nullptr);
       return;
     }
+}
+
+// Printer data "LDCol": nonzero lets the application's collate choice through.
+bool CollateAllowed(HANDLE printer) {
+  DWORD value = 0, type = 0, needed = 0;
+  return printer && GetPrinterDataW(printer, const_cast<LPWSTR>(u"LDCol"), &type, reinterpret_cast<LPBYTE>(&value),
+                                    sizeof value, &needed) == ERROR_SUCCESS && value != 0;
+}
+
+// The tray the application asked for when it is one of the model's named input trays, else the automatic one.
+SHORT InputTray(const ModelInfo *model, short asked) {
+  static constexpr const char *kTrays[] = {"InTrayAuto", "InTray1", "InTray2", "InTray3", "InTray4",
+                                           "InTray5", "InTrayManual", "InTrayLCT"};
+  SHORT automatic = 7;
+  for (const TrayItem *t = model ? model->pInTray : nullptr; t && t->head.szKey[0]; ++t)
+    for (const char *name : kTrays)
+      if (std::strncmp(t->head.szKey, name, sizeof t->head.szKey) == 0) {
+        if (t->head.nValue == asked) return asked;
+        if (name == kTrays[0]) automatic = static_cast<SHORT>(t->head.nValue);
+      }
+  return automatic;
 }
 
 }  // namespace
@@ -99,6 +123,19 @@ BOOL ValidateOEMDev(const DEVMODEW *pub, const BYTE *bytes, const OEMDEV &defaul
            std::memcpy(&stored, bytes + kOEMDevChecksumAt, sizeof stored);
            return stored;
          }();
+}
+
+BOOL NormalizeBindingPosition(const ModelInfo *model, OEMDEV &b) {
+  const BYTE before = b.nBinding;
+  if (!model || !model->BindingEdge) {
+    if (b.nBinding < 14 || b.nBinding > 17) b.nBinding = 14;  // one edge: binding is automatic
+  } else {
+    const LONG r = GetNupRotation(b, true);  // square paper counts as portrait
+    static constexpr BYTE kTurned[8] = {2, 3, 2, 3, 4, 5, 4, 5}, kUpright[8] = {0, 1, 0, 1, 6, 7, 6, 7};
+    if (r == 1) b.nBinding = b.nBinding >= 8 ? 2 : kTurned[b.nBinding];
+    else if (r == 0) b.nBinding = b.nBinding >= 8 ? 0 : kUpright[b.nBinding];
+  }
+  return b.nBinding != before;
 }
 
 HRESULT HandleOemDevMode(DWORD mode, POEMDMPARAM param) {
@@ -129,7 +166,7 @@ HRESULT HandleOemDevMode(DWORD mode, POEMDMPARAM param) {
     if (out.nColorMatch != 7) out.ColorICM.nMethod = 1;
     if (pub_out) {
       pub_out->dmFields |= DM_COLLATE;
-      pub_out->dmCollate = 0;
+      pub_out->dmCollate = CollateAllowed(param->hPrinter) ? 1 : 0;
       out.bCollate = 0;
       pub_out->dmICMMethod = DMICMMETHOD_NONE;
     }
@@ -155,9 +192,12 @@ HRESULT HandleOemDevMode(DWORD mode, POEMDMPARAM param) {
     out.dwVersion = kOEMDevVersion;
     if (pub_in && pub_out) {
       pub_out->dmFields |= DM_COLLATE;
-      pub_out->dmCollate = 0;
+      pub_out->dmCollate = CollateAllowed(param->hPrinter) ? pub_in->dmCollate : 0;
       MergePaper(t.model, pub_in, pub_out, out);
       if ((pub_in->dmFields & DM_SCALE) && pub_in->dmScale) pub_out->dmScale = pub_in->dmScale;
+      out.nDefaultSource = InputTray(t.model, pub_in->dmDefaultSource);
+      pub_out->dmDefaultSource = out.nDefaultSource;
+      pub_out->dmFields |= DM_DEFAULTSOURCE;
       pub_out->dmICMMethod = out.ColorICM.nMethod;
       if (pub_in->dmFields & DM_DUPLEX) {
         if (out.nDuplex != 3 && out.nDuplex != 4)

@@ -83,7 +83,67 @@ std::vector<CommandGroup> ReadMacroSection(VmdFile *file, LPCSTR section, size_t
   return groups;
 }
 
+// A text at an offset of the model file, at most `chars` characters; empty when unreadable.
+std::string AnsiAt(VmdFile *file, DWORD at, size_t chars) {
+  char buf[64] = {};
+  if (!at || !VmdReadAnsiString(file, at, buf, static_cast<DWORD>(std::min<size_t>(chars + 1, sizeof buf)))) return {};
+  return std::string(buf, strnlen(buf, chars));
+}
+
+// Section "SeparatorPage": after an 8-byte head, six 20-byte records {4 bytes; label text, key (UTF-16), font
+// name offsets; font size}. Present, it replaces all seven built-in records.
+void LoadSeparatorLabels(VmdFile *file, ModelTables &t) {
+  VmdWalk walk{};
+  DWORD at = 0;
+  if (!VmdBeginIndexed(file, VmdFindSection(file, "SeparatorPage"), &walk) || !VmdNextItem(&walk, &at)) return;
+  t.separator_labels.assign(7, SeparatorLabel{});
+  for (int n = 0; n < 6; ++n) {
+    DWORD rec[5] = {};
+    if (VmdReadAt(file, rec, sizeof rec, at + 8 + 20 * n) != sizeof rec) break;
+    SeparatorLabel &l = t.separator_labels[n];
+    WCHAR key[33] = {};
+    if (rec[2] && VmdReadWideString(file, rec[2], key, 33)) l.key = std::u16string(key, std::min<size_t>(32, std::char_traits<char16_t>::length(key)));
+    l.label = AnsiAt(file, rec[1], 31);
+    l.font = AnsiAt(file, rec[3], 31);
+    l.size = static_cast<LONG>(rec[4]);
+  }
+}
+
+// Section "ColorSettingCommand": n offsets of 40-byte groups {name; pair count; offset of 64-byte pairs}.
+void LoadColourCommands(VmdFile *file, ModelTables &t) {
+  const DWORD entry = VmdFindSection(file, "ColorSettingCommand");
+  VmdListHeader list{};
+  if (!entry || !VmdReadListHeader(file, entry + kVmdListHeaderAt, &list)) return;
+  const DWORD limit = VmdWalkLimit(file, 40);
+  DWORD n = 0, array = 0;
+  if (VmdReadDword(file, list.dwHead, &n) != 1 || VmdReadDword(file, list.dwHead + 4, &array) != 1) return;
+  for (DWORD g = 0; g < std::min(n, limit); ++g) {
+    DWORD at = 0;
+    MacroGroup head{};
+    if (VmdReadDword(file, array + 4 * g, &at) != 1 || VmdReadAt(file, &head, sizeof head, at) != sizeof head) break;
+    ColourCommand c{Name31(head.szName), {}};
+    for (LONG i = 0; i < head.nCount && static_cast<DWORD>(i) < VmdWalkLimit(file, 64); ++i) {
+      char pair[64];
+      if (VmdReadAt(file, pair, sizeof pair, head.dwFirst + 64 * i) != sizeof pair) break;
+      c.pairs.emplace_back(std::string(pair, strnlen(pair, 31)), std::string(pair + 32, strnlen(pair + 32, 31)));
+    }
+    t.colour_commands.push_back(std::move(c));
+  }
+}
+
 }  // namespace
+
+std::vector<SeparatorLabel> BuiltinSeparatorLabels() {
+  std::vector<SeparatorLabel> labels;
+  for (const char16_t *key : {u"SeparatorPage(Start)", u"SeparatorPage(End)", u"User Name", u"Host Name",
+                              u"Access Number", u"Sheet Number"}) {
+    std::u16string k = key;
+    labels.push_back(SeparatorLabel{k, std::string(k.begin(), k.end()), "Times New Roman",
+                                    k.starts_with(u"SeparatorPage") ? 48 : 10});
+  }
+  labels.emplace_back();
+  return labels;
+}
 
 UINT CountryCodePage(LONG index) {
   if (index >= 1 && index <= 6) return 1252;
@@ -104,14 +164,16 @@ UINT CountryCodePage(LONG index) {
 void LoadModelFile(const std::u16string &path, ModelTables &t) {
   VmdFile *file = VmdOpenFile(path.c_str());
   if (!file) return;
+  LoadModelData(file, FolderOf(path), t);
+  VmdCloseFile(file);
+}
+
+void LoadModelData(VmdFile *file, const std::u16string &folder, ModelTables &t) {
   t.model = BuildModelInfo(file);
-  if (!t.model) {
-    VmdCloseFile(file);
-    return;
-  }
+  if (!t.model) return;
   t.default_paper = -1;
   char key[32];
-  AskDefaultPaperKey(FolderOf(path), file, key);
+  AskDefaultPaperKey(folder, file, key);
   SHORT code = 0;
   PaperDetailRecord record{};
   if (VmdReadDefaultPaperSize(file, t.model, key[0] ? key : nullptr, &code, &record)) t.default_paper = code;
@@ -122,17 +184,22 @@ void LoadModelFile(const std::u16string &path, ModelTables &t) {
   t.code_page = CountryCodePage(t.model->nLanguageId);
   WCHAR vendor[128] = {};
   if (VmdReadVendorName(file, vendor)) t.vendor = vendor;
-  VmdCloseFile(file);
+  LoadSeparatorLabels(file, t);
+  LoadColourCommands(file, t);
 }
 
 void LoadMacroFile(const std::u16string &path, ModelTables &t) {
   VmdFile *file = VmdOpenFile(path.c_str());
   if (!file) return;
+  LoadMacroData(file, t);
+  VmdCloseFile(file);
+}
+
+void LoadMacroData(VmdFile *file, ModelTables &t) {
   t.begin_page = ReadMacroSection(file, "BeginPage", 512);
   t.macro = ReadMacroSection(file, "Macro", 256);
   t.pjl_start = ReadMacroSection(file, "PJL_StartCommand", 1024);
   t.pjl_end = ReadMacroSection(file, "PJL_EndCommand", 1024);
-  VmdCloseFile(file);
 }
 
 }  // namespace qv::ps

@@ -12,6 +12,7 @@
 #include "model_info.h"
 #include "oem_ps_pdev.h"
 #include "oemdev.h"
+#include "vmd_file.h"
 #include "win/printoem_ps.h"
 
 namespace qv::ps {
@@ -24,6 +25,16 @@ struct CommandGroup {
   std::string name;
   std::vector<CommandRecord> records;
 };
+struct SeparatorLabel {
+  std::u16string key;
+  std::string label, font;
+  LONG size = 0;
+};
+struct ColourCommand {
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> pairs;  // {text A, text B}
+};
+std::vector<SeparatorLabel> BuiltinSeparatorLabels();
 struct ModelTables {
   ModelInfo *model = nullptr;            // null: the model file was missing or unreadable
   DeviceOptionFeature *device_options = nullptr;
@@ -32,6 +43,8 @@ struct ModelTables {
   UINT code_page = 0;                    // 0: the system ANSI code page
   std::u16string vendor = u"VELDRA QUORSEN";
   std::vector<CommandGroup> begin_page, macro, pjl_start, pjl_end;
+  std::vector<SeparatorLabel> separator_labels = BuiltinSeparatorLabels();
+  std::vector<ColourCommand> colour_commands;
 };
 const ModelTables &Tables();
 // Runs the per-process start-up once; concurrent first callers wait for the one that runs it.
@@ -44,6 +57,8 @@ void FreeTables();
 // Model file and macro file readers; each leaves what it could not read empty.
 void LoadModelFile(const std::u16string &path, ModelTables &t);
 void LoadMacroFile(const std::u16string &path, ModelTables &t);
+void LoadModelData(VmdFile *file, const std::u16string &folder, ModelTables &t);
+void LoadMacroData(VmdFile *file, ModelTables &t);
 UINT CountryCodePage(LONG index);
 
 // ---- Module counts ------------------------------------------------------------------------------------------
@@ -75,5 +90,7 @@ bool InjectAt(PDEVOBJ pdevobj, IPrintOemDriverPS *driver, DWORD index);
 // ---- The private DEVMODE block --------------------------------------------------------------------------------
 HRESULT HandleOemDevMode(DWORD mode, POEMDMPARAM param);
 BOOL ValidateOEMDev(const DEVMODEW *pub, const BYTE *block, const OEMDEV &defaults);
+// The binding position for the model's binding edges and the layout's turn; TRUE when it changed nBinding.
+BOOL NormalizeBindingPosition(const ModelInfo *model, OEMDEV &b);
 
 }  // namespace qv::ps

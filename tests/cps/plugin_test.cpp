@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "layout_geometry.h"
 #include "oemdev_block.h"
+#include "ps_job_paper.h"
 #include "ps_plugin.h"
 #include "qv/paths.h"
 #include "qvtest.h"
@@ -107,6 +109,7 @@ class Plugin : public testing::Test {
     for (int i = 0; i < n; ++i) OEMStartPage(&surface_);
   }
 
+  Service writer_, other_;  // outlive the object, which keeps the one published to it
   IPrintOemPS2 *ps_ = nullptr;
   OEMDEV block_{};
   DEVMODEW pub_{};
@@ -166,7 +169,7 @@ TEST_F(Plugin, EnableDriverHandsOut27HooksAndTheFirstDriverInterfaceStays) {
   EXPECT_EQ(ded.c, 27u);
   EXPECT_EQ(ded.iDriverVersion, 0x10000u);
   EXPECT_EQ(ded.pdrvfn[15].iFunc, static_cast<ULONG>(INDEX_DrvEscape));
-  Service first, second;
+  Service &first = writer_, &second = other_;
   EXPECT_EQ(ps_->PublishDriverInterface(nullptr), E_FAIL);
   EXPECT_EQ(ps_->PublishDriverInterface(&first), S_OK);
   EXPECT_EQ(ps_->PublishDriverInterface(&second), S_OK);
@@ -460,6 +463,93 @@ TEST_F(Plugin, APageTooLargeForItsResolutionTakesOneItFits) {
   m.in()->dmPaperLength = 6935;  // 32764 pixels at 1200
   m.run();
   EXPECT_EQ(m.out_block.nResoV, 1200);
+}
+
+TEST_F(Plugin, MergeKeepsOnlyTheModelsInputTrays) {
+  Merge m;
+  m.in()->dmDefaultSource = 15;
+  m.run();
+  EXPECT_EQ(m.out.dmDefaultSource, 7);
+  EXPECT_EQ(m.out_block.nDefaultSource, 7);
+  m.in()->dmDefaultSource = 258;  // Tray2
+  m.run();
+  EXPECT_EQ(m.out_block.nDefaultSource, 258);
+}
+
+TEST_F(Plugin, SquarePaperCountsAsPortraitForTheBindingPosition) {
+  OEMDEV b = Tables().defaults;
+  b.bNup = 1, b.nNup = 1;  // 2-up turns a portrait page
+  b.nOrientation = 2;
+  b.nPaperSize = 256;
+  b.sizInUserDefPaperMM = {2100, 2100};
+  b.sizPaper = {2100, 2100};
+  EXPECT_EQ(GetNupRotation(b, true), 1);
+  EXPECT_EQ(GetNupRotation(b), 0);
+  b.nPaperSize = 9, b.sizInUserDefPaperMM = {2100, 2970};  // a paper whose sizPaper sides are equal is square too
+  EXPECT_EQ(GetNupRotation(b, true), 1);
+
+  ModelInfo one_edge = *Tables().model, four_edges = one_edge;
+  one_edge.BindingEdge = 0, four_edges.BindingEdge = 1;
+  b.nBinding = 3;
+  EXPECT_TRUE(NormalizeBindingPosition(&one_edge, b));
+  EXPECT_EQ(b.nBinding, 14);
+  EXPECT_FALSE(NormalizeBindingPosition(&one_edge, b));
+  b.nBinding = 7;
+  EXPECT_TRUE(NormalizeBindingPosition(&four_edges, b));
+  EXPECT_EQ(b.nBinding, 5);
+  b.nOrientation = 1, b.sizPaper = {2100, 2970};
+  b.nNup = 2;  // 4-up keeps a portrait page upright
+  b.nBinding = 4;
+  EXPECT_TRUE(NormalizeBindingPosition(&four_edges, b));
+  EXPECT_EQ(b.nBinding, 6);
+}
+
+// ---- The job's paper ----------------------------------------------------------------------------------------------
+TEST_F(Plugin, JobPaperFollowsTheOutputPaperCode) {
+  const ModelInfo *model = Tables().model;
+  LONG size[2], margins[4];
+  block_.nOutPaperSize = 358;
+  block_.sizPaper = {2100, 2970};
+  block_.rcMargin = {11, 12, 13, 14};
+  ASSERT_TRUE(GetJobPaperSize(model, block_, size, margins));
+  EXPECT_EQ(size[0], 2100);
+  EXPECT_EQ(size[1], 2970);
+  EXPECT_EQ(margins[3], 14);
+  EXPECT_TRUE(IsOutputPaperTheDocumentPaper(model, block_));
+
+  block_.nOutPaperSize = 8;  // A3 of its own
+  ASSERT_TRUE(GetJobPaperSize(model, block_, size, margins));
+  EXPECT_EQ(size[1], 4200);
+  EXPECT_EQ(margins[0], 42);
+  EXPECT_EQ(std::string(GetJobPaperEntry(model, block_)->head.szKey), "A3");
+
+  // A custom document paper past the model's largest prints on the model's default paper.
+  block_.nOutPaperSize = 357;
+  block_.nPaperSize = 256;
+  block_.sizInUserDefPaperMM = {3200, 13000};
+  block_.sizPaper = {3200, 13000};
+  ASSERT_TRUE(IsPaperOverModelMaximum(model, block_));
+  ASSERT_TRUE(GetJobPaperSize(model, block_, size, margins));
+  const PaperSizeItem *fallback = GetJobPaperEntry(model, block_);
+  ASSERT_NE(fallback, nullptr);
+  EXPECT_EQ(fallback->head.nValue, Tables().default_paper);
+  EXPECT_EQ(size[0], fallback->nWidth);
+}
+
+TEST_F(Plugin, DeviceCommandsNameTheJobsPaper) {
+  Service &writer = writer_;
+  ps_->PublishDriverInterface(&writer);
+  block_.nOutPaperSize = 356;
+  block_.nPaperSize = 11;
+  Enable();
+  DWORD result = 1;
+  ps_->Command(&obj_, PSINJECT_BEGINSETUP, nullptr, 0, &result);
+  EXPECT_NE(writer.written.find("%%BeginFeature: *PageSize A5\n%%EndFeature\n"), std::string::npos)
+      << writer.written;
+  writer.written.clear();
+  ps_->Command(&obj_, PSINJECT_BEGINPROLOG, nullptr, 0, &result);
+  EXPECT_EQ(result, 0u);
+  EXPECT_TRUE(writer.written.empty());
 }
 
 }  // namespace

@@ -178,14 +178,17 @@ void build_devmode(PsPdev &p, const DEVMODEW *in) {
       std::memcpy(&hdr, in_extra + in_offset, sizeof hdr);
       if (hdr.dwSize == pl.block_size && in_offset + hdr.dwSize <= in_extra_size) {
         given.assign(in_extra + in_offset, in_extra + in_offset + hdr.dwSize);
-        DEVMODEW pub_in = pub;
-        param.pPublicDMIn = &pub_in;
-        param.pOEMDMIn = given.data();
-        pl.ps2->DevMode(OEMDM_MERGE, &param);
         in_offset += hdr.dwSize;
       } else {
         in_offset = 0;  // the blocks no longer line up: the rest keep their defaults
       }
+    }
+    // The application's DEVMODE as it came (its own driver extra behind it), merged into the defaults: a
+    // plug-in takes its block when it is there and whole, and the public choices either way.
+    if (in && in->dmSize == sizeof(DEVMODEW)) {
+      param.pPublicDMIn = const_cast<DEVMODEW *>(in);
+      param.pOEMDMIn = given.empty() ? nullptr : given.data();
+      pl.ps2->DevMode(OEMDM_MERGE, &param);
     }
     blocks.insert(blocks.end(), block.begin(), block.end());
   }

@@ -1,0 +1,82 @@
+// The platform's PostScript driver with a recording plug-in in place of QVPDRA1G: the calls arrive in the
+// interface's order, every byte of the job passes the plug-in's WritePrinter, and a failing write fails the job.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "qvtest.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+std::string read(const fs::path &p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+std::string quote(const fs::path &p) { return "'" + p.string() + "'"; }
+
+class Host : public testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = qvtest::root() / "driver";
+    fs::create_directories(folder_);
+    for (const char *f : {"QVPDRA1.QPD", "QVPDRA1.INI"}) fs::copy_file(qvtest::driver_dir() / f, folder_ / f);
+    fs::copy_file(QV_RECORDING_PLUGIN, folder_ / "QVPDRA1G.DLL");  // the plug-in list names this file
+  }
+  int print(const std::string &env, std::string *messages) {
+    std::ofstream(qvtest::root() / "page.qvp")
+        << "qvprint 1\npage A4\nfill #000000\nrect 50 50 100 60\npage A4\nrect 10 10 20 20\n";
+    return qvtest::run(env + " QV_TEST_PS_LOG=" + quote(log_) + " QV_TEST_PS_BYTES=" + quote(bytes_) + " " +
+                           quote(QV_QVPRINT) + " --root " + quote(qvtest::root()) + " --driver-folder " +
+                           quote(folder_) + " --printer 'QV RXT410 PS' " + quote(qvtest::root() / "page.qvp") +
+                           " -o " + quote(job_) + " 2>&1",
+                       messages);
+  }
+  std::vector<std::string> calls() {
+    std::istringstream in(read(log_));
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+  }
+  fs::path folder_, log_ = qvtest::root() / "calls.log", bytes_ = qvtest::root() / "bytes.ps",
+                    job_ = qvtest::root() / "job.ps";
+};
+
+TEST_F(Host, CallsArriveInTheInterfacesOrderAndEveryByteLeavesThroughWritePrinter) {
+  std::string messages;
+  ASSERT_EQ(print("", &messages), 0) << messages;
+  std::vector<std::string> got = calls();
+  // The printing device context, from its first call to the plug-in's last.
+  const std::vector<std::string> want = {
+      "PublishDriverInterface", "EnableDriver", "DevMode 1", "DevMode 2", "EnablePDEV",
+      "Command 1", "Command 14", "Command 15", "Command 16", "Command 17",
+      "StartPage", "Command 101", "Command 102", "Command 105",
+      "StartPage", "Command 101", "Command 102", "Command 105",
+      "Command 18", "Command 19", "Command 20", "DisablePDEV", "DisableDriver", "Release"};
+  size_t at = 0;
+  for (const std::string &c : got)
+    if (at < want.size() && c == want[at]) ++at;
+  EXPECT_EQ(at, want.size()) << "stopped before " << (at < want.size() ? want[at] : "") << "\n" << read(log_);
+  const std::string job = read(job_);
+  EXPECT_EQ(read(bytes_), job);
+  EXPECT_EQ(job.rfind("%QVTST 1\n%!PS-Adobe-3.0\n", 0), 0u) << job.substr(0, 200);
+  EXPECT_NE(job.find("rs sp %QVTST 105\n\n(%%[Page: 1]%%) = flush\n"), std::string::npos);  // on its line
+}
+
+TEST_F(Host, AFailingWriteFailsTheJob) {
+  for (const char *when : {"always", "later"}) {
+    SCOPED_TRACE(when);
+    fs::remove(job_);
+    std::string messages;
+    EXPECT_NE(print(std::string("QV_TEST_PS_FAIL_WRITE=") + when, &messages), 0) << messages;
+    EXPECT_FALSE(read(bytes_).empty());
+  }
+}
+
+}  // namespace
