@@ -10,6 +10,23 @@
 #include <span>
 #include <string>
 
+// What the UI driver asks of the settings library's GetFormFileName for a form-creation job: one layout for both.
+#pragma pack(push, 1)
+struct FormFileRequest {
+  LONG nMode;  // 0 create a new form file, else import one
+  LPCWSTR pCompany;
+  LPCWSTR pPrinterName;
+  LPCWSTR pDriverName;
+  HWND hOwner;
+  WCHAR szPath[MAX_PATH];  // in: the current file (may be empty); out: the chosen one
+  WCHAR szFormName[64];    // out, create mode: the name typed (at most 31 characters)
+};
+#pragma pack(pop)
+static_assert(sizeof(FormFileRequest) == 684 && offsetof(FormFileRequest, pCompany) == 4 &&
+              offsetof(FormFileRequest, pPrinterName) == 12 && offsetof(FormFileRequest, pDriverName) == 20 &&
+              offsetof(FormFileRequest, hOwner) == 28 &&
+              offsetof(FormFileRequest, szPath) == 36 && offsetof(FormFileRequest, szFormName) == 556);
+
 namespace qv::stores {
 
 #pragma pack(push, 1)

@@ -195,21 +195,6 @@ void CheckBlankPagesAtEndDoc(HANDLE printer, HDC hdc) {
   }
 }
 
-#pragma pack(push, 4)
-struct FormFileRequest {
-  DWORD zero;
-  const WCHAR *vendor;
-  const WCHAR *printer;
-  const WCHAR *driver;
-  HWND owner;
-  WCHAR path[MAX_PATH];
-  WCHAR formName[64];
-};
-#pragma pack(pop)
-static_assert(sizeof(FormFileRequest) == 684 && offsetof(FormFileRequest, vendor) == 4 &&
-              offsetof(FormFileRequest, printer) == 12 && offsetof(FormFileRequest, driver) == 20 &&
-              offsetof(FormFileRequest, owner) == 28 && offsetof(FormFileRequest, path) == 36 &&
-              offsetof(FormFileRequest, formName) == 556);
 
 qv::stores::FormFileHeader MakeFormHeader(const OEMDEV &b, const WCHAR *formName) {
   qv::stores::FormFileHeader h{};
@@ -269,23 +254,23 @@ void OnStartDocPost(HANDLE printer, HDC hdc, ULONG cbIn, PVOID pvIn) {
   WCHAR driver[qv::stores::kPrinterNameCapacity] = {};
   GetDriverName(printer, driver);
   FormFileRequest request{};
-  request.vendor = qv::stores::GetCompanyName();
-  request.printer = name.c_str();
-  request.driver = driver;
-  request.owner = GetActiveWindow();
+  request.pCompany = qv::stores::GetCompanyName();
+  request.pPrinterName = name.c_str();
+  request.pDriverName = driver;
+  request.hOwner = GetActiveWindow();
   if (!choose(&request)) {
     ExtEscape(hdc, kEscSuppressForm, 0, nullptr, 0, nullptr);
     if (pvIn && cbIn >= sizeof(DWORD)) CancelSpoolerJob(printer, *static_cast<DWORD *>(pvIn));
     return;
   }
-  request.path[MAX_PATH - 1] = 0;
-  request.formName[63] = 0;
-  HANDLE file = CreateFileW(request.path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+  request.szPath[MAX_PATH - 1] = 0;
+  request.szFormName[63] = 0;
+  HANDLE file = CreateFileW(request.szPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;
   qv::stores::ScopedKey key = OpenFormKey(printer);
-  if (key && RegisterFormFile(key.get(), request.path)) {
-    qv::stores::FormFileHeader header = MakeFormHeader(job->fullDevMode.devmode.block, request.formName);
+  if (key && RegisterFormFile(key.get(), request.szPath)) {
+    qv::stores::FormFileHeader header = MakeFormHeader(job->fullDevMode.devmode.block, request.szFormName);
     DWORD written = 0;
     WriteFile(file, &header, sizeof header, &written, nullptr);
   }

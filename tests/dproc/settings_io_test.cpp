@@ -359,6 +359,10 @@ TEST_F(SettingsTransfer, AnAdministratorsImportNeedsStoredDeviceSettings) {
   o.root = qvtest::root();
   o.printer = u"Printer C";
   ASSERT_TRUE(qvprint::ensure_printer(o));
+  // The printer's set-up stored its device settings: take them away again.
+  HANDLE h = Open(u"Printer C");
+  for (std::u16string value : {u"Private DevMode01", u"Private DevMode02"}) DeletePrinterDataW(h, value.data());
+  ClosePrinter(h);
   fs::path file = File("a.ini");
   ASSERT_EQ(Export("Printer A", file), 0u);
   std::vector<BYTE> before = StoredDevMode(u"Printer C", 9);

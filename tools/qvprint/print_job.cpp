@@ -8,6 +8,8 @@
 #include "user_key.h"
 #include "qv/paths.h"
 #include "qv/text.h"
+#include "qv/ui_test.h"
+#include "win/commdlg.h"
 #include "win_error.h"
 #include "winddi.h"
 
@@ -63,12 +65,9 @@ Result<bool> capture_tab_sheet(HDC dc, size_t number) {
   return true;
 }
 
-Result<bool> print_page(HDC dc, const Page &page, size_t number, HANDLE form_file, bool tab_sheet_after) {
+Result<bool> print_page(HDC dc, const Page &page, size_t number, bool tab_sheet_after) {
   std::string which = "page " + std::to_string(number);
   if (StartPage(dc) <= 0) return Failure{win_error("starting " + which)};
-  // As the UI driver does at the first page: the form file, past its header, for the driver to write into.
-  if (form_file != INVALID_HANDLE_VALUE && ExtEscape(dc, 0x40001, sizeof form_file, reinterpret_cast<LPCSTR>(&form_file), 0, nullptr) <= 0)
-    return Failure{"the driver did not take the form file"};
   auto drawn = draw_page(dc, page);
   if (!drawn) return Failure{which + ": " + drawn.error()};
   if (tab_sheet_after) {
@@ -83,27 +82,21 @@ std::u16string windows_file(const std::filesystem::path &p) {
   return qv::windows_path(std::filesystem::absolute(p).lexically_normal().string());
 }
 
-// The form file with the header the UI driver writes; its body comes from the driver.
-Result<HANDLE> start_form_file(const Options &o, const Document &doc) {
-  std::u16string path = windows_file(*o.create_form);
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
-  if (h == INVALID_HANDLE_VALUE) return Failure{win_error("creating the form file " + o.create_form->string())};
-  qv::stores::FormFileHeader header{};
-  std::memcpy(header.magic, "VFO1", 4);
-  header.wVersion = 2;
-  header.wHeaderSize = sizeof header;
-  std::string name = o.create_form->stem().string().substr(0, 63);
-  std::memcpy(header.szFormName, name.data(), name.size());
-  header.nColor = o.colour == DMCOLOR_COLOR ? 1 : 2;
-  header.nOrientation = doc.pages.front().orientation == Orientation::landscape ? 2 : 1;
-  header.nResolution = 600;
-  DWORD written = 0;
-  if (!WriteFile(h, &header, sizeof header, &written, nullptr) || written != sizeof header) {
-    CloseHandle(h);
-    return Failure{win_error("writing the form file's header")};
-  }
-  return h;
+// The form-name edit of the settings library's form-file template.
+constexpr int kFormNameEdit = 1281;
+
+// A form-creation job: the UI driver asks for the form's file and name in its save dialog at the start of the
+// document, writes the header and hands the file to the render core. The print command answers that dialog as
+// its user would: the file name, the form name (the file's stem), Save.
+void answer_form_file_dialog(const std::filesystem::path &file) {
+  std::u16string path = windows_file(file);
+  std::u16string name = qv::to_utf16(file.stem().string().substr(0, 31));
+  qv::ui_test::on_dialog_caption(u"Create Overlay Form File", [path, name](HWND dlg) {
+    HWND child = FindWindowExW(dlg, nullptr, u"#32770", nullptr);
+    if (HWND edit = child ? GetDlgItem(child, kFormNameEdit) : nullptr) qv::ui_test::type_text(edit, name);
+    qv::ui_test::type_item(dlg, cmb13, path);
+    qv::ui_test::click_item(dlg, IDOK);
+  });
 }
 
 // The user's form list of the printer: the --form files in their order.
@@ -133,12 +126,6 @@ Result<bool> write_form_list(const Options &o) {
   return true;
 }
 
-struct FormFileHandle {
-  HANDLE h = INVALID_HANDLE_VALUE;
-  ~FormFileHandle() {
-    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-  }
-};
 
 }  // namespace
 
@@ -164,12 +151,7 @@ Result<bool> print_document(const Options &o, const Document &doc, const DriverD
     auto listed = write_form_list(o);
     if (!listed) return listed;
   }
-  FormFileHandle form;
-  if (o.create_form) {
-    auto file = start_form_file(o, doc);
-    if (!file) return Failure{file.error()};
-    form.h = file.value();
-  }
+  if (o.create_form) answer_form_file_dialog(*o.create_form);
   auto dc = PrinterDc::create(printer_name(o), current.get());
   if (!dc) return Failure{dc.error()};
   std::u16string output = qv::windows_path(std::filesystem::absolute(o.output).lexically_normal().string());
@@ -182,8 +164,7 @@ Result<bool> print_document(const Options &o, const Document &doc, const DriverD
       if (!ResetDCW(dc->get(), wanted.get())) return Failure{win_error("changing the paper for page " + std::to_string(i + 1))};
       current = wanted;
     }
-    auto printed = print_page(dc->get(), doc.pages[i], i + 1, i == 0 ? form.h : INVALID_HANDLE_VALUE,
-                              o.tab_sheets && i + 1 < doc.pages.size());
+    auto printed = print_page(dc->get(), doc.pages[i], i + 1, o.tab_sheets && i + 1 < doc.pages.size());
     if (!printed) return printed;
   }
   dc->set_in_doc(false);

@@ -12,6 +12,7 @@
 #include "oemdev_access.h"
 #include "oemdev_block.h"
 #include "password_cipher.h"
+#include "auth_store.h"
 #include "user_auth_values.h"
 #include "user_key.h"
 
@@ -90,23 +91,7 @@ bool StorePassword(HANDLE printer, OEMDEV *block, const char *field, const char 
 
 // The block's authentication fields into the user's printer key, where the render core takes them at print time.
 BOOL SaveAuthSettings(const PrinterSession &printer, const OEMDEV &block) {
-  UserAuthValues values{};
-  auto copy = [&](void *to, const char *field) {
-    std::span<const BYTE> from = OEMDevFieldBytes(block, Key(field));
-    std::memcpy(to, from.data(), from.size());
-  };
-  copy(&values.nUserType, "nUserType");
-  copy(values.szUserName, "szUserName");
-  copy(values.UserPass, "UserPass");
-  copy(&values.nUserPassLen, "nUserPassLen");
-  copy(values.szDepartmentName, "szDepartmentName");
-  copy(values.DepartmentPass, "DepartmentPass");
-  copy(&values.nDepartmentPassLen, "nDepartmentPassLen");
-  copy(&values.nServerSetting, "nServerSetting");
-  copy(values.szTreeDomainName, "szTreeDomainName");
-  copy(values.szExpenseCode, "szExpenseCode");
-  copy(values.ExpenseCodePass, "ExpenseCodePass");
-  copy(&values.nExpenseCodePassLen, "nExpenseCodePassLen");
+  UserAuthValues values = qv::auth::MakeJobUserAuthRecord(block);
   HKEY key = nullptr;
   std::u16string path = qv::stores::UserKeyPath(printer.driver().c_str(), printer.name().c_str());
   if (qv::stores::OpenUserRegistryKey(path.c_str(), &key) != ERROR_SUCCESS) return FALSE;

@@ -6,19 +6,7 @@
 
 #include <cstddef>
 
-#pragma pack(push, 1)
-struct FormFileRequest {
-  LONG nMode;  // 0 create a new form file, else import one
-  LPCWSTR pCompany;
-  LPCWSTR pPrinterName;
-  LPCWSTR pDriverName;
-  HWND hOwner;
-  WCHAR szPath[MAX_PATH];  // in: the current file (may be empty); out: the chosen one
-  WCHAR szFormName[64];    // out, create mode: the name typed (at most 31 characters)
-};
-#pragma pack(pop)
-static_assert(sizeof(FormFileRequest) == 684 && offsetof(FormFileRequest, hOwner) == 28 &&
-              offsetof(FormFileRequest, szPath) == 36 && offsetof(FormFileRequest, szFormName) == 556);
+#include "form_store.h"
 
 constexpr int kFormNameEdit = 1281;
 constexpr int kFormNameLabel = 1282;
