@@ -762,3 +762,23 @@ TEST(DemoJob, JapaneseFacesPrintWithTheResidentShiftJisFonts) {
   EXPECT_EQ(fonts[2]->find(168)->value.text(), headers[0]->find(168)->value.text());
   EXPECT_EQ(texts[2]->find(171)->value.numbers, (std::vector<double>{0x3042, 0xD55C}));
 }
+
+// A printer forgets the font at every BeginPage: each page selects its font before its first text, whichever
+// way the pages reach the printer.
+TEST(DemoJobText, EveryPageSelectsItsFontBeforeItsText) {
+  for (const char *options : {"", "--set nTTFont=1", "--copies 2 --collate on", "--nup 2", "--booklet on"}) {
+    Job job;
+    ASSERT_TRUE(print_demo(numbered_pages(4), options, &job)) << options;
+    bool font = false;
+    size_t texts = 0;
+    for (const Operation &op : job.operations) {
+      if (op.op == 0x43) font = false;
+      if (op.op == 0x6F) font = true;
+      if (op.op == 0xA8) {
+        ++texts;
+        EXPECT_TRUE(font) << options << ": Text at " << op.offset << " without a font on its page";
+      }
+    }
+    EXPECT_GE(texts, 4u) << options;
+  }
+}

@@ -34,9 +34,13 @@ bool UsesFormFiles() {
 // A list without a name takes its built-in name, as a new list of the per-page editor has.
 void InitPerPageListRecord(qv::stores::InterSheetList *list, int number) {
   if (list->name[0]) return;
-  char name[17];
+  // Room for any int; the name field itself takes what fits and stays terminated.
+  char name[32];
   std::snprintf(name, sizeof name, "PerPageList%d", number);
-  for (std::size_t i = 0; name[i]; ++i) list->name[i] = static_cast<char16_t>(name[i]);
+  constexpr std::size_t room = sizeof list->name / sizeof list->name[0] - 1;
+  std::size_t i = 0;
+  for (; name[i] && i < room; ++i) list->name[i] = static_cast<char16_t>(name[i]);
+  list->name[i] = 0;
 }
 
 void ReadUserLists(PrinterSession &printer, EasySetRecord *record) {

@@ -267,6 +267,8 @@ bool UpdateJobState(RenderPDEV *pdev, JobStateMode mode) {
 void ResetGraphicsState(RenderPDEV *pdev) {
   // Bitmap glyphs are made for one page's transform: they do not outlive it.
   if (pdev->pDevMode->devmode.block.nFontDownLoad == 2) DiscardDownloadedFonts(JobOf(pdev).xl, JobOf(pdev).text.fonts);
+  // The printer forgets the page's font at BeginPage, like the rest of the graphics state.
+  ForgetSelectedFont(JobOf(pdev).text.fonts);
   ResetXLGraphicsCache(JobOf(pdev).xl, EffectiveNupKind(pdev->pDevMode->devmode.block) != 0);
 }
 

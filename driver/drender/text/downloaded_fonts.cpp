@@ -130,13 +130,17 @@ int TestAndMarkGlyph(DownloadedFontList &list, uint16_t code, bool check_only) {
   return 0;
 }
 
+void ForgetSelectedFont(DownloadedFontList &list) {
+  list.last_font_key = 0;
+  list.current_font_name[0] = 0;
+}
+
 void DiscardDownloadedFonts(XLWriterState &dev, DownloadedFontList &list) {
   for (DownloadedFontRecord &record : list.records) RemoveRecordFonts(dev, record);
   list.records.clear();  // the storage stays for the fonts to come
   list.next_slot = 0;
   list.current_record = list.current_item = list.current_record_copy = -1;
-  list.last_font_key = 0;
-  list.current_font_name[0] = 0;
+  ForgetSelectedFont(list);
   dev.gs.char_angle = 0;
   dev.gs.char_scale[0] = dev.gs.char_scale[1] = 0;
 }

@@ -56,6 +56,8 @@ int AddDownloadedFont(XLWriterState &dev, DownloadedFontList &list, std::string_
                       uint8_t style, uint32_t glyph_index_mode, bool bitmap);
 // 1 when the code was sent already in the current font; else 0, and the code is marked unless `check_only`.
 int TestAndMarkGlyph(DownloadedFontList &list, uint16_t code, bool check_only);
+// A page starts with no font selected: the next run sends SetFont again.
+void ForgetSelectedFont(DownloadedFontList &list);
 // RemoveFont for every font, the list emptied (its storage kept) and the text caches forgotten.
 void DiscardDownloadedFonts(XLWriterState &dev, DownloadedFontList &list);
 
