@@ -1,7 +1,9 @@
 #include "auth_store.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "user_key.h"
@@ -9,19 +11,45 @@
 namespace qv::auth {
 namespace {
 
-template <size_t N>
-void CopyWide(WCHAR (&to)[N], const WCHAR (&from)[N]) {
-  std::memcpy(to, from, sizeof to);
-  to[N - 1] = u'\0';
+// The records are packed: a field may sit at an odd address, so fields are copied as bytes, never bound to
+// references of their own type.
+void CopyWideAt(BYTE *to, const BYTE *from, size_t bytes) {
+  std::memcpy(to, from, bytes);
+  std::memset(to + bytes - sizeof(WCHAR), 0, sizeof(WCHAR));
 }
 
-template <size_t N, size_t M>
-void CopySecret(BYTE (&to)[N], SHORT &toLength, const BYTE (&from)[M], SHORT fromLength) {
-  constexpr size_t n = N < M ? N : M;
-  std::memset(to, 0, N);
+void CopySecretAt(BYTE *to, size_t toBytes, BYTE *toLength, const BYTE *from, size_t fromBytes,
+                  const BYTE *fromLength) {
+  const size_t n = std::min(toBytes, fromBytes);
+  std::memset(to, 0, toBytes);
   std::memcpy(to, from, n);
-  toLength = static_cast<SHORT>(std::clamp<int>(fromLength, 0, static_cast<int>(n)));
+  SHORT length = 0;
+  std::memcpy(&length, fromLength, sizeof length);
+  length = static_cast<SHORT>(std::clamp<int>(length, 0, static_cast<int>(n)));
+  std::memcpy(toLength, &length, sizeof length);
 }
+
+template <class R>
+BYTE *At(R &record, size_t offset) {
+  return reinterpret_cast<BYTE *>(&record) + offset;
+}
+template <class R>
+const BYTE *At(const R &record, size_t offset) {
+  return reinterpret_cast<const BYTE *>(&record) + offset;
+}
+
+// A text field and a password with its length, from one record into another that names them alike.
+#define QV_COPY_WIDE(to, from, field)                                                                  \
+  do {                                                                                                \
+    static_assert(sizeof(to.field) == sizeof(from.field));                                            \
+    CopyWideAt(At(to, offsetof(std::remove_cvref_t<decltype(to)>, field)),                            \
+               At(from, offsetof(std::remove_cvref_t<decltype(from)>, field)), sizeof(to.field));     \
+  } while (0)
+#define QV_COPY_SECRET(to, from, field, length)                                                        \
+  CopySecretAt(At(to, offsetof(std::remove_cvref_t<decltype(to)>, field)), sizeof(to.field),          \
+               At(to, offsetof(std::remove_cvref_t<decltype(to)>, length)),                           \
+               At(from, offsetof(std::remove_cvref_t<decltype(from)>, field)), sizeof(from.field),    \
+               At(from, offsetof(std::remove_cvref_t<decltype(from)>, length)))
 
 std::u16string SpoolerText(HANDLE printer, DWORD level, bool driver) {
   DWORD needed = 0;
@@ -112,45 +140,42 @@ AuthSettingsRecord FreshAuthSettings(BYTE outputMethod) {
   return r;
 }
 
+namespace {
+
+// The block and the settings record name their authentication fields alike: one copy for both directions.
+template <class To, class From>
+void CopyAuthFields(To &t, const From &f) {
+  t.nUserType = f.nUserType;
+  QV_COPY_WIDE(t, f, szUserName);
+  QV_COPY_SECRET(t, f, UserPass, nUserPassLen);
+  QV_COPY_WIDE(t, f, szDepartmentName);
+  QV_COPY_SECRET(t, f, DepartmentPass, nDepartmentPassLen);
+  t.nServerSetting = f.nServerSetting;
+  QV_COPY_SECRET(t, f, SecurePrintPass, nSecurePrintPassLen);
+  QV_COPY_SECRET(t, f, PassCopyPass, nPassCopyPassLen);
+}
+
+}  // namespace
+
 void ApplyAuthSettingsToPageData(OEMDEV *block, const AuthSettingsRecord *record) {
-  if (!block || !record) return;
-  OEMDEV &b = *block;
-  const AuthSettingsRecord &r = *record;
-  b.nUserType = r.nUserType;
-  CopyWide(b.szUserName, r.szUserName);
-  CopySecret(b.UserPass, b.nUserPassLen, r.UserPass, r.nUserPassLen);
-  CopyWide(b.szDepartmentName, r.szDepartmentName);
-  CopySecret(b.DepartmentPass, b.nDepartmentPassLen, r.DepartmentPass, r.nDepartmentPassLen);
-  b.nServerSetting = r.nServerSetting;
-  CopySecret(b.SecurePrintPass, b.nSecurePrintPassLen, r.SecurePrintPass, r.nSecurePrintPassLen);
-  CopySecret(b.PassCopyPass, b.nPassCopyPassLen, r.PassCopyPass, r.nPassCopyPassLen);
+  if (block && record) CopyAuthFields(*block, *record);
 }
 
 void CopyAuthSettingsFromPageData(AuthSettingsRecord *record, const OEMDEV *block) {
-  if (!block || !record) return;
-  AuthSettingsRecord &r = *record;
-  const OEMDEV &b = *block;
-  r.nUserType = b.nUserType;
-  CopyWide(r.szUserName, b.szUserName);
-  CopySecret(r.UserPass, r.nUserPassLen, b.UserPass, b.nUserPassLen);
-  CopyWide(r.szDepartmentName, b.szDepartmentName);
-  CopySecret(r.DepartmentPass, r.nDepartmentPassLen, b.DepartmentPass, b.nDepartmentPassLen);
-  r.nServerSetting = b.nServerSetting;
-  CopySecret(r.SecurePrintPass, r.nSecurePrintPassLen, b.SecurePrintPass, b.nSecurePrintPassLen);
-  CopySecret(r.PassCopyPass, r.nPassCopyPassLen, b.PassCopyPass, b.nPassCopyPassLen);
+  if (block && record) CopyAuthFields(*record, *block);
 }
 
 JobUserAuthRecord MakeJobUserAuthRecord(const OEMDEV &b) {
   JobUserAuthRecord r{};
   r.nUserType = b.nUserType;
-  CopyWide(r.szUserName, b.szUserName);
-  CopySecret(r.UserPass, r.nUserPassLen, b.UserPass, b.nUserPassLen);
-  CopyWide(r.szDepartmentName, b.szDepartmentName);
-  CopySecret(r.DepartmentPass, r.nDepartmentPassLen, b.DepartmentPass, b.nDepartmentPassLen);
+  QV_COPY_WIDE(r, b, szUserName);
+  QV_COPY_SECRET(r, b, UserPass, nUserPassLen);
+  QV_COPY_WIDE(r, b, szDepartmentName);
+  QV_COPY_SECRET(r, b, DepartmentPass, nDepartmentPassLen);
   r.nServerSetting = b.nServerSetting;
-  CopyWide(r.szTreeDomainName, b.szTreeDomainName);
-  CopyWide(r.szExpenseCode, b.szExpenseCode);
-  CopySecret(r.ExpenseCodePass, r.nExpenseCodePassLen, b.ExpenseCodePass, b.nExpenseCodePassLen);
+  QV_COPY_WIDE(r, b, szTreeDomainName);
+  QV_COPY_WIDE(r, b, szExpenseCode);
+  QV_COPY_SECRET(r, b, ExpenseCodePass, nExpenseCodePassLen);
   return r;
 }
 

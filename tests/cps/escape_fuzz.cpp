@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     own.bCreateForm = data[at + 3] & 1;
     at += 4;
     std::vector<uint8_t> in(in_size), out(out_size);
-    std::memcpy(in.data(), data + at, std::min<size_t>(in_size, size - at));
+    if (in_size) std::memcpy(in.data(), data + at, std::min<size_t>(in_size, size - at));
     at += std::min<size_t>(in_size, size - at);
     OEMEscape(&surface, code, in_size, in_size ? in.data() : nullptr, out_size, out_size ? out.data() : nullptr);
     if (code % 3 == 0) OEMStartPage(&surface);

@@ -482,20 +482,21 @@ TEST(PaperTables, BuiltOncePerSheetAndFreedBySheet) {
   bind(b);
   EXPECT_EQ(InitSheetPaperTables(a.page, WM_INITDIALOG, 0, &a.ctx), 1);
   EXPECT_EQ(InitSheetPaperTables(a.page, WM_INITDIALOG, 0, &a.ctx), 0) << "a second page of the sheet";
-  ASSERT_NE(a.ui()->customPaperList, nullptr);
-  EXPECT_GT(a.ui()->nCustomPapers, 0);
-  EXPECT_NE(a.ui()->outCustomPaperList, nullptr);
-  EXPECT_EQ(t.pEntries[t.iPaperSize].pOptions, a.ui()->customPaperList);
+  ASSERT_NE(+a.ui()->customPaperList, nullptr);
+  EXPECT_GT(+a.ui()->nCustomPapers, 0);
+  EXPECT_NE(+a.ui()->outCustomPaperList, nullptr);
+  const void *options = t.pEntries[t.iPaperSize].pOptions, *list = a.ui()->customPaperList;
+  EXPECT_EQ(options, list);
   EXPECT_EQ(InitSheetPaperTables(b.page, WM_INITDIALOG, 0, &b.ctx), 1);
-  EXPECT_EQ(t.pEntries[t.iPaperSize].pOptions, b.ui()->customPaperList);
-  EXPECT_EQ(t.pEntries[t.iOutPaperSize].pOptions, b.ui()->outCustomPaperList);
+  EXPECT_EQ(t.pEntries[t.iPaperSize].pOptions, +b.ui()->customPaperList);
+  EXPECT_EQ(t.pEntries[t.iOutPaperSize].pOptions, +b.ui()->outCustomPaperList);
   // The first sheet closes: its tables go, the second sheet's stay where the entries point.
   FreeSheetPaperTables(a.page, 0);
-  EXPECT_EQ(a.ui()->customPaperList, nullptr);
-  EXPECT_EQ(a.ui()->bPaperTablesBuilt, 0);
-  EXPECT_EQ(t.pEntries[t.iPaperSize].pOptions, b.ui()->customPaperList);
+  EXPECT_EQ(+a.ui()->customPaperList, nullptr);
+  EXPECT_EQ(+a.ui()->bPaperTablesBuilt, 0);
+  EXPECT_EQ(t.pEntries[t.iPaperSize].pOptions, +b.ui()->customPaperList);
   FreeSheetPaperTables(a.page, 0);  // a later page of the same sheet only restores what is its own
-  EXPECT_EQ(t.pEntries[t.iPaperSize].pOptions, b.ui()->customPaperList);
+  EXPECT_EQ(t.pEntries[t.iPaperSize].pOptions, +b.ui()->customPaperList);
   FreeSheetPaperTables(b.page, 0);
   EXPECT_EQ(t.pEntries[t.iPaperSize].pOptions, own);
   EXPECT_EQ(t.pEntries[t.iOutPaperSize].pOptions, ownOut);

@@ -20,7 +20,10 @@ namespace {
 HINSTANCE g_instance = nullptr;
 INIT_ONCE g_once = INIT_ONCE_STATIC_INIT;
 bool g_started = false;
-thread_local bool t_starting = false;  // the start-up's own readers reach the DEVMODE model too
+// The start-up's own readers reach the DEVMODE model too. Thread-local data is kept word-aligned: the linker
+// puts a byte-aligned one at an odd address at the start of the read-only-after-relocation range, and the
+// loader then fails to protect a page that is not mapped.
+alignas(8) thread_local bool t_starting = false;
 HMODULE g_imageLibrary = nullptr;
 HMODULE g_templateLibrary = nullptr;
 

@@ -368,7 +368,9 @@ int OSnmpReceiveLoop(int session, OSnmpCallback callback, void *user, intptr_t v
   if (s->socket == INVALID_SOCKET) return -1;
   SOCKET socket = s->socket;
   s->stop = 0;
-  static thread_local uint8_t buffer[OSNMP_DATAGRAM_ROOM];
+  // Word-aligned, as all thread-local data here: a byte-aligned one can start the relocation-protected range
+  // at an address whose page the loader finds unmapped.
+  alignas(8) static thread_local uint8_t buffer[OSNMP_DATAGRAM_ROOM];
   while (s->stop.load() == 0) {
     int ready = OSnmpTransportWait(socket, 1000);
     if (ready < 0) break;

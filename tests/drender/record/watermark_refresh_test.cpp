@@ -13,17 +13,17 @@ namespace {
 
 using qv::stores::WatermarkOrderEntry;
 
-template <size_t N>
-void Put(WCHAR (&field)[N], const std::u16string &text) {
-  std::memset(field, 0, sizeof field);
-  std::memcpy(field, text.data(), std::min(text.size(), N) * sizeof(WCHAR));
+// The record is packed: its text fields are written as bytes.
+void PutBytes(void *field, size_t bytes, const std::u16string &text) {
+  std::memset(field, 0, bytes);
+  std::memcpy(field, text.data(), std::min(text.size() * sizeof(WCHAR), bytes));
 }
 
 WatermarkRecord Record(const char *key, const std::u16string &title, const std::u16string &text, SHORT angle = 0) {
   WatermarkRecord r{};
   std::strncpy(r.szKey, key, sizeof r.szKey - 1);
-  Put(r.szWmkTitle, title);
-  Put(r.szWmkStr, text);
+  PutBytes(static_cast<void *>(&r.szWmkTitle), sizeof r.szWmkTitle, title);
+  PutBytes(static_cast<void *>(&r.szWmkStr), sizeof r.szWmkStr, text);
   r.nAngle = angle;
   return r;
 }
@@ -32,7 +32,7 @@ WatermarkOrderEntry Entry(const char *key, const std::u16string &title, bool is_
   WatermarkOrderEntry e{};
   std::strncpy(e.szKey, key, sizeof e.szKey - 1);
   e.bPublic = is_public;
-  Put(e.szName, title);
+  PutBytes(static_cast<void *>(&e.szName), sizeof e.szName, title);
   return e;
 }
 
