@@ -782,3 +782,38 @@ TEST(DemoJobText, EveryPageSelectsItsFontBeforeItsText) {
     EXPECT_GE(texts, 4u) << options;
   }
 }
+
+namespace {
+
+// The number of Text operators on each page (BeginPage 0x43 opens one, Text is 0xA8).
+std::vector<int> texts_per_page(const Job &job) {
+  std::vector<int> counts;
+  for (const Operation &op : job.operations) {
+    if (op.op == 0x43) counts.push_back(0);
+    if (op.op == 0xA8 && !counts.empty()) ++counts.back();
+  }
+  return counts;
+}
+
+}  // namespace
+
+// The UI driver draws the watermark at each page's end with GDI text in the model's face ("Arial"): it reaches
+// the stream as text on the pages the record names.
+TEST(DemoJobText, TheWatermarkPrintsOnThePagesItsRecordNames) {
+  Job plain, marked, first;
+  ASSERT_TRUE(print_demo(numbered_pages(3), "", &plain));
+  ASSERT_TRUE(print_demo(numbered_pages(3), "--set bWmk=1", &marked));
+  // The job keeps its own record only while its title and text are the stored entry's.
+  ASSERT_TRUE(print_demo(numbered_pages(3),
+                         "--set bWmk=1 --set WmkInfo.szWmkTitle=Confidential --set WmkInfo.szWmkStr=CONFIDENTIAL "
+                         "--set WmkInfo.szFontName=Arial --set WmkInfo.wSize=60 --set WmkInfo.bFstPg=1",
+                         &first));
+  const auto without = texts_per_page(plain), with = texts_per_page(marked), once = texts_per_page(first);
+  ASSERT_EQ(without.size(), 3u);
+  ASSERT_EQ(with.size(), 3u);
+  ASSERT_EQ(once.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_GT(with[i], without[i]) << "page " << i + 1;
+    EXPECT_EQ(once[i] > without[i], i == 0) << "page " << i + 1;
+  }
+}

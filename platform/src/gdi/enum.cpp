@@ -107,6 +107,17 @@ Entry describe_device_entry(Dc &dc, const DeviceFaceInfo &f) {
   return e;
 }
 
+// The entry of an installed face listed under the Windows name it serves; the full name keeps the style.
+void rename_entry(Entry &e, const FaceInfo &f, const std::u16string &name) {
+  copy_name(e.elf.elfLogFont.lfFaceName, LF_FACESIZE, name);
+  std::u16string full = f.full;
+  if (full.size() >= f.family.size() && qv::iequals(full.substr(0, f.family.size()), f.family))
+    full = name + full.substr(f.family.size());
+  else
+    full = name;
+  copy_name(e.elf.elfFullName, LF_FULLFACESIZE, full);
+}
+
 std::vector<BYTE> charsets_of(const FaceInfo &f, BYTE wanted) {
   std::vector<BYTE> all;
   all.push_back(f.symbol ? SYMBOL_CHARSET : ANSI_CHARSET);
@@ -133,11 +144,17 @@ int enumerate(HDC hdc, const std::u16string &family, BYTE charset, FONTENUMPROCW
       if (one_per_family && !device_seen.insert({f->family, one_charset ? (BYTE)0 : f->char_set}).second) continue;
       entries.push_back({describe_device_entry(dc, *f), DEVICE_FONTTYPE});
     }
+  // A Windows face the fixed map serves with another installed family ("Arial") is installed as far as an
+  // application can tell: asked for by name, it is listed under that name.
+  const std::u16string served = family.empty() ? std::u16string() : served_by_alias(family);
+  const std::u16string &wanted = served.empty() ? family : served;
   for (const FaceInfo &f : faces) {
-    if (!family.empty() && !qv::iequals(f.family, family)) continue;
+    if (!wanted.empty() && !qv::iequals(f.family, wanted)) continue;
     for (BYTE cs : charsets_of(f, charset)) {
       if (one_per_family && !seen.insert({f.family, one_charset ? (BYTE)0 : cs}).second) continue;
-      entries.push_back({describe_entry(dc, f, cs), TRUETYPE_FONTTYPE});
+      Entry e = describe_entry(dc, f, cs);
+      if (!served.empty()) rename_entry(e, f, family);
+      entries.push_back({e, TRUETYPE_FONTTYPE});
     }
   }
   int result = 1;

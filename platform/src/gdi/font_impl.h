@@ -62,6 +62,9 @@ const std::vector<FaceInfo> &catalog();
 std::shared_ptr<FontFace> open_face(const FaceInfo &info);
 // The installed face a LOGFONT gets: its own family when installed, else the family it is mapped to.
 const FaceInfo *match_face(const LOGFONTW &lf);
+// The installed family the fixed map serves a Windows face name with, when no installed family has that name
+// itself and the mapped one is installed; empty otherwise.
+std::u16string served_by_alias(std::u16string_view name);
 // The DC's selected font realised for the DC's current mapping.
 std::shared_ptr<RealFont> realize(Dc &dc);
 // Advance in device pixels (26.6 rounded) of a glyph index, and its ABC widths.

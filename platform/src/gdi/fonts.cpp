@@ -434,16 +434,21 @@ std::shared_ptr<RealFont> realize(Dc &dc) {
   return rf;
 }
 
+std::u16string served_by_alias(std::u16string_view name) {
+  auto installed = [](std::u16string_view family) {
+    return std::any_of(catalog().begin(), catalog().end(), [&](const FaceInfo &f) { return same_name(f.family, family); });
+  };
+  if (installed(name)) return {};
+  for (const FaceAlias &a : kAliases)
+    if (same_name(a.windows_name, name) && installed(a.family)) return a.family;
+  return {};
+}
+
 // Whether an installed face, or the one the fixed map serves the name with, answers to `name`.
 bool installed_name(std::u16string_view name) {
   if (std::any_of(catalog().begin(), catalog().end(), [&](const FaceInfo &f) { return same_name(f.family, name); }))
     return true;
-  for (const FaceAlias &a : kAliases)
-    if (same_name(a.windows_name, name) && std::any_of(catalog().begin(), catalog().end(), [&](const FaceInfo &f) {
-          return same_name(f.family, a.family);
-        }))
-      return true;
-  return false;
+  return !served_by_alias(name).empty();
 }
 
 std::shared_ptr<const DeviceFaceInfo> match_device_face(Dc &dc, const LOGFONTW &lf) {

@@ -243,8 +243,15 @@ TEST(GdiFonts, EnumeratingOneFaceGivesItsStyles) {
     }
   }
   EXPECT_EQ(bold_italic, 1);
-  // A Windows name that is only mapped is not an installed face: enumeration finds nothing.
+  // A Windows name the fixed map serves is installed as far as an application asking for it can tell: its
+  // styles are the mapped family's, under the Windows name (a page watermark in "Arial" looks for them).
   std::memcpy(lf.lfFaceName, u"Arial", sizeof(u"Arial"));
+  styles.clear();
+  EnumFontFamiliesExW(dc, &lf, collect_style, (LPARAM)&styles, 0);
+  ASSERT_EQ(styles.size(), 4u);
+  for (const Style &s : styles) EXPECT_EQ(s.face, u"Arial");
+  // A name neither installed nor mapped finds nothing.
+  std::memcpy(lf.lfFaceName, u"No Such Face", sizeof(u"No Such Face"));
   styles.clear();
   EnumFontFamiliesExW(dc, &lf, collect_style, (LPARAM)&styles, 0);
   EXPECT_TRUE(styles.empty());
