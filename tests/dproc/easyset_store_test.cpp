@@ -13,8 +13,7 @@
 
 #include "easyset_store.h"
 #include "oemdev_block.h"
-#include "print_options.h"
-#include "printer_setup.h"
+#include "easyset_test_support.h"
 #include "qvtest.h"
 #include "user_key.h"
 #include "value_store.h"
@@ -30,14 +29,8 @@ std::string Narrow(const std::u16string &s) { return std::string(s.begin(), s.en
 class EasySetStore : public testing::Test {
  protected:
   void SetUp() override {
-    qvprint::Options o;
-    o.driver_folder = qvtest::driver_dir();
-    o.root = qvtest::root();
-    o.printer = kPrinter;
-    auto ready = qvprint::ensure_printer(o);
-    ASSERT_TRUE(ready) << ready.error();
-    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinter), &printer_, &all));
+    InstallEasySetPrinter(kPrinter, &printer_);
+    if (HasFatalFailure()) return;
     // Whatever the printer's set-up installed starts the tests empty.
     ASSERT_TRUE(WriteEasySetPrinterChunks(printer_, nullptr, 0));
   }

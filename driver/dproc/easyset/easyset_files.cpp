@@ -137,6 +137,27 @@ std::vector<ModelItem> SectionItems(VmdFile *file, const char *section) {
   return qv::stores::ModelSectionItems(file, section);
 }
 
+// Adds to the document's [OEMDEV] every key of `defaults` it does not hold, with the default's value.
+BOOL AddMissingOEMDevKeys(IniDoc *doc, OEMDEV *defaults) {
+  static constexpr BYTE kAll[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+  ScopedDoc full(IniDocCreate());
+  if (!full || !SerializeOEMDev(kSerializeWrite, full.get(), FALSE, defaults, kAll, nullptr)) return FALSE;
+  const IniSection *have = nullptr;
+  for (const IniSection *s = doc->first; s && !have; s = s->next)
+    if (s->name == u"OEMDEV") have = s;
+  for (const IniSection *s = full->first; s; s = s->next) {
+    if (s->name != u"OEMDEV") continue;
+    for (const IniLine *line = s->first; line; line = line->next) {
+      if (line->kind != IniLineKind::Entry) continue;
+      bool present = false;
+      for (const IniLine *l = have ? have->first : nullptr; l && !present; l = l->next)
+        present = l->kind == IniLineKind::Entry && l->key == line->key;
+      if (!present && !IniDocSetRaw(doc, u"OEMDEV", line->key.c_str(), line->value.c_str())) return FALSE;
+    }
+  }
+  return TRUE;
+}
+
 bool SameAnsi(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return (x >= 'a' && x <= 'z' ? x - 32 : x) == (y >= 'a' && y <= 'z' ? y - 32 : y);
@@ -312,10 +333,6 @@ EasySetEntry *BuildPresetEntry(const WCHAR *path, const std::vector<PresetName> 
     std::memcpy(fallback.comment, row.comment.data(), std::min<std::size_t>(row.comment.size(), 255) * sizeof(WCHAR));
     break;
   }
-  // A file without a name or comment key takes the model's, as one with an empty value does.
-  WCHAR probe[4];
-  for (const WCHAR *k : {u"name", u"comment"})
-    if (!IniDocGetRaw(doc.get(), u"EasySetName", k, probe, 4, nullptr)) IniDocSetRaw(doc.get(), u"EasySetName", k, u"\"\"");
   EasySetHeader header{};
   BOOL named = FALSE;
   if (!ReadIdentity(doc.get(), &header, &fallback, &named)) return nullptr;
@@ -323,7 +340,10 @@ EasySetEntry *BuildPresetEntry(const WCHAR *path, const std::vector<PresetName> 
   header.fixed = header.iconShown = header.iconNumber = 0;
   static constexpr BYTE kAll[8] = {1, 1, 1, 1, 1, 1, 1, 1};
   auto settings = std::make_unique<OEMDEV>(ModelDefaultBlock());
-  if (!SerializeOEMDev(kSerializeRead, doc.get(), FALSE, settings.get(), kAll, nullptr)) return nullptr;
+  // A missing key reads as 0: the keys the file leaves out keep the default block's values.
+  if (!AddMissingOEMDevKeys(doc.get(), settings.get()) ||
+      !SerializeOEMDev(kSerializeRead, doc.get(), FALSE, settings.get(), kAll, nullptr))
+    return nullptr;
   if (named) {
     SetEasySetHeaderText(&header, offsetof(EasySetHeader, language), CurrentLanguage(), 7);
     LocalizePresetWatermark(settings.get());

@@ -243,7 +243,7 @@ EasySetEntry *EasySetEntryFromDoc(const IniDoc *doc) {
   return EasySetEntryFromHeaderAndDoc(header, doc);
 }
 
-EasySetEntry *RewriteEasySetEntry(EasySetEntry *entry) {
+EasySetEntry *RewriteEasySetEntry(EasySetEntry *entry, EasySetList *list) {
   if (!entry) return nullptr;
   IniDoc *doc = ParseEasySetBody(entry);
   if (!doc) return nullptr;
@@ -259,6 +259,11 @@ EasySetEntry *RewriteEasySetEntry(EasySetEntry *entry) {
   fresh->next = entry->next;
   if (fresh->prev) fresh->prev->next = fresh;
   if (fresh->next) fresh->next->prev = fresh;
+  if (list) {
+    if (list->head == entry) list->head = fresh;
+    if (list->tail == entry) list->tail = fresh;
+    if (list->current == entry) list->current = fresh;
+  }
   FreeEasySetEntry(entry);
   return fresh;
 }

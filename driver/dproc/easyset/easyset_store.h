@@ -100,8 +100,8 @@ EasySetEntry *BuildEasySetEntry(const WCHAR *name, const WCHAR *comment, const B
 // text. None when an identity key is missing.
 EasySetEntry *EasySetEntryFromDoc(const IniDoc *doc);
 // The entry with its header written into its body's DriverInfo and EasySetName; the old entry is freed only when
-// the new one exists (the list links move with it).
-EasySetEntry *RewriteEasySetEntry(EasySetEntry *entry);
+// the new one exists (the links, and the list's head, tail and current when it is given, move with it).
+EasySetEntry *RewriteEasySetEntry(EasySetEntry *entry, EasySetList *list = nullptr);
 EasySetEntry *ReadDefaultEasySet(HANDLE printer);
 
 // ---- Lists ----
