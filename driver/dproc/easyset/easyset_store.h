@@ -22,8 +22,9 @@ inline constexpr DWORD kMaxEasySets = 50;
 inline constexpr DWORD kMaxPrivateEasySets = 20;
 inline constexpr DWORD kMaxSharedEasySets = 30;
 inline constexpr DWORD kMaxEasySetOrderRows = 50;
-// The longest body a store can carry: a blob is at most 50 chunks of 16 KB.
-inline constexpr DWORD kMaxEasySetChunks = 50;
+// What a store may hold: 1024 chunks of 16 KB (16 MiB, a settings document's own limit); a stored count above
+// it is damage.
+inline constexpr DWORD kMaxEasySetChunks = 1024;
 inline constexpr DWORD kMaxEasySetBlobBytes = kMaxEasySetChunks * kEasySetChunkBytes;
 inline constexpr const WCHAR *kEasySetDriverVersion = u"1.2.6";
 inline constexpr const WCHAR *kEasySetSystem = u"Windows NT x64";
