@@ -60,7 +60,8 @@ struct SheetUiState {
   WatermarkRecord PrivateWatermarks[kPrivateWatermarkMax];
   LONG nWatermarkOrder;
   WatermarkOrderRow WatermarkOrder[kWatermarkOrderMax];
-  BYTE reserved35646[30826];
+  void *easySetSheet;  // the sheet's Easy Sets and the lists besides the watermarks (the settings library's)
+  BYTE reserved35654[30818];
   void *linkApiCache;  // the UI driver's
   BYTE reserved66480[172];
 };

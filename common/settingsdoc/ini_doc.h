@@ -61,6 +61,8 @@ WCHAR *IniDocToText(const IniDoc *doc, DWORD *bytes);
 // Writes the BOM and the text as UTF-8 into a created or truncated file, unshared while it is written.
 BOOL IniDocSaveFile(const IniDoc *doc, const WCHAR *path);
 void IniDocFree(IniDoc *doc);
+// Drops every section of that name with its lines; FALSE when there was none.
+BOOL IniDocRemoveSection(IniDoc *doc, const WCHAR *section);
 
 // Lookups take the first section named `section` (exact, case-sensitive) and in it the first entry `key`.
 // The buffer is cleared; a found non-empty value is copied (at most count - 1 characters), anything else

@@ -275,3 +275,20 @@ void IniDocFree(IniDoc *doc) {
   }
   delete doc;
 }
+
+BOOL IniDocRemoveSection(IniDoc *doc, const WCHAR *section) {
+  if (!doc || !section) return FALSE;
+  BOOL removed = FALSE;
+  for (IniSection *s = doc->first; s;) {
+    IniSection *next = s->next;
+    if (s->name == section) {
+      (s->prev ? s->prev->next : doc->first) = s->next;
+      (s->next ? s->next->prev : doc->last) = s->prev;
+      for (IniLine *line = s->first; line;) delete std::exchange(line, line->next);
+      delete s;
+      removed = TRUE;
+    }
+    s = next;
+  }
+  return removed;
+}

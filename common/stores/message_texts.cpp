@@ -27,31 +27,6 @@ void make_line_breaks(std::u16string &text) {
     }
 }
 
-struct ModelItem {
-  std::string key;
-  std::u16string text;
-  DWORD value;
-};
-
-// The items of a linked section, in the file's order.
-std::vector<ModelItem> section_items(VmdFile *file, const char *section) {
-  std::vector<ModelItem> items;
-  DWORD entry = file ? VmdFindSection(file, section) : 0;
-  VmdWalk walk{};
-  if (!entry || !VmdBeginLinked(file, entry, &walk)) return items;
-  DWORD offset = 0;
-  while (VmdNextItem(&walk, &offset)) {
-    VmdItem item{};
-    if (!VmdReadBlock(file, offset, sizeof item, &item)) break;
-    char key[64] = {};
-    WCHAR text[kPoolTextChars] = {};
-    if (!VmdReadAnsiString(file, item.dwKey, key, sizeof key)) continue;
-    if (item.dwText) VmdReadWideString(file, item.dwText, text, kPoolTextChars);
-    items.push_back({key, text, item.dwValue});
-  }
-  return items;
-}
-
 std::u16string slots_text(int first, int second) {
   std::u16string text = PoolText(TextPool::Message, first);
   if (second > 0) text += PoolText(TextPool::Message, second);
@@ -112,6 +87,24 @@ bool equal_no_case(const char *a, const char *b) {
 
 }  // namespace
 
+std::vector<ModelSectionItem> ModelSectionItems(VmdFile *file, const char *section) {
+  std::vector<ModelSectionItem> items;
+  DWORD entry = file ? VmdFindSection(file, section) : 0;
+  VmdWalk walk{};
+  if (!entry || !VmdBeginLinked(file, entry, &walk)) return items;
+  DWORD offset = 0;
+  while (VmdNextItem(&walk, &offset)) {
+    VmdItem item{};
+    if (!VmdReadBlock(file, offset, sizeof item, &item)) break;
+    char key[64] = {};
+    WCHAR text[kPoolTextChars] = {};
+    if (!VmdReadAnsiString(file, item.dwKey, key, sizeof key)) continue;
+    if (item.dwText) VmdReadWideString(file, item.dwText, text, kPoolTextChars);
+    items.push_back({key, text, item.dwValue});
+  }
+  return items;
+}
+
 const char *PoolSectionName(TextPool pool) { return kPoolSections[static_cast<size_t>(pool)]; }
 
 void ClearTextPools() {
@@ -123,7 +116,7 @@ void VmdLoadTextPools(VmdFile *file) {
   for (int p = 0; p < kTextPoolCount; ++p) {
     auto &pool = g_pools[p];
     pool.assign(kPoolSlots, std::u16string());
-    for (auto &item : section_items(file, kPoolSections[p])) {
+    for (auto &item : ModelSectionItems(file, kPoolSections[p])) {
       int slot = NumberedTextSlot(item.key.c_str());
       if (slot >= 0 && slot < kPoolSlots) pool[slot] = item.text;
     }
@@ -164,7 +157,7 @@ int MessageBoxFromSlotsEx(HWND owner, int caption_slot, int text_slot, int secon
 BOOL VmdLoadMessageStrings(VmdFile *file) {
   FreeMessageStrings();
   if (!file || !VmdFindSection(file, "MessageStr")) return FALSE;
-  for (auto &item : section_items(file, "MessageStr")) {
+  for (auto &item : ModelSectionItems(file, "MessageStr")) {
     int number = NumberedTextSlot(item.key.c_str());
     for (size_t r = 0; r < kAuthRows.size(); ++r) {
       if (kAuthRows[r].number != number) continue;
@@ -194,7 +187,7 @@ std::u16string AuthenticationMessage(int status, const char *error_detail) {
 }
 
 void LoadErrorMessages(VmdFile *file) {
-  for (auto &item : section_items(file, "DDZEB_ErrMsg")) {
+  for (auto &item : ModelSectionItems(file, "DDZEB_ErrMsg")) {
     for (size_t r = 0; r < kErrorKeys.size(); ++r) {
       if (g_error_texts[r] || !equal_no_case(item.key.c_str(), kErrorKeys[r])) continue;
       char text[kPoolTextChars] = {};

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "vmd_file.h"
 
@@ -23,6 +24,14 @@ void VmdLoadTextPools(VmdFile *file);
 void ClearTextPools();
 // The stored text of a slot (at most 289 characters), empty outside 0..998.
 std::u16string PoolText(TextPool pool, int slot);
+
+// The items of a linked model section, in the file's order: key (63 characters), text (289) and value.
+struct ModelSectionItem {
+  std::string key;
+  std::u16string text;
+  DWORD value;
+};
+std::vector<ModelSectionItem> ModelSectionItems(VmdFile *file, const char *section);
 
 // The "MessageStr" text of `slot`, cut to capacity - 1 characters, with backslash-n turned into a blank and
 // a line feed.

@@ -59,6 +59,11 @@ Result<DriverFiles> demo_driver(const std::filesystem::path &folder) {
     auto path = windows(file);
     if (path) d.dependent += path.value() + u'\0';  // a missing helper only disables what needs it
   }
+  // The model's Easy Set presets, when the folder has them.
+  for (const char *file : {"QVEASY1.VSF", "QVEASY2.VSF"}) {
+    auto path = windows(file);
+    if (path) d.dependent += path.value() + u'\0';
+  }
   d.dependent += u'\0';
   return d;
 }

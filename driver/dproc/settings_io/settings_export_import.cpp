@@ -31,18 +31,6 @@ bool UsesFormFiles() {
   return kind == 1 || kind == 2;
 }
 
-// A list without a name takes its built-in name, as a new list of the per-page editor has.
-void InitPerPageListRecord(qv::stores::InterSheetList *list, int number) {
-  if (list->name[0]) return;
-  // Room for any int; the name field itself takes what fits and stays terminated.
-  char name[32];
-  std::snprintf(name, sizeof name, "PerPageList%d", number);
-  constexpr std::size_t room = sizeof list->name / sizeof list->name[0] - 1;
-  std::size_t i = 0;
-  for (; name[i] && i < room; ++i) list->name[i] = static_cast<char16_t>(name[i]);
-  list->name[i] = 0;
-}
-
 void ReadUserLists(PrinterSession &printer, EasySetRecord *record) {
   const WCHAR *name = printer.name().c_str(), *driver = printer.driver().c_str();
   for (int n = 1; n <= 10; ++n) {
@@ -130,6 +118,18 @@ DWORD StartTransfer(PrinterSession &printer, const std::u16string &name, Printer
 }
 
 }  // namespace
+
+// A list without a name takes its built-in name, as a new list of the per-page editor has.
+void InitPerPageListRecord(qv::stores::InterSheetList *list, int number) {
+  if (list->name[0]) return;
+  // Room for any int; the name field itself takes what fits and stays terminated.
+  char name[32];
+  std::snprintf(name, sizeof name, "PerPageList%d", number);
+  constexpr std::size_t room = sizeof list->name / sizeof list->name[0] - 1;
+  std::size_t i = 0;
+  for (; name[i] && i < room; ++i) list->name[i] = static_cast<char16_t>(name[i]);
+  list->name[i] = 0;
+}
 
 DWORD ExportSettings(const std::u16string &printerName, const std::u16string &path) {
   PrinterSession printer;

@@ -48,6 +48,10 @@ std::u16string Folder(const std::u16string &path) {
   return path.substr(0, slash);
 }
 
+}  // namespace
+
+const ModelInfo *ProcessModel() { return GetDevModeModel().info; }
+
 void PutHeaderText(EasySetHeader *header, std::size_t offset, std::u16string_view text, std::size_t max) {
   auto *at = reinterpret_cast<BYTE *>(header) + offset;
   std::size_t n = std::min(text.size(), max);
@@ -65,10 +69,6 @@ std::u16string HeaderText(const EasySetHeader &header, std::size_t offset, std::
   }
   return out;
 }
-
-}  // namespace
-
-const ModelInfo *ProcessModel() { return GetDevModeModel().info; }
 
 bool SameText(std::u16string_view a, std::u16string_view b) {
   if (a.size() != b.size()) return false;

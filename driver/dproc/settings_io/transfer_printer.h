@@ -47,6 +47,13 @@ class PrinterSession {
   OEMDEV *block_ = nullptr;
 };
 
+// A header's text field as text, and a text into one (at most `max` characters, the field cleared first); the
+// header is packed, so its texts are moved as bytes.
+std::u16string HeaderText(const EasySetHeader &header, std::size_t offset, std::size_t chars);
+void PutHeaderText(EasySetHeader *header, std::size_t offset, std::u16string_view text, std::size_t max);
+// A per-page list without a name takes its built-in name "PerPageList<n>", as a new list of the editor has.
+void InitPerPageListRecord(qv::stores::InterSheetList *list, int number);
+
 // The export file's identity: "VQES", format 1, "DD-SETTING", the driver name, "1.2.6", "Windows NT x64", the
 // model's language code.
 void FillExportIdentity(HANDLE printer, EasySetHeader *header);

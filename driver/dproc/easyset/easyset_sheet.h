@@ -1,0 +1,57 @@
+// A sheet's Easy Sets and lists: the lists loaded once per sheet (forms, watermarks with their order, the ten
+// per-page lists), an Easy Set applied to the working settings, and the choice of the current Easy Set.
+//
+// Applying is all-or-nothing: the entry is read into a copy of the working block and of the lists, and they are
+// committed only when the whole body was read.
+#pragma once
+
+#include <windows.h>
+
+#include "easyset_store.h"
+#include "form_store.h"
+#include "sheet_context.h"
+
+// Easy Set states in the block.
+inline constexpr BYTE kEasySetDefault = 0;
+inline constexpr BYTE kEasySetShared = 1;
+inline constexpr BYTE kEasySetPrivate = 2;
+inline constexpr BYTE kEasySetUntitled = 3;
+
+struct EasySetSheet {
+  EasySetList *list = nullptr;
+  bool formsLoaded = false, watermarksLoaded = false, interSheetsLoaded = false;
+  qv::stores::FormList *forms = nullptr;               // overlay kinds 1 and 2
+  qv::stores::DeviceOverlayList *deviceForms = nullptr;  // the other kinds
+  qv::stores::InterSheetList *interSheets[10] = {};
+  // Kept per sheet: another sheet's pages must not change this one's buttons.
+  BOOL canEditEasySet = TRUE;
+  BOOL isConnection = FALSE;
+  HWND savingPage = nullptr;
+};
+
+// The sheet's record, made on first use when `create`; none without a UI state.
+EasySetSheet *GetEasySetSheet(const SheetContext *ctx, bool create);
+// Frees the list and the lists and forgets the record (the first page destroyed does it).
+void FreeEasySetSheet(const SheetContext *ctx);
+
+void LoadSheetLists(const SheetContext *ctx);
+BOOL SaveSheetLists(const SheetContext *ctx);
+// The lists an Easy Set built from this sheet carries; `forms` holds the form rows the view points at.
+EasySetListsView SheetListsView(const SheetContext *ctx, std::vector<EasySetForm> *forms);
+// The sheet's Easy Set list, loaded on first use with the current entry chosen from the settings.
+EasySetList *GetSheetEasySetList(const SheetContext *ctx);
+
+BOOL ParseEasySetText(const SheetContext *ctx, const EasySetEntry *entry, OEMDEV *block);
+// TRUE when the entry was applied (the whole body read); otherwise nothing of the sheet changed.
+BOOL ApplyEasySetLists(const EasySetEntry *entry, const SheetContext *ctx);
+void SelectCurrentEasySet(const SheetContext *ctx, EasySetList *list, BOOL apply);
+// The block's state and name for the list's current entry (untitled without one); TRUE when they changed.
+BOOL SetEasySetStateFromEntry(const EasySetList *list, OEMDEV *block);
+void MarkBlockUntitled(OEMDEV *block);
+
+// 1 when the watermark position was out of range and reset.
+int FixFormListPosition(DWORD formCount, DWORD publicCount, DWORD privateCount, OEMDEV *block);
+int FixFormListPositionForSheet(const SheetContext *ctx, OEMDEV *block);
+// The sheet's order built anew from carried rows: rows naming a watermark of their list, then every watermark
+// no row names (public first).
+void MergeWatermarkOrder(const SheetContext *ctx, const qv::stores::WatermarkOrderEntry *rows, DWORD count);

@@ -1,0 +1,158 @@
+// The Easy Set strip on a window with combo 1132 and buttons 1133/1134 over a real printer: the save limits for
+// administrators (50 in all) and users (20 private), "Untitled" after a change, the restricted connection, the
+// icon availability rules, and the order and lists saved by the first page that applies.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "context_fixture.h"
+#include "easyset_selector.h"
+#include "easyset_support.h"
+#include "easyset_test_support.h"
+#include "qv/platform.h"
+#include "qv/ui_test.h"
+
+namespace easyset_selector_test {
+
+constexpr const char16_t *kPrinter = u"Easy Strip";
+
+class EasySetStrip : public testing::Test {
+ protected:
+  void SetUp() override {
+    InstallEasySetPrinter(kPrinter, &printer_);
+    if (HasFatalFailure()) return;
+    // Start without presets or stored entries.
+    WriteEasySetPrinterChunks(printer_, nullptr, 0);
+    sheet_.state->printer = printer_;
+    page_ = CreateWindowExW(0, u"STATIC", u"page", WS_OVERLAPPEDWINDOW, 0, 0, 400, 100, nullptr, nullptr, nullptr, nullptr);
+    CreateWindowExW(0, u"COMBOBOX", u"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 0, 0, 200, 200, page_,
+                    reinterpret_cast<HMENU>(kEasySetCombo), nullptr, nullptr);
+    for (int id : {kEasySetSaveButton, kEasySetEditButton})
+      CreateWindowExW(0, u"BUTTON", u"b", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, page_, reinterpret_cast<HMENU>(id),
+                      nullptr, nullptr);
+  }
+  void TearDown() override {
+    auto s = qv::platform::settings();
+    s.is_admin = true;
+    qv::platform::save_settings(s);
+    EasySetCombo_OnDestroy(&sheet_.ctx);
+    if (page_) DestroyWindow(page_);
+    if (printer_) ClosePrinter(printer_);
+  }
+  void Open() {
+    EasySetCombo_OnInit(page_, &sheet_.ctx);
+    FillEasySetCombo(page_, &sheet_.ctx);
+    SelectEasySetInCombo(page_, &sheet_.ctx);
+    UpdateEasySetButtons(page_, &sheet_.ctx);
+  }
+  // A list of `shared` stored shared and `own` private entries.
+  void Store(int shared, int own) {
+    EasySetList list;
+    OEMDEV block = GetOEMDevTemplate();
+    for (int i = 0; i < shared + own; ++i) {
+      std::u16string name = u"E" + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
+                            std::u16string(1, static_cast<char16_t>(u'a' + i / 26));
+      AppendEasySetEntry(&list, BuildEasySetEntry(name.c_str(), u"", DefaultRestoreFlags(), 0, 0, 0, printer_, kPrinter,
+                                                  &block, nullptr),
+                         i >= shared);
+    }
+    ASSERT_TRUE(SaveSharedEasySets(&list, printer_));
+    ASSERT_TRUE(SavePrivateEasySets(&list, kPrinter, u"QV RXT410"));
+    FreeEasySetList(&list);
+  }
+  OEMDEV &Work() { return *GetWorkOEMDev(&sheet_.ctx); }
+  bool SaveEnabled() { return IsWindowEnabled(GetDlgItem(page_, kEasySetSaveButton)); }
+  std::u16string Shown() { return qv::ui_test::text(GetDlgItem(page_, kEasySetCombo)); }
+
+  HANDLE printer_ = nullptr;
+  SheetStateHolder sheet_;
+  HWND page_ = nullptr;
+};
+
+TEST_F(EasySetStrip, TheSaveLimits) {
+  struct Case {
+    bool admin;
+    int shared, own;
+    bool save;
+  };
+  // With "Default" the list holds shared + own + 1.
+  const Case cases[] = {{true, 29, 19, true}, {true, 29, 20, false}, {false, 29, 19, true},
+                        {false, 0, 20, false}, {false, 29, 0, true}};
+  for (const Case &c : cases) {
+    EasySetCombo_OnDestroy(&sheet_.ctx);
+    auto s = qv::platform::settings();
+    s.is_admin = true;
+    qv::platform::save_settings(s);
+    Store(c.shared, c.own);
+    s.is_admin = c.admin;
+    qv::platform::save_settings(s);
+    Work().nEasySetState = kEasySetUntitled;
+    Open();
+    EXPECT_EQ(Shown(), u"Untitled") << c.admin << " " << c.shared << " " << c.own;
+    EXPECT_EQ(SaveEnabled(), c.save) << c.admin << " " << c.shared << " " << c.own;
+  }
+}
+
+TEST_F(EasySetStrip, AChangeMakesTheStripUntitledAndAChoiceAppliesTheEntry) {
+  Store(1, 0);
+  Work() = PrinterDefaultBlock(printer_);
+  Work().nEasySetState = kEasySetDefault;
+  Open();
+  // The template settings are what "Default" gives here, so it stays current and Save is off.
+  EXPECT_EQ(Shown(), u"Default");
+  EXPECT_FALSE(SaveEnabled());
+  MarkEasySetUntitled(page_, &sheet_.ctx);
+  EXPECT_EQ(Shown(), u"Untitled");
+  EXPECT_EQ(Work().nEasySetState, kEasySetUntitled);
+  EXPECT_TRUE(SaveEnabled());
+  HWND combo = GetDlgItem(page_, kEasySetCombo);
+  ASSERT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), 3);
+  SendMessageW(combo, CB_SETCURSEL, 1, 0);
+  EasySetCombo_OnSelect(page_, &sheet_.ctx);
+  EXPECT_EQ(Work().nEasySetState, kEasySetShared);
+  WCHAR name[32];
+  std::memcpy(name, Work().szEasySetName, sizeof name);
+  EXPECT_EQ(std::u16string(name), u"EAa");
+}
+
+TEST_F(EasySetStrip, TheFirstPageToApplySavesTheOrder) {
+  Store(1, 1);
+  Open();
+  EasySetSheet *sheet = GetEasySetSheet(&sheet_.ctx, false);
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_NE(sheet->list, nullptr);
+  // Reversed, then applied by a page that is not the first to apply: nothing written.
+  EasySetEntry *first = sheet->list->head;
+  UnlinkEasySetEntry(sheet->list, first);
+  AppendEasySetEntry(sheet->list, first, first->isPrivate);
+  sheet->savingPage = reinterpret_cast<HWND>(0x1234);
+  EasySetCombo_OnApply(page_, &sheet_.ctx);
+  EasySetOrderTable order;
+  LoadEasySetOrder(kPrinter, u"QV RXT410", &order);
+  EXPECT_EQ(order.count, 0);
+  sheet->savingPage = nullptr;
+  EasySetCombo_OnApply(page_, &sheet_.ctx);
+  ASSERT_TRUE(LoadEasySetOrder(kPrinter, u"QV RXT410", &order));
+  ASSERT_EQ(order.count, 3);
+  EXPECT_EQ(EasySetOrderRowText(order.rows[2]), u"0,Default");
+}
+
+TEST(EasySetIcons, AvailabilityAndComboIndexes) {
+  EXPECT_FALSE(IsEasySetIconAvailable(40, false, true));
+  EXPECT_TRUE(IsEasySetIconAvailable(40, true, false));
+  EXPECT_FALSE(IsEasySetIconAvailable(4, true, false));
+  EXPECT_TRUE(IsEasySetIconAvailable(56, false, false));
+  EXPECT_TRUE(IsEasySetIconAvailable(2, false, false));
+  // Without staple and punch, 0-2 and 8-31 come before 56: 27 icons.
+  EXPECT_EQ(GetEasySetIconComboIndex(56, 60, false, false), 27);
+  EXPECT_EQ(GetEasySetIconComboIndex(56, 60, true, true), 56);
+  EXPECT_EQ(GetEasySetIconComboIndex(40, 60, false, false), 59);
+  EXPECT_EQ(GetEasySetIconComboIndex(70, 60, true, true), 59);
+  EXPECT_EQ(GetEasySetIconComboIndex(1, 0, true, true), -1);
+  EXPECT_TRUE(MaySaveAnotherEasySet(true, 49, 20));
+  EXPECT_FALSE(MaySaveAnotherEasySet(true, 50, 0));
+  EXPECT_TRUE(MaySaveAnotherEasySet(false, 50, 19));
+  EXPECT_FALSE(MaySaveAnotherEasySet(false, 21, 20));
+}
+
+}  // namespace easyset_selector_test
