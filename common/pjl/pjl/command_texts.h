@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "model/color_separator_texts.h"
+#include "color_command_sets.h"
+#include "page_commands.h"
 #include "vmd_file.h"
-#include "xl_state.h"
 
 namespace qv::render {
 

@@ -9,11 +9,6 @@
 
 namespace qv::render {
 
-// The device record's forms (pjl_header_pdev.h): fill a PjlJob from the record and call the writers below.
-struct RenderPDEV;
-void WritePjlJobHeader(RenderPDEV *pdev);
-void WritePjlJobTrailer(RenderPDEV *pdev);
-
 // Writes the header of the job to its sink; missing lists or commands only leave commands out.
 void WritePjlJobHeader(PjlJob &job);
 // Writes the "EndJob" command of every "Trailer" group of the end list.
