@@ -9,6 +9,10 @@
 
 namespace qv::render {
 
+// The facts the device-option block gives (authentication, account track, storage, the automatic tray) of a
+// 972-byte block and the model's DeviceOptionFeature list.
+void FillPjlDeviceOptionFacts(PjlDeviceFacts &facts, const BYTE *deviceOptionBlock, const void *deviceOptionList);
+
 // Writes the header of the job to its sink; missing lists or commands only leave commands out.
 void WritePjlJobHeader(PjlJob &job);
 // Writes the "EndJob" command of every "Trailer" group of the end list.
