@@ -54,3 +54,11 @@ SHORT GetTrayMediaType(const ModelInfo *model, SHORT tray, const OEMDEV &block);
 LONG GetTrayInfoIndex(const ModelInfo *model, SHORT tray, const OEMDEV &block);
 // The PTInfoEach entry of `tray` after the same rule, or null (also for the automatic tray).
 const OEMDevPaperType *FindTrayInfo(SHORT tray, const OEMDEV &block);
+
+// The media record of `tray` for the job's media values: 0x7FFF the selected tray, the automatic tray its own
+// record, another tray its first PTInfoEach entry; null when none. The weight, colour and punch of that record
+// (0 when none).
+const OEMDevPaperType *TrayMediaRecord(SHORT tray, const OEMDEV &block);
+SHORT GetTrayMediaWeight(const ModelInfo *model, SHORT tray, const OEMDEV &block);
+SHORT GetTrayMediaColor(const ModelInfo *model, SHORT tray, const OEMDEV &block);
+BYTE GetTrayMediaPrePunched(const ModelInfo *model, SHORT tray, const OEMDEV &block);

@@ -1,5 +1,6 @@
-// What Command writes at the DSC places. At BEGINSETUP the device commands of the "BeginPage" groups: each group
-// writes its record whose name is the option key of the job's current setting, or nothing.
+// What Command writes at the DSC places: the PJL job header at BEGINSTREAM, its end-job command at ENDSTREAM.
+// At BEGINSETUP the device commands of the "BeginPage" groups: each group writes its record whose name is the
+// option key of the job's current setting, or nothing.
 #include <cstring>
 #include <string_view>
 
@@ -44,10 +45,10 @@ bool WriteFeatureCommands(PDEVOBJ obj, IPrintOemDriverPS *driver) {
   const auto *b = static_cast<const OEMDEV *>(obj->pOEMDM);
   if (!t.model || !b) return false;
   bool ok = true;
-  for (const CommandGroup &g : t.begin_page) {
+  for (const qv::render::ModelCommandGroup &g : t.commands.begin_page) {
     std::string_view key = OptionKey(g.name, t.model, *b);
     if (key.empty()) continue;
-    for (const CommandRecord &r : g.records)
+    for (const qv::render::PageCommandRecord &r : g.records)
       if (r.name == key && !r.text.empty()) {
         // Texts are stored quoted with escapes; the command goes out on lines of its own.
         std::string text(r.text.size() + 1, '\0');
@@ -64,7 +65,9 @@ bool WriteFeatureCommands(PDEVOBJ obj, IPrintOemDriverPS *driver) {
 
 bool InjectAt(PDEVOBJ obj, IPrintOemDriverPS *driver, DWORD index) {
   if (!obj || !driver) return false;
+  if (index == PSINJECT_BEGINSTREAM) WriteJobHeader(obj, driver);
   if (index == PSINJECT_BEGINSETUP) return WriteFeatureCommands(obj, driver);
+  if (index == PSINJECT_ENDSTREAM) WriteEndJobCommands(obj, driver);
   return true;
 }
 

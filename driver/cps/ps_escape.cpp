@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "ps_plugin.h"
+#include "setting_escape.h"
 
 namespace qv::ps {
 namespace {
@@ -11,52 +12,13 @@ constexpr ULONG kQueryEscSupport = 8;
 constexpr ULONG kGetPrivateSettings = 65538, kGetOemPdev = 65539;
 constexpr ULONG kSetFormFile = 0x40001, kSuppress = 0x40002, kQuerySuppressed = 0x40003;
 constexpr ULONG kSuppress2 = 0x40030, kQuerySuppressed2 = 0x40031;
-constexpr ULONG kSettingFirst = 10000, kGetErrorMsg = 10004;
-constexpr ULONG kTransferSize = 8192, kTransferHalf = 4096;
 
-using PFN_SettingCall = DWORD(WINAPI *)(LPCSTR printer, LPCSTR path);
-using PFN_ErrorMsg = LPCSTR(WINAPI *)(int code);
-
-const char *const kSettingExports[] = {"SPRINST_SettingExport", "SPRINST_SettingImport",
-                                       "SPRINST_PersonalInfoImport", "SPRINST_DefaultSetting", "SPRINST_GetErrorMsg"};
-
-// The settings library beside the plug-in, for one call.
-struct SettingsLibrary {
-  HMODULE module = nullptr;
-  SettingsLibrary() {
-    std::u16string path = OwnFolder() + u"QVPDRA1U.DLL";
-    if (path.size() < MAX_PATH) module = LoadLibraryW(path.c_str());
-  }
-  ~SettingsLibrary() {
-    if (module) FreeLibrary(module);
-  }
-  void *bind(ULONG code) const {
-    if (!module || code < kSettingFirst || code > kGetErrorMsg) return nullptr;
-    return reinterpret_cast<void *>(GetProcAddress(module, kSettingExports[code - kSettingFirst]));
-  }
-};
+namespace settings = qv::settings_escape;
 
 ULONG ForwardSettingEscape(ULONG code, bool query, ULONG cjIn, const void *in, ULONG cjOut, void *out) {
-  SettingsLibrary library;
-  void *entry = library.bind(code);
-  if (query) return entry != nullptr;
-  if (!entry) return 0;
-  if (code == kGetErrorMsg) {
-    if (cjIn < 4 || !in || cjOut == 0 || !out) return 0;
-    int32_t error;
-    std::memcpy(&error, in, sizeof error);
-    LPCSTR text = reinterpret_cast<PFN_ErrorMsg>(entry)(error);
-    std::memset(out, 0, cjOut);
-    if (text) std::memcpy(out, text, strnlen(text, cjOut - 1));
-    return 1;
-  }
-  if (cjIn < kTransferSize || !in || cjOut < 4 || !out) return 0;
-  const auto *bytes = static_cast<const char *>(in);
-  // Both halves must end inside their 4096 bytes: an unterminated text would be read past its half.
-  if (!memchr(bytes, 0, kTransferHalf) || !memchr(bytes + kTransferHalf, 0, kTransferHalf)) return 0;
-  DWORD result = reinterpret_cast<PFN_SettingCall>(entry)(bytes + kTransferHalf, bytes);
-  std::memcpy(out, &result, sizeof result);
-  return 1;
+  settings::ScopedSettingsLibrary library((OwnFolder() + u"QVPDRA1U.DLL").c_str());
+  if (query) return library.bind(code) != nullptr;
+  return settings::Forward(library, code, cjIn, in, cjOut, out);
 }
 
 bool IsPassThroughCode(DWORD code) {
@@ -131,7 +93,7 @@ QV_EXPORT ULONG WINAPI OEMEscape(SURFOBJ *pso, ULONG esc, ULONG cjIn, PVOID in, 
   DWORD asked = 0;
   if (query && in && cjIn >= 4) std::memcpy(&asked, in, sizeof asked);
   const ULONG route = query ? (asked & 0xFFFF) : esc;
-  if (route >= kSettingFirst && route <= kGetErrorMsg && (!query || (in && cjIn >= 4)))
+  if (settings::IsSettingEscape(route) && (!query || (in && cjIn >= 4)))
     return ForwardSettingEscape(route, query, cjIn, in, cjOut, out);
   if (query) {
     if (cjIn == 4 && in && IsPassThroughCode(asked) && block && block->bPassthruOff) return 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "default_oemdev.h"
+#include "job_encryption.h"
 #include "oemdev_block.h"
 #include "ps_plugin.h"
 #include "vmd_file.h"
@@ -39,49 +40,10 @@ struct MacroGroup {
   LONG nCount;
   DWORD dwFirst;
 };
-struct MacroItem {
-  char szName[32];
-  LONG nTextLength;  // with its terminator
-  DWORD dwText;
-  DWORD dwNext;
-};
 #pragma pack(pop)
-static_assert(sizeof(MacroGroup) == 40 && sizeof(MacroItem) == 44);
+static_assert(sizeof(MacroGroup) == 40);
 
 std::string Name31(const char (&name)[32]) { return std::string(name, strnlen(name, 31)); }
-
-std::vector<CommandGroup> ReadMacroSection(VmdFile *file, LPCSTR section, size_t text_size) {
-  std::vector<CommandGroup> groups;
-  DWORD head = VmdFindCommandSection(file, section);
-  VmdCommandListHeader list{};
-  if (!head || VmdReadAt(file, &list, sizeof list, head + sizeof(VmdCommandEntry)) != sizeof list) return groups;
-  if (list.nCount <= 0 || !list.dwArray) return groups;
-  const DWORD count = std::min<DWORD>({static_cast<DWORD>(list.nCount), 512, VmdWalkLimit(file, 4)});
-  const DWORD item_limit = VmdWalkLimit(file, sizeof(MacroItem));
-  for (DWORD g = 0; g < count; ++g) {
-    DWORD at = 0;
-    MacroGroup group{};
-    if (VmdReadDword(file, list.dwArray + 4 * g, &at) != 1 || !at ||
-        VmdReadAt(file, &group, sizeof group, at) != sizeof group)
-      break;
-    CommandGroup out{Name31(group.szName), {}};
-    DWORD next = group.dwFirst;
-    for (LONG i = 0; i < group.nCount && next && out.records.size() < item_limit; ++i) {
-      MacroItem item{};
-      if (VmdReadAt(file, &item, sizeof item, next) != sizeof item) break;
-      std::string text;
-      if (item.nTextLength > 1 && item.dwText) {
-        text.assign(std::min<size_t>(static_cast<size_t>(item.nTextLength) - 1, text_size - 1), '\0');
-        DWORD got = VmdReadAt(file, text.data(), static_cast<DWORD>(text.size()), item.dwText);
-        text.resize(got == kVmdReadFailed ? 0 : strnlen(text.c_str(), got));
-      }
-      out.records.push_back(CommandRecord{Name31(item.szName), std::move(text)});
-      next = item.dwNext;
-    }
-    groups.push_back(std::move(out));
-  }
-  return groups;
-}
 
 // A text at an offset of the model file, at most `chars` characters; empty when unreadable.
 std::string AnsiAt(VmdFile *file, DWORD at, size_t chars) {
@@ -109,6 +71,28 @@ void LoadSeparatorLabels(VmdFile *file, ModelTables &t) {
   }
 }
 
+// The sets again in the one PJL writer's form: 64-byte pairs ended by an empty key, sets ended by an empty name.
+void BuildColourSets(ModelTables &t) {
+  t.colour_pairs.clear();
+  t.colour_sets.clear();
+  for (const ColourCommand &c : t.colour_commands) {
+    std::vector<ColorCommandPair> pairs(c.pairs.size() + 1, ColorCommandPair{});
+    for (size_t i = 0; i < c.pairs.size(); ++i) {
+      std::memcpy(pairs[i].szKey, c.pairs[i].first.data(), std::min<size_t>(c.pairs[i].first.size(), 31));
+      std::memcpy(pairs[i].szValue, c.pairs[i].second.data(), std::min<size_t>(c.pairs[i].second.size(), 31));
+    }
+    t.colour_pairs.push_back(std::move(pairs));
+  }
+  for (size_t i = 0; i < t.colour_commands.size(); ++i) {
+    ColorModeCommands set{};
+    const std::string &name = t.colour_commands[i].name;
+    std::memcpy(set.szName, name.data(), std::min<size_t>(name.size(), 31));
+    set.pPairs = t.colour_pairs[i].data();
+    t.colour_sets.push_back(set);
+  }
+  t.colour_sets.push_back(ColorModeCommands{});
+}
+
 // Section "ColorSettingCommand": n offsets of 40-byte groups {name; pair count; offset of 64-byte pairs}.
 void LoadColourCommands(VmdFile *file, ModelTables &t) {
   const DWORD entry = VmdFindSection(file, "ColorSettingCommand");
@@ -129,6 +113,7 @@ void LoadColourCommands(VmdFile *file, ModelTables &t) {
     }
     t.colour_commands.push_back(std::move(c));
   }
+  BuildColourSets(t);
 }
 
 }  // namespace
@@ -184,22 +169,18 @@ void LoadModelData(VmdFile *file, const std::u16string &folder, ModelTables &t) 
   t.code_page = CountryCodePage(t.model->nLanguageId);
   WCHAR vendor[128] = {};
   if (VmdReadVendorName(file, vendor)) t.vendor = vendor;
+  ReadEncryptionSettings(file);
   LoadSeparatorLabels(file, t);
   LoadColourCommands(file, t);
 }
 
 void LoadMacroFile(const std::u16string &path, ModelTables &t) {
-  VmdFile *file = VmdOpenFile(path.c_str());
-  if (!file) return;
-  LoadMacroData(file, t);
-  VmdCloseFile(file);
+  t.commands = qv::render::LoadModelCommandTablesFrom(path);
 }
 
 void LoadMacroData(VmdFile *file, ModelTables &t) {
-  t.begin_page = ReadMacroSection(file, "BeginPage", 512);
-  t.macro = ReadMacroSection(file, "Macro", 256);
-  t.pjl_start = ReadMacroSection(file, "PJL_StartCommand", 1024);
-  t.pjl_end = ReadMacroSection(file, "PJL_EndCommand", 1024);
+  t.commands = qv::render::LoadModelCommandTables(file);
+  ReadPjlEncryptionSection(file);
 }
 
 }  // namespace qv::ps

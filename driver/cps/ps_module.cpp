@@ -89,10 +89,10 @@ void FreeTables() {
   if (g_tables.model) FreeModelInfo(g_tables.model);
   g_tables.device_options = nullptr;
   g_tables.model = nullptr;
-  g_tables.begin_page.clear();
-  g_tables.macro.clear();
-  g_tables.pjl_start.clear();
-  g_tables.pjl_end.clear();
+  g_tables.commands = {};
+  g_tables.colour_sets.clear();
+  g_tables.colour_pairs.clear();
+  g_tables.colour_commands.clear();
 }
 
 }  // namespace qv::ps

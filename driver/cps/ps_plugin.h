@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "command_texts.h"
 #include "device_options.h"
 #include "model_info.h"
 #include "oem_ps_pdev.h"
@@ -18,13 +19,6 @@
 namespace qv::ps {
 
 // ---- Per-process tables, built once at the first DllGetClassObject and read-only after ----------------------
-struct CommandRecord {
-  std::string name, text;
-};
-struct CommandGroup {
-  std::string name;
-  std::vector<CommandRecord> records;
-};
 struct SeparatorLabel {
   std::u16string key;
   std::string label, font;
@@ -42,9 +36,13 @@ struct ModelTables {
   int16_t default_paper = -1;
   UINT code_page = 0;                    // 0: the system ANSI code page
   std::u16string vendor = u"VELDRA QUORSEN";
-  std::vector<CommandGroup> begin_page, macro, pjl_start, pjl_end;
+  qv::render::ModelCommandTables commands;  // the command-macro file's sections
   std::vector<SeparatorLabel> separator_labels = BuiltinSeparatorLabels();
   std::vector<ColourCommand> colour_commands;
+  // The colour sets in the one writer's form (pairs ended by an empty key, sets by an empty name), pointing
+  // into `colour_pairs`.
+  std::vector<std::vector<ColorCommandPair>> colour_pairs;
+  std::vector<ColorModeCommands> colour_sets;
 };
 const ModelTables &Tables();
 // Runs the per-process start-up once; concurrent first callers wait for the one that runs it.
@@ -86,6 +84,9 @@ bool OverlayCreationJob(PDEVOBJ pdevobj);
 
 // ---- Injection: what Command writes at a DSC place --------------------------------------------------------------
 bool InjectAt(PDEVOBJ pdevobj, IPrintOemDriverPS *driver, DWORD index);
+// The PJL job header (BEGINSTREAM) and the "EndJob" command of every "Trailer" group (ENDSTREAM).
+void WriteJobHeader(PDEVOBJ pdevobj, IPrintOemDriverPS *driver);
+void WriteEndJobCommands(PDEVOBJ pdevobj, IPrintOemDriverPS *driver);
 
 // ---- The private DEVMODE block --------------------------------------------------------------------------------
 HRESULT HandleOemDevMode(DWORD mode, POEMDMPARAM param);

@@ -113,19 +113,6 @@ void XLRemoveStream(XLWriterState &dev, std::string_view name) {
   WriteStreamBytes(dev, XLBytes().ubyte_array(name).attr(xl::kStreamName).op(xl::kRemoveStream));
 }
 
-uint32_t DecimalTextToUInt(const char *text) {
-  if (text == nullptr) return 0;
-  auto length = static_cast<uint16_t>(std::strlen(text));
-  uint32_t sum = 0;
-  uint32_t scale = 1;
-  for (uint32_t i = 0; i < length && i < 10; ++i) {
-    char c = text[length - 1 - i];
-    if (c >= '0' && c <= '9') sum += static_cast<uint32_t>(c - '0') * scale;
-    scale *= 10;
-  }
-  return sum;
-}
-
 uint32_t MillionthsToReal32(int32_t millionths) {
   if (millionths == 0) return 0;
   uint32_t m = millionths < 0 ? 0u - static_cast<uint32_t>(millionths) : static_cast<uint32_t>(millionths);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "decimal_text.h"
 #include "xl_state.h"
 
 namespace qv::render {
@@ -125,8 +126,6 @@ void XLSetPageScale(XLWriterState &dev, int32_t x_millionths, int32_t y_milliont
 void XLExecStream(XLWriterState &dev, std::string_view name);
 void XLRemoveStream(XLWriterState &dev, std::string_view name);
 
-// Decimal digits read right to left; a non-digit takes its place but adds nothing. Null gives 0.
-uint32_t DecimalTextToUInt(const char *text);
 // A fixed-point value in millionths as the bits of a real32 (truncated, then one ulp up when bits were cut).
 uint32_t MillionthsToReal32(int32_t millionths);
 

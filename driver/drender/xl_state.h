@@ -6,21 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "page_commands.h"
 #include "xl_sink.h"
 
 namespace qv::render {
-
-// One entry of a BeginPage command group: the model's option key and its text.
-struct PageCommandRecord {
-  std::string name;  // at most 31 characters
-  std::string text;  // at most 511 characters
-};
-
-// A named group of the command file's "BeginPage" section.
-struct ModelCommandGroup {
-  std::string name;
-  std::vector<PageCommandRecord> records;
-};
 
 inline constexpr uint8_t kCacheUnknown = 255;
 

@@ -552,4 +552,45 @@ TEST_F(Plugin, DeviceCommandsNameTheJobsPaper) {
   EXPECT_TRUE(writer.written.empty());
 }
 
+// The PJL job header at BEGINSTREAM and the end-job command at ENDSTREAM, from the demo command file: the output
+// method picks its groups' commands, and a creation job writing into its form file gets neither.
+TEST_F(Plugin, TheStreamOpensWithThePjlHeaderAndEndsWithEndJob) {
+  Service &writer = writer_;
+  ps_->PublishDriverInterface(&writer);
+  struct Case {
+    uint8_t output_method;
+    std::vector<std::string> present, absent;
+  };
+  const Case cases[] = {
+      {0, {"@PJL SET JOBRETENTION=OFF\r\n", "@PJL SET HOLD=OFF\r\n"}, {"HOLD=ON"}},
+      {3, {"@PJL SET JOBRETENTION=SECURE\r\n@PJL SET HOLD=ON\r\n@PJL SET HOLDTYPE=PRIVATE\r\n"}, {"HOLD=OFF"}},
+      {12, {"@PJL SET NOTIFY=OFF\r\n@PJL SET USERAUTH"}, {"JOBRETENTION", "HOLD"}},
+  };
+  Enable();
+  DWORD result = 1;
+  for (const Case &c : cases) {
+    block_.nOutputMethod = c.output_method;
+    writer.written.clear();
+    ps_->Command(&obj_, PSINJECT_BEGINSTREAM, nullptr, 0, &result);
+    EXPECT_EQ(result, 0u);
+    const std::string &h = writer.written;
+    EXPECT_EQ(h.rfind("\x1B%-12345X@PJL\r\n@PJL COMMENT \"RXT410 PostScript\"\r\n", 0), 0u) << h;
+    EXPECT_EQ(h.substr(h.size() - 32), "@PJL ENTER LANGUAGE=POSTSCRIPT\r\n") << h;
+    for (const std::string &want : c.present) EXPECT_NE(h.find(want), std::string::npos) << want << "\n" << h;
+    for (const std::string &not_want : c.absent) EXPECT_EQ(h.find(not_want), std::string::npos) << not_want << "\n" << h;
+  }
+  writer.written.clear();
+  ps_->Command(&obj_, PSINJECT_ENDSTREAM, nullptr, 0, &result);
+  EXPECT_EQ(writer.written, "\x1B%-12345X@PJL EOJ\r\n\x1B%-12345X");
+
+  // An overlay-creation job with its form file open.
+  block_.bCreateForm = 1;
+  pdev().hCaptureFile = 1234;
+  writer.written.clear();
+  ps_->Command(&obj_, PSINJECT_BEGINSTREAM, nullptr, 0, &result);
+  ps_->Command(&obj_, PSINJECT_ENDSTREAM, nullptr, 0, &result);
+  EXPECT_TRUE(writer.written.empty()) << writer.written;
+  pdev().hCaptureFile = kNoCaptureFile;
+}
+
 }  // namespace

@@ -42,7 +42,9 @@ TEST(PostScriptJob, TheSampleIsDscThatGhostscriptRenders) {
             0)
       << messages;
   std::string job = read(out);
-  ASSERT_EQ(job.rfind("%!PS-Adobe-3.0\n", 0), 0u);
+  // The PostScript follows the plug-in's PJL job header.
+  ASSERT_EQ(job.rfind("\x1B%-12345X@PJL\r\n", 0), 0u);
+  ASSERT_NE(job.find("@PJL ENTER LANGUAGE=POSTSCRIPT\r\n%!PS-Adobe-3.0\n"), std::string::npos);
   EXPECT_NE(job.find("%%Page: 2 2\n"), std::string::npos);
   EXPECT_NE(job.find("(%%[Page: 1]%%) = flush"), std::string::npos);
   EXPECT_NE(job.find("%%EOF\n"), std::string::npos);

@@ -4,11 +4,17 @@
 
 #include <windows.h>
 
+#include "setting_escape.h"
+
 namespace qv::render {
 
-inline constexpr ULONG kEscSettingExport = 10000, kEscSettingImport = 10001, kEscPersonalInfoImport = 10002,
-                       kEscDefaultSetting = 10003, kEscGetErrorMsg = 10004;
-inline constexpr ULONG kSettingTransferSize = 8192, kSettingTransferHalf = 4096;
+inline constexpr ULONG kEscSettingExport = settings_escape::kSettingExport,
+                       kEscSettingImport = settings_escape::kSettingImport,
+                       kEscPersonalInfoImport = settings_escape::kPersonalInfoImport,
+                       kEscDefaultSetting = settings_escape::kDefaultSetting,
+                       kEscGetErrorMsg = settings_escape::kGetErrorMsg;
+inline constexpr ULONG kSettingTransferSize = settings_escape::kTransferSize,
+                       kSettingTransferHalf = settings_escape::kTransferHalf;
 
 // Whether the library binds the export behind `code` (10000-10004).
 bool SettingEscapeSupported(ULONG code);

@@ -6,18 +6,8 @@
 
 #include <array>
 
+#include "color_command_sets.h"
 #include "vmd_file.h"
-
-struct ColorCommandPair {
-  char szKey[32];
-  char szValue[32];
-};
-
-// A list ends with an entry whose name is empty; an entry's pairs end with a pair whose key is empty.
-struct ColorModeCommands {
-  char szName[32];
-  ColorCommandPair *pPairs;  // null when the pairs could not be allocated
-};
 
 struct SeparatorTextRow {
   WCHAR szText[32];

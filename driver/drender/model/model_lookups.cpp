@@ -63,19 +63,6 @@ void ClearPaperOutputs(const char **name, SHORT *id, PaperGeometry *geometry, co
 
 // ---- Trays ----
 
-SHORT AutoTrayValue() { return TrayTable()[0].nValue; }
-
-// The tray's PTInfo entry by the media-member rule: 0x7FFF is the selected tray, the automatic tray always
-// takes PTInfoAuto, another tray its first PTInfoEach entry; null when it has none.
-const OEMDevPaperType *TrayPaperType(SHORT tray, const OEMDEV &block) {
-  if (tray == kSelectedTray) tray = block.nDefaultSource;
-  if (tray == AutoTrayValue()) return &block.PTInfoAuto;
-  for (const OEMDevPaperType &entry : block.PTInfoEach) {
-    if (entry.nValue == tray) return &entry;
-  }
-  return nullptr;
-}
-
 template <typename Item>
 BOOL FindValueIndex(const Item *list, LONG value, int *index) {
   if (index != nullptr) *index = 0;
@@ -258,27 +245,12 @@ BOOL IsOutputAsDocumentPaper(const ModelInfo *model, const OEMDEV &block) {
   return FALSE;
 }
 
-SHORT GetTrayMediaWeight(const ModelInfo *, SHORT tray, const OEMDEV &block) {
-  const OEMDevPaperType *entry = TrayPaperType(tray, block);
-  return entry != nullptr ? entry->nPaperWeight : 0;
-}
-
-SHORT GetTrayMediaColor(const ModelInfo *, SHORT tray, const OEMDEV &block) {
-  const OEMDevPaperType *entry = TrayPaperType(tray, block);
-  return entry != nullptr ? entry->nPaperColor : 0;
-}
-
-BYTE GetTrayMediaPrePunched(const ModelInfo *, SHORT tray, const OEMDEV &block) {
-  const OEMDevPaperType *entry = TrayPaperType(tray, block);
-  return entry != nullptr ? entry->nPaperPrePunched : 0;
-}
-
 BOOL FindMediaTypeIndex(const ModelInfo *model, const OEMDEV &block, int *index) {
   if (index != nullptr) *index = 0;
   if (model == nullptr) return FALSE;
   LONG media = block.nMediaType;
   if (model->MediaTypeDetail) {
-    const OEMDevPaperType *entry = TrayPaperType(block.nDefaultSource, block);
+    const OEMDevPaperType *entry = TrayMediaRecord(block.nDefaultSource, block);
     if (entry == nullptr) return FALSE;
     media = entry->nPaperType2;
   }

@@ -64,8 +64,5 @@ BOOL GetJobPaperEntry(const ModelInfo *model, const OEMDEV &block, const char **
 BOOL IsOutputAsDocumentPaper(const ModelInfo *model, const OEMDEV &block);
 
 // Media and trays.
-SHORT GetTrayMediaWeight(const ModelInfo *model, SHORT tray, const OEMDEV &block);
-SHORT GetTrayMediaColor(const ModelInfo *model, SHORT tray, const OEMDEV &block);
-BYTE GetTrayMediaPrePunched(const ModelInfo *model, SHORT tray, const OEMDEV &block);
 BOOL FindMediaTypeIndex(const ModelInfo *model, const OEMDEV &block, int *index);
 BOOL FindResolutionIndex(const ModelInfo *model, const OEMDEV &block, int *index);

@@ -33,7 +33,6 @@ namespace {
 constexpr DWORD kDeviceOptionBlockAt = 132;  // in the device-settings part
 constexpr DWORD kAccessNumberAt = 1219;
 constexpr DWORD kAutoAcquisitionAt = 560;
-constexpr DWORD kSelectionsAt = 692;
 
 std::mutex g_tables_lock;
 std::map<const RenderPDEV *, ModelCommandTables> &Tables() {
@@ -55,24 +54,6 @@ class RecordSink final : public ByteSink {
 
 FullDevMode &WorkingRecord(RenderPDEV *pdev) { return pdev->pDevMode ? *pdev->pDevMode : pdev->fullDevMode; }
 BYTE *DeviceSettingsBytes(FullDevMode &record) { return reinterpret_cast<BYTE *>(&record.settings); }
-
-const DeviceOptionSelections *Selections(const BYTE *block) {
-  return block ? reinterpret_cast<const DeviceOptionSelections *>(block + kSelectionsAt) : nullptr;
-}
-
-// The chosen value key of a device option, among the keys the header's rules tell apart.
-std::string ChosenValue(const BYTE *block, const DeviceOptionFeature *list, const char *option,
-                        std::initializer_list<const char *> candidates) {
-  for (const char *value : candidates)
-    if (IsDeviceOptionValue(Selections(block), list, option, value)) return value;
-  return {};
-}
-
-int OptionIndex(const DeviceOptionFeature *list, const char *option) {
-  for (const DeviceOptionFeature *f = list; f && f->szKey[0]; ++f)
-    if (std::strcmp(f->szKey, option) == 0) return f->nIndex;
-  return -1;
-}
 
 bool IsCustomPaper(int id) { return id == kUserDefinedPaper || IsHeldPaperCode(id); }
 
@@ -154,9 +135,8 @@ const ModelCommandTables *CommandTablesOf(const RenderPDEV *pdev) {
   return it == Tables().end() ? nullptr : &it->second;
 }
 
-PjlDeviceFacts ComputePjlDeviceFacts(const OEMDEV &s, const ModelInfo *model, const BYTE *block, const void *list_ptr) {
+PjlDeviceFacts ComputePjlDeviceFacts(const OEMDEV &s, const ModelInfo *model, const BYTE *block, const void *list) {
   PjlDeviceFacts f;
-  const auto *list = static_cast<const DeviceOptionFeature *>(list_ptr);
   for (DWORD type = 0; type < f.capability.size(); ++type) f.capability[type] = ModelCapabilityValue(model, type);
   f.separator_pages_on = model && IsSeparatorPageOn(model, s);
   SHORT out_paper = model ? ResolveOutPaperSize(model, s.nPaperSize, s.nOutPaperSize) : s.nPaperSize;
@@ -181,14 +161,7 @@ PjlDeviceFacts ComputePjlDeviceFacts(const OEMDEV &s, const ModelInfo *model, co
     }
     f.source_tray_prepunched = GetTrayMediaPrePunched(model, s.nDefaultSource, s) != 0;
   }
-  f.automatic_tray = TrayTable()[0].nValue;
-  f.user_authentication = ChosenValue(block, list, "DevUserAuthentication",
-                                      {"DevUserAuthentic_Dis", "DevUserAuthentic_InterSV", "DevUserAuthentic_Engin",
-                                       "DevUserAuthentic_GeneralSV"});
-  f.account_track = ChosenValue(block, list, "DevAccountTrack", {"DevAccountTrack_Dis"});
-  f.has_storage = !IsDeviceOptionValue(Selections(block), list, "OpHDD", "DisOpHDD") ||
-                  !IsDeviceOptionValue(Selections(block), list, "OpMemoryCard1", "DisOpMemoryCard1");
-  f.user_authentication_index = OptionIndex(list, "DevUserAuthentication");
+  FillPjlDeviceOptionFacts(f, block, list);
   return f;
 }
 

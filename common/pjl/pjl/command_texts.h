@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "model/color_separator_texts.h"
+#include "color_command_sets.h"
+#include "page_commands.h"
 #include "vmd_file.h"
-#include "xl_state.h"
 
 namespace qv::render {
 
@@ -32,23 +32,28 @@ struct PjlCommandGroup {
 inline constexpr size_t kCommandNameChars = 31;
 inline constexpr size_t kPjlTextChars = 1023;
 inline constexpr size_t kPageTextChars = 511;
+inline constexpr size_t kMacroTextChars = 255;
 inline constexpr size_t kExpandedCommandBytes = 2048;
 inline constexpr size_t kUnescapedTextBytes = 1024;
 
-// The three lists of a job; `loaded` is false when the command file was missing.
+// The lists of a job; `loaded` is false when the command file was missing. "Macro" (named PostScript
+// fragments) is a section of the 2012 command file only.
 struct ModelCommandTables {
   bool loaded = false;
   std::vector<ModelCommandGroup> begin_page;
   std::vector<PjlCommandGroup> pjl_start;
   std::vector<PjlCommandGroup> pjl_end;
+  std::vector<PjlCommandGroup> macro;
 };
 
-// Reads the three command sections of an open command file (section names compare without regard to case).
+// Reads the command sections of an open command file (section names compare without regard to case).
 // A missing section leaves its list empty; a damaged chain stops the walk where it breaks.
 ModelCommandTables LoadModelCommandTables(VmdFile *file);
 // Opens QVPDRJ1M.VMD beside `module` (the render core's own module), loads it, reads the job-value cipher's
 // key defaults of its "PJL_Encryption" section, and closes it again.
 ModelCommandTables LoadModelCommandTablesBeside(HMODULE module);
+// The same for the command file at `path` (QVPDRA1M.VMD for the 2012 plug-in).
+ModelCommandTables LoadModelCommandTablesFrom(const std::u16string &path);
 
 // The record of that exact name, or null (an absent command writes nothing).
 const ModelCommandRecord *FindCommandRecord(const PjlCommandGroup &group, std::string_view name);

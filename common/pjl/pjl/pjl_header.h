@@ -9,10 +9,9 @@
 
 namespace qv::render {
 
-// The device record's forms (pjl_header_pdev.h): fill a PjlJob from the record and call the writers below.
-struct RenderPDEV;
-void WritePjlJobHeader(RenderPDEV *pdev);
-void WritePjlJobTrailer(RenderPDEV *pdev);
+// The facts the device-option block gives (authentication, account track, storage, the automatic tray) of a
+// 972-byte block and the model's DeviceOptionFeature list.
+void FillPjlDeviceOptionFacts(PjlDeviceFacts &facts, const BYTE *deviceOptionBlock, const void *deviceOptionList);
 
 // Writes the header of the job to its sink; missing lists or commands only leave commands out.
 void WritePjlJobHeader(PjlJob &job);

@@ -9,10 +9,9 @@
 #include <cstring>
 #include <optional>
 
+#include "decimal_text.h"
 #include "layout_geometry.h"
-#include "model/model_lookups.h"
 #include "pjl_formatters.h"
-#include "xl_encoder.h"
 
 namespace qv::render {
 namespace {

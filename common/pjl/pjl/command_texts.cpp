@@ -108,6 +108,7 @@ ModelCommandTables LoadModelCommandTables(VmdFile *file) {
   tables.pjl_start =
       ToGroups<PjlCommandGroup>(ReadSection<ModelCommandRecord>(file, "PJL_StartCommand", kPjlTextChars));
   tables.pjl_end = ToGroups<PjlCommandGroup>(ReadSection<ModelCommandRecord>(file, "PJL_EndCommand", kPjlTextChars));
+  tables.macro = ToGroups<PjlCommandGroup>(ReadSection<ModelCommandRecord>(file, "Macro", kMacroTextChars));
   return tables;
 }
 
@@ -119,7 +120,11 @@ ModelCommandTables LoadModelCommandTablesBeside(HMODULE module) {
   size_t slash = full.find_last_of(u'\\');
   full.resize(slash == std::u16string::npos ? 0 : slash + 1);
   full += u"QVPDRJ1M.VMD";
-  if (full.size() > MAX_PATH) return {};
+  return LoadModelCommandTablesFrom(full);
+}
+
+ModelCommandTables LoadModelCommandTablesFrom(const std::u16string &full) {
+  if (full.empty() || full.size() > MAX_PATH) return {};
   VmdFile *file = VmdOpenFile(reinterpret_cast<LPCWSTR>(full.c_str()));
   if (!file) return {};
   ModelCommandTables tables = LoadModelCommandTables(file);

@@ -15,7 +15,7 @@
 #include "command_texts.h"
 #include "model_info.h"
 #include "oemdev.h"
-#include "xl_sink.h"
+#include "byte_sink.h"
 
 namespace qv::render {
 

@@ -1,0 +1,108 @@
+// The 2012 job's PJL: the plug-in's filler of the one PJL writer's PjlJob (the device object, the job's block,
+// the plug-in's tables, the printer's device options) with a sink over the driver's DrvWriteSpoolBuf. The
+// header goes out at the beginning of the stream, the end-job command at its end; an overlay-creation job
+// writing into its form file gets neither.
+#include <cstring>
+#include <span>
+#include <vector>
+
+#include "job_encryption.h"
+#include "pjl_header.h"
+#include "pjl_value_services.h"
+#include "ps_plugin.h"
+
+namespace qv::ps {
+namespace {
+
+using qv::render::PjlJob;
+
+constexpr DWORD kInterimRecordBytes = 4472;
+
+// Every byte of the header is inserted into the stream through the driver.
+class SpoolSink final : public qv::render::ByteSink {
+ public:
+  SpoolSink(PDEVOBJ obj, IPrintOemDriverPS *driver) : obj_(obj), driver_(driver) {}
+  void append(std::span<const uint8_t> bytes) override {
+    if (bytes.empty()) return;
+    DWORD done = 0;
+    driver_->DrvWriteSpoolBuf(obj_, const_cast<uint8_t *>(bytes.data()), static_cast<DWORD>(bytes.size()), &done);
+  }
+
+ private:
+  PDEVOBJ obj_;
+  IPrintOemDriverPS *driver_;
+};
+
+const ModelInfo *PluginModel() { return Tables().model; }
+
+// The job's inputs that live for the one call.
+struct JobInputs {
+  BYTE device_options[kDeviceOptionBlockSize] = {};
+  BYTE interim[kInterimRecordBytes] = {};
+};
+
+// "DevOption": the printer's device-option block, taken only whole; else the block stays zero.
+void ReadDevOption(HANDLE printer, BYTE (&block)[kDeviceOptionBlockSize]) {
+  BYTE value[kDeviceOptionBlockSize] = {};
+  DWORD type = 0, needed = 0;
+  if (printer && GetPrinterDataW(printer, const_cast<LPWSTR>(u"DevOption"), &type, value, sizeof value, &needed) ==
+                     ERROR_SUCCESS &&
+      type == REG_BINARY && needed == sizeof value)
+    std::memcpy(block, value, sizeof value);
+}
+
+std::u16string DocumentName(const OemPsPdev &p) {
+  WCHAR name[kOemPsDocNameChars + 1] = {};
+  std::memcpy(name, reinterpret_cast<const BYTE *>(&p) + offsetof(OemPsPdev, szDocName), sizeof name);
+  name[kOemPsDocNameChars] = 0;
+  return std::u16string(name);
+}
+
+PjlJob PluginJob(PDEVOBJ obj, const OemPsPdev &p, JobInputs &in) {
+  const ModelTables &t = Tables();
+  PjlJob job;
+  job.settings = static_cast<OEMDEV *>(obj->pOEMDM);
+  job.public_collate = obj->pPublicDM && obj->pPublicDM->dmCollate == DMCOLLATE_TRUE;
+  job.model = t.model;
+  job.commands = &t.commands;
+  job.printer = obj->hPrinter;
+  job.job_id = p.dwJobId;
+  job.last_job_id = p.dwJobId;
+  job.document_name = DocumentName(p);
+  char id[sizeof p.szDriverJobId];
+  std::memcpy(id, p.szDriverJobId, sizeof id);
+  job.driver_job_id.assign(id, strnlen(id, sizeof id - 1));
+  ReadDevOption(obj->hPrinter, in.device_options);
+  job.device_options = in.device_options;
+  job.device_option_list = t.device_options;
+  job.interim_record = in.interim;
+  job.machine_encryption = t.model ? t.model->byMachineEncryption : 0;
+  job.color_preset = t.colour_sets.empty() ? nullptr
+                                           : qv::render::ChooseColorPreset(t.colour_sets.data(), job.settings->nColorMatch);
+  qv::render::FillPjlDeviceOptionFacts(job.facts, job.device_options, job.device_option_list);
+  if (t.model) job.facts.country_code = t.model->nLanguageId;
+  FillPjlValueServices(job.services, PluginModel);
+  return job;
+}
+
+// Neither header nor end-job command goes into a form file.
+void WritePjl(PDEVOBJ obj, IPrintOemDriverPS *driver, void (*write)(PjlJob &)) {
+  const OemPsPdev *p = PdevOf(obj);
+  if (!p || !obj->pOEMDM || !Tables().commands.loaded || (OverlayCreationJob(obj) && p->hCaptureFile != kNoCaptureFile))
+    return;
+  JobInputs in;
+  SpoolSink sink(obj, driver);
+  PjlJob job = PluginJob(obj, *p, in);
+  job.sink = &sink;
+  write(job);
+}
+
+}  // namespace
+
+void WriteJobHeader(PDEVOBJ obj, IPrintOemDriverPS *driver) { WritePjl(obj, driver, qv::render::WritePjlJobHeader); }
+
+void WriteEndJobCommands(PDEVOBJ obj, IPrintOemDriverPS *driver) {
+  WritePjl(obj, driver, qv::render::WritePjlJobTrailer);
+}
+
+}  // namespace qv::ps

@@ -1,0 +1,111 @@
+// The 2012 job's PJL through the real chain: qvprint on the demo 2012 printer, the platform's PostScript driver
+// and QVPDRA1G. The job opens with the header from the demo command file, then "%!PS", and ends with the
+// end-job command; every header line is one well-formed PJL line, whatever the document's name holds, and
+// Ghostscript renders the pages.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "qvtest.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+const std::string kUel = "\x1B%-12345X";
+const std::string kEnter = "@PJL ENTER LANGUAGE=POSTSCRIPT\r\n";
+const std::string kEndJob = kUel + "@PJL EOJ\r\n" + kUel;
+
+std::string quote(const fs::path &p) { return "'" + p.string() + "'"; }
+
+std::string read(const fs::path &p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string print(const std::string &options) {
+  fs::path out = qvtest::root() / "job.ps";
+  std::string messages;
+  EXPECT_EQ(qvtest::run(quote(QV_QVPRINT) + " --root " + quote(qvtest::root()) + " --driver-folder " +
+                            quote(qvtest::driver_dir()) + " --printer 'QV RXT410 PS' " + options + " " +
+                            quote(qvtest::source_dir() / "samples" / "sample.qvp") + " -o " + quote(out) + " 2>&1",
+                        &messages),
+            0)
+      << messages;
+  return read(out);
+}
+
+// The header's lines: after the UEL, each "@PJL", printable bytes (quotes paired) and CR LF, up to and with
+// the language switch. Empty when the header is not well formed; `why` says where.
+std::vector<std::string> HeaderLines(const std::string &job, std::string *why) {
+  std::vector<std::string> lines;
+  if (job.rfind(kUel, 0) != 0) return *why = "no UEL at the start", std::vector<std::string>{};
+  size_t at = kUel.size();
+  while (at < job.size()) {
+    size_t end = job.find("\r\n", at);
+    if (end == std::string::npos) return *why = "a line without CR LF", std::vector<std::string>{};
+    std::string line = job.substr(at, end - at);
+    int quotes = 0;
+    for (unsigned char c : line) {
+      if (c < 0x20 || c == 0x7F) return *why = "a control byte in: " + line, std::vector<std::string>{};
+      quotes += c == '"';
+    }
+    if (line.rfind("@PJL", 0) != 0 || quotes % 2 != 0) return *why = "not a PJL line: " + line, std::vector<std::string>{};
+    lines.push_back(line);
+    at = end + 2;
+    if (line + "\r\n" == kEnter) return lines;
+  }
+  *why = "no language switch";
+  return {};
+}
+
+TEST(PsPjlJob, TheJobOpensWithTheHeaderAndEndsWithTheEndJobCommand) {
+  std::string job = print("--title 'Quarterly report'");
+  std::string why;
+  std::vector<std::string> lines = HeaderLines(job, &why);
+  ASSERT_FALSE(lines.empty()) << why << "\n" << job.substr(0, 800);
+  // The demo file's groups in its order: job start, the job name from the document, the output method.
+  const std::vector<std::string> want_prefix = {"@PJL", "@PJL COMMENT \"RXT410 PostScript\""};
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 2), want_prefix);
+  auto has = [&](const std::string &l) { return std::find(lines.begin(), lines.end(), l) != lines.end(); };
+  EXPECT_TRUE(has("@PJL JOB NAME=\"Quarterly report\""));
+  EXPECT_TRUE(has("@PJL SET HOLD=OFF"));
+  EXPECT_TRUE(has("@PJL SET STRINGCODESET=UTF8"));
+  EXPECT_FALSE(has("@PJL COMMENT EMBEDED"));  // an "Embeded_" group writes nothing
+  const size_t ps = job.find("%!PS-Adobe-3.0\n");
+  EXPECT_EQ(ps, job.find(kEnter) + kEnter.size());
+  ASSERT_GE(job.size(), kEndJob.size());
+  EXPECT_EQ(job.substr(job.size() - kEndJob.size()), kEndJob);
+  EXPECT_EQ(job.find(kEndJob), job.size() - kEndJob.size());  // once, at the end
+  fs::path out = qvtest::root() / "job.ps";
+  std::string messages;
+  EXPECT_EQ(qvtest::run("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r30 -sOutputFile=" +
+                            quote(qvtest::root() / "page-%d.png") + " " + quote(out) + " 2>&1",
+                        &messages),
+            0)
+      << messages;
+  EXPECT_EQ(messages.find("Error"), std::string::npos) << messages;
+  EXPECT_TRUE(fs::exists(qvtest::root() / "page-2.png"));
+}
+
+// A document name with line ends, a quote and an escape stays inside its one JOB NAME line.
+TEST(PsPjlJob, AHostileDocumentNameNeverOpensASecondPjlLine) {
+  std::string job = print(R"x(--title "$(printf 'a"b\r@PJL SET HOLD=ON\033%%-12345X\nc')")x");
+  std::string why;
+  std::vector<std::string> lines = HeaderLines(job, &why);
+  ASSERT_FALSE(lines.empty()) << why;
+  for (const std::string &l : lines) EXPECT_NE(l.rfind("@PJL SET HOLD=ON", 0), 0u) << l;
+  size_t names = 0;
+  for (const std::string &l : lines)
+    if (l.rfind("@PJL JOB NAME=", 0) == 0) {
+      ++names;
+      EXPECT_NE(l.find("a'b @PJL SET HOLD=ON %-12345X"), std::string::npos) << l;
+    }
+  EXPECT_EQ(names, 1u);
+}
+
+}  // namespace
