@@ -168,17 +168,24 @@ BOOL append_inf(const std::optional<std::u16string> &name, HINF handle, PUINT er
   return TRUE;
 }
 
-BOOL first_line(HINF handle, std::u16string_view section, const std::optional<std::u16string> &key, PINFCONTEXT ctx) {
-  std::lock_guard lock(g_lock);
+// The handle when it is one and has the section (the caller holds g_lock).
+OpenInf *with_section(HINF handle, std::u16string_view section, PINFCONTEXT ctx) {
   OpenInf *h = lookup(handle);
   if (!h || !ctx) {
     SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
+    return nullptr;
   }
   if (!h->set.has_section(section)) {
     SetLastError(ERROR_SECTION_NOT_FOUND);
-    return FALSE;
+    return nullptr;
   }
+  return h;
+}
+
+BOOL first_line(HINF handle, std::u16string_view section, const std::optional<std::u16string> &key, PINFCONTEXT ctx) {
+  std::lock_guard lock(g_lock);
+  OpenInf *h = with_section(handle, section, ctx);
+  if (!h) return FALSE;
   auto p = find_from(h, section, Place{}, key ? &*key : nullptr);
   if (!p) {
     SetLastError(ERROR_LINE_NOT_FOUND);
@@ -210,15 +217,8 @@ BOOL next_match(const INFCONTEXT *in, const std::optional<std::u16string> &key, 
 
 BOOL line_by_index(HINF handle, std::u16string_view section, DWORD index, PINFCONTEXT ctx) {
   std::lock_guard lock(g_lock);
-  OpenInf *h = lookup(handle);
-  if (!h || !ctx) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  if (!h->set.has_section(section)) {
-    SetLastError(ERROR_SECTION_NOT_FOUND);
-    return FALSE;
-  }
+  OpenInf *h = with_section(handle, section, ctx);
+  if (!h) return FALSE;
   size_t left = index;
   const auto &files = h->set.files();
   for (size_t fi = 0; fi < files.size(); ++fi) {
