@@ -639,3 +639,25 @@ QVAPI BOOL WINAPI StartServiceA(SC_HANDLE hService, DWORD dwNumServiceArgs, LPCS
 QVAPI BOOL WINAPI ControlService(SC_HANDLE hService, DWORD dwControl, LPSERVICE_STATUS lpServiceStatus);
 QVAPI BOOL WINAPI QueryServiceStatus(SC_HANDLE hService, LPSERVICE_STATUS lpServiceStatus);
 QVAPI BOOL WINAPI CloseServiceHandle(SC_HANDLE hSCObject);
+
+// The driver store: a package is an INF with the files it names, uploaded into the store's FileRepository;
+// drivers are installed from a package by model name.
+#define UPDP_SILENT_UPLOAD 0x00000001
+#define UPDP_UPLOAD_ALWAYS 0x00000002
+#define UPDP_CHECK_DRIVERSTORE 0x00000004
+#define IPDFP_COPY_ALL_FILES 0x00000001
+#ifndef ERROR_PRINTER_DRIVER_PACKAGE_IN_USE
+#define ERROR_PRINTER_DRIVER_PACKAGE_IN_USE 3015L
+#endif
+QVAPI HRESULT WINAPI UploadPrinterDriverPackageW(LPCWSTR pszServer, LPCWSTR pszInfPath, LPCWSTR pszEnvironment,
+                                                 DWORD dwFlags, HWND hwnd, LPWSTR pszDestInfPath,
+                                                 PULONG pcchDestInfPath);
+QVAPI HRESULT WINAPI UploadPrinterDriverPackageA(LPCSTR pszServer, LPCSTR pszInfPath, LPCSTR pszEnvironment,
+                                                 DWORD dwFlags, HWND hwnd, LPSTR pszDestInfPath,
+                                                 PULONG pcchDestInfPath);
+QVAPI HRESULT WINAPI InstallPrinterDriverFromPackageW(LPCWSTR pszServer, LPCWSTR pszInfPath, LPCWSTR pszDriverName,
+                                                      LPCWSTR pszEnvironment, DWORD dwFlags);
+QVAPI HRESULT WINAPI InstallPrinterDriverFromPackageA(LPCSTR pszServer, LPCSTR pszInfPath, LPCSTR pszDriverName,
+                                                      LPCSTR pszEnvironment, DWORD dwFlags);
+QVAPI HRESULT WINAPI DeletePrinterDriverPackageW(LPCWSTR pszServer, LPCWSTR pszInfPath, LPCWSTR pszEnvironment);
+QVAPI HRESULT WINAPI DeletePrinterDriverPackageA(LPCSTR pszServer, LPCSTR pszInfPath, LPCSTR pszEnvironment);

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "convert.h"
+#include "driver_input.h"
 #include "files/replace.h"
 #include "files/root_lock.h"
 #include "handles.h"
@@ -21,16 +22,6 @@ namespace qv::spooler {
 namespace {
 
 namespace fs = std::filesystem;
-
-// DRIVER_INFO_2/3/6 as both forms hand them in, in wide strings.
-struct DriverInput {
-  DWORD version = 3;
-  std::u16string name, environment, driver_path, data_file, config_file, help_file, monitor, datatype;
-  std::vector<std::u16string> dependent, previous;
-  FILETIME date{};
-  ULONGLONG driver_version = 0;
-  std::u16string mfg, url, hwid, provider;
-};
 
 std::vector<std::u16string> multi_w(const WCHAR *p) {
   std::vector<std::u16string> out;
@@ -288,6 +279,9 @@ BOOL directory_answer(const std::u16string &dir, LPBYTE buf, DWORD cb, LPDWORD n
 }
 
 }  // namespace
+
+BOOL add_driver_input(const DriverInput &in, DWORD flags) { return add_driver(nullptr, 6, in, flags); }
+
 }  // namespace qv::spooler
 
 using namespace qv::spooler;
