@@ -28,8 +28,8 @@ QV_DDPROC_CONSTANT(DDProc_InfinitePaperStatus, AnswerZero)
 QV_DDPROC_CONSTANT(DDProc_EntryPaperNameStatus, AnswerZero)
 QV_DDPROC_CONSTANT(SetChildInfo, AnswerZero)
 
-// Only the entries this build exports; the picture, status and dialog entries join as they are built.
 QV_EXPORT const QV_ORDINAL QvOrdinals[] = {
+    {1, "DrawPrinterView"},
     {9, "DDProc_DeletePrinterStatus_USB"},
     {10, "DDProc_GetPrinterInfo_MIB2"},
     {11, "MIB_ModelCheckInfo"},
@@ -58,6 +58,10 @@ QV_EXPORT const QV_ORDINAL QvOrdinals[] = {
     {27, "MIB_ProfileRequest"},
     {28, "MIB_FreeProfileInfo"},
     {29, "GET_MrkSupItemList"},
+    {30, "DrawLogoImage"},
+    {31, "DrawLogoVersionTab"},
+    {32, "DDProc_DeviceCapabilities"},
+    {33, "DDProc_DlgProc"},
     {34, "DDProc_FeatureNameItemTable"},
     {35, "DDProc_FeatureNameValuePtr"},
     {36, "DDProc_GetPrinterIPAddress"},

@@ -34,6 +34,8 @@ BOOL WINAPI create(PINIT_ONCE, PVOID, PVOID *) {
   BindSnmpManager(g_state.snmp);  // its failure leaves the SNMP exports failing, nothing else
   std::u16string templates = sibling_path(g_self, kTemplateLibrary);
   if (!templates.empty()) g_state.templates = LoadLibraryW(reinterpret_cast<LPCWSTR>(templates.c_str()));
+  ResetDeviceDataModel(g_state.model);
+  LoadDeviceDataModel(g_self, g_state.model);
   g_made = true;
   return TRUE;
 }
@@ -51,7 +53,10 @@ void ReleaseDeviceData() {
   if (!g_made) return;
   ReleaseSnmpManager(g_state.snmp);
   if (g_state.templates) FreeLibrary(g_state.templates);
-  g_state = DeviceDataState{};
+  FreeDeviceDataModel(g_state.model);
+  g_state.snmp = SnmpManagerTable{};
+  g_state.self = nullptr;
+  g_state.templates = nullptr;
   g_made = false;
   InitOnceInitialize(&g_once);
 }

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "device_model.h"
 #include "snmp_manager.h"
 
 namespace ddproc {
@@ -12,6 +13,7 @@ struct DeviceDataState {
   HMODULE self = nullptr;
   HMODULE templates = nullptr;  // the dialog-template library beside this one
   SnmpManagerTable snmp;
+  DeviceDataModel model;  // the library's own model view, loaded after the siblings
 };
 
 // Creates the state on the first call (from any thread, exactly once).

@@ -134,10 +134,11 @@ QV_EXPORT void WINAPI MIB_FreeOverlayInfo(void *block) {
   if (block) LocalFree(block);
 }
 
-// Device-link profiles are offered only by models that use them; no model data says so yet.
+// Device-link profiles are offered only by models whose "UseDeviceLinkProfile" is enabled.
 QV_EXPORT ProfileInfoList *WINAPI MIB_ProfileRequest(LPCSTR host) {
-  if (!IsSnmpManagerReady(DeviceData().snmp)) return nullptr;
-  return MibProfileRequest(host, false);
+  const DeviceDataState &state = DeviceData();
+  if (!IsSnmpManagerReady(state.snmp)) return nullptr;
+  return MibProfileRequest(host, state.model.info && state.model.info->UseDeviceLinkProfile);
 }
 
 QV_EXPORT void WINAPI MIB_FreeProfileInfo(void *block) { MIB_FreeOverlayInfo(block); }

@@ -62,7 +62,8 @@ TEST_P(DeviceDataFrame, QueryExportsCarryTheirOrdinals) {
       {26, "MIB_FreeOverlayInfo"},        {27, "MIB_ProfileRequest"},  {28, "MIB_FreeProfileInfo"},
       {29, "GET_MrkSupItemList"},         {36, "DDProc_GetPrinterIPAddress"}, {9, "DDProc_DeletePrinterStatus_USB"},
       {17, "DDProc_GetPrinterStatus_USB"}, {18, "DDProc_InputTrayStatus_USB"}, {20, "DDProc_IsSupportModel_USB"},
-      {37, "DDProc_OptionRequest_USB"},
+      {37, "DDProc_OptionRequest_USB"},   {1, "DrawPrinterView"},      {30, "DrawLogoImage"},
+      {31, "DrawLogoVersionTab"},         {32, "DDProc_DeviceCapabilities"},
   };
   for (const auto &[ordinal, name] : exports) {
     SCOPED_TRACE(name);

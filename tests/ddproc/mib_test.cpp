@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "mib_tables.h"
@@ -12,6 +13,7 @@
 #include "private_network.h"
 #include "qv/paths.h"
 #include "qvtest.h"
+#include "vmdc.h"
 
 namespace {
 
@@ -102,8 +104,8 @@ class DeviceQueries : public ::testing::Test {
       ready = qvtest::run("snmpget -v1 -c public -t 0.1 -r 0 127.0.0.1 .1.3.6.1.2.1.1.1.0 >/dev/null 2>&1") == 0;
     ASSERT_TRUE(ready) << agent_->log();
   }
-  void Load() {
-    std::u16string path = qv::windows_path((qvtest::driver_dir() / "QVPDRJ1D.DLL").string());
+  void Load(const std::filesystem::path &dir = qvtest::driver_dir()) {
+    std::u16string path = qv::windows_path((dir / "QVPDRJ1D.DLL").string());
     lib_ = LoadLibraryW(reinterpret_cast<LPCWSTR>(path.c_str()));
     ASSERT_NE(lib_, nullptr);
     access_ = Entry<HostFn>(lib_, "MIB_IsAccessOK");
@@ -322,6 +324,33 @@ TEST_F(DeviceQueries, ProfileWalkFillsTheThreeLists) {
     }
   }
   free_block(block);
+}
+
+// A model that uses device-link profiles keeps them (kind 4) in the source and destination lists.
+TEST_F(DeviceQueries, DeviceLinkProfilesFollowTheModel) {
+  StartAgent(kPrinterConfig);
+  const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "ddproc-device-link";
+  std::filesystem::create_directories(dir);
+  std::filesystem::copy_file(qvtest::driver_dir() / "QVPDRJ1D.DLL", dir / "QVPDRJ1D.DLL",
+                             std::filesystem::copy_options::overwrite_existing);
+  const auto model = qv::vmdc::CompileFixture("[FeatureSetting] pairs32\nUseDeviceLinkProfile Enable\n");
+  {
+    std::ofstream out(dir / "QVPDRJ1D.VMD", std::ios::binary);
+    out.write(reinterpret_cast<const char *>(model.data()), static_cast<std::streamsize>(model.size()));
+  }
+  Load(dir);
+  auto profiles = Entry<ddproc::ProfileInfoList *(WINAPI *)(LPCSTR)>(lib_, "MIB_ProfileRequest");
+  ddproc::ProfileInfoList *block = profiles("127.0.0.1");
+  ASSERT_NE(block, nullptr);
+  const auto names = [&](int l) {
+    std::string out;
+    for (int i = 0; i < block->lists[l].count; ++i) out += std::string(block->lists[l].entries[i].fileName) + " ";
+    return out;
+  };
+  EXPECT_EQ(names(0), "office.icc link.icc rom.icc ");
+  EXPECT_EQ(names(1), "press.icc link.icc ");
+  EXPECT_EQ(names(2), "press.icc ");
+  Entry<void(WINAPI *)(void *)>(lib_, "MIB_FreeProfileInfo")(block);
 }
 
 // A device without stored forms or profiles gives empty lists, not a failure.

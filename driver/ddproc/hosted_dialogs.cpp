@@ -1,0 +1,91 @@
+// DDProc_DlgProc over the built members, and the services the hosted dialogs share.
+#include "hosted_dialogs.h"
+
+#include <cstring>
+#include <string>
+
+#include "ddproc_state.h"
+#include "dialog_functions.h"
+#include "model_text.h"
+
+namespace ddproc {
+
+namespace {
+
+constexpr int kDefaultButton = 1032;
+constexpr size_t kOwnNameChars = 12;  // "QVPDRJ1D.DLL"
+
+bool OnUiDriverHost(const SheetContext *ctx) {
+  const auto *state = ctx ? reinterpret_cast<const BYTE *>(ctx->lParam) : nullptr;
+  return state && state[0] == 0;
+}
+
+const ProfileChoiceEntry *RgbList(const SheetContext *ctx, size_t object) {
+  ColorChoiceLists &l = ColorLists();
+  return OnUiDriverHost(ctx) ? l.rgbShort[object] : l.rgbLong[object];
+}
+
+}  // namespace
+
+const HostedDialogTable &BuiltHostedDialogs() {
+  // The members join this table as they are built.
+  static const HostedDialogTable table{nullptr, 0, nullptr, nullptr};
+  return table;
+}
+
+void FocusDefaultButton(HWND dialog) {
+  HWND button = GetDlgItem(dialog, kDefaultButton);
+  if (button && GetFocus() != button) SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(button), 1);
+}
+
+std::u16string GetSettingsLibraryPath(WCHAR *destination) {
+  WCHAR own[MAX_PATH] = {};
+  const DWORD n = GetModuleFileNameW(DeviceData().self, own, MAX_PATH);
+  std::u16string path;
+  if (n >= kOwnNameChars && n < MAX_PATH) {
+    path.assign(own, n - kOwnNameChars);
+#if QV_GEN_2012
+    path += u"QVPDRA1U.DLL";
+#else
+    path += u"QVPDRJ1U.DLL";
+#endif
+  }
+  if (destination) CopyWideField(destination, MAX_PATH, path.c_str());
+  return path;
+}
+
+const ProfileChoiceEntry *GetTextRGBProfileList(const SheetContext *ctx) { return RgbList(ctx, 0); }
+const ProfileChoiceEntry *GetImageRGBProfileList(const SheetContext *ctx) { return RgbList(ctx, 1); }
+const ProfileChoiceEntry *GetGraphicsRGBProfileList(const SheetContext *ctx) { return RgbList(ctx, 2); }
+
+const ProfileChoiceEntry *FindChoice(const ProfileChoiceEntry *list, LONG id) {
+  for (; list && list->head.szKey[0]; ++list)
+    if (list->head.nValue == id) return list;
+  return nullptr;
+}
+
+void DrawListComboItem(HWND, const DRAWITEMSTRUCT *item, const ProfileChoiceEntry *list) {
+  if (!item) return;
+  if (item->itemID == static_cast<UINT>(-1)) {
+    DrawItemFocusRect(item);
+    return;
+  }
+  if (item->itemAction & (ODA_DRAWENTIRE | ODA_SELECT)) {
+    FillItemBackground(item);
+    if (const ProfileChoiceEntry *e = FindChoice(list, static_cast<LONG>(item->itemData)))
+      DrawIconText(item, e->head.bConflict ? e->head.wIconId : 0, e->szText);
+  }
+  if ((item->itemAction & ODA_FOCUS) || ((item->itemState & ODS_FOCUS) && GetFocus() == item->hwndItem))
+    DrawItemFocusRect(item);
+}
+
+}  // namespace ddproc
+
+using namespace ddproc;
+
+QV_EXPORT LRESULT WINAPI DDProc_DlgProc(int hookId, HWND dialog, UINT message, WPARAM wParam, LPARAM lParam,
+                                        BOOL *handled) {
+  const DeviceDataState &state = DeviceData();
+  const LONG colourClass = state.model.info ? state.model.info->Dlg_ColorSetting : 1;
+  return DispatchDeviceDialog(BuiltHostedDialogs(), colourClass, hookId, dialog, message, wParam, lParam, handled);
+}

@@ -1,0 +1,51 @@
+// The hook the settings library offers every page and dialog message to, and the services the hosted dialogs
+// share (help, focus, the settings library's path, the RGB source lists by host, list-combo items).
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "color_lists.h"
+#include "sheet_context.h"
+
+namespace ddproc {
+
+using HostedDialogProc = LRESULT (*)(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, BOOL *handled);
+// Opens the media type dialog over the Configure page whose button was clicked.
+using OpenMediaDialogFn = void (*)(HWND page);
+
+// The procedure of each hook id; a member not in the table leaves its messages unhandled.
+struct HostedDialogTable {
+  struct Row {
+    int hookId;
+    HostedDialogProc proc;
+  };
+  const Row *rows;
+  size_t count;
+  HostedDialogProc class3Of123;  // hook 123 on models of colour-dialog class 3
+  OpenMediaDialogFn openMediaDialog;
+};
+const HostedDialogTable &BuiltHostedDialogs();
+
+constexpr int kHookConfigurePage = 156;
+constexpr WPARAM kMediaTypeButton = 1847;  // BN_CLICKED of "Media Type Setting..."
+
+LRESULT DispatchDeviceDialog(const HostedDialogTable &table, LONG colourClass, int hookId, HWND dialog, UINT message,
+                             WPARAM wParam, LPARAM lParam, BOOL *handled);
+
+// ---- Shared services ----
+
+void FocusDefaultButton(HWND dialog);
+// The settings library beside this one: the own path with its last twelve characters replaced.
+std::u16string GetSettingsLibraryPath(WCHAR *destination);
+// The object's RGB source list for the sheet's host: the short list on the UI driver's, else the long one.
+const ProfileChoiceEntry *GetTextRGBProfileList(const SheetContext *ctx);
+const ProfileChoiceEntry *GetImageRGBProfileList(const SheetContext *ctx);
+const ProfileChoiceEntry *GetGraphicsRGBProfileList(const SheetContext *ctx);
+// The entry whose id is `id`, or null.
+const ProfileChoiceEntry *FindChoice(const ProfileChoiceEntry *list, LONG id);
+// An owner-drawn combo item of a list: the entry whose id is the item data, its icon when flagged.
+void DrawListComboItem(HWND dialog, const DRAWITEMSTRUCT *item, const ProfileChoiceEntry *list);
+
+}  // namespace ddproc
