@@ -555,14 +555,15 @@ TEST(DemoJobLayout, AFormIsMadeOfTheFirstPageAndPrintedOnTheSidesItsKindNames) {
 }
 
 // A binding margin moves every page off the bound edge: 20 mm at 600 dpi on the left edge, for pages sent as
-// they come and for pages the driver replays.
+// they come, for pages the driver replays and for the cells of an N-up sheet.
 TEST(DemoJobLayout, ABindingMarginMovesThePages) {
   auto first_origin_x = [](const Job &job) {
     for (const Operation &op : job.operations)
       if (op.name() == std::string("SetPageOrigin")) return named(op, "PageOrigin")->value.number(0);
     return -1.0;
   };
-  for (const std::string &layout : {std::string(), std::string("--collate on --copies 2 --set nCopies=2")}) {
+  for (const std::string &layout :
+       {std::string(), std::string("--collate on --copies 2 --set nCopies=2"), std::string("--nup 2")}) {
     SCOPED_TRACE(layout);
     Job plain, bound;
     ASSERT_TRUE(print_demo(numbered_pages(2), layout, &plain));

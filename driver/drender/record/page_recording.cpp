@@ -514,7 +514,7 @@ class Replay {
   }
 
   void PlaceInCell(const CellGrid &grid, int row, int sheet_orientation, int cell, bool turn,
-                   const BindingFit &binding) {
+                   const BindingFit &binding, const ShiftOffset &shift) {
     const OEMDEV &b = Block(pdev_);
     CellPlacement p = PlacePageInCell(grid, row, b.nPageLayout, sheet_orientation, cell, turn);
     // A binding reduction draws the whole grid smaller towards its first cell.
@@ -526,6 +526,8 @@ class Replay {
       p.rotate_origin_x = reduce(p.rotate_origin_x);
       p.rotate_origin_y = reduce(p.rotate_origin_y);
     }
+    p.origin_x += shift.x;
+    p.origin_y += shift.y;
     WriteStreamBytes(job_.xl, XLBytes().op(xl::kSetPageDefaultCTM));
     job_.xl.page.origin_x = static_cast<int16_t>(p.origin_x);
     job_.xl.page.origin_y = static_cast<int16_t>(p.origin_y);
@@ -545,13 +547,20 @@ class Replay {
   }
 
   // A frame round the cell the page went into, drawn on the sheet's own coordinates.
-  void DrawCellBorder(const CellGrid &grid, int row, int sheet_orientation, int cell) {
+  // The frame is drawn from the first cell's corner, moved and reduced as the pages are.
+  void DrawCellBorder(const CellGrid &grid, int row, int sheet_orientation, int cell, const BindingFit &binding,
+                      const ShiftOffset &shift) {
     const OEMDEV &b = Block(pdev_);
     int n = CellOfPage(row, b.nPageLayout, sheet_orientation == 2, cell);
-    const POINT &o = grid.origins[static_cast<size_t>(std::clamp(n, 0, 15))];
+    const POINT &first = grid.origins[0];
+    POINT o = grid.origins[static_cast<size_t>(std::clamp(n, 0, 15))];
+    o.x -= first.x;
+    o.y -= first.y;
     WriteStreamBytes(job_.xl, XLBytes().op(xl::kSetPageDefaultCTM));
-    job_.xl.page.origin_x = job_.xl.page.origin_y = 0;
+    Clamp16(first.x + shift.x, &job_.xl.page.origin_x);
+    Clamp16(first.y + shift.y, &job_.xl.page.origin_y);
     XLSetPageOrigin(job_.xl);
+    if (binding.reduces) XLSetPageScale(job_.xl, binding.reduction, binding.reduction);
     ResetXLGraphicsCache(job_.xl, true);
     XLSetColorSpace(job_.xl, 1, nullptr, 0);
     const uint8_t black[1] = {0};
@@ -770,12 +779,14 @@ class Replay {
     CellGrid grid = ComputeCellGrid(row, sheet_orientation, ExtentOf(sheet), ExtentOf(pg));
     ResetXLGraphicsCache(job_.xl, true);
     WriteStreamBytes(job_.xl, XLBytes().op(xl::kPushGS));
-    PlaceInCell(grid, row, sheet_orientation, cell, b.bRotate180 != sheet_settings.bRotate180,
-                ComputeBindingFit(*pdev_->pDevMode, Odd(), pg, sheet));
+    // Every cell moves with the binding margin and image shift of the sheet's first page.
+    ShiftOffset shift = PageShiftOffsets(sheet_settings, Odd(), pdev_->nResoH);
+    BindingFit binding = ComputeBindingFit(*pdev_->pDevMode, Odd(), pg, sheet);
+    PlaceInCell(grid, row, sheet_orientation, cell, b.bRotate180 != sheet_settings.bRotate180, binding, shift);
     CopyBytes(page);
     WriteStreamBytes(job_.xl, XLBytes().op(xl::kPopGS));
     bool border = row == kBookletRow ? b.bBookletBorder != 0 : b.bNupBorder_ui != 0;
-    if (border) DrawCellBorder(grid, row, sheet_orientation, cell);
+    if (border) DrawCellBorder(grid, row, sheet_orientation, cell, binding, shift);
     ResetXLGraphicsCache(job_.xl, true);
   }
 
