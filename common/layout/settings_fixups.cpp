@@ -108,23 +108,57 @@ int FixMergedOEMDev(const ModelInfo *model, OEMDEV *block) {
 
 namespace {
 
-int CALLBACK NoteFace(const LOGFONTW *, const TEXTMETRICW *, DWORD, LPARAM found) {
-  *reinterpret_cast<bool *>(found) = true;
-  return 0;
+struct FaceSearch {
+  const WCHAR *face;
+  FontLookup lookup;
+  bool found = false;
+  LOGFONTW font{};
+};
+
+bool SameFace(const WCHAR *a, const WCHAR *b) {
+  for (int i = 0; i < LF_FACESIZE; ++i) {
+    if (a[i] != b[i]) return false;
+    if (a[i] == 0) return true;
+  }
+  return true;
+}
+
+int CALLBACK NoteFace(const LOGFONTW *font, const TEXTMETRICW *, DWORD type, LPARAM param) {
+  auto &search = *reinterpret_cast<FaceSearch *>(param);
+  if (search.lookup == FontLookup::kAnsiFace) {
+    if (font != nullptr) search.font = *font;
+    search.found = true;
+    return 0;
+  }
+  if (font == nullptr || !(type & TRUETYPE_FONTTYPE) || !SameFace(font->lfFaceName, search.face)) return 1;
+  bool plain = font->lfItalic == 0 && font->lfUnderline == 0 && font->lfStrikeOut == 0 && font->lfCharSet == 0;
+  if (!search.found || plain) search.font = *font;
+  search.found = true;
+  return plain ? 0 : 1;  // the first plain one ends the search; until then the first of the face is kept
 }
 
 }  // namespace
 
-BOOL IsFontAvailable(HDC dc, const WCHAR *face) {
+BOOL IsFontAvailable(HDC dc, const WCHAR *face, FontLookup lookup, LOGFONTW *out) {
   if (!dc || !face || !face[0]) return FALSE;
   LOGFONTW font{};
-  font.lfCharSet = ANSI_CHARSET;
+  font.lfCharSet = lookup == FontLookup::kAnsiFace ? ANSI_CHARSET : DEFAULT_CHARSET;
   std::size_t n = 0;
   while (n < LF_FACESIZE - 1 && face[n]) ++n;
   std::memcpy(font.lfFaceName, face, n * sizeof(WCHAR));
-  bool found = false;
-  EnumFontFamiliesExW(dc, &font, NoteFace, reinterpret_cast<LPARAM>(&found), 0);
-  return found;
+  FaceSearch search{font.lfFaceName, lookup};
+  EnumFontFamiliesExW(dc, &font, NoteFace, reinterpret_cast<LPARAM>(&search), 0);
+  if (!search.found) return FALSE;
+  if (out != nullptr) {
+    *out = search.font;
+    if (lookup == FontLookup::kPlainTrueType) {
+      out->lfWidth = 0;
+      out->lfWeight = 0;
+      out->lfItalic = out->lfUnderline = out->lfStrikeOut = 0;
+      out->lfCharSet = 0;
+    }
+  }
+  return TRUE;
 }
 
 void FixWatermarkFont(WatermarkRecord *record) {

@@ -25,7 +25,14 @@ int FixLayoutMode(const ModelInfo *model, OEMDEV *block);
 // The four repairs a DEVMODE merge runs, in order; the OR of their results.
 int FixMergedOEMDev(const ModelInfo *model, OEMDEV *block);
 
-// Whether a font face exists for the ANSI character set on `dc`.
-BOOL IsFontAvailable(HDC dc, const WCHAR *face);
+// How IsFontAvailable looks a face up.
+enum class FontLookup {
+  kAnsiFace,        // any font of the face for the ANSI character set
+  kPlainTrueType,   // the render core's: TrueType fonts of exactly that face only, preferring one whose italic,
+                    // underline, strike-out and character-set bytes are all 0; `out` gets its LOGFONT with
+                    // those four bytes, the width and the weight zeroed
+};
+// Whether a font face exists on `dc`; `out`, when given, receives the LOGFONT found.
+BOOL IsFontAvailable(HDC dc, const WCHAR *face, FontLookup lookup = FontLookup::kAnsiFace, LOGFONTW *out = nullptr);
 // The record's face name becomes "Arial" when the display has no such face (or no display context can be made).
 void FixWatermarkFont(WatermarkRecord *record);

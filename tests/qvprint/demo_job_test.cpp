@@ -555,14 +555,15 @@ TEST(DemoJobLayout, AFormIsMadeOfTheFirstPageAndPrintedOnTheSidesItsKindNames) {
 }
 
 // A binding margin moves every page off the bound edge: 20 mm at 600 dpi on the left edge, for pages sent as
-// they come and for pages the driver replays.
+// they come, for pages the driver replays and for the cells of an N-up sheet.
 TEST(DemoJobLayout, ABindingMarginMovesThePages) {
   auto first_origin_x = [](const Job &job) {
     for (const Operation &op : job.operations)
       if (op.name() == std::string("SetPageOrigin")) return named(op, "PageOrigin")->value.number(0);
     return -1.0;
   };
-  for (const std::string &layout : {std::string(), std::string("--collate on --copies 2 --set nCopies=2")}) {
+  for (const std::string &layout :
+       {std::string(), std::string("--collate on --copies 2 --set nCopies=2"), std::string("--nup 2")}) {
     SCOPED_TRACE(layout);
     Job plain, bound;
     ASSERT_TRUE(print_demo(numbered_pages(2), layout, &plain));
@@ -816,4 +817,117 @@ TEST(DemoJobText, TheWatermarkPrintsOnThePagesItsRecordNames) {
     EXPECT_GT(with[i], without[i]) << "page " << i + 1;
     EXPECT_EQ(once[i] > without[i], i == 0) << "page " << i + 1;
   }
+}
+
+// Placement of plain pages, sent as they come and replayed: the first SetPageOrigin and the SetPageScales of
+// each sheet.
+namespace {
+
+struct Placement {
+  double x = -1, y = -1;
+  std::vector<double> scales;
+  double orientation = -1;
+};
+std::vector<Placement> placements(const Job &job) {
+  std::vector<Placement> sheets;
+  for (const Operation &op : job.operations) {
+    std::string name(op.name());
+    if (name == "BeginPage") {
+      sheets.emplace_back();
+      if (named(op, "Orientation")) sheets.back().orientation = named(op, "Orientation")->value.number();
+    }
+    if (sheets.empty()) continue;
+    if (name == "SetPageOrigin" && sheets.back().x < 0) {
+      sheets.back().x = named(op, "PageOrigin")->value.number(0);
+      sheets.back().y = named(op, "PageOrigin")->value.number(1);
+    }
+    if (name == "SetPageScale") sheets.back().scales.push_back(named(op, "PageScale")->value.number(0));
+  }
+  return sheets;
+}
+
+fs::path pages_in(const std::vector<std::string> &orientations) {
+  fs::path page = qvtest::root() / "pages-oriented.qvp";
+  std::ofstream out(page);
+  out << "qvprint 1\n";
+  for (size_t i = 0; i < orientations.size(); ++i)
+    out << "page A4 " << orientations[i] << "\nrect 20 20 100 100\ntext 40 60 \"" << i + 1 << "\"\n";
+  return page;
+}
+
+const std::string kReplayed = "--collate on --copies 2 --set nCopies=2";
+
+}  // namespace
+
+// A4 pages on A3 paper: each page fitted whole to the A3 printable area (the height decides: 9723 / 6817
+// pixels) and centred on the sheet; with a zoom it keeps the zoom.
+TEST(DemoJobLayout, ASeparateOutputPaperTakesThePageFittedAndCentred) {
+  for (const std::string &layout : {std::string(), kReplayed}) {
+    SCOPED_TRACE(layout.empty() ? "sent as it comes" : "replayed");
+    Job job;
+    ASSERT_TRUE(print_demo(numbered_pages(2), layout + " --set nOutPaperSize=8", &job));
+    auto sheets = placements(job);
+    ASSERT_GE(sheets.size(), 2u);
+    for (const Placement &p : sheets) {
+      EXPECT_EQ(p.x, 112);  // (7015 - 6791) / 2
+      EXPECT_EQ(p.y, 100);
+      ASSERT_EQ(p.scales.size(), 1u);
+      EXPECT_NEAR(p.scales[0], 1.426287, 1e-6);
+    }
+    ASSERT_TRUE(print_demo(numbered_pages(1), layout + " --set nOutPaperSize=8 --set bScaleAuto=0 --set nScale=50", &job));
+    sheets = placements(job);
+    ASSERT_FALSE(sheets.empty());
+    ASSERT_EQ(sheets[0].scales.size(), 1u);
+    EXPECT_NEAR(sheets[0].scales[0], 0.5, 1e-6);
+    // On paper of the page's own size nothing is scaled or moved.
+    ASSERT_TRUE(print_demo(numbered_pages(1), layout + " --set nOutPaperSize=9", &job));
+    sheets = placements(job);
+    ASSERT_FALSE(sheets.empty());
+    EXPECT_EQ(sheets[0].x, 99);
+    EXPECT_TRUE(sheets[0].scales.empty());
+  }
+}
+
+// nBindingMode 1: a 20 mm left margin on A4 makes the page smaller by (2016 - 200) / 2016 and puts it beside
+// the margin (473 pixels past the printable corner), centred down the sheet.
+TEST(DemoJobLayout, ABindingReductionShrinksThePageBesideItsMargin) {
+  const std::string binding = " --set bBinding=1 --set nBinding=15 --set nBindingUp=20 --set nBindingMode=1";
+  for (const std::string &layout : {std::string(), kReplayed}) {
+    SCOPED_TRACE(layout.empty() ? "sent as it comes" : "replayed");
+    Job job;
+    ASSERT_TRUE(print_demo(numbered_pages(2), layout + binding, &job));
+    auto sheets = placements(job);
+    ASSERT_GE(sheets.size(), 2u);
+    for (const Placement &p : sheets) {
+      EXPECT_EQ(p.x, 99 + 473);
+      EXPECT_EQ(p.y, 99 + (6817 - 6141) / 2);
+      ASSERT_EQ(p.scales.size(), 1u);
+      EXPECT_NEAR(p.scales[0], 0.900794, 1e-6);
+    }
+  }
+  // On a 2-up sheet each cell gets the reduction too; this margin still fits beside the smaller pages.
+  Job job;
+  ASSERT_TRUE(print_demo(numbered_pages(2), "--nup 2" + binding, &job));
+  auto sheets = placements(job);
+  ASSERT_EQ(sheets.size(), 1u);
+  ASSERT_EQ(sheets[0].scales.size(), 4u);  // cell, reduction, cell, reduction
+  EXPECT_EQ(sheets[0].scales[1], 1.0);
+  EXPECT_EQ(sheets[0].scales[3], 1.0);
+}
+
+// Posters and interleaved transparencies print each page on sheets of the page's own orientation: a
+// landscape page after a portrait one is not cut to the first page's sheet.
+TEST(DemoJobLayout, PostersAndInterleaveSheetsTakeEachPagesOrientation) {
+  Job job;
+  ASSERT_TRUE(print_demo(pages_in({"portrait", "landscape"}), "--interleave blank:1", &job));
+  auto sheets = placements(job);
+  ASSERT_EQ(sheets.size(), 4u);
+  EXPECT_EQ(sheets[0].orientation, 0);  // portrait
+  EXPECT_EQ(sheets[1].orientation, 0);  // its interleave sheet
+  EXPECT_EQ(sheets[2].orientation, 1);  // landscape
+  EXPECT_EQ(sheets[3].orientation, 1);
+  ASSERT_TRUE(print_demo(pages_in({"portrait", "landscape"}), "--poster 2", &job));
+  sheets = placements(job);
+  ASSERT_EQ(sheets.size(), 8u);
+  for (size_t i = 0; i < sheets.size(); ++i) EXPECT_EQ(sheets[i].orientation, i < 4 ? 0 : 1) << i;
 }

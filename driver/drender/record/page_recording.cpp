@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -61,6 +62,45 @@ bool IsPosterPage(const OEMDEV &b) { return b.bNup && b.nNup >= 7 && b.nNup <= 9
 // The sheet orientation a cover page keeps: its own.
 int OwnOrientation(const OEMDEV &b) { return b.nOrientation == 2 ? 2 : 1; }
 
+// The binding position as the page's orientation sees it, the automatic one resolved.
+int MappedBindingPosition(const OEMDEV &b) {
+  const ModelInfo *model = Model();
+  LONG position = b.nBinding;
+  if (position == 14) position = ResolveAutoBindingPosition(model, b.nPaperSize, b.nOrientation, b);
+  return MapBindingPosition(model != nullptr && model->BindingEdge == 1, b.nOrientation == 2 ? 2 : 1,
+                            !b.bLandscape270, static_cast<int>(position));
+}
+
+struct PageOrigin {
+  LONG x = 0, y = 0;
+  BindingFit binding;
+};
+
+// Where a page's origin goes on its sheet: the printable area's corner, or centred on a separate output paper
+// of another size (not for N-up and booklet cells, a combination layout or a page reduced for its binding);
+// then moved by the binding margin and the image shift.
+PageOrigin ComputePageOrigin(RenderPDEV *pdev, const PageGeometry &g, int orientation, bool back_side,
+                             bool on_sheet_layout, bool poster = false) {
+  const FullDevMode &dm = *pdev->pDevMode;
+  const OEMDEV &b = dm.devmode.block;
+  PageGeometry out = g;
+  bool separate = !poster && SeparateOutputGeometry(dm, orientation, &out);
+  PageOrigin o;
+  o.x = g.leftMarginPx;
+  o.y = g.topMarginPx;
+  o.binding = ComputeBindingFit(dm, back_side, g, out);
+  bool same_size = out.paperWidth == g.paperWidth && out.paperHeight == g.paperHeight;
+  if (separate && !same_size && !b.bLayout && !o.binding.reduces && !on_sheet_layout) {
+    PlacementValues v = ComputePlacementValues(ExtentOf(out), ExtentOf(g));
+    o.x = v.x;
+    o.y = v.y;
+  }
+  ShiftOffset shift = PageShiftOffsets(b, back_side, pdev->nResoH);
+  o.x += shift.x + o.binding.offset.x;
+  o.y += shift.y + o.binding.offset.y;
+  return o;
+}
+
 class Replay {
  public:
   explicit Replay(RenderPDEV *pdev) : pdev_(pdev), job_(JobOf(pdev)), rec_(job_.recording) {}
@@ -98,6 +138,7 @@ class Replay {
       int odd_start = side_start % 2 == 0 ? 0 : (b.bCollate ? 1 : copies_);
       set_first_sheet_ = (job_.xl.page.sheet_side_total + static_cast<uint32_t>(odd_start)) / 2;
       bool more = set + 1 < c.sets || separator_ == 3;
+      tab_streams_.in_set = 0;
       bool back_done = false;
       if (separator_ == 2) EmitSeparatorSheet(false, false);
       Apply(rec_.records[0]);
@@ -197,10 +238,12 @@ class Replay {
     ResetXLGraphicsCache(job_.xl, true);
     WriteStreamBytes(job_.xl, XLBytes().op(xl::kPushGS).op(xl::kSetPageDefaultCTM));
     if (b.nFormLaying == 1) XLSetClipToPage(job_.xl);
-    ShiftOffset shift = PageShiftOffsets(b, Odd(), pdev_->nResoH);
-    Clamp16(g.leftMarginPx + shift.x, &job_.xl.page.origin_x);
-    Clamp16(g.topMarginPx + shift.y, &job_.xl.page.origin_y);
+    // The form goes where the page's origin goes, reduced with it for a binding margin.
+    PageOrigin origin = ComputePageOrigin(pdev_, g, sheet_orientation_, Odd(), LayoutRow(b) != 0);
+    Clamp16(origin.x, &job_.xl.page.origin_x);
+    Clamp16(origin.y, &job_.xl.page.origin_y);
     XLSetPageOrigin(job_.xl);
+    if (origin.binding.reduces) XLSetPageScale(job_.xl, origin.binding.reduction, origin.binding.reduction);
     XLExecStream(job_.xl, "O" + std::to_string(form));
     WriteStreamBytes(job_.xl, XLBytes().op(xl::kPopGS));
     ResetXLGraphicsCache(job_.xl, true);
@@ -232,7 +275,9 @@ class Replay {
     uint32_t sides = job_.xl.page.sheet_side_total;
     SeparatorFacts facts = SeparatorFactsOf(static_cast<LONG>((sides + 1) / 2 - std::min(set_first_sheet_, (sides + 1) / 2)));
     // A page the font engine cannot draw stays blank rather than stop the job.
-    DrawSeparatorPage(job_.xl, pdev_->nResoV, b.nColorMode, width, height, after, facts);
+    LOGFONTW default_font;
+    std::memcpy(&default_font, &pdev_->lfDefault, sizeof default_font);
+    DrawSeparatorPage(job_.xl, default_font, pdev_->nResoV, b.nColorMode, width, height, after, facts);
     EndSheet(1);
     bool two_sided = b.nDuplex != 1 && TwoSided(ref);
     if (separator_by_driver_ || separator_ != 1) {
@@ -321,7 +366,29 @@ class Replay {
     EndSheet(copies);
   }
 
+  static BYTE TabMarkOf(const PageRecord &r) { return SettingsOf(r).tabMark; }
+
+  // The tab streams the record's bytes define (a made-up blank record has no place and defines none).
+  uint8_t TabStreamsOf(const PageRecord &r) const {
+    size_t place = static_cast<size_t>(r.kind);
+    return r.kind >= 1 && place <= rec_.tab_streams.size() ? rec_.tab_streams[place - 1] : 0;
+  }
+
+  // The sheet's end with the tab streams its first page asks for: "TABPROC" before, the "TABPROCPOST" page
+  // after.
+  void EndSheetWithTabs(int copies, const PageRecord &first) {
+    ReplayTabProc(pdev_, TabMarkOf(first), &tab_streams_);
+    EndSheet(copies);
+    ReplayTabProcPost(pdev_, TabMarkOf(first), sheet_orientation_, &tab_streams_);
+  }
+
   bool CopyBytes(const PageRecord &r) {
+    // Captured bytes define their streams each time the captured stream runs; others right here.
+    if (job_.xl.sink == &rec_.sink) {
+      captured_tab_streams_ |= TabStreamsOf(r);
+    } else {
+      ReplayTabDefinitions(pdev_, TabStreamsOf(r), &tab_streams_);
+    }
     if (CopyRecordBytes(job_.xl, r)) return true;
     ok_ = false;
     return false;
@@ -333,17 +400,9 @@ class Replay {
     return false;
   }
 
-  // The page's drawing as the plain page shows it: the printable area's corner and the zoom.
-  void WritePlainPlacement(const PageGeometry &g) {
-    const OEMDEV &b = Block(pdev_);
-    ShiftOffset shift = PageShiftOffsets(b, Odd(), pdev_->nResoH);
-    Clamp16(g.leftMarginPx + shift.x, &job_.xl.page.origin_x);
-    Clamp16(g.topMarginPx + shift.y, &job_.xl.page.origin_y);
-    XLSetPageOrigin(job_.xl);
-    if (!b.bScaleAuto && b.nScale > 0 && b.nScale != 100) {
-      LONG s = ZoomScale(b.nScale);
-      XLSetPageScale(job_.xl, s, s);
-    }
+  // The page's drawing as the plain page shows it: on its printed paper, fitted or zoomed.
+  void WritePlainPlacement(const PageGeometry &g, int orientation, bool poster = false) {
+    WritePagePlacement(pdev_, g, orientation, Odd(), poster);
   }
 
   // A page alone on a cover sheet from `tray`, N-up off.
@@ -357,7 +416,7 @@ class Replay {
     ResetXLGraphicsCache(job_.xl, true);
     BeginSheet(orientation);
     ApplyOverlay(false);
-    WritePlainPlacement(g);
+    WritePlainPlacement(g, orientation);
     CopyBytes(r);
     ApplyOverlay(true);
     EndSheet(copies_);
@@ -448,15 +507,27 @@ class Replay {
     PageGeometry g = BuildPageGeometry(*pdev_->pDevMode, orientation);
     BeginSheet(orientation);
     ApplyOverlay(false);
-    WritePlainPlacement(g);
+    WritePlainPlacement(g, orientation);
     CopyBytes(r);
     ApplyOverlay(true);
-    EndSheet(copies_);
+    EndSheetWithTabs(copies_, r);
   }
 
-  void PlaceInCell(const CellGrid &grid, int row, int sheet_orientation, int cell, bool turn) {
+  void PlaceInCell(const CellGrid &grid, int row, int sheet_orientation, int cell, bool turn,
+                   const BindingFit &binding, const ShiftOffset &shift) {
     const OEMDEV &b = Block(pdev_);
     CellPlacement p = PlacePageInCell(grid, row, b.nPageLayout, sheet_orientation, cell, turn);
+    // A binding reduction draws the whole grid smaller towards its first cell.
+    if (binding.reduces) {
+      const POINT &first = grid.origins[0];
+      auto reduce = [&](LONG v) { return static_cast<LONG>(int64_t{v} * binding.reduction / 1000000); };
+      p.origin_x = reduce(p.origin_x - first.x) + first.x;
+      p.origin_y = reduce(p.origin_y - first.y) + first.y;
+      p.rotate_origin_x = reduce(p.rotate_origin_x);
+      p.rotate_origin_y = reduce(p.rotate_origin_y);
+    }
+    p.origin_x += shift.x;
+    p.origin_y += shift.y;
     WriteStreamBytes(job_.xl, XLBytes().op(xl::kSetPageDefaultCTM));
     job_.xl.page.origin_x = static_cast<int16_t>(p.origin_x);
     job_.xl.page.origin_y = static_cast<int16_t>(p.origin_y);
@@ -468,17 +539,28 @@ class Replay {
       XLSetPageRotation(job_.xl, static_cast<int16_t>(p.rotation));
     }
     XLSetPageScale(job_.xl, p.scale, p.scale);
-    if (!b.bScaleAuto && b.nScale > 0 && b.nScale != 100) XLSetPageScale(job_.xl, ZoomScale(b.nScale), ZoomScale(b.nScale));
+    if (!b.bScaleAuto) {
+      LONG zoom = ZoomScale(b.nScale, ZoomBaseOf(*pdev_->pDevMode));
+      if (zoom != 1000000) XLSetPageScale(job_.xl, zoom, zoom);
+    }
+    if (binding.reduces) XLSetPageScale(job_.xl, binding.reduction, binding.reduction);
   }
 
   // A frame round the cell the page went into, drawn on the sheet's own coordinates.
-  void DrawCellBorder(const CellGrid &grid, int row, int sheet_orientation, int cell) {
+  // The frame is drawn from the first cell's corner, moved and reduced as the pages are.
+  void DrawCellBorder(const CellGrid &grid, int row, int sheet_orientation, int cell, const BindingFit &binding,
+                      const ShiftOffset &shift) {
     const OEMDEV &b = Block(pdev_);
     int n = CellOfPage(row, b.nPageLayout, sheet_orientation == 2, cell);
-    const POINT &o = grid.origins[static_cast<size_t>(std::clamp(n, 0, 15))];
+    const POINT &first = grid.origins[0];
+    POINT o = grid.origins[static_cast<size_t>(std::clamp(n, 0, 15))];
+    o.x -= first.x;
+    o.y -= first.y;
     WriteStreamBytes(job_.xl, XLBytes().op(xl::kSetPageDefaultCTM));
-    job_.xl.page.origin_x = job_.xl.page.origin_y = 0;
+    Clamp16(first.x + shift.x, &job_.xl.page.origin_x);
+    Clamp16(first.y + shift.y, &job_.xl.page.origin_y);
     XLSetPageOrigin(job_.xl);
+    if (binding.reduces) XLSetPageScale(job_.xl, binding.reduction, binding.reduction);
     ResetXLGraphicsCache(job_.xl, true);
     XLSetColorSpace(job_.xl, 1, nullptr, 0);
     const uint8_t black[1] = {0};
@@ -494,6 +576,7 @@ class Replay {
 
   // Page bytes go into the current page store instead of the sheet, to be replayed as a stream.
   void StartCapture() {
+    captured_tab_streams_ = 0;
     ResetPageStore(rec_.current, TRUE);
     rec_.sink.store = rec_.current;
     rec_.sink.failed = false;
@@ -619,7 +702,8 @@ class Replay {
         int orientation = row == 0 ? OwnOrientation(Block(pdev_)) : SheetOrientationFor(row, OwnOrientation(Block(pdev_)));
         BeginSheet(orientation);
         ApplyOverlay(false);
-        if (row == 0) WritePlainPlacement(g);
+        if (row == 0) WritePlainPlacement(g, orientation, tiles > 1);
+        ReplayTabDefinitions(pdev_, captured_tab_streams_, &tab_streams_);
         if (tiles > 1) {
           WritePosterTile(name, tiles, t, k, j);
         } else {
@@ -628,7 +712,7 @@ class Replay {
         ResetXLGraphicsCache(job_.xl, true);
         if (tiles > 1) WritePosterMarginLine(g.leftMarginPx, g.topMarginPx, placed_w, placed_h);
         ApplyOverlay(true);
-        EndSheet(interleave_ ? 1 : copies_);
+        EndSheetWithTabs(interleave_ ? 1 : copies_, first);
       }
     }
   }
@@ -659,7 +743,7 @@ class Replay {
       } else {
         Apply(first);
         ApplyOverlay(true);
-        EndSheet(copies_);
+        EndSheetWithTabs(copies_, first);
       }
       i = m;
     }
@@ -675,7 +759,7 @@ class Replay {
       BeginSheet(sheet_orientation);
       ApplyOverlay(false);
     }
-    PageGeometry sheet = BuildPageGeometry(*pdev_->pDevMode, sheet_orientation);
+    PageGeometry sheet = SheetGeometry(*pdev_->pDevMode, sheet_orientation);
     int m = i;
     for (int cell = 0; cell < r.pages && m < b && ok_; ++cell, ++m) {
       const PageRecord &page = rec_.records[static_cast<size_t>(m)];
@@ -695,11 +779,14 @@ class Replay {
     CellGrid grid = ComputeCellGrid(row, sheet_orientation, ExtentOf(sheet), ExtentOf(pg));
     ResetXLGraphicsCache(job_.xl, true);
     WriteStreamBytes(job_.xl, XLBytes().op(xl::kPushGS));
-    PlaceInCell(grid, row, sheet_orientation, cell, b.bRotate180 != sheet_settings.bRotate180);
+    // Every cell moves with the binding margin and image shift of the sheet's first page.
+    ShiftOffset shift = PageShiftOffsets(sheet_settings, Odd(), pdev_->nResoH);
+    BindingFit binding = ComputeBindingFit(*pdev_->pDevMode, Odd(), pg, sheet);
+    PlaceInCell(grid, row, sheet_orientation, cell, b.bRotate180 != sheet_settings.bRotate180, binding, shift);
     CopyBytes(page);
     WriteStreamBytes(job_.xl, XLBytes().op(xl::kPopGS));
     bool border = row == kBookletRow ? b.bBookletBorder != 0 : b.bNupBorder_ui != 0;
-    if (border) DrawCellBorder(grid, row, sheet_orientation, cell);
+    if (border) DrawCellBorder(grid, row, sheet_orientation, cell, binding, shift);
     ResetXLGraphicsCache(job_.xl, true);
   }
 
@@ -725,7 +812,7 @@ class Replay {
       OEMDEV sheet_settings = Block(pdev_);
       BeginSheet(sheet_orientation);
       ApplyOverlay(false);
-      PageGeometry sheet = BuildPageGeometry(*pdev_->pDevMode, sheet_orientation);
+      PageGeometry sheet = SheetGeometry(*pdev_->pDevMode, sheet_orientation);
       for (int cell = 0; cell < 2; ++cell) {
         const PageRecord &page = pages[static_cast<size_t>(slots[side + static_cast<size_t>(cell)])];
         Apply(page);
@@ -751,6 +838,8 @@ class Replay {
   int remove_countdown_ = 0;
   std::set<int> overlays_;  // list positions of the forms defined as streams
   int sheet_orientation_ = 1;
+  ReplayTabStreams tab_streams_;
+  uint8_t captured_tab_streams_ = 0;  // those of the pages in the captured stream
   bool ok_ = true;
 };
 
@@ -780,6 +869,7 @@ void BeginRecordedPage(RenderPDEV *pdev) {
   RecordingState &rec = job.recording;
   CapturePageSettings(Block(pdev), pdev->bStreamOpened != 0, &rec.settings);
   rec.settings.drawnFraction = 0.0f;
+  rec.page_tab_streams = 0;
   ResetPageStore(rec.current, TRUE);
   rec.sink.store = rec.current;
   rec.sink.failed = false;
@@ -810,7 +900,10 @@ void CloseRecordedPage(RenderPDEV *pdev) {
           !CopyPageStoreRange(rec.current, 0, rec.pages, rec.pages->used, rec.current->used)) {
         rec.failed = true;
       } else {
+        rec.tab_streams.resize(rec.records.size());
+        rec.tab_streams.reserve(rec.records.size() + 1);
         rec.records.push_back(record);
+        rec.tab_streams.push_back(rec.page_tab_streams);
         rec.last_stored = true;
       }
     } catch (const std::bad_alloc &) {
@@ -852,6 +945,8 @@ void EndRecording(RenderPDEV *pdev) {
   rec.current = rec.pages = nullptr;
   rec.sink.store = nullptr;
   rec.records.clear();
+  rec.tab_streams.clear();
+  rec.page_tab_streams = 0;
   rec.failed = false;
   pdev->bRecording = 0;
   SetPageRecordCount(pdev);
@@ -952,6 +1047,9 @@ void CarryOverRecordingState(RenderPDEV *from, RenderPDEV *to) {
   dst.pages = std::exchange(src.pages, nullptr);
   dst.records = std::move(src.records);
   src.records.clear();
+  dst.tab_streams = std::move(src.tab_streams);
+  src.tab_streams.clear();
+  dst.page_tab_streams = std::exchange(src.page_tab_streams, 0);
   dst.failed = std::exchange(src.failed, false);
   dst.settings = src.settings;
   to->bRecording = std::exchange(from->bRecording, 0);
@@ -968,13 +1066,8 @@ void CarryOverRecordingState(RenderPDEV *from, RenderPDEV *to) {
 ShiftOffset PageShiftOffsets(const OEMDEV &b, bool back_side, LONG dpi) {
   const ModelInfo *model = Model();
   ShiftOffset total;
-  if (b.bBinding && b.nBindingMode != 1) {
-    LONG position = b.nBinding;
-    if (position == 14) position = ResolveAutoBindingPosition(model, b.nPaperSize, b.nOrientation, b);
-    position = MapBindingPosition(model != nullptr && model->BindingEdge == 1, b.nOrientation == 2 ? 2 : 1,
-                                  !b.bLandscape270, static_cast<int>(position));
-    total = ComputeBindingOffset(static_cast<int>(position), back_side, back_side ? b.nBindingDown : b.nBindingUp, dpi);
-  }
+  if (b.bBinding && b.nBindingMode != 1)
+    total = ComputeBindingOffset(MappedBindingPosition(b), back_side, back_side ? b.nBindingDown : b.nBindingUp, dpi);
   if (b.bImgShift && ModelCapabilityValue(model, 1) == 1) {
     ShiftOffset image = back_side ? ComputeImageShiftOffset(b.nBackImgShiftX, b.nBackImgShiftY, dpi)
                                   : ComputeImageShiftOffset(b.nFrontImgShiftX, b.nFrontImgShiftY, dpi);
@@ -982,6 +1075,78 @@ ShiftOffset PageShiftOffsets(const OEMDEV &b, bool back_side, LONG dpi) {
     total.y += image.y;
   }
   return total;
+}
+
+bool SeparateOutputGeometry(const FullDevMode &record, LONG orientation, PageGeometry *out) {
+  const ModelInfo *model = Model();
+  const OEMDEV &b = record.devmode.block;
+  if (model == nullptr || IsOutputAsDocumentPaper(model, b)) return false;
+  PaperSize32 size{};
+  PaperMargins margins{};
+  if (!GetJobPaperSize(model, b, &size, &margins) || size.cx <= 0 || size.cy <= 0 || size.cx > 0x7FFF ||
+      size.cy > 0x7FFF)
+    return false;
+  auto paper = std::make_unique<FullDevMode>(record);
+  OEMDEV &p = paper->devmode.block;
+  p.sizPaper = {static_cast<SHORT>(size.cx), static_cast<SHORT>(size.cy)};
+  auto margin = [](LONG m) { return static_cast<SHORT>(std::clamp<LONG>(m, 0, 0x7FFF)); };
+  p.rcMargin = {margin(margins.left), margin(margins.top), margin(margins.right), margin(margins.bottom)};
+  *out = BuildPageGeometry(*paper, orientation);
+  return true;
+}
+
+PageGeometry SheetGeometry(const FullDevMode &record, LONG orientation) {
+  PageGeometry g = BuildPageGeometry(record, orientation);
+  SeparateOutputGeometry(record, orientation, &g);
+  return g;
+}
+
+int ZoomBaseOf(const FullDevMode &record) {
+  PageGeometry out{};
+  if (LayoutRow(record.devmode.block) == 0 || !SeparateOutputGeometry(record, 1, &out)) return 100;
+  PageGeometry page = BuildPageGeometry(record, 1);
+  return ComputeZoomBase(out.printableWidth, out.printableHeight, page.printableWidth, page.printableHeight);
+}
+
+BindingFit ComputeBindingFit(const FullDevMode &record, bool back_side, const PageGeometry &page,
+                             const PageGeometry &sheet) {
+  const OEMDEV &b = record.devmode.block;
+  BindingFit f;
+  if (!b.bBinding || b.nBindingMode != 1) return f;
+  f.reduces = true;
+  BindingFrame frame;
+  frame.position = MappedBindingPosition(b);
+  frame.back_side = back_side;
+  frame.margin_up = b.nBindingUp;
+  frame.margin_down = b.nBindingDown;
+  bool landscape = b.nOrientation == 2;
+  frame.rx = landscape ? b.nResoV : b.nResoH;
+  frame.ry = landscape ? b.nResoH : b.nResoV;
+  frame.fit = ComputeFitScale(ExtentOf(sheet), ExtentOf(page));
+  frame.reduction = f.reduction =
+      ComputeBindingReduction(frame.position, back_side ? b.nBindingDown : b.nBindingUp, frame.fit,
+                              page.printableWidth, page.printableHeight, sheet.printableWidth, sheet.printableHeight);
+  frame.out_width = sheet.printableWidthPx;
+  frame.out_height = sheet.printableHeightPx;
+  frame.page_width = page.printableWidthPx;
+  frame.page_height = page.printableHeightPx;
+  f.offset = ComputeCenteredBindingOffset(frame);
+  return f;
+}
+
+void WritePagePlacement(RenderPDEV *pdev, const PageGeometry &page, LONG orientation, bool back_side, bool poster) {
+  XLWriterState &xl = JobOf(pdev).xl;
+  const FullDevMode &dm = *pdev->pDevMode;
+  const OEMDEV &b = dm.devmode.block;
+  PageOrigin o = ComputePageOrigin(pdev, page, static_cast<int>(orientation), back_side, false, poster);
+  xl.page.origin_x = static_cast<int16_t>(std::clamp<LONG>(o.x, -32768, 32767));
+  xl.page.origin_y = static_cast<int16_t>(std::clamp<LONG>(o.y, -32768, 32767));
+  XLSetPageOrigin(xl);
+  PageGeometry out = page;
+  if (!poster) SeparateOutputGeometry(dm, orientation, &out);
+  LONG scale = b.bScaleAuto ? ComputeFitScale(ExtentOf(out), ExtentOf(page)) : ZoomScale(b.nScale, 100);
+  if (scale != 1000000) XLSetPageScale(xl, scale, scale);
+  if (o.binding.reduces) XLSetPageScale(xl, o.binding.reduction, o.binding.reduction);
 }
 
 ReplayCopies ComputeReplayCopies(int copies, bool collate, bool printer_collates) {

@@ -35,6 +35,8 @@ struct RecordingState {
   PageStoreSink sink;
   bool failed = false;           // a page could not be stored: the job must not be delivered short
   bool last_stored = false;      // the page just closed went into the store
+  uint8_t page_tab_streams = 0;  // the tab streams the page being recorded defines (TabStreamBits)
+  std::vector<uint8_t> tab_streams;  // those of each stored page, beside `records`
 };
 
 // At the job's start: creates both stores. False (and the job marked failed) when they cannot be had.
@@ -58,6 +60,32 @@ void CarryOverRecordingState(RenderPDEV *from, RenderPDEV *to);
 // The binding margin (unless the binding reduces the page instead) and the image shift the model has the
 // driver make, for a front or back side.
 ShiftOffset PageShiftOffsets(const OEMDEV &b, bool back_side, LONG dpi);
+
+// The printed paper's geometry for `orientation` when the job prints on paper of another size than its
+// pages' (a separate output paper); false, `out` untouched, when the pages print on their own paper.
+bool SeparateOutputGeometry(const FullDevMode &record, LONG orientation, PageGeometry *out);
+// The printed paper: the separate output paper, else the page's own.
+PageGeometry SheetGeometry(const FullDevMode &record, LONG orientation);
+// The percentage an N-up or booklet zoom is relative to: 100 unless such a sheet prints on a separate
+// output paper.
+int ZoomBaseOf(const FullDevMode &record);
+
+// A page reduced to make room for its binding margin (nBindingMode 1): the reduction and where the reduced
+// page goes. Without that mode the reduction is 1.0 and nothing moves.
+struct BindingFit {
+  bool reduces = false;
+  LONG reduction = 1000000;
+  ShiftOffset offset;  // from the page's printable corner
+};
+BindingFit ComputeBindingFit(const FullDevMode &record, bool back_side, const PageGeometry &page,
+                             const PageGeometry &sheet);
+
+// A plain page's place on its sheet, live and replayed: SetPageOrigin (centred on a separate output paper,
+// moved by the binding margin and the image shift) and SetPageScale (the fit to the output paper or the
+// zoom, then the binding reduction). `page` is the page's geometry in `orientation`; a poster's tiles make
+// their own scale, so `poster` keeps it on the page's paper.
+void WritePagePlacement(RenderPDEV *pdev, const PageGeometry &page, LONG orientation, bool back_side,
+                        bool poster = false);
 
 // Copies and sets of a replay: C copies of each page in S sets.
 struct ReplayCopies {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "settings_fixups.h"
 #include "xl_graphics.h"
 #include "xl_path.h"
 
@@ -24,16 +25,35 @@ LONG Pixels(const FIXED &f) {
 
 int16_t Cut(LONG v) { return static_cast<int16_t>(std::clamp<LONG>(v, -32768, 32767)); }
 
-// A font of the face `points` high at the page's resolution, selected into the screen DC.
+// The installed TrueType face's own LOGFONT. A face the font engine only maps to another keeps the device's
+// default font with the face's name in it, plain, so the engine's substitute draws the letters: the default
+// font may be a Japanese face whose stand-in has no Latin letters at all.
+LOGFONTW SeparatorLogFont(HDC dc, const LOGFONTW &default_font, const WCHAR *face) {
+  LOGFONTW found{};
+  if (IsFontAvailable(dc, face, FontLookup::kPlainTrueType, &found)) return found;
+  LOGFONTW lf = default_font;
+  std::memset(lf.lfFaceName, 0, sizeof lf.lfFaceName);
+  for (int i = 0; i < LF_FACESIZE - 1 && face[i] != 0; ++i) lf.lfFaceName[i] = face[i];
+  lf.lfWidth = lf.lfWeight = 0;
+  lf.lfItalic = lf.lfUnderline = lf.lfStrikeOut = lf.lfCharSet = 0;
+  return lf;
+}
+
+// A font of the face `points` high at the page's resolution, selected into the screen DC; when the font
+// engine refuses it, the default font's own face looked up the same way.
 class SeparatorFont {
  public:
-  SeparatorFont(HDC dc, int points, int resolution) : dc_(dc) {
-    LOGFONTW lf{};
+  SeparatorFont(HDC dc, const LOGFONTW &default_font, int points, int resolution) : dc_(dc) {
+    LOGFONTW lf = SeparatorLogFont(dc, default_font, kFace);
     lf.lfHeight = MulDiv(points, resolution, 72);
-    lf.lfCharSet = DEFAULT_CHARSET;
-    lf.lfOutPrecision = OUT_TT_ONLY_PRECIS;
-    std::char_traits<char16_t>::copy(lf.lfFaceName, kFace, std::char_traits<char16_t>::length(kFace));
     font_ = CreateFontIndirectW(&lf);
+    if (font_ == nullptr) {
+      WCHAR own[LF_FACESIZE] = {};
+      std::memcpy(own, default_font.lfFaceName, sizeof own - sizeof(WCHAR));
+      lf = SeparatorLogFont(dc, default_font, own);
+      lf.lfHeight = MulDiv(points, resolution, 72);
+      font_ = CreateFontIndirectW(&lf);
+    }
     if (font_ != nullptr) old_ = SelectObject(dc_, font_);
     height_ = lf.lfHeight;
   }
@@ -93,9 +113,10 @@ bool DrawStringOutlines(XLWriterState &dev, HDC dc, const std::u16string &text, 
 }
 
 // The font size at which every text fits in `room`, shrinking in proportion; 0 when none does.
-int FitPoints(HDC dc, int points, int resolution, LONG room, const std::vector<std::u16string> &texts, LONG extra) {
+int FitPoints(HDC dc, const LOGFONTW &default_font, int points, int resolution, LONG room,
+              const std::vector<std::u16string> &texts, LONG extra) {
   while (points > 0) {
-    SeparatorFont font(dc, points, resolution);
+    SeparatorFont font(dc, default_font, points, resolution);
     if (!font.ok()) return 0;
     LONG widest = 0;
     for (const std::u16string &t : texts) {
@@ -152,8 +173,8 @@ bool WriteGlyphOutlinePath(XLWriterState &dev, const BYTE *outline, DWORD length
   return true;
 }
 
-bool DrawSeparatorPage(XLWriterState &dev, int resolution, int color_mode, LONG width, LONG height, bool end_page,
-                       const SeparatorFacts &facts) {
+bool DrawSeparatorPage(XLWriterState &dev, const LOGFONTW &default_font, int resolution, int color_mode, LONG width,
+                       LONG height, bool end_page, const SeparatorFacts &facts) {
   if (resolution <= 0 || width <= 0 || height <= 0) return false;
   HDC dc = GetDC(nullptr);
   if (dc == nullptr) return false;
@@ -170,10 +191,10 @@ bool DrawSeparatorPage(XLWriterState &dev, int resolution, int color_mode, LONG 
   XLSetFillMode(dev, 0);  // non-zero winding, as the outlines are made for
 
   std::u16string title = end_page ? u"SeparatorPage(End)" : u"SeparatorPage(Start)";
-  int title_points = FitPoints(dc, kTitlePoints, resolution, width, {title}, 0);
+  int title_points = FitPoints(dc, default_font, kTitlePoints, resolution, width, {title}, 0);
   if (title_points == 0) return false;
   {
-    SeparatorFont font(dc, title_points, resolution);
+    SeparatorFont font(dc, default_font, title_points, resolution);
     LONG w = 0;
     if (!font.ok() || !MeasureTextWidth(dc, title, &w)) return false;
     if (!DrawStringOutlines(dev, dc, title, (width - w) / 2, 2 * font.height())) return false;
@@ -189,9 +210,9 @@ bool DrawSeparatorPage(XLWriterState &dev, int resolution, int color_mode, LONG 
   std::vector<std::u16string> measured;
   for (int i = 0; i < 4; ++i) measured.push_back(labels[i] + u" :" + values[i]);
   measured.push_back(facts.printer);
-  int fact_points = FitPoints(dc, kFactPoints, resolution, width, measured, 100);
+  int fact_points = FitPoints(dc, default_font, kFactPoints, resolution, width, measured, 100);
   if (fact_points == 0) return false;
-  SeparatorFont font(dc, fact_points, resolution);
+  SeparatorFont font(dc, default_font, fact_points, resolution);
   if (!font.ok()) return false;
   LONG line = font.height(), label_width = 0;
   for (const std::u16string &l : labels) {

@@ -18,10 +18,11 @@ struct SeparatorFacts {
   LONG sheets = 0;         // printed on the end page
 };
 
-// Draws into the drawable area of `width` x `height` pixels from the current page origin. False when no
-// measuring DC or font could be had, or a font would shrink to nothing to fit.
-bool DrawSeparatorPage(XLWriterState &dev, int resolution, int color_mode, LONG width, LONG height, bool end_page,
-                       const SeparatorFacts &facts);
+// Draws into the drawable area of `width` x `height` pixels from the current page origin. The fonts are the
+// device's default font with the separator's face put in when it is installed. False when no measuring DC
+// or font could be had, or a font would shrink to nothing to fit.
+bool DrawSeparatorPage(XLWriterState &dev, const LOGFONTW &default_font, int resolution, int color_mode, LONG width,
+                       LONG height, bool end_page, const SeparatorFacts &facts);
 
 // One glyph's outline as GetGlyphOutlineW gives it in GGO_BEZIER form, its origin at (x, baseline), as
 // path points: a SetCursor per contour, then its lines and curves. The buffer is walked within its length;

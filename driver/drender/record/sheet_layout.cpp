@@ -120,6 +120,85 @@ void ComputeFitRatios(const SheetExtent &out, const SheetExtent &page, LONG *x, 
   *y = sized ? Ratio(out.printable_height, page.printable_height) : 1000000;
 }
 
+PlacementValues ComputePlacementValues(const SheetExtent &out, const SheetExtent &page) {
+  LONG fit_x = 1000000, fit_y = 1000000;
+  ComputeFitRatios(out, page, &fit_x, &fit_y);
+  int64_t s = std::min(fit_x, fit_y) / 100;  // ten-thousandths
+  PlacementValues v;
+  v.width = static_cast<LONG>(int64_t{page.printable_width} * s / 10000);
+  v.height = static_cast<LONG>(int64_t{page.printable_height} * s / 10000);
+  LONG right = std::max<LONG>(0, page.width - page.printable_width - page.left);
+  LONG bottom = std::max<LONG>(0, page.height - page.printable_height - page.top);
+  auto place = [&](LONG margin, LONG out_size, LONG placed) {
+    int64_t m = int64_t{margin} * s / 10000;
+    return static_cast<LONG>(m + (out_size - 2 * m - placed) / 2);
+  };
+  v.x = place(std::max(right, page.left), out.width, v.width);
+  v.y = place(std::max(bottom, page.top), out.height, v.height);
+  return v;
+}
+
+int ComputeZoomBase(LONG out_width, LONG out_height, LONG page_width, LONG page_height) {
+  if (out_width <= 0 || out_height <= 0 || page_width <= 0 || page_height <= 0) return 100;
+  auto percent = [](int64_t out, int64_t page) { return (out * 1000 / page + 5) / 10; };
+  int64_t base = std::min(percent(out_width, page_width), percent(out_height, page_height));
+  return base > 0 && base <= 100000 ? static_cast<int>(base) : 100;
+}
+
+LONG ZoomScale(int percent, int zoom_base) {
+  if (percent <= 0 || zoom_base <= 0) return 1000000;
+  return static_cast<LONG>(std::min<int64_t>(int64_t{percent} * 100 / zoom_base * 10000, 0x7FFFFFFF));
+}
+
+namespace {
+
+// The axis a mapped binding position's margin takes room from: 0 across (x), 1 along (y), -1 none.
+int BindingAxis(int position) {
+  switch (position) {
+    case 0: case 1: case 4: case 5: case 15: case 16: return 0;
+    case 2: case 3: case 6: case 7: case 17: return 1;
+    default: return -1;
+  }
+}
+
+}  // namespace
+
+LONG ComputeBindingReduction(int position, int margin_mm, LONG fit, LONG page_width, LONG page_height,
+                             LONG out_width, LONG out_height) {
+  int axis = BindingAxis(position);
+  int64_t mx = axis == 0 ? int64_t{margin_mm} * 10 : 0, my = axis == 1 ? int64_t{margin_mm} * 10 : 0;
+  auto factor = [&](int64_t page, int64_t out, int64_t margin) -> int64_t {
+    int64_t a = (page * fit + 500000) / 1000000;
+    if (a <= 0 || a < out - margin) return 1000000;
+    int64_t room = std::max<int64_t>(out - margin, 0);
+    return (room * 1000000 + a / 2) / a;
+  };
+  int64_t r = std::min(factor(page_width, out_width, mx), factor(page_height, out_height, my));
+  return static_cast<LONG>(std::clamp<int64_t>(r, 0, 1000000));
+}
+
+ShiftOffset ComputeCenteredBindingOffset(const BindingFrame &f) {
+  int axis = BindingAxis(f.position);
+  int margin = f.back_side ? f.margin_down : f.margin_up;
+  int64_t mx = axis == 0 ? int64_t{margin} * 10 : 0, my = axis == 1 ? int64_t{margin} * 10 : 0;
+  auto centre = [&](int64_t out, int64_t m, int64_t dpi, int64_t page) {
+    int64_t reduced = (int64_t{f.reduction} * page + 500000) / 1000000;
+    int64_t placed = (int64_t{f.fit} * reduced + 500000) / 1000000;
+    return static_cast<LONG>((out - (m * dpi + 127) / 254 - placed) / 2);
+  };
+  ShiftOffset o{centre(f.out_width, mx, f.rx, f.page_width), centre(f.out_height, my, f.ry, f.page_height)};
+  auto pixels = [](int64_t dpi, int mm) { return static_cast<LONG>((dpi * mm * 10 + 253) / 254); };
+  int p = f.position;
+  if (!f.back_side) {
+    if (p == 0 || p == 4 || p == 15) o.x += pixels(f.rx, f.margin_up);
+    if (p == 2 || p == 6 || p == 17) o.y += pixels(f.ry, f.margin_up);
+  } else {
+    if (p == 1 || p == 5 || p == 16) o.x += pixels(f.rx, f.margin_down);
+    if (p == 3 || p == 7) o.y += pixels(f.ry, f.margin_down);
+  }
+  return o;
+}
+
 PosterTile ComputePosterTile(int tiles, bool fit, LONG fit_x, LONG fit_y, int percent, int zoom_base, LONG shift_x,
                              LONG shift_y, LONG width, LONG height) {
   tiles = std::max(1, tiles);

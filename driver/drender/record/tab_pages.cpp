@@ -108,7 +108,7 @@ void RestoreSides(RenderPDEV *pdev, const SideCounters &s) {
   pdev->nSideCounter = s.record_side;
 }
 
-void NotePageSettings(RenderPDEV *pdev) {
+void NotePageSettings(RenderPDEV *pdev, BYTE orientation) {
   TabPageState &t = TabsOf(pdev);
   const OEMDEV &b = TabBlock(pdev);
   PageSettings snapshot{};
@@ -116,7 +116,7 @@ void NotePageSettings(RenderPDEV *pdev) {
   const ModelInfo *model = TabModel();
   t.last_source = b.nDefaultSource;
   t.last_media = b.nMediaType;
-  t.last_orientation = b.nOrientation;
+  t.last_orientation = orientation;
   t.last_duplex = model != nullptr && IsDuplexPaperAllowed(model, snapshot.head) ? b.nDuplex : 1;
   t.page_noted = true;
 }
@@ -148,6 +148,47 @@ void RunAndRemove(RenderPDEV *pdev, const char *name) {
   XLExecStream(xl, name);
   XLRemoveStream(xl, name);
   t.streams.erase(std::remove(t.streams.begin(), t.streams.end(), name), t.streams.end());
+}
+
+// The "TABPROCPOST" page: begun as the last page was (or, with nothing noted, from the working settings),
+// the stream run and removed, and no side counted.
+void TabProcPostPage(RenderPDEV *pdev) {
+  TabPageState &t = TabsOf(pdev);
+  OEMDEV &b = TabBlock(pdev);
+  XLWriterState &xl = JobOf(pdev).xl;
+  SideCounters sides = SidesOf(pdev);
+  const SHORT source = b.nDefaultSource, media = b.nMediaType;
+  const WORD copies = b.nCopies;
+  const BYTE duplex = b.nDuplex, orientation = b.nOrientation;
+  if (t.page_noted) {
+    b.nOrientation = t.last_orientation;
+    b.nDefaultSource = t.last_source;
+    b.nMediaType = t.last_media;
+    b.nDuplex = t.last_duplex;
+  }
+  if (xl.page.last_copies != 0) b.nCopies = xl.page.last_copies;
+  t.tab_page = 1;
+  BeginXlPageFromWorkingSettings(pdev);
+  ForgetCachedGraphics(pdev);
+  DropFonts(pdev);
+  XLExecStream(xl, kTabProcPostStream);
+  XLRemoveStream(xl, kTabProcPostStream);
+  EndXlPageWithJobCopies(pdev, b.nCopies);
+  ForgetCachedGraphics(pdev);
+  t.tab_page = 0;
+  // The page is no side of the document: the next page keeps the side it would have had.
+  RestoreSides(pdev, sides);
+  b.nDuplex = duplex;
+  b.nOrientation = orientation;
+  b.nDefaultSource = source;
+  b.nMediaType = media;
+  b.nCopies = copies;
+}
+
+uint8_t TabStreamBit(std::string_view name) {
+  if (name == kTabProcStream) return kDefinesTabProc;
+  if (name == kTabProcPostStream) return kDefinesTabProcPost;
+  return 0;
 }
 
 }  // namespace
@@ -209,8 +250,12 @@ bool EndStreamCapture(RenderPDEV *pdev, std::string_view name) {
   record.store = store;
   record.length = static_cast<LONG>(std::min<DWORD>(store->used, 0x7FFFFFFF - 16));
   // A capture that could not be stored whole is not defined at all; the PopGS always goes out.
-  if (!failed && DefineRecordStream(xl, record, name) && !IsDefined(TabsOf(pdev), name))
-    TabsOf(pdev).streams.emplace_back(name);
+  if (!failed && DefineRecordStream(xl, record, name)) {
+    if (!IsDefined(TabsOf(pdev), name)) TabsOf(pdev).streams.emplace_back(name);
+    // A recorded page remembers it for the replay, which sends the definition with the page's bytes.
+    RecordingState &rec = JobOf(pdev).recording;
+    if (xl.sink == &rec.sink) rec.page_tab_streams |= TabStreamBit(name);
+  }
   WriteStreamBytes(xl, XLBytes().op(xl::kPopGS));
   ForgetCachedGraphics(pdev);
   FreePageStore(store);
@@ -276,34 +321,8 @@ bool WriteTabProcPost(RenderPDEV *pdev) {
   TabPageState &t = TabsOf(pdev);
   if (!t.post_defined || !IsDefined(t, kTabProcPostStream)) return true;
   if (t.open != TabWork::kNone) return false;
-  OEMDEV &b = TabBlock(pdev);
-  XLWriterState &xl = JobOf(pdev).xl;
-  SideCounters sides = SidesOf(pdev);
-  const SHORT source = b.nDefaultSource, media = b.nMediaType;
-  const WORD copies = b.nCopies;
-  const BYTE duplex = b.nDuplex, orientation = b.nOrientation;
-  if (t.page_noted) {
-    b.nOrientation = t.last_orientation;
-    b.nDefaultSource = t.last_source;
-    b.nMediaType = t.last_media;
-    b.nDuplex = t.last_duplex;
-  }
-  if (xl.page.last_copies != 0) b.nCopies = xl.page.last_copies;
-  t.tab_page = 1;
-  BeginXlPageFromWorkingSettings(pdev);
-  ForgetCachedGraphics(pdev);
-  DropFonts(pdev);
-  RunAndRemove(pdev, kTabProcPostStream);
-  EndXlPageWithJobCopies(pdev, b.nCopies);
-  ForgetCachedGraphics(pdev);
-  t.tab_page = 0;
-  // The page is no side of the document: the next page keeps the side it would have had.
-  RestoreSides(pdev, sides);
-  b.nDuplex = duplex;
-  b.nOrientation = orientation;
-  b.nDefaultSource = source;
-  b.nMediaType = media;
-  b.nCopies = copies;
+  TabProcPostPage(pdev);
+  t.streams.erase(std::remove(t.streams.begin(), t.streams.end(), kTabProcPostStream), t.streams.end());
   t.post_defined = 0;
   return true;
 }
@@ -329,6 +348,41 @@ void AppendPendingToLastPage(RenderPDEV *pdev) {
   ResetPageStore(rec.current, TRUE);
 }
 
+void ReplayTabDefinitions(RenderPDEV *pdev, uint8_t bits, ReplayTabStreams *streams) {
+  XLWriterState &xl = JobOf(pdev).xl;
+  if (bits & streams->defined & kDefinesTabProc) XLRemoveStream(xl, kTabProcStream);
+  if (bits & streams->defined & kDefinesTabProcPost) XLRemoveStream(xl, kTabProcPostStream);
+  streams->defined |= bits;
+  streams->in_set |= bits;
+}
+
+namespace {
+
+bool Ready(const ReplayTabStreams &s, uint8_t bit) { return (s.defined & s.in_set & bit) != 0 && TabStreamsRun(); }
+
+void Ran(ReplayTabStreams *s, uint8_t bit) {
+  s->defined &= static_cast<uint8_t>(~bit);
+  s->in_set &= static_cast<uint8_t>(~bit);
+}
+
+}  // namespace
+
+void ReplayTabProc(RenderPDEV *pdev, BYTE tab_mark, ReplayTabStreams *streams) {
+  if (tab_mark != 1 || !Ready(*streams, kDefinesTabProc)) return;
+  DropFonts(pdev);
+  XLWriterState &xl = JobOf(pdev).xl;
+  XLExecStream(xl, kTabProcStream);
+  XLRemoveStream(xl, kTabProcStream);
+  Ran(streams, kDefinesTabProc);
+}
+
+void ReplayTabProcPost(RenderPDEV *pdev, BYTE tab_mark, int sheet_orientation, ReplayTabStreams *streams) {
+  if (tab_mark != 0 || !Ready(*streams, kDefinesTabProcPost) || TabsOf(pdev).open != TabWork::kNone) return;
+  NotePageSettings(pdev, sheet_orientation == 2 ? 2 : 1);
+  TabProcPostPage(pdev);
+  Ran(streams, kDefinesTabProcPost);
+}
+
 bool TabStreamsRun() {
   const ModelInfo *model = TabModel();
   return model != nullptr && (model->PPS_TabPaperSetting == 0 || model->PPS_TabPaperSetting == 1);
@@ -338,7 +392,7 @@ void TabPagesAtPageStart(RenderPDEV *pdev) {
   FinishTabWork(pdev);
   if (pdev->bRecording) return;
   if (TabStreamsRun()) EmitCapturedTabPage(pdev);
-  NotePageSettings(pdev);
+  NotePageSettings(pdev, TabBlock(pdev).nOrientation);
 }
 
 void TabPagesAtPageEnd(RenderPDEV *pdev) {

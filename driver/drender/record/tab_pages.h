@@ -75,6 +75,21 @@ bool WriteTabProcPost(RenderPDEV *pdev);
 // Escape 0x3000e: what the current page store holds goes on the end of the last stored page.
 void AppendPendingToLastPage(RenderPDEV *pdev);
 
+// Replay. A stored page remembers which tab streams its bytes define. The replay keeps those the sheets sent
+// so far have defined and not yet removed (the printer's), and those the current set defined: a tab stream
+// runs only after its definition in the same set, so every set prints alike, and bytes that define one again
+// are preceded by its RemoveStream (a name is defined once at a time).
+enum TabStreamBits : uint8_t { kDefinesTabProc = 1, kDefinesTabProcPost = 2 };
+struct ReplayTabStreams {
+  uint8_t defined = 0, in_set = 0;
+};
+void ReplayTabDefinitions(RenderPDEV *pdev, uint8_t bits, ReplayTabStreams *streams);
+// Before a sheet's end whose first page has tab mark 1: "TABPROC", when defined.
+void ReplayTabProc(RenderPDEV *pdev, BYTE tab_mark, ReplayTabStreams *streams);
+// After a sheet's end whose first page has tab mark 0: the "TABPROCPOST" page, when defined, begun with the
+// working settings (the sheet's) in the sheet's orientation.
+void ReplayTabProcPost(RenderPDEV *pdev, BYTE tab_mark, int sheet_orientation, ReplayTabStreams *streams);
+
 // Whether the model lets the render core run the tab streams (tab-paper setting kinds 0 and 1).
 bool TabStreamsRun();
 // The job's framing: whatever the application left open is closed first, so pages and graphics states stay

@@ -82,7 +82,7 @@ void FillPageClipInputs(RenderPDEV *pdev) {
   in.nup_kind = EffectiveNupKind(b);
   in.scale_auto = b.bScaleAuto != 0;
   in.scale = b.nScale;
-  in.fit_percent = 100;  // the layout's fit percentage comes with page recording
+  in.fit_percent = ZoomBaseOf(*pdev->pDevMode);
   in.output_as_page = model == nullptr || IsOutputAsDocumentPaper(model, b);
   in.poster = b.bNup && b.nNup >= 7 && b.nNup <= 9;
   // Replay places recorded pages upright in their cells: the clip keeps the page's own orientation.
@@ -102,6 +102,13 @@ void FillPageClipInputs(RenderPDEV *pdev) {
   in.page_printable_height_mm10 = in.out_printable_height_mm10 = g.printableHeight;
   in.out_printable_width = g.printableWidthPx;
   in.out_printable_height = g.printableHeightPx;
+  PageGeometry out{};
+  if (SeparateOutputGeometry(*pdev->pDevMode, b.nOrientation == 2 ? 2 : 1, &out)) {
+    in.out_printable_width_mm10 = out.printableWidth;
+    in.out_printable_height_mm10 = out.printableHeight;
+    in.out_printable_width = out.printableWidthPx;
+    in.out_printable_height = out.printableHeightPx;
+  }
 }
 
 // The start of the page body: the graphics state every page begins with, its clip first.
@@ -114,11 +121,10 @@ void ResetPageGraphics(RenderPDEV *pdev) {
   // The application draws on the printable area: its origin is the printable area's corner. A recorded
   // page gets its place on the sheet when it is replayed.
   if (!pdev->bRecording) {
-    // A binding margin or image shift moves the whole page on its side of the sheet.
-    ShiftOffset shift = PageShiftOffsets(pdev->pDevMode->devmode.block, job.xl.page.side_counter % 2 == 1, pdev->nResoH);
-    job.xl.page.origin_x = static_cast<int16_t>(std::clamp<LONG>(pdev->geometry.leftMarginPx + shift.x, -32768, 32767));
-    job.xl.page.origin_y = static_cast<int16_t>(std::clamp<LONG>(pdev->geometry.topMarginPx + shift.y, -32768, 32767));
-    XLSetPageOrigin(job.xl);
+    // A binding margin or image shift moves the whole page on its side of the sheet; a separate output
+    // paper takes it fitted and centred.
+    const OEMDEV &block = pdev->pDevMode->devmode.block;
+    WritePagePlacement(pdev, pdev->geometry, block.nOrientation == 2 ? 2 : 1, job.xl.page.side_counter % 2 == 1);
   }
   // The reset at the end of the previous page left the flag set: every page writes its own clip.
   job.xl.gs.page_clip_done = 0;

@@ -1,5 +1,6 @@
 // Captured streams and tab pages through their escapes on the real render core; the job at the port is
 // decoded with the project's decoder.
+#include <algorithm>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -375,6 +376,98 @@ TEST_F(TabPageTest, PendingBytesJoinTheLastStoredPageOnlyWhereTheyFollowIt) {
   EndDoc(d);
   ExpectBalanced(Decoded());
   disable(d);
+}
+
+// A job whose pages are recorded runs its tab streams at replay, by the tab mark of each sheet's first page:
+// "TABPROC" before the sheet's end, the "TABPROCPOST" page after it; in every set, since each set sends the
+// pages' definitions again, and never before a definition was sent.
+TEST_F(TabPageTest, ReplayRunsTheTabStreamsByEachSheetsFirstPageInEverySet) {
+  struct PageSpec {
+    const char *defines;  // the tab stream the page captures, or null
+    int mark;             // its tab mark, -1 for none given
+  };
+  struct Case {
+    const char *name;
+    bool two_up;
+    std::vector<PageSpec> pages;
+    // Per set, per sheet of the set: the tab stream run on it ("" none), and whether it is the TABPROCPOST page.
+    std::vector<std::string> runs;
+  } cases[] = {
+      {"TABPROC on page 1, TABPROCPOST after page 2",
+       false,
+       {{"TABPROC", 1}, {"TABPROCPOST", 0}},
+       {"TABPROC", "", "TABPROCPOST"}},
+      {"on a 2-up sheet the first page's mark counts", true, {{"TABPROC", 1}, {nullptr, 0}}, {"TABPROC"}},
+      // Defined but never run: the next set's definition removes it first.
+      {"a mark before the page that defines the stream", false, {{nullptr, 1}, {"TABPROC", -1}}, {"", ""}},
+      {"a later page's mark runs a stream an earlier page defined", false, {{"TABPROC", -1}, {nullptr, 1}},
+       {"", "TABPROC"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Device d = enable();
+    ASSERT_NE(d.so, nullptr);
+    ASSERT_EQ(SendBlock(d, [&](OEMDEV &b) {
+                b.bCollate = 1;
+                b.nCopies = 2;
+                // A start separator has the driver make both sets, whatever the printer could collate.
+                b.CoverPrinter.bSeparator = 1;
+                b.CoverPrinter.nSeparatorMode = 1;
+                if (c.two_up) {
+                  b.bNup = 1;
+                  b.nNup = 1;
+                }
+              }),
+              1u);
+    StartDoc(d);
+    for (const PageSpec &p : c.pages) {
+      StartPage(d);
+      Paint(d);
+      if (p.defines != nullptr) Capture(d, p.defines);
+      if (p.mark >= 0) {
+        BYTE mark[5] = {0xFF, 0xFF, 0, 0, static_cast<BYTE>(p.mark)};  // the page being drawn
+        ASSERT_EQ(Esc(d, 0x2000d, mark, 5), 1u);
+      }
+      SendPage(d);
+    }
+    EndDoc(d);
+    qv::pclxl::Job job = Decoded();
+    ExpectBalanced(job);
+    auto pages = Pages(job);
+    ASSERT_FALSE(pages.empty());
+    pages.erase(pages.begin());  // the separator
+    ASSERT_EQ(pages.size(), 2 * c.runs.size());
+    std::vector<std::string> defined;
+    for (size_t i = 0; i < pages.size(); ++i) {
+      SCOPED_TRACE("sheet " + std::to_string(i));
+      const std::string &want = c.runs[i % c.runs.size()];
+      std::vector<std::string> ran;
+      for (const auto *op : pages[i]) {
+        std::string name = NameOf(*op);
+        if (op->op == kBeginStream) {
+          // A name is defined once at a time: a definition still standing is removed first.
+          EXPECT_EQ(std::count(defined.begin(), defined.end(), name), 0) << name;
+          defined.push_back(name);
+        }
+        if (op->op == kRemoveStream) {
+          ASSERT_EQ(std::count(defined.begin(), defined.end(), name), 1) << name;
+          defined.erase(std::find(defined.begin(), defined.end(), name));
+        }
+        if (op->op == kExecStream) {
+          EXPECT_EQ(std::count(defined.begin(), defined.end(), name), 1) << name;
+          ran.push_back(name);
+        }
+      }
+      EXPECT_EQ(ran, want.empty() ? std::vector<std::string>{} : std::vector<std::string>{want});
+      // The TABPROCPOST page carries nothing of the document.
+      EXPECT_EQ(Count(pages[i], "Rectangle") == 0, want == "TABPROCPOST");
+      if (want == "TABPROC") {
+        ASSERT_GE(pages[i].size(), 3u);
+        EXPECT_EQ(pages[i][pages[i].size() - 3]->op, kExecStream);
+      }
+    }
+    disable(d);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "pclxl_decode.h"
 #include "record/separator_page.h"
+#include "settings_fixups.h"
 
 namespace qv::render {
 namespace {
@@ -71,6 +72,35 @@ TEST(SeparatorOutlines, ContoursBecomePathsAndBadBuffersAreRefused) {
     EXPECT_FALSE(WriteGlyphOutlinePath(dev, bad.data(), static_cast<DWORD>(bad.size()), 0, 0));
   }
   EXPECT_TRUE(WriteGlyphOutlinePath(dev, nullptr, 0, 0, 0));  // a space: no contour at all
+}
+
+// The page's letters are the separator face's outlines whatever the device's default font is: here the
+// record's Japanese default, whose stand-in on this system has no Latin letters (they would print as boxes).
+TEST(SeparatorPage, ItsFaceDrawsTheLettersNotTheDefaultFont) {
+  auto draw = [](const char16_t *default_face, BYTE charset) {
+    XLWriterState dev;
+    MemorySink sink;
+    dev.sink = &sink;
+    LOGFONTW lf{};
+    lf.lfHeight = -100;
+    lf.lfWeight = 400;
+    lf.lfCharSet = charset;
+    lf.lfOutPrecision = 2;
+    lf.lfPitchAndFamily = 17;
+    std::memcpy(lf.lfFaceName, default_face, std::char_traits<char16_t>::length(default_face) * sizeof(WCHAR));
+    SeparatorFacts facts;
+    facts.user = u"alice";
+    facts.printer = u"Demo";
+    facts.sheets = 3;
+    EXPECT_TRUE(DrawSeparatorPage(dev, lf, 600, 1, 4000, 6000, true, facts));
+    return sink.bytes();
+  };
+  auto gothic = draw(u"\uFF2D\uFF33 \u30B4\u30B7\u30C3\u30AF", SHIFTJIS_CHARSET);
+  auto mono = draw(u"DejaVu Sans Mono", ANSI_CHARSET);
+  auto decoded = qv::pclxl::decode_stream(gothic);
+  ASSERT_TRUE(decoded.job.has_value()) << decoded.error.message;
+  EXPECT_GT(decoded.job->all(0x93).size(), 40u);  // curves: letters, not missing-glyph boxes
+  EXPECT_EQ(gothic, mono);
 }
 
 }  // namespace

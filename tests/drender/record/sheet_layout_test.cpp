@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -195,6 +196,86 @@ TEST(SheetLayout, BindingAndImageShiftOffsets) {
   o = ComputeImageShiftOffset(0, 0, 600);
   EXPECT_EQ(o.x, 0);
   EXPECT_EQ(o.y, 0);
+}
+
+// A4 pages on A3 paper at 600 dpi: the page fitted whole and centred; the N-up zoom base is the A3 to A4
+// ratio; zero sizes never divide.
+TEST(SheetLayout, ASeparateOutputPaperFitsAndCentresThePage) {
+  SheetExtent a4{4960, 7015, 4762, 6817, 99, 99}, a3{7015, 9921, 6817, 9723, 99, 99};
+  EXPECT_EQ(ComputeFitScale(a3, a4), 1426287);  // the height decides: 9723 / 6817
+  PlacementValues v = ComputePlacementValues(a3, a4);
+  EXPECT_EQ(v.width, 6791);
+  EXPECT_EQ(v.height, 9722);
+  EXPECT_EQ(v.x, 112);  // (7015 - 6791) / 2
+  EXPECT_EQ(v.y, 100);
+  PlacementValues same = ComputePlacementValues(a4, a4);
+  EXPECT_EQ(same.x, 99);
+  EXPECT_EQ(same.y, 99);
+  PlacementValues none = ComputePlacementValues(SheetExtent{}, SheetExtent{});
+  EXPECT_EQ(none.width, 0);
+
+  EXPECT_EQ(ComputeZoomBase(2886, 4116, 2016, 2886), 143);
+  EXPECT_EQ(ComputeZoomBase(2016, 2886, 2016, 2886), 100);
+  EXPECT_EQ(ComputeZoomBase(0, 4116, 2016, 2886), 100);
+  EXPECT_EQ(ComputeZoomBase(2886, 4116, 2016, 0), 100);
+  EXPECT_EQ(ZoomScale(100, 143), 690000);
+  EXPECT_EQ(ZoomScale(100, 100), 1000000);
+  EXPECT_EQ(ZoomScale(0, 143), 1000000);
+  EXPECT_EQ(ZoomScale(50, 0), 1000000);
+}
+
+// nBindingMode 1: the fitted page shrinks by what the margin takes from its axis, and goes beside the margin.
+TEST(SheetLayout, ABindingReductionMakesRoomForTheMargin) {
+  // A4 printable 2016 x 2886 (0.1 mm) on its own paper, a 20 mm margin.
+  struct Case {
+    int position;
+    LONG fit, out_width, out_height;
+    LONG reduction;
+  } cases[] = {
+      {0, 1000000, 2016, 2886, 900794},   // left: (2016 - 200) / 2016
+      {16, 1000000, 2016, 2886, 900794},  // right
+      {2, 1000000, 2016, 2886, 930700},   // top: (2886 - 200) / 2886
+      {9, 1000000, 2016, 2886, 1000000},  // no edge of its own: nothing to make room for
+      {0, 1000000, 2886, 4116, 1000000},  // on A3 unscaled the margin still fits
+      {0, 1426287, 2886, 4116, 934261},   // fitted to A3 it does not: (2886 - 200) / 2875
+      {0, 0, 2016, 2886, 1000000},        // a page of no size is left alone
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.position);
+    EXPECT_EQ(ComputeBindingReduction(c.position, 20, c.fit, 2016, 2886, c.out_width, c.out_height), c.reduction);
+  }
+
+  // In pixels at 600 dpi: the reduced page beside a 473-pixel margin on the bound edge of its side.
+  LONG g = ComputeBindingReduction(0, 20, 1000000, 2016, 2886, 2016, 2886);
+  struct Place {
+    int position;
+    bool back;
+    LONG x, y;
+  } places[] = {{0, false, 473, 0}, {0, true, 0, 0}, {1, false, 0, 0}, {1, true, 473, 0}};  // y: no margin
+  for (const Place &p : places) {
+    BindingFrame f;
+    f.position = p.position;
+    f.back_side = p.back;
+    f.margin_up = f.margin_down = 20;
+    f.reduction = g;
+    f.out_width = f.page_width = 4762;
+    f.out_height = f.page_height = 6817;
+    ShiftOffset o = ComputeCenteredBindingOffset(f);
+    EXPECT_EQ(o.x, p.x) << p.position << (p.back ? " back" : " front");
+    EXPECT_EQ(o.y, p.y + (6817 - 6141) / 2);  // shorter too: centred down the area
+    // The reduced page ends at the printable area's edge, give or take a pixel.
+    LONG placed = static_cast<LONG>((int64_t{g} * 4762 + 500000) / 1000000);
+    EXPECT_LE(std::abs(473 + placed - 4762), 1);
+  }
+  BindingFrame top;
+  top.position = 17;
+  top.margin_up = 20;
+  top.reduction = ComputeBindingReduction(17, 20, 1000000, 2016, 2886, 2016, 2886);
+  top.out_width = top.page_width = 4762;
+  top.out_height = top.page_height = 6817;
+  ShiftOffset o = ComputeCenteredBindingOffset(top);
+  EXPECT_EQ(o.y, 473);
+  EXPECT_EQ(o.x, (4762 - 4432) / 2);  // narrower as well: centred across
 }
 
 }  // namespace

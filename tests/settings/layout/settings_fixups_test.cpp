@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "layout_fixture.h"
+#include "qv/text.h"
 #include "settings_fixups.h"
 
 namespace {
@@ -196,6 +197,45 @@ TEST(WatermarkFontFix, UnknownFacesBecomeArial) {
   std::memcpy(r.szFontName, u"DejaVu Sans", 11 * sizeof(WCHAR));
   FixWatermarkFont(&r);
   EXPECT_EQ(std::u16string(r.szFontName), u"DejaVu Sans");
+}
+
+// The render core's lookup: TrueType faces of exactly the name asked, a plain style preferred, the LOGFONT
+// handed out with its width, weight, italic, underline, strike-out and character set cleared.
+TEST(FontLookup, ThePlainTrueTypeFormFindsExactFacesOnly) {
+  HDC dc = CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  struct Case {
+    const char16_t *face;
+    bool found;
+  } cases[] = {
+      {u"DejaVu Sans", true},
+      {u"Liberation Serif", true},
+      {u"dejavu sans", false},       // the name must match exactly
+      {u"Times New Roman", false},   // a name the font engine only maps is no installed face
+      {u"No Such Face Anywhere", false},
+      {u"", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(qv::to_utf8(c.face));
+    LOGFONTW out{};
+    out.lfHeight = 77;
+    out.lfWeight = 9;
+    EXPECT_EQ(IsFontAvailable(dc, c.face, FontLookup::kPlainTrueType, &out) != 0, c.found);
+    if (!c.found) {
+      EXPECT_EQ(out.lfHeight, 77);  // left alone
+      continue;
+    }
+    EXPECT_EQ(std::u16string(out.lfFaceName), c.face);
+    EXPECT_EQ(out.lfWidth, 0);
+    EXPECT_EQ(out.lfWeight, 0);
+    EXPECT_EQ(out.lfItalic, 0);
+    EXPECT_EQ(out.lfUnderline, 0);
+    EXPECT_EQ(out.lfStrikeOut, 0);
+    EXPECT_EQ(out.lfCharSet, 0);
+  }
+  // The settings core's form still answers for the ANSI character set, whatever the case of the name.
+  EXPECT_TRUE(IsFontAvailable(dc, u"dejavu sans"));
+  DeleteDC(dc);
 }
 
 }  // namespace
