@@ -38,8 +38,10 @@ void BuildStopIconTable() {
 }
 
 void FreeStopIconTable() {
+  // A window belongs to the thread that made it: one of another thread's pages is left to that thread.
   for (StopIconRow &r : g_icons)
-    if (r.hTooltip && IsWindow(r.hTooltip)) DestroyWindow(r.hTooltip);
+    if (r.hTooltip && IsWindow(r.hTooltip) && GetWindowThreadProcessId(r.hTooltip, nullptr) == GetCurrentThreadId())
+      DestroyWindow(r.hTooltip);
   g_icons.clear();
 }
 

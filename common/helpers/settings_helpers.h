@@ -97,3 +97,15 @@ void FormatPageNumberText(HWND dialog, const OEMDEV &block, int controlId, const
 int GetMessageSlotLength(qv::stores::TextPool pool, int index);
 // A warning box with the two "MessageStr" slots as caption and text; FALSE, with no box, when either is empty.
 BOOL ShowMessageSlots(HWND owner, int captionSlot, int textSlot);
+
+// ---- Exports the settings library gives its siblings ----
+
+// `SetDispStringSingle` (module, section, key, destination): the text of item `key` of model section `section` in
+// the model file beside `module`, into a destination of kDisplayTextChars + 1 characters; FALSE when the file,
+// section or key is missing. One declaration for the library and the UI driver.
+inline constexpr DWORD kDisplayTextChars = 290;
+using SetDispStringSingleFn = BOOL(WINAPI *)(HINSTANCE module, LPCSTR section, LPCSTR key, WCHAR *dest);
+
+// Loads `path` with the activation context of `own`'s manifest (resource 2) active, so the library sees the
+// side-by-side assemblies `own` sees; a module without a manifest loads it plainly.
+HMODULE LoadLibraryInContextOf(HMODULE own, const char16_t *path);

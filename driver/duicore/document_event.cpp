@@ -30,29 +30,54 @@ std::u16string PrinterName(HANDLE printer) {
   return GetPrinterName(printer, name, qv::stores::kPrinterNameCapacity) ? std::u16string(name) : std::u16string();
 }
 
-// A printer this machine does not hold: no key of its own under the spooler's printers.
-bool IsPrinterConnection(HANDLE printer) {
-  std::u16string name = PrinterName(printer);
-  size_t start = name.find_first_not_of(u'\\');
-  name = start == std::u16string::npos ? std::u16string() : name.substr(start);
-  for (auto &c : name)
-    if (c == u'\\') c = u',';
-  std::u16string path = u"System\\CurrentControlSet\\Control\\Print\\Printers\\" + name;
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return true;
-  RegCloseKey(key);
-  return false;
+std::u16string WithoutLeadingBackslashes(const WCHAR *name) {
+  if (!name) return {};
+  while (*name == u'\\') ++name;
+  return name;
 }
 
-bool LegacyRemoteJob(HANDLE printer) { return LegacySystem() && IsPrinterConnection(printer); }
+// The job was sent from another computer than the printer's server (this computer for a local printer).
+bool IsJobFromOtherMachine(HANDLE printer, DWORD jobId) {
+  if (jobId == 0) return false;
+  DWORD needed = 0;
+  GetJobW(printer, jobId, 1, nullptr, 0, &needed);
+  if (!needed) return false;
+  std::vector<BYTE> job(needed);
+  if (!GetJobW(printer, jobId, 1, job.data(), needed, &needed)) return false;
+  std::u16string machine = WithoutLeadingBackslashes(reinterpret_cast<JOB_INFO_1W *>(job.data())->pMachineName);
+  if (machine.empty()) return false;
+  std::u16string server;
+  needed = 0;
+  GetPrinterW(printer, 2, nullptr, 0, &needed);
+  if (needed) {
+    std::vector<BYTE> info(needed);
+    if (GetPrinterW(printer, 2, info.data(), needed, &needed))
+      server = WithoutLeadingBackslashes(reinterpret_cast<PRINTER_INFO_2W *>(info.data())->pServerName);
+  }
+  if (server.empty()) {
+    WCHAR computer[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+    if (!GetComputerNameW(computer, &size)) return false;
+    server = computer;
+  }
+  return lstrcmpiW(machine.c_str(), server.c_str()) != 0;
+}
+
+// Before NT 6: a connection to a shared printer, or a job another computer sent.
+bool LegacyRemoteJob(HANDLE printer, HDC hdc) {
+  if (!LegacySystem()) return false;
+  if (IsPrinterConnection(printer)) return true;
+  JobBlock job = FetchJobBlock(hdc);
+  return job && IsJobFromOtherMachine(printer, job->dwJobId);
+}
 
 void LegacyRemoteJobCheck(HANDLE printer, HDC hdc) {
-  if (LegacyRemoteJob(printer)) ExtEscape(hdc, kEscDisableDeviceAuth, 0, nullptr, 0, nullptr);
+  if (LegacyRemoteJob(printer, hdc)) ExtEscape(hdc, kEscDisableDeviceAuth, 0, nullptr, 0, nullptr);
 }
 
 void LegacyRemoteSettingsFix(HANDLE printer, HDC hdc) {
   const ModelInfo *model = UiModel().info;
-  if (!model || model->CopyProtect != 2 || !model->EMFSpool || !LegacyRemoteJob(printer)) return;
+  if (!model || model->CopyProtect != 2 || !model->EMFSpool || !LegacyRemoteJob(printer, hdc)) return;
   JobBlock job = FetchJobBlock(hdc);
   if (!job) return;
   OEMDEV block = job->fullDevMode.devmode.block;

@@ -13,12 +13,11 @@
 
 namespace {
 
-constexpr DWORD kTitleChars = 291;
+constexpr DWORD kTitleChars = kDisplayTextChars;
 constexpr char16_t kStateProperty[] = u"qv.duicore.sheet";
 constexpr char16_t kExplorerTail[] = u"\\explorer.exe";
 
 using PageProcedure = INT_PTR(CALLBACK *)(HWND, UINT, WPARAM, LPARAM);
-using SetDispStringSingleFn = BOOL(WINAPI *)(HINSTANCE module, LPCSTR section, LPCSTR key, WCHAR *out, INT kind);
 using SizeofFn = DWORD(WINAPI *)();
 
 struct PageRow {
@@ -216,7 +215,7 @@ void SetSheetPageTitles(SheetState *state) {
     SheetPageEntry &entry = state->pages[i];
     const PageRow *row = RowOf(entry.templateId);
     WCHAR text[kTitleChars + 1] = {};
-    if (!row || !fn(UiModule(), row->titleSection, row->titleKey, text, 4)) continue;
+    if (!row || !fn(UiModule(), row->titleSection, row->titleKey, text)) continue;
     text[kTitleChars] = u'\0';
     std::size_t n = std::min<std::size_t>(std::char_traits<char16_t>::length(text), kSheetPageTitleChars - 1);
     std::copy_n(text, n, entry.title);

@@ -77,20 +77,7 @@ void LoadUIModelVmd(ProcessState &s) {
 }
 
 // Loads a library under the activation context of the module's manifest (resource 2).
-HMODULE LoadWithManifest(const char16_t *path) {
-  ACTCTXW ctx{};
-  ctx.cbSize = sizeof ctx;
-  ctx.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID | ACTCTX_FLAG_HMODULE_VALID;
-  ctx.lpResourceName = MAKEINTRESOURCEW(2);
-  ctx.hModule = State().module;
-  HANDLE context = CreateActCtxW(&ctx);
-  ULONG_PTR cookie = 0;
-  bool active = context != INVALID_HANDLE_VALUE && ActivateActCtx(context, &cookie);
-  HMODULE module = LoadLibraryW(path);
-  if (active) DeactivateActCtx(0, cookie);
-  if (context != INVALID_HANDLE_VALUE) ReleaseActCtx(context);
-  return module;
-}
+HMODULE LoadWithManifest(const char16_t *path) { return LoadLibraryInContextOf(State().module, path); }
 
 void StartUp(ProcessState &s) {
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};

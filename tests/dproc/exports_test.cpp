@@ -9,6 +9,7 @@
 #include "oemdev.h"
 #include "oemdev_block.h"
 #include "qv/paths.h"
+#include "settings_helpers.h"
 #include "qvtest.h"
 
 namespace {
@@ -80,8 +81,6 @@ TEST(SettingsLibraryExports, TheSettingsCoreExportsAreThere) {
     FreeLibrary(lib);
   }
 }
-
-using SetDispStringSingleFn = BOOL(WINAPI *)(HINSTANCE, LPCSTR, LPCSTR, WCHAR *);
 
 TEST(SettingsLibraryExports, SetDispStringSingleReadsTheModelBesideTheModule) {
   std::u16string path = qv::windows_path((qvtest::driver_dir() / "QVPDRJ1U.DLL").string());

@@ -1,7 +1,22 @@
-// A device-data library with only some of the entries the settings library binds, and a log of its calls.
+// A device-data library with only some of the entries the settings library binds, and a log of its calls. It
+// notes whether an activation context was active while it was loaded.
 #include <windows.h>
+#include <commctrl.h>
+
+namespace {
+bool g_inContext = false;
+}
 
 extern "C" {
+QV_EXPORT BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) {
+    HANDLE current = nullptr;
+    g_inContext = GetCurrentActCtx(&current) && current != nullptr;
+    if (current) ReleaseActCtx(current);
+  }
+  return TRUE;
+}
+QV_EXPORT BOOL WINAPI ProbeLoadedInContext() { return g_inContext; }
 QV_EXPORT BOOL WINAPI DrawPrinterView(HDC, const RECT *, const void *) { return TRUE; }
 QV_EXPORT BOOL WINAPI MIB_IsAccessOK(LPCSTR host) { return host && host[0]; }
 QV_EXPORT LRESULT WINAPI DDProc_DlgProc(int, HWND, UINT, WPARAM, LPARAM, BOOL *handled) {

@@ -11,6 +11,8 @@
 #include "form_store.h"
 #include "model_texts.h"
 #include "page_frame.h"
+#include "qv/paths.h"
+#include "qv/shell_calls.h"
 #include "qv/ui_test.h"
 #include "qvtest.h"
 
@@ -34,7 +36,9 @@ struct FormFileDialog : ::testing::Test {
     qv::ui_test::reset();
     qv::ui_test::on_failure([](const std::string &m) { ADD_FAILURE() << m; });
     ResetModelTexts();
-    SetDialogTemplateLibrary(GetModuleHandleW(nullptr));
+    templates_ = LoadLibraryW(qv::windows_path((qvtest::driver_dir() / "QVPDRJ1S.DLL").string()).c_str());
+    ASSERT_NE(templates_, nullptr);
+    SetDialogTemplateLibrary(templates_);
     fs::create_directories(qvtest::root() / "drive_c" / "forms");
     qv::stores::FormFileHeader h{};
     std::memcpy(h.magic, "VFO1", 4);
@@ -50,8 +54,45 @@ struct FormFileDialog : ::testing::Test {
   void TearDown() override {
     qv::ui_test::reset();
     SetDialogTemplateLibrary(nullptr);
+    if (templates_) FreeLibrary(templates_);
   }
+  HMODULE templates_ = nullptr;
 };
+
+RECT ScreenRect(HWND window) {
+  RECT r{};
+  GetWindowRect(window, &r);
+  return r;
+}
+
+// The form-name label and field stand under the dialog's own file-name label and field, as wide as those; help
+// opens the topic of the dialog's mode.
+TEST_F(FormFileDialog, TheNameFieldLinesUpWithTheFileNameAndHelpFollowsTheMode) {
+  for (int mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    qv::shell::clear_recorded_calls();
+    const WCHAR *caption = mode ? u"Import Overlay Form File" : u"Create New Overlay Form File";
+    qv::ui_test::on_dialog_caption(caption, [&](HWND dialog) {
+      HWND extension = ExtensionOf(dialog);
+      ASSERT_NE(extension, nullptr);
+      for (auto [own, system] : {std::pair{kFormNameLabel, stc3}, std::pair{kFormNameEdit, cmb13}}) {
+        RECT a = ScreenRect(GetDlgItem(extension, own)), b = ScreenRect(GetDlgItem(dialog, system));
+        EXPECT_EQ(a.left, b.left) << own;
+        EXPECT_EQ(a.right - a.left, b.right - b.left) << own;
+        EXPECT_GT(a.top, b.top) << own;  // below the dialog's own rows
+      }
+      SendMessageW(extension, WM_HELP, 0, 0);
+      qv::ui_test::click_item(dialog, IDCANCEL);
+    });
+    request.nMode = mode;
+    EXPECT_FALSE(GetFormFileName(&request));
+    std::vector<qv::shell::RecordedCall> calls = qv::shell::recorded_calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].api, "HtmlHelpW");
+    EXPECT_EQ(calls[0].command, 15u);  // HH_HELP_CONTEXT
+    EXPECT_EQ(calls[0].data, mode ? kImportFormHelpId : kCreateFormHelpId);
+  }
+}
 
 TEST_F(FormFileDialog, CreateTakesTheTypedNameAndRemembersTheFolder) {
   qv::stores::WriteFormInitialDir(kCompany, kPrinter, kDriver, u"C:\\forms\\");

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "clip_test.h"
 #include "combo_tips.h"
@@ -234,6 +235,36 @@ TEST_F(StopIcons, EachIconGetsATooltipWithTheRowText) {
   EXPECT_EQ(RecreateStopIconTooltip(dialog, 1110), nullptr);
   DestroyWindow(tool);
   collate->szTip[0] = 0;
+}
+
+// Freeing the table at shut-down destroys the tooltips this thread made and leaves another thread's windows to it.
+TEST_F(StopIcons, FreeingTheTableDestroysOnlyThisThreadsTooltips) {
+  StopIconRow *own = FindStopIconRow(1140);
+  ASSERT_NE(own, nullptr);
+  StopIconRow *other = nullptr;
+  for (StopIconRow *r = StopIconTable(); r && r->nIconControl; ++r)
+    if (r != own) other = r;
+  ASSERT_NE(other, nullptr);
+  own->hTooltip = CreateWindowExW(0, u"Static", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  HANDLE made = CreateEventW(nullptr, TRUE, FALSE, nullptr), done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HWND foreign = nullptr;
+  std::thread owner([&] {
+    foreign = CreateWindowExW(0, u"Static", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    SetEvent(made);
+    WaitForSingleObject(done, INFINITE);
+    DestroyWindow(foreign);
+  });
+  WaitForSingleObject(made, INFINITE);
+  other->hTooltip = foreign;
+  HWND mine = own->hTooltip;
+  FreeStopIconTable();
+  EXPECT_FALSE(IsWindow(mine));
+  EXPECT_TRUE(IsWindow(foreign));
+  SetEvent(done);
+  owner.join();
+  CloseHandle(made);
+  CloseHandle(done);
+  BuildStopIconTable();
 }
 
 TEST_F(StopIcons, ControlAndPreviewTooltips) {

@@ -105,7 +105,7 @@ TEST(ModelLoad, TheDemoModelGivesTheDevModeFunctionsItsDefaults) {
   EXPECT_EQ(std::memcmp(&block, &m.defaultBlock, sizeof block), 0);
   DeviceOptionBlock options{};
   Prc_ResetDevOption(&options);
-  EXPECT_EQ(options.OptionCount, 2u);  // the demo's OpHDD and OpMachine
+  EXPECT_EQ(options.OptionCount, 3u);  // the demo's OpHDD, OpMachine and DevUserAuthentication
   EXPECT_EQ(m.watermarks.count, 2u);   // WM_None only labels the empty choice
   EXPECT_NE(m.deviceOptions, nullptr);
   FreeModelVmdData();
@@ -186,6 +186,25 @@ TEST(StartUp, OnceAndWithoutARuleFileTheConstraintVersionIsFive) {
   FreeLibrary(self);
 }
 
+// The real library loads its siblings under the activation context of its own manifest.
+TEST(StartUp, SiblingsLoadUnderTheLibrarysActivationContext) {
+  MakeFolder("actx", {"QVPDRJ1U.DLL", "QVPDRJ1D.VMD"}, true);
+  HMODULE settings = LoadLibraryW(u"C:\\actx\\QVPDRJ1U.DLL");
+  ASSERT_NE(settings, nullptr);
+  auto paperKey = reinterpret_cast<DWORD(WINAPI *)(LPSTR, DWORD, void *)>(
+      reinterpret_cast<void (*)()>(GetProcAddress(settings, "Prc_GetDefaultInPaperKey")));
+  ASSERT_NE(paperKey, nullptr);
+  char key[64] = {};
+  EXPECT_GT(paperKey(key, sizeof key, nullptr), 1u);  // the start-up runs on first need
+  HMODULE deviceData = GetModuleHandleW(u"C:\\actx\\QVPDRJ1D.DLL");
+  ASSERT_NE(deviceData, nullptr);
+  auto probe = reinterpret_cast<BOOL(WINAPI *)()>(
+      reinterpret_cast<void (*)()>(GetProcAddress(deviceData, "ProbeLoadedInContext")));
+  ASSERT_NE(probe, nullptr);
+  EXPECT_TRUE(probe());
+  FreeLibrary(settings);
+}
+
 using ResetSelf = BOOL(WINAPI *)(FullDevMode *, HANDLE, LPCWSTR);
 
 TEST(StartUp, TheUiDriversResetRunsThroughTheRealSettingsLibrary) {
@@ -197,7 +216,7 @@ TEST(StartUp, TheUiDriversResetRunsThroughTheRealSettingsLibrary) {
   auto record = std::make_unique<FullDevMode>();
   ASSERT_TRUE(reset(record.get(), nullptr, u"Any Printer"));
   EXPECT_STREQ(record->devmode.block.szModelId, "RXT410");
-  EXPECT_EQ(record->settings.Options.OptionCount, 2u);  // the demo's device options, not a stand-in's
+  EXPECT_EQ(record->settings.Options.OptionCount, 3u);  // the demo's device options, not a stand-in's
   EXPECT_EQ(record->devmode.dm.dmPaperSize, record->devmode.block.nPaperSize);
   FreeLibrary(ui);
 }

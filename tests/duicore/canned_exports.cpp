@@ -50,7 +50,7 @@ QV_EXPORT INT_PTR CALLBACK Prc_PrnDeviceOptionProc(HWND h, UINT m, WPARAM w, LPA
 QV_EXPORT INT_PTR CALLBACK Prc_PrnSettingsProc(HWND h, UINT m, WPARAM w, LPARAM l) { return PageProc<107>(h, m, w, l); }
 
 // Titles: the key's own name, and for the Basics page one longer than a page title holds.
-QV_EXPORT BOOL WINAPI SetDispStringSingle(HINSTANCE, LPCSTR section, LPCSTR key, WCHAR *out, INT) {
+QV_EXPORT BOOL WINAPI SetDispStringSingle(HINSTANCE, LPCSTR section, LPCSTR key, WCHAR *out) {
   std::string text = std::strcmp(section, "Property_1") == 0
                          ? std::string("Basic settings of the document, with a title far too long to fit")
                          : std::string(key + 5);  // "Prop_Layout" -> "Layout"

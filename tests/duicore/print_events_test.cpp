@@ -3,6 +3,8 @@
 // library's canned dialogs, the per-user values and form list left behind, and the printer events.
 #include <winddiui.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -11,6 +13,7 @@
 
 #include "auth_store.h"
 #include "qv/platform.h"
+#include "qv/spooler.h"
 #include "renderpdev.h"
 #include "ui_fixture.h"
 
@@ -151,11 +154,34 @@ TEST_F(PrintEvents, JobIdAndDate) {
   // The job's own id is what the user's printer key keeps for the job header.
   HKEY key = UserKey();
   EXPECT_EQ(Value(key, u"DriverJobId"), id);
-  EXPECT_EQ(Dword(key, u"DevOptAuthType"), 0xFFFFFFFFu);  // the demo model has no such device option
+  EXPECT_EQ(Dword(key, u"DevOptAuthType"), 0u);  // the job's DevUserAuthentication value: "DevUserAuthentic_Dis"
   EXPECT_EQ(Dword(key, u"UserAuthSet"), 1u);
   EXPECT_EQ(Value(key, u"UserAuth").size(), sizeof(qv::auth::JobUserAuthRecord));
   EXPECT_EQ(Value(key, u"UserAuth_MiddleServer").size(), qv::auth::kInterimRecordSize);
   RegCloseKey(key);
+}
+
+// The date escape carries the local date of the job's clock: a child run of this test under libfaketime.
+TEST_F(PrintEvents, TheJobDateIsTheLocalDateOfTheClock) {
+  if (!std::getenv("QV_FROZEN_CLOCK_CHILD")) {
+    const char *faketime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+    if (access(faketime, R_OK) != 0) GTEST_SKIP() << "libfaketime is not installed (Debian package faketime)";
+    char self[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    // The clock starts at noon on 5 March 2026 and runs on, so waits in the print still end.
+    std::string command = std::string("QV_FROZEN_CLOCK_CHILD=1 LD_PRELOAD=") + faketime +
+                          " FAKETIME='@2026-03-05 12:00:00' FAKETIME_DONT_FAKE_MONOTONIC=1 TZ=UTC"
+                          " ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0 '" + self +
+                          "' --gtest_filter=PrintEvents.TheJobDateIsTheLocalDateOfTheClock 2>&1";
+    std::string output;
+    EXPECT_EQ(qvtest::run(command, &output), 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    return;
+  }
+  PrintOnePage();
+  EXPECT_EQ(Input("30011", CallOf("30011")), std::string("20260305", 9));
+  // The time stamp of the job id is the clock's UTC time: 5 March, 12 o'clock.
+  EXPECT_EQ(Input("30007", CallOf("30007")).substr(12, 6), "03050C");
 }
 
 TEST_F(PrintEvents, UnhandledEventsSendNothing) {
@@ -343,6 +369,44 @@ TEST_F(PrintEvents, StoredUserValuesReachTheRenderCore) {
   EXPECT_EQ(r.nSecurePrintPassLen, 0);
 }
 
+// An interim server whose definition changed since the last print (UpdateCount 7 over 6) resets the user's stored
+// type once and takes the count; the next job with the same definition leaves the user's choice.
+TEST_F(PrintEvents, AChangedInterimServerResetsTheUserTypeOnce) {
+  HKEY auth = UserKey(u"Authentication"), middle = UserKey(u"Middle Server Setting");
+  auto set = [](HKEY key, const WCHAR *value, DWORD v) {
+    RegSetValueExW(key, value, 0, REG_DWORD, reinterpret_cast<const BYTE *>(&v), sizeof v);
+  };
+  set(auth, u"AuthType", 4);
+  set(auth, u"UserType", 1);
+  set(middle, u"UpdateCount", 7);
+  set(middle, u"LastUpdateCount", 6);
+  DeviceOptionBlock &o = job_->fullDevMode.settings.Options;
+  o.OptionCount = 3;
+  o.Option[2] = 3;  // DevUserAuthentication: "DevUserAuthentic_InterSV"
+  Block().nUserType = 1;
+  PrintOnePage();
+  EXPECT_EQ(Dword(auth, u"UserType"), 0u);
+  EXPECT_EQ(Dword(middle, u"LastUpdateCount"), 7u);
+  std::string sent = Input("40004", CallOf("40004"));
+  ASSERT_EQ(sent.size(), sizeof(OEMDEV));
+  OEMDEV block;
+  std::memcpy(&block, sent.data(), sizeof block);
+  EXPECT_EQ(block.nUserType, 0);
+  HKEY key = UserKey();
+  EXPECT_EQ(Dword(key, u"DevOptAuthType"), 3u);
+  RegCloseKey(key);
+
+  ClearLog();
+  set(auth, u"UserType", 1);
+  PrintOnePage();
+  EXPECT_EQ(Dword(auth, u"UserType"), 1u);
+  EXPECT_EQ(Dword(middle, u"LastUpdateCount"), 7u);
+  std::memcpy(&block, Input("40004", CallOf("40004")).data(), sizeof block);
+  EXPECT_EQ(block.nUserType, 1);
+  RegCloseKey(auth);
+  RegCloseKey(middle);
+}
+
 TEST_F(PrintEvents, FormCreationRegistersTheChosenFile) {
   Block().bCreateForm = 1;
   fs::create_directories(qvtest::root() / "drive_c" / "forms");
@@ -427,6 +491,69 @@ TEST_F(PrintEvents, PrinterEvents) {
   auto colour = Export<BOOL(WINAPI *)(HANDLE, PDEVMODEW, ULONG, PVOID, ULONG *, FLONG *)>("DrvQueryColorProfile");
   EXPECT_FALSE(colour(printer(), nullptr, 0, nullptr, nullptr, nullptr));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_SUPPORTED));
+}
+
+// Before NT 6 (the settings record at 5.1) the UI driver tells the render core to leave device authentication
+// out of jobs it cannot vouch for: on a connection to a shared printer, and for a job another computer sent.
+class LegacyPrint : public PrintEvents {
+ protected:
+  void SetUp() override {
+    qv::platform::Settings settings = qv::platform::settings();
+    settings.os_major = 5;
+    settings.os_minor = 1;
+    settings.computer_name = u"PRINTHOST";
+    qv::platform::save_settings(settings);
+    qv::platform::reset();
+    PrintEvents::SetUp();
+  }
+  // One page whose job block names the spooler's own job from STARTDOCPOST on; the escapes 0x30014 sent at
+  // STARTDOC and at STARTPAGE.
+  std::pair<int, int> DisabledAt() {
+    ClearLog();
+    job_->dwJobId = 0;
+    Answer("10001", job_.get(), sizeof(RenderPDEV));
+    HDC dc = CreateDCW(nullptr, name(), nullptr, nullptr);
+    EXPECT_NE(dc, nullptr);
+    DOCINFOW doc{sizeof doc, u"legacy", nullptr, nullptr, 0};
+    int id = StartDocW(dc, &doc);
+    EXPECT_GT(id, 0);
+    int atStartDoc = Count30014();
+    job_->dwJobId = DWORD(id);
+    Answer("10001", job_.get(), sizeof(RenderPDEV));
+    EXPECT_GT(StartPage(dc), 0);
+    int atStartPage = Count30014() - atStartDoc;
+    EXPECT_GT(EndPage(dc), 0);
+    EXPECT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    return {atStartDoc, atStartPage};
+  }
+  int Count30014() {
+    int n = 0;
+    for (const std::string &e : Escapes()) n += e.rfind("0x30014 ", 0) == 0;
+    return n;
+  }
+};
+
+TEST_F(LegacyPrint, OnlyConnectionsAndOtherComputersJobsLoseDeviceAuthentication) {
+  EXPECT_EQ(DisabledAt(), std::make_pair(0, 0)) << "a local printer's own job";
+
+  // A job another computer sent to this shared printer: known from its spooler job on, so at STARTPAGE.
+  qv::spooler::submit_jobs_from(u"CLIENTPC");
+  EXPECT_EQ(DisabledAt(), std::make_pair(0, 1));
+  qv::spooler::submit_jobs_from(u"printhost");  // the same computer in another case
+  EXPECT_EQ(DisabledAt(), std::make_pair(0, 0));
+  qv::spooler::submit_jobs_from(u"");
+
+  // A connection: the printer has no key of its own under the spooler's printers.
+  RemoveLocalPrinterKey();
+  EXPECT_EQ(DisabledAt(), std::make_pair(1, 1));
+}
+
+TEST_F(PrintEvents, AModernSystemNeverDisablesDeviceAuthentication) {
+  qv::spooler::submit_jobs_from(u"CLIENTPC");
+  PrintOnePage();
+  qv::spooler::submit_jobs_from(u"");
+  EXPECT_EQ(CallOf("30014"), 0);
 }
 
 }  // namespace

@@ -87,12 +87,7 @@ TEST_F(Sheets, AUserSeesMyTabOnly) {
 
 TEST_F(Sheets, APrinterWithoutItsLocalKeyCountsAsAConnection) {
   Install(true);
-  HKEY printers = nullptr;
-  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers", 0,
-                          KEY_ALL_ACCESS, &printers),
-            ERROR_SUCCESS);
-  ASSERT_EQ(RegDeleteTreeW(printers, name()), ERROR_SUCCESS);
-  RegCloseKey(printers);
+  RemoveLocalPrinterKey();
   std::vector<BYTE> out(kDriverDevModeSize, 0);
   EXPECT_EQ(Prompt(IDOK, out), IDOK);
   EXPECT_EQ(tabs_, kSixPages);  // "MyTab_Open_Client" is not set in the demo model
@@ -176,6 +171,36 @@ TEST_F(Sheets, ThePrinterSheetInitialisesAPrinterNotSetUpYet) {
       GetPrinterDataW(printer(), const_cast<LPWSTR>(u"Private DevMode01"), &type, nullptr, 0, &needed);
       EXPECT_EQ(needed, 1024u);
     }
+  }
+}
+
+// A user without the administer right may open the printer sheet, but a printer not set up yet stays as it is:
+// its "InitializeData" cannot be written, so the set-up does not run and stores nothing.
+TEST_F(Sheets, AUserWithoutTheRightDoesNotInitialiseThePrinter) {
+  Install(true);
+  for (const WCHAR *value : {u"InitializeData", u"Private DevMode01", u"Private DevMode02"})
+    DeletePrinterDataW(printer(), const_cast<LPWSTR>(value));
+  ClosePrinter(printer_);
+  printer_ = nullptr;
+  qv::platform::Settings settings = qv::platform::settings();
+  settings.is_admin = false;
+  qv::platform::save_settings(settings);
+  qv::platform::reset();
+  ASSERT_TRUE(OpenPrinterW(name(), &printer_, nullptr));
+  ClearSettingsLog();
+  bool shown = false;
+  qv::ui_test::on_dialog_caption(u"Printer Properties", [&](HWND sheet) {
+    shown = true;
+    qv::ui_test::click_item(sheet, IDCANCEL);
+  });
+  PrinterProperties(nullptr, printer());
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(SettingsLog().find("default watermarks"), std::string::npos) << SettingsLog();
+  for (const WCHAR *value : {u"InitializeData", u"Private DevMode01"}) {
+    DWORD type = 0, needed = 0;
+    EXPECT_EQ(GetPrinterDataW(printer(), const_cast<LPWSTR>(value), &type, nullptr, 0, &needed),
+              DWORD(ERROR_FILE_NOT_FOUND))
+        << qv::to_utf8(value);
   }
 }
 

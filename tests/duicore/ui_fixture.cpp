@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "qv/paths.h"
+#include "qv/text.h"
 #include "qvtest_driver.h"
 
 namespace fs = std::filesystem;
@@ -29,11 +30,30 @@ void UiDriverTest::Install(bool withSettings, const char *graphicsDriver) {
     fs::copy_file(QV_FAKE_SETTINGS_LIBRARY, folder / "QVPDRJ1U.DLL", fs::copy_options::overwrite_existing);
     dependent.push_back(u"C:\\media\\QVPDRJ1U.DLL");
   }
-  std::u16string driver = u"RXT410 PCL", graphics = u"C:\\media\\QVPDRJ1G.DLL";
+  std::u16string graphics = u"C:\\media\\QVPDRJ1G.DLL";
   if (graphicsDriver) {
     fs::copy_file(graphicsDriver, folder / "QVTSTGD1.DLL", fs::copy_options::overwrite_existing);
     graphics = u"C:\\media\\QVTSTGD1.DLL";
   }
+  AddDemoPrinter(graphics, dependent);
+}
+
+void UiDriverTest::InstallDemoDriver() {
+  fs::path folder = qvtest::root() / "drive_c" / "media";
+  fs::create_directories(folder);
+  std::vector<std::u16string> dependent;
+  for (const auto &f : fs::directory_iterator(qvtest::driver_dir())) {
+    std::string file = f.path().filename().string();
+    if (file.rfind("QVPDRJ1", 0) != 0) continue;
+    fs::copy_file(f.path(), folder / file, fs::copy_options::overwrite_existing);
+    if (file != "QVPDRJ1G.DLL" && file != "QVPDRJ1C.DLL" && file != "QVPDRJ1D.VMD")
+      dependent.push_back(u"C:\\media\\" + qv::to_utf16(file));
+  }
+  AddDemoPrinter(u"C:\\media\\QVPDRJ1G.DLL", dependent);
+}
+
+void UiDriverTest::AddDemoPrinter(const std::u16string &graphics, const std::vector<std::u16string> &dependent) {
+  std::u16string driver = u"RXT410 PCL";
   ASSERT_EQ(qvtest::add_printer_driver(driver, graphics, u"C:\\media\\QVPDRJ1D.VMD",
                                        u"C:\\media\\QVPDRJ1C.DLL", dependent, APD_COPY_NEW_FILES),
             0u);
@@ -88,4 +108,13 @@ void UiDriverTest::SetUserExcelJobCtrl(DWORD value) {
             ERROR_SUCCESS);
   RegSetValueExW(key, u"ExcelJobCtrl", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&value), sizeof value);
   RegCloseKey(key);
+}
+
+void UiDriverTest::RemoveLocalPrinterKey() {
+  HKEY printers = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers", 0,
+                          KEY_ALL_ACCESS, &printers),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegDeleteTreeW(printers, name()), ERROR_SUCCESS);
+  RegCloseKey(printers);
 }

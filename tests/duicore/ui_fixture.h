@@ -21,6 +21,9 @@ class UiDriverTest : public ::testing::Test {
   // Installs the driver (with or without the settings library) and a printer on it.
   // `graphicsDriver` replaces QVPDRJ1G as the printer's graphics driver (a recording driver for tests).
   void Install(bool withSettings, const char *graphicsDriver = nullptr);
+  // Installs the whole demo driver of the driver folder (render core, settings and device-data libraries).
+  void InstallDemoDriver();
+  void AddDemoPrinter(const std::u16string &graphics, const std::vector<std::u16string> &dependent);
   template <class Fn>
   Fn Export(const char *name) const {
     return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(ui_, name)));
@@ -36,6 +39,8 @@ class UiDriverTest : public ::testing::Test {
   std::vector<BYTE> DriverDefault();
   static void Reseal(std::vector<BYTE> &dm) { SealDriverDevMode(reinterpret_cast<DriverDevMode *>(dm.data())); }
   void SetUserExcelJobCtrl(DWORD value);
+  // Makes the printer look like a connection to a shared printer: no key of its own under the spooler's printers.
+  void RemoveLocalPrinterKey();
 
   std::u16string name_ = u"Demo Printer";
   std::u16string uiPath_;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "device_data_hooks.h"
+#include "settings_helpers.h"
 
 namespace {
 
@@ -77,10 +78,10 @@ std::u16string DeviceDataLibraryPath(std::u16string_view path) {
   return std::u16string(path.substr(0, path.size() - kOwnNameChars)) + kDeviceDataName;
 }
 
-void BindDeviceDataLibraryAt(std::u16string_view ownModulePath) {
+void BindDeviceDataLibraryAt(std::u16string_view ownModulePath, HMODULE own) {
   if (g_library) return;
   std::u16string path = DeviceDataLibraryPath(ownModulePath);
-  HMODULE library = path.empty() ? nullptr : LoadLibraryW(path.c_str());
+  HMODULE library = path.empty() ? nullptr : LoadLibraryInContextOf(own, path.c_str());
   if (!library) return;
   for (size_t i = 0; i < kDeviceDataEntryCount; ++i) g_entries[i] = GetProcAddress(library, kEntryNames[i]);
   g_library = library;
@@ -93,7 +94,7 @@ void BindDeviceDataLibrary(HINSTANCE instance) {
   DWORD length = GetModuleFileNameW(instance, path, MAX_PATH + 1);
   // A path the buffer cut short names some other file: bind nothing.
   if (length == 0 || length > MAX_PATH) return;
-  BindDeviceDataLibraryAt(std::u16string_view(path, length));
+  BindDeviceDataLibraryAt(std::u16string_view(path, length), instance);
 }
 
 void UnbindDeviceDataLibrary() {

@@ -54,8 +54,9 @@ HMODULE DeviceDataLibrary();
 // end in a twelve-character file name.
 std::u16string DeviceDataLibraryPath(std::u16string_view ownModulePath);
 
-// Binds from the library beside `ownModulePath`; a second call while bound does nothing.
-void BindDeviceDataLibraryAt(std::u16string_view ownModulePath);
+// Binds from the library beside `ownModulePath`, loaded in the activation context of `own`; a second call while
+// bound does nothing.
+void BindDeviceDataLibraryAt(std::u16string_view ownModulePath, HMODULE own = nullptr);
 void BindDeviceDataLibrary(HINSTANCE instance);
 // Unloads the library and empties the handle and all 29 entries.
 void UnbindDeviceDataLibrary();

@@ -1,6 +1,7 @@
 #include "form_file_dialog.h"
 
 #include <commdlg.h>
+#include <htmlhelp.h>
 
 #include <cstring>
 #include <string>
@@ -28,12 +29,36 @@ FormFileRequest *RequestOf(HWND child) {
   return ofn ? reinterpret_cast<FormFileRequest *>(ofn->lCustData) : nullptr;
 }
 
+// Lines the template's form-name label and field up under the dialog's own file-name label and field, as wide
+// as those.
+void AlignWithFileNameField(HWND child) {
+  HWND dialog = GetParent(child);
+  auto place = [child](HWND source, int controlId) {
+    HWND own = GetDlgItem(child, controlId);
+    RECT from{}, at{};
+    if (!source || !own || !GetWindowRect(source, &from) || !GetWindowRect(own, &at)) return;
+    POINT origin{from.left, at.top};
+    ScreenToClient(child, &origin);
+    SetWindowPos(own, nullptr, origin.x, origin.y, from.right - from.left, at.bottom - at.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  };
+  place(GetDlgItem(dialog, stc3), kFormNameLabel);
+  place(GetDlgItem(dialog, cmb13), kFormNameEdit);
+}
+
+// The help topic of the dialog: creating a form (the name is typed) or importing one (the name is the file's).
+void ShowFormFileHelp(HWND child) {
+  const bool create = IsWindowEnabled(GetDlgItem(child, kFormNameEdit));
+  ShowContextHelp(child, HELP_CONTEXT, create ? kCreateFormHelpId : kImportFormHelpId);
+}
+
 void OnInit(HWND child, OPENFILENAMEW *ofn) {
   SetWindowLongPtrW(child, DWLP_USER, reinterpret_cast<LONG_PTR>(ofn));
   auto *request = reinterpret_cast<FormFileRequest *>(ofn->lCustData);
   const ModelTexts &t = GetModelTexts();
   ReplaceDlgDispStringRows(child, t.property0);
   ReplaceDlgDispStringRows(child, t.createOvlForm);
+  AlignWithFileNameField(child);
   SendDlgItemMessageW(child, kFormNameEdit, EM_LIMITTEXT, kFormNameChars, 0);
   const bool import = request && request->nMode != 0;
   EnableWindow(GetDlgItem(child, kFormNameEdit), !import);
@@ -54,6 +79,10 @@ void OnSelChange(HWND child, FormFileRequest *request) {
 UINT_PTR CALLBACK FormFileNameHook(HWND child, UINT message, WPARAM, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
     OnInit(child, reinterpret_cast<OPENFILENAMEW *>(lParam));
+    return TRUE;
+  }
+  if (message == WM_HELP || message == WM_CONTEXTMENU) {
+    ShowFormFileHelp(child);
     return TRUE;
   }
   if (message != WM_NOTIFY) return FALSE;

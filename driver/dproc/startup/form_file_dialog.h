@@ -11,5 +11,7 @@
 constexpr int kFormNameEdit = 1281;
 constexpr int kFormNameLabel = 1282;
 constexpr WORD kFormFileTemplate = 108;
+// Help topics of the dialog in the driver's help file.
+constexpr DWORD kCreateFormHelpId = 10801, kImportFormHelpId = 10802;
 
 extern "C" QV_EXPORT BOOL WINAPI GetFormFileName(FormFileRequest *request);

@@ -1,6 +1,7 @@
 #include "settings_exports.h"
 
 #include <string>
+#include <type_traits>
 
 #include "model_load.h"
 #include "password_cipher.h"
@@ -25,6 +26,9 @@ DWORD WINAPI Prc_GetDefaultInPaperKey(LPSTR buffer, DWORD capacity, VmdFile *fil
   return length;
 }
 
+static_assert(std::is_same_v<decltype(&SetDispStringSingle), SetDispStringSingleFn>);
+static_assert(kDisplayTextChars == kVmdMaxChars);
+
 BOOL WINAPI SetDispStringSingle(HINSTANCE module, LPCSTR section, LPCSTR key, WCHAR *dest) {
   if (!section || !key || !dest) return FALSE;
   std::u16string path = ModuleSiblingPath(module, u"QVPDRJ1D.VMD");
@@ -42,7 +46,7 @@ BOOL WINAPI SetDispStringSingle(HINSTANCE module, LPCSTR section, LPCSTR key, WC
         continue;
       if (!KeyEquals(itemKey, key)) continue;
       dest[0] = 0;
-      VmdReadWideString(file, item.dwText, dest, kVmdMaxChars + 1);
+      VmdReadWideString(file, item.dwText, dest, kDisplayTextChars + 1);
       found = TRUE;
     }
   }

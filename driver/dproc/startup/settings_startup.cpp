@@ -10,6 +10,7 @@
 #include "device_data_library.h"
 #include "message_texts.h"
 #include "model_load.h"
+#include "settings_helpers.h"
 #include "page_frame.h"
 #include "sibling_path.h"
 #include "tab_tooltips.h"
@@ -38,7 +39,7 @@ std::array<HintBlocks, kHintDialogs.size()> g_hints;
 
 HMODULE LoadSibling(const char16_t *name) {
   std::u16string path = ModuleSiblingPath(g_instance, name);
-  return path.empty() ? nullptr : LoadLibraryW(path.c_str());
+  return path.empty() ? nullptr : LoadLibraryInContextOf(g_instance, path.c_str());
 }
 
 // The constraint file's version value, from the ANSI code page, when its name is "Ver_Cst".

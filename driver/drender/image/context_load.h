@@ -4,8 +4,10 @@
 
 #include <windows.h>
 
+#include "settings_helpers.h"
+
 namespace qv::render {
 
-HMODULE LoadLibraryInContextOf(HMODULE own, const char16_t *path);
+using ::LoadLibraryInContextOf;
 
 }  // namespace qv::render

@@ -125,6 +125,7 @@ typedef struct _OFNOTIFYW {
 
 // The standard controls of the open and save dialogs.
 #define stc2 0x0441
+#define stc3 0x0442
 #define stc4 0x0443
 #define cmb2 0x0471
 #define stc32 0x045f

@@ -339,7 +339,7 @@ std::vector<WORD> file_template(const std::u16string &caption, bool save, bool m
   w.item(CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 50, 6, 165, 80, cmb2, kComboBox, u"");
   w.item(LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP | (multi ? LBS_EXTENDEDSEL : 0), 7, 24, 266, 93, lst1,
          kListBox, u"");
-  w.item(SS_LEFT, 7, 124, 50, 8, -1, kStatic, u"File &name:");
+  w.item(SS_LEFT, 7, 124, 50, 8, stc3, kStatic, u"File &name:");
   w.item(ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 60, 122, 155, 12, cmb13, kEdit, u"");
   w.item(SS_LEFT, 7, 142, 50, 8, stc2, kStatic, save ? u"Save as &type:" : u"Files of &type:");
   w.item(CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 60, 140, 155, 80, cmb1, kComboBox, u"");

@@ -122,6 +122,7 @@ TEST_F(FileDialogTest, HookHearsSelectionAndFileOkAndTheChosenPathComesBack) {
 TEST_F(FileDialogTest, MissingFileWarnsAndCancelReturnsFalse) {
   qv::ui_test::answer_message_box(u"Choose a PPD", IDOK);
   qv::ui_test::on_dialog_caption(u"Choose a PPD", [&](HWND dlg) {
+    EXPECT_EQ(qv::ui_test::item_text(dlg, stc3), u"File &name:");  // the file-name label templates line up with
     qv::ui_test::type_item(dlg, cmb13, u"missing.ppd");
     qv::ui_test::click_item(dlg, IDOK);
     qv::ui_test::click_item(dlg, IDCANCEL);

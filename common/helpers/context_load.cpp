@@ -1,8 +1,8 @@
-#include "image/context_load.h"
-
+// Loading a library under the activation context of the loading module's manifest (resource 2).
+#include <windows.h>
 #include <commctrl.h>
 
-namespace qv::render {
+#include "settings_helpers.h"
 
 HMODULE LoadLibraryInContextOf(HMODULE own, const char16_t *path) {
   ACTCTXW ctx{};
@@ -20,5 +20,3 @@ HMODULE LoadLibraryInContextOf(HMODULE own, const char16_t *path) {
   if (module == nullptr) SetLastError(error);  // the load's own reason, not the context's
   return module;
 }
-
-}  // namespace qv::render
