@@ -307,6 +307,12 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
         return 1;
       }
       return 0;
+    case kMarginSetting:
+      if (code == BN_CLICKED && OpenSubDialog(page, 117) == 1) {
+        NotifyPageChanged(page);
+        RepaintPreview(page);
+      }
+      return code == BN_CLICKED ? 1 : 0;
     case kDefault:
       if (code != BN_CLICKED) return 0;
       {
