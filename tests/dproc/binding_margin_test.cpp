@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "binding_margin_dialog.h"
+#include "print_position_dialog.h"
 #include "devmode.h"
 #include "oemdev.h"
 #include "print_options.h"
@@ -72,8 +73,9 @@ class BindingMarginDialog : public testing::Test {
   }
 
   // The Layout page with the binding margin on, its "Margin Setting..." button, `script` on the dialog.
-  std::vector<BYTE> Open(const std::function<void(HWND dialog)> &script, int *opened) {
-    ui::on_dialog_caption(u"Binding Margin Setting", [&, opened](HWND dialog) {
+  std::vector<BYTE> Open(const std::function<void(HWND dialog)> &script, int *opened,
+                         const std::u16string &caption = u"Binding Margin Setting", int button = 1052) {
+    ui::on_dialog_caption(caption, [&, opened](HWND dialog) {
       ++*opened;
       script(dialog);
     });
@@ -92,8 +94,9 @@ class BindingMarginDialog : public testing::Test {
       }
       ui::run_pending();
       HWND page = PropSheet_GetCurrentPageHwnd(sheet);
-      ui::set_check(GetDlgItem(page, 1288), BST_CHECKED);
-      ui::click_item(page, 1052);
+      if (button == 1052) ui::set_check(GetDlgItem(page, 1288), BST_CHECKED);
+      EXPECT_TRUE(IsWindowVisible(GetDlgItem(page, button)));
+      ui::click_item(page, button);
       ui::click_item(sheet, IDOK);
     });
     std::vector<BYTE> out(size_t(DocumentPropertiesW(nullptr, printer_, name_.data(), nullptr, nullptr, 0)) + 64);
@@ -159,6 +162,32 @@ TEST_F(BindingMarginDialog, AMarginAboveTheLimitIsRefusedWithMessage40) {
   EXPECT_NE(boxes[0].text.find(u"Enter a margin from 0 to 50 mm."), std::u16string::npos);
   EXPECT_EQ(Block(out).nBindingUp, before.nBindingUp);
   EXPECT_EQ(Block(out).byBindingUnit, before.byBindingUnit);
+}
+
+// Print Position, from the Layout page's "Print Position Setting..." button: OK keeps the choice, Cancel
+// the position it had.
+TEST_F(BindingMarginDialog, PrintPositionChoosesWhereTheImageLies) {
+  for (const bool ok : {true, false}) {
+    SCOPED_TRACE(ok);
+    const fs::path png = qvtest::root() / "print_position.png";
+    int opened = 0;
+    BYTE before = 0;
+    auto out = Open([&](HWND dialog) {
+      before = DialogBlock(dialog)->nPrintPosition;
+      ui::click_item(dialog, 1894);
+      EXPECT_EQ(DialogBlock(dialog)->nPrintPosition, 2);
+      ui::click_item(dialog, 1893);
+      qv::user::write_window_png(dialog, png);
+      ui::click_item(dialog, ok ? IDOK : IDCANCEL);
+    }, &opened, u"Print Position Setting", 1204);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(Block(out).nPrintPosition, ok ? 1 : before);
+  }
+  UINT image = 0, mask = 0;
+  EXPECT_TRUE(PrintPositionPicture(1, &image, &mask));
+  EXPECT_EQ(image, 1020u);
+  EXPECT_EQ(mask, 1021u);
+  EXPECT_FALSE(PrintPositionPicture(3, &image, &mask));
 }
 
 }  // namespace

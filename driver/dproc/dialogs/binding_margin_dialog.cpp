@@ -8,7 +8,6 @@
 #include "layout_geometry.h"
 #include "model_texts.h"
 #include "number_texts.h"
-#include "page_frame.h"
 #include "setting_dialog.h"
 
 namespace {
@@ -236,22 +235,7 @@ BOOL DrawItem(HWND dialog, const DRAWITEMSTRUCT *item) {
   const LONG orientation = GetLayoutOrientation(m, b->nOrientation, *b);
   UINT image = 0, mask = 0;
   BindingMarginPicture(b->nBindingMode, orientation, GetBindingPosition(m, b->nOrientation, *b), &image, &mask);
-  HINSTANCE pictures = GetImgResInst();
-  HBITMAP i = LoadBitmapW(pictures, MAKEINTRESOURCEW(image)), k = LoadBitmapW(pictures, MAKEINTRESOURCEW(mask));
-  if (i && k) {
-    BITMAP size{};
-    GetObjectW(i, sizeof size, &size);
-    HDC memory = CreateCompatibleDC(item->hDC);
-    HGDIOBJ old = SelectObject(memory, k);
-    const int x = item->rcItem.left, y = item->rcItem.top;
-    BitBlt(item->hDC, x, y, size.bmWidth, size.bmHeight, memory, 0, 0, SRCAND);
-    SelectObject(memory, i);
-    BitBlt(item->hDC, x, y, size.bmWidth, size.bmHeight, memory, 0, 0, SRCINVERT);
-    SelectObject(memory, old);
-    DeleteDC(memory);
-  }
-  if (i) DeleteObject(i);
-  if (k) DeleteObject(k);
+  DrawMaskedPicture(item, image, mask);
   return TRUE;
 }
 

@@ -14,6 +14,7 @@
 #include "device_data_hooks.h"
 #include "dialog_functions.h"
 #include "message_texts.h"
+#include "page_frame.h"
 #include "page_hints.h"
 #include "section_items.h"
 #include "settings_helpers.h"
@@ -284,6 +285,28 @@ int ShowRangeWarning(HWND dialog, int slot, std::initializer_list<qv::FormatArg>
   const std::u16string shown = qv::format_or_verbatim(text, limits);
   return MessageBoxW(dialog, reinterpret_cast<LPCWSTR>(shown.c_str()), reinterpret_cast<LPCWSTR>(caption.c_str()),
                      MB_OK | MB_ICONWARNING);
+}
+
+void DrawMaskedPicture(const DRAWITEMSTRUCT *item, UINT image, UINT mask) {
+  HINSTANCE pictures = GetImgResInst();
+  HBITMAP i = LoadBitmapW(pictures, MAKEINTRESOURCEW(image)), k = LoadBitmapW(pictures, MAKEINTRESOURCEW(mask));
+  if (i && k) {
+    BITMAP size{};
+    GetObjectW(i, sizeof size, &size);
+    HDC memory = CreateCompatibleDC(item->hDC);
+    HGDIOBJ old = SelectObject(memory, k);
+    const COLORREF text = SetTextColor(item->hDC, RGB(0, 0, 0)), back = SetBkColor(item->hDC, RGB(255, 255, 255));
+    const int x = item->rcItem.left, y = item->rcItem.top;
+    BitBlt(item->hDC, x, y, size.bmWidth, size.bmHeight, memory, 0, 0, SRCAND);
+    SelectObject(memory, i);
+    BitBlt(item->hDC, x, y, size.bmWidth, size.bmHeight, memory, 0, 0, SRCINVERT);
+    SetTextColor(item->hDC, text);
+    SetBkColor(item->hDC, back);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+  }
+  if (i) DeleteObject(i);
+  if (k) DeleteObject(k);
 }
 
 void FocusDialogControl(HWND dialog, int controlId) {

@@ -96,5 +96,9 @@ int ShowRangeWarning(HWND dialog, int slot, std::initializer_list<qv::FormatArg>
 // Focus to a control of the dialog as the dialog manager moves it.
 void FocusDialogControl(HWND dialog, int controlId);
 
+// A picture pair of the image library at the item's top-left corner in the image's size: the mask with SRCAND,
+// then the image with SRCINVERT (text black, background white); nothing unless both load.
+void DrawMaskedPicture(const DRAWITEMSTRUCT *item, UINT image, UINT mask);
+
 // The procedure of a setting dialog by template id (the pages' lookup); null for one not built.
 DLGPROC SettingDialogProcedure(int templateId);

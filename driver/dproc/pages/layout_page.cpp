@@ -308,7 +308,8 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
       }
       return 0;
     case kMarginSetting:
-      if (code == BN_CLICKED && OpenSubDialog(page, 117) == 1) {
+    case 1204:  // Print Position Setting
+      if (code == BN_CLICKED && OpenSubDialog(page, id == kMarginSetting ? 117 : 163) == 1) {
         NotifyPageChanged(page);
         RepaintPreview(page);
       }
