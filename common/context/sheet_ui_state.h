@@ -17,6 +17,9 @@ constexpr std::size_t kPrinterHostChars = 64;
 constexpr LONG kPublicWatermarkMax = 30;
 constexpr LONG kPrivateWatermarkMax = 20;
 constexpr LONG kWatermarkOrderMax = 50;
+// Bits of the setting dialogs' flag word.
+constexpr DWORD kDialogFlagSpinText = 0x1;     // an edit's text was just written from its spin
+constexpr DWORD kDialogFlagOutputPaper = 0x6;  // User Defined Paper edits the output paper's size (either bit)
 
 #pragma pack(push, 1)
 
@@ -41,7 +44,8 @@ struct SheetUiState {
   LONG nCustomPapers;
   void *outCustomPaperList;  // the output papers built from it (LocalAlloc)
   LONG nOutCustomPapers;
-  BYTE reserved108[997];
+  DWORD dialogFlags;  // the setting dialogs' flag word (bit 0: an edit's text came from its spin)
+  BYTE reserved112[993];
   LONG excelJobCtrl;  // the UI driver's: this sheet's ExcelJobCtrl
   BYTE reserved1109[2555];
   LONG myTabShown;  // the UI driver's

@@ -3,7 +3,9 @@
 
 #include "constraint_engine.h"
 #include "devmode.h"
+#include "page_common.h"
 #include "settings_startup.h"
+#include "setting_dialog.h"
 
 // Siblings bind DoConstraints by name; the device-data library's older callers by ordinal.
 extern "C" QV_EXPORT const QV_ORDINAL QvOrdinals[] = {{112, "DoConstraints"}, {0, nullptr}};
@@ -12,6 +14,7 @@ QV_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
   if (reason == DLL_PROCESS_ATTACH) {
     SetSettingsInstance(instance);
     SetDevModeStartUp(&EnsureSettingsStarted);
+    SetSubDialogLookup(&SettingDialogProcedure);
   }
   if (reason == DLL_PROCESS_DETACH) {
     SetDevModeStartUp(nullptr);

@@ -190,7 +190,12 @@ INT_PTR OnPaper(HWND page, int comboId) {
   if (v == kUserPaper) {
     EnterFlags &flags = SheetEnterFlags()[GetParent(page)];
     if (EnterKeyAllowsDialog(comboId == kPaper ? flags.original : flags.output)) {
-      if (OpenSubDialog(page, kUserPaperTemplate) != 1) {
+      // The dialog edits the output paper's size when opened from the output list.
+      SheetUiState *ui = GetSheetUiState(GetSheetContext(page));
+      if (ui) ui->dialogFlags = (ui->dialogFlags & ~kDialogFlagOutputPaper) | (comboId == kOutPaper ? 0x2u : 0u);
+      const INT_PTR opened = OpenSubDialog(page, kUserPaperTemplate);
+      if (ui) ui->dialogFlags &= ~kDialogFlagOutputPaper;
+      if (opened != 1) {
         code = old;
         SelectComboValue(page, comboId, code);
         return 1;

@@ -307,6 +307,13 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
         return 1;
       }
       return 0;
+    case kMarginSetting:
+    case 1204:  // Print Position Setting
+      if (code == BN_CLICKED && OpenSubDialog(page, id == kMarginSetting ? 117 : 163) == 1) {
+        NotifyPageChanged(page);
+        RepaintPreview(page);
+      }
+      return code == BN_CLICKED ? 1 : 0;
     case kDefault:
       if (code != BN_CLICKED) return 0;
       {

@@ -153,13 +153,17 @@ INT_PTR CALLBACK PlainSubDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
   }
   return FALSE;
 }
+SubDialogLookup g_subDialogs = nullptr;
 }  // namespace
+
+void SetSubDialogLookup(SubDialogLookup lookup) { g_subDialogs = lookup; }
 
 INT_PTR OpenSubDialog(HWND page, int templateId) {
   const SheetContext *ctx = GetSheetContext(page);
   SetSheetChanged(ctx, 1);
-  const INT_PTR r = MyDialogBox(PageTemplateLibrary(), page, templateId, PlainSubDialogProc,
-                                reinterpret_cast<LPARAM>(ctx));
+  DLGPROC procedure = g_subDialogs ? g_subDialogs(templateId) : nullptr;
+  const INT_PTR r = MyDialogBox(PageTemplateLibrary(), page, templateId,
+                                procedure ? procedure : PlainSubDialogProc, reinterpret_cast<LPARAM>(ctx));
   SetSheetChanged(ctx, 0);
   return r;
 }

@@ -43,6 +43,9 @@ HINSTANCE PageTemplateLibrary();
 // while it runs; 1 when the user confirmed. Until the dialogs' own procedures are there, a stand-in that
 // ends with OK or Cancel runs them.
 INT_PTR OpenSubDialog(HWND page, int templateId);
+// The setting dialogs' procedures by template id (null: the stand-in); the library binds it at load.
+using SubDialogLookup = DLGPROC (*)(int templateId);
+void SetSubDialogLookup(SubDialogLookup lookup);
 
 // The built-in display-string table of a page (control ids and keys; texts from the model's section), or
 // null for another page id.
