@@ -113,18 +113,74 @@ int CALLBACK NoteFace(const LOGFONTW *, const TEXTMETRICW *, DWORD, LPARAM found
   return 0;
 }
 
+// The enumeration's query: the face (cut to its field) in a character set.
+LOGFONTW FaceQuery(const WCHAR *face, BYTE charSet) {
+  LOGFONTW font{};
+  font.lfCharSet = charSet;
+  std::size_t n = 0;
+  while (n < LF_FACESIZE - 1 && face[n]) ++n;
+  std::memcpy(font.lfFaceName, face, n * sizeof(WCHAR));
+  return font;
+}
+
 }  // namespace
 
 BOOL IsFontAvailable(HDC dc, const WCHAR *face) {
   if (!dc || !face || !face[0]) return FALSE;
-  LOGFONTW font{};
-  font.lfCharSet = ANSI_CHARSET;
-  std::size_t n = 0;
-  while (n < LF_FACESIZE - 1 && face[n]) ++n;
-  std::memcpy(font.lfFaceName, face, n * sizeof(WCHAR));
+  LOGFONTW font = FaceQuery(face, ANSI_CHARSET);
   bool found = false;
   EnumFontFamiliesExW(dc, &font, NoteFace, reinterpret_cast<LPARAM>(&found), 0);
   return found;
+}
+
+namespace {
+
+struct FaceSearch {
+  const WCHAR *face;
+  BYTE italic;
+  bool anyItalic;
+  bool found;
+  LOGFONTW font;
+};
+
+// Equal names, case and all, each read within its field.
+bool SameFace(const WCHAR *a, const WCHAR *b) {
+  for (int i = 0; i < LF_FACESIZE; ++i) {
+    if (a[i] != b[i]) return false;
+    if (!a[i]) return true;
+  }
+  return true;
+}
+
+int CALLBACK MatchTrueTypeFace(const LOGFONTW *font, const TEXTMETRICW *, DWORD type, LPARAM param) {
+  auto *s = reinterpret_cast<FaceSearch *>(param);
+  if (!font || !(type & TRUETYPE_FONTTYPE)) return 1;
+  if (!SameFace(font->lfFaceName, s->face)) return 1;
+  if (!s->anyItalic && font->lfItalic != s->italic) return 1;
+  s->font = *font;
+  s->found = true;
+  return 0;
+}
+
+}  // namespace
+
+BOOL IsFontAvailable(HDC dc, const WCHAR *face, BYTE italic, LOGFONTW *out) {
+  if (!dc || !face || !face[0]) return FALSE;
+  LOGFONTW want = FaceQuery(face, DEFAULT_CHARSET);
+  FaceSearch search{want.lfFaceName, italic, false, false, {}};
+  EnumFontFamiliesExW(dc, &want, MatchTrueTypeFace, reinterpret_cast<LPARAM>(&search), 0);
+  if (!search.found) {
+    search.anyItalic = true;
+    EnumFontFamiliesExW(dc, &want, MatchTrueTypeFace, reinterpret_cast<LPARAM>(&search), 0);
+  }
+  if (!search.found) return FALSE;
+  if (out) {
+    *out = search.font;
+    out->lfWidth = 0;
+    out->lfWeight = 0;
+    out->lfItalic = italic;
+  }
+  return TRUE;
 }
 
 void FixWatermarkFont(WatermarkRecord *record) {

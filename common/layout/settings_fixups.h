@@ -27,5 +27,9 @@ int FixMergedOEMDev(const ModelInfo *model, OEMDEV *block);
 
 // Whether a font face exists for the ANSI character set on `dc`.
 BOOL IsFontAvailable(HDC dc, const WCHAR *face);
+// Whether a TrueType face of exactly that name exists (in any character set): a font with the wanted italic
+// byte first, then any. Its LOGFONT goes to `out` (when given) with width and weight 0 and the wanted italic
+// byte. Asked with italic 0 it is the render core's test, whose font is never italic.
+BOOL IsFontAvailable(HDC dc, const WCHAR *face, BYTE italic, LOGFONTW *out);
 // The record's face name becomes "Arial" when the display has no such face (or no display context can be made).
 void FixWatermarkFont(WatermarkRecord *record);
