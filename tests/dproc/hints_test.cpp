@@ -402,7 +402,8 @@ TEST_F(ComboTips, LongItemsOfTheMeasuredCombos) {
   EXPECT_EQ(SendMessageW(narrow, CB_GETCOUNT, 0, 0), 1) << "messages reach the combo's own procedure";
   RestoreComboListSubclass(&ctx, parent);
   EXPECT_EQ(GetWindowLongPtrW(narrow, GWLP_WNDPROC), before);
-  EXPECT_EQ(GetSheetUiState(&ctx)->comboListTipCombos, nullptr);
+  const void *record = GetSheetUiState(&ctx)->comboListTipCombos;  // a packed field: read by value
+  EXPECT_EQ(record, nullptr);
 }
 
 // ---- Situation lines ----

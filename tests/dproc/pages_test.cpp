@@ -184,9 +184,10 @@ TEST_F(DocumentPages, BasicsOffersTheSheetsCustomPapers) {
   EXPECT_TRUE(listed);
   EXPECT_TRUE(userLast);
   const OEMDEV &b = Dm(out).block;
-  EXPECT_EQ(b.nPaperSize, 512);
-  EXPECT_EQ(b.sizServerPaper.cx, 2100);
-  EXPECT_EQ(b.sizServerPaper.cy, 5000);
+  const SHORT code = b.nPaperSize, width = b.sizServerPaper.cx, length = b.sizServerPaper.cy;  // packed: by value
+  EXPECT_EQ(code, 512);
+  EXPECT_EQ(width, 2100);
+  EXPECT_EQ(length, 5000);
 }
 
 // The Layout combos' pictures: which cell of which strip each row shows (the sheet turned by N-up, booklet
