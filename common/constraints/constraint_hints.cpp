@@ -12,6 +12,7 @@ std::vector<StopIconRow> g_icons;
 constexpr LONG kHintDialogs[kHintListRows] = {200, 201, 202, 203, 204, 205, 206, 207, 208, 100, 101, 109, 112, 104,
                                               105, 161, 102, 107, 131, 2171, 163, 127, 158, 160, 159, 115, 168, 187};
 HintListRow g_hints[kHintListRows];
+StopIconPainter g_painter = nullptr;
 
 size_t Length(const WCHAR *s, size_t max) {
   size_t n = 0;
@@ -79,8 +80,14 @@ void ExpandNewlineEscapes(WCHAR *text) {
     if (text[i] == u'\\' && text[i + 1] == u'n') text[i] = u' ', text[i + 1] = u'\n';
 }
 
+void SetStopIconPainter(StopIconPainter painter) { g_painter = painter; }
+
 void DrawStopInfoIcon(HWND dialog, LONG iconControl, const void *drawData, StopIconRow *table) {
-  (void)drawData, (void)table;
+  (void)table;
+  if (g_painter) {
+    g_painter(dialog, iconControl, drawData);
+    return;
+  }
   if (HWND icon = GetDlgItem(dialog, iconControl)) InvalidateRect(icon, nullptr, TRUE);
 }
 

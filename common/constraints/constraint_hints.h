@@ -53,5 +53,9 @@ void FreeStopIconTable();   // destroys the rows' tooltip windows
 void AppendHintLine(WCHAR *text, DWORD capacity, const WCHAR *line);
 // "\n" escapes become a blank and a line feed, in place.
 void ExpandNewlineEscapes(WCHAR *text);
+// Places and draws (or shrinks) one icon after a pass through the painter the page frame set; without one the
+// icon is only invalidated, so its own WM_DRAWITEM decides.
 void DrawStopInfoIcon(HWND dialog, LONG iconControl, const void *drawData, StopIconRow *table);
+using StopIconPainter = void (*)(HWND dialog, LONG iconControl, const void *drawData);
+void SetStopIconPainter(StopIconPainter painter);
 void RefreshSummaryPanel(HWND dialog, const void *sheetContext);

@@ -67,7 +67,17 @@ struct SheetUiState {
   void *easySetSheet;  // the sheet's Easy Sets and the lists besides the watermarks (the settings library's)
   BYTE reserved35654[30818];
   void *linkApiCache;  // the UI driver's
-  BYTE reserved66480[172];
+  LONG authenticationFlags;  // the sheet's authentication state; bits 3 and 4 choose the hint of dialog 131
+  // The device's printer-resident colour profiles (172-byte records), read once per sheet.
+  void *rgbSourceProfiles;
+  DWORD nRgbSourceProfiles;
+  void *simulationProfiles;
+  DWORD nSimulationProfiles;
+  void *destinationProfiles;
+  DWORD nDestinationProfiles;
+  void *comboListTipCombos;  // the Watermark Setting dialog's subclassed combos {id, previous procedure}, -1 ends
+  HWND comboListTipWindow;   // their shared tooltip window
+  BYTE reserved66536[116];
 };
 
 #pragma pack(pop)

@@ -108,55 +108,77 @@ int FixMergedOEMDev(const ModelInfo *model, OEMDEV *block) {
 
 namespace {
 
-struct FaceSearch {
-  const WCHAR *face;
-  FontLookup lookup;
-  bool found = false;
-  LOGFONTW font{};
-};
-
-bool SameFace(const WCHAR *a, const WCHAR *b) {
-  for (int i = 0; i < LF_FACESIZE; ++i) {
-    if (a[i] != b[i]) return false;
-    if (a[i] == 0) return true;
-  }
-  return true;
+int CALLBACK NoteFace(const LOGFONTW *, const TEXTMETRICW *, DWORD, LPARAM found) {
+  *reinterpret_cast<bool *>(found) = true;
+  return 0;
 }
 
-int CALLBACK NoteFace(const LOGFONTW *font, const TEXTMETRICW *, DWORD type, LPARAM param) {
-  auto &search = *reinterpret_cast<FaceSearch *>(param);
-  if (search.lookup == FontLookup::kAnsiFace) {
-    if (font != nullptr) search.font = *font;
-    search.found = true;
-    return 0;
-  }
-  if (font == nullptr || !(type & TRUETYPE_FONTTYPE) || !SameFace(font->lfFaceName, search.face)) return 1;
-  bool plain = font->lfItalic == 0 && font->lfUnderline == 0 && font->lfStrikeOut == 0 && font->lfCharSet == 0;
-  if (!search.found || plain) search.font = *font;
-  search.found = true;
-  return plain ? 0 : 1;  // the first plain one ends the search; until then the first of the face is kept
+// The enumeration's query: the face (cut to its field) in a character set.
+LOGFONTW FaceQuery(const WCHAR *face, BYTE charSet) {
+  LOGFONTW font{};
+  font.lfCharSet = charSet;
+  std::size_t n = 0;
+  while (n < LF_FACESIZE - 1 && face[n]) ++n;
+  std::memcpy(font.lfFaceName, face, n * sizeof(WCHAR));
+  return font;
 }
 
 }  // namespace
 
-BOOL IsFontAvailable(HDC dc, const WCHAR *face, FontLookup lookup, LOGFONTW *out) {
+BOOL IsFontAvailable(HDC dc, const WCHAR *face) {
   if (!dc || !face || !face[0]) return FALSE;
-  LOGFONTW font{};
-  font.lfCharSet = lookup == FontLookup::kAnsiFace ? ANSI_CHARSET : DEFAULT_CHARSET;
-  std::size_t n = 0;
-  while (n < LF_FACESIZE - 1 && face[n]) ++n;
-  std::memcpy(font.lfFaceName, face, n * sizeof(WCHAR));
-  FaceSearch search{font.lfFaceName, lookup};
-  EnumFontFamiliesExW(dc, &font, NoteFace, reinterpret_cast<LPARAM>(&search), 0);
+  LOGFONTW font = FaceQuery(face, ANSI_CHARSET);
+  bool found = false;
+  EnumFontFamiliesExW(dc, &font, NoteFace, reinterpret_cast<LPARAM>(&found), 0);
+  return found;
+}
+
+namespace {
+
+struct FaceSearch {
+  const WCHAR *face;
+  BYTE italic;
+  bool anyItalic;
+  bool found;
+  LOGFONTW font;
+};
+
+// Equal names, case and all, each read within its field.
+bool SameFace(const WCHAR *a, const WCHAR *b) {
+  for (int i = 0; i < LF_FACESIZE; ++i) {
+    if (a[i] != b[i]) return false;
+    if (!a[i]) return true;
+  }
+  return true;
+}
+
+int CALLBACK MatchTrueTypeFace(const LOGFONTW *font, const TEXTMETRICW *, DWORD type, LPARAM param) {
+  auto *s = reinterpret_cast<FaceSearch *>(param);
+  if (!font || !(type & TRUETYPE_FONTTYPE)) return 1;
+  if (!SameFace(font->lfFaceName, s->face)) return 1;
+  if (!s->anyItalic && font->lfItalic != s->italic) return 1;
+  s->font = *font;
+  s->found = true;
+  return 0;
+}
+
+}  // namespace
+
+BOOL IsFontAvailable(HDC dc, const WCHAR *face, BYTE italic, LOGFONTW *out) {
+  if (!dc || !face || !face[0]) return FALSE;
+  LOGFONTW want = FaceQuery(face, DEFAULT_CHARSET);
+  FaceSearch search{want.lfFaceName, italic, false, false, {}};
+  EnumFontFamiliesExW(dc, &want, MatchTrueTypeFace, reinterpret_cast<LPARAM>(&search), 0);
+  if (!search.found) {
+    search.anyItalic = true;
+    EnumFontFamiliesExW(dc, &want, MatchTrueTypeFace, reinterpret_cast<LPARAM>(&search), 0);
+  }
   if (!search.found) return FALSE;
-  if (out != nullptr) {
+  if (out) {
     *out = search.font;
-    if (lookup == FontLookup::kPlainTrueType) {
-      out->lfWidth = 0;
-      out->lfWeight = 0;
-      out->lfItalic = out->lfUnderline = out->lfStrikeOut = 0;
-      out->lfCharSet = 0;
-    }
+    out->lfWidth = 0;
+    out->lfWeight = 0;
+    out->lfItalic = italic;
   }
   return TRUE;
 }

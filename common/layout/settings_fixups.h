@@ -25,14 +25,11 @@ int FixLayoutMode(const ModelInfo *model, OEMDEV *block);
 // The four repairs a DEVMODE merge runs, in order; the OR of their results.
 int FixMergedOEMDev(const ModelInfo *model, OEMDEV *block);
 
-// How IsFontAvailable looks a face up.
-enum class FontLookup {
-  kAnsiFace,        // any font of the face for the ANSI character set
-  kPlainTrueType,   // the render core's: TrueType fonts of exactly that face only, preferring one whose italic,
-                    // underline, strike-out and character-set bytes are all 0; `out` gets its LOGFONT with
-                    // those four bytes, the width and the weight zeroed
-};
-// Whether a font face exists on `dc`; `out`, when given, receives the LOGFONT found.
-BOOL IsFontAvailable(HDC dc, const WCHAR *face, FontLookup lookup = FontLookup::kAnsiFace, LOGFONTW *out = nullptr);
+// Whether a font face exists for the ANSI character set on `dc`.
+BOOL IsFontAvailable(HDC dc, const WCHAR *face);
+// Whether a TrueType face of exactly that name exists (in any character set): a font with the wanted italic
+// byte first, then any. Its LOGFONT goes to `out` (when given) with width and weight 0 and the wanted italic
+// byte. Asked with italic 0 it is the render core's test, whose font is never italic.
+BOOL IsFontAvailable(HDC dc, const WCHAR *face, BYTE italic, LOGFONTW *out);
 // The record's face name becomes "Arial" when the display has no such face (or no display context can be made).
 void FixWatermarkFont(WatermarkRecord *record);

@@ -19,7 +19,9 @@
 #include "qv/text.h"
 #include "qv/ui_test.h"
 #include "qvtest.h"
+#include "settings_fixups.h"
 #include "sheet_context.h"
+#include "string_helpers.h"
 #include "version_page.h"
 
 namespace {
@@ -432,6 +434,59 @@ TEST(VersionPopup, ShowsTheBuiltInVersionsWithoutModelKeys) {
   SetConstraintVersion("Other", u"8");
   EXPECT_NE(ComponentVersionText(false, nullptr).find(u"6.6.6.6.9"), std::u16string::npos);
   ResetComponentVersions();
+}
+
+// ---- Small services ----
+
+TEST(StringHelpers, CopiesJoinsAndNumbers) {
+  EXPECT_EQ(DupStringLocal(nullptr), nullptr);
+  WCHAR *copy = DupStringLocal(u"Tray");
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(std::u16string(copy), u"Tray");
+  EXPECT_GE(LocalSize(copy), 7 * sizeof(WCHAR)) << "room for two more characters";
+  copy = ConcatStringLocal(copy, u" 2");
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(std::u16string(copy), u"Tray 2");
+  EXPECT_EQ(ConcatStringLocal(copy, nullptr), nullptr) << "the first is freed with it";
+  EXPECT_EQ(ConcatStringLocal(nullptr, u"x"), nullptr);
+
+  HWND parent = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 200, 50, nullptr, nullptr, nullptr, nullptr);
+  HWND edit = CreateWindowExW(0, u"EDIT", u"", WS_CHILD, 0, 0, 100, 20, parent, reinterpret_cast<HMENU>(INT_PTR(5)),
+                              nullptr, nullptr);
+  const struct {
+    const char16_t *text;
+    BOOL minus, point;
+    const char16_t *kept;
+  } cases[] = {{u"12a3", FALSE, FALSE, u"12"},   {u"-4.5", FALSE, FALSE, u""},  {u"-4.5x", TRUE, TRUE, u"-4.5"},
+               {u"-4.5", TRUE, FALSE, u"-4"},    {u"", TRUE, TRUE, u""},        {u"007", FALSE, FALSE, u"007"}};
+  for (const auto &c : cases) {
+    std::u16string text = c.text;
+    KeepNumericChars(parent, 5, text.data(), c.minus, c.point);
+    EXPECT_EQ(qv::ui_test::item_text(parent, 5), c.kept) << qv::to_utf8(c.text);
+    DWORD from = 0, to = 0;
+    SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+    EXPECT_EQ(from, std::u16string(c.kept).size()) << "the caret at the end";
+    EXPECT_EQ(to, from);
+  }
+  DestroyWindow(parent);
+}
+
+TEST(FontAvailability, TrueTypeFacesByExactNameWithTheWantedItalic) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  LOGFONTW font{};
+  font.lfWeight = 123;
+  ASSERT_TRUE(IsFontAvailable(dc, u"Liberation Sans", 1, &font));
+  EXPECT_EQ(std::u16string(font.lfFaceName), u"Liberation Sans");
+  EXPECT_EQ(font.lfItalic, 1);
+  EXPECT_EQ(font.lfWeight, 0);
+  EXPECT_EQ(font.lfWidth, 0);
+  ASSERT_TRUE(IsFontAvailable(dc, u"Liberation Sans", 0, &font));
+  EXPECT_EQ(font.lfItalic, 0);
+  EXPECT_TRUE(IsFontAvailable(dc, u"Liberation Sans", 0, nullptr));
+  EXPECT_FALSE(IsFontAvailable(dc, u"liberation sans", 0, &font)) << "the name as it is spelt";
+  EXPECT_FALSE(IsFontAvailable(dc, u"No Such Face", 0, &font));
+  EXPECT_FALSE(IsFontAvailable(dc, u"", 0, &font));
+  DeleteDC(dc);
 }
 
 TEST(BlankPageQuestion, AnswersOnlyYesOrNo) {

@@ -10,11 +10,14 @@
 #include <string>
 #include <thread>
 
+#include "check_support.h"
 #include "clip_test.h"
+#include "combo_list_tips.h"
 #include "combo_tips.h"
 #include "constraint_engine.h"
 #include "constraint_table.h"
 #include "constraint_hints.h"
+#include "devmode.h"
 #include "message_texts.h"
 #include "page_activation.h"
 #include "page_availability.h"
@@ -26,6 +29,7 @@
 #include "qv/ui_test.h"
 #include "qvtest.h"
 #include "sheet_context.h"
+#include "sheet_ui_state.h"
 #include "tab_tooltips.h"
 #include "vmdc.h"
 
@@ -35,6 +39,16 @@ constexpr const char *kTexts = R"([HintStr] items
 HNT_005 "Secure Print holds the job."
 HNT_006 "Enter the password\nat the printer."
 HNT_075 "Booklet pages are reduced."
+HNT_012 "Department set."
+HNT_050 "No authentication."
+HNT_051 "User authentication set."
+HNT_202 "Enter a file name."
+HNT_203 "Use a short file name."
+HNT_204 "The name is in use."
+HNT_261 "No profiles on the printer."
+HNT_262 "Profiles on the printer."
+HNT_290 "More custom papers can be added."
+HNT_291 "Name the custom paper."
 [ToolChipStr] items
 TIP_009 "Tip of\nthe control"
 [ViewTipsStr] items
@@ -294,6 +308,18 @@ const WCHAR *Lookup(LONG control, LONG value) {
 
 using ComboTips = Fixture;
 
+// The text of the drop-down tip's one tracked tool.
+std::u16string TrackedTipText(HWND tip, HWND dialog) {
+  WCHAR shown[128] = {};
+  TOOLINFOW info{};
+  info.cbSize = sizeof info;
+  info.hwnd = dialog;
+  info.uId = 1;
+  info.lpszText = shown;
+  SendMessageW(tip, TTM_GETTEXTW, 128, reinterpret_cast<LPARAM>(&info));
+  return shown;
+}
+
 TEST_F(ComboTips, TipOfTheRestrictedItemAndTheCancelledSelection) {
   SetComboItemTipLookup(Lookup);
   HWND combo = GetDlgItem(dialog, 1286);
@@ -313,14 +339,8 @@ TEST_F(ComboTips, TipOfTheRestrictedItemAndTheCancelledSelection) {
   ASSERT_NE(tip, nullptr) << "the timer shows the restricted item's tip";
   EXPECT_EQ(GetWindow(tip, GW_OWNER), dialog);
   EXPECT_TRUE(IsWindowVisible(tip));
-  WCHAR shown[128] = {};
-  TOOLINFOW info{};
-  info.cbSize = sizeof info;
-  info.hwnd = dialog;
-  info.uId = 1;
-  info.lpszText = shown;
-  SendMessageW(tip, TTM_GETTEXTW, 128, reinterpret_cast<LPARAM>(&info));
-  EXPECT_EQ(std::u16string(shown), u"Duplex is restricted \nhere") << "the escape is a blank and a line feed";
+  const std::u16string shown = TrackedTipText(tip, dialog);
+  EXPECT_EQ(shown, u"Duplex is restricted \nhere") << "the escape is a blank and a line feed";
   RECT at{}, list{};
   GetWindowRect(tip, &at);
   COMBOBOXINFO combo_info{};
@@ -339,6 +359,185 @@ TEST_F(ComboTips, TipOfTheRestrictedItemAndTheCancelledSelection) {
   qv::ui_test::run_pending();
   EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 0);
   EXPECT_EQ(ComboItemTipWindow(), nullptr);
+}
+
+TEST_F(StopIcons, TheConstraintPassPlacesIconsThroughTheFrame) {
+  // A dialog that recorded no places (a hosted one) keeps its template places: they are taken before the
+  // first icon is shrunk.
+  const RECT place = Place(1140);
+  StopIconRow *collate = FindStopIconRow(1140);
+  ASSERT_NE(collate, nullptr);
+  collate->bPending = 0;
+  DrawStopInfoIcon(dialog, 1140, nullptr, StopIconTable());
+  EXPECT_TRUE(Empty(Place(1140))) << "the pass's call shrinks a clear icon";
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 1140)));
+  collate->bPending = 1;
+  DrawStopInfoIcon(dialog, 1140, nullptr, StopIconTable());
+  EXPECT_TRUE(Same(Place(1140), place)) << "and brings a pending one back where the template put it";
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, 1140)));
+  collate->bPending = 0;
+}
+
+TEST_F(ComboTips, TheTipComesFromTheConstraintPassList) {
+  SetComboItemTipLookup(nullptr);  // the pass's own list
+  FreeOptionTooltips();
+  AppendOptionTooltip(1286, 2, 9);  // ToolChipStr 9 for "2-Sided"
+  AppendOptionTooltip(1286, 2, 9);  // a line added twice shows once
+  HWND combo = GetDlgItem(dialog, 1286);
+  for (auto [text, data] : {std::pair{u"1-Sided", 1}, {u"2-Sided", 2}}) {
+    const LRESULT i = SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+    SendMessageW(combo, CB_SETITEMDATA, WPARAM(i), data);
+  }
+  SendMessageW(combo, CB_SETCURSEL, 0, 0);
+  qv::ui_test::press_key(combo, VK_F4);
+  Sleep(150);
+  qv::ui_test::run_pending();
+  EXPECT_EQ(ComboItemTipWindow(), nullptr) << "an item without a node has no tip";
+  qv::ui_test::press_key(combo, VK_DOWN);
+  Sleep(150);
+  qv::ui_test::run_pending();
+  HWND tip = ComboItemTipWindow();
+  ASSERT_NE(tip, nullptr);
+  const std::u16string shown = TrackedTipText(tip, dialog);
+  EXPECT_EQ(shown, u"Tip of\nthe control");
+  qv::ui_test::press_key(combo, VK_ESCAPE);
+  qv::ui_test::run_pending();
+  FreeOptionTooltips();
+}
+
+// The Watermark Setting dialog's long-item tips: only its four measured combos can have one, and the subclass
+// goes back when the dialog restores it.
+TEST_F(ComboTips, LongItemsOfTheMeasuredCombos) {
+  HWND parent = dialog;  // the dialog keeps the sheet context
+  auto make = [&](int id, int width) {
+    return CreateWindowExW(0, u"COMBOBOX", u"", WS_CHILD | CBS_DROPDOWNLIST | CBS_HASSTRINGS, 0, 0, width, 100,
+                           parent, reinterpret_cast<HMENU>(INT_PTR(id)), nullptr, nullptr);
+  };
+  HWND narrow = make(1350, 60), other = make(1179 + 1, 60), wide = make(1144, 390);
+  auto list = [](HWND combo) {
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    GetComboBoxInfo(combo, &info);
+    return info.hwndList;
+  };
+  const WCHAR *longText = u"A watermark name far too long for a narrow list";
+  EXPECT_FALSE(ComboItemFitsList(narrow, list(narrow), longText));
+  EXPECT_TRUE(ComboItemFitsList(narrow, list(narrow), u"A"));
+  EXPECT_TRUE(ComboItemFitsList(other, list(other), longText)) << "an unmeasured combo always fits";
+  EXPECT_TRUE(ComboItemFitsList(wide, list(wide), u"A watermark name"));
+  const LONG_PTR before = GetWindowLongPtrW(narrow, GWLP_WNDPROC);
+  ASSERT_TRUE(SubclassComboListTips(&ctx, parent, 1350));
+  EXPECT_FALSE(SubclassComboListTips(&ctx, parent, 1350)) << "once";
+  EXPECT_EQ(GetWindowLongPtrW(narrow, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&ComboListTipWndProc));
+  SendMessageW(narrow, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"still a combo"));
+  EXPECT_EQ(SendMessageW(narrow, CB_GETCOUNT, 0, 0), 1) << "messages reach the combo's own procedure";
+  RestoreComboListSubclass(&ctx, parent);
+  EXPECT_EQ(GetWindowLongPtrW(narrow, GWLP_WNDPROC), before);
+  const void *record = GetSheetUiState(&ctx)->comboListTipCombos;  // a packed field: read by value
+  EXPECT_EQ(record, nullptr);
+}
+
+// ---- Situation lines ----
+
+using Situations = Fixture;
+
+std::u16string Situation(HWND dialog, const SheetContext *ctx, int id) {
+  std::vector<WCHAR> buffer(kHintChars, 0);
+  if (!BuildSituationHints(dialog, ctx, id, buffer.data())) return u"-";
+  return buffer.data();
+}
+
+TEST_F(Situations, AuthenticationProfilesAndCustomPapers) {
+  SheetUiState *ui = GetSheetUiState(&ctx);
+  ASSERT_NE(ui, nullptr);
+  const struct {
+    LONG flags;
+    const char16_t *line;
+  } auth[] = {{0, u"No authentication."}, {1 << 3, u"User authentication set."},
+              {(1 << 3) | (1 << 4), u"User authentication set."}, {1 << 4, u"Department set."}};
+  for (const auto &c : auth) {
+    ui->authenticationFlags = c.flags;
+    EXPECT_EQ(Situation(dialog, &ctx, 131), c.line) << c.flags;
+  }
+  ui->authenticationFlags = 0;
+  EXPECT_EQ(Situation(dialog, &ctx, 2287), u"No profiles on the printer.");
+  ui->nSimulationProfiles = 1;
+  EXPECT_EQ(Situation(dialog, &ctx, 2287), u"Profiles on the printer.");
+  ui->nSimulationProfiles = 0;
+  // Without a printer the sheet has no custom papers: one can be added, none needs a name.
+  EXPECT_EQ(Situation(dialog, &ctx, 2225), u"More custom papers can be added.");
+  EXPECT_EQ(Situation(dialog, &ctx, 115), u"-");
+  EXPECT_EQ(Situation(dialog, &ctx, 999), u"-");
+}
+
+void AddListItem(HWND dialog, int listId, const char16_t *name, const char16_t *location) {
+  HWND list = GetDlgItem(dialog, listId);
+  if (SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) == 0 && !GetWindowLongPtrW(list, GWLP_USERDATA)) {
+    for (int c = 0; c < 3; ++c) {
+      LVCOLUMNW column{};
+      column.mask = LVCF_WIDTH;
+      column.cx = 40;
+      SendMessageW(list, LVM_INSERTCOLUMNW, WPARAM(c), reinterpret_cast<LPARAM>(&column));
+    }
+    SetWindowLongPtrW(list, GWLP_USERDATA, 1);
+  }
+  LVITEMW item{};
+  item.mask = LVIF_TEXT;
+  item.iItem = int(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+  item.pszText = const_cast<WCHAR *>(name);
+  const int at = int(SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+  LVITEMW sub{};
+  sub.iSubItem = 2;
+  sub.pszText = const_cast<WCHAR *>(location);
+  SendMessageW(list, LVM_SETITEMTEXTW, WPARAM(at), reinterpret_cast<LPARAM>(&sub));
+}
+
+void Select(HWND dialog, int listId, int item) {
+  LVITEMW state{};
+  state.stateMask = LVIS_SELECTED;
+  state.state = LVIS_SELECTED;
+  SendDlgItemMessageW(dialog, listId, LVM_SETITEMSTATE, WPARAM(item), reinterpret_cast<LPARAM>(&state));
+}
+
+TEST_F(Situations, FileNamesOfTheProfileAndFormDialogs) {
+  INITCOMMONCONTROLSEX classes{sizeof classes, ICC_LISTVIEW_CLASSES};
+  InitCommonControlsEx(&classes);
+  HWND names = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(2286), nullptr, Proc,
+                                  reinterpret_cast<LPARAM>(&ctx));
+  ASSERT_NE(names, nullptr);
+  auto model = std::make_unique<ModelInfo>();
+  model->ColorProfile_FileName = 2;  // the profile dialog wants short names, the form dialog does not
+  SetDevModeModel({model.get()});
+  const struct {
+    int dialogId, edit, own, other;
+  } dialogs[] = {{2286, 1543, 1538, 1533}, {2517, 1572, 1568, 1563}};
+  for (const auto &d : dialogs) {
+    AddListItem(names, d.own, u"new.icm", u"Printer");
+    AddListItem(names, d.own, u"Kept.icm", u"Printer");
+    AddListItem(names, d.other, u"Other.icm", u"Host");
+    Select(names, d.own, 0);
+    const struct {
+      const char16_t *name;
+      const char16_t *line;
+    } cases[] = {
+        {u"", u"Enter a file name."},
+        {u"longer name.icm", d.dialogId == 2286 ? u"Use a short file name." : u"-"},
+        {u"KEPT.ICM", u"The name is in use."},  // another item of its own list, same location
+        {u"other.icm", u"-"},                   // the other list's item lies elsewhere
+        {u"new.icm", u"-"},                     // the selected item itself
+        {u"fresh.icm", u"-"},
+    };
+    for (const auto &c : cases) {
+      SetDlgItemTextW(names, d.edit, c.name);
+      EXPECT_EQ(Situation(names, &ctx, d.dialogId), c.line) << d.dialogId << " " << qv::to_utf8(c.name);
+    }
+    AddListItem(names, d.other, u"Kept2.icm", u"Printer");
+    SetDlgItemTextW(names, d.edit, u"kept2.icm");
+    EXPECT_EQ(Situation(names, &ctx, d.dialogId), u"The name is in use.") << "an item of the other list";
+  }
+  EXPECT_TRUE(IsUniqueProfileNameInLists(names) == false);
+  SetDevModeModel({});
+  DestroyWindow(names);
 }
 
 // ---- Tab texts ----

@@ -15,8 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "blank_page.h"
+#include "custom_paper.h"
 #include "devmode.h"
+#include "model_texts.h"
+#include "message_texts.h"
 #include "oemdev.h"
+#include "page_common.h"
+#include "page_frame.h"
 #include "pclxl_decode.h"
 #include "print_options.h"
 #include "printer_setup.h"
@@ -24,7 +30,10 @@
 #include "qv/platform.h"
 #include "qv/ui_test.h"
 #include "qv/window_capture.h"
+#include "quality_controls.h"
 #include "qvtest.h"
+#include "sheet_context.h"
+#include "vmdc.h"
 #include "windows.h"
 #include "winspool.h"
 
@@ -144,6 +153,119 @@ TEST_F(DocumentPages, BasicsChoicesReachTheBlockAndThePublicFields) {
   EXPECT_EQ(dm.dm.dmCopies, 3);
   EXPECT_EQ(dm.dm.dmOrientation, DMORIENT_LANDSCAPE);
   EXPECT_EQ(dm.dm.dmDefaultSource, 258);
+}
+
+// A custom paper the administrator stored for the printer is offered on the Basics page beside the model's papers
+// (the user-defined size still last) and keeps its size with its code.
+TEST_F(DocumentPages, BasicsOffersTheSheetsCustomPapers) {
+  qv::stores::CustomPaperData custom{};
+  custom.count = 1;
+  const std::u16string name = u"Banner";
+  std::copy(name.begin(), name.end(), custom.entries[0].name);
+  custom.entries[0].width = 210000;
+  custom.entries[0].length = 500000;
+  custom.entries[0].paper_id = 512;
+  PRINTER_DEFAULTSW admin{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  HANDLE writer = nullptr;
+  ASSERT_TRUE(OpenPrinterW(name_.data(), &writer, &admin));
+  ASSERT_TRUE(qv::stores::WriteCustomPaperData(writer, custom));
+  ClosePrinter(writer);
+  bool listed = false, userLast = false;
+  auto out = RunSheet([&](HWND sheet) {
+    HWND page = ShowPage(sheet, u"Basic");
+    ASSERT_TRUE(page);
+    HWND paper = GetDlgItem(page, 1000);
+    const int n = int(SendMessageW(paper, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i)
+      if (LONG(SendMessageW(paper, CB_GETITEMDATA, WPARAM(i), 0)) == 512) listed = true;
+    userLast = n > 0 && LONG(SendMessageW(paper, CB_GETITEMDATA, WPARAM(n - 1), 0)) == 256;
+    Choose(page, 1000, u"Banner");
+  });
+  EXPECT_TRUE(listed);
+  EXPECT_TRUE(userLast);
+  const OEMDEV &b = Dm(out).block;
+  const SHORT code = b.nPaperSize, width = b.sizServerPaper.cx, length = b.sizServerPaper.cy;  // packed: by value
+  EXPECT_EQ(code, 512);
+  EXPECT_EQ(width, 2100);
+  EXPECT_EQ(length, 5000);
+}
+
+// The Layout combos' pictures: which cell of which strip each row shows (the sheet turned by N-up, booklet
+// and combination as the page says).
+TEST(LayoutPictures, FramesByRowAndSheet) {
+  OEMDEV portrait{}, landscape{}, duplex{}, nup2{};
+  portrait.nOrientation = 1;
+  portrait.nDuplex = 1;
+  landscape = portrait;
+  landscape.nOrientation = 2;
+  duplex = portrait;
+  duplex.nDuplex = 2;
+  nup2 = portrait;
+  nup2.bNup = 1;
+  nup2.nNup = 1;
+  const struct {
+    int combo;
+    const OEMDEV *block;
+    LONG row;
+    UINT image;
+    int frame;
+  } cases[] = {
+      {1025, &portrait, 1, 6050, 2},  {1025, &landscape, 1, 6050, 3}, {1025, &portrait, 5, 6050, 10},
+      {1025, &landscape, 7, 6050, 17}, {1025, &portrait, 9, 6050, 20}, {1025, &portrait, 6, 6050, 0},
+      {1031, &portrait, 0, 965, 0},   {1031, &landscape, 0, 963, 0},  {1031, &portrait, 1, 973, 0},
+      {1031, &portrait, 4, 978, 0},   {1031, &portrait, 9, 178, 0},
+      {1286, &portrait, 1, 451, 0},   {1286, &portrait, 2, 451, 1},   {1286, &landscape, 2, 449, 1},
+      {1286, &portrait, 3, 451, 2},   {1286, &nup2, 2, 449, 1},
+      {1046, &portrait, 0, 6069, 0},  {1046, &duplex, 2, 6071, 4},    {1046, &portrait, 6, 6069, 2},
+      {1046, &portrait, 7, 6069, 3},  {1046, &portrait, 15, 6069, 0}, {1046, &landscape, 16, 6069, 7},
+      {1046, &landscape, 17, 6069, 4}, {1046, &portrait, 10, 6069, 0}, {1046, &nup2, 10, 6069, 4},
+      {1046, &portrait, 11, 6069, 2}, {1046, &nup2, 11, 6069, 6},     {1046, &portrait, 99, 6069, 0},
+  };
+  for (const auto &c : cases) {
+    const ComboPicture p = LayoutComboPicture(c.combo, *c.block, c.row);
+    EXPECT_EQ(p.image, c.image) << c.combo << " row " << c.row;
+    EXPECT_EQ(p.mask, c.image == 978 ? 977u : c.image == 178 ? 180u : c.image + 1) << c.combo << " row " << c.row;
+    EXPECT_EQ(p.frame, c.frame) << c.combo << " row " << c.row;
+  }
+  EXPECT_EQ(LayoutComboPicture(1000, portrait, 1).image, 0u);
+}
+
+// The N-up and 2-sided combos: the list rows are 32 pixels for their pictures, the selection field keeps the
+// combo's own height (a taller one ran over the controls below it).
+TEST_F(DocumentPages, LayoutCombosKeepTheirFieldHeight) {
+  last_png_ = qvtest::root() / "layout.png";
+  std::vector<std::pair<int, int>> heights;
+  bool positionFits = true;
+  RunSheet([&](HWND sheet) {
+    HWND page = ShowPage(sheet, u"Layout");
+    ASSERT_TRUE(page);
+    ui::click_item(page, 1779);  // N-up on, so its combo is enabled
+    for (int id : {1025, 1286}) {
+      HWND combo = GetDlgItem(page, id);
+      heights.push_back({int(SendMessageW(combo, CB_GETITEMHEIGHT, WPARAM(-1), 0)),
+                         int(SendMessageW(combo, CB_GETITEMHEIGHT, 0, 0))});
+    }
+    // The Print Position button holds its text.
+    HWND position = GetDlgItem(page, 1204);
+    if (position && IsWindowVisible(position)) {
+      RECT r{};
+      GetClientRect(position, &r);
+      const std::u16string label = ui::text(position);
+      HDC dc = GetDC(position);
+      HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(position, WM_GETFONT, 0, 0)));
+      SIZE extent{};
+      GetTextExtentPoint32W(dc, label.c_str(), int(label.size()), &extent);
+      SelectObject(dc, old);
+      ReleaseDC(position, dc);
+      positionFits = extent.cx + 6 <= r.right - r.left;
+    }
+  }, false);
+  EXPECT_TRUE(positionFits);
+  ASSERT_EQ(heights.size(), 2u);
+  for (const auto &[field, item] : heights) {
+    EXPECT_LT(field, 32) << "the selection field";
+    EXPECT_EQ(item, 32) << "the list rows";
+  }
 }
 
 // The sheet's tabs carry the model's tooltips, given once by the first page; the hint line under the Layout page
@@ -413,6 +535,118 @@ TEST_F(DocumentPages, QualityColourModesAndTheirControls) {
   EXPECT_EQ(b.nColorMode, 0);
   EXPECT_EQ(b.nResoH, 1200);
   EXPECT_EQ(b.nResoV, 1200);
+}
+
+// The Quality controls' Show and Store functions on controls of their ids: a value no item has selects none,
+// Store then answers 0; absent controls are left alone and Store answers 1.
+TEST(QualityControls, ShowAndStoreByItemValue) {
+  SheetState state{};
+  state.working = &state.workingRecord;
+  SheetContext ctx{};
+  ctx.lParam = reinterpret_cast<LPARAM>(&state);
+  OEMDEV &b = *GetWorkOEMDev(&ctx);
+  HWND parent = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 300, 300, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(parent, nullptr);
+  auto combo = [&](int id, std::initializer_list<LONG> values) {
+    HWND c = CreateWindowExW(0, u"COMBOBOX", u"", WS_CHILD | CBS_DROPDOWNLIST | CBS_HASSTRINGS, 0, 0, 100, 100, parent,
+                             reinterpret_cast<HMENU>(INT_PTR(id)), nullptr, nullptr);
+    for (LONG v : values) {
+      const LRESULT i = SendMessageW(c, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"row"));
+      SendMessageW(c, CB_SETITEMDATA, WPARAM(i), v);
+    }
+    return c;
+  };
+  HWND compression = combo(1300, {3, 4});
+  HWND pattern = combo(1307, {0, 5, 7});
+  HWND black = combo(2356, {2, 0, 1, 9});  // a fourth item past the table is never looked at
+  CreateWindowExW(0, u"BUTTON", u"", WS_CHILD | BS_AUTOCHECKBOX, 0, 0, 50, 10, parent,
+                  reinterpret_cast<HMENU>(INT_PTR(1009)), nullptr, nullptr);
+  b.nCompressMode = 4;
+  b.nColorPattern = 7;
+  b.nPrintBlack = 9;
+  b.bTonerSave = 1;
+  ShowCompressionSelection(parent, &ctx);
+  ShowColorPatternSelection(parent, &ctx);
+  ShowPrintBlackSelection(parent, &ctx);
+  ShowTonerSaveCheck(parent, &ctx);
+  EXPECT_EQ(SendMessageW(compression, CB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(SendMessageW(pattern, CB_GETCURSEL, 0, 0), 2);
+  EXPECT_EQ(SendMessageW(black, CB_GETCURSEL, 0, 0), CB_ERR) << "bounded by the print-black table";
+  EXPECT_EQ(IsDlgButtonChecked(parent, 1009), BST_CHECKED);
+  b.nColorPattern = 6;
+  ShowColorPatternSelection(parent, &ctx);
+  EXPECT_EQ(SendMessageW(pattern, CB_GETCURSEL, 0, 0), CB_ERR) << "no item of the value: none selected";
+  EXPECT_EQ(StoreColorPatternSelection(parent, &ctx), 0);
+  SendMessageW(compression, CB_SETCURSEL, 0, 0);
+  EXPECT_EQ(StoreCompressionSelection(parent, &ctx), 1);
+  EXPECT_EQ(b.nCompressMode, 3);
+  CheckDlgButton(parent, 1009, BST_UNCHECKED);
+  EXPECT_EQ(StoreTonerSaveCheck(parent, &ctx), 1);
+  EXPECT_EQ(b.bTonerSave, 0);
+  // The resolution combo is absent here.
+  b.byResolution = 2;
+  ShowResolutionSelection(parent, &ctx);
+  EXPECT_EQ(StoreResolutionSelection(parent, &ctx), 1);
+  EXPECT_EQ(b.byResolution, 2);
+  DestroyWindow(parent);
+}
+
+// The blank-page question with the model's texts: its buttons and caption from Pop_ChkBlankRatio and the
+// Other page's label, the ratio by its option's display text, the pages as they came.
+TEST_F(DocumentPages, BlankPageQuestionShowsTheModelTexts) {
+  auto bytes = qv::vmdc::CompileFixture(R"([Pop_ChkBlankRatio] items
+ChkBlankRatio         "Blank Pages"
+pop_ChkBlankRatio_Yes "&Print"
+pop_ChkBlankRatio_No  "&Skip"
+[Property_Other] items
+ChkBlankRatio "Blank Page Check"
+[MessageStr] items
+MSG_600 "Below %s printed:"
+MSG_601 "Print them?"
+)");
+  VmdFile *file = VmdOpenMemory(bytes);
+  LoadBlankPageTexts(file);
+  qv::stores::VmdLoadTextPools(file);
+  VmdCloseFile(file);
+  OptionItem &ratio = GetModelTexts().blankRatio[0];
+  const OptionItem saved = ratio;
+  std::strcpy(ratio.head.szKey, "ChkBlankRatio_75");
+  ratio.head.nValue = 75;
+  const std::u16string ratioText = u"75 %";
+  std::fill(std::begin(ratio.szText), std::end(ratio.szText), 0);
+  std::copy(ratioText.begin(), ratioText.end(), ratio.szText);
+  std::vector<BYTE> dm(size_t(DocumentPropertiesW(nullptr, printer_, name_.data(), nullptr, nullptr, 0)));
+  ASSERT_EQ(DocumentPropertiesW(nullptr, printer_, name_.data(), reinterpret_cast<PDEVMODEW>(dm.data()), nullptr,
+                                DM_OUT_BUFFER), IDOK);
+  reinterpret_cast<DriverDevMode *>(dm.data())->block.nChkBlankRatio = 75;
+  HMODULE templates = LoadLibraryW(qv::windows_path((qvtest::driver_dir() / "QVPDRJ1S.DLL").string()).c_str());
+  ASSERT_NE(templates, nullptr);
+  SetDialogTemplateLibrary(templates);
+  BlankPageQuestion question{reinterpret_cast<DEVMODEW *>(dm.data()), &printer_, u"2,5"};
+  std::u16string caption, yes, no, ratioLine, question2, pages;
+  ui::on_dialog_class(u"#32770", [&](HWND dialog) {
+    WCHAR text[256] = {};
+    GetWindowTextW(dialog, text, 256);
+    caption = text;
+    yes = ui::item_text(dialog, IDYES);
+    no = ui::item_text(dialog, IDNO);
+    ratioLine = ui::item_text(dialog, 3230);
+    question2 = ui::item_text(dialog, 3232);
+    pages = ui::item_text(dialog, 3231);
+    ui::click_item(dialog, IDNO);
+  });
+  EXPECT_EQ(Popup_ChkBlankRatioDlg(&question), IDNO);
+  EXPECT_EQ(caption, name_ + u" [Blank Page Check]");
+  EXPECT_EQ(yes, u"&Print");
+  EXPECT_EQ(no, u"&Skip");
+  EXPECT_EQ(ratioLine, u"Below 75 % printed:");
+  EXPECT_EQ(question2, u"Print them?");
+  EXPECT_EQ(pages, u"2,5");
+  SetDialogTemplateLibrary(nullptr);
+  FreeLibrary(templates);
+  ratio = saved;
+  LoadBlankPageTexts(nullptr);
+  qv::stores::ClearTextPools();
 }
 
 // Prints two pages of text with the DEVMODE; the decoded job.

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include "vmd_file.h"
+
 // What the UI driver hands over; every pointer may be null.
 struct BlankPageQuestion {
   DEVMODEW *devmode;
@@ -10,5 +12,8 @@ struct BlankPageQuestion {
   const WCHAR *pages;  // the blank pages' numbers, separated by commas
 };
 
+// The dialog's texts (section Pop_ChkBlankRatio) and the Other page's label of the blank-page check, read at
+// start-up; without them the template's texts stay.
+void LoadBlankPageTexts(VmdFile *file);
 INT_PTR CALLBACK ChkBlankRatioDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 extern "C" QV_EXPORT INT_PTR WINAPI Popup_ChkBlankRatioDlg(BlankPageQuestion *question);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "constraint_checks.h"
 #include "constraint_hints.h"
 #include "page_hints.h"
 
@@ -28,7 +29,8 @@ struct GuardState {
 };
 GuardState g_guard;
 
-ComboItemTipLookup g_lookup = nullptr;
+// The constraint pass's item-tip list unless a test sets another source.
+ComboItemTipLookup g_lookup = OptionTooltipText;
 
 struct PrintTypeRow {
   const char *key;
@@ -83,7 +85,7 @@ TOOLINFOW TipTool(WCHAR *text) {
 
 }  // namespace
 
-void SetComboItemTipLookup(ComboItemTipLookup lookup) { g_lookup = lookup; }
+void SetComboItemTipLookup(ComboItemTipLookup lookup) { g_lookup = lookup ? lookup : OptionTooltipText; }
 
 HWND ComboItemTipWindow() { return g_drop.tip; }
 

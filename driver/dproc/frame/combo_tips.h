@@ -4,8 +4,8 @@
 
 #include <windows.h>
 
-// The restriction text of an option of a combo (the constraint pass's item-tip list); null or empty when the
-// option has none. Until a lookup is set no combo item has a tip.
+// The restriction text of an option of a combo; null or empty when the option has none. The constraint pass's
+// item-tip list unless another lookup is set (null sets that list again).
 using ComboItemTipLookup = const WCHAR *(*)(LONG controlId, LONG optionValue);
 void SetComboItemTipLookup(ComboItemTipLookup lookup);
 

@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "constraint_hints.h"
+#include "custom_paper.h"
 #include "message_texts.h"
 #include "devmode.h"
 #include "dialog_functions.h"
 #include "model_info.h"
+#include "number_texts.h"
 #include "oemdev.h"
 #include "page_frame.h"
 #include "settings_helpers.h"
@@ -134,6 +136,23 @@ void TooltipTimes(HWND tooltip) {
   SendMessageW(tooltip, TTM_SETDELAYTIME, TTDT_AUTOPOP, 30000);
 }
 
+// Where each icon of the table lies on the dialog now.
+std::map<int, RECT> &RecordIconRects(HWND dialog) {
+  std::map<int, RECT> &rects = g_iconRects[dialog];
+  rects.clear();
+  for (StopIconRow *row = StopIconTable(); row && row->nIconControl; ++row) {
+    RECT r{};
+    if (GetControlClientRect(dialog, row->nIconControl, &r)) rects[row->nIconControl] = r;
+  }
+  return rects;
+}
+
+// The constraint pass places the icons of every dialog it runs for through the frame.
+void PaintStopIcon(HWND dialog, LONG iconId, const void *item) {
+  DrawDialogStopIcon(dialog, int(iconId), static_cast<const DRAWITEMSTRUCT *>(item));
+}
+[[maybe_unused]] const bool kStopIconPainterSet = (SetStopIconPainter(PaintStopIcon), true);
+
 }  // namespace
 
 // ---- Hint line ----
@@ -230,6 +249,68 @@ void SetHintText(HWND dialog, int controlId, const WCHAR *text) {
   SetDlgItemTextW(dialog, controlId, reinterpret_cast<LPCWSTR>(shown.c_str()));
 }
 
+namespace {
+
+std::u16string ControlText(HWND dialog, int controlId, int chars) {
+  std::vector<WCHAR> text(size_t(chars) + 1, 0);
+  GetDlgItemTextW(dialog, controlId, text.data(), chars + 1);
+  return text.data();
+}
+
+std::u16string ListText(HWND list, int item, int column) {
+  WCHAR text[MAX_PATH + 1] = {};
+  LVITEMW lv{};
+  lv.iSubItem = column;
+  lv.pszText = text;
+  lv.cchTextMax = MAX_PATH + 1;
+  SendMessageW(list, LVM_GETITEMTEXTW, WPARAM(item), reinterpret_cast<LPARAM>(&lv));
+  return text;
+}
+
+// The stored custom papers of the sheet's printer.
+int CustomPaperCount(const SheetContext *ctx) {
+  HANDLE printer = ctx ? GetSheetPrinter(ctx) : nullptr;
+  qv::stores::CustomPaperData data{};
+  if (!printer || !qv::stores::ReadCustomPaperData(printer, &data)) return 0;
+  return data.count;
+}
+
+// Whether the name of `editId` with the location of the selected item of `own` is used by another item of
+// `own` or by any item of `other` (name in column 0, location in column 2, ignoring case). Nothing selected:
+// unique.
+bool IsUniqueNameInLists(HWND dialog, int ownId, int otherId, int editId) {
+  HWND own = GetDlgItem(dialog, ownId), other = GetDlgItem(dialog, otherId);
+  const int selected = own ? int(SendMessageW(own, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED)) : -1;
+  if (selected < 0) return true;
+  const std::u16string name = ControlText(dialog, editId, MAX_PATH);
+  const std::u16string location = ListText(own, selected, 2);
+  auto clashes = [&](HWND list, int skip) {
+    const int count = list ? int(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)) : 0;
+    for (int i = 0; i < count; ++i) {
+      if (i == skip) continue;
+      if (_wcsicmp(ListText(list, i, 0).c_str(), name.c_str()) == 0 &&
+          _wcsicmp(ListText(list, i, 2).c_str(), location.c_str()) == 0)
+        return true;
+    }
+    return false;
+  };
+  return !clashes(own, selected) && !clashes(other, -1);
+}
+
+// The file-name situation of the profile (2286) and form (2517) dialogs: empty, not a short name where the
+// model wants one, or already in the lists.
+int FileNameSituation(HWND dialog, int editId, LONG nameType, int ownList, int otherList) {
+  if (ControlText(dialog, editId, MAX_PATH).empty()) return 202;
+  if (nameType == 2 && !IsValid83FileName(ControlText(dialog, editId, MAX_PATH).c_str())) return 203;
+  if (!IsUniqueNameInLists(dialog, ownList, otherList, editId)) return 204;
+  return 0;
+}
+
+}  // namespace
+
+bool IsUniqueProfileNameInLists(HWND dialog) { return IsUniqueNameInLists(dialog, 1538, 1533, 1543); }
+bool IsUniqueFormNameInLists(HWND dialog) { return IsUniqueNameInLists(dialog, 1568, 1563, 1572); }
+
 BOOL BuildSituationHints(HWND dialog, const SheetContext *ctx, int dialogId, WCHAR *buffer) {
   auto append = [&](int slot) {
     std::u16string text = PoolText(TextPool::Hint, slot);
@@ -244,6 +325,26 @@ BOOL BuildSituationHints(HWND dialog, const SheetContext *ctx, int dialogId, WCH
     case 102: case 156: case 177: case 207: return append(304);
     case 112: return b && b->bNup && (b->bFrontCover || b->bBackCover) ? append(130) : FALSE;
     case 151: return ctx && !UiDriverHost(ctx) ? append(13) : FALSE;
+    case 115: return CustomPaperCount(ctx) > 0 && ControlText(dialog, 1553, 20).empty() ? append(291) : FALSE;
+    case 2225: return CustomPaperCount(ctx) < 10 ? append(290) : FALSE;
+    case 131: {
+      const SheetUiState *ui = ctx ? GetSheetUiState(ctx) : nullptr;
+      const LONG flags = ui ? ui->authenticationFlags : 0;
+      return append(flags & (1L << 3) ? 51 : flags & (1L << 4) ? 12 : 50);
+    }
+    case 2286:
+    case 2517: {
+      const ModelInfo *m = GetDevModeModel().info;
+      const int slot = dialogId == 2286
+                           ? FileNameSituation(dialog, 1543, m ? m->ColorProfile_FileName : 0, 1538, 1533)
+                           : FileNameSituation(dialog, 1572, m ? m->PrinterOverlay_FileName : 0, 1568, 1563);
+      return slot ? append(slot) : FALSE;
+    }
+    case 2287: {
+      const SheetUiState *ui = ctx ? GetSheetUiState(ctx) : nullptr;
+      const bool any = ui && (ui->nRgbSourceProfiles || ui->nSimulationProfiles || ui->nDestinationProfiles);
+      return append(any ? 262 : 261);
+    }
     case 2516: {
       HWND forms = GetDlgItem(dialog, 1563);
       return append(forms && SendMessageW(forms, LVM_GETITEMCOUNT, 0, 0) > 0 ? 201 : 200);
@@ -297,26 +398,24 @@ void StoreStopIconRects(HWND dialog) {
     it = IsWindow(it->first) ? std::next(it) : g_iconRects.erase(it);
   for (auto it = g_hintLayouts.begin(); it != g_hintLayouts.end();)
     it = IsWindow(it->first) && it->first != dialog ? std::next(it) : g_hintLayouts.erase(it);
-  std::map<int, RECT> &rects = g_iconRects[dialog];
-  rects.clear();
-  for (StopIconRow *row = StopIconTable(); row && row->nIconControl; ++row) {
-    RECT r{};
-    if (GetControlClientRect(dialog, row->nIconControl, &r)) rects[row->nIconControl] = r;
-  }
+  RecordIconRects(dialog);
 }
 
 void DrawDialogStopIcon(HWND dialog, int iconId, const DRAWITEMSTRUCT *item) {
   const StopIconRow *row = FindStopIconRow(iconId);
   HWND control = GetDlgItem(dialog, iconId);
   if (!row || !control) return;
+  // A dialog that recorded no places (one the device-data library hosts, say) has them taken before its first
+  // icon is shrunk, so a later restriction brings the icon back where its template put it.
+  auto found = g_iconRects.find(dialog);
+  std::map<int, RECT> &rects = found != g_iconRects.end() ? found->second : RecordIconRects(dialog);
+  RECT r{};
+  if (rects.count(iconId)) r = rects[iconId];
+  else GetChildRectInParent(dialog, iconId, &r);
   if (!row->bPending) {
     Shrink(control);
     return;
   }
-  auto rects = g_iconRects.find(dialog);
-  RECT r{};
-  if (rects != g_iconRects.end() && rects->second.count(iconId)) r = rects->second[iconId];
-  else GetChildRectInParent(dialog, iconId, &r);
   MoveTo(control, r);
   ShowWindow(control, SW_SHOW);
   EnableVisibleControl(control, TRUE);

@@ -32,6 +32,10 @@ int HintRowId(int dialogId);
 void ShowDialogHint(HWND dialog, const SheetContext *ctx, int dialogId, BOOL checkMyTab);
 // Appends the dialog's situation line (a HintStr text chosen by the dialog's state); TRUE when it did.
 BOOL BuildSituationHints(HWND dialog, const SheetContext *ctx, int dialogId, WCHAR *buffer);
+// Whether the file name of the profile (2286: edit 1543, lists 1538 and 1533) or form (2517: edit 1572, lists
+// 1568 and 1563) dialog with the selected item's location is free in both lists.
+bool IsUniqueProfileNameInLists(HWND dialog);
+bool IsUniqueFormNameInLists(HWND dialog);
 // The text (at most `limit` characters of it) with each "\n" escape and each bare line feed as CR LF.
 std::u16string LinesAsCrLf(const WCHAR *text, size_t limit);
 // The text with each "\n" as CR LF into the control.

@@ -21,15 +21,7 @@ constexpr int kCentred[] = {kDriverName, kVersionLine, kComponents, kNotice1, kN
 constexpr DWORD kVersionHelpId = 9000;
 constexpr const char *kNoticeKeys[3] = {"VersionInfo_Notice1", "VersionInfo_Notice2", "VersionInfo_Notice3"};
 
-DisplayStringRow Row(LONG id, const char16_t *text, const char *key) {
-  DisplayStringRow row{};
-  row.anControlId[0] = id;
-  for (DWORD i = 1; i < kDisplayStringIds; ++i) row.anControlId[i] = -1;
-  std::u16string_view t(text);
-  std::copy_n(t.begin(), std::min<size_t>(t.size(), kDisplayStringChars - 1), row.szText);
-  std::strncpy(row.szKey, key, sizeof row.szKey - 1);
-  return row;
-}
+DisplayStringRow Row(LONG id, const char16_t *text, const char *key) { return MakeDisplayRow(id, text, key); }
 
 struct Tables {
   DisplayStringRow page[7];
@@ -56,17 +48,7 @@ void ForEachItem(VmdFile *file, DWORD entry, bool commandFile, Visit visit) {
   ForEachSectionItem(file, entry, commandFile, visit);
 }
 
-void LoadRows(VmdFile *file, const char *section, DisplayStringRow *rows) {
-  ForEachItem(file, VmdFindSection(file, section), false, [&](const char *key, const WCHAR *text) {
-    for (DisplayStringRow *row = rows; !EndsDisplayStringTable(*row); ++row) {
-      if (_strnicmp(row->szKey, key, 31) != 0 || std::strlen(key) > 31) continue;
-      std::u16string_view t(text);
-      std::fill(std::begin(row->szText), std::end(row->szText), 0);
-      std::copy_n(t.begin(), std::min<size_t>(t.size(), kDisplayStringChars - 1), row->szText);
-      break;
-    }
-  });
-}
+void LoadRows(VmdFile *file, const char *section, DisplayStringRow *rows) { LoadDisplayRows(file, section, rows); }
 
 std::u16string Cut(std::u16string_view text, size_t chars) { return std::u16string(text.substr(0, chars)); }
 

@@ -6,11 +6,13 @@
 #include <map>
 #include <string>
 
+#include "custom_paper_lists.h"
 #include "dialog_functions.h"
 #include "message_texts.h"
 #include "page_common.h"
 #include "page_frame.h"
 #include "settings_fixups.h"
+#include "sheet_ui_state.h"
 
 namespace {
 
@@ -80,11 +82,42 @@ void FillPaperCombo(HWND page, int comboId, const void *list) {
   if (hasUser) AddComboItem(page, comboId, userText.c_str(), kUserPaper);
 }
 
+// The rows a paper combo lists: the sheet's papers (the model's with the custom papers and server forms) once
+// its paper tables are built, else the model's own.
+const void *PaperRows(HWND page, int comboId) {
+  const ModelInfo *m = PageModel();
+  const SheetUiState *ui = GetSheetUiState(GetSheetContext(page));
+  if (comboId == kPaper) {
+    if (ui && ui->customPaperList && ui->nCustomPapers > 0) return ui->customPaperList;
+    return m ? m->pPaperSize : nullptr;
+  }
+  if (ui && ui->outCustomPaperList && ui->nOutCustomPapers > 0) return ui->outCustomPaperList;
+  return m ? m->pOutPaperSize : nullptr;
+}
+
+bool IsSheetPaperCode(LONG code) { return (code & 0x1000) || (code >= 512 && code <= 522); }
+
+// A server form or a stored custom paper keeps its size beside the code (the row's, in tenths of a millimetre).
+void StoreSheetPaperSize(HWND page, int comboId, LONG code) {
+  const SheetUiState *ui = GetSheetUiState(GetSheetContext(page));
+  if (comboId != kPaper || !IsSheetPaperCode(code) || !ui || !ui->customPaperList || ui->nCustomPapers <= 0) return;
+  const void *list = ui->customPaperList;
+  for (const auto *row = static_cast<const qv::stores::PaperListRow *>(list); row->size && row->key[0]; ++row) {
+    if (row->value != code) continue;
+    OEMDEV &b = Block(page);
+    b.sizServerPaper.cx = SHORT(row->width);
+    b.sizServerPaper.cy = SHORT(row->length);
+    return;
+  }
+}
+
 void ShowPaper(HWND page, int comboId, SHORT &code, SHORT fallback) {
   if (!GetDlgItem(page, comboId)) return;
-  if (SelectComboValue(page, comboId, code)) return;
-  code = fallback;
-  SelectComboValue(page, comboId, code);
+  if (!SelectComboValue(page, comboId, code)) {
+    code = fallback;
+    SelectComboValue(page, comboId, code);
+  }
+  StoreSheetPaperSize(page, comboId, code);
 }
 
 void SetSpinRange(HWND page, int spinId, LONG lo, LONG hi) {
@@ -125,8 +158,8 @@ void FillAndShow(HWND page) {
   const ModelInfo *m = PageModel();
   OEMDEV &b = Block(page);
   const OEMDEV &d = PageDefaultBlock();
-  FillPaperCombo(page, kPaper, m ? m->pPaperSize : nullptr);
-  FillPaperCombo(page, kOutPaper, m ? m->pOutPaperSize : nullptr);
+  FillPaperCombo(page, kPaper, PaperRows(page, kPaper));
+  FillPaperCombo(page, kOutPaper, PaperRows(page, kOutPaper));
   FillOptionCombo(page, kTray, m ? m->pInTray : nullptr);
   FillOptionCombo(page, kMedia, m ? m->pMediaType : nullptr);
   FillOptionCombo(page, kStoreJob, m ? m->pOutputMethod : nullptr);
@@ -187,6 +220,7 @@ INT_PTR OnPaper(HWND page, int comboId) {
   const SHORT old = code;
   if (comboId == kPaper && v == old) return 1;
   code = static_cast<SHORT>(v);
+  StoreSheetPaperSize(page, comboId, v);
   if (v == kUserPaper) {
     EnterFlags &flags = SheetEnterFlags()[GetParent(page)];
     if (EnterKeyAllowsDialog(comboId == kPaper ? flags.original : flags.output)) {
@@ -405,11 +439,21 @@ void OnInitDialog(HWND page, const SheetContext *ctx) {
 INT_PTR OnDrawItem(HWND page, const DRAWITEMSTRUCT *item) {
   const ModelInfo *m = PageModel();
   switch (item->CtlID) {
-    case kPaper: DrawOptionComboItem(item, m ? m->pPaperSize : nullptr); return 1;
-    case kOutPaper: DrawOptionComboItem(item, m ? m->pOutPaperSize : nullptr); return 1;
+    case kPaper: case kOutPaper: DrawOptionComboItem(item, PaperRows(page, int(item->CtlID))); return 1;
     case kTray: DrawOptionComboItem(item, m ? m->pInTray : nullptr); return 1;
     case kMedia: DrawOptionComboItem(item, m ? m->pMediaType : nullptr); return 1;
-    case kStoreJob: DrawOptionComboItem(item, m ? m->pOutputMethod : nullptr); return 1;
+    case kStoreJob: {
+      // The output method's picture by its value; a restricted row carries the overlay.
+      static constexpr UINT kPictures[][2] = {{767, 768}, {771, 772}, {773, 774}, {769, 770}, {777, 778}};
+      const LONG value = LONG(item->itemData);
+      const auto &pair = kPictures[value >= 1 && value <= 4 ? value : 0];
+      bool restricted = false;
+      ForEachOptionRow(m ? m->pOutputMethod : nullptr, [&](const OptionItemHead &head, const WCHAR *) {
+        if (head.nValue == value && head.bConflict) restricted = true;
+      });
+      DrawPictureComboItem(item, ComboPicture{pair[0], pair[1], 0, restricted});
+      return 1;
+    }
     case 1211: {
       const bool portrait = Block(page).nOrientation == 1;
       DrawPagePicture(item, portrait ? 192 : 408, portrait ? 193 : 409, 0);

@@ -8,6 +8,7 @@
 
 #include "dialog_functions.h"
 #include "layout_geometry.h"
+#include "paper_codes.h"
 #include "page_common.h"
 #include "settings_fixups.h"
 
@@ -356,18 +357,110 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
   return 0;
 }
 
-INT_PTR OnDrawItem(HWND page, const DRAWITEMSTRUCT *item) {
-  const ModelInfo *m = PageModel();
-  switch (item->CtlID) {
-    case kNupKind: case kBinding: DrawOptionComboItem(item, nullptr); return 1;
-    case kLayoutMode: DrawOptionComboItem(item, m ? m->pCombination : nullptr); return 1;
-    case kDuplex: DrawOptionComboItem(item, m ? m->pDoubleSides : nullptr); return 1;
+// ---- The combos' pictures ----
+
+bool RowRestricted(const void *list, const char *key, LONG value) {
+  bool restricted = false;
+  ForEachOptionRow(list, [&](const OptionItemHead &head, const WCHAR *) {
+    if ((key ? std::strncmp(head.szKey, key, kOptionKeyChars) == 0 : head.nValue == value) && head.bConflict)
+      restricted = true;
+  });
+  return restricted;
+}
+
+LONG SheetOrientation(const OEMDEV &b) { return GetLayoutOrientation(PageModel(), b.nOrientation, b); }
+
+ComboPicture NupPicture(const OEMDEV &b, LONG row) {
+  ComboPicture p{6050, 6051, b.nOrientation != 1 ? 1 : 0};
+  if (row >= 1 && row <= 5) {
+    p.frame += 2 * int(row);
+  } else if (IsPoster(row)) {
+    p.frame += 16 + 2 * int(row - 7);
+    // The poster rows carry their values only on models that offer posters.
+    const bool posterOffered = PageModel() && PageModel()->Poster;
+    if (b.bNup && posterOffered) p.frame += 6;
+  } else {
+    p.frame = 0;
   }
-  (void)page;
-  return 0;
+  return p;
+}
+
+ComboPicture CombinationPicture(const OEMDEV &b, LONG row) {
+  const bool portrait = SheetOrientation(b) == 1;
+  switch (row) {
+    case 0: return portrait ? ComboPicture{965, 966} : ComboPicture{963, 964};
+    case 1: return portrait ? ComboPicture{973, 974} : ComboPicture{967, 968};
+    case 2: return {969, 970};
+    case 3: return {971, 972};
+    case 4: return {978, 977};
+    case 5: return {975, 976};
+  }
+  return {178, 180};
+}
+
+ComboPicture DuplexPicture(const OEMDEV &b, LONG row) {
+  OEMDEV flat = b;
+  flat.nDuplex = 1;
+  LONG orientation = SheetOrientation(flat);
+  const LONG kind = NupLayoutKind(b);
+  if (IsBooklet(b) && DriverBooklet() && !(kind == 1 || kind == 3 || kind >= 6)) orientation = orientation == 1 ? 2 : 1;
+  ComboPicture p = orientation == 2 ? ComboPicture{449, 450} : ComboPicture{451, 452};
+  const void *rows = PageModel() ? PageModel()->pDoubleSides : nullptr;
+  switch (row) {
+    case 2: p.frame = 1; break;
+    case 3: p.frame = RowRestricted(rows, "Booklet", 0) ? 3 : 2; break;
+    case 4: p.frame = RowRestricted(rows, "Booklet_Noreduction", 0) ? 3 : 2; break;
+    default: p.frame = 0;
+  }
+  return p;
+}
+
+ComboPicture BindingPicture(const OEMDEV &b, LONG row) {
+  ComboPicture p = b.nDuplex == 1 ? ComboPicture{6069, 6070} : ComboPicture{6071, 6072};
+  const ModelInfo *m = PageModel();
+  const LONG sheet = SheetOrientation(b);
+  if (row == 14) row = GetAutoBindingPosition(m, ResolveOutPaperSize(m, b.nPaperSize, b.nOutPaperSize), sheet, b);
+  const bool portraitDoc = b.nOrientation == 1;
+  const LONG kind = NupLayoutKind(b);
+  const bool turned = kind == 1 || kind == 3;
+  switch (row) {
+    case 0: p.frame = 0; break;
+    case 1: p.frame = 1; break;
+    case 2: p.frame = 4; break;
+    case 3: p.frame = 5; break;
+    case 4: p.frame = 6; break;
+    case 5: p.frame = 7; break;
+    case 6: p.frame = 2; break;
+    case 7: p.frame = 3; break;
+    case 15: p.frame = sheet == 1 ? 0 : 6; break;
+    case 16: p.frame = sheet == 1 ? 1 : 7; break;
+    case 17: p.frame = sheet == 1 ? 2 : 4; break;
+    case 10: p.frame = portraitDoc == turned ? 4 : 0; break;
+    case 11: p.frame = portraitDoc == turned ? 6 : 2; break;
+    default: p.frame = 0;
+  }
+  p.restricted = m && !m->BindingEdge && RowRestricted(m->pBindingEdgeMfp, nullptr, row);
+  return p;
+}
+
+INT_PTR OnDrawItem(HWND page, const DRAWITEMSTRUCT *item) {
+  const int id = int(item->CtlID);
+  if (id != kNupKind && id != kLayoutMode && id != kDuplex && id != kBinding) return 0;
+  DrawPictureComboItem(item, LayoutComboPicture(id, Block(page), LONG(item->itemData)));
+  return 1;
 }
 
 }  // namespace
+
+ComboPicture LayoutComboPicture(int comboId, const OEMDEV &block, LONG row) {
+  switch (comboId) {
+    case kNupKind: return NupPicture(block, row);
+    case kLayoutMode: return CombinationPicture(block, row);
+    case kDuplex: return DuplexPicture(block, row);
+    case kBinding: return BindingPicture(block, row);
+  }
+  return {};
+}
 
 extern "C" QV_EXPORT INT_PTR WINAPI Prc_DocPaper2Proc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
   static const DocumentPage kPage = {

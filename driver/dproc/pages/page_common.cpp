@@ -407,6 +407,8 @@ INT_PTR DocumentPageProc(const DocumentPage &p, HWND page, UINT message, WPARAM 
       return p.destroyResult;
     case WM_MEASUREITEM: {
       auto *m = reinterpret_cast<MEASUREITEMSTRUCT *>(lParam);
+      // The selection field (item -1) keeps the combo's own height; only the list rows carry the pictures.
+      if (m->CtlType == ODT_COMBOBOX && m->itemID == UINT(-1)) return 0;
       const UINT height = p.itemHeight(m->CtlID);
       if (!height) return 0;
       m->itemHeight = height;
@@ -463,6 +465,24 @@ const SheetContext *InitDocumentPage(HWND page, int pageId, LPARAM lParam) {
 UINT NotifyCode(UINT message, LPARAM lParam) {
   if (message != WM_NOTIFY || !lParam) return 0;
   return reinterpret_cast<const NMHDR *>(lParam)->code;
+}
+
+// A row: background, its picture (a 32-pixel cell of the strip) and text. The selection field keeps the
+// combo's own height, so it shows the text alone.
+void DrawPictureComboItem(const DRAWITEMSTRUCT *item, ComboPicture p) {
+  // A frame past the strip's cells draws no picture.
+  if (HBITMAP strip = LoadBitmapW(GetDialogImageLibrary(), MAKEINTRESOURCEW(p.image))) {
+    if (p.frame < 0 || (p.frame + 1) * 32 > GetBitmapSize(strip).cy) p.image = 0;
+    DeleteObject(strip);
+  }
+  FillItemBackground(item);
+  if (item->itemID != UINT(-1)) {
+    WCHAR text[kDisplayStringChars * 2] = {};
+    SendMessageW(item->hwndItem, CB_GETLBTEXT, item->itemID, reinterpret_cast<LPARAM>(text));
+    if (item->itemState & ODS_COMBOBOXEDIT) DrawIconText(item, 0, text);
+    else DrawBitmapButton2(item, p.image, p.mask, p.frame, text, p.restricted ? 779 : 0, p.restricted ? 780 : 0);
+  }
+  if ((item->itemState & ODS_FOCUS) || item->itemID == UINT(-1)) DrawItemFocusRect(item);
 }
 
 void DrawPagePicture(const DRAWITEMSTRUCT *item, UINT imageId, UINT maskId, int frame) {

@@ -155,6 +155,17 @@ UINT NotifyCode(UINT message, LPARAM lParam);
 // as the picture), centred; nothing when the pictures are missing.
 void DrawPagePicture(const DRAWITEMSTRUCT *item, UINT imageId, UINT maskId, int frame);
 
+// The picture a Layout combo (1025 N-up, 1031 combination, 1286 double sides, 1046 binding) draws beside a row
+// of that value: a bitmap pair, the 32-pixel cell of its strip and the restricted-row overlay 779/780.
+struct ComboPicture {
+  UINT image = 0, mask = 0;
+  int frame = 0;
+  bool restricted = false;
+};
+ComboPicture LayoutComboPicture(int comboId, const OEMDEV &block, LONG row);
+// One row of a picture combo: background, the picture (nothing for a cell past its strip), the text, focus.
+void DrawPictureComboItem(const DRAWITEMSTRUCT *item, ComboPicture picture);
+
 // The preview pane (1235, 1236 on Quality) and the icon panel (1123) of every document page; false for
 // another control.
 bool DrawPreviewItem(int pageId, HWND page, const DRAWITEMSTRUCT *item);

@@ -7,6 +7,7 @@
 #include "dialog_functions.h"
 #include "message_texts.h"
 #include "page_common.h"
+#include "quality_controls.h"
 
 namespace {
 
@@ -21,16 +22,7 @@ constexpr int kLockList[] = {1236, 1123, 1130, 1131, 1132, 1133, 1134, 1292, 106
 OEMDEV &Block(HWND page) { return *GetWorkOEMDev(GetSheetContext(page)); }
 void Check(HWND page, int id, LONG on) { ShowCheck(page, id, on); }
 
-// The resolution row's dots per inch and depth go with its value.
-void StoreResolution(OEMDEV &b) {
-  const ModelInfo *m = PageModel();
-  for (const ResolutionItem *r = m ? m->pResolution : nullptr; r && r->head.szKey[0]; ++r)
-    if (r->head.nValue == b.byResolution) {
-      b.nResoH = static_cast<SHORT>(r->wResolutionX);
-      b.nResoV = static_cast<SHORT>(r->wResolutionY);
-      b.nBitsPixel = static_cast<SHORT>(r->wBitDepth);
-    }
-}
+void StoreResolution(OEMDEV &b) { StoreResolutionRow(b); }
 
 void ShowColorMode(HWND page, const OEMDEV &b) {
   SelectComboValue(page, kColorCombo, b.nColorMode);
@@ -72,8 +64,13 @@ void FillAndShow(HWND page) {
   FillOptionCombo(page, kResolution, m ? m->pResolution : nullptr);
   FillOptionCombo(page, kColorCombo, m ? m->pSelectColor : nullptr);
   ShowColorMode(page, b);
-  SelectComboValue(page, kResolution, b.byResolution);
-  Check(page, kTonerSave, b.bTonerSave);
+  const SheetContext *ctx = GetSheetContext(page);
+  ShowResolutionSelection(page, ctx);
+  ShowTonerSaveCheck(page, ctx);
+  ShowCompressionSelection(page, ctx);
+  ShowColorPatternSelection(page, ctx);
+  ShowPrintBlackCheck(page, ctx);
+  ShowPrintBlackSelection(page, ctx);
   Check(page, kSeparation, b.bColorSeparation);
   Check(page, kGlossy, b.bGlossyMode);
   UpdateControls(page);
@@ -104,11 +101,12 @@ void ReadAll(HWND page) {
   } else if (IsWindowVisible(GetDlgItem(page, kFullColor))) {
     b.nColorMode = IsDlgButtonChecked(page, kFullColor) == BST_CHECKED ? 0 : 1;
   }
-  if (IsWindowVisible(GetDlgItem(page, kResolution)) && SelectedComboValue(page, kResolution, &v)) {
-    b.byResolution = static_cast<BYTE>(v);
-    StoreResolution(b);
-  }
-  for (auto [id, field] : {std::pair{kTonerSave, &b.bTonerSave}, std::pair{kSeparation, &b.bColorSeparation},
+  const SheetContext *ctx = GetSheetContext(page);
+  if (IsWindowVisible(GetDlgItem(page, kResolution))) StoreResolutionSelection(page, ctx);
+  if (IsWindowVisible(GetDlgItem(page, kTonerSave))) StoreTonerSaveCheck(page, ctx);
+  if (IsWindowVisible(GetDlgItem(page, 1300))) StoreCompressionSelection(page, ctx);
+  if (IsWindowVisible(GetDlgItem(page, 1307))) StoreColorPatternSelection(page, ctx);
+  for (auto [id, field] : {std::pair{kSeparation, &b.bColorSeparation},
                            std::pair{kGlossy, &b.bGlossyMode}})
     if (IsWindowVisible(GetDlgItem(page, id))) *field = IsDlgButtonChecked(page, id) == BST_CHECKED;
 }
@@ -141,7 +139,7 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
                                return true;
                              },
                              [page, &b] { ShowColorMode(page, b); }, {}, [page] { UpdateControls(page); }});
-    case kResolution: return code == CBN_SELENDOK ? OnCombo(page, id, Field(b.byResolution), [&b] { StoreResolution(b); }) : 0;
+    case kResolution: return code == CBN_SELENDOK ? OnCombo(page, id, Field(b.byResolution), [page] { StoreResolutionSelection(page, GetSheetContext(page)); }) : 0;
     case kTonerSave: return code == BN_CLICKED ? OnCheck(page, id, Field(b.bTonerSave)) : 0;
     case kSeparation: return code == BN_CLICKED ? OnCheck(page, id, Field(b.bColorSeparation)) : 0;
     case kGlossy: return code == BN_CLICKED ? OnCheck(page, id, Field(b.bGlossyMode)) : 0;

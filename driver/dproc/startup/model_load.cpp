@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "blank_page.h"
 #include "cipher_settings.h"
 #include "input_rules.h"
 #include "message_texts.h"
@@ -81,6 +82,7 @@ void RunLoad(VmdFile *file, SettingsModel &m) {
   BuildDefaultOptions(file, m);
   qv::stores::VmdLoadTextPools(file);
   LoadPageTabTexts(file);
+  LoadBlankPageTexts(file);
   LoadModelShopAndVendor(file);
   WCHAR vendor[128] = {};
   if (VmdReadVendorName(file, vendor)) qv::stores::SetCompanyName(vendor);

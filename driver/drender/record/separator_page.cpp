@@ -30,7 +30,10 @@ int16_t Cut(LONG v) { return static_cast<int16_t>(std::clamp<LONG>(v, -32768, 32
 // font may be a Japanese face whose stand-in has no Latin letters at all.
 LOGFONTW SeparatorLogFont(HDC dc, const LOGFONTW &default_font, const WCHAR *face) {
   LOGFONTW found{};
-  if (IsFontAvailable(dc, face, FontLookup::kPlainTrueType, &found)) return found;
+  if (IsFontAvailable(dc, face, 0, &found)) {
+    found.lfUnderline = found.lfStrikeOut = found.lfCharSet = 0;
+    return found;
+  }
   LOGFONTW lf = default_font;
   std::memset(lf.lfFaceName, 0, sizeof lf.lfFaceName);
   for (int i = 0; i < LF_FACESIZE - 1 && face[i] != 0; ++i) lf.lfFaceName[i] = face[i];
