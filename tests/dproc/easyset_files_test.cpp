@@ -220,14 +220,14 @@ TEST_F(EasySetFiles, PresetsAreInstalledOnceBesideTheSharedEntries) {
   EasySetList shared;
   ASSERT_TRUE(LoadSharedEasySets(printer_, &shared));
   ASSERT_EQ(CountEasySets(&shared, -1), 3u);
-  EasySetEntry *proofs = FindEasySetEntry(&shared, u"Two-sided proofs", 0);
+  EasySetEntry *proofs = FindEasySetEntry(&shared, u"Standard", 0);
   EasySetEntry *draft = FindEasySetEntry(&shared, u"Draft with mark", 0);
   ASSERT_NE(FindEasySetEntry(&shared, u"Mine", 0), nullptr);
   ASSERT_NE(proofs, nullptr);
   ASSERT_NE(draft, nullptr);
   EXPECT_EQ(proofs->head.header.fixed, 1);
   EXPECT_EQ(draft->head.header.fixed, 1);
-  EXPECT_EQ(EasySetComment(proofs), u"Two copies, both sides");
+  EXPECT_EQ(EasySetComment(proofs), u"The printer's own settings");
   EXPECT_EQ(EasySetComment(draft), u"Draft copies\r\nwith the DRAFT mark");
   // Named by the file, the language stays the file's; named by the model, it becomes the current one.
   EXPECT_EQ(EasySetHeaderText(proofs->head.header, offsetof(EasySetHeader, language), 8), u"");
@@ -235,16 +235,16 @@ TEST_F(EasySetFiles, PresetsAreInstalledOnceBesideTheSharedEntries) {
   std::unique_ptr<IniDoc, DocFree> proofsBody(ParseEasySetBody(proofs)), draftBody(ParseEasySetBody(draft));
   // A preset carries no lists; the keys the file leaves out keep the defaults.
   EXPECT_EQ(DocValue(proofsBody.get(), u"Overlay", u"FormListNum"), u"");
-  EXPECT_EQ(DocValue(proofsBody.get(), u"OEMDEV", u"nDuplex"), u"2");
-  EXPECT_EQ(DocValue(proofsBody.get(), u"OEMDEV", u"nCopies"), u"2");
   EXPECT_NE(DocValue(proofsBody.get(), u"OEMDEV", u"nPaperSize"), u"0");
   EXPECT_NE(DocValue(proofsBody.get(), u"OEMDEV", u"nPaperSize"), u"");
+  EXPECT_EQ(DocValue(draftBody.get(), u"OEMDEV", u"nDuplex"), u"2");
+  EXPECT_EQ(DocValue(draftBody.get(), u"OEMDEV", u"nCopies"), u"2");
   EXPECT_EQ(DocValue(draftBody.get(), u"OEMDEV", u"WmkInfo.szWmkTitle"), u"\"Draft\"");
   EXPECT_EQ(DocValue(draftBody.get(), u"OEMDEV", u"WmkInfo.szWmkStr"), u"\"DRAFT\"");
   EXPECT_EQ(DocValue(draftBody.get(), u"OEMDEV", u"SubFontEntryNum"), u"1");
   EXPECT_EQ(DocValue(draftBody.get(), u"OEMDEV", u"SubTTFontName[0]"), u"\"Arial\"");
 
-  // The first preset's settings are the printer's initial settings, its copies gated off as a new entry's are.
+  // The first preset's settings (here the model's own) are the printer's initial settings, marked as that preset.
   OEMDEV first{};
   DWORD type = 0;
   ASSERT_EQ(GetPrinterDataW(printer_, const_cast<LPWSTR>(u"EasySetFirstOEMDev"), &type, reinterpret_cast<BYTE *>(&first),
@@ -254,8 +254,8 @@ TEST_F(EasySetFiles, PresetsAreInstalledOnceBesideTheSharedEntries) {
   EXPECT_EQ(first.nEasySetState, 1);
   WCHAR name[32];
   std::memcpy(name, first.szEasySetName, sizeof name);
-  EXPECT_EQ(std::u16string(name), u"Two-sided proofs");
-  EXPECT_EQ(first.nDuplex, 2);
+  EXPECT_EQ(std::u16string(name), u"Standard");
+  EXPECT_NE(first.nDuplex, 2);
 
   // Once installed, a second call changes nothing, whatever the store holds now.
   ASSERT_TRUE(SaveSharedEasySets(&mine, printer_));

@@ -41,11 +41,12 @@ std::u16string DriverOf(HANDLE printer) {
 
 std::u16string CurrentLanguage() { return GetLanguageCodeName(qv::settingsio::ProcessModel()); }
 
-template <std::size_t N>
-bool Terminated(const WCHAR (&field)[N]) {
-  WCHAR copy[N];
-  std::memcpy(copy, field, sizeof copy);
-  return std::find(copy, copy + N, u'\0') != copy + N;
+// A text field of a packed record (read as bytes: it may lie at an odd address) ends inside the field.
+bool Terminated(const void *field, std::size_t chars) {
+  const auto *bytes = static_cast<const BYTE *>(field);
+  for (std::size_t i = 0; i < chars; ++i)
+    if (!bytes[2 * i] && !bytes[2 * i + 1]) return true;
+  return false;
 }
 
 // A watermark record from a file is taken when its texts end inside their fields and it has a title.
@@ -53,7 +54,7 @@ bool IsSoundWatermark(const qv::stores::WatermarkRecord &r) {
   if (std::find(r.szKey, r.szKey + sizeof r.szKey, '\0') == r.szKey + sizeof r.szKey) return false;
   WCHAR first = 0;
   std::memcpy(&first, r.szWmkTitle, sizeof first);
-  return first && Terminated(r.szWmkTitle) && Terminated(r.szWmkStr) && Terminated(r.szFontName);
+  return first && Terminated(r.szWmkTitle, 32) && Terminated(r.szWmkStr, 129) && Terminated(r.szFontName, 32);
 }
 
 // Keeps the sound records of a list read from a document, in order, each with a usable font.
