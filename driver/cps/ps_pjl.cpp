@@ -8,15 +8,12 @@
 
 #include "job_encryption.h"
 #include "pjl_header.h"
-#include "pjl_value_services.h"
-#include "ps_plugin.h"
+#include "ps_pjl.h"
 
 namespace qv::ps {
 namespace {
 
 using qv::render::PjlJob;
-
-constexpr DWORD kInterimRecordBytes = 4472;
 
 // Every byte of the header is inserted into the stream through the driver.
 class SpoolSink final : public qv::render::ByteSink {
@@ -38,7 +35,7 @@ const ModelInfo *PluginModel() { return Tables().model; }
 // The job's inputs that live for the one call.
 struct JobInputs {
   BYTE device_options[kDeviceOptionBlockSize] = {};
-  BYTE interim[kInterimRecordBytes] = {};
+  BYTE interim[qv::render::kPjlInterimRecordSize] = {};
 };
 
 // "DevOption": the printer's device-option block, taken only whole; else the block stays zero.
@@ -73,15 +70,19 @@ PjlJob PluginJob(PDEVOBJ obj, const OemPsPdev &p, JobInputs &in) {
   std::memcpy(id, p.szDriverJobId, sizeof id);
   job.driver_job_id.assign(id, strnlen(id, sizeof id - 1));
   ReadDevOption(obj->hPrinter, in.device_options);
+  LoadOptionIdList(obj->hPrinter, in.device_options);
   job.device_options = in.device_options;
   job.device_option_list = t.device_options;
+  ReadStoredInterimRecord(obj->hPrinter, in.interim);
   job.interim_record = in.interim;
+  qv::render::ReadInterimRecord(job, in.interim, sizeof in.interim);
   job.machine_encryption = t.model ? t.model->byMachineEncryption : 0;
   job.color_preset = t.colour_sets.empty() ? nullptr
                                            : qv::render::ChooseColorPreset(t.colour_sets.data(), job.settings->nColorMatch);
   qv::render::FillPjlDeviceOptionFacts(job.facts, job.device_options, job.device_option_list);
   if (t.model) job.facts.country_code = t.model->nLanguageId;
   FillPjlValueServices(job.services, PluginModel);
+  job.services.encrypt_pjl_value = EncryptPluginPjlValue;
   return job;
 }
 

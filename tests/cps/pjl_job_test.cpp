@@ -4,12 +4,15 @@
 // Ghostscript renders the pages.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "auth_store.h"
+#include "ps_pjl.h"
 #include "qvtest.h"
 
 namespace {
@@ -106,6 +109,95 @@ TEST(PsPjlJob, AHostileDocumentNameNeverOpensASecondPjlLine) {
       EXPECT_NE(l.find("a'b @PJL SET HOLD=ON %-12345X"), std::string::npos) << l;
     }
   EXPECT_EQ(names, 1u);
+}
+
+}  // namespace
+
+// The per-user values the header reads, planted where the UI plug-in stores them for the demo 2012 printer:
+// each enters the job's device-option block only with its type and within its limits.
+namespace {
+
+struct UserKey {
+  HANDLE printer = nullptr;
+  HKEY key = nullptr;
+  UserKey() {
+    print("");  // the printer exists once it has printed
+    EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"QV RXT410 PS"), &printer, nullptr));
+    std::u16string path = qv::auth::PrinterKeyPath({printer, u"VELDRA QUORSEN"});
+    EXPECT_FALSE(path.empty());
+    EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+  }
+  ~UserKey() {
+    RegCloseKey(key);
+    ClosePrinter(printer);
+  }
+  void set(const char16_t *name, DWORD type, const std::vector<uint32_t> &words) {
+    RegSetValueExW(key, name, 0, type, reinterpret_cast<const BYTE *>(words.data()),
+                   static_cast<DWORD>(words.size() * 4));
+  }
+  void set_bytes(const char16_t *name, size_t n) {
+    std::vector<BYTE> bytes(n, 0x5A);
+    RegSetValueExW(key, name, 0, REG_BINARY, bytes.data(), static_cast<DWORD>(n));
+  }
+};
+
+uint32_t Word(const std::vector<BYTE> &block, size_t at) {
+  uint32_t v;
+  std::memcpy(&v, block.data() + at, sizeof v);
+  return v;
+}
+
+TEST(PsPjlUserValues, OptionIdListTakesOnlyWhatItHoldsAndTheBlockHasRoomFor) {
+  UserKey user;
+  struct Case {
+    std::vector<uint32_t> value;
+    DWORD type;
+    bool taken;
+    uint32_t count;
+  };
+  std::vector<uint32_t> many(65, 7);
+  many[0] = 500;  // 260 bytes claiming 500 indices
+  const Case cases[] = {
+      {{3, 11, 12, 13}, REG_BINARY, true, 3},
+      {many, REG_BINARY, true, 64},
+      {{500, 1, 2, 3}, REG_BINARY, true, 3},  // the count the value cannot hold
+      {{3, 11, 12, 13}, REG_DWORD, false, 0},
+      {{}, REG_BINARY, false, 0},
+  };
+  for (const Case &c : cases) {
+    std::vector<BYTE> block(972, 0xEE);
+    user.set(u"OptionIdList", c.type, c.value);
+    EXPECT_EQ(qv::ps::LoadOptionIdList(user.printer, block.data()), c.taken) << c.value.size();
+    if (!c.taken) {
+      EXPECT_EQ(block, std::vector<BYTE>(972, 0xEE));
+      continue;
+    }
+    EXPECT_EQ(Word(block, 692), c.count);
+    for (uint32_t i = 0; i < c.count; ++i) EXPECT_EQ(Word(block, 696 + 4 * i), c.value[1 + i]);
+    if (c.count < 64) {
+      EXPECT_EQ(Word(block, 696 + 4 * c.count), 0xEEEEEEEEu);
+    }
+  }
+}
+
+TEST(PsPjlUserValues, TheDevicePassphraseEntersWholeOrNotAtAll) {
+  UserKey user;
+  std::vector<BYTE> block(972, 0xEE);
+  user.set(u"EncryptionKeyChk", REG_DWORD, {1});
+  user.set_bytes(u"EncryptionKeyData", 73);
+  EXPECT_FALSE(qv::ps::LoadDeviceEncryptionKey(user.printer, block.data()));  // no length: the printer's fields stay
+  EXPECT_EQ(block, std::vector<BYTE>(972, 0xEE));
+  user.set(u"EncryptionKeyLen", REG_DWORD, {74});
+  EXPECT_FALSE(qv::ps::LoadDeviceEncryptionKey(user.printer, block.data()));  // longer than its field
+  EXPECT_EQ(block, std::vector<BYTE>(972, 0xEE));
+  user.set(u"EncryptionKeyLen", REG_DWORD, {20});
+  ASSERT_TRUE(qv::ps::LoadDeviceEncryptionKey(user.printer, block.data()));
+  EXPECT_EQ(block[480], 1);
+  EXPECT_EQ(block[482], 0x5A);
+  EXPECT_EQ(block[482 + 72], 0x5A);
+  EXPECT_EQ(block[556], 20);
+  EXPECT_EQ(block[558], 0xEE);
 }
 
 }  // namespace

@@ -79,10 +79,12 @@ const PjlInterimControl *CurrentControl(const PjlJob &job) {
 }
 
 // An interim control's value, deciphered with the AES password cipher and kept as it is (no UTF-8 step).
-std::string ControlText(KeyContext &c, PjlCipherField PjlInterimControl::*field, size_t limit) {
+// A stored length beyond the field's bytes (registry input) refuses the command.
+PjlFormatted ControlText(KeyContext &c, PjlCipherField PjlInterimControl::*field, size_t limit) {
   const PjlInterimControl *control = CurrentControl(c.job);
-  if (!control || !c.job.services.decrypt_password_aes) return {};
+  if (!control || !c.job.services.decrypt_password_aes) return std::string();
   const PjlCipherField &f = control->*field;
+  if (f.length > f.bytes.size()) return std::nullopt;
   std::vector<BYTE> buffer(f.bytes);
   buffer.resize(std::max(buffer.size(), limit) + 1, 0);
   DWORD plain = c.job.services.decrypt_password_aes(c.job.printer, buffer.data(), f.length,
@@ -99,13 +101,17 @@ std::string Padded(const char *format, long v) {
 }
 
 PjlFormatted ControlNumberPart(KeyContext &c, PjlCipherField PjlInterimControl::*field, const char *format) {
-  std::string text = ControlText(c, field, 401);
+  PjlFormatted got = ControlText(c, field, 401);
+  if (!got) return got;
+  const std::string &text = *got;
   if (text.empty()) return std::string();
   return Padded(format, static_cast<long>(DecimalTextToUInt(text.c_str())));
 }
 
 PjlFormatted ControlTzHour(KeyContext &c) {
-  std::string text = ControlText(c, &PjlInterimControl::tz_hour, 401);
+  PjlFormatted got = ControlText(c, &PjlInterimControl::tz_hour, 401);
+  if (!got) return got;
+  const std::string &text = *got;
   if (text.empty()) return std::string();
   if (text[0] == '-') {
     uint32_t v = DecimalTextToUInt(text.c_str() + 1);
@@ -115,10 +121,10 @@ PjlFormatted ControlTzHour(KeyContext &c) {
 }
 
 PjlFormatted ControlTzMinute(KeyContext &c) {
-  std::string text = ControlText(c, &PjlInterimControl::tz_minute, 401);
-  if (text.empty()) return std::string();
-  uint32_t minute = DecimalTextToUInt(text.c_str());
-  std::string hour = ControlText(c, &PjlInterimControl::tz_hour, 401);
+  PjlFormatted got = ControlText(c, &PjlInterimControl::tz_minute, 401);
+  if (!got || got->empty()) return got;
+  uint32_t minute = DecimalTextToUInt(got->c_str());
+  std::string hour = ControlText(c, &PjlInterimControl::tz_hour, 401).value_or(std::string());
   return Padded(!hour.empty() && hour[0] == '-' && minute != 0 ? "-%02ld" : "%02ld", static_cast<long>(minute));
 }
 
@@ -372,14 +378,14 @@ const std::array<KeyRow, 118> &KeyTable() {
        [](KeyContext &c) -> PjlFormatted { return ControlText(c, &PjlInterimControl::string_value, 401); }},
       {"InpNumericValue", F::Plain, true,
        [](KeyContext &c) -> PjlFormatted {
-         std::string text = ControlText(c, &PjlInterimControl::numeric, 401);
-         return text.empty() ? std::string() : Num(ParseSignedInt(text.c_str()));
+         PjlFormatted text = ControlText(c, &PjlInterimControl::numeric, 401);
+         return !text || text->empty() ? text : Num(ParseSignedInt(text->c_str()));
        }},
       {"InpToggleValue", F::Plain, true,
        [](KeyContext &c) -> PjlFormatted {
-         std::string text = ControlText(c, &PjlInterimControl::toggle, 401);
-         if (text.empty()) return std::string();
-         return std::string(DecimalTextToUInt(text.c_str()) != 0 ? "true" : "false");
+         PjlFormatted text = ControlText(c, &PjlInterimControl::toggle, 401);
+         if (!text || text->empty()) return text;
+         return std::string(DecimalTextToUInt(text->c_str()) != 0 ? "true" : "false");
        }},
       {"InpDateTimeYear", F::Plain, true, [](KeyContext &c) { return ControlNumberPart(c, &PjlInterimControl::year, "%04ld"); }},
       {"InpDateTimeMonth", F::Plain, true, [](KeyContext &c) { return ControlNumberPart(c, &PjlInterimControl::month, "%02ld"); }},
@@ -493,6 +499,9 @@ int ResolvePjlPlaceholder(PjlJob &job, std::string_view text, PjlValue &value) {
     length = std::clamp(length, 0, static_cast<int>(room));
     if (2 * static_cast<size_t>(length) >= kPjlValueBytes) return 0;  // the hexadecimal text would not fit
     v = Hex(std::string_view(buffer.data(), static_cast<size_t>(length)));
+    // A cut ciphertext deciphers to nothing: hex longer than the width refuses the command.
+    if (ph.width >= 0 && static_cast<size_t>(ph.width) < kPjlValueBytes && v.size() > static_cast<size_t>(ph.width))
+      return 0;
   }
   if (ph.width >= 0 && static_cast<size_t>(ph.width) < kPjlValueBytes && v.size() > static_cast<size_t>(ph.width))
     v.resize(static_cast<size_t>(ph.width));

@@ -21,6 +21,7 @@
 #include "paper_codes.h"
 #include "password_cipher.h"
 #include "pjl_header_user_values.h"
+#include "pjl_interim.h"
 #include "pjl_text.h"
 #include "render_job.h"
 #include "render_pdev.h"
@@ -201,6 +202,7 @@ void WritePjlJobHeader(RenderPDEV *pdev) {
   ApplyUserDeviceOptions(pdev, job.device_options);
   LoadJobOutputMethod(pdev, job);
   LoadJobUserAuthValues(pdev, job);
+  if (job.interim_record) ReadInterimRecord(job, job.interim_record, kInterimRecordBytes);
   job.facts = ComputePjlDeviceFacts(*job.settings, job.model, job.device_options, job.device_option_list);
   std::memset(pdev->szDriverJobId, 0, sizeof pdev->szDriverJobId);
   std::memcpy(pdev->szDriverJobId, job.driver_job_id.data(), std::min(job.driver_job_id.size(), sizeof pdev->szDriverJobId - 1));

@@ -1,0 +1,98 @@
+// The per-user values a 2012 job's header reads (the UI plug-in stores them at the start of the document):
+// the option indices of the device-option block, the device's passphrase for the job-value cipher, and the
+// interim-authentication record. All are registry input: each is taken only with its type and size.
+#include <algorithm>
+#include <cstring>
+
+#include "auth_store.h"
+#include "job_encryption.h"
+#include "ps_pjl.h"
+
+namespace qv::ps {
+namespace {
+
+constexpr DWORD kOptionCountAt = 692, kOptionIndicesAt = 696, kBlockOptionEntries = 64;
+constexpr DWORD kOptionIdListBytes = 260;
+constexpr DWORD kKeyFlagAt = 480, kKeyDataAt = 482, kKeyDataBytes = 73, kKeyLengthAt = 556;
+
+struct Key {
+  HKEY h = nullptr;
+  ~Key() {
+    if (h) RegCloseKey(h);
+  }
+};
+
+bool OpenUserKey(HANDLE printer, const char16_t *sub, Key &key) {
+  const std::u16string &vendor = Tables().vendor;
+  std::u16string path = qv::auth::PrinterKeyPath({printer, vendor.c_str()}, sub);
+  return !path.empty() && RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key.h) == ERROR_SUCCESS;
+}
+
+// The value when it has the type and at most `room` bytes; its size, or -1.
+LONG ReadValue(HKEY key, const char16_t *name, DWORD want_type, void *out, DWORD room) {
+  DWORD type = 0, size = room;
+  if (RegQueryValueExW(key, name, nullptr, &type, static_cast<BYTE *>(out), &size) != ERROR_SUCCESS ||
+      type != want_type || size > room)
+    return -1;
+  return static_cast<LONG>(size);
+}
+
+bool ReadDword(HKEY key, const char16_t *name, DWORD *value) {
+  return ReadValue(key, name, REG_DWORD, value, sizeof *value) == static_cast<LONG>(sizeof *value);
+}
+
+}  // namespace
+
+bool LoadOptionIdList(HANDLE printer, BYTE *block) {
+  Key key;
+  if (!block || !OpenUserKey(printer, nullptr, key)) return false;
+  BYTE value[kOptionIdListBytes] = {};
+  LONG size = ReadValue(key.h, u"OptionIdList", REG_BINARY, value, sizeof value);
+  if (size < 4) return false;
+  uint32_t count = 0;
+  std::memcpy(&count, value, sizeof count);
+  // No more indices than the value holds and the block has room for.
+  count = std::min({count, static_cast<uint32_t>((size - 4) / 4), kBlockOptionEntries});
+  std::memcpy(block + kOptionCountAt, &count, sizeof count);
+  std::memcpy(block + kOptionIndicesAt, value + 4, 4 * count);
+  return true;
+}
+
+bool LoadDeviceEncryptionKey(HANDLE printer, BYTE *block) {
+  Key key;
+  if (!block || !OpenUserKey(printer, nullptr, key)) return false;
+  DWORD flag = 0, length = 0;
+  BYTE data[kKeyDataBytes] = {};
+  if (!ReadDword(key.h, u"EncryptionKeyChk", &flag) || !ReadDword(key.h, u"EncryptionKeyLen", &length) ||
+      ReadValue(key.h, u"EncryptionKeyData", REG_BINARY, data, sizeof data) < 0 || length > kKeyDataBytes)
+    return false;
+  const auto flag16 = static_cast<int16_t>(flag), length16 = static_cast<int16_t>(length);
+  std::memcpy(block + kKeyFlagAt, &flag16, sizeof flag16);
+  std::memcpy(block + kKeyDataAt, data, sizeof data);
+  std::memcpy(block + kKeyLengthAt, &length16, sizeof length16);
+  return true;
+}
+
+bool ReadStoredInterimRecord(HANDLE printer, BYTE (&record)[qv::render::kPjlInterimRecordSize]) {
+  std::memset(record, 0, sizeof record);
+  Key key;
+  DWORD set = 0;
+  if (OpenUserKey(printer, nullptr, key) && ReadDword(key.h, u"UserAuthSet", &set) && set != 0 &&
+      ReadValue(key.h, u"UserAuth_MiddleServer", REG_BINARY, record, sizeof record) >= 0)
+    return true;
+  std::memset(record, 0, sizeof record);
+  const std::u16string &vendor = Tables().vendor;
+  qv::auth::ReadInterimUITmp({printer, vendor.c_str()}, record);
+  return false;
+}
+
+int EncryptPluginPjlValue(HANDLE printer, int cipher_flag, const BYTE *device_options, const void *list, LPSTR value,
+                          DWORD room) {
+  // The passphrase enters only this copy of the block, and only on a model that uses it.
+  BYTE copy[kDeviceOptionBlockSize] = {};
+  if (device_options) std::memcpy(copy, device_options, sizeof copy);
+  if (Tables().model && Tables().model->EncryptionKey) LoadDeviceEncryptionKey(printer, copy);
+  return EncryptJobPjlValue(printer, cipher_flag, copy, list, value, room);
+}
+
+}  // namespace qv::ps
