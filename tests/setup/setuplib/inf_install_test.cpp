@@ -1,0 +1,290 @@
+// Driver installation from printer INFs: the parse as a table over small INFs (decorations per column, model
+// scoring, install-section forms, defaults, monitor forms, DriverVer, profiles and dependent files by
+// DestinationDirs, the refused inputs), then the demo driver from the media's INF through the driver store,
+// and failures that leave the spooler and the driver folders as they were.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <winspool.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "os_version.h"
+#include "qv/paths.h"
+#include "qv/platform.h"
+#include "qv/text.h"
+#include "qvtest.h"
+#include "setuplib/lt_inf_install.h"
+
+namespace inf_install_test {
+
+namespace fs = std::filesystem;
+
+void write_file(const std::u16string &win_path, const std::string &bytes) {
+  auto host = *qv::host_path(win_path);
+  fs::create_directories(fs::path(host).parent_path());
+  std::ofstream(host, std::ios::binary) << bytes;
+}
+
+std::vector<std::string> multi(const char *p) {
+  std::vector<std::string> out;
+  for (; p && *p; p += out.back().size() + 1) out.emplace_back(p);
+  return out;
+}
+
+std::string str(const char *s) { return s ? s : "(none)"; }
+
+constexpr const char *kHeader = "[Version]\nSignature=\"$Windows NT$\"\nClass=Printer\n";
+
+struct ParseCase {
+  const char *name;
+  std::string body;  // after [Version]
+  LONG column = 9;
+  LONG port = 4;
+  // What the record must show; an empty map means the parse fails.
+  std::map<std::string, std::string> expect;
+};
+
+std::map<std::string, std::string> fields_of(const DriverData &d) {
+  std::map<std::string, std::string> m;
+  m["mfg"] = str(d.MfgSection);
+  m["model"] = str(d.ModelName);
+  m["hwid"] = str(d.HardwareId);
+  m["install"] = str(d.InstallSection);
+  m["driver"] = str(d.DriverInfo6.pDriverPath);
+  m["data"] = str(d.DriverInfo6.pDataFile);
+  m["config"] = str(d.DriverInfo6.pConfigFile);
+  m["monitor"] = str(d.DriverInfo6.pMonitorName);
+  m["monitor_dll"] = str(d.MonitorInfo.pDLLName);
+  m["version"] = std::to_string(d.DriverVersion);
+  m["processor"] = str(d.PrinterTemplate.pPrintProcessor);
+  m["subfolder"] = str(d.SubFolderName);
+  std::string deps, profiles;
+  for (const auto &f : multi(d.DriverInfo6.pDependentFiles)) deps += f + ";";
+  for (const auto &f : multi(d.ColorProfiles)) profiles += f + ";";
+  m["deps"] = deps;
+  m["profiles"] = profiles;
+  return m;
+}
+
+class InfParse : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(InfParse, RecordAsTheInfSays) {
+  const auto &c = GetParam();
+  write_file(u"C:\\media\\t.inf", kHeader + c.body);
+  DriverData *d = nullptr;
+  int ok = GetDriverData("C:\\media\\t.inf", nullptr, c.column, c.port, &d);
+  if (c.expect.empty()) {
+    EXPECT_EQ(ok, 0);
+    EXPECT_EQ(d, nullptr);
+    return;
+  }
+  ASSERT_EQ(ok, 1);
+  ASSERT_NE(d, nullptr);
+  auto got = fields_of(*d);
+  for (const auto &[k, v] : c.expect) EXPECT_EQ(got[k], v) << k;
+  LTfreeDriverData(d);
+}
+
+const std::string kModels = "[Manufacturer]\nVeldra=Maker,NTamd64,NTamd64.6.0\n[Maker]\nA=SEC\n[Maker.NTamd64]\nB=SEC\n"
+                            "[Maker.NTamd64.6.0]\nC=SEC\n[SEC]\nDriverFile=D.DLL\n";
+const std::string kScoring = "[Manufacturer]\nV=M\n[M]\nOther=S\nUsb One=S,USBPRINT\\One\nLpt=S,LPTENUM\\Lpt\n"
+                             "Usb Two=S,usbprint\\two\n[S]\nDriverFile=D.DLL\n";
+std::string one_model(const std::string &install) {
+  return "[Manufacturer]\nV=M\n[M]\nModel=SEC,USBPRINT\\Maker-Model/A\n" + install;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InfParse,
+    testing::Values(
+        ParseCase{"DecoratedFor9", kModels, 9, 4, {{"mfg", "Maker.NTamd64.6.0"}, {"model", "C"}}},
+        ParseCase{"DecoratedFor7", kModels, 7, 4, {{"mfg", "Maker.NTamd64"}, {"model", "B"}}},
+        ParseCase{"UndecoratedFor6", kModels, 6, 4, {{"mfg", "Maker"}, {"model", "A"}}},
+        ParseCase{"UndecoratedFor0", kModels, 0, 4, {{"mfg", "Maker"}}},
+        ParseCase{"UsbPortTakesUsb", kScoring, 9, 0, {{"model", "Usb One"}, {"hwid", "usbprint\\one"}}},
+        ParseCase{"ParallelPortTakesLpt", kScoring, 9, 1, {{"model", "Lpt"}}},
+        ParseCase{"NetworkPortTakesLpt", kScoring, 9, 4, {{"model", "Lpt"}}},
+        ParseCase{"NtX86FormForX64", one_model("[SEC]\nk=1\n[SEC.NT]\nk=1\n[SEC.NTx86]\nDriverFile=X.DLL\n"), 9, 4,
+                  {{"install", "SEC.NTx86"}, {"driver", "X.DLL"}}},
+        ParseCase{"NtForm", one_model("[SEC]\nk=1\n[SEC.NT]\nDriverFile=N.DLL\n"), 9, 4, {{"install", "SEC.NT"}}},
+        ParseCase{"PlainFor9x", one_model("[SEC]\nk=1\n[SEC.NTx86]\nk=1\n"), 0, 4, {{"install", "SEC"}}},
+        ParseCase{"DefaultsWithoutKeys", one_model("[SEC]\nk=1\n"), 9, 4,
+                  {{"driver", "SEC"}, {"data", "SEC"}, {"config", "SEC"}, {"monitor", "(none)"}, {"processor", "WinPrint"}}},
+        ParseCase{"MonitorAsOneQuotedField",
+                  one_model("[SEC]\nLanguageMonitor=\"QV Monitor,C:\\x\\QVLM.DLL\"\nPrintProcessor=QVPP,QVPP.DLL\n"), 9, 4,
+                  {{"monitor", "QV Monitor"}, {"monitor_dll", "QVLM.DLL"}, {"processor", "QVPP"}}},
+        ParseCase{"MonitorAsTwoFields", one_model("[SEC]\nLanguageMonitor=QV Monitor,QVLM.DLL\n"), 9, 4,
+                  {{"monitor", "QV Monitor"}, {"monitor_dll", "QVLM.DLL"}}},
+        ParseCase{"DriverVerWhole", "DriverVer=07/15/2011,3.1.4.1\n" + one_model("[SEC]\nk=1\n"), 9, 4,
+                  {{"version", std::to_string((3ull << 48) + (1ull << 32) + (4ull << 16) + 1)}}},
+        ParseCase{"DriverVerShort", "DriverVer=07/15/2011,3.1\n" + one_model("[SEC]\nk=1\n"), 9, 4, {{"version", "0"}}},
+        ParseCase{"ProfilesByDefaultDestination",
+                  one_model("[SEC]\nCopyFiles=@P.ICM,FILES,NOSUCH\n[FILES]\nA.DLL\nB.DLL\n"
+                            "[DestinationDirs]\nDefaultDestDir=66003\nFILES=66000\n"),
+                  9, 4, {{"profiles", "P.ICM;"}, {"deps", "A.DLL;B.DLL;"}}},
+        ParseCase{"OneFileToDriverDirectory",
+                  one_model("[SEC]\nCopyFiles=@P.ICM,PROF\n[PROF]\nX.ICM\n"
+                            "[DestinationDirs]\nDefaultDestDir=66000\nPROF=23\n"),
+                  9, 4, {{"profiles", "X.ICM;"}, {"deps", "P.ICM;"}}},
+        ParseCase{"SubFolderFromHardwareId", one_model("[SEC]\nk=1\n"), 9, 4, {{"subfolder", "maker_model_a"}}},
+        ParseCase{"UnsafeHardwareIdRefused", "[Manufacturer]\nV=M\n[M]\nModel=SEC,USBPRINT\\..\n[SEC]\nk=1\n", 9, 4, {}},
+        ParseCase{"TenNeedsRefused", one_model("[SEC]\nNeeds=a,b,c,d,e\nNeeds=f,g,h,i,j\n"), 9, 4, {}},
+        ParseCase{"NoManufacturer", "[M]\nModel=SEC\n", 9, 4, {}},
+        ParseCase{"NoModelsSection", "[Manufacturer]\nV=M\n", 9, 4, {}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(InfSubFolderName, KeepsOnlySafeNames) {
+  struct Case {
+    const char *id, *name;
+  } cases[] = {{"lptenum\\vendormodel-x1", "vendormodel_x1"},
+               {"*pnp0400", "pnp0400"},
+               {"usbprint\\maker-model/a", "maker_model_a"},
+               {"usbprint\\a.b_c", "a.b_c"},
+               {"usbprint\\..", nullptr},
+               {"usbprint\\.", nullptr},
+               {"usbprint\\3", nullptr},
+               {"usbprint\\COLOR", nullptr},
+               {"usbprint\\a\\b", nullptr},
+               {"usbprint\\a b", nullptr},
+               {"usbprint\\", nullptr}};
+  for (const auto &c : cases) {
+    char out[MAX_PATH];
+    bool ok = MakeHardwareIdFolderName(c.id, out, sizeof out);
+    EXPECT_EQ(ok, c.name != nullptr) << c.id;
+    if (ok && c.name) {
+      EXPECT_STREQ(out, c.name);
+    }
+  }
+  std::string long_id = "usbprint\\" + std::string(150, 'a');
+  char out[MAX_PATH];
+  EXPECT_FALSE(MakeHardwareIdFolderName(long_id.c_str(), out, sizeof out));
+}
+
+// The media's driver folder with the demo driver's files from the build and a colour profile.
+class DemoInstall : public testing::Test {
+ protected:
+  void SetUp() override {
+    media = *qv::host_path(u"C:\\media\\VS64");
+    fs::create_directories(media);
+    fs::copy_file(qvtest::source_dir() / "tests/setup/media/Driver/Drivers/VS64/QVPCLXL.inf", media / "QVPCLXL.inf");
+    std::ifstream inf(media / "QVPCLXL.inf");
+    for (std::string line; std::getline(inf, line);)
+      if (line.rfind("QVPDRJ1", 0) == 0) fs::copy_file(qvtest::driver_dir() / line, media / line);
+    std::string icc(132, '\0');
+    icc[3] = static_cast<char>(132);
+    icc.replace(36, 4, "acsp");
+    std::ofstream(media / "QVRXT410.ICM", std::ios::binary) << icc;
+  }
+  int install(DriverData **d) {
+    return InstallPrinterDriverFromInf("C:\\media\\VS64", "C:\\media\\VS64\\QVPCLXL.inf", nullptr, 9, 4, nullptr, d, 0);
+  }
+  // What the spooler and the driver folders hold.
+  static std::string state() {
+    std::string out;
+    DWORD needed = 0, count = 0;
+    EnumPrinterDriversW(nullptr, nullptr, 3, nullptr, 0, &needed, &count);
+    std::vector<BYTE> buf(needed + 1);
+    if (EnumPrinterDriversW(nullptr, nullptr, 3, buf.data(), needed, &needed, &count))
+      for (DWORD i = 0; i < count; ++i)
+        out += "driver " + qv::to_utf8(reinterpret_cast<DRIVER_INFO_3W *>(buf.data())[i].pName) + "\n";
+    EnumMonitorsW(nullptr, 1, nullptr, 0, &needed, &count);
+    buf.assign(needed + 1, 0);
+    if (EnumMonitorsW(nullptr, 1, buf.data(), needed, &needed, &count))
+      for (DWORD i = 0; i < count; ++i)
+        out += "monitor " + qv::to_utf8(reinterpret_cast<MONITOR_INFO_1W *>(buf.data())[i].pName) + "\n";
+    for (const char16_t *dir : {u"C:\\Windows\\System32\\spool\\drivers", u"C:\\Windows\\System32\\DriverStore"}) {
+      auto host = *qv::host_path(dir);
+      std::error_code ec;
+      if (!fs::exists(host, ec)) continue;
+      for (const auto &e : fs::recursive_directory_iterator(host)) out += e.path().string() + "\n";
+    }
+    return out;
+  }
+  fs::path media;
+};
+
+TEST_F(DemoInstall, InstallsThroughTheDriverStore) {
+  DriverData *d = nullptr;
+  ASSERT_EQ(install(&d), 1);
+  ASSERT_NE(d, nullptr);
+  EXPECT_STREQ(d->ModelName, "QV RXT410");
+  EXPECT_STREQ(d->MfgSection, "QVModels.NTamd64.6.0");
+  EXPECT_STREQ(d->HardwareId, "usbprint\\veldrarxt4107a2c");
+  EXPECT_STREQ(d->SubFolderName, "veldrarxt4107a2c");
+  EXPECT_STREQ(d->OemUrl, "http://printers.example/");
+  EXPECT_EQ(d->CopyFileCount, 14);
+  EXPECT_EQ(d->CopyFolder, nullptr);  // the store brings the files: no sub-folder
+  EXPECT_EQ(multi(d->ColorProfiles), std::vector<std::string>{"QVRXT410.ICM"});
+  EXPECT_EQ(multi(d->DriverInfo6.pDependentFiles).size(), 13u);
+  EXPECT_STREQ(d->PrinterTemplate.pDatatype, "RAW");
+  ASSERT_NE(d->InstalledInfPath, nullptr);
+  EXPECT_EQ(std::string(d->InstalledInfPath).rfind("C:\\Windows\\System32\\DriverStore\\FileRepository\\", 0), 0u);
+  // The spooler's record of the driver.
+  HANDLE none = nullptr;
+  (void)none;
+  DWORD needed = 0, count = 0;
+  EnumPrinterDriversA(nullptr, nullptr, 6, nullptr, 0, &needed, &count);
+  std::vector<BYTE> buf(needed);
+  ASSERT_TRUE(EnumPrinterDriversA(nullptr, nullptr, 6, buf.data(), needed, &needed, &count));
+  ASSERT_EQ(count, 1u);
+  const auto &di = *reinterpret_cast<const DRIVER_INFO_6A *>(buf.data());
+  EXPECT_STREQ(di.pName, "QV RXT410");
+  EXPECT_STREQ(di.pDriverPath, "C:\\Windows\\System32\\spool\\drivers\\x64\\3\\QVPDRJ1G.DLL");
+  EXPECT_STREQ(di.pDataFile, "C:\\Windows\\System32\\spool\\drivers\\x64\\3\\QVPDRJ1D.VMD");
+  EXPECT_STREQ(di.pConfigFile, "C:\\Windows\\System32\\spool\\drivers\\x64\\3\\QVPDRJ1C.DLL");
+  EXPECT_STREQ(di.pMonitorName, "QV Language Monitor");
+  EXPECT_STREQ(di.pszProvider, "VELDRA QUORSEN");
+  EXPECT_STREQ(di.pszHardwareID, "usbprint\\veldrarxt4107a2c");
+  EXPECT_EQ(multi(di.pDependentFiles).size(), 10u);  // the main files are not repeated
+  EXPECT_TRUE(fs::exists(*qv::host_path(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\QVPDRJ1X.DLL")));
+  EXPECT_TRUE(fs::exists(*qv::host_path(u"C:\\Windows\\System32\\spool\\drivers\\color\\QVRXT410.ICM")));
+  EXPECT_NE(state().find("monitor QV Language Monitor"), std::string::npos);
+  LTfreeDriverData(d);
+}
+
+TEST_F(DemoInstall, FailuresLeaveNothingBehind) {
+  const std::string before = state();
+  struct Case {
+    const char *name;
+    std::function<void()> arrange, undo;
+  } cases[] = {
+      {"missing file", [&] { fs::rename(media / "QVPDRJ1J.DLL", media / "gone"); },
+       [&] { fs::rename(media / "gone", media / "QVPDRJ1J.DLL"); }},
+      {"not an administrator",
+       [] {
+         auto s = qv::platform::settings();
+         s.is_admin = false;
+         qv::platform::save_settings(s);
+       },
+       [] {
+         auto s = qv::platform::settings();
+         s.is_admin = true;
+         qv::platform::save_settings(s);
+       }},
+      {"unsafe hardware id",
+       [&] {
+         std::ifstream in(media / "QVPCLXL.inf");
+         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+         text.replace(text.find("USBPRINT\\VeldraRXT4107A2C"), 25, "USBPRINT\\..\\..\\System32");
+         std::ofstream(media / "QVPCLXL.inf", std::ios::trunc) << text;
+       },
+       [&] { fs::copy_file(qvtest::source_dir() / "tests/setup/media/Driver/Drivers/VS64/QVPCLXL.inf",
+                           media / "QVPCLXL.inf", fs::copy_options::overwrite_existing); }},
+  };
+  for (const auto &c : cases) {
+    c.arrange();
+    DriverData *d = reinterpret_cast<DriverData *>(1);
+    EXPECT_EQ(install(&d), 0) << c.name;
+    EXPECT_EQ(d, nullptr) << c.name;
+    EXPECT_EQ(state(), before) << c.name;
+    c.undo();
+  }
+  DriverData *d = nullptr;
+  EXPECT_EQ(install(&d), 1);
+  LTfreeDriverData(d);
+}
+
+}  // namespace inf_install_test
