@@ -37,7 +37,7 @@ endfunction()
 
 # A GoogleTest executable; every test gets a fresh platform root folder (see tests/support).
 function(qv_add_test NAME)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;DEFINES;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;DEFINES;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${NAME} ${T_SOURCES})
   set_target_properties(${NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QV_TEST_BIN_DIR})
   target_link_libraries(${NAME} PRIVATE qvtest_main qvplatform GTest::gtest GTest::gmock ${T_LIBS})
@@ -46,8 +46,12 @@ function(qv_add_test NAME)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
+  set(env_property "")
+  if(T_ENVIRONMENT)
+    set(env_property ENVIRONMENT "${T_ENVIRONMENT}")
+  endif()
   gtest_discover_tests(${NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+    PROPERTIES TIMEOUT ${T_TIMEOUT} ${env_property} LABELS "${T_LABELS}")
 endfunction()
 
 # A fuzz target defines LLVMFuzzerTestOneInput. With clang and QV_LIBFUZZER it is a libFuzzer binary;

@@ -12,6 +12,7 @@
 
 #include "binding_margin_dialog.h"
 #include "print_position_dialog.h"
+#include "demo_sheet_fixture.h"
 #include "devmode.h"
 #include "oemdev.h"
 #include "print_options.h"
@@ -55,23 +56,8 @@ TEST(BindingMarginUnits, PicturesFollowModeOrientationAndEdge) {
   }
 }
 
-class BindingMarginDialog : public testing::Test {
+class BindingMarginDialog : public DemoPrinterSheet {
  protected:
-  void SetUp() override {
-    qvprint::Options o;
-    o.driver_folder = qvtest::driver_dir();
-    o.root = qvtest::root();
-    auto ready = qvprint::ensure_printer(o);
-    ASSERT_TRUE(ready) << ready.error();
-    name_ = qvprint::printer_name(o);
-    ASSERT_TRUE(OpenPrinterW(name_.data(), &printer_, nullptr));
-    ui::on_failure([](const std::string &message) { ADD_FAILURE() << message; });
-  }
-  void TearDown() override {
-    if (printer_) ClosePrinter(printer_);
-    ui::reset();
-  }
-
   // The Layout page with the binding margin on, its "Margin Setting..." button, `script` on the dialog.
   std::vector<BYTE> Open(const std::function<void(HWND dialog)> &script, int *opened,
                          const std::u16string &caption = u"Binding Margin Setting", int button = 1052) {
@@ -80,36 +66,15 @@ class BindingMarginDialog : public testing::Test {
       script(dialog);
     });
     ui::on_dialog_class(u"#32770", [&](HWND sheet) {
-      if ((GetWindowLongW(sheet, GWL_STYLE) & WS_CHILD) || !PropSheet_GetTabControl(sheet)) return;
-      HWND tabs = PropSheet_GetTabControl(sheet);
-      const int n = int(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0));
-      for (int t = 0; t < n; ++t) {
-        WCHAR text[64] = {};
-        TCITEMW item{};
-        item.mask = TCIF_TEXT;
-        item.pszText = text;
-        item.cchTextMax = 64;
-        SendMessageW(tabs, TCM_GETITEMW, WPARAM(t), reinterpret_cast<LPARAM>(&item));
-        if (std::u16string(text) == u"Layout") PropSheet_SetCurSel(sheet, nullptr, t);
-      }
-      ui::run_pending();
-      HWND page = PropSheet_GetCurrentPageHwnd(sheet);
+      if (!IsSheet(sheet)) return;
+      HWND page = ShowTab(sheet, u"Layout");
       if (button == 1052) ui::set_check(GetDlgItem(page, 1288), BST_CHECKED);
       EXPECT_TRUE(IsWindowVisible(GetDlgItem(page, button)));
       ui::click_item(page, button);
       ui::click_item(sheet, IDOK);
     });
-    std::vector<BYTE> out(size_t(DocumentPropertiesW(nullptr, printer_, name_.data(), nullptr, nullptr, 0)) + 64);
-    DocumentPropertiesW(nullptr, printer_, name_.data(), reinterpret_cast<PDEVMODEW>(out.data()), nullptr,
-                        DM_IN_PROMPT | DM_OUT_BUFFER);
-    return out;
+    return Prompt();
   }
-  static const OEMDEV &Block(const std::vector<BYTE> &bytes) {
-    return reinterpret_cast<const DriverDevMode *>(bytes.data())->block;
-  }
-
-  std::u16string name_;
-  HANDLE printer_ = nullptr;
 };
 
 TEST_F(BindingMarginDialog, MarginsUnitsAndModeReachTheBlock) {
@@ -132,14 +97,14 @@ TEST_F(BindingMarginDialog, MarginsUnitsAndModeReachTheBlock) {
   EXPECT_EQ(opened, 1);
   EXPECT_EQ(inchText, u"0.51");
   const OEMDEV &b = Block(out);
-  EXPECT_EQ(b.nBindingUp, 13);
-  EXPECT_EQ(b.nBindingUp_Inch, 51);
-  EXPECT_EQ(b.byBindingUnit, 0);
-  EXPECT_EQ(b.nBindingMode, 1);
+  EXPECT_EQ(+b.nBindingUp, 13);
+  EXPECT_EQ(+b.nBindingUp_Inch, 51);
+  EXPECT_EQ(+b.byBindingUnit, 0);
+  EXPECT_EQ(+b.nBindingMode, 1);
   if (oneSided) {
     EXPECT_EQ(backText, u"13");
-    EXPECT_EQ(b.nBindingDown, 13);
-    EXPECT_EQ(b.bBindingSame, 1);
+    EXPECT_EQ(+b.nBindingDown, 13);
+    EXPECT_EQ(+b.bBindingSame, 1);
   }
 }
 
@@ -160,8 +125,8 @@ TEST_F(BindingMarginDialog, AMarginAboveTheLimitIsRefusedWithMessage40) {
   const auto boxes = ui::message_boxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_NE(boxes[0].text.find(u"Enter a margin from 0 to 50 mm."), std::u16string::npos);
-  EXPECT_EQ(Block(out).nBindingUp, before.nBindingUp);
-  EXPECT_EQ(Block(out).byBindingUnit, before.byBindingUnit);
+  EXPECT_EQ(+Block(out).nBindingUp, +before.nBindingUp);
+  EXPECT_EQ(+Block(out).byBindingUnit, +before.byBindingUnit);
 }
 
 // Print Position, from the Layout page's "Print Position Setting..." button: OK keeps the choice, Cancel
@@ -181,7 +146,7 @@ TEST_F(BindingMarginDialog, PrintPositionChoosesWhereTheImageLies) {
       ui::click_item(dialog, ok ? IDOK : IDCANCEL);
     }, &opened, u"Print Position Setting", 1204);
     EXPECT_EQ(opened, 1);
-    EXPECT_EQ(Block(out).nPrintPosition, ok ? 1 : before);
+    EXPECT_EQ(+Block(out).nPrintPosition, ok ? 1 : before);
   }
   UINT image = 0, mask = 0;
   EXPECT_TRUE(PrintPositionPicture(1, &image, &mask));

@@ -159,10 +159,10 @@ TEST_F(EasySetSheetTest, PublicWatermarksNeedTheFlagAndTheRight) {
     SetAdmin(c.admin);
     ASSERT_TRUE(ApplyEasySetLists(e, &sheet_.ctx));
     SetAdmin(true);
-    EXPECT_EQ(Ui().nPublicWatermarks, c.publicCount) << c.sharing << c.admin;
-    EXPECT_EQ(Ui().nPrivateWatermarks, 1) << c.sharing << c.admin;
+    EXPECT_EQ(+Ui().nPublicWatermarks, c.publicCount) << c.sharing << c.admin;
+    EXPECT_EQ(+Ui().nPrivateWatermarks, 1) << c.sharing << c.admin;
     // The order names every watermark the sheet now has, once.
-    EXPECT_EQ(Ui().nWatermarkOrder, Ui().nPublicWatermarks + Ui().nPrivateWatermarks);
+    EXPECT_EQ(+Ui().nWatermarkOrder, +Ui().nPublicWatermarks + Ui().nPrivateWatermarks);
     FreeEasySetEntry(e);
     // The view pointed at the sheet's lists: put the carried ones back for the next case.
     SetSheetWatermarks({Watermark("P1", u"One"), Watermark("P2", u"Two")}, {Watermark("", u"Mine")});
@@ -203,9 +203,9 @@ TEST_F(EasySetSheetTest, FormAndWatermarkPositions) {
     b.nOverlay_Switch_op = 2;
     b.wWmkListPos = c.wmk;
     EXPECT_EQ(FixFormListPosition(c.forms, 2, 1, &b), c.result);
-    EXPECT_EQ(b.nFormListPos, c.wantPos);
-    EXPECT_EQ(b.bOverlay, c.forms ? 1 : 0);
-    EXPECT_EQ(b.nOverlay_Switch_op, c.forms ? 2 : 0);
+    EXPECT_EQ(+b.nFormListPos, c.wantPos);
+    EXPECT_EQ(+b.bOverlay, c.forms ? 1 : 0);
+    EXPECT_EQ(+b.nOverlay_Switch_op, c.forms ? 2 : 0);
   }
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "demo_sheet_fixture.h"
 #include "blank_page.h"
 #include "custom_paper.h"
 #include "devmode.h"
@@ -49,46 +50,9 @@ LRESULT CALLBACK CountingSheetProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   return CallWindowProcW(g_sheetProc, w, m, wp, lp);
 }
 
-std::u16string TabText(HWND tab, int index) {
-  WCHAR text[128] = {};
-  TCITEMW item{};
-  item.mask = TCIF_TEXT;
-  item.pszText = text;
-  item.cchTextMax = 128;
-  SendMessageW(tab, TCM_GETITEMW, WPARAM(index), reinterpret_cast<LPARAM>(&item));
-  return text;
-}
-
-class DocumentPages : public testing::Test {
+class DocumentPages : public DemoPrinterSheet {
  protected:
-  void SetUp() override {
-    qvprint::Options o;
-    o.driver_folder = qvtest::driver_dir();
-    o.root = qvtest::root();
-    auto ready = qvprint::ensure_printer(o);
-    ASSERT_TRUE(ready) << ready.error();
-    name_ = qvprint::printer_name(o);
-    ASSERT_TRUE(OpenPrinterW(name_.data(), &printer_, nullptr));
-    ui::on_failure([](const std::string &message) { ADD_FAILURE() << message; });
-  }
-  void TearDown() override {
-    if (printer_) ClosePrinter(printer_);
-    ui::reset();
-  }
-
-  // Shows the page whose tab reads `tab` and answers its window.
-  static HWND ShowPage(HWND sheet, const std::u16string &tab) {
-    HWND tabs = PropSheet_GetTabControl(sheet);
-    const int n = int(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0));
-    for (int i = 0; i < n; ++i)
-      if (TabText(tabs, i) == tab) {
-        PropSheet_SetCurSel(sheet, nullptr, i);
-        ui::run_pending();
-        return PropSheet_GetCurrentPageHwnd(sheet);
-      }
-    ADD_FAILURE() << "no tab " << std::string(tab.begin(), tab.end());
-    return nullptr;
-  }
+  static HWND ShowPage(HWND sheet, const std::u16string &tab) { return ShowTab(sheet, tab); }
 
   static void Choose(HWND page, int combo, const std::u16string &text) {
     ASSERT_TRUE(ui::choose_combo_text(GetDlgItem(page, combo), text)) << combo;
@@ -99,7 +63,7 @@ class DocumentPages : public testing::Test {
                              const std::vector<BYTE> *in = nullptr, LONG *result = nullptr) {
     g_changed = 0;
     ui::on_dialog_class(u"#32770", [&](HWND dlg) {
-      if ((GetWindowLongW(dlg, GWL_STYLE) & WS_CHILD) || !PropSheet_GetTabControl(dlg)) return;
+      if (!IsSheet(dlg)) return;
       g_sheetProc = reinterpret_cast<WNDPROC>(
           SetWindowLongPtrW(dlg, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountingSheetProc)));
       script(dlg);
@@ -119,8 +83,6 @@ class DocumentPages : public testing::Test {
     return *reinterpret_cast<const DriverDevMode *>(bytes.data());
   }
 
-  std::u16string name_;
-  HANDLE printer_ = nullptr;
   fs::path last_png_;
 };
 

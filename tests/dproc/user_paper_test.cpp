@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "demo_sheet_fixture.h"
 #include "devmode.h"
 #include "oemdev.h"
 #include "print_options.h"
@@ -88,23 +89,8 @@ TEST(UserPaperUnits, FineModelsAndInchesRoundTrip) {
 
 // ---- On the real sheet ----
 
-class UserPaperDialog : public testing::Test {
+class UserPaperDialog : public DemoPrinterSheet {
  protected:
-  void SetUp() override {
-    qvprint::Options o;
-    o.driver_folder = qvtest::driver_dir();
-    o.root = qvtest::root();
-    auto ready = qvprint::ensure_printer(o);
-    ASSERT_TRUE(ready) << ready.error();
-    name_ = qvprint::printer_name(o);
-    ASSERT_TRUE(OpenPrinterW(name_.data(), &printer_, nullptr));
-    ui::on_failure([](const std::string &message) { ADD_FAILURE() << message; });
-  }
-  void TearDown() override {
-    if (printer_) ClosePrinter(printer_);
-    ui::reset();
-  }
-
   // Opens the sheet, picks the custom size in list `combo` of the Basics page and runs `script` on the dialog.
   // The DEVMODE the sheet hands back.
   std::vector<BYTE> Open(int combo, const std::function<void(HWND dialog)> &script, int *opened = nullptr) {
@@ -113,38 +99,17 @@ class UserPaperDialog : public testing::Test {
       script(dialog);
     });
     ui::on_dialog_class(u"#32770", [&](HWND sheet) {
-      if ((GetWindowLongW(sheet, GWL_STYLE) & WS_CHILD) || !PropSheet_GetTabControl(sheet)) return;
+      if (!IsSheet(sheet)) return;
       PropSheet_SetCurSel(sheet, nullptr, 0);
       ui::run_pending();
-      HWND tabs = PropSheet_GetTabControl(sheet);
-      const int n = int(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0));
-      for (int t = 0; t < n; ++t) {
-        WCHAR text[64] = {};
-        TCITEMW item{};
-        item.mask = TCIF_TEXT;
-        item.pszText = text;
-        item.cchTextMax = 64;
-        SendMessageW(tabs, TCM_GETITEMW, WPARAM(t), reinterpret_cast<LPARAM>(&item));
-        if (std::u16string(text) == u"Basic") PropSheet_SetCurSel(sheet, nullptr, t);
-      }
-      ui::run_pending();
-      HWND page = PropSheet_GetCurrentPageHwnd(sheet);
+      HWND page = ShowTab(sheet, u"Basic");
       HWND list = GetDlgItem(page, combo);
       ASSERT_TRUE(list);
       ui::choose_combo_item(list, int(SendMessageW(list, CB_GETCOUNT, 0, 0)) - 1);
       ui::click_item(sheet, IDOK);
     });
-    std::vector<BYTE> out(size_t(DocumentPropertiesW(nullptr, printer_, name_.data(), nullptr, nullptr, 0)) + 64);
-    DocumentPropertiesW(nullptr, printer_, name_.data(), reinterpret_cast<PDEVMODEW>(out.data()), nullptr,
-                        DM_IN_PROMPT | DM_OUT_BUFFER);
-    return out;
+    return Prompt();
   }
-  static const OEMDEV &Block(const std::vector<BYTE> &bytes) {
-    return reinterpret_cast<const DriverDevMode *>(bytes.data())->block;
-  }
-
-  std::u16string name_;
-  HANDLE printer_ = nullptr;
 };
 
 TEST_F(UserPaperDialog, TypedSizesReachTheDocumentPaperAndCancelKeepsThem) {
@@ -163,12 +128,12 @@ TEST_F(UserPaperDialog, TypedSizesReachTheDocumentPaperAndCancelKeepsThem) {
   EXPECT_EQ(widthLabel, u"mm [90.0...304.8]");
   EXPECT_TRUE(fs::exists(png));
   const OEMDEV &b = Block(out);
-  EXPECT_EQ(b.nPaperSize, 256);
-  EXPECT_EQ(b.sizInUserDefPaperMM.cx, 1500);
-  EXPECT_EQ(b.sizInUserDefPaperMM.cy, 2505);
-  EXPECT_EQ(b.sizInUserDefPaperIN.cx, (1500 * 1000 + 127) / 254);
-  EXPECT_EQ(b.sizInUserDefPaperIN.cy, (2505 * 1000 + 127) / 254);
-  EXPECT_EQ(b.byUnitInUserDefPaper, 0);
+  EXPECT_EQ(+b.nPaperSize, 256);
+  EXPECT_EQ(+b.sizInUserDefPaperMM.cx, 1500);
+  EXPECT_EQ(+b.sizInUserDefPaperMM.cy, 2505);
+  EXPECT_EQ(+b.sizInUserDefPaperIN.cx, (1500 * 1000 + 127) / 254);
+  EXPECT_EQ(+b.sizInUserDefPaperIN.cy, (2505 * 1000 + 127) / 254);
+  EXPECT_EQ(+b.byUnitInUserDefPaper, 0);
 
   // Cancel after a unit switch and typing: the paper and its size as they were.
   OEMDEV opened{};
@@ -179,10 +144,10 @@ TEST_F(UserPaperDialog, TypedSizesReachTheDocumentPaperAndCancelKeepsThem) {
     ui::click_item(dialog, IDCANCEL);
   });
   const OEMDEV &after = Block(again);
-  EXPECT_NE(after.nPaperSize, 256);
-  EXPECT_EQ(after.byUnitInUserDefPaper, opened.byUnitInUserDefPaper);
-  EXPECT_EQ(after.sizInUserDefPaperMM.cx, opened.sizInUserDefPaperMM.cx);
-  EXPECT_EQ(after.sizInUserDefPaperIN.cx, opened.sizInUserDefPaperIN.cx);
+  EXPECT_NE(+after.nPaperSize, 256);
+  EXPECT_EQ(+after.byUnitInUserDefPaper, +opened.byUnitInUserDefPaper);
+  EXPECT_EQ(+after.sizInUserDefPaperMM.cx, +opened.sizInUserDefPaperMM.cx);
+  EXPECT_EQ(+after.sizInUserDefPaperIN.cx, +opened.sizInUserDefPaperIN.cx);
 }
 
 TEST_F(UserPaperDialog, InchesWithoutTypingKeepTheExactSizes) {
@@ -200,11 +165,11 @@ TEST_F(UserPaperDialog, InchesWithoutTypingKeepTheExactSizes) {
     ui::click_item(dialog, IDOK);
   });
   const OEMDEV &b = Block(out);
-  EXPECT_EQ(b.byUnitInUserDefPaper, 1);
-  EXPECT_EQ(b.sizInUserDefPaperMM.cx, mm[0]);
-  EXPECT_EQ(b.sizInUserDefPaperMM.cy, mm[1]);
-  EXPECT_EQ(b.sizInUserDefPaperIN.cx, in[0]);
-  EXPECT_EQ(b.sizInUserDefPaperIN.cy, in[1]);
+  EXPECT_EQ(+b.byUnitInUserDefPaper, 1);
+  EXPECT_EQ(+b.sizInUserDefPaperMM.cx, mm[0]);
+  EXPECT_EQ(+b.sizInUserDefPaperMM.cy, mm[1]);
+  EXPECT_EQ(+b.sizInUserDefPaperIN.cx, in[0]);
+  EXPECT_EQ(+b.sizInUserDefPaperIN.cy, in[1]);
 }
 
 TEST_F(UserPaperDialog, OutOfRangeWarnsAndKeepsTheDialogOpen) {
@@ -224,7 +189,7 @@ TEST_F(UserPaperDialog, OutOfRangeWarnsAndKeepsTheDialogOpen) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, u"The settings could not be saved.");
   EXPECT_NE(boxes[0].text.find(u"Enter a width from 90.0 to 304.8 mm."), std::u16string::npos);
-  EXPECT_NE(Block(out).nPaperSize, 256);
+  EXPECT_NE(+Block(out).nPaperSize, 256);
 }
 
 }  // namespace

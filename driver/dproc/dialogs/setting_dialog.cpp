@@ -106,7 +106,7 @@ INT_PTR OnInit(const SettingDialog &d, HWND dialog, LPARAM lParam) {
   ShowDialogHint(dialog, ctx, d.hintId, TRUE);
   OEMDEV *work = GetWorkOEMDev(ctx), *saved = GetSavedOEMDev(ctx);
   if (work && saved && work != saved) std::memcpy(saved, work, sizeof(OEMDEV));
-  DialogFlags(ctx) &= ~kDialogFlagSpinText;
+  SetDialogFlags(ctx, DialogFlags(ctx) & ~kDialogFlagSpinText);
   PrepareSpins(dialog);
   if (d.fill) d.fill(dialog, ctx);
   ApplyReadOnly(dialog, ctx, d.readOnly);
@@ -164,7 +164,7 @@ INT_PTR OnSpinDelta(const SettingDialog &d, HWND dialog, NMUPDOWN *n) {
   if (buddy) GetWindowTextW(buddy, shown, 64);
   // Only a text that changes raises EN_CHANGE, which clears the bit again.
   if (buddy && text != shown) {
-    DialogFlags(DialogContext(dialog)) |= kDialogFlagSpinText;
+    SetDialogFlags(DialogContext(dialog), DialogFlags(DialogContext(dialog)) | kDialogFlagSpinText);
     SetWindowTextW(buddy, reinterpret_cast<LPCWSTR>(text.c_str()));
   }
   SetWindowLongPtrW(dialog, DWLP_MSGRESULT, 0);
@@ -193,14 +193,17 @@ HWND DialogTooltip(HWND dialog) {
   return static_cast<HWND>(GetPropW(dialog, reinterpret_cast<LPCWSTR>(kTooltipProperty)));
 }
 
-DWORD &DialogFlags(const SheetContext *ctx) {
-  static DWORD none = 0;
+DWORD DialogFlags(const SheetContext *ctx) {
+  const SheetUiState *ui = ctx ? GetSheetUiState(ctx) : nullptr;
+  if (!ui) return 0;
+  DWORD flags;
+  std::memcpy(&flags, &ui->dialogFlags, sizeof flags);
+  return flags;
+}
+
+void SetDialogFlags(const SheetContext *ctx, DWORD flags) {
   SheetUiState *ui = ctx ? GetSheetUiState(ctx) : nullptr;
-  if (!ui) {
-    none = 0;
-    return none;
-  }
-  return ui->dialogFlags;
+  if (ui) std::memcpy(&ui->dialogFlags, &flags, sizeof flags);
 }
 
 void SetDialogConstraintPass(DialogConstraintPass pass) { g_pass = pass ? pass : &DefaultPass; }
@@ -254,9 +257,10 @@ std::u16string KeepNumericChars(HWND dialog, int editId, bool decimals, bool neg
 }
 
 void FollowEditWithSpin(HWND dialog, int spinId, LONG position) {
-  DWORD &flags = DialogFlags(DialogContext(dialog));
+  const SheetContext *ctx = DialogContext(dialog);
+  const DWORD flags = DialogFlags(ctx);
   if (flags & kDialogFlagSpinText) {
-    flags &= ~kDialogFlagSpinText;
+    SetDialogFlags(ctx, flags & ~kDialogFlagSpinText);
     return;
   }
   SendDlgItemMessageW(dialog, spinId, UDM_SETPOS32, 0, position);

@@ -67,7 +67,9 @@ INT_PTR SettingDialogProc(const SettingDialog &d, HWND dialog, UINT message, WPA
 const SheetContext *DialogContext(HWND dialog);
 OEMDEV *DialogBlock(HWND dialog);
 HWND DialogTooltip(HWND dialog);
-DWORD &DialogFlags(const SheetContext *ctx);
+// The sheet's dialog flag word (0 without a sheet state); the packed state is read and written by value.
+DWORD DialogFlags(const SheetContext *ctx);
+void SetDialogFlags(const SheetContext *ctx, DWORD flags);
 
 // The pass the frame runs (DoConstraints; tests put their own).
 using DialogConstraintPass = int (*)(int flag, HWND dialog, LPARAM tooltip, int controlId, int index);

@@ -201,12 +201,12 @@ BOOL SaveSheetLists(const SheetContext *ctx) {
     // A restricted connection leaves the printer's shared list alone; without the right the write just fails.
     if (!(sheet->canEditEasySet && sheet->isConnection) && MayAdminister(ctx))
       ok &= qv::stores::WritePublicWatermarks(names.printer.c_str(), ui->PublicWatermarks,
-                                              static_cast<DWORD>(std::clamp<LONG>(ui->nPublicWatermarks, 0, kPublicWatermarkMax)));
+                                              static_cast<DWORD>(std::clamp<LONG>(LONG{ui->nPublicWatermarks}, 0, kPublicWatermarkMax)));
     ok &= qv::stores::WritePrivateWatermarks(names.printer.c_str(), names.driver.c_str(), ui->PrivateWatermarks,
-                                             static_cast<DWORD>(std::clamp<LONG>(ui->nPrivateWatermarks, 0, kPrivateWatermarkMax)));
+                                             static_cast<DWORD>(std::clamp<LONG>(LONG{ui->nPrivateWatermarks}, 0, kPrivateWatermarkMax)));
     ok &= qv::stores::WriteWatermarkOrder(
         names.printer.c_str(), names.driver.c_str(), reinterpret_cast<const qv::stores::WatermarkOrderEntry *>(ui->WatermarkOrder),
-        static_cast<DWORD>(std::clamp<LONG>(ui->nWatermarkOrder, 0, kWatermarkOrderMax)));
+        static_cast<DWORD>(std::clamp<LONG>(LONG{ui->nWatermarkOrder}, 0, kWatermarkOrderMax)));
   }
   for (int n = 1; n <= 10; ++n)
     if (sheet->interSheets[n - 1])
@@ -240,11 +240,11 @@ EasySetListsView SheetListsView(const SheetContext *ctx, std::vector<EasySetForm
   view.forms = forms->data();
   view.formCount = static_cast<DWORD>(forms->size());
   view.publicWatermarks = ui->PublicWatermarks;
-  view.publicCount = static_cast<DWORD>(std::clamp<LONG>(ui->nPublicWatermarks, 0, kPublicWatermarkMax));
+  view.publicCount = static_cast<DWORD>(std::clamp<LONG>(LONG{ui->nPublicWatermarks}, 0, kPublicWatermarkMax));
   view.privateWatermarks = ui->PrivateWatermarks;
-  view.privateCount = static_cast<DWORD>(std::clamp<LONG>(ui->nPrivateWatermarks, 0, kPrivateWatermarkMax));
+  view.privateCount = static_cast<DWORD>(std::clamp<LONG>(LONG{ui->nPrivateWatermarks}, 0, kPrivateWatermarkMax));
   view.order = reinterpret_cast<const qv::stores::WatermarkOrderEntry *>(ui->WatermarkOrder);
-  view.orderCount = static_cast<DWORD>(std::clamp<LONG>(ui->nWatermarkOrder, 0, kWatermarkOrderMax));
+  view.orderCount = static_cast<DWORD>(std::clamp<LONG>(LONG{ui->nWatermarkOrder}, 0, kWatermarkOrderMax));
   return view;
 }
 
@@ -280,16 +280,16 @@ int FixFormListPositionForSheet(const SheetContext *ctx, OEMDEV *block) {
   const SheetUiState *ui = GetSheetUiState(ctx);
   if (!ui) return 0;
   return FixFormListPosition(SheetFormCount(GetEasySetSheet(ctx, false)),
-                             static_cast<DWORD>(std::clamp<LONG>(ui->nPublicWatermarks, 0, kPublicWatermarkMax)),
-                             static_cast<DWORD>(std::clamp<LONG>(ui->nPrivateWatermarks, 0, kPrivateWatermarkMax)),
+                             static_cast<DWORD>(std::clamp<LONG>(LONG{ui->nPublicWatermarks}, 0, kPublicWatermarkMax)),
+                             static_cast<DWORD>(std::clamp<LONG>(LONG{ui->nPrivateWatermarks}, 0, kPrivateWatermarkMax)),
                              block);
 }
 
 void MergeWatermarkOrder(const SheetContext *ctx, const qv::stores::WatermarkOrderEntry *rows, DWORD count) {
   SheetUiState *ui = GetSheetUiState(ctx);
   if (!ui) return;
-  const LONG npub = std::clamp<LONG>(ui->nPublicWatermarks, 0, kPublicWatermarkMax);
-  const LONG npriv = std::clamp<LONG>(ui->nPrivateWatermarks, 0, kPrivateWatermarkMax);
+  const LONG npub = std::clamp<LONG>(LONG{ui->nPublicWatermarks}, 0, kPublicWatermarkMax);
+  const LONG npriv = std::clamp<LONG>(LONG{ui->nPrivateWatermarks}, 0, kPrivateWatermarkMax);
   std::vector<qv::stores::WatermarkOrderEntry> order;
   auto named = [&](const WatermarkRecord &w, LONG isPublic) {
     for (const auto &row : order)

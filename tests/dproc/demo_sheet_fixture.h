@@ -1,0 +1,82 @@
+// The demo printer's document sheet driven by qv::ui_test scripts: the printer made once, opened per test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <commctrl.h>
+#include <prsht.h>
+
+#include <string>
+#include <vector>
+
+#include "devmode.h"
+#include "oemdev.h"
+#include "print_options.h"
+#include "printer_setup.h"
+#include "qv/ui_test.h"
+#include "qvtest.h"
+#include "windows.h"
+#include "winspool.h"
+
+class DemoPrinterSheet : public testing::Test {
+ protected:
+  void SetUp() override {
+    qvprint::Options o;
+    o.driver_folder = qvtest::driver_dir();
+    o.root = qvtest::root();
+    auto ready = qvprint::ensure_printer(o);
+    ASSERT_TRUE(ready) << ready.error();
+    name_ = qvprint::printer_name(o);
+    ASSERT_TRUE(OpenPrinterW(name_.data(), &printer_, nullptr));
+    qv::ui_test::on_failure([](const std::string &message) { ADD_FAILURE() << message; });
+  }
+  void TearDown() override {
+    if (printer_) ClosePrinter(printer_);
+    qv::ui_test::reset();
+  }
+
+  // The text of tab `index` of a sheet's tab control.
+  static std::u16string TabText(HWND tabs, int index) {
+    WCHAR text[128] = {};
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = text;
+    item.cchTextMax = 128;
+    SendMessageW(tabs, TCM_GETITEMW, WPARAM(index), reinterpret_cast<LPARAM>(&item));
+    return text;
+  }
+
+  // Shows the page whose tab reads `tab` and answers its window; NULL (and a failure) when there is none.
+  static HWND ShowTab(HWND sheet, const std::u16string &tab) {
+    HWND tabs = PropSheet_GetTabControl(sheet);
+    const int n = int(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i)
+      if (TabText(tabs, i) == tab) {
+        PropSheet_SetCurSel(sheet, nullptr, i);
+        qv::ui_test::run_pending();
+        return PropSheet_GetCurrentPageHwnd(sheet);
+      }
+    ADD_FAILURE() << "no tab " << std::string(tab.begin(), tab.end());
+    return nullptr;
+  }
+
+  // Whether `window` is the top-level property sheet (not one of its pages).
+  static bool IsSheet(HWND window) {
+    return !(GetWindowLongW(window, GWL_STYLE) & WS_CHILD) && PropSheet_GetTabControl(window);
+  }
+
+  // Shows the printer's document sheet with the scripts set up beforehand; the DEVMODE it hands back.
+  std::vector<BYTE> Prompt() {
+    std::vector<BYTE> out(size_t(DocumentPropertiesW(nullptr, printer_, name_.data(), nullptr, nullptr, 0)) + 64);
+    DocumentPropertiesW(nullptr, printer_, name_.data(), reinterpret_cast<PDEVMODEW>(out.data()), nullptr,
+                        DM_IN_PROMPT | DM_OUT_BUFFER);
+    return out;
+  }
+
+  static const OEMDEV &Block(const std::vector<BYTE> &bytes) {
+    return reinterpret_cast<const DriverDevMode *>(bytes.data())->block;
+  }
+
+  std::u16string name_;
+  HANDLE printer_ = nullptr;
+};
