@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "dib_canvas.h"
 #include "custom_paper_lists.h"
 #include "devmode.h"
 #include "display_strings.h"
@@ -79,28 +80,8 @@ struct PreviewFixture : ::testing::Test {
   }
 };
 
-// A 24-bit DIB the pane is drawn into, as a window's DC would be.
-struct DibTarget {
-  HDC dc = CreateCompatibleDC(nullptr);
-  HBITMAP bitmap = nullptr;
-  HGDIOBJ old = nullptr;
-  DibTarget(int w, int h) {
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 24;
-    void *bits = nullptr;
-    bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    old = SelectObject(dc, bitmap);
-  }
-  ~DibTarget() {
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-  }
-};
+// The pane is drawn into a 24-bit DIB, as a window's DC would be.
+using DibTarget = qvtest::DibCanvas;
 
 constexpr RECT kPane{0, 0, 150, 220};
 
