@@ -16,6 +16,7 @@
 #include "qv/spooler.h"
 #include "renderpdev.h"
 #include "ui_fixture.h"
+#include "vmdc.h"
 
 namespace fs = std::filesystem;
 using qv::render::RenderPDEV;
@@ -495,15 +496,20 @@ TEST_F(PrintEvents, PrinterEvents) {
 
 // Before NT 6 (the settings record at 5.1) the UI driver tells the render core to leave device authentication
 // out of jobs it cannot vouch for: on a connection to a shared printer, and for a job another computer sent.
+// The settings record at 5.1, on a computer named PRINTHOST.
+void PretendLegacySystem() {
+  qv::platform::Settings settings = qv::platform::settings();
+  settings.os_major = 5;
+  settings.os_minor = 1;
+  settings.computer_name = u"PRINTHOST";
+  qv::platform::save_settings(settings);
+  qv::platform::reset();
+}
+
 class LegacyPrint : public PrintEvents {
  protected:
   void SetUp() override {
-    qv::platform::Settings settings = qv::platform::settings();
-    settings.os_major = 5;
-    settings.os_minor = 1;
-    settings.computer_name = u"PRINTHOST";
-    qv::platform::save_settings(settings);
-    qv::platform::reset();
+    PretendLegacySystem();
     PrintEvents::SetUp();
   }
   // One page whose job block names the spooler's own job from STARTDOCPOST on; the escapes 0x30014 sent at
@@ -557,3 +563,75 @@ TEST_F(PrintEvents, AModernSystemNeverDisablesDeviceAuthentication) {
 }
 
 }  // namespace
+
+// A model whose copy protection is the TYPE2 kind: before NT 6 a connection's STARTDOC sends the job block back
+// with copy protection cleared when the job spools EMF with the second protection mode.
+class LegacySettingsFix : public PrintEvents {
+ protected:
+  void SetUp() override {
+    PretendLegacySystem();
+    std::string source = ReadFile(QV_DEMO_MODEL_SOURCE);
+    size_t at = source.find("\nCopyProtect ");
+    ASSERT_NE(at, std::string::npos);
+    size_t end = source.find('\n', at + 1);
+    source.replace(at, end - at, "\nCopyProtect           TYPE2");
+    qv::vmdc::CompileResult compiled = qv::vmdc::Compile(source, "type2.src");
+    ASSERT_TRUE(compiled.ok()) << compiled.error_text();
+    modelFile_ = qvtest::root() / "type2.vmd";
+    std::ofstream(modelFile_, std::ios::binary)
+        .write(reinterpret_cast<const char *>(compiled.bytes.data()), std::streamsize(compiled.bytes.size()));
+    PrintEvents::SetUp();
+    job_->fullDevMode.settings.Options.EMFSpool = 1;
+    Block().bCopyProtect = 1;
+    Block().nCSE_CopyProtectOp = 2;
+    Block().nCopies = 3;
+  }
+  // The inputs of the 0x30015 escapes one page sent.
+  std::vector<std::string> Sent() {
+    ClearLog();
+    PrintOnePage();
+    std::vector<int> calls;
+    std::vector<std::string> escapes = Escapes(&calls), inputs;
+    for (size_t i = 0; i < escapes.size(); ++i)
+      if (escapes[i].rfind("0x30015 ", 0) == 0) {
+        EXPECT_EQ(escapes[i], "0x30015 in=7400 out=0");
+        inputs.push_back(Input("30015", calls[i]));
+      }
+    return inputs;
+  }
+};
+
+TEST_F(LegacySettingsFix, AConnectionsEmfJobLosesTheSecondProtectionMode) {
+  EXPECT_TRUE(Sent().empty()) << "a local printer's own job";
+
+  RemoveLocalPrinterKey();
+  std::vector<std::string> sent = Sent();
+  ASSERT_EQ(sent.size(), 1u);
+  OEMDEV expected = Block();
+  expected.bCopyProtect = 0;
+  ASSERT_EQ(sent[0].size(), sizeof expected);
+  EXPECT_EQ(std::memcmp(sent[0].data(), &expected, sizeof expected), 0) << "only bCopyProtect changes";
+  EXPECT_EQ(Block().bCopyProtect, 1) << "the job block itself is the render core's to change";
+
+  struct Case {
+    const char *what;
+    SHORT emf;
+    BYTE protect, mode;
+  } cases[] = {{"RAW spooling", 0, 1, 2}, {"copy protection off", 1, 0, 2}, {"another protection mode", 1, 1, 1}};
+  for (const Case &c : cases) {
+    job_->fullDevMode.settings.Options.EMFSpool = c.emf;
+    Block().bCopyProtect = c.protect;
+    Block().nCSE_CopyProtectOp = c.mode;
+    EXPECT_TRUE(Sent().empty()) << c.what;
+  }
+}
+
+TEST_F(LegacyPrint, TheDemoModelsCopyProtectionNeedsNoFix) {
+  job_->fullDevMode.settings.Options.EMFSpool = 1;
+  Block().bCopyProtect = 1;
+  Block().nCSE_CopyProtectOp = 2;
+  RemoveLocalPrinterKey();
+  ClearLog();
+  PrintOnePage();
+  EXPECT_EQ(CallOf("30015"), 0) << "\"CopyProtect\" is Enable, not TYPE2";
+}

@@ -25,6 +25,7 @@ void UiDriverTest::Install(bool withSettings, const char *graphicsDriver) {
   fs::create_directories(folder);
   for (const char *f : {"QVPDRJ1C.DLL", "QVPDRJ1D.VMD", "QVPDRJ1S.DLL", "QVPDRJ1R.DLL", "QVPDRJ1G.DLL"})
     fs::copy_file(qvtest::driver_dir() / f, folder / f, fs::copy_options::overwrite_existing);
+  if (!modelFile_.empty()) fs::copy_file(modelFile_, folder / "QVPDRJ1D.VMD", fs::copy_options::overwrite_existing);
   std::vector<std::u16string> dependent = {u"C:\\media\\QVPDRJ1S.DLL", u"C:\\media\\QVPDRJ1R.DLL"};
   if (withSettings) {
     fs::copy_file(QV_FAKE_SETTINGS_LIBRARY, folder / "QVPDRJ1U.DLL", fs::copy_options::overwrite_existing);

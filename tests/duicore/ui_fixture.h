@@ -7,6 +7,7 @@
 #include <winddiui.h>
 #include <winspool.h>
 
+#include <filesystem>
 #include <string>
 
 #include "devmode.h"
@@ -43,6 +44,8 @@ class UiDriverTest : public ::testing::Test {
   void RemoveLocalPrinterKey();
 
   std::u16string name_ = u"Demo Printer";
+  // A model file installed in place of the demo's when set before Install.
+  std::filesystem::path modelFile_;
   std::u16string uiPath_;
   HMODULE ui_ = nullptr;
   HANDLE printer_ = nullptr;
