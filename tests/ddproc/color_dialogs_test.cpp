@@ -34,10 +34,15 @@ using MyDialogBoxFn = INT_PTR(WINAPI *)(HINSTANCE, HWND, int, DLGPROC, LPARAM);
 HookFn g_hook = nullptr;
 int g_hookId = 0;
 
-// The host: the hook first; what it leaves is the host's (here only closing).
+// The host: the hook first (with the hook id the dialog opened with); what it leaves is the host's (here only
+// closing).
 INT_PTR CALLBACK HostProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) SetPropW(dialog, u"HookId", reinterpret_cast<HANDLE>(static_cast<INT_PTR>(g_hookId)));
+  const int hookId = static_cast<int>(reinterpret_cast<INT_PTR>(GetPropW(dialog, u"HookId")));
+  if (!hookId) return FALSE;
   BOOL handled = FALSE;
-  const LRESULT result = g_hook(g_hookId, dialog, message, wParam, lParam, &handled);
+  const LRESULT result = g_hook(hookId, dialog, message, wParam, lParam, &handled);
+  if (message == WM_DESTROY) RemovePropW(dialog, u"HookId");
   if (handled) {
     if (message == WM_INITDIALOG) return FALSE;
     SetWindowLongPtrW(dialog, DWLP_MSGRESULT, result);
@@ -524,6 +529,20 @@ TEST_F(ColourDialogs, HalftoneMembersReselectImageAndTextWhenActivated) {
               qv::ui_test::click_item(d, IDCANCEL);
             }),
             IDCANCEL);
+}
+
+// A second dialog that binds and leaves while the first is up must not unload the library under the first.
+TEST_F(ColourDialogs, ADialogClosedOverAnotherLeavesTheFirstBound) {
+  Sheet sheet(Host::Plugin), inner(Host::Plugin);
+  EXPECT_EQ(Open(2505, sheet, [&](HWND d) {
+              EXPECT_EQ(Open(2529, inner, [&](HWND second) { qv::ui_test::click_item(second, IDCANCEL); }), IDCANCEL);
+              const int before = count_("constraints");
+              HWND match = GetDlgItem(d, 1354);
+              ASSERT_TRUE(qv::ui_test::choose_combo_item(match, IndexOfData(match, 0)));
+              EXPECT_EQ(count_("constraints"), before + 1) << "the first dialog's constraint pass is still bound";
+              qv::ui_test::click_item(d, IDOK);
+            }),
+            IDOK);
 }
 
 }  // namespace
