@@ -253,17 +253,26 @@ ColorDialogBinding &ColorBinding() {
   return binding;
 }
 
+HMODULE AcquireSettingsLibrary() {
+  ColorDialogBinding &b = ColorBinding();
+  if (b.users++ == 0) b.library = LoadLibraryW(GetSettingsLibraryPath(nullptr).c_str());
+  return b.library;
+}
+
 void BindColorDialogServices(HWND dialog, const SheetContext *ctx, WORD hintId) {
+  BindSettingsLibrary(dialog, ctx, hintId, DeviceData().model.colorSetting);
+}
+
+void BindSettingsLibrary(HWND dialog, const SheetContext *ctx, WORD hintId, const DisplayStringRow *labels) {
   SetWindowLongPtrW(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(ctx));
   ColorDialogBinding &b = ColorBinding();
   b.hintId = hintId;
-  if (b.users++ == 0) b.library = LoadLibraryW(GetSettingsLibraryPath(nullptr).c_str());
-  if (!b.library) return;
+  if (!AcquireSettingsLibrary()) return;
   const auto entry = [&](const char *name) { return reinterpret_cast<void *>(GetProcAddress(b.library, name)); };
   using ReplaceFn = int(WINAPI *)(HWND, const DisplayStringRow *);
-  DeviceDataModel &model = const_cast<DeviceDataModel &>(DeviceData().model);
-  if (auto f = reinterpret_cast<ReplaceFn>(entry("ReplaceDlgDispStringCmnItem"))) f(dialog, model.property0);
-  if (auto f = reinterpret_cast<ReplaceFn>(entry("ReplaceDlgDispString"))) f(dialog, model.colorSetting);
+  if (auto f = reinterpret_cast<ReplaceFn>(entry("ReplaceDlgDispStringCmnItem")))
+    f(dialog, DeviceData().model.property0);
+  if (auto f = reinterpret_cast<ReplaceFn>(entry("ReplaceDlgDispString"))) f(dialog, labels);
   if (auto f = reinterpret_cast<HWND(WINAPI *)(HWND)>(entry("CreateToolWnd"))) b.tooltip = f(dialog);
   if (auto f = reinterpret_cast<void(WINAPI *)(HWND)>(entry("StoreStopIconRectExp"))) f(dialog);
   b.drawIcon = reinterpret_cast<ReqDrawStopInfoIconExpFn>(entry("ReqDrawStopInfoIconExp"));
@@ -273,7 +282,9 @@ void BindColorDialogServices(HWND dialog, const SheetContext *ctx, WORD hintId) 
   if (b.dispHint) b.dispHint(dialog, ctx, hintId);
 }
 
-void ReleaseColorDialogServices() {
+void ReleaseColorDialogServices() { ReleaseSettingsLibrary(); }
+
+void ReleaseSettingsLibrary() {
   ColorDialogBinding &b = ColorBinding();
   if (b.users <= 0 || --b.users > 0) return;
   if (b.library) FreeLibrary(b.library);

@@ -46,6 +46,10 @@ ColorDialogBinding &ColorBinding();
 void BindColorDialogServices(HWND dialog, const SheetContext *ctx, WORD hintId);
 // The dialog's end: the last user frees the library and clears every bound entry.
 void ReleaseColorDialogServices();
+// The same for any hosted dialog, with its own label table; and a plain use of the library (the opener's).
+void BindSettingsLibrary(HWND dialog, const SheetContext *ctx, WORD hintId, const DisplayStringRow *labels);
+HMODULE AcquireSettingsLibrary();
+void ReleaseSettingsLibrary();
 
 // ---- The catalogue ----
 

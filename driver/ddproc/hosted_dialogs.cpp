@@ -7,6 +7,7 @@
 
 #include "color_frame.h"
 #include "ddproc_state.h"
+#include "media_dialogs.h"
 #include "dialog_functions.h"
 #include "model_text.h"
 
@@ -30,14 +31,13 @@ bool OnUiDriverHost(const SheetContext *ctx) {
 }
 
 const HostedDialogTable &BuiltHostedDialogs() {
-  // The members join this table as they are built.
   static constexpr HostedDialogTable::Row rows[] = {
       {122, ColorSetting122_DlgProc},   {123, ColorSetting123_DlgProc},   {124, ColorSetting124_DlgProc},
       {125, ColorSetting125_DlgProc},   {128, ColorSetting128_DlgProc},   {2505, ColorSetting2505_DlgProc},
       {2506, ColorSetting2506_DlgProc}, {2507, ColorSetting2507_DlgProc}, {2508, ColorSetting2508_DlgProc},
       {2529, ColorSetting2529_DlgProc}, {2530, ColorSetting2530_DlgProc}, {2589, ColorSetting2589_DlgProc},
       {2590, ColorSetting2590_DlgProc}};
-  static const HostedDialogTable table{rows, std::size(rows), ColorSetting123Type3_DlgProc, nullptr};
+  static const HostedDialogTable table{rows, std::size(rows), ColorSetting123Type3_DlgProc, OpenMediaTypeDialog};
   return table;
 }
 

@@ -20,6 +20,8 @@
 #include "qv/shell_calls.h"
 #include "qv/ui_test.h"
 #include "qv/window_capture.h"
+#include <commctrl.h>
+#include <prsht.h>
 #include "qvtest.h"
 #include "sheet_context.h"
 #include "sheet_state.h"
@@ -149,7 +151,6 @@ struct Sheet {
     const auto *b = reinterpret_cast<const BYTE *>(work);
     return {b, b + sizeof(OEMDEV)};
   }
-  void PutRecord(size_t offset, const OEMDevProfile &p) { std::memcpy(reinterpret_cast<BYTE *>(work) + offset, &p, sizeof p); }
 };
 
 std::vector<std::u16string> Items(HWND combo) {
@@ -174,7 +175,7 @@ class ColourDialogs : public testing::Test {
   static fs::path Folder() { return fs::path(QV_COLOUR_DIALOG_DIR); }
   void SetUp() override {
     const fs::path driver = qvtest::driver_dir();
-    for (const char *file : {"QVPDRJ1D.DLL", "QVPDRJ1D.VMD"})
+    for (const char *file : {"QVPDRJ1D.DLL", "QVPDRJ1D.VMD", "QVPDRJ1S.DLL"})
       fs::copy_file(driver / file, Folder() / file, fs::copy_options::overwrite_existing);
     standin_ = Load(Folder() / "QVPDRJ1U.DLL");
     device_ = Load(Folder() / "QVPDRJ1D.DLL");
@@ -369,7 +370,8 @@ TEST_F(ColourDialogs, ReadOnlySheetsHelpAndTheUiDriversShortLists) {
   sheet.Lock();
   qv::shell::clear_recorded_calls();
   EXPECT_EQ(Open(2505, sheet, [&](HWND d) {
-              for (int id : {1504, 1354, 1524, 1526, 1627, 1393, 1528, 1032}) EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, id))) << id;
+              for (int id : {1504, 1354, 1524, 1526, 1627, 1393, 1528, 1032})
+                EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, id))) << id;
               EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, IDOK)));
               qv::ui_test::click_item(d, 9);
               qv::ui_test::click_item(d, IDCANCEL);
@@ -543,6 +545,159 @@ TEST_F(ColourDialogs, ADialogClosedOverAnotherLeavesTheFirstBound) {
               qv::ui_test::click_item(d, IDOK);
             }),
             IDOK);
+}
+
+// ---- Media Type Setting (hook 156 of the Configure page) ----
+
+UINT g_changedMessages = 0;
+LRESULT CALLBACK SheetWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == PSM_CHANGED) ++g_changedMessages;
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// The property sheet (counts PSM_CHANGED) and its Configure page, a dialog window holding the sheet context.
+struct ConfigurePage {
+  HWND sheet = nullptr, page = nullptr;
+  explicit ConfigurePage(const SheetContext *ctx) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = SheetWindowProc;
+    wc.lpszClassName = u"QvTestSheet";
+    RegisterClassW(&wc);
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.cbWndExtra = DLGWINDOWEXTRA;
+    wc.lpszClassName = u"QvTestPage";
+    RegisterClassW(&wc);
+    sheet = CreateWindowExW(0, u"QvTestSheet", u"", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr, nullptr, nullptr,
+                            nullptr);
+    page = CreateWindowExW(0, u"QvTestPage", u"", WS_CHILD, 0, 0, 300, 200, sheet, nullptr, nullptr, nullptr);
+    SetWindowLongPtrW(page, DWLP_USER, reinterpret_cast<LONG_PTR>(ctx));
+    g_changedMessages = 0;
+  }
+  ~ConfigurePage() { DestroyWindow(sheet); }
+};
+
+std::u16string Cell(HWND list, int row, int column) {
+  WCHAR text[128] = {};
+  LVITEMW item{};
+  item.iSubItem = column;
+  item.pszText = text;
+  item.cchTextMax = 128;
+  SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+  return text;
+}
+
+SourceTrayEntry Tray(const SheetContext &ctx, size_t n) {
+  SourceTrayEntry e;
+  std::memcpy(&e, &GetSheetDeviceOptions(&ctx)->SourceTray[n], sizeof e);
+  return e;
+}
+
+class MediaDialogs : public ColourDialogs {
+ protected:
+  void SetUp() override {
+    ColourDialogs::SetUp();
+    // The settings library registers the list view's class at start-up; the test host does it here.
+    INITCOMMONCONTROLSEX icc{sizeof icc, ICC_LISTVIEW_CLASSES};
+    InitCommonControlsEx(&icc);
+  }
+  // Clicks "Media Type Setting..." on the page; `script` runs on the dialog.
+  void Click(Sheet &sheet, ConfigurePage &page, const std::function<void(HWND)> &script) {
+    qv::ui_test::on_dialog_caption(u"Media Type Setting", [&](HWND dialog) { script(dialog); });
+    BOOL handled = 5;
+    EXPECT_EQ(g_hook(156, page.page, WM_COMMAND, 1847, 0, &handled), 0);
+    EXPECT_EQ(handled, 5) << "the page's flag is left as it was";
+    (void)sheet;
+  }
+};
+
+TEST_F(MediaDialogs, RowsPerTrayWithoutTheAutomaticBinAndChangesStoredAtOnce) {
+  Sheet sheet(Host::UiDriver);
+  ConfigurePage page(&sheet.ctx);
+  int rows = 0;
+  Click(sheet, page, [&](HWND d) {
+    HWND list = GetDlgItem(d, 1844);
+    rows = int(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+    ASSERT_GT(rows, 1);
+    // Row 0 is selected and every combo shows its tray's values.
+    HWND type = GetDlgItem(d, 1003);
+    ASSERT_GT(Items(type).size(), 1u);
+    const int pick = Items(type).size() > 1 ? 1 : 0;
+    ASSERT_TRUE(qv::ui_test::choose_combo_item(type, pick));
+    EXPECT_EQ(Tray(sheet.ctx, 0).PaperType, SHORT(Data(type, pick)));
+    EXPECT_EQ(Cell(list, 0, 3), Items(type)[size_t(pick)]) << "the row shows the new type at once";
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(d, 1086))) << "the demo model has basis weights";
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, 3256)));
+    Shot(d, "155");
+    qv::ui_test::click_item(d, IDOK);
+  });
+  EXPECT_EQ(g_changedMessages, 1u) << "OK tells the sheet";
+  for (int n = 0; n < std::min(rows, 10); ++n) {
+    const SourceTrayEntry e = Tray(sheet.ctx, size_t(n));
+    LONG id;
+    std::memcpy(&id, e.reserved0 + 32, 4);
+    EXPECT_NE(e.reserved0[0], 0) << n;
+    EXPECT_NE(id, 7) << "the automatic bin is never a row";
+  }
+}
+
+TEST_F(MediaDialogs, AnUnknownTypeShowsEmptyAndCancelRestoresTheTrays) {
+  Sheet sheet(Host::UiDriver);
+  DeviceOptionBlock *block = GetSheetDeviceOptions(&sheet.ctx);
+  const SHORT unknown = 999;
+  std::memcpy(reinterpret_cast<BYTE *>(&block->SourceTray[0]) + offsetof(SourceTrayEntry, PaperType), &unknown, 2);
+  ConfigurePage page(&sheet.ctx);
+  std::vector<BYTE> opened;
+  Click(sheet, page, [&](HWND d) {
+    EXPECT_EQ(qv::ui_test::selection(GetDlgItem(d, 1003)), -1);
+    EXPECT_EQ(Cell(GetDlgItem(d, 1844), 0, 3), u"");
+    // The names and bin ids the rows wrote stay; the choices come back on Cancel.
+    const auto *bytes = reinterpret_cast<const BYTE *>(block->SourceTray);
+    opened.assign(bytes, bytes + sizeof block->SourceTray);
+    qv::ui_test::choose_combo_item(GetDlgItem(d, 1860), 0);
+    qv::ui_test::choose_combo_item(GetDlgItem(d, 1003), 0);
+    qv::ui_test::click_item(d, IDCANCEL);
+  });
+  const auto *bytes = reinterpret_cast<const BYTE *>(block->SourceTray);
+  EXPECT_EQ(std::vector<BYTE>(bytes, bytes + sizeof block->SourceTray), opened);
+  EXPECT_EQ(Tray(sheet.ctx, 0).PaperType, unknown);
+  EXPECT_EQ(g_changedMessages, 0u);
+}
+
+TEST_F(MediaDialogs, ARefusedChangeAndALockedSheet) {
+  Sheet sheet(Host::UiDriver);
+  verdict_(1860, 101);
+  ConfigurePage page(&sheet.ctx);
+  Click(sheet, page, [&](HWND d) {
+    const SHORT before = Tray(sheet.ctx, 0).PaperSize;
+    HWND size = GetDlgItem(d, 1860);
+    const int other = qv::ui_test::selection(size) == 0 ? 1 : 0;
+    qv::ui_test::choose_combo_item(size, other);
+    EXPECT_EQ(Tray(sheet.ctx, 0).PaperSize, before);
+    qv::ui_test::click_item(d, IDCANCEL);
+  });
+  Sheet locked(Host::UiDriver);
+  locked.Lock();
+  ConfigurePage lockedPage(&locked.ctx);
+  Click(locked, lockedPage, [&](HWND d) {
+    for (int id : {1844, 1860, 1862, 1003, 1086, 1091, 1094}) EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, id))) << id;
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, IDCANCEL)));
+    qv::ui_test::click_item(d, 9);
+    qv::ui_test::click_item(d, IDCANCEL);
+  });
+  const auto calls = qv::shell::recorded_calls();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back().data, 7300u);
+}
+
+TEST_F(MediaDialogs, OnlyTheClickOnAPageWithItsSheetOpensTheDialog) {
+  Sheet sheet(Host::UiDriver);
+  ConfigurePage page(nullptr);
+  BOOL handled = 5;
+  // No script: a dialog opening here would fail the test for want of an answer.
+  EXPECT_EQ(g_hook(156, page.page, WM_COMMAND, 1847, 0, &handled), 0);
+  EXPECT_EQ(g_hook(156, page.page, WM_COMMAND, MAKEWPARAM(1847, BN_SETFOCUS), 0, &handled), 0);
+  EXPECT_EQ(handled, 5);
+  EXPECT_EQ(g_changedMessages, 0u);
 }
 
 }  // namespace

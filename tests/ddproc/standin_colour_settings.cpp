@@ -51,3 +51,9 @@ STANDIN_EXPORT int StandIn_Count(const char *what) {
   return -1;
 }
 STANDIN_EXPORT int StandIn_LastConstraintId() { return R().constraintIds.empty() ? -1 : R().constraintIds.back(); }
+
+// The settings library's modal opener, as the media type dialogs use it: the template from the library given.
+STANDIN_EXPORT INT_PTR WINAPI MyDialogBox(HINSTANCE library, HWND owner, int templateId, DLGPROC procedure,
+                                          LPARAM context) {
+  return DialogBoxParamW(library, MAKEINTRESOURCEW(templateId), owner, procedure, context);
+}
