@@ -2,9 +2,12 @@
 #include "hosted_dialogs.h"
 
 #include <cstring>
+#include <iterator>
 #include <string>
 
+#include "color_frame.h"
 #include "ddproc_state.h"
+#include "media_dialogs.h"
 #include "dialog_functions.h"
 #include "model_text.h"
 
@@ -15,11 +18,6 @@ namespace {
 constexpr int kDefaultButton = 1032;
 constexpr size_t kOwnNameChars = 12;  // "QVPDRJ1D.DLL"
 
-bool OnUiDriverHost(const SheetContext *ctx) {
-  const auto *state = ctx ? reinterpret_cast<const BYTE *>(ctx->lParam) : nullptr;
-  return state && state[0] == 0;
-}
-
 const ProfileChoiceEntry *RgbList(const SheetContext *ctx, size_t object) {
   ColorChoiceLists &l = ColorLists();
   return OnUiDriverHost(ctx) ? l.rgbShort[object] : l.rgbLong[object];
@@ -27,9 +25,19 @@ const ProfileChoiceEntry *RgbList(const SheetContext *ctx, size_t object) {
 
 }  // namespace
 
+bool OnUiDriverHost(const SheetContext *ctx) {
+  const auto *state = ctx ? reinterpret_cast<const BYTE *>(ctx->lParam) : nullptr;
+  return state && state[0] == 0;
+}
+
 const HostedDialogTable &BuiltHostedDialogs() {
-  // The members join this table as they are built.
-  static const HostedDialogTable table{nullptr, 0, nullptr, nullptr};
+  static constexpr HostedDialogTable::Row rows[] = {
+      {122, ColorSetting122_DlgProc},   {123, ColorSetting123_DlgProc},   {124, ColorSetting124_DlgProc},
+      {125, ColorSetting125_DlgProc},   {128, ColorSetting128_DlgProc},   {2505, ColorSetting2505_DlgProc},
+      {2506, ColorSetting2506_DlgProc}, {2507, ColorSetting2507_DlgProc}, {2508, ColorSetting2508_DlgProc},
+      {2529, ColorSetting2529_DlgProc}, {2530, ColorSetting2530_DlgProc}, {2589, ColorSetting2589_DlgProc},
+      {2590, ColorSetting2590_DlgProc}};
+  static const HostedDialogTable table{rows, std::size(rows), ColorSetting123Type3_DlgProc, OpenMediaTypeDialog};
   return table;
 }
 
@@ -62,21 +70,6 @@ const ProfileChoiceEntry *FindChoice(const ProfileChoiceEntry *list, LONG id) {
   for (; list && list->head.szKey[0]; ++list)
     if (list->head.nValue == id) return list;
   return nullptr;
-}
-
-void DrawListComboItem(HWND, const DRAWITEMSTRUCT *item, const ProfileChoiceEntry *list) {
-  if (!item) return;
-  if (item->itemID == static_cast<UINT>(-1)) {
-    DrawItemFocusRect(item);
-    return;
-  }
-  if (item->itemAction & (ODA_DRAWENTIRE | ODA_SELECT)) {
-    FillItemBackground(item);
-    if (const ProfileChoiceEntry *e = FindChoice(list, static_cast<LONG>(item->itemData)))
-      DrawIconText(item, e->head.bConflict ? e->head.wIconId : 0, e->szText);
-  }
-  if ((item->itemAction & ODA_FOCUS) || ((item->itemState & ODS_FOCUS) && GetFocus() == item->hwndItem))
-    DrawItemFocusRect(item);
 }
 
 }  // namespace ddproc

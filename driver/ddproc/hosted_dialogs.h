@@ -36,6 +36,8 @@ LRESULT DispatchDeviceDialog(const HostedDialogTable &table, LONG colourClass, i
 
 // ---- Shared services ----
 
+// Whether the sheet is the UI driver's (its state's first byte 0) rather than the plug-in's.
+bool OnUiDriverHost(const SheetContext *ctx);
 void FocusDefaultButton(HWND dialog);
 // The settings library beside this one: the own path with its last twelve characters replaced.
 std::u16string GetSettingsLibraryPath(WCHAR *destination);
@@ -45,7 +47,8 @@ const ProfileChoiceEntry *GetImageRGBProfileList(const SheetContext *ctx);
 const ProfileChoiceEntry *GetGraphicsRGBProfileList(const SheetContext *ctx);
 // The entry whose id is `id`, or null.
 const ProfileChoiceEntry *FindChoice(const ProfileChoiceEntry *list, LONG id);
-// An owner-drawn combo item of a list: the entry whose id is the item data, its icon when flagged.
+// An owner-drawn combo item of a list: the entry whose id is the item data, its icon when flagged (the
+// profile drawers beside it are in color_frame.h).
 void DrawListComboItem(HWND dialog, const DRAWITEMSTRUCT *item, const ProfileChoiceEntry *list);
 
 }  // namespace ddproc

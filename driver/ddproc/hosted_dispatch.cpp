@@ -8,7 +8,7 @@ LRESULT DispatchDeviceDialog(const HostedDialogTable &table, LONG colourClass, i
                              WPARAM wParam, LPARAM lParam, BOOL *handled) {
   if (hookId == kHookConfigurePage) {
     // Only the click itself, and only on a page that carries its sheet.
-    if (message == WM_COMMAND && wParam == kMediaTypeButton && GetWindowLongPtrW(dialog, GWLP_USERDATA) &&
+    if (message == WM_COMMAND && wParam == kMediaTypeButton && GetWindowLongPtrW(dialog, DWLP_USER) &&
         table.openMediaDialog)
       table.openMediaDialog(dialog);
     return 0;

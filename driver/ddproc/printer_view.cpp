@@ -206,7 +206,7 @@ RECT ControlRect(HWND dialog, int id) {
 
 }  // namespace
 
-// The delivered set carries no logo bitmaps, so this draws nothing; the placement stays for a set that does.
+// The logo above control 1074; kind 6 first lifts the label 1301 onto control 1007 to make room.
 QV_EXPORT int WINAPI DrawLogoImage(HDC dc, HWND dialog, const RECT *, int kind) {
   const Bitmap image(500), mask(501);
   if (!dc || !image.h || !mask.h) return 0;

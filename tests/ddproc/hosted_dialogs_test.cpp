@@ -56,7 +56,13 @@ TEST_F(Dispatch, ColourMembersByHookAndClass) {
 }
 
 TEST_F(Dispatch, ConfigurePageOpensTheMediaDialogOnlyOnTheClick) {
-  HWND page = CreateWindowExW(0, u"STATIC", u"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  // A page keeps its sheet context in its dialog word DWLP_USER.
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.cbWndExtra = DLGWINDOWEXTRA;
+  wc.lpszClassName = u"QvTestPage";
+  RegisterClassW(&wc);
+  HWND page = CreateWindowExW(0, u"QvTestPage", u"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(page, nullptr);
   struct Case {
     const char *name;
@@ -75,7 +81,7 @@ TEST_F(Dispatch, ConfigurePageOpensTheMediaDialogOnlyOnTheClick) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     g_opened.clear();
-    SetWindowLongPtrW(page, GWLP_USERDATA, c.userData);
+    SetWindowLongPtrW(page, DWLP_USER, c.userData);
     BOOL handled = 5;
     EXPECT_EQ(DispatchDeviceDialog(kTable, 1, 156, page, c.message, c.wParam, 0, &handled), 0);
     EXPECT_EQ(handled, 5);
@@ -86,7 +92,7 @@ TEST_F(Dispatch, ConfigurePageOpensTheMediaDialogOnlyOnTheClick) {
 
 using HookFn = LRESULT(WINAPI *)(int, HWND, UINT, WPARAM, LPARAM, BOOL *);
 
-TEST(DeviceDataHook, ExportAnswersEveryHookUnhandledForNow) {
+TEST(DeviceDataHook, ExportLeavesForeignMessagesUnhandled) {
   for (const char *name : {"QVPDRJ1D.DLL", "QVPDRA1D.DLL"}) {
     SCOPED_TRACE(name);
     HMODULE lib = LoadLibraryW(qv::windows_path((qvtest::driver_dir() / name).string()).c_str());
@@ -100,7 +106,7 @@ TEST(DeviceDataHook, ExportAnswersEveryHookUnhandledForNow) {
       EXPECT_EQ(hook(id, nullptr, WM_COMMAND, 1847, 0, &handled), 0);
       EXPECT_EQ(handled, 3);
     }
-    EXPECT_EQ(hook(123, nullptr, WM_INITDIALOG, 0, 0, nullptr), 0);
+    EXPECT_EQ(hook(123, nullptr, WM_TIMER, 0, 0, nullptr), 0);
     FreeLibrary(lib);
   }
 }

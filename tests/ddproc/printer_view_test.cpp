@@ -1,5 +1,5 @@
 // The printer picture against ImageMagick's composition of the library's own bitmaps (AE 0), the option
-// parsing behind it, the logo exports without their bitmaps, and the capabilities the installed options decide.
+// parsing behind it, the logo and version tab against their composition, and the capabilities the installed options decide.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -272,14 +272,96 @@ TEST_F(PrinterView, MissingRecordOrTargetDrawsNothing) {
   EXPECT_EQ(Compare(file, layers, "no-list"), 0);
 }
 
-// The delivered set has no logo bitmaps: nothing drawn, and kind 6 moves no control.
-TEST_F(PrinterView, LogoExportsDrawNothingWithoutTheirBitmaps) {
-  EXPECT_EQ(PictureSize(500).cx, 0);
-  DibTarget t;
+// A logo layer over a grey page: the mask ORed in (Lighten on black/white masks), then the image ANDed
+// (Multiply); `at` is the picture's top left corner.
+long CompareLogo(const fs::path &got, int width, int height, int image, int mask, POINT at, const std::string &name) {
+  const std::string geometry = " -geometry +" + std::to_string(at.x) + "+" + std::to_string(at.y);
+  const std::string cmd = "convert -size " + std::to_string(width) + "x" + std::to_string(height) + " xc:#808080 " +
+                          PictureFile(mask).string() + geometry + " -compose Lighten -composite " +
+                          PictureFile(image).string() + geometry + " -compose Multiply -composite";
+  const fs::path dir = fs::path(::testing::TempDir()) / "printer_view";
+  const fs::path want = dir / (name + "-want.png"), out = dir / (name + "-ae.txt");
+  if (Run(cmd + " " + want.string()) != 0) return -1;
+  std::system(("compare -metric AE " + got.string() + " " + want.string() + " null: 2>" + out.string()).c_str());
+  long ae = -1;
+  if (FILE *f = std::fopen(out.string().c_str(), "r")) {
+    if (std::fscanf(f, "%ld", &ae) != 1) ae = -1;
+    std::fclose(f);
+  }
+  return ae;
+}
+
+// A grey canvas of the given size, as a page's background.
+struct GreyTarget : qvtest::DibCanvas {
+  GreyTarget(int w, int h) : DibCanvas(w, h) {
+    const RECT all{0, 0, w, h};
+    HBRUSH grey = CreateSolidBrush(RGB(0x80, 0x80, 0x80));
+    FillRect(dc, &all, grey);
+    DeleteObject(grey);
+  }
+};
+
+// A page with the logo's anchor 1074 and, for kind 6, the label 1301 moved onto 1007's top.
+struct LogoPage {
+  HWND page = CreateWindowExW(0, u"STATIC", u"", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr, nullptr,
+                              nullptr);
+  HWND Child(int id, int x, int y, int w, int h) {
+    return CreateWindowExW(0, u"STATIC", u"", WS_CHILD, x, y, w, h, page,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+  }
+  ~LogoPage() { DestroyWindow(page); }
+  RECT ChildRect(int id) {
+    RECT r{};
+    GetWindowRect(GetDlgItem(page, id), &r);
+    MapWindowPoints(nullptr, page, reinterpret_cast<POINT *>(&r), 2);
+    return r;
+  }
+};
+
+TEST_F(PrinterView, LogoSitsAboveItsAnchorAndKindSixMovesTheLabel) {
+  const SIZE logo = PictureSize(500);
+  ASSERT_GT(logo.cx, 0);
+  ASSERT_EQ(PictureSize(501).cx, logo.cx);
+  for (const int kind : {1, 6}) {
+    SCOPED_TRACE(kind);
+    LogoPage p;
+    p.Child(1074, 120, 100, 150, 20);
+    p.Child(1301, 10, 20, 80, 14);
+    p.Child(1007, 10, 150, 80, 20);
+    GreyTarget t(300, 200);
+    RECT ignored{};
+    EXPECT_NE(Entry<LogoFn>("DrawLogoImage")(t.dc, p.page, &ignored, kind), 0);
+    const std::string name = "logo-kind" + std::to_string(kind);
+    const fs::path file = fs::path(::testing::TempDir()) / "printer_view" / (name + ".png");
+    ASSERT_TRUE(qv::gdi::write_png(t.dc, file));
+    EXPECT_EQ(CompareLogo(file, 300, 200, 500, 501, {270 - logo.cx, 100 - logo.cy - 8}, name), 0);
+    // Kind 6 puts 1301's bottom on 1007's top, keeping its left edge and size; other kinds move nothing.
+    const RECT label = p.ChildRect(1301);
+    EXPECT_EQ(label.left, 10);
+    EXPECT_EQ(label.right - label.left, 80);
+    EXPECT_EQ(label.bottom - label.top, 14);
+    EXPECT_EQ(label.bottom, kind == 6 ? 150 : 34);
+  }
+}
+
+TEST_F(PrinterView, VersionTabCentresOnItsPoint) {
+  const SIZE tab = PictureSize(502);
+  ASSERT_GT(tab.cx, 0);
+  GreyTarget t(100, 60);
+  EXPECT_NE(Entry<TabFn>("DrawLogoVersionTab")(t.dc, nullptr, 50, 30), 0);
+  const fs::path file = fs::path(::testing::TempDir()) / "printer_view" / "version-tab.png";
+  ASSERT_TRUE(qv::gdi::write_png(t.dc, file));
+  EXPECT_EQ(CompareLogo(file, 100, 60, 502, 503, {50 - tab.cx / 2, 30 - tab.cy / 2}, "version-tab"), 0);
+}
+
+TEST_F(PrinterView, LogoExportsWithoutTargetDrawNothing) {
+  LogoPage p;
+  p.Child(1301, 10, 20, 80, 14);
+  p.Child(1007, 10, 150, 80, 20);
   RECT ignored{};
-  EXPECT_EQ(Entry<LogoFn>("DrawLogoImage")(t.dc, nullptr, &ignored, 6), 0);
-  EXPECT_EQ(Entry<LogoFn>("DrawLogoImage")(t.dc, nullptr, &ignored, 1), 0);
-  EXPECT_EQ(Entry<TabFn>("DrawLogoVersionTab")(t.dc, nullptr, 40, 40), 0);
+  EXPECT_EQ(Entry<LogoFn>("DrawLogoImage")(nullptr, p.page, &ignored, 6), 0);
+  EXPECT_EQ(p.ChildRect(1301).bottom, 34);
+  EXPECT_EQ(Entry<TabFn>("DrawLogoVersionTab")(nullptr, nullptr, 40, 40), 0);
 }
 
 struct Capabilities : PrinterView {
