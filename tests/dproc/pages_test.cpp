@@ -499,6 +499,38 @@ TEST_F(DocumentPages, QualityColourModesAndTheirControls) {
   EXPECT_EQ(b.nResoV, 1200);
 }
 
+// Colour matching and image compression list the model's rows with its texts and show the block's value.
+TEST_F(DocumentPages, QualityListsShowAndStoreTheModelsRows) {
+  auto Items = [](HWND combo) {
+    std::vector<std::u16string> items;
+    const int n = int(SendMessageW(combo, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+      WCHAR text[100] = {};
+      SendMessageW(combo, CB_GETLBTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
+      items.push_back(text);
+    }
+    return items;
+  };
+  std::vector<std::u16string> matching, compression;
+  std::u16string shownMatching, shownCompression;
+  auto out = RunSheet([&](HWND sheet) {
+    HWND page = ShowPage(sheet, u"Quality");
+    ASSERT_TRUE(page);
+    matching = Items(GetDlgItem(page, 1028));
+    compression = Items(GetDlgItem(page, 1300));
+    shownMatching = ui::text(GetDlgItem(page, 1028));
+    shownCompression = ui::text(GetDlgItem(page, 1300));
+    Choose(page, 1028, u"Photo");
+    Choose(page, 1300, u"Standard");
+  });
+  EXPECT_EQ(matching, (std::vector<std::u16string>{u"Auto", u"Document", u"Photo"}));
+  EXPECT_EQ(compression, (std::vector<std::u16string>{u"Standard", u"JPEG"}));
+  EXPECT_EQ(shownMatching, u"Document");
+  EXPECT_FALSE(shownCompression.empty());
+  EXPECT_EQ(Dm(out).block.nColorMatch, 2);
+  EXPECT_EQ(Dm(out).block.nCompressMode, 3);
+}
+
 // The Quality controls' Show and Store functions on controls of their ids: a value no item has selects none,
 // Store then answers 0; absent controls are left alone and Store answers 1.
 TEST(QualityControls, ShowAndStoreByItemValue) {
@@ -609,6 +641,57 @@ MSG_601 "Print them?"
   ratio = saved;
   LoadBlankPageTexts(nullptr);
   qv::stores::ClearTextPools();
+}
+
+// The watermark list shows the stored row also while the watermark is off, without a change; checking the box
+// takes that row's record.
+TEST_F(DocumentPages, TheWatermarkListShowsTheStoredRowWhileOff) {
+  std::u16string shown;
+  bool off = false;
+  int changedByShowing = -1;
+  auto out = RunSheet([&](HWND sheet) {
+    HWND page = ShowPage(sheet, u"Watermarks/Forms");
+    ASSERT_TRUE(page);
+    off = IsDlgButtonChecked(page, 1208) == BST_UNCHECKED;
+    shown = ui::text(GetDlgItem(page, 1280));
+    changedByShowing = g_changed;
+    ui::click_item(page, 1208);
+  });
+  EXPECT_TRUE(off);
+  EXPECT_EQ(shown, u"Confidential");
+  EXPECT_EQ(changedByShowing, 0);
+  EXPECT_EQ(Dm(out).block.bWmk, 1);
+  EXPECT_EQ(std::u16string(Dm(out).block.WmkInfo.szWmkStr), u"CONFIDENTIAL");
+}
+
+// The pictures, stop icons and check boxes of a row never cover each other.
+TEST_F(DocumentPages, PicturesAndStopIconsKeepApart) {
+  struct Group {
+    const char16_t *tab;
+    std::vector<int> ids;
+  };
+  const Group groups[] = {
+      {u"Basic", {1014, 1203, 1111, 1018, 1145, 2242, 1193, 1195, 1032, 1020, 1023, 1211}},
+      {u"Layout", {1065, 1286, 1049, 1046}},
+  };
+  std::vector<std::string> overlaps;
+  RunSheet([&](HWND sheet) {
+    for (const Group &g : groups) {
+      HWND page = ShowPage(sheet, g.tab);
+      ASSERT_TRUE(page);
+      for (size_t i = 0; i < g.ids.size(); ++i)
+        for (size_t j = i + 1; j < g.ids.size(); ++j) {
+          HWND a = GetDlgItem(page, g.ids[i]), b = GetDlgItem(page, g.ids[j]);
+          if (!a || !b) continue;
+          RECT ra{}, rb{}, both{};
+          GetWindowRect(a, &ra);
+          GetWindowRect(b, &rb);
+          if (IntersectRect(&both, &ra, &rb))
+            overlaps.push_back(std::to_string(g.ids[i]) + "/" + std::to_string(g.ids[j]));
+        }
+    }
+  }, false);
+  EXPECT_TRUE(overlaps.empty()) << testing::PrintToString(overlaps);
 }
 
 // Prints two pages of text with the DEVMODE; the decoded job.

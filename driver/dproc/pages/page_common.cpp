@@ -23,6 +23,8 @@
 #include "page_hints.h"
 #include "paper_tables.h"
 #include "preview.h"
+#include "quality_controls.h"
+#include "table_fillers.h"
 #include "section_items.h"
 #include "sibling_path.h"
 #include "tab_tooltips.h"
@@ -90,10 +92,50 @@ void LoadSectionTexts(VmdFile *file, PageTable &table) {
   });
 }
 
+// An option table of built-in rows; the last row stays empty and ends it.
+template <size_t N>
+struct OptionTable {
+  OptionItem rows[N + 1] = {};
+  void Set(std::initializer_list<BuiltinOption> builtin) {
+    size_t i = 0;
+    for (const BuiltinOption &o : builtin) {
+      if (i >= N) break;
+      OptionItem &row = rows[i++];
+      row.head.dwSize = sizeof row;
+      std::strncpy(row.head.szKey, o.key, sizeof row.head.szKey - 1);
+      row.head.nValue = o.value;
+      row.head.wIconId = kOptionIconId;
+    }
+  }
+};
+
+struct QualityTables {
+  OptionTable<9> colorMatch;
+  OptionTable<2> pattern, compression;
+  OptionTable<3> edgeType, printBlack;
+  QualityTables() {
+    colorMatch.Set({{"Color_Auto", 0}, {"Color_Doc", 1}, {"Color_Photo", 2}, {"Color_Presen", 3}, {"Color_DTP", 4},
+                    {"Color_Web", 5}, {"Color_CAD", 6}, {"Color_ICM", 7}, {"Color_Custom", 8}});
+    pattern.Set({{"Pattern_Fine", 0}, {"Pattern_Coarse", 1}});
+    compression.Set({{kCompressionModeTable[0].key, kCompressionModeTable[0].value},
+                     {kCompressionModeTable[1].key, kCompressionModeTable[1].value}});
+    edgeType.Set({kEdgeTypes[0], kEdgeTypes[1], kEdgeTypes[2]});
+    printBlack.Set({kPrintWithBlack.options[0], kPrintWithBlack.options[1], kPrintWithBlack.options[2]});
+  }
+  void Load(VmdFile *file) {
+    VmdLoadOptionTable(file, "ColorSetting", RowsOf(colorMatch.rows), 1);
+    VmdFillOptionTable(file, "Pattern", RowsOf(pattern.rows), 1);
+    VmdFillOptionTable(file, "ImageCompression", RowsOf(compression.rows), 1);
+    VmdLoadOptionTable(file, "EdgeType_op", RowsOf(edgeType.rows), 1);
+    VmdLoadOptionTable(file, kPrintWithBlack.section, RowsOf(printBlack.rows), 1);
+  }
+};
+
 struct PageData {
   std::once_flag once;
   std::vector<PageTable> tables;
   OEMDEV defaults{};
+  QualityTables quality;
 };
 
 PageData &Data() {
@@ -106,6 +148,7 @@ PageData &Data() {
     VmdFile *file = path.empty() ? nullptr : VmdOpenFile(reinterpret_cast<LPCWSTR>(path.c_str()));
     if (!file) return;
     for (PageTable &t : data.tables) LoadSectionTexts(file, t);
+    data.quality.Load(file);
     if (!GetDevModeModel().defaultBlock) {
       // The library's start-up keeps the process default; until it runs, the pages build the model's own.
       if (ModelInfo *info = BuildModelInfo(file)) {
@@ -129,6 +172,18 @@ const ModelInfo *PageModel() {
 }
 
 const OEMDEV &PageDefaultBlock() { return Data().defaults; }
+
+const OptionItem *QualityOptionTable(QualityList list) {
+  QualityTables &q = Data().quality;
+  switch (list) {
+    case QualityList::kColorMatch: return q.colorMatch.rows;
+    case QualityList::kPattern: return q.pattern.rows;
+    case QualityList::kCompression: return q.compression.rows;
+    case QualityList::kEdgeType: return q.edgeType.rows;
+    case QualityList::kPrintBlack: return q.printBlack.rows;
+  }
+  return nullptr;
+}
 
 HINSTANCE PageTemplateLibrary() {
   if (HINSTANCE given = GetDialogTemplateLibrary()) return given;

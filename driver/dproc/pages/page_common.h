@@ -47,6 +47,12 @@ INT_PTR OpenSubDialog(HWND page, int templateId);
 using SubDialogLookup = DLGPROC (*)(int templateId);
 void SetSubDialogLookup(SubDialogLookup lookup);
 
+// The Quality page's option tables, read once with the page texts: colour matching, edge strength and print
+// with black hold the rows the model lists, in its order; pattern and image compression keep their built-in rows
+// and take the model's texts. Each ends with an empty row.
+enum class QualityList { kColorMatch, kPattern, kCompression, kEdgeType, kPrintBlack };
+const OptionItem *QualityOptionTable(QualityList list);
+
 // The built-in display-string table of a page (control ids and keys; texts from the model's section), or
 // null for another page id.
 const DisplayStringRow *PageDisplayStrings(int pageId);

@@ -12,7 +12,9 @@
 namespace {
 
 constexpr int kColorCombo = 1833, kFullColor = 1060, kGrayscale = 1061, kResolution = 1013, kTonerSave = 1009,
-              kSeparation = 1310, kGlossy = 1298, kDefault = 1032;
+              kSeparation = 1310, kGlossy = 1298, kDefault = 1032, kColorMatch = 1028, kColorDetail = 1007,
+              kCompression = 1300, kPattern = 1307, kEdgeCheck = 2347, kEdgeType = 2348, kPrintBlackCheck = 2355,
+              kPrintBlack = 2356;
 constexpr UINT kHelpContext = 6000;
 constexpr int kColorAdjustTemplate = 197, kFontSettingTemplate = 121;
 constexpr int kLockList[] = {1236, 1123, 1130, 1131, 1132, 1133, 1134, 1292, 1060, 1061, 1832, 1833, 1834, 1835,
@@ -55,6 +57,16 @@ void UpdateControls(HWND page) {
     ShowControl(page, 1299, !off);
     ShowControl(page, 1300, !off);
   }
+  // The colour-matching detail dialog exists for ICM (on the first page of the sheet) and the custom setting.
+  ShowControl(page, kColorDetail,
+              (b.nColorMatch == 7 && GetSheetPageIndex(GetSheetContext(page)) == 0) || b.nColorMatch == 8);
+  ShowControl(page, kEdgeType,
+              b.bEdgeType && SendDlgItemMessageW(page, kEdgeType, CB_GETCOUNT, 0, 0) > 1);
+  // Print with black applies to grayscale only.
+  const bool gray = b.nColorMode == 1;
+  ShowControl(page, kPrintBlackCheck, gray);
+  ShowControl(page, kPrintBlack, gray && b.bPrintBlack);
+  ShowControl(page, 2354, !gray);
   ApplyLockList(page, GetSheetContext(page), kLockList, std::size(kLockList));
 }
 
@@ -63,7 +75,15 @@ void FillAndShow(HWND page) {
   const OEMDEV &b = Block(page);
   FillOptionCombo(page, kResolution, m ? m->pResolution : nullptr);
   FillOptionCombo(page, kColorCombo, m ? m->pSelectColor : nullptr);
+  FillOptionCombo(page, kColorMatch, QualityOptionTable(QualityList::kColorMatch));
+  FillOptionCombo(page, kCompression, QualityOptionTable(QualityList::kCompression));
+  FillOptionCombo(page, kPattern, QualityOptionTable(QualityList::kPattern));
+  FillOptionCombo(page, kEdgeType, QualityOptionTable(QualityList::kEdgeType));
+  FillOptionCombo(page, kPrintBlack, QualityOptionTable(QualityList::kPrintBlack));
   ShowColorMode(page, b);
+  SelectComboValue(page, kColorMatch, b.nColorMatch);
+  SelectComboValue(page, kEdgeType, b.nEdgeType);
+  Check(page, kEdgeCheck, b.bEdgeType);
   const SheetContext *ctx = GetSheetContext(page);
   ShowResolutionSelection(page, ctx);
   ShowTonerSaveCheck(page, ctx);
@@ -84,10 +104,23 @@ INT_PTR OnCheck(HWND page, int id, BlockField field) {
   return CheckBoxChange(page, id, field, {}, [=] { UpdateControls(page); });
 }
 
+// The page's own option table behind a combo, or null.
+const OptionItem *OwnTable(UINT id) {
+  switch (id) {
+    case kColorMatch: return QualityOptionTable(QualityList::kColorMatch);
+    case kCompression: return QualityOptionTable(QualityList::kCompression);
+    case kPattern: return QualityOptionTable(QualityList::kPattern);
+    case kEdgeType: return QualityOptionTable(QualityList::kEdgeType);
+    case kPrintBlack: return QualityOptionTable(QualityList::kPrintBlack);
+  }
+  return nullptr;
+}
+
 INT_PTR OnDrawItem(HWND, const DRAWITEMSTRUCT *item) {
   const ModelInfo *m = PageModel();
   if (item->CtlID == kColorCombo) DrawOptionComboItem(item, m ? m->pSelectColor : nullptr);
   else if (item->CtlID == kResolution) DrawOptionComboItem(item, m ? m->pResolution : nullptr);
+  else if (const OptionItem *table = OwnTable(item->CtlID)) DrawOptionComboItem(item, table);
   else if (item->CtlType == ODT_COMBOBOX) DrawOptionComboItem(item, nullptr);
   else return 0;
   return 1;
@@ -106,8 +139,10 @@ void ReadAll(HWND page) {
   if (IsWindowVisible(GetDlgItem(page, kTonerSave))) StoreTonerSaveCheck(page, ctx);
   if (IsWindowVisible(GetDlgItem(page, 1300))) StoreCompressionSelection(page, ctx);
   if (IsWindowVisible(GetDlgItem(page, 1307))) StoreColorPatternSelection(page, ctx);
+  for (auto [id, field] : {std::pair{kColorMatch, &b.nColorMatch}, std::pair{kEdgeType, &b.nEdgeType}})
+    if (IsWindowVisible(GetDlgItem(page, id)) && SelectedComboValue(page, id, &v)) *field = static_cast<BYTE>(v);
   for (auto [id, field] : {std::pair{kSeparation, &b.bColorSeparation},
-                           std::pair{kGlossy, &b.bGlossyMode}})
+                           std::pair{kGlossy, &b.bGlossyMode}, std::pair{kEdgeCheck, &b.bEdgeType}})
     if (IsWindowVisible(GetDlgItem(page, id))) *field = IsDlgButtonChecked(page, id) == BST_CHECKED;
 }
 
@@ -141,6 +176,13 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
                              [page, &b] { ShowColorMode(page, b); }, {}, [page] { UpdateControls(page); }});
     case kResolution: return code == CBN_SELENDOK ? OnCombo(page, id, Field(b.byResolution), [page] { StoreResolutionSelection(page, GetSheetContext(page)); }) : 0;
     case kTonerSave: return code == BN_CLICKED ? OnCheck(page, id, Field(b.bTonerSave)) : 0;
+    case kColorMatch: return code == CBN_SELENDOK || code == LBN_SELCHANGE ? OnCombo(page, id, Field(b.nColorMatch)) : 0;
+    case kCompression: return code == CBN_SELENDOK ? OnCombo(page, id, Field(b.nCompressMode)) : 0;
+    case kPattern: return code == CBN_SELENDOK ? OnCombo(page, id, Field(b.nColorPattern)) : 0;
+    case kEdgeType: return code == CBN_SELENDOK ? OnCombo(page, id, Field(b.nEdgeType)) : 0;
+    case kPrintBlack: return code == CBN_SELENDOK ? OnCombo(page, id, Field(b.nPrintBlack)) : 0;
+    case kEdgeCheck: return code == BN_CLICKED ? OnCheck(page, id, Field(b.bEdgeType)) : 0;
+    case kPrintBlackCheck: return code == BN_CLICKED ? OnCheck(page, id, Field(b.bPrintBlack)) : 0;
     case kSeparation: return code == BN_CLICKED ? OnCheck(page, id, Field(b.bColorSeparation)) : 0;
     case kGlossy: return code == BN_CLICKED ? OnCheck(page, id, Field(b.bGlossyMode)) : 0;
     case 1129: return 1;
@@ -150,7 +192,10 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
         const bool changed = CopyDefaultFields(
             b, {{offsetof(OEMDEV, nColorMode), 1}, {offsetof(OEMDEV, byResolution), 1},
                 {offsetof(OEMDEV, bTonerSave), 1}, {offsetof(OEMDEV, bColorSeparation), 1},
-                {offsetof(OEMDEV, bGlossyMode), 1}});
+                {offsetof(OEMDEV, bGlossyMode), 1}, {offsetof(OEMDEV, nColorMatch), 1},
+                {offsetof(OEMDEV, nCompressMode), 1}, {offsetof(OEMDEV, nColorPattern), 1},
+                {offsetof(OEMDEV, bEdgeType), 1}, {offsetof(OEMDEV, nEdgeType), 1},
+                {offsetof(OEMDEV, bPrintBlack), 1}, {offsetof(OEMDEV, nPrintBlack), 1}});
         StoreResolution(b);
         FinishDefault(page, changed);
         FillAndShow(page);
@@ -175,7 +220,8 @@ extern "C" QV_EXPORT INT_PTR WINAPI Prc_DocQualityProc(HWND page, UINT message, 
       nullptr,
       [](UINT id) -> UINT {
         switch (id) {
-          case 1013: case 1300: case 1307: case 1833: case 1835: case 2348: case 2356: case 3158: return 16;
+          case 1013: case 1028: case 1300: case 1307: case 1833: case 1835: case 2348: case 2356: case 3158:
+            return 16;
         }
         return 0;
       },

@@ -67,17 +67,29 @@ void FillWatermarks(HWND page) {
   }
 }
 
-// The shown row: the one holding the block's watermark; none when no row does.
+// The row check: the shown row is the one at the stored position; a position past the list falls back to row
+// 0 with a change. While the watermark is on, a row whose record was edited since (another title or string) is
+// copied in again, with a change; while it is off the record is taken only when the box is checked.
 void ShowWatermark(HWND page) {
-  const OEMDEV &b = Block(page);
+  OEMDEV &b = Block(page);
   const auto list = WatermarkChoices(page);
-  for (size_t i = 0; i < list.size(); ++i)
-    if (std::memcmp(list[i]->szWmkTitle, b.WmkInfo.szWmkTitle, sizeof b.WmkInfo.szWmkTitle) == 0 &&
-        std::memcmp(list[i]->szWmkStr, b.WmkInfo.szWmkStr, sizeof b.WmkInfo.szWmkStr) == 0) {
-      SelectComboValue(page, kWatermarks, LONG(i));
-      return;
-    }
-  SelectComboValue(page, kWatermarks, -1);
+  const WORD stored = b.wWmkListPos;
+  if (stored != 0 && stored >= list.size()) {
+    b.wWmkListPos = 0;
+    NotifyPageChanged(page);
+  }
+  const WORD pos = b.wWmkListPos;
+  if (pos >= list.size()) {
+    SelectComboValue(page, kWatermarks, -1);
+    return;
+  }
+  const WatermarkRecord &row = *list[pos];
+  if (b.bWmk && (std::memcmp(row.szWmkTitle, b.WmkInfo.szWmkTitle, sizeof row.szWmkTitle) != 0 ||
+                 std::memcmp(row.szWmkStr, b.WmkInfo.szWmkStr, sizeof row.szWmkStr) != 0)) {
+    std::memcpy(&b.WmkInfo, &row, sizeof row);
+    NotifyPageChanged(page);
+  }
+  SelectComboValue(page, kWatermarks, LONG(pos));
 }
 
 void ControlStates(HWND page) {
@@ -118,7 +130,11 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
   OEMDEV &b = Block(page);
   const int id = LOWORD(wParam), code = HIWORD(wParam);
   switch (id) {
-    case kWatermarkOn: return code == BN_CLICKED ? OnCheck(page, id, Field(b.bWmk)) : 0;
+    case kWatermarkOn:
+      // Turning the watermark on takes the shown row's record; nothing readable keeps the previous one.
+      return code == BN_CLICKED ? CheckBoxChange(page, id, Field(b.bWmk), [=] { if (Block(page).bWmk) ReadWatermark(page); },
+                                                 [=] { ControlStates(page); })
+                                : 0;
     case kWatermarks: {
       if (code != CBN_SELENDOK) return 0;
       const WatermarkRecord old = b.WmkInfo;

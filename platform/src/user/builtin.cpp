@@ -22,7 +22,12 @@ void send_draw_item(HWND control, UINT type, UINT item, UINT action, UINT state,
   // The owner draws with the control's font, as it would on the control's own DC.
   HFONT font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
   HGDIOBJ old = font ? SelectObject(dis.hDC, font) : nullptr;
+  // What the owner draws stays inside the item, as Windows clips it for controls (a long text never runs
+  // under a combo's drop button or past the control).
+  const int saved = SaveDC(dis.hDC);
+  IntersectClipRect(dis.hDC, rc.left, rc.top, rc.right, rc.bottom);
   SendMessageW(owner, WM_DRAWITEM, WPARAM(dis.CtlID), reinterpret_cast<LPARAM>(&dis));
+  if (saved) RestoreDC(dis.hDC, saved);
   if (old) SelectObject(dis.hDC, old);
   release_window_dc(control, dis.hDC);
 }

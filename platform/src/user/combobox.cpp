@@ -119,7 +119,8 @@ void paint(HWND h, ComboState &s, HDC dc) {
   if (style_of(h) & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) {
     ULONG_PTR data = cur >= 0 ? ULONG_PTR(SendMessageW(s.list, LB_GETITEMDATA, WPARAM(cur), 0)) : 0;
     send_draw_item(h, ODT_COMBOBOX, UINT(cur), ODA_DRAWENTIRE,
-                   ODS_COMBOBOXEDIT | (GetFocus() == h ? ODS_FOCUS | ODS_SELECTED : 0), field, data);
+                   ODS_COMBOBOXEDIT | (GetFocus() == h ? ODS_FOCUS | ODS_SELECTED : 0) | (enabled ? 0 : ODS_DISABLED),
+                   field, data);
   } else if (list_kind && cur >= 0) {
     std::u16string text(size_t(SendMessageW(s.list, LB_GETTEXTLEN, WPARAM(cur), 0)) + 1, u'\0');
     SendMessageW(s.list, LB_GETTEXT, WPARAM(cur), reinterpret_cast<LPARAM>(text.data()));

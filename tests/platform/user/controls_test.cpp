@@ -19,6 +19,8 @@ struct Note {
 std::vector<Note> *g_notes = nullptr;
 UINT g_item_height = 20;
 HGDIOBJ g_drawn_font = nullptr;  // the font selected into the last WM_DRAWITEM's DC
+RECT g_drawn_item{}, g_drawn_clip{};  // the last WM_DRAWITEM's item rectangle and its DC's clip box
+UINT g_drawn_state = 0;
 
 LRESULT CALLBACK parent_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   if (g_notes) {
@@ -28,6 +30,9 @@ LRESULT CALLBACK parent_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       g_notes->push_back({msg, d->CtlID, d->itemID | d->itemAction << 16});
       EXPECT_NE(d->hDC, nullptr);
       g_drawn_font = GetCurrentObject(d->hDC, OBJ_FONT);
+      g_drawn_item = d->rcItem;
+      GetClipBox(d->hDC, &g_drawn_clip);
+      g_drawn_state = d->itemState;
       return TRUE;
     }
     if (msg == WM_MEASUREITEM) {
@@ -262,6 +267,28 @@ TEST_F(ControlsTest, ComboBoxDropDownListProtocol) {
   EXPECT_FALSE(SendMessageW(cb, CB_GETDROPPEDSTATE, 0, 0));
   DestroyWindow(cb);
   EXPECT_FALSE(IsWindow(ci.hwndList));
+}
+
+// The owner draws the selection field of a combo on a DC clipped to the field: a text longer than the field
+// stops at the drop button. A disabled combo draws its field disabled.
+TEST_F(ControlsTest, OwnerDrawnComboFieldIsClippedToItsItem) {
+  HWND cb = make(u"ComboBox", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS, 92);
+  SendMessageW(cb, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"Long Edge Left"));
+  SendMessageW(cb, CB_SETCURSEL, 0, 0);
+  for (const bool enabled : {true, false}) {
+    EnableWindow(cb, enabled);
+    g_drawn_clip = g_drawn_item = RECT{};
+    InvalidateRect(cb, nullptr, TRUE);
+    UpdateWindow(cb);
+    RECT client{};
+    GetClientRect(cb, &client);
+    EXPECT_GT(g_drawn_item.right, g_drawn_item.left);
+    EXPECT_LT(g_drawn_item.right, client.right) << "the drop button lies right of the field";
+    EXPECT_TRUE(EqualRect(&g_drawn_clip, &g_drawn_item))
+        << g_drawn_clip.left << "," << g_drawn_clip.top << "," << g_drawn_clip.right << "," << g_drawn_clip.bottom;
+    EXPECT_EQ((g_drawn_state & ODS_DISABLED) != 0, !enabled);
+  }
+  DestroyWindow(cb);
 }
 
 TEST_F(ControlsTest, DropDownComboHasAnEditPart) {
