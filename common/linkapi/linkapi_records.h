@@ -1,0 +1,127 @@
+// Records of the device web-service interface (LinkAPI) as its client library QVPDRJ1O fills and reads them,
+// and as the settings library, the UI driver and the render core pass them on. Packed, little-endian; the
+// pointer-carrying login records have the platform's 64-bit layout.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace qv::linkapi {
+
+// Statuses of the client's calls. After kStatusDeviceError the device's text is had from LAPIGetErrorDetail.
+inline constexpr int32_t kStatusOk = 0;
+inline constexpr int32_t kStatusCommunication = 1;  // no connection, or it broke
+inline constexpr int32_t kStatusArgument = 2;       // a null or unknown argument
+inline constexpr int32_t kStatusMalformed = 3;      // the answer did not decode
+inline constexpr int32_t kStatusDeviceError = 4;    // the device refused; it said why
+inline constexpr int32_t kStatusUnverified = 5;     // the device's certificate did not check out: nothing sent
+inline constexpr int32_t kStatusUnsupported = 6;    // not offered by this client
+
+// The sizes of the lists and records the caller hands in zeroed.
+inline constexpr size_t kCapabilitySize = 768;
+inline constexpr size_t kEncryptionSettingSize = 64;
+inline constexpr size_t kHeaderFooterListSize = 20004;
+inline constexpr size_t kCopyProtectListSize = 388;
+inline constexpr size_t kColorProfileListSize = 5364;
+inline constexpr size_t kOverlayListSize = 18404;
+inline constexpr size_t kMiddleServerSettingSize = 903772;
+
+// LAPIGetFileInfo kinds and their most entries.
+inline constexpr int32_t kFileKindCopyProtect = 6;
+inline constexpr int32_t kFileKindColorProfile = 8;
+inline constexpr int32_t kFileKindOverlay = 9;
+inline constexpr int32_t kPermanentHeaderFooter = 5;
+
+#pragma pack(push, 1)
+
+// LAPIConfigurationCheck's answer: the device is used only when `refusal` is 0.
+struct LinkApiConfiguration {
+  uint16_t port;
+  uint8_t flag;
+  uint8_t refusal;
+};
+
+// One authentication server the device names.
+struct CapabilityServer {
+  int16_t number;
+  char name[32];  // UTF-8
+};
+
+// LAPIGetAuthCapability's answer.
+struct AuthCapability {
+  uint8_t reserved0[16];
+  char authType[32];        // "None", "Server", "Device", "MiddleServer"
+  uint16_t serverCount;     // entries of `servers` in use, at most 20
+  CapabilityServer servers[20];
+  char accountMode[32];     // "None", "AccountPassword", "Password", "OnWithUserAuthentication"
+  uint8_t departmentOnly;   // nonzero: a department login carries no login record
+  uint8_t reserved763;
+  uint32_t controlInfoId;   // identifies the middle server's current control information
+};
+
+// LAPIGetPrinterEncryptionSetting's answer.
+struct EncryptionSetting {
+  char kind[32];  // "FactoryDefault", "UserDefined", "Unidentified"
+  char passphrase[32];
+};
+
+// LAPIGetFileInfo's request: {0, 1, most entries, 0, 0, 0}.
+struct FileInfoRequest {
+  int32_t values[6];
+};
+
+// LAPILogin's credentials; every text UTF-8.
+struct LoginRecord {
+  int32_t kind;  // 0 recorded user, 2 otherwise
+  uint8_t reserved4[4];
+  const char *userName;
+  const char *userPassword;
+  const char *departmentName;
+  const char *departmentPassword;
+  uint16_t serverNumber;
+  uint8_t reserved42[6];
+  const char *extra;  // the empty text
+};
+
+// The middle-server answers a login carries: a head, then up to ten items.
+inline constexpr int kInterimLoginItemMax = 10;
+inline constexpr int kInterimItemValueSlots = 20;
+
+struct InterimLoginItem {
+  const char *name;
+  int16_t valueCount;  // 0 or 1
+  uint8_t reserved10[6];
+  const char *values[kInterimItemValueSlots];  // only the first is used
+};
+
+struct InterimLoginHead {
+  const char *closingText;
+  int16_t itemCount;  // at most ten
+  uint8_t reserved10[6];
+};
+
+struct InterimLoginItems {
+  InterimLoginHead head;
+  InterimLoginItem items[kInterimLoginItemMax];
+};
+
+#pragma pack(pop)
+
+static_assert(sizeof(LinkApiConfiguration) == 4);
+static_assert(sizeof(CapabilityServer) == 34);
+static_assert(sizeof(AuthCapability) == kCapabilitySize);
+static_assert(offsetof(AuthCapability, authType) == 16 && offsetof(AuthCapability, serverCount) == 48 &&
+              offsetof(AuthCapability, servers) == 50 && offsetof(AuthCapability, accountMode) == 730 &&
+              offsetof(AuthCapability, departmentOnly) == 762 && offsetof(AuthCapability, controlInfoId) == 764);
+static_assert(sizeof(EncryptionSetting) == kEncryptionSettingSize);
+static_assert(sizeof(FileInfoRequest) == 24);
+static_assert(sizeof(LoginRecord) == 56);
+static_assert(offsetof(LoginRecord, userName) == 8 && offsetof(LoginRecord, userPassword) == 16 &&
+              offsetof(LoginRecord, departmentName) == 24 && offsetof(LoginRecord, departmentPassword) == 32 &&
+              offsetof(LoginRecord, serverNumber) == 40 && offsetof(LoginRecord, extra) == 48);
+static_assert(sizeof(InterimLoginItem) == 176 && offsetof(InterimLoginItem, valueCount) == 8 &&
+              offsetof(InterimLoginItem, values) == 16);
+static_assert(sizeof(InterimLoginHead) == 16 && offsetof(InterimLoginHead, itemCount) == 8);
+static_assert(offsetof(InterimLoginItems, items) == 16 && sizeof(InterimLoginItems) == 16 + 10 * 176);
+
+}  // namespace qv::linkapi

@@ -1,0 +1,103 @@
+#include "sim_device.h"
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "qvtest.h"
+
+namespace simdev {
+namespace fs = std::filesystem;
+
+bool MakeCertificate(const fs::path &dir, const std::string &address) {
+  fs::create_directories(dir);
+  const std::string san = address.find(':') != std::string::npos || std::isdigit(address[0])
+                              ? "IP:" + address
+                              : "DNS:" + address;
+  const std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 "
+                              "-subj /CN=" + address + " -addext subjectAltName=" + san + " -keyout '" +
+                              (dir / "key.pem").string() + "' -out '" + (dir / "cert.pem").string() +
+                              "' >/dev/null 2>&1";
+  return qvtest::run(command) == 0;
+}
+
+bool Device::Start(const fs::path &dir, const fs::path &certDir, const std::string &scenario,
+                   const std::string &address) {
+  dir_ = dir;
+  fs::create_directories(dir);
+  std::ofstream(dir / "scenario.json") << scenario;
+  const std::string script = (qvtest::source_dir() / "tests/linkapi/device_sim.py").string();
+  const std::string cert = (certDir / "cert.pem").string(), key = (certDir / "key.pem").string();
+  const std::string scen = (dir / "scenario.json").string(), log = (dir / "log.jsonl").string();
+  const std::string ready = (dir / "ready").string();
+  std::vector<std::string> args = {"python3", script, "--cert", cert, "--key", key, "--scenario", scen,
+                                   "--log", log, "--ready", ready, "--address", address};
+  std::vector<char *> argv;
+  for (auto &a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  // The simulator goes with the test, even when the test dies.
+  pid_ = fork();
+  if (pid_ == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    execvp("python3", argv.data());
+    _exit(127);
+  }
+  if (pid_ < 0) return false;
+  for (int i = 0; i < 2400; ++i) {  // python3 starts slowly on a busy machine
+    std::ifstream in(ready);
+    if (in >> configurationPort_ >> accessPort_) return true;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  return false;
+}
+
+Device::~Device() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+}
+
+std::string Device::LogText() const {
+  std::ifstream in(dir_ / "log.jsonl");
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> Device::Log() const {
+  std::vector<std::string> lines;
+  std::istringstream in(LogText());
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+bool InstallClient(const fs::path &folder, uint16_t configurationPort, const fs::path &trustedCert,
+                   int timeoutSeconds) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  // A new file, never one rewritten in place: a loaded copy stays mapped after FreeLibrary.
+  fs::remove(folder / "QVPDRJ1O.DLL", ec);
+  fs::copy_file(qvtest::driver_dir() / "QVPDRJ1O.DLL", folder / "QVPDRJ1O.DLL", ec);
+  if (ec) return false;
+  std::ofstream(folder / "QVPDRJ1O.ini") << "[LinkAPI]\r\nConfigurationPort=" << configurationPort
+                                         << "\r\nTimeout=" << timeoutSeconds << "\r\n";
+  fs::remove(folder / "QVPDRJ1O.pem", ec);
+  if (!trustedCert.empty()) fs::copy_file(trustedCert, folder / "QVPDRJ1O.pem", ec);
+  return !ec;
+}
+
+}  // namespace simdev

@@ -1,0 +1,40 @@
+// The device simulator (device_sim.py) as a test's peer: its certificate, its scenario, its log, and the
+// client library installed with a trust file and settings of its own.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace simdev {
+
+// A self-signed certificate naming `address` (cert.pem, key.pem in `dir`); false when openssl failed.
+bool MakeCertificate(const std::filesystem::path &dir, const std::string &address);
+
+class Device {
+ public:
+  // Starts the simulator with `scenario` (JSON) and the certificate in `certDir`; listens on `address`.
+  bool Start(const std::filesystem::path &dir, const std::filesystem::path &certDir, const std::string &scenario,
+             const std::string &address = "127.0.0.1");
+  ~Device();
+  uint16_t configurationPort() const { return configurationPort_; }
+  uint16_t accessPort() const { return accessPort_; }
+  // The requests the device got, one JSON text each.
+  std::vector<std::string> Log() const;
+  std::string LogText() const;
+
+ private:
+  std::filesystem::path dir_;
+  pid_t pid_ = -1;
+  uint16_t configurationPort_ = 0, accessPort_ = 0;
+};
+
+// Copies the client library into `folder` (a host folder under the platform root) with QVPDRJ1O.ini naming
+// `configurationPort` and a trust file holding `trustedCert` (none when empty).
+bool InstallClient(const std::filesystem::path &folder, uint16_t configurationPort,
+                   const std::filesystem::path &trustedCert, int timeoutSeconds = 5);
+
+}  // namespace simdev
