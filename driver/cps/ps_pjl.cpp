@@ -3,6 +3,7 @@
 // header goes out at the beginning of the stream, the end-job command at its end; an overlay-creation job
 // writing into its form file gets neither.
 #include <cstring>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -58,6 +59,32 @@ void ReadDevOption(HANDLE printer, BYTE (&block)[kDeviceOptionBlockSize]) {
   }
 }
 
+// A text value of the printer's data in at most `bytes` bytes (terminator included); nothing when it is
+// missing, of another type or larger.
+std::optional<std::u16string> PrinterText(HANDLE printer, const char16_t *name, DWORD bytes) {
+  std::vector<WCHAR> value(bytes / sizeof(WCHAR) + 1, 0);
+  DWORD type = 0, needed = 0;
+  if (!printer || GetPrinterDataW(printer, const_cast<LPWSTR>(name), &type, reinterpret_cast<BYTE *>(value.data()),
+                                  bytes, &needed) != ERROR_SUCCESS ||
+      type != REG_SZ || needed > bytes)
+    return std::nullopt;
+  return std::u16string(reinterpret_cast<const char16_t *>(value.data()));
+}
+
+// The device-settings values the printer sheet stores: the host name (at most 16 characters, else none) and
+// the charge number (at most four characters, in the ANSI code page).
+void ReadDeviceSettingsTexts(HANDLE printer, PjlJob &job) {
+  job.host_name = PrinterText(printer, u"Host", 17 * sizeof(WCHAR)).value_or(std::u16string());
+  if (job.host_name.size() > 16) job.host_name.clear();
+  std::optional<std::u16string> charge = PrinterText(printer, u"ChargeNumber", 10);
+  job.access_number_known = charge && charge->size() <= 4;
+  if (!job.access_number_known) return;
+  char narrow[5] = {};
+  WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<LPCWSTR>(charge->c_str()), -1, narrow, sizeof narrow - 1, nullptr,
+                      nullptr);
+  job.access_number = narrow;
+}
+
 std::u16string DocumentName(const OemPsPdev &p) {
   WCHAR name[kOemPsDocNameChars + 1] = {};
   std::memcpy(name, reinterpret_cast<const BYTE *>(&p) + offsetof(OemPsPdev, szDocName), sizeof name);
@@ -80,6 +107,7 @@ PjlJob PluginJob(PDEVOBJ obj, const OemPsPdev &p, JobInputs &in) {
   char id[sizeof p.szDriverJobId];
   std::memcpy(id, p.szDriverJobId, sizeof id);
   job.driver_job_id.assign(id, strnlen(id, sizeof id - 1));
+  ReadDeviceSettingsTexts(obj->hPrinter, job);
   ReadDevOption(obj->hPrinter, in.device_options);
   LoadOptionIdList(obj->hPrinter, in.device_options);
   job.device_options = in.device_options;

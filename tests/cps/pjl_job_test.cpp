@@ -266,4 +266,35 @@ TEST(PsPjlJob, TheStoredAuthenticationNamesTheUser) {
   EXPECT_EQ(AuthLines(print("")).at(1), "@PJL SET AUTHUSER=\"Public\"");
 }
 
+// The printer sheet's host name and charge number (printer data "Host", "ChargeNumber") reach the header; a
+// charge number longer than four digits drops its command, a hostile host name stays on its line.
+TEST(PsPjlJob, HostNameAndChargeNumberFromThePrinterData) {
+  print("");
+  DevOption options;
+  auto set_text = [&](const char16_t *name, const std::u16string &text) {
+    EXPECT_EQ(SetPrinterDataW(options.printer, const_cast<LPWSTR>(name), REG_SZ,
+                              reinterpret_cast<BYTE *>(const_cast<char16_t *>(text.c_str())),
+                              static_cast<DWORD>((text.size() + 1) * sizeof(char16_t))),
+              ERROR_SUCCESS);
+  };
+  auto lines_with = [&](const std::string &what) {
+    std::string why;
+    std::vector<std::string> found;
+    for (const std::string &l : HeaderLines(print(""), &why))
+      if (l.find(what) != std::string::npos) found.push_back(l);
+    return found;
+  };
+  EXPECT_TRUE(lines_with("ACCOUNTNUMBER").empty());  // none stored
+  set_text(u"ChargeNumber", u"1234");
+  set_text(u"Host", u"PC-17\r\n@PJL SET HOLD=ON");
+  EXPECT_EQ(lines_with("ACCOUNTNUMBER"), std::vector<std::string>{"@PJL SET ACCOUNTNUMBER=\"1234\""});
+  EXPECT_TRUE(lines_with("HOSTNAME").empty());  // longer than 16 characters
+  set_text(u"Host", u"PC-17\r\n@PJL X");
+  EXPECT_EQ(lines_with("HOSTNAME"), std::vector<std::string>{"@PJL SET HOSTNAME=\"PC-17  @PJL X\""});
+  set_text(u"ChargeNumber", u"123456");
+  EXPECT_TRUE(lines_with("ACCOUNTNUMBER").empty());
+  DeletePrinterDataW(options.printer, const_cast<LPWSTR>(u"ChargeNumber"));
+  DeletePrinterDataW(options.printer, const_cast<LPWSTR>(u"Host"));
+}
+
 }  // namespace

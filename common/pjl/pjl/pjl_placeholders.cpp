@@ -214,7 +214,10 @@ const std::array<KeyRow, 118> &KeyTable() {
        [](KeyContext &c) -> PjlFormatted { return Wide(c, c.job.host_name.c_str(), std::min<size_t>(17, c.job.host_name.size())); }},
       {"EmailAddress", F::Plain, true, [](KeyContext &c) -> PjlFormatted { return QV_WIDE_FIELD(c, szEmailAddress); }},
       {"AccessNumber", F::Plain, true,
-       [](KeyContext &c) -> PjlFormatted { return CopyCommandText(c.job.access_number, c.ph.utf8, c.room, false); }},
+       [](KeyContext &c) -> PjlFormatted {
+         if (!c.job.access_number_known) return std::nullopt;
+         return CopyCommandText(c.job.access_number, c.ph.utf8, c.room, false);
+       }},
       {"Copies", F::Plain, false, [](KeyContext &c) -> PjlFormatted { return Num(c.s.nCopies); }},
       {"ColAdj_Brightness", F::Plain, false, [](KeyContext &c) -> PjlFormatted { return FormatBrightnessStep(c.s.nMonoBrightness); }},
       {"ColAdj_Contrast", F::Plain, false, [](KeyContext &c) -> PjlFormatted { return FormatBrightnessStep(c.s.nMonoContrast); }},

@@ -94,6 +94,7 @@ struct PjlJob {
   std::string driver_job_id;  // the job id text, at most 26 characters
   std::u16string host_name;   // of the device-settings part
   std::string access_number;
+  bool access_number_known = true;  // false: the printer holds no usable charge number, its command is dropped
   BYTE *device_options = nullptr;        // the job's 972-byte block
   BYTE *interim_record = nullptr;        // the job's 4472-byte interim-authentication record
   uint8_t job_retention_default = 0;     // the model's output method when the user has none stored
