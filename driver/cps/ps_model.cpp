@@ -166,6 +166,7 @@ void LoadModelData(VmdFile *file, const std::u16string &folder, ModelTables &t) 
   BuildDefaultOEMDev(file, t.model, &t.defaults, 1, key[0] ? key : nullptr, nullptr, nullptr);
   UpdateOEMDevChecksum(&t.defaults);
   t.device_options = BuildDeviceOptionList(file, t.model);
+  t.default_option_choices = t.device_options ? DefaultDeviceOptionSelections() : DeviceOptionSelections{};
   t.code_page = CountryCodePage(t.model->nLanguageId);
   WCHAR vendor[128] = {};
   if (VmdReadVendorName(file, vendor)) t.vendor = vendor;

@@ -3,6 +3,7 @@
 // header goes out at the beginning of the stream, the end-job command at its end; an overlay-creation job
 // writing into its form file gets neither.
 #include <cstring>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -14,6 +15,9 @@ namespace qv::ps {
 namespace {
 
 using qv::render::PjlJob;
+
+constexpr size_t kDeviceOptionChoicesAt = 692;  // the option count, then each option's chosen value
+static_assert(kDeviceOptionChoicesAt + sizeof(DeviceOptionSelections) <= kDeviceOptionBlockSize);
 
 // Every byte of the header is inserted into the stream through the driver.
 class SpoolSink final : public qv::render::ByteSink {
@@ -36,16 +40,49 @@ const ModelInfo *PluginModel() { return Tables().model; }
 struct JobInputs {
   BYTE device_options[kDeviceOptionBlockSize] = {};
   BYTE interim[qv::render::kPjlInterimRecordSize] = {};
+  UserAuthValues auth{};  // the stored authentication values, this job's own
 };
 
-// "DevOption": the printer's device-option block, taken only whole; else the block stays zero.
+// "DevOption": the printer's device-option block, taken only whole. A printer whose block was never stored
+// has the model's default choices, as printer initialisation would store them; any other value that cannot
+// be taken leaves the block zero.
 void ReadDevOption(HANDLE printer, BYTE (&block)[kDeviceOptionBlockSize]) {
   BYTE value[kDeviceOptionBlockSize] = {};
   DWORD type = 0, needed = 0;
-  if (printer && GetPrinterDataW(printer, const_cast<LPWSTR>(u"DevOption"), &type, value, sizeof value, &needed) ==
-                     ERROR_SUCCESS &&
-      type == REG_BINARY && needed == sizeof value)
+  if (!printer) return;
+  DWORD got = GetPrinterDataW(printer, const_cast<LPWSTR>(u"DevOption"), &type, value, sizeof value, &needed);
+  if (got == ERROR_SUCCESS && type == REG_BINARY && needed == sizeof value) {
     std::memcpy(block, value, sizeof value);
+  } else if (got == ERROR_FILE_NOT_FOUND) {
+    const DeviceOptionSelections &choices = Tables().default_option_choices;
+    std::memcpy(block + kDeviceOptionChoicesAt, &choices, sizeof choices);
+  }
+}
+
+// A text value of the printer's data in at most `bytes` bytes (terminator included); nothing when it is
+// missing, of another type or larger.
+std::optional<std::u16string> PrinterText(HANDLE printer, const char16_t *name, DWORD bytes) {
+  std::vector<WCHAR> value(bytes / sizeof(WCHAR) + 1, 0);
+  DWORD type = 0, needed = 0;
+  if (!printer || GetPrinterDataW(printer, const_cast<LPWSTR>(name), &type, reinterpret_cast<BYTE *>(value.data()),
+                                  bytes, &needed) != ERROR_SUCCESS ||
+      type != REG_SZ || needed > bytes)
+    return std::nullopt;
+  return std::u16string(reinterpret_cast<const char16_t *>(value.data()));
+}
+
+// The device-settings values the printer sheet stores: the host name (at most 16 characters, else none) and
+// the charge number (at most four characters, in the ANSI code page).
+void ReadDeviceSettingsTexts(HANDLE printer, PjlJob &job) {
+  job.host_name = PrinterText(printer, u"Host", 17 * sizeof(WCHAR)).value_or(std::u16string());
+  if (job.host_name.size() > 16) job.host_name.clear();
+  std::optional<std::u16string> charge = PrinterText(printer, u"ChargeNumber", 10);
+  job.access_number_known = charge && charge->size() <= 4;
+  if (!job.access_number_known) return;
+  char narrow[5] = {};
+  WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<LPCWSTR>(charge->c_str()), -1, narrow, sizeof narrow - 1, nullptr,
+                      nullptr);
+  job.access_number = narrow;
 }
 
 std::u16string DocumentName(const OemPsPdev &p) {
@@ -58,6 +95,7 @@ std::u16string DocumentName(const OemPsPdev &p) {
 PjlJob PluginJob(PDEVOBJ obj, const OemPsPdev &p, JobInputs &in) {
   const ModelTables &t = Tables();
   PjlJob job;
+  job.generation = qv::render::PjlGeneration::kPlugin2012;
   job.settings = static_cast<OEMDEV *>(obj->pOEMDM);
   job.public_collate = obj->pPublicDM && obj->pPublicDM->dmCollate == DMCOLLATE_TRUE;
   job.model = t.model;
@@ -69,18 +107,26 @@ PjlJob PluginJob(PDEVOBJ obj, const OemPsPdev &p, JobInputs &in) {
   char id[sizeof p.szDriverJobId];
   std::memcpy(id, p.szDriverJobId, sizeof id);
   job.driver_job_id.assign(id, strnlen(id, sizeof id - 1));
+  ReadDeviceSettingsTexts(obj->hPrinter, job);
   ReadDevOption(obj->hPrinter, in.device_options);
   LoadOptionIdList(obj->hPrinter, in.device_options);
   job.device_options = in.device_options;
   job.device_option_list = t.device_options;
-  ReadStoredInterimRecord(obj->hPrinter, in.interim);
+  if (ReadStoredAuthentication(obj->hPrinter, in.auth, in.interim)) job.stored_auth = &in.auth;
   job.interim_record = in.interim;
   qv::render::ReadInterimRecord(job, in.interim, sizeof in.interim);
   job.machine_encryption = t.model ? t.model->byMachineEncryption : 0;
   job.color_preset = t.colour_sets.empty() ? nullptr
                                            : qv::render::ChooseColorPreset(t.colour_sets.data(), job.settings->nColorMatch);
   qv::render::FillPjlDeviceOptionFacts(job.facts, job.device_options, job.device_option_list);
-  if (t.model) job.facts.country_code = t.model->nLanguageId;
+  if (t.model) {
+    const ModelInfo &m = *t.model;
+    job.facts.country_code = m.nLanguageId;
+    // What the driver makes itself: booklets, image shift, covers, transparency interleaves, separator pages.
+    for (size_t i = 0; LONG v : {m.BookletPrint, m.ImageShiftPrint, m.FCoverPrint, m.BCoverPrint, m.OHPPrint,
+                                 m.SeparatePagePrintByDriver})
+      job.facts.capability[i++] = static_cast<int>(v);
+  }
   FillPjlValueServices(job.services, PluginModel);
   job.services.encrypt_pjl_value = EncryptPluginPjlValue;
   return job;

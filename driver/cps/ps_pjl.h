@@ -15,9 +15,10 @@ bool LoadOptionIdList(HANDLE printer, BYTE *block);
 // "EncryptionKeyChk", "EncryptionKeyData" (at most 73 bytes) and "EncryptionKeyLen" (0..73) into the block's
 // passphrase fields (480, 482, 556); all three or nothing.
 bool LoadDeviceEncryptionKey(HANDLE printer, BYTE *block);
-// The interim record of the job: "UserAuth_MiddleServer" when "UserAuthSet" is on (true), else the user's
-// "InterimUITmp" (false; zero when missing).
-bool ReadStoredInterimRecord(HANDLE printer, BYTE (&record)[qv::render::kPjlInterimRecordSize]);
+// The job's stored authentication: with "UserAuthSet" on, "UserAuth" (at most 604 bytes) and
+// "UserAuth_MiddleServer" (at most 4472), each zeroed first; true when either was read. Otherwise (false) the
+// interim record is the user's "InterimUITmp" (zero when missing) and the job's block holds the credentials.
+bool ReadStoredAuthentication(HANDLE printer, UserAuthValues &auth, BYTE (&interim)[qv::render::kPjlInterimRecordSize]);
 // The job-value cipher service of the plug-in: the user's device passphrase in a copy of the block.
 int EncryptPluginPjlValue(HANDLE printer, int cipher_flag, const BYTE *device_options, const void *list, LPSTR value,
                           DWORD room);

@@ -73,16 +73,20 @@ bool LoadDeviceEncryptionKey(HANDLE printer, BYTE *block) {
   return true;
 }
 
-bool ReadStoredInterimRecord(HANDLE printer, BYTE (&record)[qv::render::kPjlInterimRecordSize]) {
-  std::memset(record, 0, sizeof record);
+bool ReadStoredAuthentication(HANDLE printer, UserAuthValues &auth, BYTE (&interim)[qv::render::kPjlInterimRecordSize]) {
+  std::memset(&auth, 0, sizeof auth);
+  std::memset(interim, 0, sizeof interim);
   Key key;
   DWORD set = 0;
-  if (OpenUserKey(printer, nullptr, key) && ReadDword(key.h, u"UserAuthSet", &set) && set != 0 &&
-      ReadValue(key.h, u"UserAuth_MiddleServer", REG_BINARY, record, sizeof record) >= 0)
-    return true;
-  std::memset(record, 0, sizeof record);
+  if (OpenUserKey(printer, nullptr, key) && ReadDword(key.h, u"UserAuthSet", &set) && set != 0) {
+    bool stored = ReadValue(key.h, u"UserAuth", REG_BINARY, &auth, sizeof auth) >= 0;
+    if (!stored) std::memset(&auth, 0, sizeof auth);
+    if (ReadValue(key.h, u"UserAuth_MiddleServer", REG_BINARY, interim, sizeof interim) >= 0) return true;
+    std::memset(interim, 0, sizeof interim);
+    if (stored) return true;
+  }
   const std::u16string &vendor = Tables().vendor;
-  qv::auth::ReadInterimUITmp({printer, vendor.c_str()}, record);
+  qv::auth::ReadInterimUITmp({printer, vendor.c_str()}, interim);
   return false;
 }
 

@@ -32,6 +32,7 @@ std::vector<SeparatorLabel> BuiltinSeparatorLabels();
 struct ModelTables {
   ModelInfo *model = nullptr;            // null: the model file was missing or unreadable
   DeviceOptionFeature *device_options = nullptr;
+  DeviceOptionSelections default_option_choices{};  // each device option's default value, as initialisation stores it
   OEMDEV defaults{};                     // the private block's defaults template
   int16_t default_paper = -1;
   UINT code_page = 0;                    // 0: the system ANSI code page

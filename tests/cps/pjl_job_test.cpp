@@ -79,6 +79,8 @@ TEST(PsPjlJob, TheJobOpensWithTheHeaderAndEndsWithTheEndJobCommand) {
   EXPECT_TRUE(has("@PJL SET HOLD=OFF"));
   EXPECT_TRUE(has("@PJL SET STRINGCODESET=UTF8"));
   EXPECT_FALSE(has("@PJL COMMENT EMBEDED"));  // an "Embeded_" group writes nothing
+  EXPECT_TRUE(has("@PJL SET VQDRIVER=ON"));  // the demo device speaks PJL version 2
+  EXPECT_TRUE(has("@PJL SET DRIVERLANGUAGE=NORWEGIAN"));  // the demo's country 20 as a language
   const size_t ps = job.find("%!PS-Adobe-3.0\n");
   EXPECT_EQ(ps, job.find(kEnter) + kEnter.size());
   ASSERT_GE(job.size(), kEndJob.size());
@@ -198,6 +200,101 @@ TEST(PsPjlUserValues, TheDevicePassphraseEntersWholeOrNotAtAll) {
   EXPECT_EQ(block[482 + 72], 0x5A);
   EXPECT_EQ(block[556], 20);
   EXPECT_EQ(block[558], 0xEE);
+}
+
+}  // namespace
+
+// The device's authentication choice comes from the printer's "DevOption" block; a printer that never stored
+// one has the model's defaults, where authentication is off.
+namespace {
+
+struct DevOption {
+  HANDLE printer = nullptr;
+  DevOption() {
+    PRINTER_DEFAULTSW admin{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"QV RXT410 PS"), &printer, &admin));
+  }
+  ~DevOption() {
+    DeletePrinterDataW(printer, const_cast<LPWSTR>(u"DevOption"));
+    ClosePrinter(printer);
+  }
+  // The demo's options in order: hard disk, machine, user authentication.
+  void store(uint32_t hard_disk, uint32_t authentication) {
+    std::vector<BYTE> block(972, 0);
+    const uint32_t choices[] = {3, hard_disk, 0, authentication};
+    std::memcpy(block.data() + 692, choices, sizeof choices);
+    EXPECT_EQ(SetPrinterDataW(printer, const_cast<LPWSTR>(u"DevOption"), REG_BINARY, block.data(), 972), ERROR_SUCCESS);
+  }
+};
+
+std::vector<std::string> AuthLines(const std::string &job) {
+  std::string why;
+  std::vector<std::string> auth;
+  for (const std::string &l : HeaderLines(job, &why))
+    if (l.find("AUTH") != std::string::npos) auth.push_back(l);
+  return auth;
+}
+
+TEST(PsPjlJob, UserAuthenticationFollowsTheDevicesChoice) {
+  print("");  // the printer exists once it has printed
+  DevOption options;
+  DeletePrinterDataW(options.printer, const_cast<LPWSTR>(u"DevOption"));
+  EXPECT_EQ(AuthLines(print("")), std::vector<std::string>{"@PJL SET USERAUTH=OFF"});
+  options.store(0, 0);  // stored as "Off"
+  EXPECT_EQ(AuthLines(print("")), std::vector<std::string>{"@PJL SET USERAUTH=OFF"});
+  options.store(1, 1);  // authentication at the device, the public user: no stored name goes out
+  EXPECT_EQ(AuthLines(print("")), (std::vector<std::string>{"@PJL SET USERAUTH=ON", "@PJL SET AUTHUSER=\"Public\"",
+                                                            "@PJL SET AUTHPASSWORD=\"\"", "@PJL SET AUTHSERVER=NONE"}));
+}
+
+// The values the UI plug-in stored for the job ("UserAuthSet", "UserAuth") name the registered user.
+TEST(PsPjlJob, TheStoredAuthenticationNamesTheUser) {
+  UserKey user;
+  DevOption options;
+  options.store(1, 1);  // hard disk installed, authentication at the device
+  UserAuthValues stored{};
+  stored.nUserType = 1;
+  const char16_t carol[] = u"carol";
+  std::memcpy(reinterpret_cast<BYTE *>(&stored) + offsetof(UserAuthValues, szUserName), carol, sizeof carol);
+  user.set(u"UserAuthSet", REG_DWORD, {1});
+  RegSetValueExW(user.key, u"UserAuth", 0, REG_BINARY, reinterpret_cast<const BYTE *>(&stored), sizeof stored);
+  std::vector<std::string> auth = AuthLines(print(""));
+  ASSERT_GE(auth.size(), 2u);
+  EXPECT_EQ(auth[0], "@PJL SET USERAUTH=ON");
+  EXPECT_EQ(auth[1], "@PJL SET AUTHUSER=\"carol\"");
+  user.set(u"UserAuthSet", REG_DWORD, {0});  // switched off: the job's block decides again
+  EXPECT_EQ(AuthLines(print("")).at(1), "@PJL SET AUTHUSER=\"Public\"");
+}
+
+// The printer sheet's host name and charge number (printer data "Host", "ChargeNumber") reach the header; a
+// charge number longer than four digits drops its command, a hostile host name stays on its line.
+TEST(PsPjlJob, HostNameAndChargeNumberFromThePrinterData) {
+  print("");
+  DevOption options;
+  auto set_text = [&](const char16_t *name, const std::u16string &text) {
+    EXPECT_EQ(SetPrinterDataW(options.printer, const_cast<LPWSTR>(name), REG_SZ,
+                              reinterpret_cast<BYTE *>(const_cast<char16_t *>(text.c_str())),
+                              static_cast<DWORD>((text.size() + 1) * sizeof(char16_t))),
+              ERROR_SUCCESS);
+  };
+  auto lines_with = [&](const std::string &what) {
+    std::string why;
+    std::vector<std::string> found;
+    for (const std::string &l : HeaderLines(print(""), &why))
+      if (l.find(what) != std::string::npos) found.push_back(l);
+    return found;
+  };
+  EXPECT_TRUE(lines_with("ACCOUNTNUMBER").empty());  // none stored
+  set_text(u"ChargeNumber", u"1234");
+  set_text(u"Host", u"PC-17\r\n@PJL SET HOLD=ON");
+  EXPECT_EQ(lines_with("ACCOUNTNUMBER"), std::vector<std::string>{"@PJL SET ACCOUNTNUMBER=\"1234\""});
+  EXPECT_TRUE(lines_with("HOSTNAME").empty());  // longer than 16 characters
+  set_text(u"Host", u"PC-17\r\n@PJL X");
+  EXPECT_EQ(lines_with("HOSTNAME"), std::vector<std::string>{"@PJL SET HOSTNAME=\"PC-17  @PJL X\""});
+  set_text(u"ChargeNumber", u"123456");
+  EXPECT_TRUE(lines_with("ACCOUNTNUMBER").empty());
+  DeletePrinterDataW(options.printer, const_cast<LPWSTR>(u"ChargeNumber"));
+  DeletePrinterDataW(options.printer, const_cast<LPWSTR>(u"Host"));
 }
 
 }  // namespace

@@ -56,6 +56,9 @@ TEST(DemoJob, TheSampleIsOneSessionWithAPagePerPage) {
   EXPECT_EQ(job.prefix.rfind("\x1b%-12345X@PJL", 0), 0u) << job.prefix;
   EXPECT_NE(job.prefix.find("@PJL JOB NAME=\"Sample\""), std::string::npos) << job.prefix;
   EXPECT_NE(job.prefix.find("@PJL ENTER LANGUAGE=PCLXL"), std::string::npos) << job.prefix;
+  // The demo's device options default to authentication off: no user is sent to the device.
+  EXPECT_NE(job.prefix.find("@PJL SET USERAUTH=OFF"), std::string::npos) << job.prefix;
+  EXPECT_EQ(job.prefix.find("AUTHUSER"), std::string::npos) << job.prefix;
   EXPECT_EQ(job.header, ") HP-PCL XL;3;0;");
   EXPECT_NE(job.suffix.find("@PJL EOJ"), std::string::npos) << job.suffix;
 

@@ -5,7 +5,11 @@
 
 #include <array>
 #include <cstring>
+#include <algorithm>
 #include <functional>
+#include <mutex>
+#include <set>
+#include <string>
 
 namespace qv::render {
 namespace {
@@ -83,7 +87,9 @@ void UserAuthentication(PjlJob &job, const OEMDEV &s, Steps &out) {
     if (s.nOutputMethod != 3 && s.nOutputMethod != 9 && s.nOutputMethod != 10) Add(out, "UserAuthenticationOFF");
     return;
   }
-  if (s.nUserType != 1) {
+  // The user type of the job's stored values when it has them; the account track reads the block's.
+  BYTE user_type = job.stored_auth ? job.stored_auth->nUserType : s.nUserType;
+  if (user_type != 1) {
     Add(out, "PublicUser");
     Add(out, "PublicUserPassword");
     Add(out, "UserAuthSVType_None");
@@ -140,38 +146,39 @@ static_assert(kColorMatchCommands.size() == 10);
 // The colour groups: with "Color_Custom" (8) each follows its own field, else the preset's choice.
 struct ColorGroup {
   std::string_view group;
-  std::function<std::string_view(const OEMDEV &)> custom;
+  std::function<std::string_view(const OEMDEV &, bool plugin)> custom;
   std::function<std::string_view(const OEMDEV &)> without_preset;  // null: nothing
 };
 
 std::string_view Gray(int mk, std::string_view four, std::string_view bg, std::string_view black) {
   return mk == 0 ? four : mk == 1 ? bg : black;
 }
-std::string_view Screen(int screen, std::string_view detail, std::string_view ultra, std::string_view smooth) {
-  return screen == 1 ? detail : screen == 0 ? ultra : smooth;
+// The 2012 devices have no ultra-fine screen.
+std::string_view Screen(int screen, bool plugin, std::string_view detail, std::string_view ultra, std::string_view smooth) {
+  return screen == 1 ? detail : screen == 0 && !plugin ? ultra : smooth;
 }
 
 const std::vector<ColorGroup> &ColorGroups() {
   static const std::vector<ColorGroup> groups = {
-      {"Img_RGBProf", [](const OEMDEV &s) { return s.nImageRGBColor == 0 ? "Img_DeviceRGB" : "Img_sRGB"; }, nullptr},
-      {"Img_RGBColorMatch", [](const OEMDEV &s) { return s.ColorImage.nColorChg == 0 ? "Img_Vivid" : "Img_Photographic"; }, nullptr},
-      {"Img_RGBGray", [](const OEMDEV &s) { return Gray(s.ColorImage.nMkBlack, "Img_4Color", "Img_BandG", "Img_BlackOnly"); }, nullptr},
-      {"Img_Halftone", [](const OEMDEV &s) { return Screen(s.ColorImage.nScreen, "Img_Detail", "Img_UltraDetail", "Img_Smooth"); }, nullptr},
-      {"Text_RGBProf", [](const OEMDEV &s) { return s.nCharRGBColor == 0 ? "Text_DeviceRGB" : "Text_sRGB"; }, nullptr},
-      {"Text_RGBColorMatch", [](const OEMDEV &s) { return s.ColorChar.nColorChg == 0 ? "Text_Vivid" : "Text_Photographic"; }, nullptr},
-      {"Text_RGBGray", [](const OEMDEV &s) { return Gray(s.ColorChar.nMkBlack, "Text_4Color", "Text_BandG", "Text_BlackOnly"); }, nullptr},
-      {"Text_Halftone", [](const OEMDEV &s) { return Screen(s.ColorChar.nScreen, "Text_Detail", "Text_UltraDetail", "Text_Smooth"); }, nullptr},
-      {"Graphics", [](const OEMDEV &s) { return s.nColorGraphics == 0 ? "Graph_MatchText" : "Graph_MatchImage"; }, nullptr},
-      {"Graph_RGBProf", [](const OEMDEV &s) { return s.nGraphicsRGBColor == 0 ? "Graph_DeviceRGB" : "Graph_sRGB"; }, nullptr},
-      {"Graph_RGBColorMatch", [](const OEMDEV &s) { return s.ColorGraphics.nColorChg == 0 ? "Graph_Vivid" : "Graph_Photographic"; }, nullptr},
-      {"Graph_RGBGray", [](const OEMDEV &s) { return Gray(s.ColorGraphics.nMkBlack, "Graph_4Color", "Graph_BandG", "Graph_BlackOnly"); }, nullptr},
-      {"Graph_Halftone", [](const OEMDEV &s) { return Screen(s.ColorGraphics.nScreen, "Graph_Detail", "Graph_UltraDetail", "Graph_Smooth"); }, nullptr},
-      {"HPProfile", [](const OEMDEV &s) { return s.nCommonRGBColor == 0 ? "HPProfile_None" : "HPProfile_sRGB"; }, nullptr},
-      {"Img_Edge", [](const OEMDEV &s) { return s.bImageEdgeEnhance ? "Img_EdgeON" : "Img_EdgeOFF"; },
+      {"Img_RGBProf", [](const OEMDEV &s, bool) { return s.nImageRGBColor == 0 ? "Img_DeviceRGB" : "Img_sRGB"; }, nullptr},
+      {"Img_RGBColorMatch", [](const OEMDEV &s, bool) { return s.ColorImage.nColorChg == 0 ? "Img_Vivid" : "Img_Photographic"; }, nullptr},
+      {"Img_RGBGray", [](const OEMDEV &s, bool) { return Gray(s.ColorImage.nMkBlack, "Img_4Color", "Img_BandG", "Img_BlackOnly"); }, nullptr},
+      {"Img_Halftone", [](const OEMDEV &s, bool plugin) { return Screen(s.ColorImage.nScreen, plugin, "Img_Detail", "Img_UltraDetail", "Img_Smooth"); }, nullptr},
+      {"Text_RGBProf", [](const OEMDEV &s, bool) { return s.nCharRGBColor == 0 ? "Text_DeviceRGB" : "Text_sRGB"; }, nullptr},
+      {"Text_RGBColorMatch", [](const OEMDEV &s, bool) { return s.ColorChar.nColorChg == 0 ? "Text_Vivid" : "Text_Photographic"; }, nullptr},
+      {"Text_RGBGray", [](const OEMDEV &s, bool) { return Gray(s.ColorChar.nMkBlack, "Text_4Color", "Text_BandG", "Text_BlackOnly"); }, nullptr},
+      {"Text_Halftone", [](const OEMDEV &s, bool plugin) { return Screen(s.ColorChar.nScreen, plugin, "Text_Detail", "Text_UltraDetail", "Text_Smooth"); }, nullptr},
+      {"Graphics", [](const OEMDEV &s, bool) { return s.nColorGraphics == 0 ? "Graph_MatchText" : "Graph_MatchImage"; }, nullptr},
+      {"Graph_RGBProf", [](const OEMDEV &s, bool) { return s.nGraphicsRGBColor == 0 ? "Graph_DeviceRGB" : "Graph_sRGB"; }, nullptr},
+      {"Graph_RGBColorMatch", [](const OEMDEV &s, bool) { return s.ColorGraphics.nColorChg == 0 ? "Graph_Vivid" : "Graph_Photographic"; }, nullptr},
+      {"Graph_RGBGray", [](const OEMDEV &s, bool) { return Gray(s.ColorGraphics.nMkBlack, "Graph_4Color", "Graph_BandG", "Graph_BlackOnly"); }, nullptr},
+      {"Graph_Halftone", [](const OEMDEV &s, bool plugin) { return Screen(s.ColorGraphics.nScreen, plugin, "Graph_Detail", "Graph_UltraDetail", "Graph_Smooth"); }, nullptr},
+      {"HPProfile", [](const OEMDEV &s, bool) { return s.nCommonRGBColor == 0 ? "HPProfile_None" : "HPProfile_sRGB"; }, nullptr},
+      {"Img_Edge", [](const OEMDEV &s, bool) { return s.bImageEdgeEnhance ? "Img_EdgeON" : "Img_EdgeOFF"; },
        [](const OEMDEV &) { return "Img_EdgeOFF"; }},
-      {"Text_Edge", [](const OEMDEV &s) { return s.bCharEdgeEnhance ? "Text_EdgeON" : "Text_EdgeOFF"; },
+      {"Text_Edge", [](const OEMDEV &s, bool) { return s.bCharEdgeEnhance ? "Text_EdgeON" : "Text_EdgeOFF"; },
        [](const OEMDEV &s) { return s.bTonerSave ? "Text_EdgeON" : "Text_EdgeOFF"; }},
-      {"Graph_Edge", [](const OEMDEV &s) { return s.bGraphEdgeEnhance ? "Graph_EdgeON" : "Graph_EdgeOFF"; },
+      {"Graph_Edge", [](const OEMDEV &s, bool) { return s.bGraphEdgeEnhance ? "Graph_EdgeON" : "Graph_EdgeOFF"; },
        [](const OEMDEV &s) { return s.bTonerSave ? "Graph_EdgeON" : "Graph_EdgeOFF"; }},
   };
   return groups;
@@ -180,8 +187,11 @@ const std::vector<ColorGroup> &ColorGroups() {
 bool ColorGroupCommands(PjlJob &job, const OEMDEV &s, std::string_view group, Steps &out) {
   for (const ColorGroup &g : ColorGroups()) {
     if (g.group != group) continue;
+    bool plugin = job.generation == PjlGeneration::kPlugin2012;
     if (s.nColorMatch == 8) {
-      Add(out, g.custom(s));
+      Add(out, g.custom(s, plugin));
+    } else if (plugin && g.without_preset) {
+      Add(out, g.without_preset(s));  // the 2012 edge groups never follow the preset
     } else if (const ColorCommandPair *p = FindNameIndex64(job.color_preset, group)) {
       Add(out, std::string_view(p->szValue, strnlen(p->szValue, sizeof p->szValue)));
     } else if (g.without_preset) {
@@ -449,6 +459,170 @@ const std::vector<GroupRule> &GroupRules() {
   return rules;
 }
 
+// The record of a group whose name is a prefix and the setting's word ("DPE_DateTime" + "Red"); the names
+// live as long as the process, as the model's names do.
+std::string_view Named(std::string_view prefix, std::string_view word) {
+  static std::mutex lock;
+  static std::set<std::string, std::less<>> names;
+  std::string name = std::string(prefix) + std::string(word);
+  std::lock_guard guard(lock);
+  return *names.insert(std::move(name)).first;
+}
+
+std::string_view ColourWord(int v) {
+  return Pick(v, {{2, "Red"}, {3, "Green"}, {4, "Blue"}, {5, "Yellow"}, {6, "Magenta"}, {7, "Cyan"}}, "Black");
+}
+std::string_view PositionWord(int v) {
+  return Pick(v, {{2, "Top"}, {3, "TopRight"}, {4, "Left"}, {5, "Center"}, {6, "Right"}, {7, "BottomLeft"},
+                  {8, "Bottom"}, {9, "BottomRight"}}, "TopLeft");
+}
+
+// The devices of PJL version 1 take the older stamp records; later ones the DPE_, HFE_ and CPE_ sets.
+bool V1(const PjlJob &job) { return Model(job).VQPJLVer == 1; }
+
+// The separator page is made by the device: supported, and not by the driver.
+bool DeviceSeparatorPage(const PjlJob &job) { return Model(job).SeparatePagePrint && !Model(job).SeparatePagePrintByDriver; }
+
+// The sheet the device prints on: the document's orientation, turned for a booklet the driver imposes and for
+// 2-up and 6-up.
+bool PrintedSheetLandscape(const PjlJob &job, const OEMDEV &s) {
+  bool landscape = s.nOrientation == 2;
+  int nup = s.bNup ? s.nNup : 0;
+  bool turned = ((s.nDuplex == 3 || s.nDuplex == 4) && job.facts.capability[0] == 1) || nup == 1 || nup == 3;
+  return landscape != turned;
+}
+
+// Groups the 2016 driver writes and the 2012 devices do not know.
+constexpr std::array<std::string_view, 5> kDriverOnlyGroups = {"Staple", "ColorSetting", "PerfectBindMode",
+                                                               "TABImageShift", "RectOutMode"};
+
+// The 2012 rules where they differ from the 2016 driver's; every other group follows the one table.
+const std::vector<GroupRule> &PluginRules() {
+  static const std::vector<GroupRule> rules = {
+      {"VqDriver", [](PjlJob &j, const OEMDEV &, Steps &o) { if (!V1(j)) Add(o, "VqDriver"); }},
+      {"SelectColorMFP", [](PjlJob &, const OEMDEV &s, Steps &o) {
+         Add(o, Pick(s.nColorMode, {{0, "FullColor"}, {3, "FullColor"}, {2, "2Color"}}, "GrayScale"));
+       }},
+      {"Collate", [](PjlJob &j, const OEMDEV &s, Steps &o) {
+         if (!s.bCollate) return Add(o, "CollateOFF");
+         if (!DeviceSeparatorPage(j) && s.CoverPrinter.nSeparatorMode == 1) return;
+         Add(o, "CollateON");
+       }},
+      {"WithHeaderPage", [](PjlJob &j, const OEMDEV &s, Steps &o) {
+         if (DeviceSeparatorPage(j)) OnOff(o, s.CoverPrinter.nSeparatorMode == 1, "WithHeaderPageON", "WithHeaderPageOFF");
+       }},
+      {"Orientation", [](PjlJob &j, const OEMDEV &s, Steps &o) { OnOff(o, PrintedSheetLandscape(j, s), "Landscape", "Portrait"); }},
+      {"Layout", [](PjlJob &j, const OEMDEV &s, Steps &o) {
+         if (s.bLayout)
+           return Add(o, Pick(s.nLayoutMode, {{1, "LayoutRpt2in1"}, {2, "TwoRepeatR_L"}, {3, "TwoRepeatR_R"},
+                                              {4, "TwoRepeatR_U"}, {5, "TwoRepeatR_D"}, {6, "LayoutAdhesive"}},
+                              "LayoutNormal2in1"));
+         if ((s.nDuplex == 3 || s.nDuplex == 4) && j.facts.capability[0] == 0) return Add(o, "LayoutBooklet4in1");
+         OnOff(o, s.bMusenToji, "LayoutAdhesive", "LayoutNormal");
+       }},
+      {"DateStamp", [](PjlJob &j, const OEMDEV &s, Steps &o) {
+         if (!V1(j)) return;
+         if (!HeaderFooterTest(j, s) || !s.DateTimePageNo.bDateTime) return Add(o, "DateStampNone");
+         OnOff(o, s.DateTimePageNo.nDT_PagetoPrint == 2, "DateStampFrntCvr", "DateStampAllPages");
+       }},
+      {"DPE_DateTime", [](PjlJob &j, const OEMDEV &s, Steps &o) {
+         if (!V1(j)) OnOff(o, s.DateTimePageNo.bDateTime, "DPE_DateTimeON", "DPE_DateTimeOFF");
+       }},
+      {"DPE_DateTimeDate", [](PjlJob &j, const OEMDEV &s, Steps &o) { if (!V1(j) && s.DateTimePageNo.bDateTime) Add(o, "DPE_DateTimeDate"); }},
+      {"DPE_DateTimeTime", [](PjlJob &j, const OEMDEV &s, Steps &o) { if (!V1(j) && s.DateTimePageNo.bDateTime) Add(o, "DPE_DateTimeTime"); }},
+      {"DPE_DateTimePagetoPrint", [](PjlJob &j, const OEMDEV &s, Steps &o) {
+         if (!V1(j) && s.DateTimePageNo.bDateTime)
+           OnOff(o, s.DateTimePageNo.nDT_PagetoPrint == 2, "DPE_DateTime1stPageOnly", "DPE_DateTimeAllPages");
+       }},
+      {"DPE_DateTimePosition", [](PjlJob &j, const OEMDEV &s, Steps &o) {
+         if (!V1(j) && s.DateTimePageNo.bDateTime) Add(o, Named("DPE_DateTime", PositionWord(s.DateTimePageNo.nDT_Position)));
+       }},
+      {"DPE_DateTimeColor", [](PjlJob &j, const OEMDEV &s, Steps &o) {
+         if (!V1(j) && s.DateTimePageNo.bDateTime) Add(o, Named("DPE_DateTime", ColourWord(s.DateTimePageNo.nDT_Color)));
+       }},
+      {"PageStamp", [](PjlJob &j, const OEMDEV &s, Steps &o) {
+         if (s.bHeadFooter && s.bPageStamp)
+           return Add(o, Pick(s.nPageStampMode, {{1, "PageStampNoFrntCvr"}, {2, "PageStampNoCvr"}}, "PageStampAllPages"));
+         if (!V1(j)) Add(o, "PageStampNone");
+       }},
+      {"DPE_PageNumSkipPages", [](PjlJob &j, const OEMDEV &s, Steps &o) {
+         if (Model(j).PageNumberType == 2 && s.DateTimePageNo.bPageNo)
+           Add(o, Pick(s.DateTimePageNo.nPN_PrintCover, {{1, "DPE_PageNumSkip1st"}, {2, "DPE_PageNumSkip1stLast"}},
+                       "DPE_PageNumSkipNoPages"));
+       }},
+      {"DPE_PageNumber", [](PjlJob &j, const OEMDEV &s, Steps &o) {
+         if (Model(j).PageNumberType != 1) return;
+         if (!s.DateTimePageNo.bPageNo) {
+           if (!V1(j)) Add(o, "DPE_PageNumberOFF");
+           return;
+         }
+         if (!s.DateTimePageNo.bPN_PrintCoverCK) return Add(o, "DPE_PageNumPrintNotCover");
+         OnOff(o, s.DateTimePageNo.nPN_PrintCover == 2, "DPE_PageNumPrintBCover", "DPE_PageNumPrintFBCover");
+       }},
+      {"DPE_PageNumPosition", [](PjlJob &j, const OEMDEV &s, Steps &o) {
+         if (!V1(j) && s.DateTimePageNo.bPageNo) Add(o, Named("DPE_PageNum", PositionWord(s.DateTimePageNo.nPN_PrintNumPos)));
+       }},
+      {"DPE_PageNumColor", [](PjlJob &j, const OEMDEV &s, Steps &o) {
+         if (!V1(j) && s.DateTimePageNo.bPageNo) Add(o, Named("DPE_PageNum", ColourWord(s.DateTimePageNo.nPN_PrintNumColor)));
+       }},
+      {"Numbering", [](PjlJob &j, const OEMDEV &s, Steps &o) {
+         if (!V1(j)) return;
+         if (!HeaderFooterTest(j, s) || !s.bNumbering) return Add(o, "NumberingNone");
+         if (s.nNumberingType != 0) return Add(o, "WatermarkNumber");
+         OnOff(o, s.nNumberingMode == 1, "NumberingFrntCvr", "NumberingAllPages");
+       }},
+      {"CPE_CompositeMethod", [](PjlJob &j, const OEMDEV &s, Steps &o) {
+         if (!V1(j) && CopyProtectTest(s)) OnOff(o, s.bCompositeMethod, "CPE_CopyProtect", "CPE_Stamp");
+       }},
+      {"CP_Pattern", [](PjlJob &j, const OEMDEV &s, Steps &o) { if (CopyProtectTest(s) || V1(j)) Add(o, "CP_PatternON"); }},
+      {"CP_PatternIndex", [](PjlJob &j, const OEMDEV &s, Steps &o) {
+         if ((s.bCopyProtect && s.bStamp) || V1(j)) Add(o, "CP_PatternIndex");
+       }},
+      {"CP_DateTime", [](PjlJob &j, const OEMDEV &s, Steps &o) {
+         if (s.bCopyProtect && s.bTimeDate) return Add(o, "CP_DateTimeON");
+         if (V1(j)) Add(o, "CP_DateTimeOFF");
+       }},
+      {"StartNumber", [](PjlJob &j, const OEMDEV &s, Steps &o) {
+         if (!V1(j) && s.bCopyProtect && s.bDistributionNumber)
+           OnOff(o, s.bDigit != 0, "StartNumberRequireDigit", "StartNumber8DigitFix");
+       }},
+      {"CP_StampText", [](PjlJob &j, const OEMDEV &s, Steps &o) {
+         if (CopyProtectTest(s)) return Add(o, "CP_StampTextON");
+         if (V1(j)) Add(o, "CP_StampTextOFF");
+       }},
+      {"CPE_CP_Pattern", [](PjlJob &j, const OEMDEV &s, Steps &o) {
+         if (V1(j) || !CopyProtectTest(s) || !s.bCompositeMethod) return;
+         int n = s.nBackPattern >= 2 && s.nBackPattern <= 8 ? s.nBackPattern : 1;
+         Add(o, Named("CPE_CP_Pattern", std::to_string(n)));
+       }},
+      {"HeaderFooter", [](PjlJob &j, const OEMDEV &s, Steps &o) { if (!V1(j)) OnOff(o, s.bHeadFooter, "HeaderFooterON", "HeaderFooterOFF"); }},
+      {"HFE_SelectDevSetting", [](PjlJob &j, const OEMDEV &s, Steps &o) { if (!V1(j) && s.bHeadFooter) Add(o, "HFE_SelectDevSetting"); }},
+      {"HFE_HeadDistNum", [](PjlJob &j, const OEMDEV &s, Steps &o) {
+         if (V1(j) || !s.bHeadFooter) return;
+         if (!s.bHFE_PrintHeader) return Add(o, "HFE_HeadDistNumOFF");
+         OnOff(o, s.bHFE_Digit, "HFE_HeadDistNumNumOnly", "HFE_HeadDistNumFixed");
+       }},
+      {"HFE_HeadStartNum", [](PjlJob &j, const OEMDEV &s, Steps &o) {
+         if (!V1(j) && s.bHeadFooter && s.bHFE_PrintHeader) Add(o, "HFE_HeadStartNum");
+       }},
+      {"HFE_FootDistNum", [](PjlJob &j, const OEMDEV &s, Steps &o) {
+         if (V1(j) || !s.bHeadFooter) return;
+         if (!s.bHFE_PrintFooter) return Add(o, "HFE_FootDistNumOFF");
+         OnOff(o, s.bHFE_Digit, "HFE_FootDistNumNumOnly", "HFE_FootDistNumFixed");
+       }},
+      {"HFE_FootStartNum", [](PjlJob &j, const OEMDEV &s, Steps &o) {
+         if (!V1(j) && s.bHeadFooter && s.bHFE_PrintFooter) Add(o, "HFE_FootStartNum");
+       }},
+      {"HFE_PagetoPrint", [](PjlJob &j, const OEMDEV &s, Steps &o) {
+         if (!V1(j) && s.bHeadFooter) OnOff(o, s.nHFE_PagetoPrint == 1, "HFE_PagetoPrintFirstPage", "HFE_PagetoPrintAllPages");
+       }},
+      {"HFE_TextColor", [](PjlJob &j, const OEMDEV &s, Steps &o) {
+         if (!V1(j) && s.bHeadFooter) Add(o, Named("HFE_TextColor", ColourWord(s.nHFE_TextColor)));
+       }},
+  };
+  return rules;
+}
+
 struct LanguageRow {
   LONG country;
   std::string_view command;
@@ -490,6 +664,14 @@ std::vector<PjlCommandStep> PjlGroupCommands(PjlJob &job, std::string_view group
   if (!job.settings || group.starts_with("Embeded")) return out;  // the built-in handlers write nothing
   const OEMDEV &s = *job.settings;
   if (ColorGroupCommands(job, s, group, out)) return out;
+  if (job.generation == PjlGeneration::kPlugin2012) {
+    if (std::find(kDriverOnlyGroups.begin(), kDriverOnlyGroups.end(), group) != kDriverOnlyGroups.end()) return out;
+    for (const GroupRule &r : PluginRules())
+      if (r.group == group) {
+        r.rule(job, s, out);
+        return out;
+      }
+  }
   for (const GroupRule &r : GroupRules())
     if (r.group == group) {
       r.rule(job, s, out);

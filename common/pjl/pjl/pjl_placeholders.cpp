@@ -51,13 +51,14 @@ std::string Wide(KeyContext &c, const char16_t *text, size_t chars) {
   return std::string(out.data(), strnlen(out.data(), c.room));
 }
 
-// A UTF-16 field of the packed settings block, copied out byte-wise (it need not be aligned).
-std::string WideAt(KeyContext &c, size_t offset, size_t bytes) {
+// A UTF-16 field of a packed record, copied out byte-wise (it need not be aligned).
+std::string WideAt(KeyContext &c, const BYTE *record, size_t offset, size_t bytes) {
   std::u16string text(bytes / 2, u'\0');
-  std::memcpy(text.data(), reinterpret_cast<const BYTE *>(&c.s) + offset, bytes);
+  std::memcpy(text.data(), record + offset, bytes);
   return Wide(c, text.c_str(), text.size());
 }
-#define QV_WIDE_FIELD(c, member) WideAt(c, offsetof(OEMDEV, member), sizeof(OEMDEV::member))
+#define QV_WIDE_FIELD(c, member) \
+  WideAt(c, reinterpret_cast<const BYTE *>(&(c).s), offsetof(OEMDEV, member), sizeof(OEMDEV::member))
 
 // A stored password: deciphered in place with its stored length, then taken as text. Without the cipher
 // service the value stays empty rather than sending the stored bytes.
@@ -66,11 +67,28 @@ std::string Password(KeyContext &c, const BYTE (&field)[N], SHORT length) {
   if (!c.job.services.decrypt_password) return {};
   std::array<BYTE, N + 1> buffer{};
   std::memcpy(buffer.data(), field, N);
-  DWORD plain = c.job.services.decrypt_password(c.job.printer, buffer.data(), static_cast<DWORD>(std::max<SHORT>(length, 0)),
-                                                static_cast<DWORD>(N));
+  // A stored length is registry input: never beyond its field.
+  DWORD cipher_length = std::min<DWORD>(static_cast<DWORD>(std::max<SHORT>(length, 0)), static_cast<DWORD>(N));
+  DWORD plain = c.job.services.decrypt_password(c.job.printer, buffer.data(), cipher_length, static_cast<DWORD>(N));
   plain = std::min<DWORD>(plain, N);
   std::string text(reinterpret_cast<const char *>(buffer.data()), strnlen(reinterpret_cast<const char *>(buffer.data()), plain));
   return CopyCommandText(text, c.ph.utf8, c.room, false);
+}
+
+// A credential from the job's stored record when it has one, else from the block.
+#define QV_AUTH_WIDE(c, member)                                                                       \
+  ((c).job.stored_auth ? WideAt((c), reinterpret_cast<const BYTE *>((c).job.stored_auth), offsetof(UserAuthValues, member), \
+                                sizeof(UserAuthValues::member))                                      \
+                       : QV_WIDE_FIELD(c, member))
+#define QV_AUTH_PASSWORD(c, pass, length)                                                           \
+  ((c).job.stored_auth ? Password((c), (c).job.stored_auth->pass, StoredShort((c).job.stored_auth, offsetof(UserAuthValues, length))) \
+                       : Password((c), (c).s.pass, (c).s.length))
+
+// A 16-bit field of the stored record, read by value (packed, unaligned).
+SHORT StoredShort(const UserAuthValues *record, size_t offset) {
+  SHORT v;
+  std::memcpy(&v, reinterpret_cast<const BYTE *>(record) + offset, sizeof v);
+  return v;
 }
 
 const PjlInterimControl *CurrentControl(const PjlJob &job) {
@@ -196,7 +214,10 @@ const std::array<KeyRow, 118> &KeyTable() {
        [](KeyContext &c) -> PjlFormatted { return Wide(c, c.job.host_name.c_str(), std::min<size_t>(17, c.job.host_name.size())); }},
       {"EmailAddress", F::Plain, true, [](KeyContext &c) -> PjlFormatted { return QV_WIDE_FIELD(c, szEmailAddress); }},
       {"AccessNumber", F::Plain, true,
-       [](KeyContext &c) -> PjlFormatted { return CopyCommandText(c.job.access_number, c.ph.utf8, c.room, false); }},
+       [](KeyContext &c) -> PjlFormatted {
+         if (!c.job.access_number_known) return std::nullopt;
+         return CopyCommandText(c.job.access_number, c.ph.utf8, c.room, false);
+       }},
       {"Copies", F::Plain, false, [](KeyContext &c) -> PjlFormatted { return Num(c.s.nCopies); }},
       {"ColAdj_Brightness", F::Plain, false, [](KeyContext &c) -> PjlFormatted { return FormatBrightnessStep(c.s.nMonoBrightness); }},
       {"ColAdj_Contrast", F::Plain, false, [](KeyContext &c) -> PjlFormatted { return FormatBrightnessStep(c.s.nMonoContrast); }},
@@ -282,13 +303,13 @@ const std::array<KeyRow, 118> &KeyTable() {
       {"ImgShiftMFP_BackV", F::Plain, false, [](KeyContext &c) -> PjlFormatted { return Num(c.s.nBackImgShiftY); }},
       {"ImgShiftMFP_BackI", F::Plain, false, [](KeyContext &c) -> PjlFormatted { return Num(c.s.nBackImgShiftGap); }},
       {"ImgShiftMFP_BackO", F::Plain, false, [](KeyContext &c) -> PjlFormatted { return Num(c.s.nBackImgShiftOutOfs); }},
-      {"RecipientUserName", F::Plain, true, [](KeyContext &c) -> PjlFormatted { return QV_WIDE_FIELD(c, szUserName); }},
+      {"RecipientUserName", F::Plain, true, [](KeyContext &c) -> PjlFormatted { return QV_AUTH_WIDE(c, szUserName); }},
       {"RecipientPassword", F::Plain, true,
-       [](KeyContext &c) -> PjlFormatted { return Password(c, c.s.UserPass, c.s.nUserPassLen); }},
+       [](KeyContext &c) -> PjlFormatted { return QV_AUTH_PASSWORD(c, UserPass, nUserPassLen); }},
       {"PublicUser", F::Plain, false, [](KeyContext &) -> PjlFormatted { return std::string("Public"); }},
-      {"DepartmentName", F::Plain, true, [](KeyContext &c) -> PjlFormatted { return QV_WIDE_FIELD(c, szDepartmentName); }},
+      {"DepartmentName", F::Plain, true, [](KeyContext &c) -> PjlFormatted { return QV_AUTH_WIDE(c, szDepartmentName); }},
       {"DepartmentPassword", F::Plain, true,
-       [](KeyContext &c) -> PjlFormatted { return Password(c, c.s.DepartmentPass, c.s.nDepartmentPassLen); }},
+       [](KeyContext &c) -> PjlFormatted { return QV_AUTH_PASSWORD(c, DepartmentPass, nDepartmentPassLen); }},
       {"DateStampType", F::Plain, false, [](KeyContext &) -> PjlFormatted { return std::string("TYPE1"); }},
       {"DPE_DateTimeDate", F::PlainEmptyWhenWrong, false,
        [](KeyContext &c) -> PjlFormatted {
@@ -360,11 +381,14 @@ const std::array<KeyRow, 118> &KeyTable() {
        [](KeyContext &c) -> PjlFormatted {
          return CopyCommandText(c.job.driver_job_id.substr(0, 26), c.ph.utf8, c.room, false);
        }},
-      {"ServerSetting", F::Plain, false, [](KeyContext &c) -> PjlFormatted { return Num(c.s.nServerSetting); }},
-      {"TreeDomainName", F::Plain, true, [](KeyContext &c) -> PjlFormatted { return QV_WIDE_FIELD(c, szTreeDomainName); }},
-      {"ExpenseCode", F::Plain, true, [](KeyContext &c) -> PjlFormatted { return QV_WIDE_FIELD(c, szExpenseCode); }},
+      {"ServerSetting", F::Plain, false,
+       [](KeyContext &c) -> PjlFormatted {
+         return Num(c.job.stored_auth ? StoredShort(c.job.stored_auth, offsetof(UserAuthValues, nServerSetting)) : c.s.nServerSetting);
+       }},
+      {"TreeDomainName", F::Plain, true, [](KeyContext &c) -> PjlFormatted { return QV_AUTH_WIDE(c, szTreeDomainName); }},
+      {"ExpenseCode", F::Plain, true, [](KeyContext &c) -> PjlFormatted { return QV_AUTH_WIDE(c, szExpenseCode); }},
       {"ExpenseCodePassword", F::Plain, true,
-       [](KeyContext &c) -> PjlFormatted { return Password(c, c.s.ExpenseCodePass, c.s.nExpenseCodePassLen); }},
+       [](KeyContext &c) -> PjlFormatted { return QV_AUTH_PASSWORD(c, ExpenseCodePass, nExpenseCodePassLen); }},
       {"InpControlCount", F::Plain, false,
        [](KeyContext &c) -> PjlFormatted { return Num(std::clamp<LONG>(c.job.interim_control_count, 0, 10)); }},
       {"InpControlNumber", F::Plain, false, [](KeyContext &c) -> PjlFormatted { return Num(c.job.current_control + 1); }},

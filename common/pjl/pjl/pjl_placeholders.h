@@ -16,6 +16,7 @@
 #include "model_info.h"
 #include "oemdev.h"
 #include "byte_sink.h"
+#include "user_auth_values.h"
 
 namespace qv::render {
 
@@ -76,8 +77,13 @@ struct PjlDeviceFacts {
   SHORT automatic_tray = 7;           // tray value of the first tray-table row
 };
 
+// Whose rules the header follows: the 2016 driver's or the 2012 PostScript plug-in's. Groups ruled alike give
+// the same bytes in both.
+enum class PjlGeneration { kDriver2016, kPlugin2012 };
+
 // The header writer's and the placeholders' view of the job's device record.
 struct PjlJob {
+  PjlGeneration generation = PjlGeneration::kDriver2016;
   ByteSink *sink = nullptr;
   OEMDEV *settings = nullptr;
   const ModelInfo *model = nullptr;
@@ -88,6 +94,7 @@ struct PjlJob {
   std::string driver_job_id;  // the job id text, at most 26 characters
   std::u16string host_name;   // of the device-settings part
   std::string access_number;
+  bool access_number_known = true;  // false: the printer holds no usable charge number, its command is dropped
   BYTE *device_options = nullptr;        // the job's 972-byte block
   BYTE *interim_record = nullptr;        // the job's 4472-byte interim-authentication record
   uint8_t job_retention_default = 0;     // the model's output method when the user has none stored
@@ -106,6 +113,9 @@ struct PjlJob {
   uint16_t device_copies = 0;
   bool public_collate = false;  // the public DEVMODE's dmCollate asks for collation
   const ColorCommandPair *color_preset = nullptr;  // the pairs of the job's colour-mode set
+  // The authentication values stored for this job ("UserAuth" under "UserAuthSet"), kept beside the block:
+  // the user type and credentials come from here when set, else from the block.
+  const UserAuthValues *stored_auth = nullptr;
   SYSTEMTIME today{};  // the date stamp's date; zero: the local date when the header is written
   PjlServices services;
 };

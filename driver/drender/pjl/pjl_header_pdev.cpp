@@ -185,7 +185,8 @@ PjlJob PjlJobOf(RenderPDEV *pdev) {
   const char *access = reinterpret_cast<const char *>(DeviceSettingsBytes(record) + kAccessNumberAt);
   job.access_number.assign(access, strnlen(access, kDeviceSettingsSize - kAccessNumberAt - 1));
   job.device_options = DeviceSettingsBytes(record) + kDeviceOptionBlockAt;
-  job.device_option_list = ProcessDeviceOptionList();
+  // The render core's own list: the settings library's process list lives in another module.
+  job.device_option_list = state ? state->device_options : nullptr;
   job.interim_record = pdev->interimRecord;
   job.inter_sheet_entries = KeptChapterEntries(pdev, &job.inter_sheet_count);
   KeptJobDate(pdev, &job.today);
