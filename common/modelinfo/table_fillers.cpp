@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "model_records.h"
 #include "model_sections.h"
@@ -125,15 +126,16 @@ int NumberedTextSlot(const char *key) {
   return static_cast<int>(n);
 }
 
-BOOL VmdLoadClosedList(VmdFile *file, LPCSTR section, const BuiltinOption *options, size_t optionCount,
-                       size_t limit, OptionItem *table) {
+BOOL VmdLoadKeyedList(VmdFile *file, LPCSTR section, size_t limit, OptionItem *table,
+                      const std::function<bool(size_t, const char *, LONG *)> &valueOf) {
   DWORD entryAt = file ? VmdFindSection(file, section) : 0;
-  if (!entryAt) return FALSE;
+  if (!entryAt || !table) return FALSE;
   std::memset(table, 0, (limit + 1) * sizeof(OptionItem));
+  if (limit == 0) return TRUE;
   size_t filled = 0;
   ForEachItem(file, section, true, [&](const VmdItem &item, const char *key) {
     LONG value = 0;
-    if (!LookupBuiltinOption(options, optionCount, key, &value)) return true;
+    if (!valueOf(filled, key, &value)) return true;
     OptionItem &row = table[filled++];
     FillHead(file, row, item.dwKey, value);
     row.head.wReserved = 0;
@@ -141,4 +143,11 @@ BOOL VmdLoadClosedList(VmdFile *file, LPCSTR section, const BuiltinOption *optio
     return filled < limit;
   });
   return TRUE;
+}
+
+BOOL VmdLoadClosedList(VmdFile *file, LPCSTR section, const BuiltinOption *options, size_t optionCount,
+                       size_t limit, OptionItem *table) {
+  return VmdLoadKeyedList(file, section, limit, table, [&](size_t, const char *key, LONG *value) {
+    return LookupBuiltinOption(options, optionCount, key, value) != FALSE;
+  });
 }

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <functional>
+
 #include "builtin_options.h"
 #include "display_strings.h"
 #include "option_item.h"
@@ -40,6 +42,12 @@ BOOL VmdReadRangeLimits(VmdFile *file, LPCSTR section, LONG *minimum, LONG *maxi
 // The number written in a numbered-text key: from its first digit; a key without digits is 0. -1 when the
 // number does not fit 0..998 (nor an int).
 int NumberedTextSlot(const char *key);
+
+// When the section exists `table` (limit + 1 rows) is cleared and filled, in the section's order, with at most
+// `limit` items: `valueOf`(rows filled so far, key, value out) gives an item's value, or false to skip the item.
+// FALSE, the table untouched, when the section is absent.
+BOOL VmdLoadKeyedList(VmdFile *file, LPCSTR section, size_t limit, OptionItem *table,
+                      const std::function<bool(size_t, const char *, LONG *)> &valueOf);
 
 // A closed list: `table` holds list.limit + 1 rows. When the section exists the table is cleared and filled, in
 // the section's order, with the items whose key the list knows (at most list.limit of them). FALSE when absent.

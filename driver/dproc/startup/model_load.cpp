@@ -7,6 +7,8 @@
 
 #include "blank_page.h"
 #include "cipher_settings.h"
+#include "colour_lists.h"
+#include "finishing_positions.h"
 #include "input_rules.h"
 #include "message_texts.h"
 #include "model_texts.h"
@@ -73,7 +75,9 @@ void RunLoad(VmdFile *file, SettingsModel &m) {
   m.defaultBlock = GetOEMDevTemplate();
   BuildDefaultOEMDev(file, m.info, &m.defaultBlock, 1, m.localePaperKey[0] ? m.localePaperKey : nullptr,
                      m.modelPath, u"QVPDRJ1F.DLL");
+  ApplyFinishingPositionTable(m.info);
   LoadModelDisplayTexts(file, m.info);
+  VmdLoadColourLists(file);
   LoadModelLimits(file);
   VmdLoadDefaultWatermarks(file, m.info, &m.watermarks);
   FreeDeviceOptionList(m.deviceOptions);
@@ -86,6 +90,7 @@ void RunLoad(VmdFile *file, SettingsModel &m) {
   LoadModelShopAndVendor(file);
   WCHAR vendor[128] = {};
   if (VmdReadVendorName(file, vendor)) qv::stores::SetCompanyName(vendor);
+  VmdLoadModelDestinationProfiles(file, m.info);
   qv::stores::LoadErrorMessages(file);
   qv::cipher::LoadUiEncryptionSettings(file, qv::cipher::UiCipherSettings());
   FreeMediaTypeLists(m.mediaLists);
@@ -106,6 +111,7 @@ void LoadModelVmdFrom(LPCWSTR modelPath) {
   SettingsModel &m = g_model;
   FreeModelVmdData();
   ResetModelTexts();
+  ResetColourLists();
   m.defaultBlock = GetOEMDevTemplate();
   UpdateOEMDevChecksum(&m.defaultBlock);
   CopyWideField(m.modelPath, MAX_PATH, modelPath ? modelPath : u"");
