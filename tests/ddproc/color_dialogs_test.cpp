@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -173,10 +174,14 @@ int IndexOfData(HWND combo, LONG data) {
 class ColourDialogs : public testing::Test {
  protected:
   static fs::path Folder() { return fs::path(QV_COLOUR_DIALOG_DIR); }
+  virtual std::string Variant() const { return {}; }
   void SetUp() override {
     const fs::path driver = qvtest::driver_dir();
     for (const char *file : {"QVPDRJ1D.DLL", "QVPDRJ1D.VMD", "QVPDRJ1S.DLL"})
       fs::copy_file(driver / file, Folder() / file, fs::copy_options::overwrite_existing);
+    // A case of another dialog class puts its model variant in the demo model's place.
+    if (!Variant().empty())
+      fs::copy_file(Folder() / (Variant() + ".VMD"), Folder() / "QVPDRJ1D.VMD", fs::copy_options::overwrite_existing);
     standin_ = Load(Folder() / "QVPDRJ1U.DLL");
     device_ = Load(Folder() / "QVPDRJ1D.DLL");
     settings_ = Load(driver / "QVPDRJ1U.DLL");
@@ -547,6 +552,21 @@ TEST_F(ColourDialogs, ADialogClosedOverAnotherLeavesTheFirstBound) {
             IDOK);
 }
 
+// A count read from the registry beyond the twelve records the lists hold lists twelve.
+TEST_F(ColourDialogs, DeviceProfileCountsAreBoundedToTheRecordsHeld) {
+  Sheet sheet(Host::Plugin);
+  sheet.rgb.assign(12, Profile(u"MANY", u"", 0));
+  sheet.Publish();
+  GetSheetUiState(&sheet.ctx)->nRgbSourceProfiles = 5000;
+  EXPECT_EQ(Open(2505, sheet, [&](HWND d) {
+              HWND image = GetDlgItem(d, 1504);
+              const auto items = Items(image);
+              EXPECT_EQ(std::count(items.begin(), items.end(), u"MANY Computer"), 12);
+              qv::ui_test::click_item(d, IDCANCEL);
+            }),
+            IDCANCEL);
+}
+
 // ---- Media Type Setting (hook 156 of the Configure page) ----
 
 UINT g_changedMessages = 0;
@@ -698,6 +718,63 @@ TEST_F(MediaDialogs, OnlyTheClickOnAPageWithItsSheetOpensTheDialog) {
   EXPECT_EQ(g_hook(156, page.page, WM_COMMAND, MAKEWPARAM(1847, BN_SETFOCUS), 0, &handled), 0);
   EXPECT_EQ(handled, 5);
   EXPECT_EQ(g_changedMessages, 0u);
+}
+
+// ---- Other dialog classes, from model variants ----
+
+struct ColourClass3 : MediaDialogs {
+  std::string Variant() const override { return "colour3-media2"; }
+};
+
+TEST_F(ColourClass3, Hook123LocksOnlyTheChoicesAndMediaClass2HasNoWeight) {
+  for (const bool locked : {false, true}) {
+    SCOPED_TRACE(locked);
+    Sheet sheet(Host::UiDriver);
+    if (locked) sheet.Lock();
+    EXPECT_EQ(Open(123, sheet, [&](HWND d) {
+                EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, 1501))) << "the group boxes stay enabled";
+                EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, 1502)));
+                EXPECT_EQ(IsWindowEnabled(GetDlgItem(d, 1504)), !locked);
+                EXPECT_EQ(IsWindowEnabled(GetDlgItem(d, 1477)), !locked);
+                qv::ui_test::click_item(d, IDCANCEL);
+              }),
+              IDCANCEL);
+  }
+  Sheet sheet(Host::UiDriver);
+  ConfigurePage page(&sheet.ctx);
+  Click(sheet, page, [&](HWND d) {
+    EXPECT_EQ(GetDlgItem(d, 1086), nullptr) << "template 165";
+    EXPECT_NE(GetDlgItem(d, 1091), nullptr);
+    HWND header = reinterpret_cast<HWND>(SendDlgItemMessageW(d, 1844, LVM_GETHEADER, 0, 0));
+    EXPECT_EQ(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0), 6) << "tray, size, direction, type, colour, hole";
+    Shot(d, "165");
+    qv::ui_test::click_item(d, IDOK);
+  });
+  EXPECT_EQ(g_changedMessages, 1u);
+}
+
+struct MediaClass3 : MediaDialogs {
+  std::string Variant() const override { return "media3"; }
+};
+
+TEST_F(MediaClass3, SizeDirectionAndTypeOnly) {
+  Sheet sheet(Host::UiDriver);
+  // A locked class-1 colour dialog greys its group boxes too (the demo model's class).
+  sheet.Lock();
+  EXPECT_EQ(Open(123, sheet, [&](HWND d) {
+              EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 1501)));
+              qv::ui_test::click_item(d, IDCANCEL);
+            }),
+            IDCANCEL);
+  Sheet open(Host::UiDriver);
+  ConfigurePage page(&open.ctx);
+  Click(open, page, [&](HWND d) {
+    EXPECT_EQ(GetDlgItem(d, 1091), nullptr) << "template 166";
+    HWND header = reinterpret_cast<HWND>(SendDlgItemMessageW(d, 1844, LVM_GETHEADER, 0, 0));
+    EXPECT_EQ(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0), 4);
+    Shot(d, "166");
+    qv::ui_test::click_item(d, IDCANCEL);
+  });
 }
 
 }  // namespace
