@@ -173,15 +173,21 @@ int IndexOfData(HWND combo, LONG data) {
 
 class ColourDialogs : public testing::Test {
  protected:
-  static fs::path Folder() { return fs::path(QV_COLOUR_DIALOG_DIR); }
+  // A folder of this process's own: ctest runs the cases side by side, and a library file replaced while
+  // another process has it mapped crashes that process.
+  static fs::path Folder() {
+    return fs::path(QV_COLOUR_DIALOG_DIR) / ("run-" + std::to_string(GetCurrentProcessId()));
+  }
   virtual std::string Variant() const { return {}; }
   void SetUp() override {
-    const fs::path driver = qvtest::driver_dir();
+    const fs::path driver = qvtest::driver_dir(), built = QV_COLOUR_DIALOG_DIR;
+    fs::create_directories(Folder());
     for (const char *file : {"QVPDRJ1D.DLL", "QVPDRJ1D.VMD", "QVPDRJ1S.DLL"})
       fs::copy_file(driver / file, Folder() / file, fs::copy_options::overwrite_existing);
+    fs::copy_file(built / "QVPDRJ1U.DLL", Folder() / "QVPDRJ1U.DLL", fs::copy_options::overwrite_existing);
     // A case of another dialog class puts its model variant in the demo model's place.
     if (!Variant().empty())
-      fs::copy_file(Folder() / (Variant() + ".VMD"), Folder() / "QVPDRJ1D.VMD", fs::copy_options::overwrite_existing);
+      fs::copy_file(built / (Variant() + ".VMD"), Folder() / "QVPDRJ1D.VMD", fs::copy_options::overwrite_existing);
     standin_ = Load(Folder() / "QVPDRJ1U.DLL");
     device_ = Load(Folder() / "QVPDRJ1D.DLL");
     settings_ = Load(driver / "QVPDRJ1U.DLL");
@@ -201,6 +207,8 @@ class ColourDialogs : public testing::Test {
     qv::ui_test::reset();
     for (HMODULE m : {templates_, settings_, device_, standin_})
       if (m) FreeLibrary(m);
+    std::error_code ignored;
+    fs::remove_all(Folder(), ignored);
   }
   static HMODULE Load(const fs::path &file) { return LoadLibraryW(qv::windows_path(file.string()).c_str()); }
   template <class Fn>
@@ -387,7 +395,7 @@ TEST_F(ColourDialogs, ReadOnlySheetsHelpAndTheUiDriversShortLists) {
   EXPECT_EQ(calls.back().api, "HtmlHelpW");
   EXPECT_EQ(calls.back().data, 6633u);
   EXPECT_NE(qv::to_utf8(calls.back().file).find("QVPDRJ1_.CHM"), std::string::npos);
-  EXPECT_NE(qv::to_utf8(calls.back().file).find("colour\\QVPDRJ1_.CHM"), std::string::npos)
+  EXPECT_NE(qv::to_utf8(calls.back().file).find(Folder().filename().string() + "\\QVPDRJ1_.CHM"), std::string::npos)
       << "the help file beside the device-data library: " << qv::to_utf8(calls.back().file);
 
   // The UI driver's sheet: the short list and no device profiles.
