@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -172,11 +173,21 @@ int IndexOfData(HWND combo, LONG data) {
 
 class ColourDialogs : public testing::Test {
  protected:
-  static fs::path Folder() { return fs::path(QV_COLOUR_DIALOG_DIR); }
+  // A folder of this process's own: ctest runs the cases side by side, and a library file replaced while
+  // another process has it mapped crashes that process.
+  static fs::path Folder() {
+    return fs::path(QV_COLOUR_DIALOG_DIR) / ("run-" + std::to_string(GetCurrentProcessId()));
+  }
+  virtual std::string Variant() const { return {}; }
   void SetUp() override {
-    const fs::path driver = qvtest::driver_dir();
+    const fs::path driver = qvtest::driver_dir(), built = QV_COLOUR_DIALOG_DIR;
+    fs::create_directories(Folder());
     for (const char *file : {"QVPDRJ1D.DLL", "QVPDRJ1D.VMD", "QVPDRJ1S.DLL"})
       fs::copy_file(driver / file, Folder() / file, fs::copy_options::overwrite_existing);
+    fs::copy_file(built / "QVPDRJ1U.DLL", Folder() / "QVPDRJ1U.DLL", fs::copy_options::overwrite_existing);
+    // A case of another dialog class puts its model variant in the demo model's place.
+    if (!Variant().empty())
+      fs::copy_file(built / (Variant() + ".VMD"), Folder() / "QVPDRJ1D.VMD", fs::copy_options::overwrite_existing);
     standin_ = Load(Folder() / "QVPDRJ1U.DLL");
     device_ = Load(Folder() / "QVPDRJ1D.DLL");
     settings_ = Load(driver / "QVPDRJ1U.DLL");
@@ -196,6 +207,8 @@ class ColourDialogs : public testing::Test {
     qv::ui_test::reset();
     for (HMODULE m : {templates_, settings_, device_, standin_})
       if (m) FreeLibrary(m);
+    std::error_code ignored;
+    fs::remove_all(Folder(), ignored);
   }
   static HMODULE Load(const fs::path &file) { return LoadLibraryW(qv::windows_path(file.string()).c_str()); }
   template <class Fn>
@@ -382,7 +395,7 @@ TEST_F(ColourDialogs, ReadOnlySheetsHelpAndTheUiDriversShortLists) {
   EXPECT_EQ(calls.back().api, "HtmlHelpW");
   EXPECT_EQ(calls.back().data, 6633u);
   EXPECT_NE(qv::to_utf8(calls.back().file).find("QVPDRJ1_.CHM"), std::string::npos);
-  EXPECT_NE(qv::to_utf8(calls.back().file).find("colour\\QVPDRJ1_.CHM"), std::string::npos)
+  EXPECT_NE(qv::to_utf8(calls.back().file).find(Folder().filename().string() + "\\QVPDRJ1_.CHM"), std::string::npos)
       << "the help file beside the device-data library: " << qv::to_utf8(calls.back().file);
 
   // The UI driver's sheet: the short list and no device profiles.
@@ -547,6 +560,21 @@ TEST_F(ColourDialogs, ADialogClosedOverAnotherLeavesTheFirstBound) {
             IDOK);
 }
 
+// A count read from the registry beyond the twelve records the lists hold lists twelve.
+TEST_F(ColourDialogs, DeviceProfileCountsAreBoundedToTheRecordsHeld) {
+  Sheet sheet(Host::Plugin);
+  sheet.rgb.assign(12, Profile(u"MANY", u"", 0));
+  sheet.Publish();
+  GetSheetUiState(&sheet.ctx)->nRgbSourceProfiles = 5000;
+  EXPECT_EQ(Open(2505, sheet, [&](HWND d) {
+              HWND image = GetDlgItem(d, 1504);
+              const auto items = Items(image);
+              EXPECT_EQ(std::count(items.begin(), items.end(), u"MANY Computer"), 12);
+              qv::ui_test::click_item(d, IDCANCEL);
+            }),
+            IDCANCEL);
+}
+
 // ---- Media Type Setting (hook 156 of the Configure page) ----
 
 UINT g_changedMessages = 0;
@@ -698,6 +726,63 @@ TEST_F(MediaDialogs, OnlyTheClickOnAPageWithItsSheetOpensTheDialog) {
   EXPECT_EQ(g_hook(156, page.page, WM_COMMAND, MAKEWPARAM(1847, BN_SETFOCUS), 0, &handled), 0);
   EXPECT_EQ(handled, 5);
   EXPECT_EQ(g_changedMessages, 0u);
+}
+
+// ---- Other dialog classes, from model variants ----
+
+struct ColourClass3 : MediaDialogs {
+  std::string Variant() const override { return "colour3-media2"; }
+};
+
+TEST_F(ColourClass3, Hook123LocksOnlyTheChoicesAndMediaClass2HasNoWeight) {
+  for (const bool locked : {false, true}) {
+    SCOPED_TRACE(locked);
+    Sheet sheet(Host::UiDriver);
+    if (locked) sheet.Lock();
+    EXPECT_EQ(Open(123, sheet, [&](HWND d) {
+                EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, 1501))) << "the group boxes stay enabled";
+                EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, 1502)));
+                EXPECT_EQ(IsWindowEnabled(GetDlgItem(d, 1504)), !locked);
+                EXPECT_EQ(IsWindowEnabled(GetDlgItem(d, 1477)), !locked);
+                qv::ui_test::click_item(d, IDCANCEL);
+              }),
+              IDCANCEL);
+  }
+  Sheet sheet(Host::UiDriver);
+  ConfigurePage page(&sheet.ctx);
+  Click(sheet, page, [&](HWND d) {
+    EXPECT_EQ(GetDlgItem(d, 1086), nullptr) << "template 165";
+    EXPECT_NE(GetDlgItem(d, 1091), nullptr);
+    HWND header = reinterpret_cast<HWND>(SendDlgItemMessageW(d, 1844, LVM_GETHEADER, 0, 0));
+    EXPECT_EQ(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0), 6) << "tray, size, direction, type, colour, hole";
+    Shot(d, "165");
+    qv::ui_test::click_item(d, IDOK);
+  });
+  EXPECT_EQ(g_changedMessages, 1u);
+}
+
+struct MediaClass3 : MediaDialogs {
+  std::string Variant() const override { return "media3"; }
+};
+
+TEST_F(MediaClass3, SizeDirectionAndTypeOnly) {
+  Sheet sheet(Host::UiDriver);
+  // A locked class-1 colour dialog greys its group boxes too (the demo model's class).
+  sheet.Lock();
+  EXPECT_EQ(Open(123, sheet, [&](HWND d) {
+              EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 1501)));
+              qv::ui_test::click_item(d, IDCANCEL);
+            }),
+            IDCANCEL);
+  Sheet open(Host::UiDriver);
+  ConfigurePage page(&open.ctx);
+  Click(open, page, [&](HWND d) {
+    EXPECT_EQ(GetDlgItem(d, 1091), nullptr) << "template 166";
+    HWND header = reinterpret_cast<HWND>(SendDlgItemMessageW(d, 1844, LVM_GETHEADER, 0, 0));
+    EXPECT_EQ(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0), 4);
+    Shot(d, "166");
+    qv::ui_test::click_item(d, IDCANCEL);
+  });
 }
 
 }  // namespace
