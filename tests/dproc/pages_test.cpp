@@ -794,6 +794,13 @@ TEST_F(DocumentPages, TheSheetsChoicesPrint) {
   for (const auto &a : pages[0]->attributes)
     if (qv::pclxl::attribute_name(a.id) == "MediaSize") a3 = a.value.number() == 5;  // eA3Paper
   EXPECT_TRUE(a3) << qv::pclxl::listing(job).substr(0, 2000);
+  // The watermark prints as text of its own on the sheet: the same job without it has fewer Text operators.
+  std::vector<BYTE> plain = out;
+  reinterpret_cast<DriverDevMode *>(plain.data())->block.bWmk = 0;
+  qv::pclxl::Job unmarked;
+  ASSERT_TRUE(PrintWith(name_, plain, &unmarked));
+  EXPECT_GT(job.all(0xA8).size(), unmarked.all(0xA8).size());
+  EXPECT_GE(unmarked.all(0xA8).size(), 2u) << "both pages' texts";
 }
 
 }  // namespace
