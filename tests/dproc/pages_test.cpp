@@ -25,6 +25,7 @@
 #include "page_common.h"
 #include "page_frame.h"
 #include "pclxl_decode.h"
+#include "preview.h"
 #include "print_options.h"
 #include "printer_setup.h"
 #include "qv/paths.h"
@@ -664,6 +665,45 @@ TEST_F(DocumentPages, TheWatermarkListShowsTheStoredRowWhileOff) {
   EXPECT_EQ(std::u16string(Dm(out).block.WmkInfo.szWmkStr), u"CONFIDENTIAL");
 }
 
+// A second instance of the Watermarks/Forms page (as My Tab shows it) shares the sheet's watermark preview record
+// (and face names): closing it keeps the record for the first; the record follows the job's paper.
+TEST_F(DocumentPages, ThePreviewRecordGoesWithTheLastInstance) {
+  bool hadRecord = false, keptRecord = false, freedWithTheSheet = false;
+  LONG width = 0, length = 0, points = 0;
+  RunSheet([&](HWND sheet) {
+    HWND page = ShowPage(sheet, u"Watermarks/Forms");
+    ASSERT_TRUE(page);
+    const SheetContext *ctx = GetSheetContext(page);
+    ASSERT_TRUE(ctx);
+    const WatermarkPreviewRecord *record = GetSheetUiState(ctx)->preview.wmkPreview;
+    hadRecord = record != nullptr;
+    if (record) {
+      width = record->paperTenthMm[2];
+      length = record->paperTenthMm[3];
+      points = record->paperPoints[2];
+    }
+    auto proc = reinterpret_cast<DLGPROC>(
+        reinterpret_cast<void *>(GetProcAddress(GetModuleHandleW(u"QVPDRJ1U.DLL"), "Prc_DocWOProc")));
+    ASSERT_TRUE(proc);
+    HMODULE templates = LoadLibraryW(qv::windows_path((qvtest::driver_dir() / "QVPDRJ1S.DLL").string()).c_str());
+    ASSERT_TRUE(templates);
+    HWND second = CreateDialogParamW(templates, MAKEINTRESOURCEW(190), sheet, proc, reinterpret_cast<LPARAM>(ctx));
+    FreeLibrary(templates);
+    ASSERT_TRUE(second);
+    DestroyWindow(second);
+    keptRecord = GetSheetUiState(ctx)->preview.wmkPreview == record;
+    // The page itself is the last instance: destroying it frees the record.
+    DestroyWindow(page);
+    freedWithTheSheet = GetSheetUiState(ctx)->preview.wmkPreview == nullptr;
+  }, false);
+  EXPECT_TRUE(hadRecord);
+  EXPECT_GT(width, 0);
+  EXPECT_GT(length, width) << "a portrait document";
+  EXPECT_EQ(points, (width * 100 + 127) / 254 * 72 / 100);
+  EXPECT_TRUE(keptRecord);
+  EXPECT_TRUE(freedWithTheSheet);
+}
+
 // The pictures, stop icons and check boxes of a row never cover each other.
 TEST_F(DocumentPages, PicturesAndStopIconsKeepApart) {
   struct Group {
@@ -754,6 +794,13 @@ TEST_F(DocumentPages, TheSheetsChoicesPrint) {
   for (const auto &a : pages[0]->attributes)
     if (qv::pclxl::attribute_name(a.id) == "MediaSize") a3 = a.value.number() == 5;  // eA3Paper
   EXPECT_TRUE(a3) << qv::pclxl::listing(job).substr(0, 2000);
+  // The watermark prints as text of its own on the sheet: the same job without it has fewer Text operators.
+  std::vector<BYTE> plain = out;
+  reinterpret_cast<DriverDevMode *>(plain.data())->block.bWmk = 0;
+  qv::pclxl::Job unmarked;
+  ASSERT_TRUE(PrintWith(name_, plain, &unmarked));
+  EXPECT_GT(job.all(0xA8).size(), unmarked.all(0xA8).size());
+  EXPECT_GE(unmarked.all(0xA8).size(), 2u) << "both pages' texts";
 }
 
 }  // namespace

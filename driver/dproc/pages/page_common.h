@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "display_strings.h"
 #include "model_info.h"
@@ -178,3 +179,12 @@ bool DrawPreviewItem(int pageId, HWND page, const DRAWITEMSTRUCT *item);
 int PreviewControlId(int pageId);
 // Repaints the page with its preview pane and icon panel (after every settings change).
 void RepaintPreview(HWND page);
+
+// The display's TrueType faces of a sheet (no device fonts, no vertical "@" faces, none starting with "&" or
+// "$"), each once with its LOGFONT; filled by the first Watermarks/Forms page of the sheet and kept while one
+// is live. Null while none is.
+struct PageFaceName {
+  std::u16string name;
+  LOGFONTW font;
+};
+const std::vector<PageFaceName> *PageFaceNames(const SheetContext *ctx);

@@ -5,13 +5,16 @@
 
 #include <cstddef>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <vector>
 
 #include "default_oemdev.h"
+#include "devmode.h"
 #include "device_overlay_list.h"
 #include "dialog_functions.h"
 #include "page_common.h"
+#include "preview.h"
 #include "sibling_path.h"
 #include "vmd_file.h"
 
@@ -24,6 +27,75 @@ constexpr int kLockList[] = {1235, 1123, 1130, 1131, 1132, 1133, 1134, 1208, 128
                              1275, 1164, 3175, 2113, 2114, 1202, 2116, 1032};
 
 OEMDEV &Block(HWND page) { return *GetWorkOEMDev(GetSheetContext(page)); }
+
+// What the page's instances of one sheet share (the sheet and My Tab may each show the page): the count of live
+// instances, the display's face names and the watermark preview record, both going with the last instance.
+struct SheetWoState {
+  int instances = 0;
+  std::vector<PageFaceName> faces;
+};
+std::map<const SheetContext *, SheetWoState> g_sheets;  // the sheet's UI thread only
+
+int CALLBACK NoteFace(const LOGFONTW *font, const TEXTMETRICW *, DWORD type, LPARAM param) {
+  auto &faces = *reinterpret_cast<std::vector<PageFaceName> *>(param);
+  const WCHAR first = font->lfFaceName[0];
+  if (!(type & TRUETYPE_FONTTYPE) || (type & DEVICE_FONTTYPE) || first == u'@' || first == u'&' || first == u'$')
+    return 1;
+  WCHAR name[LF_FACESIZE] = {};
+  std::memcpy(name, font->lfFaceName, sizeof name - sizeof(WCHAR));
+  for (const PageFaceName &f : faces)
+    if (f.name == name) return 1;
+  faces.push_back({name, *font});
+  return 1;
+}
+
+void CountInstanceOn(HWND page, const SheetContext *ctx) {
+  SheetWoState &state = g_sheets[ctx];
+  if (state.faces.empty()) {
+    HDC dc = GetDC(page);
+    LOGFONTW all{};
+    all.lfCharSet = DEFAULT_CHARSET;
+    EnumFontFamiliesExW(dc, &all, NoteFace, reinterpret_cast<LPARAM>(&state.faces), 0);
+    ReleaseDC(page, dc);
+  }
+  SheetUiState *ui = GetSheetUiState(ctx);
+  if (state.instances++ == 0 && ui && !ui->preview.wmkPreview) ui->preview.wmkPreview = new WatermarkPreviewRecord{};
+}
+
+void CountInstanceOff(const SheetContext *ctx) {
+  auto it = g_sheets.find(ctx);
+  if (it == g_sheets.end() || --it->second.instances > 0) return;
+  if (SheetUiState *ui = GetSheetUiState(ctx)) {
+    delete ui->preview.wmkPreview;
+    ui->preview.wmkPreview = nullptr;
+  }
+  g_sheets.erase(it);
+}
+
+// The preview record follows the job's paper: tenths of a millimetre, hundredths of an inch and points, the
+// sides exchanged for a landscape document.
+void FillPreviewRecord(HWND page) {
+  const SheetContext *ctx = GetSheetContext(page);
+  SheetUiState *ui = GetSheetUiState(ctx);
+  WatermarkPreviewRecord *r = ui ? ui->preview.wmkPreview : nullptr;
+  const OEMDEV *b = GetWorkOEMDev(ctx);
+  if (!r || !b) return;
+  LONG width = 0, length = 0, left = 0, top = 0, right = 0, bottom = 0;
+  if (!GetPaperDimensions(GetSheetDevMode(ctx), b, nullptr, 0, b->nPaperSize, 0, &width, &length, &left, &top, &right,
+                          &bottom))
+    return;
+  if (b->nOrientation != 1) std::swap(width, length);
+  r->paperTenthMm[0] = r->paperTenthMm[1] = 0;
+  r->paperTenthMm[2] = width;
+  r->paperTenthMm[3] = length;
+  r->zero[0] = r->zero[1] = 0;
+  r->widthHundredthIn = (width * 100 + 127) / 254;
+  r->lengthHundredthIn = (length * 100 + 127) / 254;
+  r->paperPoints[0] = r->paperPoints[1] = 0;
+  r->paperPoints[2] = r->widthHundredthIn * 72 / 100;
+  r->paperPoints[3] = r->lengthHundredthIn * 72 / 100;
+  ResolveDisplayFontFace(r, b);
+}
 void Check(HWND page, int id, LONG on) { ShowCheck(page, id, on); }
 
 // The model's watermarks, read once.
@@ -171,16 +243,25 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
 
 }  // namespace
 
+const std::vector<PageFaceName> *PageFaceNames(const SheetContext *ctx) {
+  auto it = g_sheets.find(ctx);
+  return it == g_sheets.end() ? nullptr : &it->second.faces;
+}
+
 extern "C" QV_EXPORT INT_PTR WINAPI Prc_DocWOProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
   static const DocumentPage kPage = {
       kWatermarksPageId, kHelpContext,
       [](HWND page, const SheetContext *ctx) {
         HideUnavailable(page, ctx, kWatermarksPageId,
                         {1205, 1276, 1326, 1272, 1275, 1279, 1219, 3107, 1164, 3175, 2338, 2113, 2114, 1202, 2116});
+        CountInstanceOn(page, ctx);
         ResetDevOverlayList(page, ctx);
         ApplyLockList(page, ctx, kLockList, std::size(kLockList));
       },
-      [](HWND page) { ReleaseSheetDeviceOverlays(GetSheetContext(page)); },
+      [](HWND page) {
+        ReleaseSheetDeviceOverlays(GetSheetContext(page));
+        CountInstanceOff(GetSheetContext(page));
+      },
       [](UINT) -> UINT { return 16; },
       [](HWND, const DRAWITEMSTRUCT *item) -> INT_PTR {
         if (item->CtlType != ODT_COMBOBOX) return 0;
@@ -190,6 +271,7 @@ extern "C" QV_EXPORT INT_PTR WINAPI Prc_DocWOProc(HWND page, UINT message, WPARA
       OnCommand,
       [](HWND page) {
         RunPageConstraints(page, 0);
+        FillPreviewRecord(page);
         FillAndShow(page);
       },
       [](HWND page) -> INT_PTR {
