@@ -132,11 +132,15 @@ PjlJob PluginJob(PDEVOBJ obj, const OemPsPdev &p, JobInputs &in) {
   return job;
 }
 
+// An overlay-creation job writing into its form file.
+bool WritesFormFile(PDEVOBJ obj, const OemPsPdev *p) {
+  return p && OverlayCreationJob(obj) && p->hCaptureFile != kNoCaptureFile;
+}
+
 // Neither header nor end-job command goes into a form file.
 void WritePjl(PDEVOBJ obj, IPrintOemDriverPS *driver, void (*write)(PjlJob &)) {
   const OemPsPdev *p = PdevOf(obj);
-  if (!p || !obj->pOEMDM || !Tables().commands.loaded || (OverlayCreationJob(obj) && p->hCaptureFile != kNoCaptureFile))
-    return;
+  if (!p || !obj->pOEMDM || !Tables().commands.loaded || WritesFormFile(obj, p)) return;
   JobInputs in;
   SpoolSink sink(obj, driver);
   PjlJob job = PluginJob(obj, *p, in);
@@ -146,7 +150,14 @@ void WritePjl(PDEVOBJ obj, IPrintOemDriverPS *driver, void (*write)(PjlJob &)) {
 
 }  // namespace
 
-void WriteJobHeader(PDEVOBJ obj, IPrintOemDriverPS *driver) { WritePjl(obj, driver, qv::render::WritePjlJobHeader); }
+void WriteJobHeader(PDEVOBJ obj, IPrintOemDriverPS *driver) {
+  if (WritesFormFile(obj, PdevOf(obj))) return;
+  // The device prints at most the model's number of copies of the job.
+  const ModelInfo *m = Tables().model;
+  if (obj->pPublicDM && m && m->nCopiesMax > 0 && obj->pPublicDM->dmCopies > m->nCopiesMax)
+    obj->pPublicDM->dmCopies = m->nCopiesMax;
+  WritePjl(obj, driver, qv::render::WritePjlJobHeader);
+}
 
 void WriteEndJobCommands(PDEVOBJ obj, IPrintOemDriverPS *driver) {
   WritePjl(obj, driver, qv::render::WritePjlJobTrailer);

@@ -1,7 +1,7 @@
 // Random per-user values into the 2012 job header: an interim record (as "UserAuth_MiddleServer" or
 // "InterimUITmp" hand it over), a device-option block with random option indices (as "OptionIdList" fills
 // it) and random authentication fields of the block (as "UserAuth" brings them), written through the demo
-// 2012 command file. Every line written must stay one PJL line: no control byte but its CR LF, and ESC only in
+// 2012 command file, once with a random stored "UserAuth" record beside the block. Every line written must stay one PJL line: no control byte but its CR LF, and ESC only in
 // the UEL.
 #include <cstddef>
 #include <cstdint>
@@ -98,8 +98,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   job.services.wide_to_pjl_text = Wide;
   job.services.decrypt_password = Keep;
   job.services.decrypt_password_aes = Keep;
-  for (const char *kind : {"DevUserAuthentic_InterSV", "DevUserAuthentic_GeneralSV"}) {
+  job.generation = qv::render::PjlGeneration::kPlugin2012;
+  // The stored "UserAuth" record beside the block, from the input's first bytes.
+  UserAuthValues stored{};
+  std::memcpy(&stored, data, std::min(size, sizeof stored));
+  for (const char *kind : {"DevUserAuthentic_InterSV", "DevUserAuthentic_GeneralSV", "DevUserAuthentic_Engin"}) {
     sink.clear();
+    job.stored_auth = std::strcmp(kind, "DevUserAuthentic_Engin") == 0 ? &stored : nullptr;
     qv::render::ReadInterimRecord(job, interim.data(), interim.size());
     job.facts.user_authentication = kind;
     job.facts.has_storage = true;

@@ -583,6 +583,11 @@ TEST_F(Plugin, TheStreamOpensWithThePjlHeaderAndEndsWithEndJob) {
   ps_->Command(&obj_, PSINJECT_ENDSTREAM, nullptr, 0, &result);
   EXPECT_EQ(writer.written, "\x1B%-12345X@PJL EOJ\r\n\x1B%-12345X");
 
+  // The public copy count is limited to the model's 9999 before the header.
+  pub_.dmCopies = 20000;
+  ps_->Command(&obj_, PSINJECT_BEGINSTREAM, nullptr, 0, &result);
+  EXPECT_EQ(pub_.dmCopies, 9999);
+
   // An overlay-creation job with its form file open.
   block_.bCreateForm = 1;
   pdev().hCaptureFile = 1234;
@@ -590,6 +595,9 @@ TEST_F(Plugin, TheStreamOpensWithThePjlHeaderAndEndsWithEndJob) {
   ps_->Command(&obj_, PSINJECT_BEGINSTREAM, nullptr, 0, &result);
   ps_->Command(&obj_, PSINJECT_ENDSTREAM, nullptr, 0, &result);
   EXPECT_TRUE(writer.written.empty()) << writer.written;
+  pub_.dmCopies = 20000;  // nor is its copy count touched
+  ps_->Command(&obj_, PSINJECT_BEGINSTREAM, nullptr, 0, &result);
+  EXPECT_EQ(pub_.dmCopies, 20000);
   pdev().hCaptureFile = kNoCaptureFile;
 }
 
