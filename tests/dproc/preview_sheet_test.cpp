@@ -6,6 +6,7 @@
 #include <commctrl.h>
 #include <prsht.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -14,6 +15,7 @@
 
 #include "demo_sheet_fixture.h"
 #include "preview_internal.h"
+#include "qv/shell_calls.h"
 #include "qv/ui_test.h"
 #include "qv/window_capture.h"
 #include "qvtest.h"
@@ -142,6 +144,66 @@ TEST_F(PreviewOnSheet, ToggleCaptionsFollowTheSharedFlag) {
   EXPECT_EQ(onQuality, u"Quality View");
   EXPECT_EQ(onLayout, u"Paper View");
   EXPECT_EQ(back, u"Printer View");
+}
+
+// The printer-information button opens the device's address as a web page: an IPv6 literal without its zone
+// and in brackets; an address that could reach more than a host opens nothing. The address is the one stored
+// for the printer when its port names none (the demo printer prints to a file).
+TEST_F(PreviewOnSheet, PrinterInfoOpensOnlyAHost) {
+  struct Case {
+    const char16_t *stored;
+    const char16_t *opened;  // null: nothing
+  } cases[] = {{u"fe80::1%3", u"http://[fe80::1]/"}, {u"192.0.2.7", u"http://192.0.2.7/"}, {u"host/evil", nullptr},
+               {u"a@b", nullptr}};
+  HANDLE admin = nullptr;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(name_.data(), &admin, &all));
+  for (const Case &c : cases) {
+    ASSERT_EQ(SetPrinterDataW(admin, const_cast<LPWSTR>(u"IPAddress"), REG_SZ,
+                              reinterpret_cast<LPBYTE>(const_cast<char16_t *>(c.stored)),
+                              DWORD((std::char_traits<char16_t>::length(c.stored) + 1) * 2)),
+              DWORD(ERROR_SUCCESS));
+    qv::shell::clear_recorded_calls();
+    RunSheet([&](HWND sheet) {
+      HWND page = ShowTab(sheet, u"Layout");
+      ASSERT_TRUE(page);
+      Click(page, 1201);
+    });
+    const auto calls = qv::shell::recorded_calls();
+    if (c.opened) {
+      ASSERT_EQ(calls.size(), 1u) << std::string(c.stored, c.stored + 3);
+      EXPECT_EQ(calls[0].file, c.opened);
+    } else {
+      EXPECT_TRUE(calls.empty());
+    }
+  }
+  DeletePrinterDataW(admin, const_cast<LPWSTR>(u"IPAddress"));
+  ClosePrinter(admin);
+}
+
+// The icon panel's tips are the model's texts: the covers' icon names both covers, one per line.
+TEST_F(PreviewOnSheet, PanelTipsAreTheModelsTexts) {
+  std::vector<std::u16string> tips;
+  RunSheet([&](HWND sheet) {
+    HWND page = ShowTab(sheet, u"Layout");
+    ASSERT_TRUE(page);
+    RedrawWindow(GetDlgItem(page, 1123), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    ui::run_pending();
+    for (HWND tip = FindWindowExW(nullptr, nullptr, TOOLTIPS_CLASSW, nullptr); tip;
+         tip = FindWindowExW(nullptr, tip, TOOLTIPS_CLASSW, nullptr)) {
+      const int n = int(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0));
+      for (int i = 0; i < n; ++i) {
+        WCHAR text[512] = {};
+        TOOLINFOW ti{};
+        ti.cbSize = sizeof ti;
+        ti.lpszText = text;
+        SendMessageW(tip, TTM_ENUMTOOLSW, WPARAM(i), reinterpret_cast<LPARAM>(&ti));
+        if (ti.hwnd == page && (ti.uId >> 16) == 0x1123) tips.push_back(text);
+      }
+    }
+  });
+  EXPECT_NE(std::find(tips.begin(), tips.end(), u"Front Cover: Off\r\nBack Cover: Off"), tips.end())
+      << tips.size() << " panel tips";
 }
 
 }  // namespace
