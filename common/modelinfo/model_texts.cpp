@@ -191,6 +191,9 @@ void ResetModelTexts() {
   CopyWideField(t.windowFont, 32, u"Arial");
   constexpr LONG kTabPaper[9] = {9, 2100, 2970, 1860, 5, 34, 34, 10, 0};
   std::memcpy(t.tabPaperDefaults, kTabPaper, sizeof kTabPaper);
+  SetRows(t.commonButtons, {{100, "Property_0", u""}, {1130, "ViewPrinter", u"Printer View"},
+                            {1130, "ViewPaper", u"Paper View"}, {1130, "ViewQuality", u"Quality View"},
+                            {1201, "PrinterInfoBT", u"Printer Info..."}});
 }
 
 const SectionLimits *FindSectionLimits(LPCSTR section) {
@@ -232,6 +235,7 @@ void LoadModelDisplayTexts(VmdFile *file, const ModelInfo *info) {
   if (VmdLoadDisplayStrings(file, "Dlg_FontSetting", t.fontSetting))
     TakeText(t.fontSetting, "PrinterFontNotUse", t.noPrinterFontLabel, 32);
   VmdLoadClosedList(file, kBlankRatio, t.blankRatio);
+  VmdLoadDisplayStrings(file, "Property_0", t.commonButtons);
 }
 
 void LoadModelLimits(VmdFile *file) {

@@ -70,6 +70,9 @@ struct ModelTexts {
   char downloadManagerFile[256];
   WCHAR windowFont[32];
   LONG tabPaperDefaults[9];
+  // The page-independent rows of "Property_0" the pages' shared buttons read: the view toggle (1130) and the
+  // printer-information button (1201).
+  DisplayStringRow commonButtons[6];
 };
 
 ModelTexts &GetModelTexts();

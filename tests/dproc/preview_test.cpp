@@ -15,6 +15,7 @@
 #include "custom_paper_lists.h"
 #include "devmode.h"
 #include "display_strings.h"
+#include "model_texts.h"
 #include "oemdev_block.h"
 #include "page_frame.h"
 #include "preview.h"
@@ -471,6 +472,56 @@ TEST_F(Label, SizesNamesAndCopies) {
   model->pPaperSize = nullptr;
 }
 
+// Without a list function set, the label reads the sheet's own paper lists (the ones its first page built): a
+// custom paper's name and size come from the input list; 358 shows the mapped paper's name with the document
+// paper's length by twice its width.
+TEST_F(Label, HeldPapersFromTheSheetsListsAndTheMappedSize) {
+  auto papers = std::make_unique<PaperSizeItem[]>(3);
+  std::memset(papers.get(), 0, 3 * sizeof(PaperSizeItem));
+  papers[0].head.nValue = 256;
+  lstrcpynW(papers[0].szText, u"User Defined", 48);
+  lstrcpynW(papers[0].szText2, u"Custom Size", 48);
+  model->pPaperSize = papers.get();
+  auto outPapers = std::make_unique<OutPaperSizeItem[]>(2);
+  std::memset(outPapers.get(), 0, 2 * sizeof(OutPaperSizeItem));
+  model->pOutPaperSize = outPapers.get();
+  qv::stores::PaperListRow rows[2]{};
+  rows[0].value = 0x1001;
+  lstrcpynW(rows[0].name, u"Letterhead", 48);
+  rows[0].width = 2000;
+  rows[0].length = 2800;
+  rows[1] = rows[0];
+  SheetUiState &state = *GetSheetUiState(&ctx);
+  state.customPaperList = rows;
+  state.nCustomPapers = 1;
+  state.outCustomPaperList = rows + 1;
+  state.nOutCustomPapers = 1;
+  block().nPaperSize = 0x1001;
+  block().nOutPaperSize = 356;
+  ASSERT_FALSE(LabelTexts(*this).empty());
+  EXPECT_EQ(LabelTexts(*this)[0].find(u"Letterhead"), std::u16string::npos) << "the lists are not built yet";
+  state.bPaperTablesBuilt = 1;
+  EXPECT_EQ(LabelTexts(*this)[0], u"Letterhead (200x280mm)");
+
+  // 358 on the user-defined paper: the input size turned and doubled.
+  block().nPaperSize = 256;
+  block().byUnitInUserDefPaper = 0;
+  block().byUnitOutUserDefPaper = 0;
+  block().sizInUserDefPaperMM = {1480, 2100};
+  block().nOutPaperSize = 358;
+  SIZE mapped{};
+  EXPECT_TRUE(GetMappedOutPaperSize(model.get(), &block(), &mapped));
+  EXPECT_EQ(mapped.cx, 2100);
+  EXPECT_EQ(mapped.cy, 2960);
+  EXPECT_EQ(LabelTexts(*this)[1], u"Custom Size (210x296mm)");
+  // A model paper the table lacks has no mapped size.
+  block().nPaperSize = 9;
+  EXPECT_FALSE(GetMappedOutPaperSize(model.get(), &block(), &mapped));
+  state = SheetUiState{};
+  model->pPaperSize = nullptr;
+  model->pOutPaperSize = nullptr;
+}
+
 // ---- The icon panel ----
 
 using Panel = PreviewFixture;
@@ -652,6 +703,21 @@ TEST_F(Command, ToggleCaptionAddressAndScrolling) {
   SetCommonDisplayStrings(nullptr);
 }
 
+// Without a table set the toggle takes the model's page-independent rows (built-in texts until a model is read).
+TEST_F(Command, ToggleCaptionDefaultsToTheModelsRows) {
+  ResetModelTexts();
+  HWND dialog = CreateWindowExW(0, u"#32770", u"", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+  HWND toggle = CreateWindowExW(0, u"BUTTON", u"", WS_CHILD | WS_VISIBLE, 0, 0, 80, 20, dialog,
+                                reinterpret_cast<HMENU>(kIdViewToggle), nullptr, nullptr);
+  SetViewToggleCaption(100, dialog, 0);
+  EXPECT_EQ(qv::ui_test::text(toggle), u"Printer View");
+  SetViewToggleCaption(100, dialog, 1);
+  EXPECT_EQ(qv::ui_test::text(toggle), u"Paper View");
+  SetViewToggleCaption(2531, dialog, 1);
+  EXPECT_EQ(qv::ui_test::text(toggle), u"Quality View");
+  DestroyWindow(dialog);
+}
+
 // ---- The Watermark Setting preview ----
 
 using WatermarkPreview = PreviewFixture;
@@ -830,6 +896,24 @@ TEST_F(PictureStrip, FramesAreCellsOfTheStrip) {
   DibTarget t(40, 40);
   const RECT r{0, 0, 40, 40};
   EXPECT_FALSE(DrawPictureFrame(t.dc, &r, 1, 2, 0));
+}
+
+}  // namespace
+
+namespace {
+
+// The palette display's palette: the system's first 253 entries, white, the stamp's colour and its lightened form.
+TEST(WatermarkPalette, WhiteStampAndLightenedStamp) {
+  PALETTEENTRY e[256];
+  HDC screen = GetDC(nullptr);
+  BuildWatermarkPalette(screen, RGB(200, 10, 60), e);
+  ReleaseDC(nullptr, screen);
+  EXPECT_EQ((std::vector<int>{e[253].peRed, e[253].peGreen, e[253].peBlue}), (std::vector<int>{255, 255, 255}));
+  EXPECT_EQ((std::vector<int>{e[254].peRed, e[254].peGreen, e[254].peBlue}), (std::vector<int>{200, 10, 60}));
+  EXPECT_EQ((std::vector<int>{e[255].peRed, e[255].peGreen, e[255].peBlue}), (std::vector<int>{225, 130, 155}));
+  BuildWatermarkPalette(nullptr, RGB(0, 0, 0), e);
+  EXPECT_EQ(e[0].peRed + e[0].peGreen + e[0].peBlue, 0) << "no display: the system part stays black";
+  EXPECT_EQ(e[255].peRed, 125);
 }
 
 }  // namespace

@@ -148,7 +148,7 @@ inline constexpr TemplateControl kTemplateControls[] = {
     {190, 1202, u"Button"},
     {190, 2116, u"ComboBox"},
     {105, 1199, u"Static"},
-    {105, 1235, u"Static"},
+    {105, 1236, u"Static"},
     {105, 1131, u"Button"},
     {105, 1132, u"Button"},
     {105, 1133, u"Button"},

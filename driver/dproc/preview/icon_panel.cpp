@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "constraint_hints.h"
 #include "device_options.h"
 #include "layout_geometry.h"
+#include "message_texts.h"
 #include "preview_internal.h"
 
 namespace {
@@ -142,7 +144,13 @@ std::u16string TipText(const std::vector<int> &tips, const OEMDEV &b) {
   std::u16string all;
   for (int n : tips) {
     WCHAR text[512] = {};
-    if (g_tipText) g_tipText(n, text, 512);
+    if (g_tipText) {
+      g_tipText(n, text, 512);
+    } else {
+      const std::u16string model = qv::stores::PoolText(qv::stores::TextPool::ViewTips, n);
+      lstrcpynW(text, model.c_str(), 512);
+    }
+    ExpandNewlineEscapes(text);
     std::u16string line = text;
     if (n == 151 || n == 152) {
       // Model formats: filled with the watermark's title only when the format asks for exactly that.

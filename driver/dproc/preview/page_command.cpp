@@ -5,6 +5,7 @@
 
 #include "dialog_functions.h"
 #include "display_strings.h"
+#include "model_texts.h"
 #include "preview_internal.h"
 
 namespace {
@@ -106,7 +107,8 @@ HWND GetPreviewScrollWindow(int pageId, HWND dialog) {
 
 void SetViewToggleCaption(int pageId, HWND dialog, LONG printerView) {
   const char *key = !printerView ? "ViewPrinter" : (pageId == 105 || pageId == 196 || pageId == 2531) ? "ViewQuality" : "ViewPaper";
-  for (const DisplayStringRow *r = g_commonStrings; r && !EndsDisplayStringTable(*r); ++r) {
+  const DisplayStringRow *rows = g_commonStrings ? g_commonStrings : GetModelTexts().commonButtons;
+  for (const DisplayStringRow *r = rows; r && !EndsDisplayStringTable(*r); ++r) {
     if (r->anControlId[0] != kIdViewToggle || std::strcmp(r->szKey, key) != 0) continue;
     SetDlgItemTextW(dialog, kIdViewToggle, r->szText);
     return;
@@ -163,6 +165,9 @@ LRESULT HandleCommonPageCommand(int pageId, HWND dialog, UINT message, WPARAM wP
         ResetPreviewScroll(pageId, dialog, 0, ctx);
         SetViewToggleCaption(pageId, dialog, state->bPrinterView);
         InvalidateRect(dialog, nullptr, FALSE);
+        // The pane is a child window: the dialog's invalidation does not repaint it.
+        for (int id : {1235, 1236, 1104})
+          if (HWND pane = GetDlgItem(dialog, id)) InvalidateRect(pane, nullptr, FALSE);
       } else if (LOWORD(wParam) == kIdPrinterInfo) {
         WCHAR url[96];
         if (PrinterPageUrl(GetSheetUiState(ctx)->szPrinterHost, url, 96)) OpenWithShell(dialog, url);

@@ -15,9 +15,22 @@ namespace {
 
 SheetPaperListFn g_paperLists = nullptr;
 
+// The sheet's paper list of the side: the set function's, else the lists the sheet's first page built.
+const PaperListRow *SheetList(const SheetContext *ctx, int side, int *count) {
+  *count = 0;
+  if (g_paperLists) return g_paperLists(ctx, side, count);
+  const SheetUiState *ui = ctx ? GetSheetUiState(ctx) : nullptr;
+  if (!ui || !ui->bPaperTablesBuilt) return nullptr;
+  const void *rows = side ? ui->outCustomPaperList : ui->customPaperList;
+  const LONG n = side ? ui->nOutCustomPapers : ui->nCustomPapers;
+  if (!rows || n <= 0) return nullptr;
+  *count = int(n);
+  return static_cast<const PaperListRow *>(rows);
+}
+
 const PaperListRow *FindListRow(const SheetContext *ctx, int side, LONG code) {
   int count = 0;
-  const PaperListRow *rows = g_paperLists ? g_paperLists(ctx, side, &count) : nullptr;
+  const PaperListRow *rows = SheetList(ctx, side, &count);
   for (int i = 0; rows && i < count; ++i)
     if (rows[i].value == code) return &rows[i];
   return nullptr;
@@ -25,7 +38,7 @@ const PaperListRow *FindListRow(const SheetContext *ctx, int side, LONG code) {
 
 bool ListBuilt(const SheetContext *ctx, int side) {
   int count = 0;
-  return g_paperLists && g_paperLists(ctx, side, &count) && count > 0;
+  return SheetList(ctx, side, &count) && count > 0;
 }
 
 std::u16string Fixed(LONG v, LONG d) {
@@ -150,6 +163,29 @@ BOOL GetSidePaperSize(const SheetContext *ctx, const OEMDEV *block, LONG code, i
   return TRUE;
 }
 
+BOOL GetMappedOutPaperSize(const ModelInfo *model, const OEMDEV *block, SIZE *size) {
+  if (!block || !size) return FALSE;
+  const OEMDEV &b = *block;
+  const LONG resolved = ResolveOutPaperSize(model, b.nPaperSize, b.nOutPaperSize);
+  const bool doubled = b.nOutPaperSize == kOutDoubleSize;
+  SIZE s{};
+  if (resolved == kUserDefinedPaper) {
+    const OEMDevSize16 mm = b.nOutPaperSize == kUserDefinedPaper ? b.sizOutUserDefPaperMM : b.sizInUserDefPaperMM;
+    s = {mm.cx, mm.cy};
+  } else if (IsHeldPaperCode(resolved)) {
+    const OEMDevSize16 mm = resolved == b.nOutPaperSize ? b.sizOutPaper : b.sizServerPaper;
+    s = {mm.cx, mm.cy};
+  } else {
+    // The doubled size is built from the document's paper: the mapped paper's own size doubled again would be
+    // twice too large.
+    const PaperSizeItem *row = FindPaperEntry(model, doubled ? LONG(b.nPaperSize) : resolved);
+    if (!row) return FALSE;
+    s = {row->nWidth, row->nLength};
+  }
+  *size = doubled ? SIZE{s.cy, 2 * s.cx} : s;
+  return TRUE;
+}
+
 LONG HeldPaperInches(LONG v, LONG fine, bool server, LONG minimum, LONG maximum, bool mfp) {
   const LONG k = mfp ? 1000 : 100;
   if (server) {
@@ -215,8 +251,10 @@ void FormatPaperLabel(HDC dc, const RECT *innerIn, const SheetContext *ctx, cons
   if (same) {
     outSize = inSize;
     outFine = inFine;
+  } else if (outCode == kOutDoubleSize) {
+    outCode = ResolveOutPaperSize(preview::Model(), b.nPaperSize, b.nOutPaperSize);
+    GetMappedOutPaperSize(preview::Model(), &b, &outSize);
   } else {
-    if (outCode == kOutDoubleSize) outCode = ResolveOutPaperSize(preview::Model(), b.nPaperSize, b.nOutPaperSize);
     GetSidePaperSize(ctx, &b, outCode, 1, &outSize, &margins, &outFine);
   }
   HFONT font = CreateFontIndirectW(lf);

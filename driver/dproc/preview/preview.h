@@ -43,7 +43,8 @@ static_assert(offsetof(PrinterViewInfo, szInTray) == 17 && offsetof(PrinterViewI
               offsetof(PrinterViewInfo, bFolding) == 173);
 
 using DrawPrinterViewFn = BOOL(WINAPI *)(HDC dc, const RECT *picture, PrinterViewInfo *info);
-// The device-data library's printer painter, bound at start-up; null: no printer view.
+// The printer painter: by default the device-data library's DrawPrinterView, as the settings library's start-up
+// bound it (unbound: no printer view); a painter set here takes its place (tests), null gives the default back.
 void SetDrawPrinterView(DrawPrinterViewFn fn);
 
 // ---- The pane ----
@@ -73,7 +74,8 @@ void FitTextWithEllipsis(HDC dc, WCHAR *text, int count, int width, int availabl
 
 // ---- The icon panel ----
 
-// The model's tip text of a number ("ViewTipsStr"), bound at start-up; null: empty tips.
+// The tip text of a number: by default the model's "ViewTipsStr" text as the start-up loaded it; a function set
+// here takes its place (tests), null gives the default back.
 using ViewTipTextFn = BOOL (*)(int tipNumber, WCHAR *text, int capacity);
 void SetViewTipText(ViewTipTextFn fn);
 void DrawSettingsIconPanel(HDC dc, const RECT *item, HWND dialog, HWND tooltip);
@@ -116,14 +118,20 @@ static_assert(sizeof(WatermarkPreviewRecord) == 300 && offsetof(WatermarkPreview
 namespace qv::stores {
 struct PaperListRow;
 }
-// The sheet's input (side 0) or output (1) paper list and its row count; null while the list is not built.
+// The sheet's input (side 0) or output (1) paper list and its row count; null while the list is not built. By
+// default the lists the sheet's first page built in its UI state; a function set here takes their place (tests),
+// null gives the default back.
 using SheetPaperListFn = const qv::stores::PaperListRow *(*)(const SheetContext *ctx, int side, int *count);
 void SetSheetPaperLists(SheetPaperListFn fn);
 // A custom or server paper's dimension v (tenths of mm, fine in micrometres or 0) in the model's inch unit:
 // taken upward at the range's minimum and downward at its maximum, so the label never shows a value outside it.
+// The output paper's size in tenths of mm as the job maps it (358: the document paper's length by twice its
+// width); FALSE when a model paper is unknown.
+BOOL GetMappedOutPaperSize(const ModelInfo *model, const OEMDEV *block, SIZE *size);
 LONG HeldPaperInches(LONG v, LONG fine, bool server, LONG minimum, LONG maximum, bool mfp);
 
-// The page-independent display-string table the toggle's caption comes from, bound at start-up.
+// The page-independent display-string table the toggle's caption comes from: by default the model's "Property_0"
+// rows the start-up loaded; a table set here takes its place (tests), null gives the default back.
 struct DisplayStringRow;
 void SetCommonDisplayStrings(const DisplayStringRow *rows);
 
@@ -152,3 +160,6 @@ void DrawRepeatedWatermark(HDC dc, const TEXTMETRICW *tm, SIZE extent, COLORREF 
                            LONG frameKind, LONG size, LONG posX, LONG posY, LONG pageWidth, LONG pageLength,
                            int framePen);
 void DrawOverlayCornerMarks(HDC dc, const OEMDEV *block, const RECT *frame);
+// The palette the preview is shown through on a palette display: entries 0 to 252 the display's system palette,
+// 253 white, 254 the stamp's colour, 255 that colour lightened as a background stamp is.
+void BuildWatermarkPalette(HDC display, COLORREF colour, PALETTEENTRY entries[256]);

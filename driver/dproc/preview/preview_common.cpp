@@ -175,6 +175,10 @@ MemoryCanvas::~MemoryCanvas() {
   DeleteDC(dc_);
 }
 
+void NotifyCanvas(HDC canvas, bool finished) {
+  if (g_canvasHook) g_canvasHook(canvas, finished);
+}
+
 }  // namespace preview
 
 void SetPreviewPictureTrace(std::vector<PreviewPictureDraw> *trace) { preview::g_trace = trace; }

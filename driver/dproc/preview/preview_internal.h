@@ -72,6 +72,9 @@ class MemoryCanvas {
   HGDIOBJ old_ = nullptr;
 };
 
+// Hands a canvas made some other way (the watermark preview's DIB) to the tests' canvas hook.
+void NotifyCanvas(HDC canvas, bool finished);
+
 void DrawPaperLabelLayer(HDC dc, HDC target, const RECT &inner, const SheetContext *ctx, BOOL snapshot);
 
 }  // namespace preview

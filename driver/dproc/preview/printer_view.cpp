@@ -2,6 +2,7 @@
 // the paper, quality and printer views.
 #include <cstring>
 
+#include "device_data_library.h"
 #include "device_options.h"
 #include "preview_internal.h"
 
@@ -23,6 +24,14 @@ LONG Held(const PreviewUiState *state, int index, LONG value) {
 }  // namespace
 
 void SetDrawPrinterView(DrawPrinterViewFn fn) { g_drawPrinterView = fn; }
+
+namespace preview {
+// A painter set for the process wins; otherwise the device-data library's, while the settings library has it.
+DrawPrinterViewFn PrinterPainter() {
+  if (g_drawPrinterView) return g_drawPrinterView;
+  return DeviceDataFunction<DrawPrinterViewFn>(DeviceDataEntry::DrawPrinterView);
+}
+}  // namespace preview
 
 void FillPrinterViewInfo(BYTE settingsFlag, const SheetContext *ctx, PrinterViewInfo *out) {
   if (!out) return;
@@ -71,13 +80,14 @@ void PaintPreviewPane(int pageId, HWND dialog, HDC dc, const RECT *pane, const S
     else DrawPaperView(dc, pane, ctx, snapshot);
     return;
   }
-  if (!g_drawPrinterView) return;
+  const DrawPrinterViewFn painter = preview::PrinterPainter();
+  if (!painter) return;
   PrinterViewInfo info{};
   if (HWND scroll = GetPreviewScrollWindow(pageId, dialog))
     SetViewportOrgEx(dc, -GetScrollPos(scroll, SB_HORZ), -GetScrollPos(scroll, SB_VERT), nullptr);
   FillPrinterViewInfo(printerPage ? 0 : 1, ctx, &info);
   RECT picture{pane->left + 2, pane->top + 2, pane->right - 2, pane->bottom - 2};
-  g_drawPrinterView(dc, &picture, &info);
+  painter(dc, &picture, &info);
   SetViewportOrgEx(dc, 0, 0, nullptr);
   DrawPreviewFrame(dc, pane);
 }

@@ -231,6 +231,79 @@ void DrawOverlayCornerMarks(HDC dc, const OEMDEV *block, const RECT *frame) {
   DeleteObject(pen);
 }
 
+void BuildWatermarkPalette(HDC display, COLORREF colour, PALETTEENTRY entries[256]) {
+  std::fill(entries, entries + 256, PALETTEENTRY{0, 0, 0, 0});
+  if (display) GetSystemPaletteEntries(display, 0, 253, entries);
+  entries[253] = {255, 255, 255, 0};
+  const BYTE r = GetRValue(colour), g = GetGValue(colour), b = GetBValue(colour);
+  entries[254] = {r, g, b, 0};
+  entries[255] = {BYTE(r / 2 + 125), BYTE(g / 2 + 125), BYTE(b / 2 + 125), 0};
+}
+
+namespace {
+
+// A 24-bit DIB section of the size, selected into a memory DC; null dc() when either cannot be made.
+class DibCanvas24 {
+ public:
+  DibCanvas24(HDC target, int width, int height) {
+    if (width <= 0 || height <= 0) return;
+    info_.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    dc_ = CreateCompatibleDC(target);
+    bitmap_ = dc_ ? CreateDIBSection(dc_, &info_, DIB_RGB_COLORS, &bits_, nullptr, 0) : nullptr;
+    if (!bitmap_) {
+      if (dc_) DeleteDC(dc_);
+      dc_ = nullptr;
+      return;
+    }
+    old_ = SelectObject(dc_, bitmap_);
+  }
+  ~DibCanvas24() {
+    if (!dc_) return;
+    SelectObject(dc_, old_);
+    DeleteObject(bitmap_);
+    DeleteDC(dc_);
+  }
+  DibCanvas24(const DibCanvas24 &) = delete;
+  DibCanvas24 &operator=(const DibCanvas24 &) = delete;
+  HDC dc() const { return dc_; }
+  const BITMAPINFO &info() const { return info_; }
+  const void *bits() const { return bits_; }
+
+ private:
+  BITMAPINFO info_{};
+  HDC dc_ = nullptr;
+  HBITMAP bitmap_ = nullptr;
+  HGDIOBJ old_ = nullptr;
+  void *bits_ = nullptr;
+};
+
+// Copies the canvas to the control: on a palette display through a palette of the system's colours, white and
+// the stamp's two colours; otherwise as it is.
+void ShowCanvas(HDC target, const DibCanvas24 &canvas, int width, int height, COLORREF stamp) {
+  if (!(GetDeviceCaps(target, RASTERCAPS) & RC_PALETTE)) {
+    BitBlt(target, 0, 0, width, height, canvas.dc(), 0, 0, SRCCOPY);
+    return;
+  }
+  struct {
+    WORD version, count;
+    PALETTEENTRY entries[256];
+  } log{0x300, 256, {}};
+  BuildWatermarkPalette(target, stamp, log.entries);
+  HPALETTE palette = CreatePalette(reinterpret_cast<LOGPALETTE *>(&log));
+  // Without a palette the control stays unpainted.
+  if (!palette) return;
+  HPALETTE old = SelectPalette(target, palette, FALSE);
+  RealizePalette(target);
+  GdiFlush();
+  SetStretchBltMode(target, COLORONCOLOR);
+  StretchDIBits(target, 0, 0, width, height, 0, 0, width, height, canvas.bits(), &canvas.info(), DIB_RGB_COLORS,
+                SRCCOPY);
+  SelectPalette(target, old, FALSE);
+  DeleteObject(palette);
+}
+
+}  // namespace
+
 void DrawWatermarkPreview(WatermarkPreviewRecord *record, HWND dialog, const OEMDEV *block, const SheetContext *) {
   HWND control = dialog ? GetDlgItem(dialog, kIdWatermarkPreview) : nullptr;
   if (!record || !control || !block) return;
@@ -240,8 +313,9 @@ void DrawWatermarkPreview(WatermarkPreviewRecord *record, HWND dialog, const OEM
   HDC target = GetDC(control);
   if (!target) return;
   {
-    preview::MemoryCanvas canvas(target, client.right, client.bottom);
+    DibCanvas24 canvas(target, client.right, client.bottom);
     if (HDC m = canvas.dc()) {
+      preview::NotifyCanvas(m, false);
       FillRect(m, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
       DrawPreviewFrame(m, &client);
       const RECT &f = record->frame;
@@ -262,7 +336,8 @@ void DrawWatermarkPreview(WatermarkPreviewRecord *record, HWND dialog, const OEM
       IntersectClipRect(m, 10, 10, paper.right - 10, paper.bottom - 10);
       DrawWatermarkText(record, m, &paper, block);
       RestoreDC(m, -1);
-      BitBlt(target, 0, 0, client.right, client.bottom, m, 0, 0, SRCCOPY);
+      preview::NotifyCanvas(m, true);
+      ShowCanvas(target, canvas, client.right, client.bottom, record->colour);
     }
   }
   ReleaseDC(control, target);
