@@ -1,4 +1,4 @@
-#include "media_type_lists.h"
+#include "media_columns.h"
 
 namespace {
 
