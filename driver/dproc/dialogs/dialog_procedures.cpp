@@ -3,12 +3,14 @@
 #include "user_paper_dialog.h"
 #include "binding_margin_dialog.h"
 #include "print_position_dialog.h"
+#include "custom_paper_dialog.h"
 
 DLGPROC SettingDialogProcedure(int templateId) {
   switch (templateId) {
     case kUserPaperTemplate: return &UserPaperDialogProc;
     case kBindingMarginTemplate: return &BindingMarginDialogProc;
     case kPrintPositionTemplate: return &PrintPositionDialogProc;
+    case kCustomPaperTemplate: return &CustomPaperDialogProc;
   }
   return nullptr;
 }

@@ -1,6 +1,7 @@
 // The list view in report view: rows of items under a header, a sub-item text per column. State changes ask
 // the parent with LVN_ITEMCHANGING (TRUE refuses) and tell it with LVN_ITEMCHANGED; clicks select, focus and
-// toggle check boxes as a user's would, and painting goes through NM_CUSTOMDRAW.
+// toggle check boxes as a user's would, and painting goes through NM_CUSTOMDRAW; an owner-drawn list
+// (LVS_OWNERDRAWFIXED) asks its parent for the row height (WM_MEASUREITEM) and leaves each row to it (WM_DRAWITEM).
 #include <algorithm>
 #include <numeric>
 #include <string>
@@ -33,6 +34,7 @@ struct ListView {
   HFONT font = nullptr;
   COLORREF bk = CLR_DEFAULT, text = CLR_DEFAULT, text_bk = CLR_DEFAULT;
   bool pressed = false;
+  int measured = 0;  // the owner's row height; 0 when not owner-drawn
 };
 
 ListView *state(HWND h) { return reinterpret_cast<ListView *>(GetWindowLongPtrW(h, 0)); }
@@ -45,6 +47,7 @@ SIZE image_size(HIMAGELIST il) {
 }
 
 int row_height(const ListView &s) {
+  if (s.measured > 0) return s.measured;
   return std::max({line_height(s.font) + 3, int(image_size(s.small).cy) + 1, int(image_size(s.state_images).cy) + 1});
 }
 
@@ -652,6 +655,28 @@ void draw_item(HWND h, HDC dc, const ListView &s, int i, UINT item_stage_result,
   }
 }
 
+// Every visible row goes to the parent as WM_DRAWITEM, the whole row its rectangle.
+void owner_draw(HWND h, const ListView &s, HDC dc) {
+  RECT client = client_of(h);
+  int row = row_height(s);
+  for (int i = s.top; i < int(s.items.size()) && s.header_height + (i - s.top) * row < client.bottom; ++i) {
+    const Item &it = s.items[size_t(i)];
+    DRAWITEMSTRUCT d{};
+    d.CtlType = ODT_LISTVIEW;
+    d.CtlID = UINT(GetDlgCtrlID(h));
+    d.itemID = UINT(i);
+    d.itemAction = ODA_DRAWENTIRE;
+    d.itemState = ((it.state & LVIS_SELECTED) ? ODS_SELECTED : 0) |
+                  ((it.state & LVIS_FOCUSED) && GetFocus() == h ? ODS_FOCUS : 0) |
+                  (IsWindowEnabled(h) ? 0 : ODS_DISABLED);
+    d.hwndItem = h;
+    d.hDC = dc;
+    d.rcItem = row_parts(s, i).bounds;
+    d.itemData = ULONG_PTR(it.param);
+    SendMessageW(GetParent(h), WM_DRAWITEM, WPARAM(d.CtlID), reinterpret_cast<LPARAM>(&d));
+  }
+}
+
 void paint(HWND h, const ListView &s, HDC dc) {
   RECT client = client_of(h);
   HBRUSH bk = CreateSolidBrush(colour(s.bk, COLOR_WINDOW));
@@ -662,6 +687,11 @@ void paint(HWND h, const ListView &s, HDC dc) {
   NMLVCUSTOMDRAW cd{};
   cd.nmcd.hdc = dc;
   cd.nmcd.rc = client;
+  if ((style(h) & LVS_OWNERDRAWFIXED) && (style(h) & LVS_TYPEMASK) == LVS_REPORT) {
+    owner_draw(h, s, dc);
+    SelectObject(dc, old_font);
+    return;
+  }
   LRESULT whole = custom_draw(h, cd, CDDS_PREPAINT);
   if (!(whole & CDRF_SKIPDEFAULT)) {
     int row = row_height(s);
@@ -691,6 +721,17 @@ void paint(HWND h, const ListView &s, HDC dc) {
     custom_draw(h, cd, CDDS_POSTPAINT);
   }
   SelectObject(dc, old_font);
+}
+
+// The owner's row height, asked at creation and for a new font; the text's own height when it answers none.
+void measure(HWND h, ListView &s) {
+  s.measured = 0;
+  MEASUREITEMSTRUCT m{};
+  m.CtlType = ODT_LISTVIEW;
+  m.CtlID = UINT(GetDlgCtrlID(h));
+  m.itemHeight = UINT(row_height(s));
+  SendMessageW(GetParent(h), WM_MEASUREITEM, WPARAM(m.CtlID), reinterpret_cast<LPARAM>(&m));
+  s.measured = int(m.itemHeight);
 }
 
 void layout(HWND h, ListView &s) {
@@ -889,6 +930,7 @@ LRESULT CALLBACK listview_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
                  ((style(h) & LVS_NOCOLUMNHEADER) ? HDS_HIDDEN : WS_VISIBLE);
       s->header = CreateWindowExW(0, WC_HEADERW, u"", hs, 0, 0, 0, 0, h, nullptr, nullptr, nullptr);
       layout(h, *s);
+      if (style(h) & LVS_OWNERDRAWFIXED) measure(h, *s);
       return 0;
     }
     case WM_DESTROY:
@@ -906,6 +948,7 @@ LRESULT CALLBACK listview_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       s->font = reinterpret_cast<HFONT>(wp);
       SendMessageW(s->header, WM_SETFONT, wp, lp);
       layout(h, *s);
+      if (style(h) & LVS_OWNERDRAWFIXED) measure(h, *s);
       return 0;
     case WM_GETFONT: return s ? reinterpret_cast<LRESULT>(s->font) : 0;
     case WM_NOTIFY: {

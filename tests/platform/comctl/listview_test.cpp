@@ -20,6 +20,8 @@ struct Parent {
   bool quiet_delete_all = false; // answer to LVN_DELETEALLITEMS
   int custom_item = -1;          // NM_CUSTOMDRAW gives this item a green cell background
   std::u16string callback_text = u"asked";
+  UINT measured_height = 0;              // the answer to WM_MEASUREITEM (0: none)
+  std::vector<DRAWITEMSTRUCT> drawn;     // WM_DRAWITEM of the owner-drawn list
 };
 Parent *g_parent;
 
@@ -68,6 +70,19 @@ LRESULT notified(NMHDR *n) {
 
 LRESULT CALLBACK parent_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_NOTIFY) return notified(reinterpret_cast<NMHDR *>(lp));
+  if (msg == WM_MEASUREITEM && g_parent->measured_height) {
+    auto *m = reinterpret_cast<MEASUREITEMSTRUCT *>(lp);
+    if (m->CtlType == ODT_LISTVIEW) m->itemHeight = g_parent->measured_height;
+    return TRUE;
+  }
+  if (msg == WM_DRAWITEM) {
+    auto *d = reinterpret_cast<DRAWITEMSTRUCT *>(lp);
+    g_parent->drawn.push_back(*d);
+    HBRUSH b = CreateSolidBrush(d->itemState & ODS_SELECTED ? RGB(255, 0, 0) : RGB(0, 0, 255));
+    FillRect(d->hDC, &d->rcItem, b);
+    DeleteObject(b);
+    return TRUE;
+  }
   return DefWindowProcW(h, msg, wp, lp);
 }
 
@@ -407,6 +422,49 @@ TEST_F(ListViewTest, IndentImagesAndCustomDrawShowInTheRow) {
   EXPECT_EQ(canvas.at(other.right - 2, (other.top + other.bottom) / 2), GetSysColor(COLOR_WINDOW));
   DestroyWindow(list);
   EXPECT_EQ(ImageList_GetImageCount(small), 0);  // the list view took the image list with it
+}
+
+TEST_F(ListViewTest, OwnerDrawnRowsAreTheParentsWholeRows) {
+  parent.measured_height = 30;
+  make(LVS_OWNERDRAWFIXED | LVS_SINGLESEL);
+  add(u"first", u"a", 11);
+  add(u"second", u"b", 22);
+  EXPECT_EQ(rect(1, LVIR_BOUNDS).top - rect(0, LVIR_BOUNDS).top, 30);
+  click(list, in_label(1));
+  parent.log.clear();
+  Canvas canvas(300, 200, RGB(0, 0, 0));
+  canvas.print(list);
+  // No custom-draw stages and no text of the list's own: each row is the parent's.
+  EXPECT_TRUE(parent.log.empty());
+  ASSERT_EQ(parent.drawn.size(), 2u);
+  const DRAWITEMSTRUCT &first = parent.drawn[0], &second = parent.drawn[1];
+  EXPECT_EQ(first.CtlType, UINT(ODT_LISTVIEW));
+  EXPECT_EQ(first.CtlID, 7u);
+  EXPECT_EQ(first.itemID, 0u);
+  EXPECT_EQ(first.itemData, 11u);
+  EXPECT_EQ(first.itemAction, UINT(ODA_DRAWENTIRE));
+  EXPECT_EQ(first.itemState & ODS_SELECTED, 0u);
+  EXPECT_EQ(second.itemData, 22u);
+  EXPECT_EQ(second.itemState & ODS_SELECTED, UINT(ODS_SELECTED));
+  EXPECT_EQ(second.hwndItem, list);
+  const RECT r = rect(1, LVIR_BOUNDS);
+  EXPECT_EQ(second.rcItem.top, r.top);
+  EXPECT_EQ(second.rcItem.bottom - second.rcItem.top, 30);
+  EXPECT_EQ(canvas.at(r.right - 2, r.top + 15), RGB(255, 0, 0));
+  EXPECT_EQ(canvas.at(r.right - 2, rect(0, LVIR_BOUNDS).top + 15), RGB(0, 0, 255));
+}
+
+TEST_F(ListViewTest, OwnerDrawnRowsKeepTheTextHeightWithoutAnAnswer) {
+  make(0);
+  add(u"one");
+  add(u"two");
+  const LONG plain = rect(1, LVIR_BOUNDS).top - rect(0, LVIR_BOUNDS).top;
+  DestroyWindow(list);
+  make(LVS_OWNERDRAWFIXED);
+  add(u"one");
+  add(u"two");
+  EXPECT_GT(plain, 0);
+  EXPECT_EQ(rect(1, LVIR_BOUNDS).top - rect(0, LVIR_BOUNDS).top, plain);
 }
 
 }  // namespace
