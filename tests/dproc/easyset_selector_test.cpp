@@ -24,12 +24,7 @@ class EasySetStrip : public testing::Test {
     // Start without presets or stored entries.
     WriteEasySetPrinterChunks(printer_, nullptr, 0);
     sheet_.state->printer = printer_;
-    page_ = CreateWindowExW(0, u"STATIC", u"page", WS_OVERLAPPEDWINDOW, 0, 0, 400, 100, nullptr, nullptr, nullptr, nullptr);
-    CreateWindowExW(0, u"COMBOBOX", u"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 0, 0, 200, 200, page_,
-                    reinterpret_cast<HMENU>(kEasySetCombo), nullptr, nullptr);
-    for (int id : {kEasySetSaveButton, kEasySetEditButton})
-      CreateWindowExW(0, u"BUTTON", u"b", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, page_, reinterpret_cast<HMENU>(id),
-                      nullptr, nullptr);
+    page_ = MakeEasySetStripWindow();
   }
   void TearDown() override {
     auto s = qv::platform::settings();

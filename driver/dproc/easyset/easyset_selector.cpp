@@ -4,21 +4,24 @@
 #include <prsht.h>
 
 #include <cstdio>
+#include <cstring>
 
+#include "constraint_checks.h"
 #include "settings_helpers.h"
 #include "transfer_printer.h"
 
 namespace {
 
 bool Administers(const SheetContext *ctx) {
-  WCHAR name[260] = {};
   HANDLE printer = GetSheetPrinter(ctx);
-  if (!printer || printer == INVALID_HANDLE_VALUE || !GetPrinterName(printer, name, 260)) return false;
-  HANDLE h = nullptr;
-  PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ACCESS_ADMINISTER};
-  if (!OpenPrinterW(name, &h, &access)) return false;
-  ClosePrinter(h);
-  return true;
+  return printer && printer != INVALID_HANDLE_VALUE && HasPrinterAdminRight(printer);
+}
+
+// Inside My Tab the strip the user sees is My Tab's own, on the page's parent.
+HWND StripWindow(HWND page, const SheetContext *ctx) {
+  const SheetUiState *ui = ctx ? GetSheetUiState(ctx) : nullptr;
+  if (ui && ui->myTabState && std::memcmp(ui->myTabState, "VQMT", 4) == 0) return GetParent(page);
+  return page;
 }
 
 }  // namespace
@@ -92,12 +95,15 @@ void FillEasySetCombo(HWND page, const SheetContext *ctx) {
   HWND combo = GetDlgItem(page, kEasySetCombo);
   EasySetSheet *sheet = GetEasySetSheet(ctx, false);
   if (!combo) return;
+  if (sheet) ResetItemTips(&sheet->tips);
   SendMessageW(combo, CB_RESETCONTENT, 0, 0);
   if (!sheet || !sheet->list) return;
   for (EasySetEntry *e = sheet->list->head; e; e = e->next) {
     std::u16string name = EasySetName(e);
     LRESULT at = SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
-    if (at >= 0) SendMessageW(combo, CB_SETITEMDATA, at, reinterpret_cast<LPARAM>(e));
+    if (at < 0) continue;
+    SendMessageW(combo, CB_SETITEMDATA, at, reinterpret_cast<LPARAM>(e));
+    AddItemTip(&sheet->tips, LONG(at), EasySetComment(e));
   }
 }
 
@@ -147,8 +153,9 @@ void MarkEasySetUntitled(HWND page, const SheetContext *ctx) {
   if (!sheet || !sheet->list || !block) return;
   MarkBlockUntitled(block);
   sheet->list->current = nullptr;
-  SelectEasySetInCombo(page, ctx);
-  UpdateEasySetButtons(page, ctx);
+  HWND strip = StripWindow(page, ctx);
+  SelectEasySetInCombo(strip, ctx);
+  UpdateEasySetButtons(strip, ctx);
 }
 
 void EasySetCombo_OnSelect(HWND page, const SheetContext *ctx) {

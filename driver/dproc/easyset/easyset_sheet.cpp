@@ -120,6 +120,7 @@ EasySetSheet *GetEasySetSheet(const SheetContext *ctx, bool create) {
 void FreeEasySetSheet(const SheetContext *ctx) {
   EasySetSheet *sheet = GetEasySetSheet(ctx, false);
   if (!sheet) return;
+  ResetItemTips(&sheet->tips);
   if (sheet->list) {
     FreeEasySetList(sheet->list);
     delete sheet->list;

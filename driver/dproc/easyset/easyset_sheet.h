@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include "easyset_item_tips.h"
 #include "easyset_store.h"
 #include "form_store.h"
 #include "sheet_context.h"
@@ -27,6 +28,8 @@ struct EasySetSheet {
   BOOL canEditEasySet = TRUE;
   BOOL isConnection = FALSE;
   HWND savingPage = nullptr;
+  // The comments shown beside the strip combo's dropped items.
+  ItemTipState tips;
 };
 
 // The sheet's record, made on first use when `create`; none without a UI state.

@@ -6,6 +6,7 @@
 
 #include "constraint_engine.h"
 #include "devmode.h"
+#include "easyset_hooks.h"
 #include "option_item.h"
 #include "page_availability.h"
 #include "page_hints.h"
@@ -52,6 +53,11 @@ int RecheckPageOnActivate(HWND page, const SheetContext *ctx, int dialogId, BOOL
   for (unsigned bit = 1; bit <= kFixPunch; bit <<= 1) {
     if (!(fixMask & bit) || !RunFix(bit, ctx, block, GetDevModeModel().info)) continue;
     SendMessageW(GetParent(page), PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0);
+    // A staple or punch repair leaves the Easy Set only when the Easy Set restores the original size.
+    const EasySetFrameHooks &hooks = EasySetHooks();
+    if ((bit == kFixStaple || bit == kFixPunch) && (!hooks.currentRestoresFirst || !hooks.currentRestoresFirst(ctx)))
+      continue;
+    if (hooks.markUntitled) hooks.markUntitled(page, ctx);
   }
   if (recheckAfterFixes) {
     Pass(page);

@@ -14,6 +14,7 @@
 #include "message_texts.h"
 #include "devmode.h"
 #include "dialog_functions.h"
+#include "easyset_hooks.h"
 #include "model_info.h"
 #include "number_texts.h"
 #include "oemdev.h"
@@ -344,6 +345,14 @@ BOOL BuildSituationHints(HWND dialog, const SheetContext *ctx, int dialogId, WCH
       const SheetUiState *ui = ctx ? GetSheetUiState(ctx) : nullptr;
       const bool any = ui && (ui->nRgbSourceProfiles || ui->nSimulationProfiles || ui->nDestinationProfiles);
       return append(any ? 262 : 261);
+    }
+    case 168: {
+      // The Edit Easy Set dialog may get two lines: the entry's rights, then an empty name.
+      int slots[3] = {};
+      const int n = EasySetHooks().editSituation ? EasySetHooks().editSituation(dialog, ctx, slots, 3) : 0;
+      BOOL any = FALSE;
+      for (int i = 0; i < n; ++i) any = append(slots[i]) || any;
+      return any;
     }
     case 2516: {
       HWND forms = GetDlgItem(dialog, 1563);

@@ -17,6 +17,7 @@
 #include "device_data_hooks.h"
 #include "devmode.h"
 #include "dialog_functions.h"
+#include "easyset_strip.h"
 #include "oemdev_block.h"
 #include "page_availability.h"
 #include "page_frame.h"
@@ -327,7 +328,11 @@ int RunPageConstraints(HWND page, int controlId) {
 
 int PageFrameId(HWND page) { return int(reinterpret_cast<INT_PTR>(GetPropW(page, kFrameIdProperty))); }
 
-void NotifyPageChanged(HWND page) { SendMessageW(GetParent(page), PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0); }
+void NotifyPageChanged(HWND page) {
+  SendMessageW(GetParent(page), PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0);
+  // A changed setting leaves the Easy Set it came from.
+  MarkEasySetUntitled(page, GetSheetContext(page));
+}
 
 void RejectPageChange(HWND page) { SetWindowLongPtrW(page, DWLP_MSGRESULT, 1); }
 
@@ -439,7 +444,12 @@ void PagePaperTables(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
 
 INT_PTR DocumentPageProc(const DocumentPage &p, HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
   const int frameId = p.frameId ? p.frameId : p.pageId;
-  if (message == WM_INITDIALOG) InitSheetTabTooltips(page);
+  if (message == WM_INITDIALOG) {
+    InitSheetTabTooltips(page);
+    SetEasySetTemplateSource(PageTemplateLibrary);
+  }
+  // The Easy Set strip.
+  CommonPageProc(page, message, wParam, lParam);
   // The view toggle, the printer-information button and the preview scrolling, and the sheet's paper tables,
   // in the page's order; then the device-data hook, whose handled answer ends the message.
   if (p.paperTablesFirst) PagePaperTables(page, message, wParam, lParam);

@@ -1,0 +1,420 @@
+// The Easy Set strip and dialogs: on the demo printer's real sheet as administrator and as user (the strip
+// after a change, Save with the sharing table and the "Default" rule, Edit's fixed entries, Cancel leaving the
+// stores and the settings as they were, PNGs), and the dialogs run here over a real printer with a store
+// failure injected (Save and Edit stay open and keep nothing in memory).
+#include <gtest/gtest.h>
+
+#include <commctrl.h>
+#include <commdlg.h>
+#include <prsht.h>
+
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "context_fixture.h"
+#include "demo_sheet_fixture.h"
+#include "easyset_dialogs.h"
+#include "easyset_strip.h"
+#include "easyset_support.h"
+#include "easyset_test_support.h"
+#include "page_frame.h"
+#include "page_hints.h"
+#include "qv/platform.h"
+#include "qv/ui_test.h"
+#include "qv/window_capture.h"
+#include "user_key.h"
+#include "value_store.h"
+
+namespace easyset_dialogs_test {
+namespace ui = qv::ui_test;
+namespace fs = std::filesystem;
+
+void SetAdmin(bool admin) {
+  auto s = qv::platform::settings();
+  s.is_admin = admin;
+  qv::platform::save_settings(s);
+}
+
+// Every value of the printer's data and of the user's Easy Set key, as bytes.
+std::map<std::u16string, std::vector<BYTE>> Stores(HANDLE printer, const std::u16string &name) {
+  std::map<std::u16string, std::vector<BYTE>> all;
+  for (DWORD i = 0;; ++i) {
+    WCHAR value[256] = {};
+    BYTE data[0x4000];
+    DWORD valueChars = 0, type = 0, bytes = 0;
+    if (EnumPrinterDataW(printer, i, value, 256, &valueChars, &type, data, sizeof data, &bytes) != ERROR_SUCCESS) break;
+    all[u"printer:" + std::u16string(value)] = std::vector<BYTE>(data, data + bytes);
+  }
+  const std::u16string key = u"Software\\" + std::u16string(qv::stores::GetCompanyName()) + u"\\QV RXT410\\" + name;
+  HKEY h = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &h) == ERROR_SUCCESS) {
+    for (DWORD i = 0;; ++i) {
+      WCHAR value[256] = {};
+      DWORD chars = 256, type = 0, bytes = 0;
+      if (RegEnumValueW(h, i, value, &chars, nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS) break;
+      std::vector<BYTE> data(bytes);
+      chars = 256;
+      RegEnumValueW(h, i, value, &chars, nullptr, &type, data.data(), &bytes);
+      all[u"user:" + std::u16string(value)] = data;
+    }
+    RegCloseKey(h);
+  }
+  return all;
+}
+
+// ---- On the real sheet ----
+
+class EasySetOnSheet : public DemoPrinterSheet {
+ protected:
+  void TearDown() override {
+    SetAdmin(true);
+    DemoPrinterSheet::TearDown();
+  }
+  // Runs the sheet, shows the Basic page and hands it to `script`; OK ends the sheet.
+  std::vector<BYTE> Run(const std::function<void(HWND sheet, HWND page)> &script, bool ok = true) {
+    ui::on_dialog_class(u"#32770", [&](HWND dlg) {
+      if (!IsSheet(dlg)) return;
+      HWND page = ShowTab(dlg, u"Basic");
+      if (page) script(dlg, page);
+      ui::click_item(dlg, ok ? IDOK : IDCANCEL);
+    });
+    return Prompt();
+  }
+  static std::u16string Shown(HWND page) { return ui::text(GetDlgItem(page, kEasySetCombo)); }
+  static bool Enabled(HWND window, int id) { return IsWindowEnabled(GetDlgItem(window, id)); }
+  // Drops every stored Easy Set but the model's presets.
+  void ClearStores() {
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE admin = nullptr;
+    ASSERT_TRUE(OpenPrinterW(name_.data(), &admin, &all));
+    EasySetList list;
+    LoadSharedEasySets(admin, &list);
+    for (EasySetEntry *e = list.head; e;) {
+      EasySetEntry *next = e->next;
+      if (!e->head.header.fixed) {
+        UnlinkEasySetEntry(&list, e);
+        FreeEasySetEntry(e);
+      }
+      e = next;
+    }
+    ASSERT_TRUE(SaveSharedEasySets(&list, admin));
+    FreeEasySetList(&list);
+    EasySetList none;
+    ASSERT_TRUE(SavePrivateEasySets(&none, name_.c_str(), u"QV RXT410"));
+    ClosePrinter(admin);
+  }
+  fs::path Png(const char *name) { return qvtest::root() / name; }
+};
+
+TEST_F(EasySetOnSheet, AChangeShowsUntitledAndSaveKeepsAPrivateEasySet) {
+  ClearStores();
+  std::u16string before, after, saved;
+  bool saveBefore = true, saveAfter = false;
+  SharingBoxState sharing{};
+  ui::on_dialog_caption(u"Save Easy Set", [&](HWND dialog) {
+    sharing = {ui::check_state(GetDlgItem(dialog, 1904)) == BST_CHECKED, Enabled(dialog, 1904)};
+    qv::user::write_window_png(dialog, Png("easyset_save.png"));
+    ui::type_item(dialog, 1901, u"My draft");
+    ui::type_item(dialog, 1906, u"Two copies");
+    ui::set_check(GetDlgItem(dialog, 1904), BST_UNCHECKED);
+    ui::click_item(dialog, IDOK);
+  });
+  auto out = Run([&](HWND, HWND page) {
+    before = Shown(page);
+    saveBefore = Enabled(page, kEasySetSaveButton);
+    ui::type_item(page, 1011, u"2");
+    after = Shown(page);
+    saveAfter = Enabled(page, kEasySetSaveButton);
+    qv::user::write_window_png(page, Png("easyset_strip_untitled.png"));
+    ui::click_item(page, kEasySetSaveButton);
+    saved = Shown(page);
+    qv::user::write_window_png(page, Png("easyset_strip_saved.png"));
+  });
+  EXPECT_EQ(before, u"Standard");
+  EXPECT_FALSE(saveBefore);
+  EXPECT_EQ(after, u"Untitled");
+  EXPECT_TRUE(saveAfter);
+  EXPECT_TRUE(sharing.checked && sharing.enabled);
+  EXPECT_EQ(saved, u"My draft");
+  EXPECT_EQ(Block(out).nEasySetState, 2);
+  EXPECT_EQ(Block(out).nCopies, 2);
+  EasySetList stored;
+  ASSERT_TRUE(LoadPrivateEasySets(name_.c_str(), u"QV RXT410", &stored));
+  const EasySetEntry *mine = FindEasySetEntry(&stored, u"My draft", 1);
+  ASSERT_TRUE(mine);
+  EXPECT_EQ(EasySetComment(mine), u"Two copies");
+  EXPECT_TRUE(mine->head.header.iconShown);
+  EXPECT_EQ(mine->head.header.iconNumber, 56);
+  FreeEasySetList(&stored);
+}
+
+TEST_F(EasySetOnSheet, DefaultIsRefusedAsASharedNameButTakenAsAPrivateOne) {
+  ClearStores();
+  int staysAfterShared = 0;
+  ui::answer_message_box(IDOK);
+  ui::on_dialog_caption(u"Save Easy Set", [&](HWND dialog) {
+    ui::type_item(dialog, 1901, u"Default");
+    ui::set_check(GetDlgItem(dialog, 1904), BST_CHECKED);
+    ui::click_item(dialog, IDOK);
+    staysAfterShared = IsWindow(dialog);
+    ui::set_check(GetDlgItem(dialog, 1904), BST_UNCHECKED);
+    ui::click_item(dialog, IDOK);
+  });
+  Run([&](HWND, HWND page) {
+    ui::type_item(page, 1011, u"3");
+    ui::click_item(page, kEasySetSaveButton);
+  });
+  EXPECT_TRUE(staysAfterShared);
+  const auto boxes = ui::message_boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find(u"'Default' already exists"), std::u16string::npos);
+  EasySetList stored;
+  ASSERT_TRUE(LoadPrivateEasySets(name_.c_str(), u"QV RXT410", &stored));
+  EXPECT_TRUE(FindEasySetEntry(&stored, u"Default", 1));
+  FreeEasySetList(&stored);
+}
+
+TEST_F(EasySetOnSheet, EditMovesFixedEntriesButChangesNothingOfThemAndCancelLeavesAll) {
+  ClearStores();
+  const OEMDEV blockBefore = Block(Run([](HWND, HWND) {}, false));
+  const auto storesBefore = Stores(printer_, name_);
+  struct Seen {
+    bool nameEnabled, deleteEnabled, upEnabled, downEnabled, exportEnabled, shareEnabled;
+  } defaultRow{}, presetRow{};
+  std::u16string hint;
+  ui::on_dialog_caption(u"Edit Easy Set", [&](HWND dialog) {
+    HWND list = GetDlgItem(dialog, 1907);
+    auto seen = [&] {
+      return Seen{Enabled(dialog, 1901), Enabled(dialog, 1910), Enabled(dialog, 1908), Enabled(dialog, 1909),
+                  Enabled(dialog, 1912), Enabled(dialog, 1904)};
+    };
+    ui::choose_list_item(list, 0);
+    ui::run_pending();
+    defaultRow = seen();
+    ui::choose_list_item(list, 1);
+    ui::run_pending();
+    presetRow = seen();
+    hint = ui::item_text(dialog, 1016);
+    qv::user::write_window_png(dialog, Png("easyset_edit.png"));
+    ui::click_item(dialog, 1909);  // a fixed entry moves
+    ui::click_item(dialog, IDCANCEL);
+  });
+  auto out = Run([&](HWND, HWND page) { ui::click_item(page, kEasySetEditButton); }, false);
+  EXPECT_FALSE(defaultRow.nameEnabled || defaultRow.deleteEnabled || defaultRow.exportEnabled || defaultRow.shareEnabled);
+  EXPECT_FALSE(defaultRow.upEnabled);
+  EXPECT_TRUE(defaultRow.downEnabled);
+  EXPECT_FALSE(presetRow.nameEnabled || presetRow.deleteEnabled || presetRow.exportEnabled || presetRow.shareEnabled);
+  EXPECT_TRUE(presetRow.upEnabled);
+  EXPECT_NE(hint.find(u"fixed"), std::u16string::npos);
+  EXPECT_EQ(Stores(printer_, name_), storesBefore);
+  EXPECT_EQ(std::memcmp(&Block(out), &blockBefore, sizeof(OEMDEV)), 0);
+}
+
+// ---- The dialogs over a real printer in this process ----
+
+class EasySetDialogs : public testing::Test {
+ protected:
+  static constexpr const char16_t *kPrinter = u"Easy Dialogs";
+  void SetUp() override {
+    InstallEasySetPrinter(kPrinter, &printer_);
+    if (HasFatalFailure()) return;
+    WriteEasySetPrinterChunks(printer_, nullptr, 0);
+    EasySetList none;
+    SavePrivateEasySets(&none, kPrinter, u"QV RXT410");
+    const fs::path dir = qvtest::driver_dir();
+    templates_ = LoadLibraryW(reinterpret_cast<LPCWSTR>((dir / "QVPDRJ1S.DLL").u16string().c_str()));
+    images_ = LoadLibraryW(reinterpret_cast<LPCWSTR>((dir / "QVPDRJ1R.DLL").u16string().c_str()));
+    ASSERT_TRUE(templates_ && images_);
+    SetDialogTemplateLibrary(templates_);
+    SetImgResInst(images_);
+    sheet_.state->printer = printer_;
+    page_ = MakeEasySetStripWindow();
+    EasySetCombo_OnInit(page_, &sheet_.ctx);
+    ui::on_failure([](const std::string &message) { ADD_FAILURE() << message; });
+  }
+  void TearDown() override {
+    qv::stores::FailValueChangeAt(0);
+    ui::reset();
+    SetAdmin(true);
+    EasySetCombo_OnDestroy(&sheet_.ctx);
+    if (page_) DestroyWindow(page_);
+    SetDialogTemplateLibrary(nullptr);
+    if (printer_) ClosePrinter(printer_);
+  }
+  EasySetList *List() { return GetEasySetSheet(&sheet_.ctx, false)->list; }
+
+  HANDLE printer_ = nullptr;
+  HINSTANCE templates_ = nullptr, images_ = nullptr;
+  SheetStateHolder sheet_;
+  HWND page_ = nullptr;
+};
+
+TEST(EasySetSharingBox, TheTable) {
+  struct Case {
+    bool admin;
+    DWORD shared, own;
+    bool checked, enabled;
+  };
+  const Case cases[] = {{true, 29, 19, true, true},  {true, 29, 20, true, false}, {true, 30, 0, false, false},
+                        {false, 1, 0, false, false}, {false, 29, 19, false, false}};
+  for (const Case &c : cases) {
+    const SharingBoxState s = SaveSharingBoxState(c.admin, c.shared, c.own);
+    EXPECT_EQ(s.checked, c.checked) << c.admin << " " << c.shared << " " << c.own;
+    EXPECT_EQ(s.enabled, c.enabled) << c.admin << " " << c.shared << " " << c.own;
+  }
+  EXPECT_EQ(EditEasySetRemaining(true, 3, 2), 45);
+  EXPECT_EQ(EditEasySetRemaining(false, 3, 2), 18);
+}
+
+TEST_F(EasySetDialogs, AFailedStoreWriteKeepsSaveOpenAndTheListAsItWas) {
+  const DWORD before = CountEasySets(List(), -1);
+  bool stayed = false;
+  DWORD duringFailure = 0;
+  ui::answer_message_box(IDOK);
+  ui::on_dialog_caption(u"Save Easy Set", [&](HWND dialog) {
+    ui::type_item(dialog, 1901, u"Lost?");
+    ui::set_check(GetDlgItem(dialog, 1904), BST_UNCHECKED);
+    qv::stores::FailValueChangeAt(1);
+    ui::click_item(dialog, IDOK);
+    qv::stores::FailValueChangeAt(0);
+    stayed = IsWindow(dialog);
+    duringFailure = CountEasySets(List(), -1);
+    ui::click_item(dialog, IDCANCEL);
+  });
+  EasySetSave_OnClick(page_, &sheet_.ctx);
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(duringFailure, before);
+  EXPECT_EQ(ui::message_boxes().size(), 1u);
+  EXPECT_EQ(CountEasySets(List(), -1), before);
+  EasySetList stored;
+  LoadPrivateEasySets(kPrinter, u"QV RXT410", &stored);
+  EXPECT_EQ(CountEasySets(&stored, 1), 0u);
+  FreeEasySetList(&stored);
+}
+
+TEST_F(EasySetDialogs, AUserMaySaveOnlyPrivateEasySets) {
+  SetAdmin(false);
+  SharingBoxState sharing{true, true};
+  ui::on_dialog_caption(u"Save Easy Set", [&](HWND dialog) {
+    sharing = {ui::check_state(GetDlgItem(dialog, 1904)) == BST_CHECKED, IsWindowEnabled(GetDlgItem(dialog, 1904)) != 0};
+    ui::click_item(dialog, IDCANCEL);
+  });
+  EasySetSave_OnClick(page_, &sheet_.ctx);
+  EXPECT_FALSE(sharing.checked);
+  EXPECT_FALSE(sharing.enabled);
+}
+
+TEST_F(EasySetDialogs, EditRenamesDeletesAndStoresOnlyOnOk) {
+  EasySetList seed;
+  OEMDEV block = GetOEMDevTemplate();
+  for (const char16_t *n : {u"One", u"Two", u"Three"})
+    AppendEasySetEntry(&seed, BuildEasySetEntry(n, u"", DefaultRestoreFlags(), 0, 0, 0, printer_, kPrinter, &block, nullptr), 1);
+  ASSERT_TRUE(SavePrivateEasySets(&seed, kPrinter, u"QV RXT410"));
+  FreeEasySetList(&seed);
+  EasySetCombo_OnDestroy(&sheet_.ctx);
+  EasySetCombo_OnInit(page_, &sheet_.ctx);
+  ASSERT_EQ(CountEasySets(List(), 1), 3u);
+  // A failed write keeps the dialog open; the second OK stores.
+  bool stayed = false, okDisabledWhileEmpty = false;
+  std::u16string counter;
+
+  ui::on_dialog_caption(u"Edit Easy Set", [&](HWND dialog) {
+    HWND list = GetDlgItem(dialog, 1907);
+    ui::choose_list_item(list, 1);  // "One" (after "Default")
+    ui::run_pending();
+    ui::type_item(dialog, 1901, u"x");
+    SendDlgItemMessageW(dialog, 1901, WM_CHAR, VK_BACK, 0);
+    okDisabledWhileEmpty = !IsWindowEnabled(GetDlgItem(dialog, IDOK));
+    ui::type_item(dialog, 1901, u"First");
+    ui::choose_list_item(list, 3);  // "Three"
+    ui::run_pending();
+    ui::answer_message_box(IDYES);
+    ui::click_item(dialog, 1910);   // deleted after the question
+    counter = ui::item_text(dialog, 1918);
+    ui::answer_message_box(IDOK);
+    qv::stores::FailValueChangeAt(1);
+    ui::click_item(dialog, IDOK);
+    qv::stores::FailValueChangeAt(0);
+    stayed = IsWindow(dialog);
+    ui::click_item(dialog, IDOK);
+  });
+  EasySetEdit_OnClick(page_, &sheet_.ctx);
+  EXPECT_TRUE(okDisabledWhileEmpty);
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(counter, u"Number that can be saved: 47");  // the built-in text: no model beside this test
+  EasySetList stored;
+  LoadPrivateEasySets(kPrinter, u"QV RXT410", &stored);
+  EXPECT_TRUE(FindEasySetEntry(&stored, u"First", 1));
+  EXPECT_TRUE(FindEasySetEntry(&stored, u"Two", 1));
+  EXPECT_FALSE(FindEasySetEntry(&stored, u"Three", 1));
+  EXPECT_FALSE(FindEasySetEntry(&stored, u"One", 1));
+  FreeEasySetList(&stored);
+  EXPECT_TRUE(FindEasySetEntry(List(), u"First", 1));
+  EXPECT_EQ(CountEasySets(List(), 1), 2u);
+}
+
+HWND ExtensionOf(HWND dialog) {
+  HWND child = FindWindowExW(dialog, nullptr, nullptr, nullptr);
+  while (child && !GetDlgItem(child, 1906)) child = FindWindowExW(dialog, child, nullptr, nullptr);
+  return child;
+}
+
+// Export writes the selected Easy Set through the save dialog; import reads it back through the open dialog,
+// refusing it without a name (the dialog stays) and taking it as a private Easy Set with the typed one.
+TEST_F(EasySetDialogs, ExportAndImportThroughTheFileDialogs) {
+  EasySetList seed;
+  OEMDEV block = GetOEMDevTemplate();
+  block.bTonerSave = 1;
+  AppendEasySetEntry(&seed, BuildEasySetEntry(u"Trip", u"Toner save", DefaultRestoreFlags(), 0, 0, 0, printer_, kPrinter,
+                                              &block, nullptr), 1);
+  ASSERT_TRUE(SavePrivateEasySets(&seed, kPrinter, u"QV RXT410"));
+  FreeEasySetList(&seed);
+  EasySetCombo_OnDestroy(&sheet_.ctx);
+  EasySetCombo_OnInit(page_, &sheet_.ctx);
+  std::u16string exportName;
+  bool exportReadOnly = false, stayedWithoutName = false;
+  ui::on_dialog_caption(u"Export Easy Set", [&](HWND dialog) {
+    HWND extension = ExtensionOf(dialog);
+    ASSERT_TRUE(extension) << ui::dump(dialog);
+    exportName = ui::item_text(extension, 1901);
+    exportReadOnly = (GetWindowLongW(GetDlgItem(extension, 1901), GWL_STYLE) & ES_READONLY) != 0;
+    ui::type_item(dialog, cmb13, u"C:\\trip");
+    ui::click_item(dialog, IDOK);
+  });
+  ui::on_dialog_caption(u"Import Easy Set", [&](HWND dialog) {
+    HWND extension = ExtensionOf(dialog);
+    ASSERT_TRUE(extension);
+    ui::answer_message_box(IDOK);
+    ui::type_item(dialog, cmb13, u"C:\\trip.VSF");
+    ui::click_item(dialog, IDOK);
+    stayedWithoutName = IsWindow(dialog);
+    ui::type_item(extension, 1901, u"Trip again");
+    ui::click_item(dialog, IDOK);
+  });
+  ui::on_dialog_caption(u"Edit Easy Set", [&](HWND dialog) {
+    ui::choose_list_item(GetDlgItem(dialog, 1907), 1);
+    ui::run_pending();
+    ui::click_item(dialog, 1912);
+    ui::click_item(dialog, 1911);
+    ui::click_item(dialog, IDOK);
+  });
+  EasySetEdit_OnClick(page_, &sheet_.ctx);
+  EXPECT_EQ(exportName, u"Trip");
+  EXPECT_TRUE(exportReadOnly);
+  EXPECT_TRUE(fs::exists(qvtest::root() / "drive_c" / "trip.VSF"));
+  EXPECT_TRUE(stayedWithoutName);
+  EXPECT_EQ(ui::message_boxes().size(), 1u);
+  EasySetList stored;
+  LoadPrivateEasySets(kPrinter, u"QV RXT410", &stored);
+  const EasySetEntry *again = FindEasySetEntry(&stored, u"Trip again", 1);
+  ASSERT_TRUE(again);
+  OEMDEV read = GetOEMDevTemplate();
+  ASSERT_TRUE(ParseEasySetText(&sheet_.ctx, again, &read));
+  EXPECT_EQ(read.bTonerSave, 1);
+  FreeEasySetList(&stored);
+}
+
+}  // namespace easyset_dialogs_test

@@ -1,0 +1,85 @@
+// The Other page: the address rules (validity, the 128-byte cut that never splits a double-byte character) and
+// the page on the demo printer's real sheet (leaving it with a bad address, e-mail changes keeping the Easy Set,
+// the blank-page check under EMF spooling), with a PNG.
+#include <gtest/gtest.h>
+
+#include <prsht.h>
+
+#include <cstring>
+#include <string>
+
+#include "demo_sheet_fixture.h"
+#include "easyset_selector.h"
+#include "other_page.h"
+#include "qv/ui_test.h"
+#include "qv/window_capture.h"
+
+namespace other_page_test {
+namespace ui = qv::ui_test;
+
+TEST(OtherPageAddress, Validity) {
+  struct Case {
+    const char16_t *text;
+    BOOL valid;
+  } cases[] = {{u"", TRUE},          {u"a@b", TRUE},       {u"user@example.org", TRUE}, {u"@b", FALSE},
+               {u"a@", FALSE},       {u"ab", FALSE},       {u"a@b@c", FALSE},           {u"\u3042@b", FALSE}};
+  for (const Case &c : cases)
+    EXPECT_EQ(IsValidEmailAddress(c.text, 932), c.valid) << std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text));
+}
+
+TEST(OtherPageAddress, CutTo128BytesWithoutSplittingACharacter) {
+  const std::u16string ascii(130, u'a');
+  EXPECT_EQ(CutEmailAddress(ascii, 932), std::u16string(128, u'a'));
+  // 127 single bytes then a double-byte character: it would end past byte 128, so it goes whole.
+  std::u16string mixed = std::u16string(127, u'a') + u"\u3042" + u"bb";
+  EXPECT_EQ(CutEmailAddress(mixed, 932), std::u16string(127, u'a'));
+  // 126 single bytes and the character fit exactly.
+  std::u16string fits = std::u16string(126, u'a') + u"\u3042" + u"b";
+  EXPECT_EQ(CutEmailAddress(fits, 932), std::u16string(126, u'a') + u"\u3042");
+  EXPECT_EQ(CutEmailAddress(u"short@x", 932), u"short@x");
+}
+
+class OtherPage : public DemoPrinterSheet {
+ protected:
+  std::vector<BYTE> Run(const std::function<void(HWND sheet, HWND page)> &script) {
+    ui::on_dialog_class(u"#32770", [&](HWND dlg) {
+      if (!IsSheet(dlg)) return;
+      HWND page = ShowTab(dlg, u"Other");
+      if (page) script(dlg, page);
+      ui::click_item(dlg, IDOK);
+    });
+    return Prompt();
+  }
+};
+
+TEST_F(OtherPage, ABadAddressKeepsThePageAndEmailChangesKeepTheEasySet) {
+  ui::answer_message_box(IDOK);
+  std::u16string shownAfterEmail, shownAfterRect;
+  bool stayed = false, rectBefore = false;
+  auto out = Run([&](HWND sheet, HWND page) {
+    ui::set_check(GetDlgItem(page, 1218), BST_CHECKED);
+    ui::type_item(page, 1880, u"a@b@c");
+    shownAfterEmail = ui::text(GetDlgItem(page, kEasySetCombo));
+    qv::user::write_window_png(page, qvtest::root() / "other_page.png");
+    ShowTab(sheet, u"Basic");
+    stayed = PropSheet_GetCurrentPageHwnd(sheet) == page;
+    ui::type_item(page, 1880, u"a@" + std::u16string(130, u'x'));
+    rectBefore = ui::check_state(GetDlgItem(page, 2527)) == BST_CHECKED;
+    ui::set_check(GetDlgItem(page, 2527), rectBefore ? BST_UNCHECKED : BST_CHECKED);
+    shownAfterRect = ui::text(GetDlgItem(page, kEasySetCombo));
+  });
+  EXPECT_EQ(shownAfterEmail, u"Standard");
+  EXPECT_TRUE(stayed);
+  const auto boxes = ui::message_boxes();
+  ASSERT_GE(boxes.size(), 1u);
+  const OEMDEV &b = Block(out);
+  EXPECT_EQ(b.bEmailNotify, 1);
+  WCHAR address[129];
+  std::memcpy(address, b.szEmailAddress, sizeof address);
+  EXPECT_EQ(std::u16string(address).size(), 128u);
+  EXPECT_EQ(b.bRectOutMode, rectBefore ? 0 : 1);
+  EXPECT_EQ(shownAfterRect, u"Untitled");
+  EXPECT_EQ(b.nEasySetState, 3);
+}
+
+}  // namespace other_page_test
