@@ -270,10 +270,116 @@ BOOL ReadLastUpdateCount(const StorePlace &place, DWORD *value) {
   return key && ReadDword(key.get(), u"LastUpdateCount", value);
 }
 
-BOOL WriteLastUpdateCount(const StorePlace &place, DWORD value) {
+namespace {
+
+// The counters and the flag: a key that did not open is tried once more.
+BOOL WriteMiddleDword(const StorePlace &place, const WCHAR *name, DWORD value) {
   qv::stores::ScopedKey key = OpenMiddle(place);
   if (!key) key = OpenMiddle(place);
-  return WriteDword(key.get(), u"LastUpdateCount", value);
+  return WriteDword(key.get(), name, value);
 }
+
+BOOL DeleteMiddleValue(const StorePlace &place, const WCHAR *name) {
+  qv::stores::ScopedKey key = OpenMiddle(place);
+  if (!key) return FALSE;
+  const LONG rc = RegDeleteValueW(key.get(), name);
+  return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
+}
+
+bool WriteText(HKEY key, const WCHAR *name, const BYTE *field, size_t chars) {
+  std::vector<WCHAR> text(chars + 1, 0);
+  std::memcpy(text.data(), field, chars * sizeof(WCHAR));
+  text[chars] = 0;
+  size_t n = 0;
+  while (n < chars && text[n]) ++n;
+  return key && RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE *>(text.data()),
+                               static_cast<DWORD>((n + 1) * sizeof(WCHAR))) == ERROR_SUCCESS;
+}
+
+// A password as the cipher left it: `length` bytes, clamped to its field.
+bool WriteSecret(HKEY key, const WCHAR *name, const BYTE *field, size_t size, SHORT length) {
+  const DWORD n = static_cast<DWORD>(std::clamp<int>(length, 0, static_cast<int>(size)));
+  return key && RegSetValueExW(key, name, 0, REG_BINARY, field, n) == ERROR_SUCCESS;
+}
+
+#define QV_FIELD(record, field) At(record, offsetof(AuthSettingsRecord, field))
+
+}  // namespace
+
+BOOL WriteLastUpdateCount(const StorePlace &place, DWORD value) {
+  return WriteMiddleDword(place, u"LastUpdateCount", value);
+}
+
+StorePlace LibraryPlace(HANDLE printer) { return StorePlace{printer, qv::stores::GetCompanyName()}; }
+
+BOOL LoadAuthSettings(const StorePlace &place, OEMDEV *block, BOOL *flag, BYTE defaultOutputMethod) {
+  if (!block) return FALSE;
+  AuthSettingsRecord record = FreshAuthSettings(defaultOutputMethod);
+  if (flag && OpenSub(place, u"Authentication")) *flag = FALSE;
+  const BOOL all = ReadAllAuthSettings(place, &record);
+  ApplyAuthSettingsToPageData(block, &record);
+  block->nOutputMethod = record.nOutputMethod;
+  return all;
+}
+
+BOOL WriteUserAuthentication(const StorePlace &place, const AuthSettingsRecord *r) {
+  qv::stores::ScopedKey key = OpenSub(place, u"Authentication");
+  if (!key || !r) return FALSE;
+  SHORT passLength = 0, server = 0;
+  std::memcpy(&passLength, QV_FIELD(*r, nUserPassLen), sizeof passLength);
+  std::memcpy(&server, QV_FIELD(*r, nServerSetting), sizeof server);
+  bool ok = WriteDword(key.get(), u"UserType", r->nUserType);
+  ok = WriteText(key.get(), u"UserName", QV_FIELD(*r, szUserName), sizeof r->szUserName / sizeof(WCHAR)) && ok;
+  ok = WriteSecret(key.get(), u"UserPass", QV_FIELD(*r, UserPass), sizeof r->UserPass, passLength) && ok;
+  return WriteDword(key.get(), u"UserServerSetting", static_cast<DWORD>(static_cast<LONG>(server))) && ok;
+}
+
+BOOL SaveAuthSettings(const StorePlace &place, const OEMDEV *block) {
+  if (!block) return FALSE;
+  AuthSettingsRecord r{};
+  CopyAuthSettingsFromPageData(&r, block);
+  r.nOutputMethod = block->nOutputMethod;
+  bool ok = WriteUserAuthentication(place, &r);
+  {
+    qv::stores::ScopedKey key = OpenSub(place, u"AccountTrack");
+    ok = WriteText(key.get(), u"DepartmentName", QV_FIELD(r, szDepartmentName), sizeof r.szDepartmentName / sizeof(WCHAR)) && ok;
+    ok = WriteSecret(key.get(), u"DepartmentPass", QV_FIELD(r, DepartmentPass), sizeof r.DepartmentPass,
+                     r.nDepartmentPassLen) && ok;
+  }
+  {
+    qv::stores::ScopedKey key = OpenSub(place, u"SecurePrint");
+    ok = WriteSecret(key.get(), u"Pass", QV_FIELD(r, SecurePrintPass), sizeof r.SecurePrintPass,
+                     r.nSecurePrintPassLen) && ok;
+  }
+  {
+    qv::stores::ScopedKey key = OpenSub(place, u"OutputMethod");
+    ok = key && RegSetValueExW(key.get(), u"OutputMethodValue", 0, REG_BINARY, &r.nOutputMethod, 1) == ERROR_SUCCESS &&
+         ok;
+  }
+  {
+    qv::stores::ScopedKey key = OpenSub(place, u"PassCopy");
+    ok = WriteSecret(key.get(), u"Pass", QV_FIELD(r, PassCopyPass), sizeof r.PassCopyPass, r.nPassCopyPassLen) && ok;
+  }
+  return ok;
+}
+
+BOOL WriteInterimUI(const StorePlace &place, const BYTE (&record)[kInterimRecordSize]) {
+  qv::stores::ScopedKey key = OpenMiddle(place);
+  return key && RegSetValueExW(key.get(), u"InterimUI", 0, REG_BINARY, record, kInterimRecordSize) == ERROR_SUCCESS;
+}
+
+BOOL DeleteInterimUI(const StorePlace &place) { return DeleteMiddleValue(place, u"InterimUI"); }
+BOOL DeleteInterimUITmp(const StorePlace &place) { return DeleteMiddleValue(place, u"InterimUITmp"); }
+
+BOOL SetUpdateFlag(const StorePlace &place, DWORD value) { return WriteMiddleDword(place, u"UpdateFlag", value); }
+
+BOOL ReadUpdateFlag(const StorePlace &place, DWORD *value) {
+  qv::stores::ScopedKey key = OpenMiddle(place);
+  return key && ReadDword(key.get(), u"UpdateFlag", value);
+}
+
+BOOL WriteUpdateCount(const StorePlace &place, DWORD value) { return WriteMiddleDword(place, u"UpdateCount", value); }
+
+HKEY OpenMiddleServerKey(const StorePlace &place) { return OpenMiddle(place).release(); }
 
 }  // namespace qv::auth

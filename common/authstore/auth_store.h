@@ -89,4 +89,27 @@ BOOL ReadUpdateCount(const StorePlace &place, DWORD *value);
 BOOL ReadLastUpdateCount(const StorePlace &place, DWORD *value);
 BOOL WriteLastUpdateCount(const StorePlace &place, DWORD value);
 
+// The settings library's place: the company word it was started with.
+StorePlace LibraryPlace(HANDLE printer);
+
+// All five groups into the block through a fresh record (user type 0, server 1, `defaultOutputMethod`); a value
+// that is missing or too long leaves the record's default. TRUE when all five were read. `flag` (when given)
+// is cleared once the Authentication subkey opens, never set.
+BOOL LoadAuthSettings(const StorePlace &place, OEMDEV *block, BOOL *flag, BYTE defaultOutputMethod);
+// The block's authentication values into the five subkeys, every group tried; TRUE when every value was written.
+BOOL SaveAuthSettings(const StorePlace &place, const OEMDEV *block);
+// UserType, UserName, UserPass and UserServerSetting.
+BOOL WriteUserAuthentication(const StorePlace &place, const AuthSettingsRecord *record);
+
+BOOL WriteInterimUI(const StorePlace &place, const BYTE (&record)[kInterimRecordSize]);
+BOOL DeleteInterimUI(const StorePlace &place);
+BOOL DeleteInterimUITmp(const StorePlace &place);
+// UpdateFlag: 0 no refresh, 1 refresh when stale (also when missing), 2 print-start check. The readers accept a
+// null out pointer and then only report presence.
+BOOL SetUpdateFlag(const StorePlace &place, DWORD value);
+BOOL ReadUpdateFlag(const StorePlace &place, DWORD *value);
+BOOL WriteUpdateCount(const StorePlace &place, DWORD value);
+// The middle-server key, opened (created) with all access; null when it cannot be. The caller closes it.
+HKEY OpenMiddleServerKey(const StorePlace &place);
+
 }  // namespace qv::auth

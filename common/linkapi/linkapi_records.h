@@ -124,4 +124,17 @@ static_assert(sizeof(InterimLoginItem) == 176 && offsetof(InterimLoginItem, valu
 static_assert(sizeof(InterimLoginHead) == 16 && offsetof(InterimLoginHead, itemCount) == 8);
 static_assert(offsetof(InterimLoginItems, items) == 16 && sizeof(InterimLoginItems) == 16 + 10 * 176);
 
+// The client's entry points as the settings library binds them by name.
+using ConfigurationCheckFn = int32_t (*)(double, double, const char *, void *);
+using AccessInitFn = void *(*)(double, int, int, const char *, uint16_t, uint8_t);
+using AccessEndFn = void (*)(void *);
+using ErrorDetailFn = const char *(*)(void *);
+using CapabilityFn = int32_t (*)(void *, void *);
+using LoginFn = int32_t (*)(void *, const LoginRecord *, const char *, const InterimLoginItems *);
+using LogoutFn = void (*)(void *);
+using EncryptionFn = int32_t (*)(void *, void *);
+using PermanentFn = int32_t (*)(void *, int32_t, void *);
+using FileInfoFn = int32_t (*)(void *, int32_t, const FileInfoRequest *, void *);
+using MiddleServerFn = int32_t (*)(void *, const char *, void *);
+
 }  // namespace qv::linkapi

@@ -17,17 +17,6 @@ using ::testing::Not;
 
 namespace {
 
-using ConfigurationCheckFn = int32_t (*)(double, double, const char *, void *);
-using AccessInitFn = void *(*)(double, int, int, const char *, uint16_t, uint8_t);
-using AccessEndFn = void (*)(void *);
-using ErrorDetailFn = const char *(*)(void *);
-using CapabilityFn = int32_t (*)(void *, void *);
-using LoginFn = int32_t (*)(void *, const LoginRecord *, const char *, const InterimLoginItems *);
-using LogoutFn = void (*)(void *);
-using EncryptionFn = int32_t (*)(void *, void *);
-using PermanentFn = int32_t (*)(void *, int32_t, void *);
-using FileInfoFn = int32_t (*)(void *, int32_t, const FileInfoRequest *, void *);
-using MiddleServerFn = int32_t (*)(void *, const char *, void *);
 
 const char *kScenario = R"({
   "capability": {"auth_type": "Server", "account_mode": "Password", "department_only": 1, "control_id": 77,

@@ -131,4 +131,95 @@ TEST_F(AuthStore, RecordCopiesClampPasswordLengths) {
   EXPECT_EQ(std::memcmp(job.ExpenseCodePass, "EXP", 3), 0);
 }
 
+// What the block saves reads back into another block; empty passwords are zero-length values.
+TEST_F(AuthStore, SaveAndLoadRoundTrip) {
+  OEMDEV block = GetOEMDevTemplate();
+  block.nUserType = 1;
+  std::memcpy(block.szUserName, u"carol", 12);
+  std::memcpy(block.UserPass, "\x01\x02\x03", 3);
+  block.nUserPassLen = 3;
+  std::memcpy(block.szDepartmentName, u"d1", 6);
+  block.nDepartmentPassLen = 0;
+  block.nServerSetting = -2;
+  block.nSecurePrintPassLen = 0;
+  block.nPassCopyPassLen = 0;
+  block.nOutputMethod = 5;
+  EXPECT_TRUE(SaveAuthSettings(Place(), &block));
+
+  HKEY key = Key(u"AccountTrack");
+  DWORD type = 0, size = 99;
+  EXPECT_EQ(RegQueryValueExW(key, u"DepartmentPass", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+  EXPECT_EQ(type, DWORD(REG_BINARY));
+  EXPECT_EQ(size, 0u);
+  RegCloseKey(key);
+  key = Key(u"Authentication");
+  DWORD server = 0;
+  size = sizeof server;
+  EXPECT_EQ(RegQueryValueExW(key, u"UserServerSetting", nullptr, &type, reinterpret_cast<BYTE *>(&server), &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(server, 0xFFFFFFFEu);  // sign-extended
+  RegCloseKey(key);
+
+  OEMDEV loaded = GetOEMDevTemplate();
+  loaded.nDepartmentPassLen = 9;
+  BOOL flag = TRUE;
+  EXPECT_TRUE(LoadAuthSettings(Place(), &loaded, &flag, 0));
+  EXPECT_FALSE(flag);
+  EXPECT_EQ(loaded.nUserType, 1);
+  EXPECT_EQ(std::u16string(loaded.szUserName), u"carol");
+  EXPECT_EQ(loaded.nUserPassLen, 3);
+  EXPECT_EQ(std::memcmp(loaded.UserPass, "\x01\x02\x03", 3), 0);
+  EXPECT_EQ(std::u16string(loaded.szDepartmentName), u"d1");
+  EXPECT_EQ(loaded.nDepartmentPassLen, 0);
+  EXPECT_EQ(loaded.nServerSetting, -2);
+  EXPECT_EQ(loaded.nOutputMethod, 5);
+}
+
+TEST_F(AuthStore, LoadWithNothingStoredGivesDefaults) {
+  OEMDEV block = GetOEMDevTemplate();
+  block.nUserType = 1;
+  block.nUserPassLen = 4;
+  block.nServerSetting = 3;
+  EXPECT_FALSE(LoadAuthSettings(Place(), &block, nullptr, 2));
+  EXPECT_EQ(block.nUserType, 0);
+  EXPECT_EQ(block.nServerSetting, 1);
+  EXPECT_EQ(block.nUserPassLen, 0);
+  EXPECT_EQ(block.szUserName[0], 0);
+  EXPECT_EQ(block.nOutputMethod, 2);
+  EXPECT_FALSE(LoadAuthSettings(Place(), nullptr, nullptr, 2));
+}
+
+TEST_F(AuthStore, MiddleServerFlagsCountersAndDeletes) {
+  DWORD value = 9;
+  EXPECT_FALSE(ReadUpdateFlag(Place(), &value));
+  EXPECT_EQ(value, 9u);
+  EXPECT_TRUE(SetUpdateFlag(Place(), 2));
+  EXPECT_TRUE(ReadUpdateFlag(Place(), nullptr));  // presence only
+  EXPECT_TRUE(ReadUpdateFlag(Place(), &value));
+  EXPECT_EQ(value, 2u);
+  EXPECT_TRUE(WriteUpdateCount(Place(), 0x7FFFFFFE));
+  EXPECT_TRUE(ReadUpdateCount(Place(), &value));
+  EXPECT_EQ(value, 0x7FFFFFFEu);
+
+  BYTE record[kInterimRecordSize] = {7};
+  EXPECT_TRUE(WriteInterimUI(Place(), record));
+  EXPECT_TRUE(WriteInterimUITmp(Place(), record));
+  EXPECT_TRUE(DeleteInterimUI(Place()));
+  EXPECT_FALSE(ReadInterimUI(Place(), record));
+  EXPECT_TRUE(ReadInterimUITmp(Place(), record));
+  EXPECT_TRUE(DeleteInterimUITmp(Place()));
+  EXPECT_TRUE(DeleteInterimUITmp(Place()));  // already gone is no failure
+  EXPECT_FALSE(ReadInterimUITmp(Place(), record));
+
+  HKEY middle = OpenMiddleServerKey(Place());
+  ASSERT_NE(middle, nullptr);
+  DWORD type = 0, size = sizeof value;
+  EXPECT_EQ(RegQueryValueExW(middle, u"UpdateFlag", nullptr, &type, reinterpret_cast<BYTE *>(&value), &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(type, DWORD(REG_DWORD));
+  RegCloseKey(middle);
+  EXPECT_EQ(OpenMiddleServerKey(StorePlace{printer_, nullptr}), nullptr);
+  EXPECT_FALSE(SetUpdateFlag(StorePlace{printer_, nullptr}, 1));
+}
+
 }  // namespace
