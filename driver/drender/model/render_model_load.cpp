@@ -113,6 +113,8 @@ BOOL LoadLocked(bool at_attach) {
     return FALSE;
   }
   g_state.device_options = options;
+  // The module's process list is what the shared option checks read (font memory, the escapes' option tests).
+  ProcessDeviceOptionList() = options;
   ++g_state.holders;
   VmdLoadVendorName(file, &g_state);
   ReadEncryptionSettings(file);
@@ -168,6 +170,7 @@ void ReleaseRenderModelData() {
   if (g_state.holders <= 0) return;  // an unmatched release frees nothing twice
   if (--g_state.holders > 0) return;
   FreeModelInfo(g_state.model);
+  if (ProcessDeviceOptionList() == g_state.device_options) ProcessDeviceOptionList() = nullptr;
   FreeDeviceOptionList(g_state.device_options);
   g_state.model = nullptr;
   g_state.device_options = nullptr;

@@ -38,6 +38,8 @@ TEST_F(RenderModelLoad, HoldersShareOneReadAndTheLastFreesIt) {
   const ModelInfo *first = RenderModel().model;
   ASSERT_NE(first, nullptr);
   ASSERT_NE(RenderModel().device_options, nullptr);
+  // The shared option checks (font memory, the escapes, the job header) read the module's process list.
+  EXPECT_EQ(ProcessDeviceOptionList(), RenderModel().device_options);
   // The second holder does not read the file again: it may be gone by then.
   std::filesystem::remove(modeltest::UseModelFolder() / "QVPDRJ1D.VMD");
   ASSERT_TRUE(LoadRenderModelData());
@@ -48,6 +50,7 @@ TEST_F(RenderModelLoad, HoldersShareOneReadAndTheLastFreesIt) {
   ReleaseRenderModelData();
   EXPECT_EQ(RenderModel().model, nullptr);
   EXPECT_EQ(RenderModel().device_options, nullptr);
+  EXPECT_EQ(ProcessDeviceOptionList(), nullptr);
   EXPECT_EQ(RenderModel().holders, 0);
   // Nothing left to load from: refused, and nothing counted.
   EXPECT_FALSE(LoadRenderModelData());
