@@ -442,32 +442,13 @@ const ColorMember k2530{.templateId = 2530,
                         .activate = OnActivate::SelectOnly,
                         .activateSelect = kHalftoneReselect};
 
-// ---- 2529: colour class 6 on the plug-in's host: the halftones only; activation re-selects image and text ----
-constexpr int k2529_fill[] = {1332, 1330, 1522};
-constexpr int k2529_select[] = {1332, 1330, 1522};
-constexpr int k2529_store[] = {1332, 1330, 1522};
-constexpr int k2529_changes[] = {1330, 1332, 1522};
-constexpr int k2529_measured[] = {1330, 1332, 1334, 1353, 1354, 1634};
-constexpr int k2529_icons[] = {1505, 1510, 1521};
-constexpr int k2529_readOnly[] = {1501, 1471, 1332, 1506, 1467, 1330, 1473, 1520, 1522, 1032};
-constexpr int k2529_helpControls[] = {1501, 1471, 1332, 1506, 1467, 1330, 1473, 1520, 1522, 1069, 1032};
-constexpr auto k2529_help = HelpTable(k2529_helpControls);
-constexpr FieldSpan k2529_defaults[] = {QV_SPAN(ColorImage), QV_SPAN(ColorChar), QV_SPAN(ColorGraphics)};
-const ColorMember k2529{.templateId = 2529,
-                        .hintId = 125,
-                        .helpContext = 6633,
-                        .fill = k2529_fill,
-                        .select = k2529_select,
-                        .store = k2529_store,
-                        .changes = k2529_changes,
-                        .measured = k2529_measured,
-                        .icons = k2529_icons,
-                        .readOnly = k2529_readOnly,
-                        .helpIds = k2529_help.data(),
-                        .defaults = k2529_defaults,
-                        .refill = false,
-                        .activate = OnActivate::SelectOnly,
-                        .activateSelect = kHalftoneReselect};
+// ---- 2529: colour class 6 on the plug-in's host: the UI driver's halftone member with its own template and help ----
+const ColorMember k2529 = [] {
+  ColorMember m = k2530;
+  m.templateId = 2529;
+  m.helpContext = 6633;
+  return m;
+}();
 
 // ---- 2590: colour class 7 on the UI driver's host: one owner-drawn RGB source, every object's matching, gray and
 // halftone ----
