@@ -103,6 +103,21 @@ constexpr int kW = 150, kH = 200;
 constexpr RECT kRect{2, 2, kW - 2, kH - 2};
 constexpr POINT kCentre{2 + (kW - 4) / 2, 2 + (kH - 4) / 2};
 
+// Makes the expected picture with ImageMagick's command `cmd` and counts the pixels that differ from `got`
+// (-1 when either step fails).
+long CompareWithComposition(const fs::path &got, const std::string &cmd, const std::string &name) {
+  const fs::path dir = fs::path(::testing::TempDir()) / "printer_view";
+  const fs::path want = dir / (name + "-want.png"), out = dir / (name + "-ae.txt");
+  if (Run(cmd + " " + want.string()) != 0) return -1;
+  std::system(("compare -metric AE " + got.string() + " " + want.string() + " null: 2>" + out.string()).c_str());
+  long ae = -1;
+  if (FILE *f = std::fopen(out.string().c_str(), "r")) {
+    if (std::fscanf(f, "%ld", &ae) != 1) ae = -1;
+    std::fclose(f);
+  }
+  return ae;
+}
+
 long Compare(const fs::path &got, const std::vector<Layer> &layers, const std::string &name) {
   std::string cmd = "convert -size " + std::to_string(kW) + "x" + std::to_string(kH) + " xc:black -fill white -draw " +
                     "\"rectangle 2,2," + std::to_string(kW - 3) + "," + std::to_string(kH - 3) + "\"";
@@ -116,16 +131,7 @@ long Compare(const fs::path &got, const std::vector<Layer> &layers, const std::s
     else
       cmd += " " + PictureFile(l.image).string() + at + " -compose Multiply -composite";
   }
-  const fs::path dir = fs::path(::testing::TempDir()) / "printer_view";
-  const fs::path want = dir / (name + "-want.png"), out = dir / (name + "-ae.txt");
-  if (Run(cmd + " " + want.string()) != 0) return -1;
-  std::system(("compare -metric AE " + got.string() + " " + want.string() + " null: 2>" + out.string()).c_str());
-  long ae = -1;
-  if (FILE *f = std::fopen(out.string().c_str(), "r")) {
-    if (std::fscanf(f, "%ld", &ae) != 1) ae = -1;
-    std::fclose(f);
-  }
-  return ae;
+  return CompareWithComposition(got, cmd, name);
 }
 
 struct DibTarget : qvtest::DibCanvas {
@@ -279,16 +285,7 @@ long CompareLogo(const fs::path &got, int width, int height, int image, int mask
   const std::string cmd = "convert -size " + std::to_string(width) + "x" + std::to_string(height) + " xc:#808080 " +
                           PictureFile(mask).string() + geometry + " -compose Lighten -composite " +
                           PictureFile(image).string() + geometry + " -compose Multiply -composite";
-  const fs::path dir = fs::path(::testing::TempDir()) / "printer_view";
-  const fs::path want = dir / (name + "-want.png"), out = dir / (name + "-ae.txt");
-  if (Run(cmd + " " + want.string()) != 0) return -1;
-  std::system(("compare -metric AE " + got.string() + " " + want.string() + " null: 2>" + out.string()).c_str());
-  long ae = -1;
-  if (FILE *f = std::fopen(out.string().c_str(), "r")) {
-    if (std::fscanf(f, "%ld", &ae) != 1) ae = -1;
-    std::fclose(f);
-  }
-  return ae;
+  return CompareWithComposition(got, cmd, name);
 }
 
 // A grey canvas of the given size, as a page's background.
