@@ -366,7 +366,7 @@ TEST_F(CustomPaperDialog, TenEntriesShowTheStopIconAndCodesFillTheGaps) {
   });
   const CustomPaperData d = Stored();
   ASSERT_EQ(d.count, 10);
-  EXPECT_EQ(d.entries[9].paper_id, 514);
+  EXPECT_EQ(+d.entries[9].paper_id, 514);
   EXPECT_EQ(Forms().size(), 10u);
 }
 
@@ -389,8 +389,8 @@ TEST_F(CustomPaperDialog, TheEngineJudgesTenthsAndUntouchedSizesStayExact) {
     ui::click_item(dialog, IDOK);
   });
   const CustomPaperData d = Stored();
-  EXPECT_EQ(d.entries[0].width, 200040);
-  EXPECT_EQ(d.entries[0].length, 300060);
+  EXPECT_EQ(+d.entries[0].width, 200040);
+  EXPECT_EQ(+d.entries[0].length, 300060);
   // A refusal puts both sizes back and keeps the dialog open.
   g_probe = {};
   Run([&](HWND dialog) {
@@ -405,8 +405,8 @@ TEST_F(CustomPaperDialog, TheEngineJudgesTenthsAndUntouchedSizesStayExact) {
     ui::click_item(dialog, IDOK);
   });
   const CustomPaperData after = Stored();
-  EXPECT_EQ(after.entries[0].width, 205000);
-  EXPECT_EQ(after.entries[0].length, 310000);
+  EXPECT_EQ(+after.entries[0].width, 205000);
+  EXPECT_EQ(+after.entries[0].length, 310000);
 }
 
 TEST_F(CustomPaperDialog, AUserCannotStoreAndBothStayAsTheyWere) {
@@ -449,9 +449,9 @@ TEST_F(CustomPaperDialog, UnitSwitchChangesOnlyTheDisplayUnit) {
     ui::click_item(dialog, IDOK);
   });
   const CustomPaperData d = Stored();
-  EXPECT_EQ(d.entries[0].in_inches, 1);
-  EXPECT_EQ(d.entries[0].width, 210400);
-  EXPECT_EQ(d.entries[0].length, 297600);
+  EXPECT_EQ(+d.entries[0].in_inches, 1);
+  EXPECT_EQ(+d.entries[0].width, 210400);
+  EXPECT_EQ(+d.entries[0].length, 297600);
 }
 
 TEST_F(CustomPaperDialog, AFixtureModelRefusesALengthBelowTheWidthAndCutsTheFormToThePrintableWidth) {
