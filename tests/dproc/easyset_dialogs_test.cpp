@@ -10,6 +10,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -149,6 +151,28 @@ TEST_F(EasySetOnSheet, AChangeShowsUntitledAndSaveKeepsAPrivateEasySet) {
   EXPECT_TRUE(mine->head.header.iconShown);
   EXPECT_EQ(mine->head.header.iconNumber, 56);
   FreeEasySetList(&stored);
+}
+
+// The strip's combo is the strip's to draw: a page with owner-drawn combos of its own must not paint over it.
+TEST_F(EasySetOnSheet, EveryPageDrawsTheStripAlike) {
+  std::map<std::u16string, std::string> shots;
+  ui::on_dialog_class(u"#32770", [&](HWND dlg) {
+    if (!IsSheet(dlg)) return;
+    for (const char16_t *tab : {u"Basic", u"Layout", u"Watermarks/Forms", u"Quality", u"Other"}) {
+      HWND page = ShowTab(dlg, tab);
+      if (!page) continue;
+      const fs::path file = Png("easyset_strip_page.png");
+      if (!qv::user::write_window_png(GetDlgItem(page, kEasySetCombo), file)) continue;
+      std::ifstream in(file, std::ios::binary);
+      shots[tab].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ui::click_item(dlg, IDCANCEL);
+  });
+  Prompt();
+  ASSERT_EQ(shots.size(), 5u);
+  const std::string &basic = shots[u"Basic"];
+  ASSERT_FALSE(basic.empty());
+  for (const auto &[tab, shot] : shots) EXPECT_TRUE(shot == basic) << std::string(tab.begin(), tab.end());
 }
 
 TEST_F(EasySetOnSheet, DefaultIsRefusedAsASharedNameButTakenAsAPrivateOne) {

@@ -482,6 +482,8 @@ INT_PTR DocumentPageProc(const DocumentPage &p, HWND page, UINT message, WPARAM 
     case WM_DRAWITEM: {
       if (!bound) return 0;
       const auto *item = reinterpret_cast<const DRAWITEMSTRUCT *>(lParam);
+      // The strip drew its own combo above.
+      if (item->CtlID == UINT(kEasySetCombo)) return 1;
       if (item->CtlID == UINT(kHintIconId)) {
         DrawHintIcon(page, item);
         return 1;
