@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <iterator>
 
@@ -278,18 +279,33 @@ std::u16string served_family(const LOGFONTW &lf, const FaceInfo &info) {
 }  // namespace
 
 std::shared_ptr<FontFace> open_face(const FaceInfo &info) {
-  static std::map<std::pair<std::string, int>, std::weak_ptr<FontFace>> *open = new std::map<std::pair<std::string, int>, std::weak_ptr<FontFace>>;
+  static auto *open = new std::map<std::pair<std::string, int>, std::weak_ptr<FontFace>>;
+  // A job makes and deletes a font per text run or watermark: the faces used last stay open, so the same file is
+  // not read again each time its last font goes.
+  static auto *recent = new std::deque<std::shared_ptr<FontFace>>;
+  constexpr size_t kKeptOpen = 8;
   std::lock_guard g(lock());
   auto key = std::make_pair(info.file, info.index);
-  if (auto f = (*open)[key].lock()) return f;
-  auto f = std::make_shared<FontFace>();
-  f->info = info;
-  std::ifstream in(info.file, std::ios::binary);
-  f->data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (f->data.empty() || FT_New_Memory_Face(ft_library(), f->data.data(), (FT_Long)f->data.size(), info.index,
-                                            &f->unscaled))
-    return nullptr;
-  (*open)[key] = f;
+  auto f = (*open)[key].lock();
+  if (!f) {
+    f = std::make_shared<FontFace>();
+    f->info = info;
+    std::ifstream in(info.file, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
+    if (size > 0) {
+      f->data.resize(static_cast<size_t>(size));
+      in.seekg(0);
+      if (!in.read(reinterpret_cast<char *>(f->data.data()), size)) f->data.clear();
+    }
+    if (f->data.empty() || FT_New_Memory_Face(ft_library(), f->data.data(), (FT_Long)f->data.size(), info.index,
+                                              &f->unscaled))
+      return nullptr;
+    (*open)[key] = f;
+  }
+  auto at = std::find(recent->begin(), recent->end(), f);
+  if (at != recent->end()) recent->erase(at);
+  recent->push_front(f);
+  if (recent->size() > kKeptOpen) recent->pop_back();
   return f;
 }
 
