@@ -267,6 +267,7 @@ TEST_F(PaperMediaDialog, PaperSettingKeepsTrayMediaAfterOkAndPutsSourceAndMediaB
   EXPECT_EQ(statusRows, 6);
   EXPECT_EQ(initial, 0);  // the automatic source starts on the first tray after it
   EXPECT_EQ(sourceDuring, 259);
+
   const OEMDEV &b = Block(out);
   EXPECT_EQ(+b.PTInfoEach[2].nPaperWeight, 2);
   EXPECT_EQ(+b.PTInfoEach[2].nPaperType2, 3);

@@ -215,7 +215,6 @@ void DrawTrayMediaRow(HWND dialog, const DRAWITEMSTRUCT *item, int columns, cons
   const bool excluded = index < rows.size() && rows[index].head.bConflict;
   SHORT orientation = 0;
   if (options && index < size_t(kTrayMediaRowsMax)) orientation = options->SourceTray[index].PaperDir;
-  HIMAGELIST images = reinterpret_cast<HIMAGELIST>(SendMessageW(list, LVM_GETIMAGELIST, LVSIL_SMALL, 0));
 
   const int oldMode = SetBkMode(item->hDC, TRANSPARENT);
   const COLORREF oldText = SetTextColor(item->hDC, GetSysColor(disabled ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT));
@@ -227,9 +226,7 @@ void DrawTrayMediaRow(HWND dialog, const DRAWITEMSTRUCT *item, int columns, cons
     int textLeft = cell.left + margin;
     if (c == 0 || c == 2) {
       const int image = c == 0 ? (excluded ? 2 : -1) : (orientation == 1 ? 0 : 1);
-      if (images && image >= 0)
-        ImageList_Draw(images, image, item->hDC, cell.left + 1, cell.top + (cell.bottom - cell.top - 16) / 2,
-                       ILD_TRANSPARENT);
+      if (image >= 0) DrawTrayMediaImage(item->hDC, image, cell.left + 1, cell.top + (cell.bottom - cell.top - 16) / 2);
       textLeft += 16;
     }
     const std::u16string text = ListViewCellText(list, int(item->itemID), c);
@@ -240,6 +237,18 @@ void DrawTrayMediaRow(HWND dialog, const DRAWITEMSTRUCT *item, int columns, cons
   }
   SetTextColor(item->hDC, oldText);
   SetBkMode(item->hDC, oldMode);
+}
+
+// The icons themselves are drawn: they are the image list's pictures, and the platform's image list takes no
+// icon whose mask it cannot read.
+void DrawTrayMediaImage(HDC dc, int index, int x, int y) {
+  HICON icon = nullptr;
+  if (index == 0 || index == 1)
+    icon = static_cast<HICON>(
+        LoadImageW(GetImgResInst(), MAKEINTRESOURCEW(473 + index), IMAGE_ICON, 16, 16, LR_SHARED));
+  else if (index == 2)
+    icon = LoadIconW(nullptr, IDI_WARNING);
+  if (icon) DrawIconEx(dc, x, y, icon, 16, 16, 0, nullptr, DI_NORMAL);
 }
 
 std::u16string ListViewCellText(HWND list, int item, int column) {

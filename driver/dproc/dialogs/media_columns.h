@@ -59,6 +59,9 @@ void DrawTrayMediaRow(HWND dialog, const DRAWITEMSTRUCT *item, int columns,
                       const TrayMediaModel &model = ProcessTrayMediaModel(),
                       const DeviceOptionBlock *options = nullptr);
 
+// Draws image `index` of the status list's images (0 portrait, 1 landscape, 2 the warning icon) at 16 x 16.
+void DrawTrayMediaImage(HDC dc, int index, int x, int y);
+
 // The paint subclass: WM_PAINT widens the clip box to the whole client width before the list paints, so a row is
 // always repainted whole. Install keeps the replaced procedure on the window; Remove puts it back.
 LRESULT CALLBACK FullRowRepaintListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam);

@@ -453,10 +453,7 @@ void DrawTrayListRow(HWND dialog, const DRAWITEMSTRUCT *item) {
   for (int c = 0; c < std::max(columns, 1); ++c) {
     const int width = int(SendMessageW(list, LVM_GETCOLUMNWIDTH, WPARAM(c), 0));
     RECT cell = {x, item->rcItem.top, c == 2 ? std::max<LONG>(x + width, client.right) : x + width, item->rcItem.bottom};
-    if (c == 0 && excluded)
-      if (HIMAGELIST images = reinterpret_cast<HIMAGELIST>(SendMessageW(list, LVM_GETIMAGELIST, LVSIL_SMALL, 0)))
-        ImageList_Draw(images, 0, item->hDC, cell.left + 2, cell.top + (cell.bottom - cell.top - 16) / 2,
-                       ILD_TRANSPARENT);
+    if (c == 0 && excluded) DrawTrayMediaImage(item->hDC, 2, cell.left + 2, cell.top + (cell.bottom - cell.top - 16) / 2);
     const std::u16string text = ListViewCellText(list, int(item->itemID), c);
     RECT bounds = {cell.left + (c == 0 ? 20 : 3), cell.top, cell.right, cell.bottom};
     DrawTextW(item->hDC, reinterpret_cast<LPCWSTR>(text.c_str()), -1, &bounds,
