@@ -5,6 +5,7 @@
 #include "print_position_dialog.h"
 #include "custom_paper_dialog.h"
 #include "paper_media_dialogs.h"
+#include "acquisition_dialog.h"
 
 DLGPROC SettingDialogProcedure(int templateId) {
   switch (templateId) {
@@ -14,6 +15,7 @@ DLGPROC SettingDialogProcedure(int templateId) {
     case kCustomPaperTemplate: return &CustomPaperDialogProc;
     case kPaperSettingTemplate: return &MediaTypeDlgProc;
     case kAutoTrayPaperTemplate: return &MediaTypeAutoDlgProc;
+    case kAcquisitionTemplate: return &AcquisitionDialogProc;
   }
   return nullptr;
 }
