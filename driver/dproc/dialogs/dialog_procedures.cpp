@@ -6,6 +6,7 @@
 #include "custom_paper_dialog.h"
 #include "paper_media_dialogs.h"
 #include "acquisition_dialog.h"
+#include "consumables_dialog.h"
 
 DLGPROC SettingDialogProcedure(int templateId) {
   switch (templateId) {
@@ -16,6 +17,7 @@ DLGPROC SettingDialogProcedure(int templateId) {
     case kPaperSettingTemplate: return &MediaTypeDlgProc;
     case kAutoTrayPaperTemplate: return &MediaTypeAutoDlgProc;
     case kAcquisitionTemplate: return &AcquisitionDialogProc;
+    case kConsumablesTemplate: return &ConsumablesDialogProc;
   }
   return nullptr;
 }
