@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "acquisition_dialog.h"
 #include "constraint_engine.h"
 #include "constraint_table.h"
 #include "custom_paper.h"
@@ -476,6 +477,121 @@ TEST_F(CustomPaperDialog, AFixtureModelRefusesALengthBelowTheWidthAndCutsTheForm
   ASSERT_EQ(forms.count(u"Wide"), 1u);
   // The demo printer prints 296.0 mm wide.
   EXPECT_EQ(forms.at(u"Wide"), (std::vector<LONG>{300000, 420000, 0, 296000}));
+}
+
+// ---- Acquisition Setting on the same printer sheet ----
+
+class AcquisitionDialog : public CustomPaperDialog {
+ protected:
+  INT_PTR RunAcquisition(const std::function<void(HWND)> &script) {
+    ui::on_dialog_caption(u"Acquisition Setting", [&](HWND dialog) { script(dialog); });
+    return MyDialogBox(templates_, nullptr, kAcquisitionTemplate, &AcquisitionDialogProc,
+                       reinterpret_cast<LPARAM>(&ctx_));
+  }
+  DeviceOptionBlock &Options() { return *GetSheetDeviceOptions(&ctx_); }
+  void SetAddress(const char16_t *text) {
+    std::memset(Options().IPAddress, 0, sizeof Options().IPAddress);
+    std::memcpy(Options().IPAddress, text, std::char_traits<char16_t>::length(text) * 2);
+  }
+  std::u16string Address() {
+    WCHAR text[64] = {};
+    std::memcpy(text, Options().IPAddress, sizeof text);
+    return std::u16string(text, std::char_traits<char16_t>::length(text));
+  }
+};
+
+TEST_F(AcquisitionDialog, CancelPutsBackExactlyTheThreeFields) {
+  Options().AutoAcquisition = 0;
+  Options().CustomAcquisition = 0;
+  SetAddress(u"printer.example");
+  Options().Tallyview = 3;
+  const DeviceOptionBlock before = Options();
+  const fs::path png = qvtest::root() / "acquisition_setting.png";
+  const INT_PTR r = RunAcquisition([&](HWND dialog) {
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, 1857)));
+    ui::click_item(dialog, 1851);
+    ui::click_item(dialog, 1855);
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, 1857)));
+    ui::type_item(dialog, 1857, u"10.0.0.9");
+    ui::click_item(dialog, 1852);
+    ui::click_item(dialog, 1855);
+    EXPECT_EQ(+Options().AutoAcquisition, 1);
+    EXPECT_EQ(+Options().CustomAcquisition, 2);
+    qv::user::write_window_png(dialog, png);
+    ui::click_item(dialog, IDCANCEL);
+  });
+  EXPECT_EQ(r, IDCANCEL);
+  EXPECT_EQ(std::memcmp(&Options(), &before, sizeof before), 0);
+  EXPECT_TRUE(fs::exists(png));
+}
+
+TEST_F(AcquisitionDialog, OkStoresTheNamedDeviceAndAnEmptyAddressKeepsItOpen) {
+  ui::answer_message_box(IDOK);
+  const INT_PTR r = RunAcquisition([&](HWND dialog) {
+    ui::click_item(dialog, 1855);
+    ui::type_item(dialog, 1857, u"");
+    ui::click_item(dialog, IDOK);
+    EXPECT_TRUE(IsWindow(dialog));
+    EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 1857));
+    ui::type_item(dialog, 1857, u"lab-printer-7");
+    ui::click_item(dialog, IDOK);
+  });
+  EXPECT_EQ(r, IDOK);
+  EXPECT_EQ(+Options().CustomAcquisition, 2);
+  EXPECT_EQ(Address(), u"lab-printer-7");
+  const auto boxes = ui::message_boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, u"Enter a name.\nEnter the device's address or printer name.");
+}
+
+TEST_F(AcquisitionDialog, AnUnknownDestinationOpensWithNeitherButtonAndOkStoresTwo) {
+  Options().CustomAcquisition = 1;
+  SetAddress(u"kept.example");
+  bool portChecked = true, namedChecked = true, editEnabled = true;
+  RunAcquisition([&](HWND dialog) {
+    portChecked = IsDlgButtonChecked(dialog, 1852) == BST_CHECKED;
+    namedChecked = IsDlgButtonChecked(dialog, 1855) == BST_CHECKED;
+    editEnabled = IsWindowEnabled(GetDlgItem(dialog, 1857)) != FALSE;
+    ui::click_item(dialog, IDOK);
+  });
+  EXPECT_FALSE(portChecked);
+  EXPECT_FALSE(namedChecked);
+  EXPECT_FALSE(editEnabled);
+  EXPECT_EQ(+Options().CustomAcquisition, 2);
+  EXPECT_EQ(Address(), u"kept.example");
+}
+
+TEST_F(AcquisitionDialog, DefaultTakesTheStoredDefaultsOnlyWhenTheyAreWhole) {
+  struct Case {
+    DWORD bytes;
+    bool stored;
+  };
+  for (const Case &c : {Case{972, true}, Case{971, false}}) {
+    DeviceOptionBlock defaults{};
+    defaults.AutoAcquisition = 1;
+    defaults.CustomAcquisition = 2;
+    std::memcpy(defaults.IPAddress, u"192.0.2.44", 20);
+    ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(u"DefaultDevOption"), REG_BINARY,
+                              reinterpret_cast<BYTE *>(&defaults), c.bytes),
+              DWORD(ERROR_SUCCESS));
+    Options().AutoAcquisition = 0;
+    Options().CustomAcquisition = 0;
+    SetAddress(u"");
+    const DeviceOptionBlock model = GetSettingsModel().defaultOptions;
+    std::u16string shown;
+    RunAcquisition([&](HWND dialog) {
+      ui::click_item(dialog, 1032);
+      shown = ui::item_text(dialog, 1857);
+      ui::click_item(dialog, IDCANCEL);
+    });
+    if (c.stored) {
+      EXPECT_EQ(shown, u"192.0.2.44");
+    } else {
+      WCHAR text[64] = {};
+      std::memcpy(text, model.IPAddress, sizeof text);
+      EXPECT_EQ(shown, std::u16string(text)) << c.bytes;
+    }
+  }
 }
 
 }  // namespace

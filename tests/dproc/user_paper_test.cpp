@@ -150,6 +150,28 @@ TEST_F(UserPaperDialog, TypedSizesReachTheDocumentPaperAndCancelKeepsThem) {
   EXPECT_EQ(+after.sizInUserDefPaperIN.cx, +opened.sizInUserDefPaperIN.cx);
 }
 
+TEST_F(UserPaperDialog, FromTheOutputListTheSizeIsTheOutputPapers) {
+  OEMDEV opened{};
+  int count = 0;
+  auto out = Open(1040, [&](HWND dialog) {
+    opened = *DialogBlock(dialog);
+    ui::click_item(dialog, 1240);
+    ui::type_item(dialog, 1336, u"120.0");
+    ui::type_item(dialog, 1337, u"180.5");
+    ui::click_item(dialog, IDOK);
+  }, &count);
+  ASSERT_EQ(count, 1);
+  const OEMDEV &b = Block(out);
+  EXPECT_EQ(+b.nOutPaperSize, 256);
+  EXPECT_EQ(+b.sizOutUserDefPaperMM.cx, 1200);
+  EXPECT_EQ(+b.sizOutUserDefPaperMM.cy, 1805);
+  EXPECT_EQ(+b.byUnitOutUserDefPaper, 0);
+  // The original size and its user-defined size are not this dialog's.
+  EXPECT_EQ(+b.nPaperSize, +opened.nPaperSize);
+  EXPECT_EQ(+b.sizInUserDefPaperMM.cx, +opened.sizInUserDefPaperMM.cx);
+  EXPECT_EQ(+b.sizInUserDefPaperMM.cy, +opened.sizInUserDefPaperMM.cy);
+}
+
 TEST_F(UserPaperDialog, InchesWithoutTypingKeepTheExactSizes) {
   SHORT mm[2] = {};
   LONG in[2] = {};

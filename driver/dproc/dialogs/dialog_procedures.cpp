@@ -4,6 +4,9 @@
 #include "binding_margin_dialog.h"
 #include "print_position_dialog.h"
 #include "custom_paper_dialog.h"
+#include "paper_media_dialogs.h"
+#include "acquisition_dialog.h"
+#include "consumables_dialog.h"
 
 DLGPROC SettingDialogProcedure(int templateId) {
   switch (templateId) {
@@ -11,6 +14,10 @@ DLGPROC SettingDialogProcedure(int templateId) {
     case kBindingMarginTemplate: return &BindingMarginDialogProc;
     case kPrintPositionTemplate: return &PrintPositionDialogProc;
     case kCustomPaperTemplate: return &CustomPaperDialogProc;
+    case kPaperSettingTemplate: return &MediaTypeDlgProc;
+    case kAutoTrayPaperTemplate: return &MediaTypeAutoDlgProc;
+    case kAcquisitionTemplate: return &AcquisitionDialogProc;
+    case kConsumablesTemplate: return &ConsumablesDialogProc;
   }
   return nullptr;
 }

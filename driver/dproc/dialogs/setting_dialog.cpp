@@ -14,6 +14,7 @@
 #include "device_data_hooks.h"
 #include "dialog_functions.h"
 #include "message_texts.h"
+#include "model_load.h"
 #include "page_frame.h"
 #include "page_hints.h"
 #include "section_items.h"
@@ -46,7 +47,9 @@ const DisplayStringRow *DialogStrings(const SettingDialog &d) {
   if (found != tables.end()) return found->second.data();
   std::vector<DisplayStringRow> rows = d.strings ? d.strings() : std::vector<DisplayStringRow>{};
   rows.push_back(DisplayStringRow{});
-  const std::u16string path = ModuleSiblingPath(LinkedModule(), u"QVPDRJ1D.VMD");
+  // The texts of the model the library loaded; the one beside the library before any load.
+  const WCHAR *loaded = GetSettingsModel().modelPath;
+  const std::u16string path = loaded[0] ? std::u16string(loaded) : ModuleSiblingPath(LinkedModule(), u"QVPDRJ1D.VMD");
   if (VmdFile *file = path.empty() || !d.section ? nullptr : VmdOpenFile(reinterpret_cast<LPCWSTR>(path.c_str()))) {
     ForEachSectionItem(file, VmdFindSection(file, d.section), false, [&](const char *key, const WCHAR *text) {
       for (DisplayStringRow &row : rows) {
@@ -172,6 +175,8 @@ INT_PTR OnSpinDelta(const SettingDialog &d, HWND dialog, NMUPDOWN *n) {
 }
 
 }  // namespace
+
+const DisplayStringRow *DialogDisplayStrings(const SettingDialog &d) { return DialogStrings(d); }
 
 DisplayStringRow DialogStringRow(LONG controlId, const char *key) {
   DisplayStringRow r{};

@@ -57,6 +57,8 @@ struct SettingDialog {
   std::u16string (*spinText)(HWND dialog, int spinId, LONG position) = nullptr;
 };
 
+// A dialog's display-string table with the model's texts (ends with an empty row).
+const DisplayStringRow *DialogDisplayStrings(const SettingDialog &d);
 // A row of a dialog's display-string table.
 DisplayStringRow DialogStringRow(LONG controlId, const char *key);
 

@@ -8,6 +8,7 @@
 
 #include "custom_paper_lists.h"
 #include "dialog_functions.h"
+#include "layout_geometry.h"
 #include "message_texts.h"
 #include "page_common.h"
 #include "page_frame.h"
@@ -21,7 +22,8 @@ constexpr int kPaper = 1000, kOutPaper = 1040, kPortrait = 1020, kLandscape = 10
               kMedia = 1003, kCopies = 1011, kCopiesSpin = 1012, kCopiesRange = 1126, kCollate = 1014, kDivide = 1018,
               kOption1 = 1193, kOption2 = 1194, kStoreJob = 1138, kDefault = 1032, kTrayIndicator = 1108,
               kAutoPaper = 1898;
-constexpr int kUserPaperTemplate = 151, kUserSettingTemplate = 131;
+constexpr int kUserPaperTemplate = 151, kUserSettingTemplate = 131, kPaperSettingTemplate = 130,
+              kAutoTrayPaperTemplate = 164, kPaperSetting = 1287;
 constexpr SHORT kUserPaper = 256;
 constexpr UINT kHelpContext = 1000;
 
@@ -511,6 +513,27 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
     case 1285:
       if (code == BN_CLICKED && OpenSubDialog(page, kUserSettingTemplate) == 1) NotifyPageChanged(page);
       return 1;
+    case kAutoPaper:
+      if (code == BN_CLICKED && OpenSubDialog(page, kAutoTrayPaperTemplate) == 1) {
+        NotifyPageChanged(page);
+        FillAndShow(page);
+        RunPageConstraints(page, 0);
+      }
+      return 1;
+    case kPaperSetting: {
+      if (code != BN_CLICKED) return 1;
+      const ModelInfo *m = PageModel();
+      // The dialog starts from the paper type the page shows for the tray.
+      const LONG record = GetTrayInfoIndex(m, b.nDefaultSource, b);
+      if (record >= 0 && record < 10) b.PTInfoEach[record].nPaperType2 = b.nMediaType;
+      if (OpenSubDialog(page, kPaperSettingTemplate) != 1) return 1;
+      const LONG after = GetTrayInfoIndex(m, b.nDefaultSource, b);
+      if (!(m && m->MediaTypeDetail) && after >= 0 && after < 10) b.nMediaType = b.PTInfoEach[after].nPaperType2;
+      NotifyPageChanged(page);
+      FillAndShow(page);
+      RunPageConstraints(page, 0);
+      return 1;
+    }
   }
   return 0;
 }
