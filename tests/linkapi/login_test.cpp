@@ -13,6 +13,8 @@
 
 #include "auth_state.h"
 #include "auth_store.h"
+#include "device_link.h"
+#include "user_key.h"
 #include "cipher_settings.h"
 #include "key_config.h"
 #include "linkapi_session.h"
@@ -437,6 +439,231 @@ TEST_F(LinkApiLogins, SettingsLibraryExportsTheSessionLayer) {
     FreeLibrary(lib);
   }
   EXPECT_EQ(device_.LogText(), "");
+}
+
+}  // namespace
+
+namespace {
+
+extern "C" LONG Bidi_PrintStart_GetAuthCapability(HANDLE, LPCWSTR, void *, DeviceOptionBlock *, CHAR *, DWORD);
+extern "C" LONG Bidi_PrintStart_VerifyAndEncryptKey(HANDLE, const CHAR *, void *, OEMDEV *, DeviceOptionBlock *,
+                                                    WCHAR *, DWORD, BOOL);
+extern "C" BOOL Bidi_PrintStart_IsCommunicate(HANDLE, void *, const CHAR *, LONG *);
+extern "C" void *LAPICom_Create();
+extern "C" BOOL LAPICom_Delete(void *);
+
+// A demo printer whose device options name the address typed in; the driver folder's device-data library.
+class PrintStart : public LinkApiLogins {
+ protected:
+  void Open(const std::string &scenario) {
+    ASSERT_NO_FATAL_FAILURE(Start(scenario));
+    options_.model.UserAuthentication = 1;
+    options_.model.EncryptionKey = 1;
+    std::u16string dd = u"Z:";
+    for (char c : (qvtest::driver_dir() / "QVPDRJ1D.DLL").string()) dd += c == '/' ? u'\\' : char16_t(c);
+    SetDeviceDataLibraryPath(dd);
+    settingstest::AddLocalPort(u"C:\\ps.prn");
+    printer_ = settingstest::AddPrinterOn(u"Start Printer", u"C:\\ps.prn", u"Start Driver");
+    ASSERT_NE(printer_, nullptr);
+    cache_ = LAPICom_Create();
+  }
+  void TearDown() override {
+    LAPICom_Delete(cache_);
+    if (printer_) ClosePrinter(printer_);
+    SetDeviceDataLibraryPath(u"");
+    LinkApiLogins::TearDown();
+  }
+  static DeviceOptionBlock Options(const char16_t *address, SHORT autoAcquisition, SHORT verify) {
+    DeviceOptionBlock b{};
+    b.CustomAcquisition = 2;
+    std::memcpy(b.IPAddress, address, std::char_traits<char16_t>::length(address) * 2);
+    b.AutoAcquisition = autoAcquisition;
+    b.nDeviceWord962 = verify;
+    b.OptionCount = 3;
+    b.Option[1] = 1;  // the device checks users
+    return b;
+  }
+  bool JobOptionsStored(DeviceOptionBlock *out) {
+    HKEY key = nullptr;
+    if (qv::stores::OpenUserRegistryKey(u"Software", &key) != ERROR_SUCCESS) return false;
+    RegCloseKey(key);
+    const std::u16string path = qv::stores::UserKeyPath(u"Start Driver", u"Start Printer");
+    if (qv::stores::OpenUserRegistryKey(path.c_str(), &key) != ERROR_SUCCESS) return false;
+    DWORD size = sizeof *out, type = 0;
+    const bool there = RegQueryValueExW(key, u"QA521149_HKCU", nullptr, &type, reinterpret_cast<BYTE *>(out),
+                                        &size) == ERROR_SUCCESS && size == sizeof *out;
+    RegCloseKey(key);
+    return there;
+  }
+  OptionFixture options_;
+  HANDLE printer_ = nullptr;
+  void *cache_ = nullptr;
+};
+
+TEST_F(PrintStart, CapabilityMapsTheDeviceAndTheJobBlockIsKept) {
+  ASSERT_NO_FATAL_FAILURE(Open(R"({"capability": {"auth_type": "Server", "account_mode": "Password"}})"));
+  // Verification only: the device is asked, the caller's block stays, nothing is stored for the job.
+  DeviceOptionBlock verify = Options(u"127.0.0.1", 0, 1);
+  const DeviceOptionBlock before = verify;
+  char address[16] = {'x'};
+  EXPECT_TRUE(Bidi_PrintStart_GetAuthCapability(printer_, u"Start Printer", cache_, &verify, address, sizeof address));
+  EXPECT_STREQ(address, "127.0.0.1");
+  EXPECT_EQ(std::memcmp(&verify, &before, sizeof verify), 0);
+  DeviceOptionBlock stored{};
+  EXPECT_FALSE(JobOptionsStored(&stored));
+  EXPECT_EQ(device_.LogText().find("login"), std::string::npos);
+
+  // Neither acquisition nor verification: nothing asked at all.
+  DeviceOptionBlock idle = Options(u"127.0.0.1", 0, 0);
+  const std::string asked = device_.LogText();
+  EXPECT_TRUE(Bidi_PrintStart_GetAuthCapability(printer_, u"Start Printer", nullptr, &idle, nullptr, 0));
+  EXPECT_EQ(device_.LogText(), asked);
+
+  // With acquisition the caller's block takes the device's modes and is stored for the job.
+  DeviceOptionBlock acquire = Options(u"127.0.0.1", 1, 0);
+  EXPECT_TRUE(Bidi_PrintStart_GetAuthCapability(printer_, u"Start Printer", cache_, &acquire, nullptr, 0));
+  EXPECT_EQ(DWORD{acquire.Option[1]}, 2u);  // "Server": DevUserAuthentic_GeneralSV
+  EXPECT_EQ(DWORD{acquire.Option[2]}, 1u);  // "Password": DevAccountTrack_Ena
+  ASSERT_TRUE(JobOptionsStored(&stored));
+  EXPECT_EQ(std::memcmp(&stored, &acquire, sizeof stored), 0);
+
+  // Unreachable: FALSE, and the job's block is stored as it came.
+  DeviceOptionBlock away = Options(u"127.0.0.9", 1, 0);
+  away.Option[0] = 1;
+  const DeviceOptionBlock came = away;
+  void *fresh = LAPICom_Create();
+  EXPECT_FALSE(Bidi_PrintStart_GetAuthCapability(printer_, u"Start Printer", fresh, &away, nullptr, 0));
+  LAPICom_Delete(fresh);
+  ASSERT_TRUE(JobOptionsStored(&stored));
+  EXPECT_EQ(std::memcmp(&stored, &came, sizeof stored), 0);
+
+  LONG type = 0;
+  EXPECT_TRUE(Bidi_PrintStart_IsCommunicate(printer_, cache_, "127.0.0.1", &type));
+  EXPECT_EQ(type, 2);
+}
+
+TEST_F(PrintStart, VerifyStoresTheKeyOnlyAfterAnAcceptedLogin) {
+  struct Case {
+    const char *kind;
+    const char *password;
+    LONG status;
+    const char16_t *text;
+    bool key;
+    SHORT useKey;
+  } cases[] = {
+      {"UserDefined", "pw", 0, u"", true, 1},
+      {"FactoryDefault", "pw", 0, u"", true, 0},
+      {"UserDefined", "bad", 4, u"AuthIllegalPassword", false, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " " + c.password);
+    if (!printer_) {
+      ASSERT_NO_FATAL_FAILURE(Open(R"({})"));
+    }
+    simdev::Device device;
+    const auto certs = qvtest::root() / "certs";
+    ASSERT_TRUE(device.Start(qvtest::root() / ("dev" + std::string(c.kind) + c.password), certs,
+                             std::string(R"({"capability": {"auth_type": "Device"}, "logins": [{"user": "u", "password": "pw"}],
+                               "encryption": {"kind": ")") + c.kind + R"(", "passphrase": "DeviceKey123"}})"));
+    ASSERT_TRUE(simdev::InstallClient(qvtest::root() / "drive_c" / "lapi", device.configurationPort(), certs / "cert.pem"));
+    SetLinkApiLibraryPath(u"C:\\lapi\\QVPDRJ1O.DLL");
+    auto block = Block(1, u"u", c.password);
+    DeviceOptionBlock options = Options(u"127.0.0.1", 1, 0);
+    WCHAR text[8] = {u'x', u'x'};  // shorter than the refusal: cut and terminated
+    WCHAR wide[64] = {};
+    void *cache = LAPICom_Create();
+    const LONG status = Bidi_PrintStart_VerifyAndEncryptKey(printer_, "127.0.0.1", cache, block.get(), &options, wide,
+                                                            64, FALSE);
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(std::u16string(wide), c.text);
+    DeviceOptionBlock again = Options(u"127.0.0.1", 1, 0);
+    EXPECT_EQ(Bidi_PrintStart_VerifyAndEncryptKey(printer_, "127.0.0.1", cache, block.get(), &again, text, 8, FALSE),
+              c.status);
+    EXPECT_EQ(std::u16string(text), std::u16string(c.text).substr(0, 7));
+    LAPICom_Delete(cache);
+    EXPECT_EQ(options.nEncryptionKey, c.useKey);
+    const SHORT length = options.nEncryptionPassLen;
+    if (c.key) {
+      ASSERT_GT(length, 0);
+      BYTE key[73] = {};
+      std::memcpy(key, options.EncryptionPass, sizeof key);
+      EXPECT_EQ(std::memcmp(key, "DeviceKey123", 12) != 0, true);  // enciphered
+      DecryptPassword(qv::cipher::UiCipherSettings(), printer_, key, static_cast<DWORD>(length), sizeof key);
+      EXPECT_STREQ(reinterpret_cast<char *>(key), "DeviceKey123");
+    } else {
+      EXPECT_EQ(length, 0);
+      EXPECT_EQ(device.LogText().find("encryption"), std::string::npos);
+    }
+  }
+}
+
+TEST_F(PrintStart, ADeviceCertifiedForAnotherAddressHearsNoLogin) {
+  const auto certs = qvtest::root() / "other";
+  ASSERT_TRUE(simdev::MakeCertificate(certs, "127.0.0.2"));
+  ASSERT_NO_FATAL_FAILURE(UseDemoCipher());
+  ASSERT_TRUE(device_.Start(qvtest::root() / "device", certs, R"({"capability": {"auth_type": "Device"}})"));
+  ASSERT_TRUE(simdev::InstallClient(qvtest::root() / "drive_c" / "lapi", device_.configurationPort(), certs / "cert.pem"));
+  SetLinkApiLibraryPath(u"C:\\lapi\\QVPDRJ1O.DLL");
+  auto block = Block(1, u"u", "pw");
+  DeviceOptionBlock options = Options(u"127.0.0.1", 1, 0);
+  WCHAR text[64] = {};
+  EXPECT_EQ(Bidi_PrintStart_VerifyAndEncryptKey(nullptr, "127.0.0.1", nullptr, block.get(), &options, text, 64, FALSE), 1);
+  EXPECT_EQ(device_.LogText(), "");
+}
+
+}  // namespace
+
+namespace {
+
+// A USB printer the machine's device tree names: offline, online, and not asked about.
+TEST(DeviceAddress, UsbPrinterOnAPlantedDevice) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE,
+                            u"SYSTEM\\CurrentControlSet\\Enum\\USBPRINT\\RXT410\\7&1a2b&0&USB001\\Device Parameters",
+                            0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const char16_t port[] = u"usb001";
+  ASSERT_EQ(RegSetValueExW(key, u"PortName", 0, REG_SZ, reinterpret_cast<const BYTE *>(port), sizeof port), 0);
+  RegCloseKey(key);
+  EXPECT_TRUE(IsUsbPortName(u"USB001"));
+  EXPECT_FALSE(IsUsbPortName(u"USB002"));
+
+  settingstest::AddLocalPort(u"USB001");
+  struct Case {
+    const char16_t *name;
+    DWORD attributes;
+    BOOL checkUsb;
+    int result;
+    BOOL usb;
+  } cases[] = {
+      {u"Usb Online", PRINTER_ATTRIBUTE_ENABLE_BIDI, TRUE, kAddressFound, TRUE},
+      {u"Usb Offline", PRINTER_ATTRIBUTE_ENABLE_BIDI | PRINTER_ATTRIBUTE_WORK_OFFLINE, TRUE, kUsbOffline, FALSE},
+      {u"Usb No Bidi", 0, TRUE, kUsbNoBidi, FALSE},
+      {u"Usb Print Start", PRINTER_ATTRIBUTE_ENABLE_BIDI, FALSE, kAddressNone, FALSE},
+  };
+  std::u16string dd = u"Z:";
+  for (char c : (qvtest::driver_dir() / "QVPDRJ1D.DLL").string()) dd += c == '/' ? u'\\' : char16_t(c);
+  HMODULE library = LoadLibraryW(dd.c_str());
+  ASSERT_NE(library, nullptr);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name)));
+    HANDLE printer = settingstest::AddPrinterOn(c.name, u"USB001", u"Usb Driver", c.attributes);
+    ASSERT_NE(printer, nullptr);
+    EXPECT_EQ(IsUsbPrinterPort(printer), TRUE);
+    ClosePrinter(printer);
+    DeviceOptionBlock options{};
+    BOOL usb = 7;
+    char address[64] = {'x'};
+    EXPECT_EQ(GetDeviceAddressForPrinter(c.checkUsb, library, c.name, &options, &usb, address), c.result);
+    if (c.result == kAddressFound) {
+      EXPECT_EQ(usb, c.usb);
+      EXPECT_STREQ(address, "");
+    }
+  }
+  DeviceOptionBlock options{};
+  EXPECT_EQ(GetDeviceAddressForPrinter(TRUE, library, u"Nobody", &options, nullptr, nullptr), kAddressNoPrinter);
+  EXPECT_EQ(GetDeviceAddressForPrinter(TRUE, nullptr, u"Usb Online", &options, nullptr, nullptr), kAddressArgument);
+  FreeLibrary(library);
 }
 
 }  // namespace
