@@ -81,11 +81,7 @@ TEST(LinkApiBinding, AMissingEntryPointBindsNothing) {
 class LinkApiSessions : public ::testing::Test {
  protected:
   void Start(const std::string &scenario) {
-    const auto certs = qvtest::root() / "certs";
-    ASSERT_TRUE(simdev::MakeCertificate(certs, "127.0.0.1"));
-    ASSERT_TRUE(device_.Start(qvtest::root() / "device", certs, scenario));
-    ASSERT_TRUE(simdev::InstallClient(qvtest::root() / "drive_c" / "lapi", device_.configurationPort(),
-                                      certs / "cert.pem"));
+    ASSERT_TRUE(simdev::StartTrustedDevice(device_, scenario));
     SetLinkApiLibraryPath(u"C:\\lapi\\QVPDRJ1O.DLL");
   }
   void TearDown() override { EXPECT_EQ(LinkApiReferenceCount(), 0); }

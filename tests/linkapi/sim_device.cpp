@@ -100,4 +100,10 @@ bool InstallClient(const fs::path &folder, uint16_t configurationPort, const fs:
   return !ec;
 }
 
+bool StartTrustedDevice(Device &device, const std::string &scenario) {
+  const auto certs = qvtest::root() / "certs";
+  return MakeCertificate(certs, "127.0.0.1") && device.Start(qvtest::root() / "device", certs, scenario) &&
+         InstallClient(qvtest::root() / "drive_c" / "lapi", device.configurationPort(), certs / "cert.pem");
+}
+
 }  // namespace simdev

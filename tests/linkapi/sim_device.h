@@ -37,4 +37,8 @@ class Device {
 bool InstallClient(const std::filesystem::path &folder, uint16_t configurationPort,
                    const std::filesystem::path &trustedCert, int timeoutSeconds = 5);
 
+// A device on 127.0.0.1 with a fresh certificate under the test root ("certs", "device") and the client
+// installed in C:\lapi trusting it; false when a step failed.
+bool StartTrustedDevice(Device &device, const std::string &scenario);
+
 }  // namespace simdev

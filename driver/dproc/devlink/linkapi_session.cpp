@@ -2,12 +2,14 @@
 
 #include <openssl/crypto.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
 
+#include "devmode.h"
 #include "settings_helpers.h"
 
 namespace qv::devlink {
@@ -22,7 +24,10 @@ constexpr const char *kEntryNames[] = {
     "LAPIGetAuthCapability", "LAPILogin", "LAPILogout", "LAPIGetPrinterEncryptionSetting",
     "LAPIGetDevicePermanentSetting", "LAPIGetFileInfo", "LAPIGetMiddleServerSetting", "LAPIGetDeviceInfo",
     "LAPIGetDeviceInfoDetail", "LAPIGetAbbrConfiguration", "LAPIGetAbbr"};
-enum Entry { kConfigurationCheck, kWarmUp, kAccessInit, kAccessEnd, kErrorDetail, kCapability, kLogin, kLogout };
+enum Entry {
+  kConfigurationCheck, kWarmUp, kAccessInit, kAccessEnd, kErrorDetail, kCapability, kLogin, kLogout, kEncryption,
+  kPermanent, kFileInfo, kMiddleServer
+};
 constexpr size_t kEntryCount = std::size(kEntryNames);
 static_assert(kEntryCount == 16);
 
@@ -284,6 +289,71 @@ BOOL LinkApiEnsureCapability(LinkApiCache *cache, LinkApiSession *s) {
   std::memcpy(cache->capability, s->capability, sizeof s->capability);
   cache->capabilityCached = 1;
   return TRUE;
+}
+
+namespace {
+
+BOOL Finish(LinkApiSession *s) {
+  SetError(s, s->access);
+  return s->status == kStatusOk;
+}
+
+BOOL FileInfo(LinkApiSession *s, int32_t kind, int32_t most, void *list) {
+  if (!list || !LinkApiEnsureAccess(s)) return FALSE;
+  const FileInfoRequest request{{0, 1, most, 0, 0, 0}};
+  s->status = Entry<FileInfoFn>(kFileInfo)(s->access, kind, &request, list);
+  return Finish(s);
+}
+
+// The device's spellings of the language names it knows.
+constexpr const char *kLanguageCodes[] = {
+    "Ja", "En", "De", "Fr", "It", "Nl", "Es", "Da", "Cs", "Pt", "Sv", "No", "Fi", "Hu", "El", "Tr", "Zh_Tw",
+    "Zh_Cn", "Ko", "Ru", "Hr", "Uk", "Ro", "Sl", "Ar", "Th", "Ms", "Pl", "aa", "ab", "af", "am", "as", "ay", "az",
+    "ba", "be", "bg", "bh", "bi", "bn", "bo", "br", "ca", "co", "cy", "dz", "eo", "et", "eu", "fa", "fj", "fo", "fy",
+    "ga", "gd", "gl", "gn", "gu", "ha", "he", "hi", "hy", "ia", "id", "ie", "ik", "is", "iu", "jw", "ka", "kk", "kl",
+    "km", "kn", "ks", "ku", "ky", "la", "ln", "lo", "lt", "lv", "mg", "mi", "mk", "ml", "mn", "mo", "mr", "mt", "my",
+    "na", "ne", "oc", "om", "or", "pa", "ps", "qu", "rm", "rn", "rw", "sa", "sd", "sg", "sh", "si", "sk", "sm", "sn",
+    "so", "sq", "sr", "ss", "st", "su", "sw", "ta", "te", "tg", "ti", "tk", "tl", "tn", "to", "ts", "tt", "tw", "ug",
+    "ur", "uz", "vi", "vo", "wo", "xh", "yi", "yo", "za", "zu", "Other"};
+static_assert(std::size(kLanguageCodes) == 141);
+
+}  // namespace
+
+BOOL LinkApiGetCopyProtectList(LinkApiSession *s, void *list) { return FileInfo(s, kFileKindCopyProtect, 8, list); }
+BOOL LinkApiGetOverlayList(LinkApiSession *s, void *list) { return FileInfo(s, kFileKindOverlay, 100, list); }
+
+BOOL LinkApiGetHeaderFooterList(LinkApiSession *s, void *list) {
+  if (!list || !LinkApiEnsureAccess(s)) return FALSE;
+  s->status = Entry<PermanentFn>(kPermanent)(s->access, kPermanentHeaderFooter, list);
+  return Finish(s);
+}
+
+BOOL LinkApiGetEncryptionSetting(LinkApiSession *s, void *record) {
+  if (!record || !LinkApiEnsureAccess(s)) return FALSE;
+  s->status = Entry<EncryptionFn>(kEncryption)(s->access, record);
+  return Finish(s);
+}
+
+std::string LinkApiLanguageCode(const std::u16string &languageName) {
+  char ansi[64] = {};
+  if (!languageName.empty())
+    WideCharToMultiByte(CP_ACP, 0, languageName.c_str(), -1, ansi, sizeof ansi - 1, nullptr, nullptr);
+  std::string name(ansi, strnlen(ansi, 31));
+  if (name == "ZH-TW") return "Zh_Tw";
+  if (name == "ZH-CN") return "Zh_Cn";
+  for (const char *code : kLanguageCodes)
+    if (_stricmp(code, name.c_str()) == 0) return code;
+  return name;
+}
+
+BOOL LinkApiGetMiddleServerSetting(LinkApiSession *s, void *record) {
+  if (!record || !LinkApiEnsureAccess(s)) return FALSE;
+  const ModelInfo *model = GetDevModeModel().info;
+  char language[32] = {};
+  const std::string code = LinkApiLanguageCode(model ? std::u16string(GetLanguageCodeName(model)) : u"");
+  std::memcpy(language, code.data(), std::min<size_t>(code.size(), 31));
+  s->status = Entry<MiddleServerFn>(kMiddleServer)(s->access, language, record);
+  return Finish(s);
 }
 
 }  // namespace qv::devlink

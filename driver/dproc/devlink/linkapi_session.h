@@ -66,6 +66,18 @@ BOOL LinkApiLogin(LinkApiSession *session, BOOL departmentOnly, int userType, co
                   uint16_t serverNumber, const char *interimName, const qv::linkapi::InterimLoginItems *items);
 void LinkApiClose(LinkApiSession *session);
 
+// One library call each into a buffer the caller zeroed: the copy-protect list (388 bytes), the header/footer
+// list (20004), the overlay list (18404), the encryption setting (64) and the middle-server setting (903772,
+// asked in the model's language).
+BOOL LinkApiGetCopyProtectList(LinkApiSession *session, void *list);
+BOOL LinkApiGetHeaderFooterList(LinkApiSession *session, void *list);
+BOOL LinkApiGetOverlayList(LinkApiSession *session, void *list);
+BOOL LinkApiGetEncryptionSetting(LinkApiSession *session, void *record);
+BOOL LinkApiGetMiddleServerSetting(LinkApiSession *session, void *record);
+// The language code the middle server is asked in, from the model's language name ("JA", "ZH-TW"): the
+// device's own spelling when it knows the name, else the name as it is; at most 31 characters.
+std::string LinkApiLanguageCode(const std::u16string &languageName);
+
 // Through the cache: the configuration and capability it holds, else asked and kept.
 BOOL LinkApiUseCachedConfiguration(LinkApiCache *cache, LinkApiSession *session, const char *address);
 BOOL LinkApiEnsureCapability(LinkApiCache *cache, LinkApiSession *session);

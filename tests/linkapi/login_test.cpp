@@ -1,0 +1,669 @@
+// Logins with what the user entered: the block's credentials deciphered and converted, the middle server's
+// answers as login items, the connect exports against the simulator, the fetches, and the authentication state
+// the model and a device-option block give.
+#include <windows.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "auth_state.h"
+#include "auth_store.h"
+#include "device_link.h"
+#include "user_key.h"
+#include "cipher_settings.h"
+#include "key_config.h"
+#include "linkapi_session.h"
+#include "password_cipher.h"
+#include "qv/ui_test.h"
+#include "qvtest.h"
+#include "session_login.h"
+#include "session_open.h"
+#include "sim_device.h"
+#include "../settings/test_printers.h"
+
+using namespace qv::devlink;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+extern "C" void *LAPI_StartupAndConnect(HWND, HANDLE, const OEMDEV *, const char *, BOOL, BOOL *);
+extern "C" void *LAPI_Hidden_StartupAndConnect(HANDLE, const OEMDEV *, const char *, BOOL, BOOL);
+extern "C" void LAPI_Cleanup(void *);
+
+namespace {
+
+std::string ReadFile(const std::filesystem::path &p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The demo model's key file and the AES cipher of its table record, as the settings library uses it.
+void UseDemoCipher() {
+  auto loaded = qv::cipher::ParseKeyConfig(ReadFile(std::filesystem::path(QV_SOURCE_DIR) / "models/RXT410/QVPDRJ1K.KEY"));
+  ASSERT_TRUE(loaded.config) << loaded.error;
+  qv::cipher::SetKeyConfig(loaded.config);
+  qv::cipher::UiCipherSettings() = qv::cipher::CipherSettings{qv::cipher::kCipherAes, 1, 0};
+}
+
+// Enciphers `text` into the field as the store keeps it; its cipher length.
+SHORT Encipher(BYTE *field, size_t size, const std::string &text) {
+  std::memset(field, 0, size);
+  std::memcpy(field, text.data(), text.size());
+  const DWORD n = EncryptPasswordAes(qv::cipher::UiCipherSettings(), nullptr, field, static_cast<DWORD>(size));
+  EXPECT_GT(n, 0u);
+  return static_cast<SHORT>(n);
+}
+
+void PutShort(BYTE *at, SHORT v) { std::memcpy(at, &v, sizeof v); }
+
+// An InterimUIRecord with one answer per (key, kind, value); a kind-4 value is "form|y|m|d|h|min|zh|zm".
+struct Answer {
+  const char *key;
+  BYTE kind;
+  std::string value;
+};
+std::vector<BYTE> InterimRecord(const char *name, const char *closing, const std::vector<Answer> &answers,
+                                int16_t count = -1) {
+  std::vector<BYTE> r(qv::auth::kInterimRecordSize);
+  std::memcpy(&r[4], name, std::strlen(name));
+  std::memcpy(&r[4440], closing, std::strlen(closing));
+  PutShort(&r[36], count >= 0 ? count : static_cast<int16_t>(answers.size()));
+  for (size_t i = 0; i < answers.size() && i < 10; ++i) {
+    BYTE *a = &r[40 + 440 * i];
+    const Answer &x = answers[i];
+    std::memcpy(a, x.key, std::strlen(x.key));
+    a[32] = x.kind;
+    switch (x.kind) {
+      case 1: case 5: case 9: case 10: PutShort(a + 438, Encipher(a + 36, 401, x.value)); break;
+      case 2: case 3: PutShort(a + 54, Encipher(a + 36, 17, x.value)); break;
+      case 6: PutShort(a + 70, Encipher(a + 36, 33, x.value)); break;
+      case 4: {
+        std::vector<std::string> parts;
+        std::stringstream in(x.value);
+        for (std::string p; std::getline(in, p, '|');) parts.push_back(p);
+        parts.resize(8);
+        a[36] = static_cast<BYTE>(std::atoi(parts[0].c_str()));
+        const size_t at[7] = {37, 56, 76, 96, 116, 136, 156}, len[7] = {54, 74, 94, 114, 134, 154, 174};
+        for (int f = 0; f < 7; ++f)
+          if (!parts[f + 1].empty()) PutShort(a + len[f], Encipher(a + at[f], 17, parts[f + 1]));
+        break;
+      }
+      default: std::memcpy(a + 36, x.value.data(), x.value.size()); break;
+    }
+  }
+  return r;
+}
+
+TEST(InterimLoginItems, DateTexts) {
+  struct Case {
+    int form;
+    std::vector<const char *> fields;
+    const char *text;
+  } cases[] = {
+      {1, {"2024", "3", "7", "9", "5", "", ""}, "2024,03,07,09,05,,"},
+      {2, {"2024", "3", "7", "9", "5", "", ""}, "2024,03,07,,,,"},
+      {3, {"2024", "3", "7", "9", "5", "", ""}, ",,,09,05,,"},
+      {1, {"", "3", "", "9", "", "", ""}, ",03,,09,,,"},  // an empty field prints nothing
+      {4, {"2024", "3", "7", "9", "5", "-5", "30"}, "2024,03,07,09,05,-05,-30"},
+      {4, {"2024", "3", "7", "9", "5", "-11", "0"}, "2024,03,07,09,05,-11,00"},
+      {4, {"2024", "3", "7", "9", "5", "-0", "30"}, "2024,03,07,09,05,00,-30"},
+      {4, {"2024", "3", "7", "9", "5", "0", "30"}, "2024,03,07,09,05,00,30"},
+      {4, {"2024", "3", "7", "9", "5", "9", "0"}, "2024,03,07,09,05,09,00"},
+      {4, {"2024", "3", "7", "9", "5", "", ""}, "2024,03,07,09,05,,"},
+      {0, {"2024", "3", "7", "9", "5", "", ""}, ""},
+      {5, {"2024", "3", "7", "9", "5", "", ""}, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(InterimDateText(c.form, c.fields.data()), c.text);
+  }
+}
+
+TEST(InterimLoginItems, AnswersDecipheredAndConvertedAtMostTen) {
+  ASSERT_NO_FATAL_FAILURE(UseDemoCipher());
+  std::vector<Answer> answers = {{"Name", 1, "Jo"},       {"Count", 2, "0042"},   {"Flag", 3, "0"},
+                                 {"On", 3, "5"},          {"When", 4, "4|2024|3|7|9|5|-5|30"},
+                                 {"Fixed", 5, "fixed"},   {"Pick", 6, "EntryB"},  {"Kind7", 7, "x"},
+                                 {"Long", 9, "long text"}, {"Long2", 10, "more"}};
+  const std::vector<BYTE> record = InterimRecord("CtlName", "Closing text", answers, 12);
+  std::unique_ptr<qv::linkapi::InterimLoginItems, void (*)(qv::linkapi::InterimLoginItems *)> items(
+      BuildInterimLoginItems(nullptr, record.data()), FreeInterimLoginItems);
+  ASSERT_NE(items, nullptr);
+  EXPECT_EQ(items->head.itemCount, 10);
+  EXPECT_STREQ(items->head.closingText, "Closing text");
+  const char *want[] = {"Jo", "42", "false", "true", "2024,03,07,09,05,-05,-30", "fixed", "EntryB", nullptr,
+                        "long text", "more"};
+  for (int i = 0; i < 10; ++i) {
+    SCOPED_TRACE(answers[i].key);
+    const qv::linkapi::InterimLoginItem item = items->items[i];
+    EXPECT_STREQ(item.name, answers[i].key);
+    if (want[i]) {
+      ASSERT_EQ(item.valueCount, 1);
+      EXPECT_STREQ(item.values[0], want[i]);
+    } else {
+      EXPECT_EQ(item.valueCount, 0);
+    }
+  }
+  // The caller's record is left enciphered.
+  EXPECT_NE(std::memcmp(&record[40 + 36], "Jo", 2), 0);
+
+  // A stored length past its field sends an empty text rather than what lies beyond.
+  std::vector<BYTE> bad = InterimRecord("C", "", {{"Name", 1, "Jo"}});
+  PutShort(&bad[40 + 438], 500);
+  items.reset(BuildInterimLoginItems(nullptr, bad.data()));
+  ASSERT_NE(items, nullptr);
+  EXPECT_STREQ(items->items[0].values[0], "");
+}
+
+TEST(LinkApiLanguage, CodesAsTheDeviceSpellsThem) {
+  struct Case {
+    const char16_t *name;
+    const char *code;
+  } cases[] = {{u"JA", "Ja"},       {u"ZH-TW", "Zh_Tw"}, {u"ZH-CN", "Zh_Cn"}, {u"EN", "En"},  {u"HE", "he"},
+               {u"OTHER", "Other"}, {u"EN-US", "EN-US"}, {u"", ""},
+               {u"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234"}};
+  for (const Case &c : cases) EXPECT_EQ(LinkApiLanguageCode(c.name), c.code) << c.code;
+}
+
+// A device-option list with the authentication options, and a model whose switches a test sets.
+struct OptionFixture {
+  std::vector<OptionItem> hdd, user, account;
+  DeviceOptionFeature list[4] = {};
+  ModelInfo model{};
+  OptionFixture() {
+    auto items = [](std::vector<OptionItem> &v, std::initializer_list<const char *> keys) {
+      for (const char *k : keys) {
+        OptionItem o{};
+        std::strcpy(o.head.szKey, k);
+        v.push_back(o);
+      }
+      v.push_back(OptionItem{});
+    };
+    items(hdd, {"DisOpHDD", "EnaOpHDD"});
+    items(user, {"DevUserAuthentic_Dis", "DevUserAuthentic_Engin", "DevUserAuthentic_GeneralSV",
+                 "DevUserAuthentic_InterSV"});
+    items(account, {"DevAccountTrack_Dis", "DevAccountTrack_Ena"});
+    const char *keys[] = {"OpHDD", "DevUserAuthentication", "DevAccountTrack"};
+    std::vector<OptionItem> *values[] = {&hdd, &user, &account};
+    for (int i = 0; i < 3; ++i) {
+      std::strcpy(list[i].szKey, keys[i]);
+      list[i].nIndex = i;
+      list[i].pValues = values[i]->data();
+    }
+    AuthModel m{&model, list};
+    SetAuthModel(&m);
+  }
+  ~OptionFixture() { SetAuthModel(nullptr); }
+};
+
+TEST(AuthenticationState, ModelSwitchesAndDeviceOptions) {
+  OptionFixture f;
+  struct Case {
+    LONG userSwitch, trackSwitch, interimSwitch;
+    LONG user, account;  // selected indexes
+    BOOL userOn, trackOn, interim;
+  } cases[] = {
+      {1, 1, 1, 1, 1, TRUE, TRUE, FALSE},   // device authentication, account track on
+      {1, 1, 1, 0, 0, FALSE, FALSE, FALSE}, // both off on the device
+      {0, 0, 1, 1, 1, FALSE, FALSE, FALSE}, // the model has neither
+      {1, 1, 1, 3, 1, TRUE, TRUE, TRUE},    // middle server
+      {1, 1, 0, 3, 1, FALSE, TRUE, FALSE},  // middle server on a model without one
+  };
+  for (const Case &c : cases) {
+    f.model.UserAuthentication = c.userSwitch;
+    f.model.AccountTrackSetting = c.trackSwitch;
+    f.model.InterimAuthenticSetting = c.interimSwitch;
+    DeviceOptionSelections s{};
+    s.nCount = 3;
+    s.anSelection[1] = c.user;
+    s.anSelection[2] = c.account;
+    SCOPED_TRACE(testing::Message() << c.user << "/" << c.account << " switches " << c.userSwitch << c.trackSwitch
+                                    << c.interimSwitch);
+    EXPECT_EQ(IsUserAuthenticationOn(&s), c.userOn);
+    EXPECT_EQ(IsAccountTrackOn(&s), c.trackOn);
+    EXPECT_EQ(IsInterimServerAuth(&s), c.interim);
+  }
+  struct Kind {
+    const char *text;
+    int16_t kind;
+  } kinds[] = {{"FactoryDefault", 1}, {"userdefined", 2}, {"Unidentified", 3}, {"", 0}, {"UserDefinedX", 0}, {nullptr, 0}};
+  for (const Kind &k : kinds) EXPECT_EQ(GetPassphraseKind(k.text), k.kind) << (k.text ? k.text : "null");
+}
+
+TEST(AuthenticationState, CapabilitySetsTheDeviceOptions) {
+  OptionFixture f;
+  struct Case {
+    const char *type, *mode;
+    LONG interimSwitch;
+    DWORD userBefore, accountBefore;
+    BOOL result, changed;
+    DWORD userAfter, accountAfter;
+  } cases[] = {
+      {"Server", "None", 1, 0, 1, TRUE, TRUE, 2, 0},
+      {"Server", "None", 1, 2, 0, TRUE, FALSE, 2, 0},  // already so: no change reported
+      {"MiddleServer", "Password", 0, 1, 0, TRUE, TRUE, 0, 1},
+      {"MiddleServer", "", 1, 0, 0, TRUE, TRUE, 3, 0},
+      {"Device", "Other", 1, 0, 1, TRUE, TRUE, 1, 1},  // an unknown mode leaves account track
+      {"server", "none", 1, 0, 1, FALSE, FALSE, 0, 1},  // neither text known
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.type) + "/" + c.mode);
+    f.model.InterimAuthenticSetting = c.interimSwitch;
+    LinkApiSession s;
+    std::strcpy(reinterpret_cast<char *>(s.capability + 16), c.type);
+    std::strcpy(reinterpret_cast<char *>(s.capability + 730), c.mode);
+    DeviceOptionBlock block{};
+    block.OptionCount = 3;
+    block.Option[1] = c.userBefore;
+    block.Option[2] = c.accountBefore;
+    BOOL changed = 7;
+    EXPECT_EQ(MapAuthTypeToDeviceOptions(&s, &block, &changed), c.result);
+    if (c.result) {
+      EXPECT_EQ(changed, c.changed);
+    }
+    EXPECT_EQ(DWORD{block.Option[1]}, c.userAfter);
+    EXPECT_EQ(DWORD{block.Option[2]}, c.accountAfter);
+  }
+}
+
+class LinkApiLogins : public ::testing::Test {
+ protected:
+  void Start(const std::string &scenario) {
+    ASSERT_NO_FATAL_FAILURE(UseDemoCipher());
+    ASSERT_TRUE(simdev::StartTrustedDevice(device_, scenario));
+    SetLinkApiLibraryPath(u"C:\\lapi\\QVPDRJ1O.DLL");
+  }
+  void TearDown() override { EXPECT_EQ(LinkApiReferenceCount(), 0); }
+  std::vector<std::string> Logins() const {
+    std::vector<std::string> out;
+    for (const auto &l : device_.Log())
+      if (l.find(R"("op": "login")") != std::string::npos) out.push_back(l);
+    return out;
+  }
+  // A block with a recorded user whose password is 1252 text, both passwords enciphered.
+  static std::unique_ptr<OEMDEV> Block(int userType, const std::u16string &user, const std::string &password) {
+    auto b = std::make_unique<OEMDEV>();
+    std::memset(b.get(), 0, sizeof(OEMDEV));
+    b->nUserType = static_cast<BYTE>(userType);
+    std::memcpy(reinterpret_cast<BYTE *>(b.get()) + offsetof(OEMDEV, szUserName), user.data(), user.size() * 2);
+    const std::u16string dept = u"D1";
+    std::memcpy(reinterpret_cast<BYTE *>(b.get()) + offsetof(OEMDEV, szDepartmentName), dept.data(), dept.size() * 2);
+    BYTE pass[81] = {}, dpass[73] = {};
+    std::memcpy(pass, password.data(), password.size());
+    b->nUserPassLen = static_cast<SHORT>(EncryptPassword(qv::cipher::UiCipherSettings(), nullptr, pass, sizeof pass));
+    std::memcpy(reinterpret_cast<BYTE *>(b.get()) + offsetof(OEMDEV, UserPass), pass, sizeof pass);
+    std::memcpy(dpass, "dp", 2);
+    b->nDepartmentPassLen = static_cast<SHORT>(EncryptPassword(qv::cipher::UiCipherSettings(), nullptr, dpass, sizeof dpass));
+    std::memcpy(reinterpret_cast<BYTE *>(b.get()) + offsetof(OEMDEV, DepartmentPass), dpass, sizeof dpass);
+    b->nServerSetting = 3;
+    return b;
+  }
+  simdev::Device device_;
+};
+
+TEST_F(LinkApiLogins, ConnectSendsTheDecipheredCredentialsAsUtf8) {
+  // "p\xe4ss" is code page 1252 for "päss".
+  ASSERT_NO_FATAL_FAILURE(Start(R"({"capability": {"auth_type": "Device"},
+    "logins": [{"user": "ユーザー", "password": "päss", "department": "D1", "department_password": "dp"}]})"));
+  auto block = Block(1, u"ユーザー", "p\xe4ss");
+  BOOL failed = FALSE;
+  void *s = LAPI_StartupAndConnect(nullptr, nullptr, block.get(), "127.0.0.1", FALSE, &failed);
+  ASSERT_NE(s, nullptr);
+  EXPECT_FALSE(failed);
+  EXPECT_EQ(static_cast<LinkApiSession *>(s)->loggedIn, 1u);
+  LAPI_Cleanup(s);
+  std::vector<std::string> logins = Logins();
+  ASSERT_EQ(logins.size(), 2u);  // the department try first, then the user
+  EXPECT_THAT(logins[0], HasSubstr(R"("kind": 0, "server": 3, "user": "", "password": "", "department": "D1")"));
+  EXPECT_THAT(logins[1], HasSubstr(R"("user": "\u30e6\u30fc\u30b6\u30fc", "password": "p\u00e4ss")"));
+
+  // A refused login: message 441, the failed flag, no session.
+  qv::ui_test::answer_message_box(IDOK);
+  auto wrong = Block(1, u"ユーザー", "nope");
+  void *none = LAPI_StartupAndConnect(nullptr, nullptr, wrong.get(), "127.0.0.1", FALSE, &failed);
+  EXPECT_EQ(none, nullptr);
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(qv::ui_test::message_boxes().size(), 1u);
+}
+
+TEST_F(LinkApiLogins, HiddenConnectKeepsTheSessionAndTheRefusal) {
+  ASSERT_NO_FATAL_FAILURE(Start(R"({"capability": {"auth_type": "Server", "department_only": 1},
+    "logins": [{"user": "u"}], "login_refusal": "AuthIllegalPassword"})"));
+  auto block = Block(0, u"x", "pw");
+  auto *s = static_cast<LinkApiSession *>(LAPI_Hidden_StartupAndConnect(nullptr, block.get(), "127.0.0.1", FALSE, FALSE));
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->loggedIn, 0u);
+  EXPECT_EQ(s->status, 4);
+  EXPECT_EQ(s->errorText, "AuthIllegalPassword");
+  LAPI_Cleanup(s);
+  // Department only on a device that takes it without credentials: no record at all.
+  s = static_cast<LinkApiSession *>(LAPI_Hidden_StartupAndConnect(nullptr, block.get(), "127.0.0.1", FALSE, TRUE));
+  ASSERT_NE(s, nullptr);
+  LAPI_Cleanup(s);
+  std::vector<std::string> logins = Logins();
+  ASSERT_EQ(logins.size(), 2u);
+  EXPECT_THAT(logins[0], HasSubstr(R"("kind": 2, "server": 3, "user": "x", "password": "pw")"));  // type 0 on "Server"
+  EXPECT_THAT(logins[1], Not(HasSubstr("record")));
+}
+
+TEST_F(LinkApiLogins, InterimAnswersFromTheStoreAndNoPasswordStoredInTheClear) {
+  ASSERT_NO_FATAL_FAILURE(Start(R"({"capability": {"auth_type": "MiddleServer"}, "interim_accept": true})"));
+  settingstest::AddLocalPort(u"C:\\il.prn");
+  HANDLE printer = settingstest::AddPrinterOn(u"Interim Printer", u"C:\\il.prn", u"Interim Driver");
+  ASSERT_NE(printer, nullptr);
+  auto block = Block(1, u"u", "Secr3tPass");
+  BOOL failed = FALSE;
+  qv::ui_test::answer_message_box(IDOK);
+  EXPECT_EQ(LAPI_StartupAndConnect(nullptr, printer, block.get(), "127.0.0.1", TRUE, &failed), nullptr);
+  EXPECT_TRUE(failed);  // no stored answers: the login fails without asking the device
+
+  const std::vector<BYTE> record =
+      InterimRecord("CtlInfo", "Thanks", {{"Project", 1, "Apollo"}, {"Pin", 2, "007"}});
+  BYTE stored[qv::auth::kInterimRecordSize];
+  std::memcpy(stored, record.data(), sizeof stored);
+  ASSERT_TRUE(qv::auth::WriteInterimUITmp(qv::auth::LibraryPlace(printer), stored));
+  failed = FALSE;
+  void *s = LAPI_StartupAndConnect(nullptr, printer, block.get(), "127.0.0.1", TRUE, &failed);
+  ASSERT_NE(s, nullptr);
+  LAPI_Cleanup(s);
+  const std::vector<std::string> logins = Logins();
+  ASSERT_EQ(logins.size(), 1u);
+  EXPECT_THAT(logins[0], HasSubstr(R"("interim": {"name": "CtlInfo", "closing": "Thanks", "items": [)"
+                                   R"({"name": "Project", "values": ["Apollo"]}, {"name": "Pin", "values": ["7"]}]})"));
+  EXPECT_THAT(logins[0], Not(HasSubstr("record")));
+  ClosePrinter(printer);
+  for (const char *file : {"system.db", "system.db-wal"}) {
+    const std::string bytes = ReadFile(qvtest::root() / file);
+    for (const std::string &clear : {std::string("Secr3tPass"), std::string("Apollo"),
+                                     std::string("S\0e\0c\0r\0\x33\0t\0", 12)})
+      EXPECT_EQ(bytes.find(clear), std::string::npos) << file;
+  }
+}
+
+TEST_F(LinkApiLogins, FetchesAskTheDeviceOnceEach) {
+  ASSERT_NO_FATAL_FAILURE(Start(R"({"capability": {"auth_type": "Device"},
+    "encryption": {"kind": "UserDefined", "passphrase": "k"}, "refuse": {"fileinfo": [4, "NoFiles"]}})"));
+  LinkApiSession *s = OpenSession(nullptr, "127.0.0.1", nullptr, kUpdateModeNone);
+  ASSERT_NE(s, nullptr);
+  qv::linkapi::EncryptionSetting setting{};
+  EXPECT_TRUE(LinkApiGetEncryptionSetting(s, &setting));
+  EXPECT_EQ(GetPassphraseKind(setting.kind), 2);
+  std::vector<BYTE> list(qv::linkapi::kHeaderFooterListSize);
+  EXPECT_TRUE(LinkApiGetHeaderFooterList(s, list.data()));
+  std::vector<BYTE> overlays(qv::linkapi::kOverlayListSize), copyProtect(qv::linkapi::kCopyProtectListSize);
+  EXPECT_FALSE(LinkApiGetOverlayList(s, overlays.data()));
+  EXPECT_EQ(s->errorText, "NoFiles");
+  EXPECT_FALSE(LinkApiGetCopyProtectList(s, copyProtect.data()));
+  std::vector<BYTE> middle(qv::linkapi::kMiddleServerSettingSize);
+  EXPECT_TRUE(LinkApiGetMiddleServerSetting(s, middle.data()));
+  LAPI_Cleanup(s);
+  const std::string log = device_.LogText();
+  EXPECT_THAT(log, HasSubstr(R"("op": "permanent", "flag": 0, "version": 1, "kind": 5)"));
+  EXPECT_THAT(log, HasSubstr(R"("kind": 9, "request": [0, 1, 100, 0, 0, 0])"));
+  EXPECT_THAT(log, HasSubstr(R"("kind": 6, "request": [0, 1, 8, 0, 0, 0])"));
+  EXPECT_THAT(log, HasSubstr(R"("op": "middleserver")"));
+}
+
+}  // namespace
+
+namespace {
+
+// The settings library in the driver folder carries the session layer: the exports its siblings bind, and a
+// device the folder's client cannot verify gets nothing.
+TEST_F(LinkApiLogins, SettingsLibraryExportsTheSessionLayer) {
+  ASSERT_NO_FATAL_FAILURE(Start(R"({"capability": {"auth_type": "Device"}})"));
+  for (const char *name : {"QVPDRJ1U.DLL", "QVPDRA1U.DLL"}) {
+    SCOPED_TRACE(name);
+    const std::filesystem::path file = qvtest::driver_dir() / name;
+    std::u16string path = u"Z:";
+    for (char c : file.string()) path += c == '/' ? u'\\' : char16_t(c);
+    HMODULE lib = LoadLibraryW(path.c_str());
+    ASSERT_NE(lib, nullptr);
+    for (const char *e : {"LAPI_StartupAndGetAuth", "LAPI_StartupAndConnect", "LAPI_Hidden_StartupAndConnect",
+                          "LAPI_Cleanup", "LAPI_GetAuthType", "LAPI_AccessWarmUp", "LAPICom_Create", "LAPICom_Delete",
+                          "GetAuthErrorMessage", "GetAuthMessageById"})
+      EXPECT_NE(GetProcAddress(lib, e), nullptr) << e;
+    auto size = reinterpret_cast<DWORD (*)()>(reinterpret_cast<void (*)()>(GetProcAddress(lib, "LAPI_Sizeof_OverlayList")));
+    ASSERT_NE(size, nullptr);
+    EXPECT_EQ(size(), 18404u);
+    auto open = reinterpret_cast<void *(*)(HANDLE, const char *)>(
+        reinterpret_cast<void (*)()>(GetProcAddress(lib, "LAPI_StartupAndGetAuth")));
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open(nullptr, "127.0.0.1"), nullptr);  // the folder's client trusts no certificate here
+    FreeLibrary(lib);
+  }
+  EXPECT_EQ(device_.LogText(), "");
+}
+
+}  // namespace
+
+namespace {
+
+extern "C" LONG Bidi_PrintStart_GetAuthCapability(HANDLE, LPCWSTR, void *, DeviceOptionBlock *, CHAR *, DWORD);
+extern "C" LONG Bidi_PrintStart_VerifyAndEncryptKey(HANDLE, const CHAR *, void *, OEMDEV *, DeviceOptionBlock *,
+                                                    WCHAR *, DWORD, BOOL);
+extern "C" BOOL Bidi_PrintStart_IsCommunicate(HANDLE, void *, const CHAR *, LONG *);
+extern "C" void *LAPICom_Create();
+extern "C" BOOL LAPICom_Delete(void *);
+
+// A demo printer whose device options name the address typed in; the driver folder's device-data library.
+class PrintStart : public LinkApiLogins {
+ protected:
+  void Open(const std::string &scenario) {
+    ASSERT_NO_FATAL_FAILURE(Start(scenario));
+    options_.model.UserAuthentication = 1;
+    options_.model.EncryptionKey = 1;
+    std::u16string dd = u"Z:";
+    for (char c : (qvtest::driver_dir() / "QVPDRJ1D.DLL").string()) dd += c == '/' ? u'\\' : char16_t(c);
+    SetDeviceDataLibraryPath(dd);
+    settingstest::AddLocalPort(u"C:\\ps.prn");
+    printer_ = settingstest::AddPrinterOn(u"Start Printer", u"C:\\ps.prn", u"Start Driver");
+    ASSERT_NE(printer_, nullptr);
+    cache_ = LAPICom_Create();
+  }
+  void TearDown() override {
+    LAPICom_Delete(cache_);
+    if (printer_) ClosePrinter(printer_);
+    SetDeviceDataLibraryPath(u"");
+    LinkApiLogins::TearDown();
+  }
+  static DeviceOptionBlock Options(const char16_t *address, SHORT autoAcquisition, SHORT verify) {
+    DeviceOptionBlock b{};
+    b.CustomAcquisition = 2;
+    std::memcpy(b.IPAddress, address, std::char_traits<char16_t>::length(address) * 2);
+    b.AutoAcquisition = autoAcquisition;
+    b.nDeviceWord962 = verify;
+    b.OptionCount = 3;
+    b.Option[1] = 1;  // the device checks users
+    return b;
+  }
+  bool JobOptionsStored(DeviceOptionBlock *out) {
+    HKEY key = nullptr;
+    if (qv::stores::OpenUserRegistryKey(u"Software", &key) != ERROR_SUCCESS) return false;
+    RegCloseKey(key);
+    const std::u16string path = qv::stores::UserKeyPath(u"Start Driver", u"Start Printer");
+    if (qv::stores::OpenUserRegistryKey(path.c_str(), &key) != ERROR_SUCCESS) return false;
+    DWORD size = sizeof *out, type = 0;
+    const bool there = RegQueryValueExW(key, u"QA521149_HKCU", nullptr, &type, reinterpret_cast<BYTE *>(out),
+                                        &size) == ERROR_SUCCESS && size == sizeof *out;
+    RegCloseKey(key);
+    return there;
+  }
+  OptionFixture options_;
+  HANDLE printer_ = nullptr;
+  void *cache_ = nullptr;
+};
+
+TEST_F(PrintStart, CapabilityMapsTheDeviceAndTheJobBlockIsKept) {
+  ASSERT_NO_FATAL_FAILURE(Open(R"({"capability": {"auth_type": "Server", "account_mode": "Password"}})"));
+  // Verification only: the device is asked, the caller's block stays, nothing is stored for the job.
+  DeviceOptionBlock verify = Options(u"127.0.0.1", 0, 1);
+  const DeviceOptionBlock before = verify;
+  char address[16] = {'x'};
+  EXPECT_TRUE(Bidi_PrintStart_GetAuthCapability(printer_, u"Start Printer", cache_, &verify, address, sizeof address));
+  EXPECT_STREQ(address, "127.0.0.1");
+  EXPECT_EQ(std::memcmp(&verify, &before, sizeof verify), 0);
+  DeviceOptionBlock stored{};
+  EXPECT_FALSE(JobOptionsStored(&stored));
+  EXPECT_EQ(device_.LogText().find("login"), std::string::npos);
+
+  // Neither acquisition nor verification: nothing asked at all.
+  DeviceOptionBlock idle = Options(u"127.0.0.1", 0, 0);
+  const std::string asked = device_.LogText();
+  EXPECT_TRUE(Bidi_PrintStart_GetAuthCapability(printer_, u"Start Printer", nullptr, &idle, nullptr, 0));
+  EXPECT_EQ(device_.LogText(), asked);
+
+  // With acquisition the caller's block takes the device's modes and is stored for the job.
+  DeviceOptionBlock acquire = Options(u"127.0.0.1", 1, 0);
+  EXPECT_TRUE(Bidi_PrintStart_GetAuthCapability(printer_, u"Start Printer", cache_, &acquire, nullptr, 0));
+  EXPECT_EQ(DWORD{acquire.Option[1]}, 2u);  // "Server": DevUserAuthentic_GeneralSV
+  EXPECT_EQ(DWORD{acquire.Option[2]}, 1u);  // "Password": DevAccountTrack_Ena
+  ASSERT_TRUE(JobOptionsStored(&stored));
+  EXPECT_EQ(std::memcmp(&stored, &acquire, sizeof stored), 0);
+
+  // Unreachable: FALSE, and the job's block is stored as it came.
+  DeviceOptionBlock away = Options(u"127.0.0.9", 1, 0);
+  away.Option[0] = 1;
+  const DeviceOptionBlock came = away;
+  void *fresh = LAPICom_Create();
+  EXPECT_FALSE(Bidi_PrintStart_GetAuthCapability(printer_, u"Start Printer", fresh, &away, nullptr, 0));
+  LAPICom_Delete(fresh);
+  ASSERT_TRUE(JobOptionsStored(&stored));
+  EXPECT_EQ(std::memcmp(&stored, &came, sizeof stored), 0);
+
+  LONG type = 0;
+  EXPECT_TRUE(Bidi_PrintStart_IsCommunicate(printer_, cache_, "127.0.0.1", &type));
+  EXPECT_EQ(type, 2);
+}
+
+TEST_F(PrintStart, VerifyStoresTheKeyOnlyAfterAnAcceptedLogin) {
+  struct Case {
+    const char *kind;
+    const char *password;
+    LONG status;
+    const char16_t *text;
+    bool key;
+    SHORT useKey;
+  } cases[] = {
+      {"UserDefined", "pw", 0, u"", true, 1},
+      {"FactoryDefault", "pw", 0, u"", true, 0},
+      {"UserDefined", "bad", 4, u"AuthIllegalPassword", false, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " " + c.password);
+    if (!printer_) {
+      ASSERT_NO_FATAL_FAILURE(Open(R"({})"));
+    }
+    simdev::Device device;
+    const auto certs = qvtest::root() / "certs";
+    ASSERT_TRUE(device.Start(qvtest::root() / ("dev" + std::string(c.kind) + c.password), certs,
+                             std::string(R"({"capability": {"auth_type": "Device"}, "logins": [{"user": "u", "password": "pw"}],
+                               "encryption": {"kind": ")") + c.kind + R"(", "passphrase": "DeviceKey123"}})"));
+    ASSERT_TRUE(simdev::InstallClient(qvtest::root() / "drive_c" / "lapi", device.configurationPort(), certs / "cert.pem"));
+    SetLinkApiLibraryPath(u"C:\\lapi\\QVPDRJ1O.DLL");
+    auto block = Block(1, u"u", c.password);
+    DeviceOptionBlock options = Options(u"127.0.0.1", 1, 0);
+    WCHAR text[8] = {u'x', u'x'};  // shorter than the refusal: cut and terminated
+    WCHAR wide[64] = {};
+    void *cache = LAPICom_Create();
+    const LONG status = Bidi_PrintStart_VerifyAndEncryptKey(printer_, "127.0.0.1", cache, block.get(), &options, wide,
+                                                            64, FALSE);
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(std::u16string(wide), c.text);
+    DeviceOptionBlock again = Options(u"127.0.0.1", 1, 0);
+    EXPECT_EQ(Bidi_PrintStart_VerifyAndEncryptKey(printer_, "127.0.0.1", cache, block.get(), &again, text, 8, FALSE),
+              c.status);
+    EXPECT_EQ(std::u16string(text), std::u16string(c.text).substr(0, 7));
+    LAPICom_Delete(cache);
+    EXPECT_EQ(options.nEncryptionKey, c.useKey);
+    const SHORT length = options.nEncryptionPassLen;
+    if (c.key) {
+      ASSERT_GT(length, 0);
+      BYTE key[73] = {};
+      std::memcpy(key, options.EncryptionPass, sizeof key);
+      EXPECT_EQ(std::memcmp(key, "DeviceKey123", 12) != 0, true);  // enciphered
+      DecryptPassword(qv::cipher::UiCipherSettings(), printer_, key, static_cast<DWORD>(length), sizeof key);
+      EXPECT_STREQ(reinterpret_cast<char *>(key), "DeviceKey123");
+    } else {
+      EXPECT_EQ(length, 0);
+      EXPECT_EQ(device.LogText().find("encryption"), std::string::npos);
+    }
+  }
+}
+
+TEST_F(PrintStart, ADeviceCertifiedForAnotherAddressHearsNoLogin) {
+  const auto certs = qvtest::root() / "other";
+  ASSERT_TRUE(simdev::MakeCertificate(certs, "127.0.0.2"));
+  ASSERT_NO_FATAL_FAILURE(UseDemoCipher());
+  ASSERT_TRUE(device_.Start(qvtest::root() / "device", certs, R"({"capability": {"auth_type": "Device"}})"));
+  ASSERT_TRUE(simdev::InstallClient(qvtest::root() / "drive_c" / "lapi", device_.configurationPort(), certs / "cert.pem"));
+  SetLinkApiLibraryPath(u"C:\\lapi\\QVPDRJ1O.DLL");
+  auto block = Block(1, u"u", "pw");
+  DeviceOptionBlock options = Options(u"127.0.0.1", 1, 0);
+  WCHAR text[64] = {};
+  EXPECT_EQ(Bidi_PrintStart_VerifyAndEncryptKey(nullptr, "127.0.0.1", nullptr, block.get(), &options, text, 64, FALSE), 1);
+  EXPECT_EQ(device_.LogText(), "");
+}
+
+}  // namespace
+
+namespace {
+
+// A USB printer the machine's device tree names: offline, online, and not asked about.
+TEST(DeviceAddress, UsbPrinterOnAPlantedDevice) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE,
+                            u"SYSTEM\\CurrentControlSet\\Enum\\USBPRINT\\RXT410\\7&1a2b&0&USB001\\Device Parameters",
+                            0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const char16_t port[] = u"usb001";
+  ASSERT_EQ(RegSetValueExW(key, u"PortName", 0, REG_SZ, reinterpret_cast<const BYTE *>(port), sizeof port), 0);
+  RegCloseKey(key);
+  EXPECT_TRUE(IsUsbPortName(u"USB001"));
+  EXPECT_FALSE(IsUsbPortName(u"USB002"));
+
+  settingstest::AddLocalPort(u"USB001");
+  struct Case {
+    const char16_t *name;
+    DWORD attributes;
+    BOOL checkUsb;
+    int result;
+    BOOL usb;
+  } cases[] = {
+      {u"Usb Online", PRINTER_ATTRIBUTE_ENABLE_BIDI, TRUE, kAddressFound, TRUE},
+      {u"Usb Offline", PRINTER_ATTRIBUTE_ENABLE_BIDI | PRINTER_ATTRIBUTE_WORK_OFFLINE, TRUE, kUsbOffline, FALSE},
+      {u"Usb No Bidi", 0, TRUE, kUsbNoBidi, FALSE},
+      {u"Usb Print Start", PRINTER_ATTRIBUTE_ENABLE_BIDI, FALSE, kAddressNone, FALSE},
+  };
+  std::u16string dd = u"Z:";
+  for (char c : (qvtest::driver_dir() / "QVPDRJ1D.DLL").string()) dd += c == '/' ? u'\\' : char16_t(c);
+  HMODULE library = LoadLibraryW(dd.c_str());
+  ASSERT_NE(library, nullptr);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name)));
+    HANDLE printer = settingstest::AddPrinterOn(c.name, u"USB001", u"Usb Driver", c.attributes);
+    ASSERT_NE(printer, nullptr);
+    EXPECT_EQ(IsUsbPrinterPort(printer), TRUE);
+    ClosePrinter(printer);
+    DeviceOptionBlock options{};
+    BOOL usb = 7;
+    char address[64] = {'x'};
+    EXPECT_EQ(GetDeviceAddressForPrinter(c.checkUsb, library, c.name, &options, &usb, address), c.result);
+    if (c.result == kAddressFound) {
+      EXPECT_EQ(usb, c.usb);
+      EXPECT_STREQ(address, "");
+    }
+  }
+  DeviceOptionBlock options{};
+  EXPECT_EQ(GetDeviceAddressForPrinter(TRUE, library, u"Nobody", &options, nullptr, nullptr), kAddressNoPrinter);
+  EXPECT_EQ(GetDeviceAddressForPrinter(TRUE, nullptr, u"Usb Online", &options, nullptr, nullptr), kAddressArgument);
+  FreeLibrary(library);
+}
+
+}  // namespace
