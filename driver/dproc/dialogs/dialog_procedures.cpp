@@ -4,6 +4,8 @@
 #include "binding_margin_dialog.h"
 #include "print_position_dialog.h"
 #include "custom_paper_dialog.h"
+#include "nup_style_dialog.h"
+#include "image_shift_dialog.h"
 
 DLGPROC SettingDialogProcedure(int templateId) {
   switch (templateId) {
@@ -11,6 +13,10 @@ DLGPROC SettingDialogProcedure(int templateId) {
     case kBindingMarginTemplate: return &BindingMarginDialogProc;
     case kPrintPositionTemplate: return &PrintPositionDialogProc;
     case kCustomPaperTemplate: return &CustomPaperDialogProc;
+    case kNupStyleTemplate: return &SetNupStyleDlgProc;
+    case kBookletStyleTemplate: return &SetBookletStyleDlgProc;
+    case kImageShiftTemplate: return &ImageShiftDialogProc;
+    case kTabImageShiftTemplate: return &TabImageShiftDialogProc;
   }
   return nullptr;
 }

@@ -369,3 +369,8 @@ INT_PTR SettingDialogProc(const SettingDialog &d, HWND dialog, UINT message, WPA
   }
   return 0;
 }
+
+void EnableShownControl(HWND dialog, int controlId, bool on) {
+  HWND c = GetDlgItem(dialog, controlId);
+  if (c) EnableWindow(c, on && (GetWindowLongW(c, GWL_STYLE) & WS_VISIBLE) != 0);
+}

@@ -104,3 +104,7 @@ void DrawMaskedPicture(const DRAWITEMSTRUCT *item, UINT image, UINT mask);
 
 // The procedure of a setting dialog by template id (the pages' lookup); null for one not built.
 DLGPROC SettingDialogProcedure(int templateId);
+
+// Enables a control only when it is shown by its own style: during WM_INITDIALOG the dialog itself is not
+// visible yet, so IsWindowVisible would disable every control.
+void EnableShownControl(HWND dialog, int controlId, bool on);
