@@ -6,6 +6,7 @@
 #include "custom_paper_dialog.h"
 #include "nup_style_dialog.h"
 #include "image_shift_dialog.h"
+#include "date_time_format_dialog.h"
 
 DLGPROC SettingDialogProcedure(int templateId) {
   switch (templateId) {
@@ -17,6 +18,7 @@ DLGPROC SettingDialogProcedure(int templateId) {
     case kBookletStyleTemplate: return &SetBookletStyleDlgProc;
     case kImageShiftTemplate: return &ImageShiftDialogProc;
     case kTabImageShiftTemplate: return &TabImageShiftDialogProc;
+    case kDateTimeFormatTemplate: return &DateTimeFormatDlgProc;
   }
   return nullptr;
 }

@@ -40,6 +40,9 @@ struct SettingDialog {
   bool stopIcons = false;
   bool combos = false;
   bool initConstraints = true;  // the start-up's constraint pass
+  // A dialog opened over another setting dialog keeps its restore point in a buffer of its own: the sheet's
+  // saved block belongs to the dialog below it.
+  bool ownRestorePoint = false;
 
   void (*reset)() = nullptr;                                  // the dialog variables
   void (*fill)(HWND dialog, const SheetContext *ctx) = nullptr;  // every control from the block
