@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "date_time_format_dialog.h"
+#include "page_number_start_dialog.h"
 #include "page_frame.h"
 #include "qv/ui_test.h"
 #include "qv/window_capture.h"
@@ -70,11 +72,29 @@ class DateTimeFormat : public testing::Test {
   }
   OEMDEV &Block() { return state_->workingRecord.devmode.block; }
   OEMDEV &Saved() { return state_->savedRecord.devmode.block; }
-  INT_PTR Run(int opener, const ui::DialogScript &script) {
+  INT_PTR Run(int opener, const ui::DialogScript &script, HWND owner = nullptr) {
     SetDateTimeFormatOpener(&ctx_, opener);
     ui::on_dialog_caption(u"Date Time Format", script);
-    return MyDialogBox(templates_, nullptr, kDateTimeFormatTemplate, DateTimeFormatDlgProc,
+    return MyDialogBox(templates_, owner, kDateTimeFormatTemplate, DateTimeFormatDlgProc,
                        reinterpret_cast<LPARAM>(&ctx_));
+  }
+  INT_PTR RunPageStart(const ui::DialogScript &script) {
+    ui::on_dialog_caption(u"Page Number Start", script);
+    return MyDialogBox(templates_, nullptr, kPageNumStartTemplate, PageNumStartNumDlgProc,
+                       reinterpret_cast<LPARAM>(&ctx_));
+  }
+  void SetPageNumbers(BYTE format, LONG chapter, LONG start) {
+    OEMDevDateTimePageNo p{};
+    std::memcpy(&p, &Block().DateTimePageNo, sizeof p);
+    p.bPN_PageNumFormat = format;
+    p.nPN_ChapterNum = chapter;
+    p.nPN_StartNum = start;
+    std::memcpy(&Block().DateTimePageNo, &p, sizeof p);
+  }
+  OEMDevDateTimePageNo PageNumbers() {
+    OEMDevDateTimePageNo p{};
+    std::memcpy(&p, &Block().DateTimePageNo, sizeof p);
+    return p;
   }
   static void Choose(HWND dialog, int id, LONG value) {
     HWND c = GetDlgItem(dialog, id);
@@ -172,6 +192,90 @@ TEST_F(DateTimeFormat, AFormatMissingFromTheTableStopsOk) {
   EXPECT_TRUE(open);
   EXPECT_EQ(preview, u"");
   EXPECT_EQ(Group(Block(), false).wDateFormat, 1);
+}
+
+using PageNumberStart = DateTimeFormat;
+
+TEST_F(PageNumberStart, PreviewFollowsFormatChapterAndStart) {
+  struct Case {
+    BYTE format;
+    LONG chapter, start;
+    const char16_t *preview;
+  };
+  const Case cases[] = {{4, 3, 12, u"3-12"}, {0, 3, 12, u"P12"}, {3, 1, 12, u"-12-"}, {2, 1, 7, u"7"},
+                        {1, 1, 5, u"5/n"}};
+  for (const Case &c : cases) {
+    SetPageNumbers(c.format, c.chapter, c.start);
+    std::u16string preview;
+    RunPageStart([&](HWND dialog) {
+      preview = ui::item_text(dialog, 2560);
+      ui::click_item(dialog, IDCANCEL);
+    });
+    EXPECT_EQ(preview, c.preview) << +c.format;
+  }
+}
+
+TEST_F(PageNumberStart, AChapterOutsideOneToHundredStoresNothing) {
+  const std::filesystem::path png = qvtest::root() / "page_number_start.png";
+  SetPageNumbers(4, 3, 12);
+  std::vector<std::u16string> previews;
+  RunPageStart([&](HWND dialog) {
+    for (const char16_t *typed : {u"0", u"101", u"7"}) {
+      ui::type_item(dialog, 2555, typed);
+      previews.push_back(ui::item_text(dialog, 2560));
+    }
+    qv::user::write_window_png(dialog, png);
+    ui::click_item(dialog, IDOK);
+  });
+  EXPECT_EQ(previews, (std::vector<std::u16string>{u"3-12", u"10-12", u"7-12"}));  // "10" on the way to 101
+  EXPECT_EQ(PageNumbers().nPN_ChapterNum, 7);
+}
+
+TEST_F(PageNumberStart, AStartNumberOutsideTheHandedLimitsStopsOk) {
+  ui::answer_message_box(IDOK);
+  SetPageNumStartLimits(1, 9999);
+  SetPageNumbers(2, 1, 5);
+  bool open = false;
+  RunPageStart([&](HWND dialog) {
+    ui::type_item(dialog, 2241, u"12345");
+    EXPECT_EQ(PageNumbers().nPN_StartNum, 1234);
+    ui::click_item(dialog, IDOK);
+    open = IsWindow(dialog) != FALSE;
+    EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 2241));
+    ui::click_item(dialog, IDCANCEL);
+  });
+  SetPageNumStartLimits(1, 99999);
+  EXPECT_TRUE(open);
+  EXPECT_EQ(ui::message_boxes().size(), 1u);
+  EXPECT_EQ(PageNumbers().nPN_StartNum, 5);
+}
+
+// Two dialogs with restore points of their own, one over the other: the inner Cancel gives back what the
+// inner found, the outer Cancel what the outer found, and the sheet's saved block is never touched.
+TEST_F(PageNumberStart, NestedCancelsGiveBackWhatEachFound) {
+  for (const bool innerOk : {false, true}) {
+    SCOPED_TRACE(innerOk);
+    SetPageNumbers(0, 1, 1);
+    auto *saved = reinterpret_cast<BYTE *>(&Saved());
+    for (size_t i = 0; i < sizeof(OEMDEV); ++i) saved[i] = BYTE(i * 13 + 1);
+    const OEMDEV outerFound = Block(), sheetSaved = Saved();
+    OEMDEV innerFound{}, innerLeft{};
+    RunPageStart([&](HWND outer) {
+      Choose(outer, 2553, 4);
+      ui::type_item(outer, 2555, u"9");
+      innerFound = Block();
+      Run(kOpenedForDatePage, [&](HWND inner) {
+        Choose(inner, 2085, 2);
+        ui::set_check(GetDlgItem(inner, 2086), BST_UNCHECKED);
+        ui::click_item(inner, innerOk ? IDOK : IDCANCEL);
+      }, outer);
+      innerLeft = Block();
+      ui::click_item(outer, IDCANCEL);
+    });
+    EXPECT_EQ(std::memcmp(&innerLeft, &innerFound, sizeof innerFound) == 0, !innerOk);
+    EXPECT_EQ(std::memcmp(&Block(), &outerFound, sizeof outerFound), 0);
+    EXPECT_EQ(std::memcmp(&Saved(), &sheetSaved, sizeof sheetSaved), 0);
+  }
 }
 
 }  // namespace

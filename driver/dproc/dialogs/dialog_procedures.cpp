@@ -7,6 +7,7 @@
 #include "nup_style_dialog.h"
 #include "image_shift_dialog.h"
 #include "date_time_format_dialog.h"
+#include "page_number_start_dialog.h"
 
 DLGPROC SettingDialogProcedure(int templateId) {
   switch (templateId) {
@@ -19,6 +20,7 @@ DLGPROC SettingDialogProcedure(int templateId) {
     case kImageShiftTemplate: return &ImageShiftDialogProc;
     case kTabImageShiftTemplate: return &TabImageShiftDialogProc;
     case kDateTimeFormatTemplate: return &DateTimeFormatDlgProc;
+    case kPageNumStartTemplate: return &PageNumStartNumDlgProc;
   }
   return nullptr;
 }
