@@ -5,59 +5,27 @@
 #include <mutex>
 
 #include "constraint_engine.h"
-#include "section_items.h"
+#include "option_rows.h"
 #include "setting_dialog.h"
-#include "sibling_path.h"
-#include "vmd_file.h"
 
 namespace {
 
 constexpr int kDateCombo = 2085, kTimeCheck = 2086, kTimeCombo = 2087, kPreview = 2089;
 constexpr DWORD kOpenerShift = 8, kOpenerMask = 3u << kOpenerShift;
 
-struct Builtin {
-  const char *key;
-  LONG value;
-  const char16_t *text;
-};
-constexpr Builtin kDates[] = {{"DateFormat_YYMMDD", 0, u"[YYYY/MM/DD]"}, {"DateFormat_DDMYYYY", 3, u"[DD Mon YYYY]"},
-                              {"DateFormat_MDDYYYY", 1, u"[Mon DD, YYYY]"}, {"DateFormat_DDMMYY", 4, u"[DD/MM/YYYY]"},
-                              {"DateFormat_MMDDYY", 2, u"[MM/DD/YYYY]"}};
-constexpr Builtin kTimes[] = {{"TimeFormat_HMMI", 1, u"[H:MM AM]"}, {"TimeFormat_HHMM", 2, u"[HH:MM]"}};
+constexpr OptionRowSpec kDates[] = {{"DateFormat_YYMMDD", 0, u"[YYYY/MM/DD]"}, {"DateFormat_DDMYYYY", 3, u"[DD Mon YYYY]"},
+                                    {"DateFormat_MDDYYYY", 1, u"[Mon DD, YYYY]"}, {"DateFormat_DDMMYY", 4, u"[DD/MM/YYYY]"},
+                                    {"DateFormat_MMDDYY", 2, u"[MM/DD/YYYY]"}};
+constexpr OptionRowSpec kTimes[] = {{"TimeFormat_HMMI", 1, u"[H:MM AM]"}, {"TimeFormat_HHMM", 2, u"[HH:MM]"}};
 
 OptionItem g_dates[std::size(kDates) + 1], g_times[std::size(kTimes) + 1];
-
-template <size_t N>
-void Build(OptionItem (&rows)[N], const Builtin *from) {
-  std::memset(rows, 0, sizeof rows);
-  for (size_t i = 0; i + 1 < N; ++i) {
-    rows[i].head.dwSize = sizeof(OptionItem);
-    std::strncpy(rows[i].head.szKey, from[i].key, kOptionKeyChars - 1);
-    rows[i].head.nValue = from[i].value;
-    rows[i].head.wIconId = kOptionIconId;
-    std::u16string_view t(from[i].text);
-    std::copy_n(t.begin(), std::min<size_t>(t.size(), 47), rows[i].szText);
-  }
-}
 
 void Load() {
   static std::once_flag once;
   std::call_once(once, [] {
-    Build(g_dates, kDates);
-    Build(g_times, kTimes);
-    const std::u16string path = ModuleSiblingPath(LinkedModule(), u"QVPDRJ1D.VMD");
-    VmdFile *file = path.empty() ? nullptr : VmdOpenFile(reinterpret_cast<LPCWSTR>(path.c_str()));
-    if (!file) return;
-    for (auto [section, rows] : {std::pair{"DateFormat", g_dates}, std::pair{"TimeFormat", g_times}})
-      ForEachSectionItem(file, VmdFindSection(file, section), false, [&](const char *key, const WCHAR *text) {
-        for (OptionItem *r = rows; r->head.szKey[0]; ++r)
-          if (_strnicmp(r->head.szKey, key, kOptionKeyChars) == 0 && text[0]) {
-            std::memset(r->szText, 0, sizeof r->szText);
-            std::u16string_view t(text);
-            std::copy_n(t.begin(), std::min<size_t>(t.size(), 47), r->szText);
-          }
-      });
-    VmdCloseFile(file);
+    BuildOptionRows(g_dates, kDates, std::size(kDates));
+    BuildOptionRows(g_times, kTimes, std::size(kTimes));
+    LoadOptionRowTexts({{"DateFormat", g_dates}, {"TimeFormat", g_times}});
   });
 }
 
@@ -74,32 +42,9 @@ Group GroupOf(const SheetContext *ctx, OEMDEV &b) {
           {g + offsetof(OEMDevTimeFormat, wTimeFormat), 2}};
 }
 
-void FillCombo(HWND dialog, int id, const OptionItem *rows) {
-  HWND combo = GetDlgItem(dialog, id);
-  SendMessageW(combo, CB_RESETCONTENT, 0, 0);
-  for (const OptionItem *r = rows; r->head.szKey[0]; ++r) {
-    const LRESULT at = SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(r->szText));
-    if (at >= 0) SendMessageW(combo, CB_SETITEMDATA, WPARAM(at), reinterpret_cast<LPARAM>(r));
-  }
-}
-
-const OptionItem *Selected(HWND dialog, int id) {
-  HWND combo = GetDlgItem(dialog, id);
-  const LRESULT i = SendMessageW(combo, CB_GETCURSEL, 0, 0);
-  if (i < 0) return nullptr;
-  const LRESULT data = SendMessageW(combo, CB_GETITEMDATA, WPARAM(i), 0);
-  return data == CB_ERR || data == 0 ? nullptr : reinterpret_cast<const OptionItem *>(data);
-}
-
-void Select(HWND dialog, int id, LONG value) {
-  HWND combo = GetDlgItem(dialog, id);
-  LRESULT pick = -1;
-  const LRESULT n = SendMessageW(combo, CB_GETCOUNT, 0, 0);
-  for (LRESULT i = 0; i < n && pick < 0; ++i)
-    if (reinterpret_cast<const OptionItem *>(SendMessageW(combo, CB_GETITEMDATA, WPARAM(i), 0))->head.nValue == value)
-      pick = i;
-  SendMessageW(combo, CB_SETCURSEL, WPARAM(pick), 0);
-}
+void FillCombo(HWND dialog, int id, const OptionItem *rows) { FillOptionCombo(dialog, id, rows); }
+const OptionItem *Selected(HWND dialog, int id) { return SelectedOptionRow(dialog, id); }
+void Select(HWND dialog, int id, LONG value) { SelectOptionValue(dialog, id, value); }
 
 void Refresh(HWND dialog, const SheetContext *ctx, OEMDEV &b) {
   const Group g = GroupOf(ctx, b);

@@ -8,41 +8,35 @@
 #include "constraint_table.h"
 #include "dialog_functions.h"
 #include "preview.h"
-#include "section_items.h"
+#include "option_rows.h"
 #include "settings_fixups.h"
 #include "settings_helpers.h"
 #include "setting_dialog.h"
 #include "sheet_ui_state.h"
-#include "sibling_path.h"
-#include "vmd_file.h"
 
 namespace {
 
 constexpr int kPreview = 1235, kNupCombo = 1025, kPasteBorder = 1580, kLayoutLabel = 1404, kLayoutCombo = 1405,
               kBorderLine = 1837, kBorderCombo = 1578, kBookletCombo = 1590, kBookletBorder = 1406;
 
-struct Builtin {
-  const char *key;
-  LONG value;
-  const char16_t *text;
-  WORD stringId;  // the common property-sheet UI's text of an N-up choice
-};
-constexpr Builtin kKinds[] = {{"2up", 1, u"2 Pages per Sheet", 64866},  {"4up", 2, u"4 Pages per Sheet", 64867},
-                              {"6up", 3, u"6 Pages per Sheet", 64868},  {"9up", 4, u"9 Pages per Sheet", 64869},
-                              {"16up", 5, u"16 Pages per Sheet", 64870}, {"2x2", 7, u"Poster 2 x 2", 0},
-                              {"3x3", 8, u"Poster 3 x 3", 0},           {"4x4", 9, u"Poster 4 x 4", 0}};
-constexpr Builtin kGroup0[] = {{"LeftToRight", 0, u"Left to Right", 0}, {"RightToLeft", 1, u"Right to Left", 0}};
-constexpr Builtin kGroup1[] = {{"TopToBottom", 2, u"Top to Bottom", 0}, {"BottomToTop", 3, u"Bottom to Top", 0}};
-constexpr Builtin kGroup2[] = {{"UpperLeft_Rows", 4, u"Right, then Down", 0},
-                               {"UpperLeft_Colum", 5, u"Down, then Right", 0},
-                               {"UpperRight_Rows", 6, u"Left, then Down", 0},
-                               {"UpperRight_Colum", 7, u"Down, then Left", 0}};
-constexpr Builtin kBorder[] = {{"BorderLine_Frame", 1, u"Frame", 0}, {"BorderLine_Line", 2, u"Line", 0}};
-constexpr Builtin kBookletPortrait[] = {{"BookletLeft", 1, u"Left", 0}, {"BookletRight", 2, u"Right", 0}};
-constexpr Builtin kBookletLandscape[] = {{"BookletTop", 3, u"Top", 0}, {"BookletBottom", 4, u"Bottom", 0}};
+constexpr OptionRowSpec kKinds[] = {{"2up", 1, u"2 Pages per Sheet"},  {"4up", 2, u"4 Pages per Sheet"},
+                                    {"6up", 3, u"6 Pages per Sheet"},  {"9up", 4, u"9 Pages per Sheet"},
+                                    {"16up", 5, u"16 Pages per Sheet"}, {"2x2", 7, u"Poster 2 x 2"},
+                                    {"3x3", 8, u"Poster 3 x 3"},       {"4x4", 9, u"Poster 4 x 4"}};
+// The common property-sheet UI's text of each N-up choice, by kind 1 to 5.
+constexpr WORD kKindStringIds[] = {0, 64866, 64867, 64868, 64869, 64870};
+constexpr OptionRowSpec kGroup0[] = {{"LeftToRight", 0, u"Left to Right"}, {"RightToLeft", 1, u"Right to Left"}};
+constexpr OptionRowSpec kGroup1[] = {{"TopToBottom", 2, u"Top to Bottom"}, {"BottomToTop", 3, u"Bottom to Top"}};
+constexpr OptionRowSpec kGroup2[] = {{"UpperLeft_Rows", 4, u"Right, then Down"},
+                                     {"UpperLeft_Colum", 5, u"Down, then Right"},
+                                     {"UpperRight_Rows", 6, u"Left, then Down"},
+                                     {"UpperRight_Colum", 7, u"Down, then Left"}};
+constexpr OptionRowSpec kBorder[] = {{"BorderLine_Frame", 1, u"Frame"}, {"BorderLine_Line", 2, u"Line"}};
+constexpr OptionRowSpec kBookletPortrait[] = {{"BookletLeft", 1, u"Left"}, {"BookletRight", 2, u"Right"}};
+constexpr OptionRowSpec kBookletLandscape[] = {{"BookletTop", 3, u"Top"}, {"BookletBottom", 4, u"Bottom"}};
 
 struct Table {
-  const Builtin *rows;
+  const OptionRowSpec *rows;
   size_t count;
   const char *section;
   OptionItem items[9];
@@ -56,47 +50,18 @@ Table g_tables[] = {{kKinds, std::size(kKinds), "Nup", {}},
                     {kBookletPortrait, std::size(kBookletPortrait), "BookletBinding_Port", {}},
                     {kBookletLandscape, std::size(kBookletLandscape), "BookletBinding_Land", {}}};
 
-void CopyText(OptionItem &item, std::u16string_view text) {
-  std::memset(item.szText, 0, sizeof item.szText);
-  std::copy_n(text.begin(), std::min<size_t>(text.size(), std::size(item.szText) - 1), item.szText);
-}
-
 // The built-in rows, their texts replaced by the model's where a section names the key; read once.
 void LoadTables() {
   static std::once_flag once;
   std::call_once(once, [] {
-    for (Table &t : g_tables)
-      for (size_t i = 0; i <= t.count; ++i) {
-        OptionItem &item = t.items[i];
-        std::memset(&item, 0, sizeof item);
-        if (i == t.count) break;
-        item.head.dwSize = sizeof(OptionItem);
-        std::strncpy(item.head.szKey, t.rows[i].key, kOptionKeyChars - 1);
-        item.head.nValue = t.rows[i].value;
-        item.head.wIconId = kOptionIconId;
-        CopyText(item, t.rows[i].text);
-      }
-    const std::u16string path = ModuleSiblingPath(LinkedModule(), u"QVPDRJ1D.VMD");
-    VmdFile *file = path.empty() ? nullptr : VmdOpenFile(reinterpret_cast<LPCWSTR>(path.c_str()));
-    if (!file) return;
-    for (Table &t : g_tables)
-      ForEachSectionItem(file, VmdFindSection(file, t.section), false, [&](const char *key, const WCHAR *text) {
-        for (size_t i = 0; i < t.count; ++i)
-          if (_strnicmp(t.items[i].head.szKey, key, kOptionKeyChars) == 0 && text[0]) CopyText(t.items[i], text);
-      });
-    VmdCloseFile(file);
+    for (Table &t : g_tables) BuildOptionRows(t.items, t.rows, t.count);
+    for (Table &t : g_tables) LoadOptionRowTexts({{t.section, t.items}});
   });
 }
 
 const Table &TableOf(NupStyleTable t) {
   LoadTables();
   return g_tables[int(t)];
-}
-
-const Builtin *KindRow(LONG value) {
-  for (const Builtin &b : kKinds)
-    if (b.value == value) return &b;
-  return nullptr;
 }
 
 bool IsPoster(LONG kind) { return kind >= 7 && kind <= 9; }
@@ -114,39 +79,15 @@ const ModelInfo *Model() { return PageModel(); }
 
 // ---- Combo rows ----
 
+bool NotPoster(const OptionItem &row) { return !IsPoster(row.head.nValue); }
+
 void FillCombo(HWND dialog, int id, NupStyleTable table, bool posters = true) {
-  HWND combo = GetDlgItem(dialog, id);
-  if (!combo) return;
-  SendMessageW(combo, CB_RESETCONTENT, 0, 0);
-  const Table &t = TableOf(table);
-  for (size_t i = 0; i < t.count; ++i) {
-    if (!posters && IsPoster(t.items[i].head.nValue)) continue;
-    const LRESULT at = SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t.items[i].szText));
-    if (at >= 0) SendMessageW(combo, CB_SETITEMDATA, WPARAM(at), reinterpret_cast<LPARAM>(&t.items[i]));
-  }
-  SendMessageW(combo, CB_SETITEMHEIGHT, 0, 32);
+  FillOptionCombo(dialog, id, TableOf(table).items, posters ? nullptr : &NotPoster);
+  SendDlgItemMessageW(dialog, id, CB_SETITEMHEIGHT, 0, 32);
 }
 
-const OptionItem *RowOfItem(HWND combo, LRESULT index) {
-  if (index < 0) return nullptr;
-  const LRESULT data = SendMessageW(combo, CB_GETITEMDATA, WPARAM(index), 0);
-  return data == CB_ERR ? nullptr : reinterpret_cast<const OptionItem *>(data);
-}
-
-// The first item of that value is selected; none when no row has it.
-void SelectValue(HWND dialog, int id, LONG value) {
-  HWND combo = GetDlgItem(dialog, id);
-  const LRESULT n = SendMessageW(combo, CB_GETCOUNT, 0, 0);
-  LRESULT pick = -1;
-  for (LRESULT i = 0; i < n && pick < 0; ++i)
-    if (const OptionItem *r = RowOfItem(combo, i); r && r->head.nValue == value) pick = i;
-  SendMessageW(combo, CB_SETCURSEL, WPARAM(pick), 0);
-}
-
-const OptionItem *SelectedRow(HWND dialog, int id) {
-  HWND combo = GetDlgItem(dialog, id);
-  return combo ? RowOfItem(combo, SendMessageW(combo, CB_GETCURSEL, 0, 0)) : nullptr;
-}
+void SelectValue(HWND dialog, int id, LONG value) { SelectOptionValue(dialog, id, value); }
+const OptionItem *SelectedRow(HWND dialog, int id) { return SelectedOptionRow(dialog, id); }
 
 bool Checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
 
@@ -155,8 +96,8 @@ bool Checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST
 void WriteKind(const SheetContext *ctx, OEMDEV &b, LONG value) {
   b.nNup = BYTE(value);
   b.byPosterPages = BYTE(IsPoster(value) ? value - 5 : 1);
-  const Builtin *row = KindRow(value);
-  SetHostItemSelByValue(ctx, 16, b.bNup ? (row ? row->stringId : 0) : 64865);
+  const WORD stringId = value >= 1 && value <= 5 ? kKindStringIds[value] : 0;
+  SetHostItemSelByValue(ctx, 16, b.bNup ? stringId : 64865);
   if (GetOsVersionClass() == 0) SetHostItemSelByNameId(ctx, 0, BlockKind(b));
 }
 

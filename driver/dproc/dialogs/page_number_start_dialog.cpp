@@ -8,11 +8,9 @@
 #include "constraint_engine.h"
 #include "constraint_table.h"
 #include "message_texts.h"
-#include "section_items.h"
+#include "option_rows.h"
 #include "settings_helpers.h"
 #include "setting_dialog.h"
-#include "sibling_path.h"
-#include "vmd_file.h"
 
 namespace {
 
@@ -23,45 +21,22 @@ constexpr DWORD kFlagRuleText = 1u << 7;  // the constraint engine wrote the edi
 
 LONG g_startMin = 1, g_startMax = 99999;
 
-struct Builtin {
-  const char *key;
-  LONG value;
-  const char16_t *text;
-};
-constexpr Builtin kFormats[] = {{"DPE_PN_PageNum_Pn", 0, u"P1"},
-                                {"DPE_PN_PageNum_n_n", 1, u"1/n"},
-                                {"DPE_PN_PageNum_n", 2, u"1"},
-                                {"DPE_PN_PageNum_-n-", 3, u"-1-"},
-                                {"DPE_PN_PageNum_n-n", 4, u"1-1"}};
+constexpr OptionRowSpec kFormats[] = {{"DPE_PN_PageNum_Pn", 0, u"P1"},
+                                      {"DPE_PN_PageNum_n_n", 1, u"1/n"},
+                                      {"DPE_PN_PageNum_n", 2, u"1"},
+                                      {"DPE_PN_PageNum_-n-", 3, u"-1-"},
+                                      {"DPE_PN_PageNum_n-n", 4, u"1-1"}};
 OptionItem g_rows[std::size(kFormats) + 1];
-WCHAR g_pageText[32] = u"n";
+// The model's "DPE_PN_Preview_PageNum", the page count the "%d/%s" format shows; one row of its own section.
+constexpr OptionRowSpec kPageText[] = {{"DPE_PN_Preview_PageNum", 0, u"n"}};
+OptionItem g_pageText[2];
 
 void Load() {
   static std::once_flag once;
   std::call_once(once, [] {
-    for (size_t i = 0; i < std::size(kFormats); ++i) {
-      g_rows[i].head.dwSize = sizeof(OptionItem);
-      std::strncpy(g_rows[i].head.szKey, kFormats[i].key, kOptionKeyChars - 1);
-      g_rows[i].head.nValue = kFormats[i].value;
-      g_rows[i].head.wIconId = kOptionIconId;
-      std::u16string_view t(kFormats[i].text);
-      std::copy_n(t.begin(), t.size(), g_rows[i].szText);
-    }
-    const std::u16string path = ModuleSiblingPath(LinkedModule(), u"QVPDRJ1D.VMD");
-    VmdFile *file = path.empty() ? nullptr : VmdOpenFile(reinterpret_cast<LPCWSTR>(path.c_str()));
-    if (!file) return;
-    auto copy = [](WCHAR *to, size_t chars, std::u16string_view t) {
-      std::fill(to, to + chars, u'\0');
-      std::copy_n(t.begin(), std::min(t.size(), chars - 1), to);
-    };
-    ForEachSectionItem(file, VmdFindSection(file, "DPE_PN_PageNumFormat"), false, [&](const char *key, const WCHAR *text) {
-      for (OptionItem *r = g_rows; r->head.szKey[0]; ++r)
-        if (_strnicmp(r->head.szKey, key, kOptionKeyChars) == 0 && text[0]) copy(r->szText, 48, text);
-    });
-    ForEachSectionItem(file, VmdFindSection(file, "DPE_PN_Preview"), false, [&](const char *key, const WCHAR *text) {
-      if (_stricmp(key, "DPE_PN_Preview_PageNum") == 0) copy(g_pageText, std::size(g_pageText), text);
-    });
-    VmdCloseFile(file);
+    BuildOptionRows(g_rows, kFormats, std::size(kFormats));
+    BuildOptionRows(g_pageText, kPageText, 1);
+    LoadOptionRowTexts({{"DPE_PN_PageNumFormat", g_rows}, {"DPE_PN_Preview", g_pageText}});
   });
 }
 
@@ -72,22 +47,8 @@ BlockField Format(OEMDEV &b) { return PageField(b, offsetof(OEMDevDateTimePageNo
 BlockField Chapter(OEMDEV &b) { return PageField(b, offsetof(OEMDevDateTimePageNo, nPN_ChapterNum), 4); }
 BlockField Start(OEMDEV &b) { return PageField(b, offsetof(OEMDevDateTimePageNo, nPN_StartNum), 4); }
 
-const OptionItem *Selected(HWND dialog) {
-  const LRESULT i = SendDlgItemMessageW(dialog, kFormat, CB_GETCURSEL, 0, 0);
-  if (i < 0) return nullptr;
-  const LRESULT data = SendDlgItemMessageW(dialog, kFormat, CB_GETITEMDATA, WPARAM(i), 0);
-  return data == CB_ERR || data == 0 ? nullptr : reinterpret_cast<const OptionItem *>(data);
-}
-
-void SelectFormat(HWND dialog, LONG value) {
-  LRESULT pick = -1;
-  const LRESULT n = SendDlgItemMessageW(dialog, kFormat, CB_GETCOUNT, 0, 0);
-  for (LRESULT i = 0; i < n && pick < 0; ++i)
-    if (reinterpret_cast<const OptionItem *>(SendDlgItemMessageW(dialog, kFormat, CB_GETITEMDATA, WPARAM(i), 0))
-            ->head.nValue == value)
-      pick = i;
-  SendDlgItemMessageW(dialog, kFormat, CB_SETCURSEL, WPARAM(pick), 0);
-}
+const OptionItem *Selected(HWND dialog) { return SelectedOptionRow(dialog, kFormat); }
+void SelectFormat(HWND dialog, LONG value) { SelectOptionValue(dialog, kFormat, value); }
 
 // A number typed in the edit within the limits; false for anything else.
 bool ReadNumber(HWND dialog, int id, LONG lo, LONG hi, LONG *value) {
@@ -100,7 +61,7 @@ bool ReadNumber(HWND dialog, int id, LONG lo, LONG hi, LONG *value) {
 
 void ShowPreview(HWND dialog, const OEMDEV &b) {
   Load();
-  FormatPageNumberText(dialog, b, kPreview, g_pageText);
+  FormatPageNumberText(dialog, b, kPreview, g_pageText[0].szText);
   const bool restricted = IsControlRestricted(kPageNumStartTemplate, kChapter) != 0;
   EnableShownControl(dialog, kChapterLabel, !restricted);
   EnableShownControl(dialog, kChapterList, !restricted);
@@ -125,11 +86,7 @@ void Fill(HWND dialog, const SheetContext *ctx) {
   SendDlgItemMessageW(dialog, kChapterSpin, UDM_SETRANGE32, WPARAM(kChapterMin), LPARAM(kChapterMax));
   SendDlgItemMessageW(dialog, kStart, EM_LIMITTEXT, 5, 0);
   SendDlgItemMessageW(dialog, kStartSpin, UDM_SETRANGE32, WPARAM(g_startMin), LPARAM(g_startMax));
-  SendDlgItemMessageW(dialog, kFormat, CB_RESETCONTENT, 0, 0);
-  for (const OptionItem *r = g_rows; r->head.szKey[0]; ++r) {
-    const LRESULT at = SendDlgItemMessageW(dialog, kFormat, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(r->szText));
-    if (at >= 0) SendDlgItemMessageW(dialog, kFormat, CB_SETITEMDATA, WPARAM(at), reinterpret_cast<LPARAM>(r));
-  }
+  FillOptionCombo(dialog, kFormat, g_rows);
   ShowFields(dialog, *b);
 }
 
