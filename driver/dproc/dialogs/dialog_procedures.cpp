@@ -7,6 +7,10 @@
 #include "paper_media_dialogs.h"
 #include "acquisition_dialog.h"
 #include "consumables_dialog.h"
+#include "nup_style_dialog.h"
+#include "image_shift_dialog.h"
+#include "date_time_format_dialog.h"
+#include "page_number_start_dialog.h"
 
 DLGPROC SettingDialogProcedure(int templateId) {
   switch (templateId) {
@@ -18,6 +22,12 @@ DLGPROC SettingDialogProcedure(int templateId) {
     case kAutoTrayPaperTemplate: return &MediaTypeAutoDlgProc;
     case kAcquisitionTemplate: return &AcquisitionDialogProc;
     case kConsumablesTemplate: return &ConsumablesDialogProc;
+    case kNupStyleTemplate: return &SetNupStyleDlgProc;
+    case kBookletStyleTemplate: return &SetBookletStyleDlgProc;
+    case kImageShiftTemplate: return &ImageShiftDialogProc;
+    case kTabImageShiftTemplate: return &TabImageShiftDialogProc;
+    case kDateTimeFormatTemplate: return &DateTimeFormatDlgProc;
+    case kPageNumStartTemplate: return &PageNumStartNumDlgProc;
   }
   return nullptr;
 }

@@ -26,6 +26,11 @@ namespace {
 
 constexpr const char16_t *kDescriptionProperty = u"QvSettingDialog";
 constexpr const char16_t *kTooltipProperty = u"QvSettingDialogTip";
+constexpr const char16_t *kRestoreProperty = u"QvSettingDialogRestore";
+
+OEMDEV *OwnRestorePoint(HWND dialog) {
+  return static_cast<OEMDEV *>(GetPropW(dialog, reinterpret_cast<LPCWSTR>(kRestoreProperty)));
+}
 constexpr int kDefaultButton = 1032;
 constexpr int kHelpButton = 9;
 
@@ -108,7 +113,13 @@ INT_PTR OnInit(const SettingDialog &d, HWND dialog, LPARAM lParam) {
   if (d.initConstraints) RunDialogConstraints(dialog, 0);
   ShowDialogHint(dialog, ctx, d.hintId, TRUE);
   OEMDEV *work = GetWorkOEMDev(ctx), *saved = GetSavedOEMDev(ctx);
-  if (work && saved && work != saved) std::memcpy(saved, work, sizeof(OEMDEV));
+  if (d.ownRestorePoint) {
+    delete OwnRestorePoint(dialog);
+    saved = work ? new OEMDEV(*work) : nullptr;
+    SetPropW(dialog, reinterpret_cast<LPCWSTR>(kRestoreProperty), saved);
+  } else if (work && saved && work != saved) {
+    std::memcpy(saved, work, sizeof(OEMDEV));
+  }
   SetDialogFlags(ctx, DialogFlags(ctx) & ~kDialogFlagSpinText);
   PrepareSpins(dialog);
   if (d.fill) d.fill(dialog, ctx);
@@ -130,7 +141,7 @@ INT_PTR OnCommand(const SettingDialog &d, HWND dialog, WPARAM wParam) {
       EndDialog(dialog, IDOK);
       return TRUE;
     case IDCANCEL: {
-      OEMDEV *work = GetWorkOEMDev(ctx), *saved = GetSavedOEMDev(ctx);
+      OEMDEV *work = GetWorkOEMDev(ctx), *saved = d.ownRestorePoint ? OwnRestorePoint(dialog) : GetSavedOEMDev(ctx);
       if (work && saved && work != saved) std::memcpy(work, saved, sizeof(OEMDEV));
       EndDialog(dialog, IDCANCEL);
       return TRUE;
@@ -369,8 +380,15 @@ INT_PTR SettingDialogProc(const SettingDialog &d, HWND dialog, UINT message, WPA
       if (HWND tip = DialogTooltip(dialog)) DestroyWindow(tip);
       ForgetHintLayout(dialog);
       RemovePropW(dialog, reinterpret_cast<LPCWSTR>(kTooltipProperty));
+      delete OwnRestorePoint(dialog);
+      RemovePropW(dialog, reinterpret_cast<LPCWSTR>(kRestoreProperty));
       RemovePropW(dialog, reinterpret_cast<LPCWSTR>(kDescriptionProperty));
       return 0;
   }
   return 0;
+}
+
+void EnableShownControl(HWND dialog, int controlId, bool on) {
+  HWND c = GetDlgItem(dialog, controlId);
+  if (c) EnableWindow(c, on && (GetWindowLongW(c, GWL_STYLE) & WS_VISIBLE) != 0);
 }

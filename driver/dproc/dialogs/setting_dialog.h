@@ -40,6 +40,9 @@ struct SettingDialog {
   bool stopIcons = false;
   bool combos = false;
   bool initConstraints = true;  // the start-up's constraint pass
+  // A dialog opened over another setting dialog keeps its restore point in a buffer of its own: the sheet's
+  // saved block belongs to the dialog below it.
+  bool ownRestorePoint = false;
 
   void (*reset)() = nullptr;                                  // the dialog variables
   void (*fill)(HWND dialog, const SheetContext *ctx) = nullptr;  // every control from the block
@@ -106,3 +109,7 @@ void DrawMaskedPicture(const DRAWITEMSTRUCT *item, UINT image, UINT mask);
 
 // The procedure of a setting dialog by template id (the pages' lookup); null for one not built.
 DLGPROC SettingDialogProcedure(int templateId);
+
+// Enables a control only when it is shown by its own style: during WM_INITDIALOG the dialog itself is not
+// visible yet, so IsWindowVisible would disable every control.
+void EnableShownControl(HWND dialog, int controlId, bool on);

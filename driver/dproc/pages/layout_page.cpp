@@ -315,6 +315,20 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
         RepaintPreview(page);
       }
       return code == BN_CLICKED ? 1 : 0;
+    case kStyle:
+    case kBooklet:
+    case kShiftSetting:
+    case kTabShiftSetting:
+      if (code == BN_CLICKED) {
+        const int templateId = id == kStyle ? 116 : id == kBooklet ? 134 : id == kShiftSetting ? 135 : 2322;
+        const INT_PTR r = OpenSubDialog(page, templateId);
+        // The style's Cancel gave the block back: the page's rules run again over what it shows.
+        if (r != 1 && id == kStyle) RunPageConstraints(page, 0);
+        if (r == 1) NotifyPageChanged(page);
+        FillAndShow(page);
+        RepaintPreview(page);
+      }
+      return code == BN_CLICKED ? 1 : 0;
     case kDefault:
       if (code != BN_CLICKED) return 0;
       {
