@@ -136,3 +136,14 @@ TEST(MyTabUsers, AConnectionHasNoLocalPrinterKey) {
 }
 
 }  // namespace mytab_layout_test
+
+namespace mytab_layout_test {
+
+TEST(MyTabDefaults, TheDemoModelsRows) {
+  const std::u16string path = (qvtest::driver_dir() / "QVPDRJ1D.VMD").u16string();
+  const auto rows = ReadMyTabFeatureRows(reinterpret_cast<const WCHAR *>(path.c_str()));
+  EXPECT_EQ(BuildDefaultMyTabLayout(rows, 244), (std::vector<LONG>{1063, 1001, -1, 1148, 1005, 0}));
+  EXPECT_TRUE(ReadMyTabFeatureRows(u"Z:\\no\\such\\model.vmd").empty());
+}
+
+}  // namespace mytab_layout_test
