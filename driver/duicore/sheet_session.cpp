@@ -33,13 +33,14 @@ constexpr PageRow kPages[] = {
     {100, "Prc_DocPaper1Proc", "Property_1", "Prop_Basic"},
     {101, "Prc_DocPaper2Proc", "Property_2", "Prop_Layout"},
     {112, "Prc_DocCoverPageProc", "Property_3", "Prop_CoverPage"},
+    {109, "Prc_DocFinishingProc_T1", "Property_12", "Prop_Finisher"},
     {190, "Prc_DocWOProc", "Property_4", "Prop_WatermarksForms"},
     {105, "Prc_DocQualityProc", "Property_6", "Prop_Quality"},
     {187, "Prc_DocOtherProc", "Property_Other", "Prop_Other"},
     {102, "Prc_PrnDeviceOptionProc", "Property_10", "Prop_Configure"},
     {107, "Prc_PrnSettingsProc", "Property_11", "Prop_Settings"},
 };
-constexpr std::size_t kMyTabRow = 0, kFirstDocumentRow = 1, kFirstPrinterRow = 7;
+constexpr std::size_t kMyTabRow = 0, kFirstDocumentRow = 1, kFinishRow = 4, kFirstPrinterRow = 8;
 
 const PageRow *RowOf(DWORD dialogId) {
   for (const PageRow &row : kPages)
@@ -95,6 +96,12 @@ void AddPage(SheetState *state, std::size_t row) {
   entry.templateId = kPages[row].dialogId;
   entry.iconId = 0;
   entry.flags = kSheetPageHasHelp;
+}
+
+// The Finish page joins the document sheet of a model with a finisher: stapling, punching or its output trays.
+bool ModelOffersFinishing() {
+  const ModelInfo *info = UiModel().info;
+  return info && (info->Staple || info->HolePunch || info->OutputTray);
 }
 
 std::u16string PrinterNameOf(HANDLE printer) {
@@ -200,7 +207,8 @@ void BuildSheetPageTable(SheetState *state) {
   int myTab = SheetMyTabMode(state->printer);
   if (myTab == 1 || myTab == 2) AddPage(state, kMyTabRow);
   if (myTab != 2)
-    for (std::size_t row = kFirstDocumentRow; row < kFirstPrinterRow; ++row) AddPage(state, row);
+    for (std::size_t row = kFirstDocumentRow; row < kFirstPrinterRow; ++row)
+      if (row != kFinishRow || ModelOffersFinishing()) AddPage(state, row);
   state->pageData.myTabShown = (myTab == 1 || myTab == 2) ? 1 : 0;
   state->pageData.onlyMyTab = myTab == 2 ? 1 : 0;
 }

@@ -51,7 +51,8 @@ class Sheets : public UiDriverTest {
 };
 
 const std::vector<std::u16string> kSixPages = {u"Basic settings of the document, with a title fa", u"Layout",
-                                               u"CoverPage", u"WatermarksForms", u"Quality", u"Other"};
+                                               u"CoverPage", u"Finisher", u"WatermarksForms", u"Quality",
+                                               u"Other"};
 
 TEST_F(Sheets, AnAdministratorSeesMyTabAndTheSixPagesAndOkHandsBackAValidDevMode) {
   Install(true);
@@ -235,8 +236,9 @@ TEST_F(SheetsWithoutSettings, PagesShowTheirTemplatesAndOkStillHandsBackTheDevMo
                                 DM_IN_PROMPT | DM_OUT_BUFFER),
             IDOK);
   // Without the model switches' reader behind the titles, the templates' captions show; My Tab is on.
-  EXPECT_EQ(tabs, (std::vector<std::u16string>{u"My TAB", u"Basic", u"Layout", u"Cover Page", u"Watermarks/Forms",
-                                                u"Quality", u"Other"}));
+  // The demo model staples and punches: the Finish page joins.
+  EXPECT_EQ(tabs, (std::vector<std::u16string>{u"My TAB", u"Basic", u"Layout", u"Cover Page", u"Finish",
+                                                u"Watermarks/Forms", u"Quality", u"Other"}));
   EXPECT_EQ(reinterpret_cast<DEVMODEW *>(out.data())->dmSize, sizeof(DEVMODEW));
 }
 

@@ -41,10 +41,10 @@ TEST(SheetPictures, EachPageOfBothSheetsIsAPngOfTheSheet) {
   std::vector<Picture> pictures = pictures_listed(output);
   std::vector<std::string> tabs;
   for (const Picture &p : pictures) tabs.push_back(p.tab);
-  // An administrator on a local printer: My Tab and the six pages, then the printer sheet's two; the titles are
+  // An administrator on a local printer: My Tab and the seven pages, then the printer sheet's two; the titles are
   // the model's.
-  EXPECT_EQ(tabs, (std::vector<std::string>{"My Tab", "Basic", "Layout", "Cover Page", "Watermarks/Forms", "Quality",
-                                            "Other", "Configure", "Settings"}))
+  EXPECT_EQ(tabs, (std::vector<std::string>{"My Tab", "Basic", "Layout", "Cover Page", "Finish", "Watermarks/Forms",
+                                            "Quality", "Other", "Configure", "Settings"}))
       << output;
   for (const Picture &p : pictures) {
     std::string info;

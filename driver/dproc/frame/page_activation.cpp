@@ -7,19 +7,13 @@
 #include "constraint_engine.h"
 #include "devmode.h"
 #include "easyset_hooks.h"
+#include "finishing_marks.h"
 #include "option_item.h"
 #include "page_availability.h"
 #include "page_hints.h"
 #include "settings_fixups.h"
 
 namespace {
-
-void ClearMarks(void *list) {
-  ForEachOptionHead(list, [](const OptionItemHead &, const BYTE *row) {
-    const LONG clear = 0;
-    std::memcpy(const_cast<BYTE *>(row) + offsetof(OptionItemHead, bConflict), &clear, sizeof clear);
-  });
-}
 
 int RunFix(unsigned bit, const SheetContext *ctx, OEMDEV *block, const ModelInfo *model) {
   switch (bit) {
@@ -40,10 +34,7 @@ int Pass(HWND page) { return DoConstraints(0, page, reinterpret_cast<LPARAM>(Pag
 
 int RecheckPageOnActivate(HWND page, const SheetContext *ctx, int dialogId, BOOL showHintFirst,
                           BOOL recheckAfterFixes, unsigned fixMask) {
-  if (const ModelInfo *model = GetDevModeModel().info) {
-    ClearMarks(model->pStaple);
-    ClearMarks(model->pHolePunch);
-  }
+  ClearFinishingMarks(const_cast<ModelInfo *>(GetDevModeModel().info));
   RecreateStopIconTooltips(page);
   CreatePageTooltipWindow(page);
   Pass(page);
@@ -62,7 +53,8 @@ int RecheckPageOnActivate(HWND page, const SheetContext *ctx, int dialogId, BOOL
   if (recheckAfterFixes) {
     Pass(page);
     PlaceDialogStopIcons(page);
-    ShowDialogHint(page, ctx, dialogId, TRUE);
   }
+  MarkFinishingConflicts(page, ctx);
+  if (recheckAfterFixes) ShowDialogHint(page, ctx, dialogId, TRUE);
   return 1;
 }

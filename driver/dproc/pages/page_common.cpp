@@ -27,6 +27,7 @@
 #include "quality_controls.h"
 #include "table_fillers.h"
 #include "section_items.h"
+#include "settings_helpers.h"
 #include "sibling_path.h"
 #include "tab_tooltips.h"
 #include "vmd_file.h"
@@ -173,6 +174,12 @@ const ModelInfo *PageModel() {
 }
 
 const OEMDEV &PageDefaultBlock() { return Data().defaults; }
+
+OEMDEV SheetDefaultBlock(const SheetContext *ctx) {
+  OEMDEV d{};
+  if (!ReadDefaultOEMDev(GetSheetPrinter(ctx), &d)) d = PageDefaultBlock();
+  return d;
+}
 
 const OptionItem *QualityOptionTable(QualityList list) {
   QualityTables &q = Data().quality;

@@ -32,6 +32,8 @@ constexpr int kConstraintWarned = 101;
 const ModelInfo *PageModel();
 // The default private block of the model (the "Default" buttons and values missing from a list).
 const OEMDEV &PageDefaultBlock();
+// The sheet's default settings: the printer's stored default block, else the model's.
+OEMDEV SheetDefaultBlock(const SheetContext *ctx);
 
 // Whether the model offers the control on the page; controls no rule names are always available.
 BOOL IsPageControlAvailable(const SheetContext *ctx, int pageId, int controlId);

@@ -1,0 +1,140 @@
+// The Cover Page page: the kind lists by model and host, the pictures by kind, and the page on the demo
+// printer's real sheet (the booklet tray coupling, a refused change, Default with nothing to change), with a PNG.
+#include <gtest/gtest.h>
+
+#include <prsht.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cover_page.h"
+#include "demo_sheet_fixture.h"
+#include "easyset_selector.h"
+#include "qv/ui_test.h"
+#include "qv/window_capture.h"
+
+namespace cover_page_test {
+namespace ui = qv::ui_test;
+
+std::vector<LONG> Values(const std::vector<CoverKindRow> &rows) {
+  std::vector<LONG> v;
+  for (const CoverKindRow &r : rows) {
+    LONG value = 0;
+    std::memcpy(&value, &r.nValue, sizeof value);
+    v.push_back(value);
+  }
+  return v;
+}
+
+TEST(CoverKinds, ListsByPrinterAndHost) {
+  struct Case {
+    CoverKindList list;
+    bool driverPrints, uiDriver;
+    std::vector<LONG> values;
+  } cases[] = {
+      {CoverKindList::kFront, true, true, {1, 2, 3}},  {CoverKindList::kFront, false, true, {4, 5}},
+      {CoverKindList::kFront, true, false, {1}},       {CoverKindList::kFront, false, false, {4, 5}},
+      {CoverKindList::kBack, true, true, {1, 2, 3}},   {CoverKindList::kBack, false, true, {4, 5}},
+      {CoverKindList::kSeparator, true, true, {1, 2, 3}}, {CoverKindList::kSeparator, true, false, {2, 3}},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(Values(CoverKinds(c.list, c.driverPrints, c.uiDriver)), c.values)
+        << int(c.list) << " driver " << c.driverPrints << " ui " << c.uiDriver;
+}
+
+TEST(CoverKinds, PictureCells) {
+  struct Case {
+    int combo;
+    LONG value;
+    int cell;
+  } cases[] = {{1305, 1, 1}, {1305, 4, 1}, {1305, 2, 3}, {1305, 3, 4}, {1305, 5, 2}, {1305, 9, 0},
+               {1314, 5, 2}, {1317, 1, 1}, {1317, 2, 2}, {1317, 3, 4}, {1317, 4, 0}, {1320, 1, 1},
+               {1320, 2, 2}, {1320, 3, 0}};
+  for (const Case &c : cases) EXPECT_EQ(CoverKindPicture(c.combo, c.value), c.cell) << c.combo << " " << c.value;
+}
+
+class CoverPage : public DemoPrinterSheet {
+ protected:
+  std::vector<BYTE> Run(const std::function<void(HWND sheet, HWND page)> &script) {
+    ui::on_dialog_class(u"#32770", [&](HWND dlg) {
+      if (!IsSheet(dlg)) return;
+      HWND page = ShowTab(dlg, u"Cover Page");
+      if (page) script(dlg, page);
+      ui::click_item(dlg, IDOK);
+    });
+    return Prompt();
+  }
+  static std::vector<std::u16string> Items(HWND combo) {
+    std::vector<std::u16string> items;
+    const int n = int(SendMessageW(combo, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+      WCHAR text[128] = {};
+      SendMessageW(combo, CB_GETLBTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
+      items.push_back(text);
+    }
+    return items;
+  }
+};
+
+TEST_F(CoverPage, KindListsComeFromTheModelAndTheKindFollowsTheCheckBox) {
+  std::vector<std::u16string> front, separator;
+  bool kindOff = true, kindOn = false;
+  auto out = Run([&](HWND, HWND page) {
+    front = Items(GetDlgItem(page, 1305));
+    separator = Items(GetDlgItem(page, 1317));
+    kindOff = IsWindowEnabled(GetDlgItem(page, 1305));
+    ui::set_check(GetDlgItem(page, 1148), BST_CHECKED);
+    kindOn = IsWindowEnabled(GetDlgItem(page, 1305));
+    ASSERT_TRUE(ui::choose_combo_text(GetDlgItem(page, 1305), u"Print (2-Sided)"));
+    qv::user::write_window_png(page, qvtest::root() / "cover_page.png");
+  });
+  EXPECT_EQ(front, (std::vector<std::u16string>{u"Blank", u"Print (1-Sided)", u"Print (2-Sided)"}));
+  EXPECT_EQ(separator, (std::vector<std::u16string>{u"Before Each Job", u"Before Each Copy", u"After Each Copy"}));
+  EXPECT_FALSE(kindOff);
+  EXPECT_TRUE(kindOn);
+  const OEMDEV &b = Block(out);
+  EXPECT_EQ(b.bFrontCover, 1);
+  EXPECT_EQ(b.nFrontCoverMode, 3);
+}
+
+TEST_F(CoverPage, BookletWithBothCoversTakesTheFrontTrayForTheBack) {
+  bool backTrayEnabled = true;
+  auto out = Run([&](HWND sheet, HWND) {
+    HWND layout = ShowTab(sheet, u"Layout");
+    ASSERT_TRUE(layout);
+    ASSERT_TRUE(ui::choose_combo_text(GetDlgItem(layout, 1286), u"Booklet"));
+    HWND page = ShowTab(sheet, u"Cover Page");
+    ui::set_check(GetDlgItem(page, 1150), BST_CHECKED);
+    ui::set_check(GetDlgItem(page, 1148), BST_CHECKED);
+    ASSERT_TRUE(ui::choose_combo_text(GetDlgItem(page, 1311), u"Tray 2"));
+    backTrayEnabled = IsWindowEnabled(GetDlgItem(page, 1316));
+  });
+  const OEMDEV &b = Block(out);
+  EXPECT_EQ(b.nDuplex, 3);
+  EXPECT_EQ(b.bFrontCover, 1);
+  EXPECT_EQ(b.bBackCover, 1);
+  EXPECT_NE(b.nFrontCoverTray, 0);
+  EXPECT_EQ(b.nBackCoverTray, b.nFrontCoverTray);
+  EXPECT_FALSE(backTrayEnabled);
+}
+
+TEST_F(CoverPage, DefaultWithNothingToChangeKeepsTheSheetUnchanged) {
+  std::u16string easySet;
+  Run([&](HWND, HWND page) {
+    ui::click_item(page, 1032);
+    easySet = ui::text(GetDlgItem(page, kEasySetCombo));
+  });
+  EXPECT_EQ(easySet, u"Standard");
+}
+
+TEST_F(CoverPage, DefaultPutsTheCoverBack) {
+  auto out = Run([&](HWND, HWND page) {
+    ui::set_check(GetDlgItem(page, 1149), BST_CHECKED);
+    ui::click_item(page, 1032);
+    EXPECT_EQ(ui::check_state(GetDlgItem(page, 1149)), UINT(BST_UNCHECKED));
+  });
+  EXPECT_EQ(Block(out).CoverPrinter.bSeparator, 0);
+}
+
+}  // namespace cover_page_test
