@@ -4,6 +4,7 @@
 #include "binding_margin_dialog.h"
 #include "print_position_dialog.h"
 #include "custom_paper_dialog.h"
+#include "color_adjustment_dialog.h"
 
 DLGPROC SettingDialogProcedure(int templateId) {
   switch (templateId) {
@@ -11,6 +12,7 @@ DLGPROC SettingDialogProcedure(int templateId) {
     case kBindingMarginTemplate: return &BindingMarginDialogProc;
     case kPrintPositionTemplate: return &PrintPositionDialogProc;
     case kCustomPaperTemplate: return &CustomPaperDialogProc;
+    case kColorAdjustmentTemplate: return &ColorAdjustmentDialogProc;
   }
   return nullptr;
 }
