@@ -11,6 +11,7 @@
 #include "image_shift_dialog.h"
 #include "date_time_format_dialog.h"
 #include "page_number_start_dialog.h"
+#include "color_adjustment_dialog.h"
 
 DLGPROC SettingDialogProcedure(int templateId) {
   switch (templateId) {
@@ -28,6 +29,7 @@ DLGPROC SettingDialogProcedure(int templateId) {
     case kTabImageShiftTemplate: return &TabImageShiftDialogProc;
     case kDateTimeFormatTemplate: return &DateTimeFormatDlgProc;
     case kPageNumStartTemplate: return &PageNumStartNumDlgProc;
+    case kColorAdjustmentTemplate: return &ColorAdjustmentDialogProc;
   }
   return nullptr;
 }

@@ -30,4 +30,7 @@ struct SystemExport {
 QV_PLATFORM_API void register_driver_module(std::u16string_view file_name, std::span<const SystemExport> exports);
 QV_PLATFORM_API bool is_driver_module_name(std::u16string_view file_name);
 
+// For tests of a caller's fallback: while hidden, a system name (e.g. u"shlwapi.dll") does not load.
+QV_PLATFORM_API void hide_system_module(std::u16string_view file_name, bool hidden);
+
 }  // namespace qv

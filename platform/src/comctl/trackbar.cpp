@@ -54,6 +54,33 @@ void move(HWND h, Trackbar &s, WORD code, int to) {
   tell(h, TB_ENDTRACK, s.pos);
 }
 
+// The channel sunk into the face, a tick under it for each step of the tick frequency (TBS_AUTOTICKS), and the
+// raised thumb at the position.
+void paint(HWND h, const Trackbar &s) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(h, &ps);
+  RECT client;
+  GetClientRect(h, &client);
+  FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+  RECT c = channel(h);
+  DrawEdge(dc, &c, EDGE_SUNKEN, BF_RECT);
+  if ((GetWindowLongW(h, GWL_STYLE) & TBS_AUTOTICKS) && s.hi > s.lo && !vertical(h)) {
+    HGDIOBJ old = SelectObject(dc, GetStockObject(BLACK_PEN));
+    const int step = std::max(1, s.freq);
+    for (int v = s.lo; v <= s.hi; v += step) {
+      const int x = c.left + MulDiv(v - s.lo, c.right - c.left, s.hi - s.lo);
+      MoveToEx(dc, x, client.bottom - 4, nullptr);
+      LineTo(dc, x, client.bottom - 1);
+    }
+    SelectObject(dc, old);
+  }
+  RECT t = thumb(h, s);
+  if (!vertical(h)) t.bottom = std::min<LONG>(t.bottom, client.bottom - 5);
+  FillRect(dc, &t, GetSysColorBrush(COLOR_BTNFACE));
+  DrawEdge(dc, &t, EDGE_RAISED, BF_RECT);
+  EndPaint(h, &ps);
+}
+
 void key(HWND h, Trackbar &s, WPARAM vk) {
   switch (vk) {
     case VK_RIGHT:
@@ -144,6 +171,10 @@ LRESULT CALLBACK trackbar_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       break;
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS;
+    case WM_PAINT:
+      if (!s) break;
+      paint(h, *s);
+      return 0;
     case WM_KEYDOWN:
       if (s) key(h, *s, wp);
       return 0;

@@ -36,10 +36,11 @@ struct Table {
   std::map<std::u16string, std::span<const SystemExport>> driver_modules;
   std::vector<void (*)(HMODULE)> unload_hooks;
   bool exited = false;
+  std::vector<std::u16string> hidden;  // system names a test hides
 };
 
 Table &table() {
-  static auto *t = new Table{{}, {{u"winspool.drv", std::span(kWinspoolOrdinals)}}, {}, {}, false};
+  static auto *t = new Table{{}, {{u"winspool.drv", std::span(kWinspoolOrdinals)}}, {}, {}, false, {}};
   return *t;
 }
 
@@ -99,6 +100,7 @@ Module *system_module(std::u16string_view file_name) {
   if (std::find(kSystemModules.begin(), kSystemModules.end(), name) == kSystemModules.end() &&
       driver == table().driver_modules.end())
     return nullptr;
+  if (std::find(table().hidden.begin(), table().hidden.end(), name) != table().hidden.end()) return nullptr;
   for (auto &m : table().modules)
     if (m->system && m->file_name == name) return m.get();
   auto m = std::make_unique<Module>();
@@ -221,4 +223,14 @@ bool is_driver_module_name(std::u16string_view file_name) {
   return modules::table().driver_modules.count(modules::lower(file_name)) != 0;
 }
 
+}  // namespace qv
+
+namespace qv {
+void hide_system_module(std::u16string_view file_name, bool hidden) {
+  std::lock_guard lock(modules::loader_lock());
+  auto &names = modules::table().hidden;
+  const std::u16string name = modules::lower(file_name);
+  std::erase(names, name);
+  if (hidden) names.push_back(name);
+}
 }  // namespace qv

@@ -9,6 +9,7 @@
 #include "canvas.h"
 #include "parent.h"
 #include "qv/ui_test.h"
+#include "qv/window_capture.h"
 
 namespace {
 
@@ -255,3 +256,40 @@ TEST(ThemesAndActivation, RecordedAndCookiesComeBackInOrder) {
 }
 
 }  // namespace
+
+namespace {
+// The colours of one row of a window as the user sees it.
+std::vector<COLORREF> CapturedRow(HWND window, int y) {
+  HBITMAP shot = qv::user::capture_window(window);
+  BITMAP size{};
+  GetObjectW(shot, sizeof size, &size);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, shot);
+  std::vector<COLORREF> row;
+  for (int x = 0; x < size.bmWidth; ++x) row.push_back(GetPixel(dc, x, y));
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(shot);
+  return row;
+}
+}  // namespace
+
+// The channel runs across, the thumb's edges stand out of the face where the position puts it.
+TEST_F(ControlsTest, TrackbarPaintsItsChannelAndThumb) {
+  HWND tb = child(TRACKBAR_CLASSW, TBS_HORZ | TBS_AUTOTICKS, 0, 40, 216, 30, 3);
+  SendMessageW(tb, TBM_SETRANGE, TRUE, MAKELONG(0, 10));
+  SendMessageW(tb, TBM_SETPOS, TRUE, 2);
+  RECT t;
+  SendMessageW(tb, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&t));
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  const std::vector<COLORREF> channel = CapturedRow(tb, 13);
+  ASSERT_EQ(channel.size(), 216u);
+  EXPECT_EQ(channel[2], face);
+  EXPECT_NE(channel[150], face);  // the sunken channel
+  const std::vector<COLORREF> above = CapturedRow(tb, 7);
+  EXPECT_NE(above[t.left], face);  // the thumb's raised left edge
+  EXPECT_EQ(above[150], face);
+  const std::vector<COLORREF> ticks = CapturedRow(tb, 28);
+  EXPECT_NE(ticks[8], face);
+  EXPECT_EQ(ticks[12], face);
+}
