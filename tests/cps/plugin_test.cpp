@@ -902,4 +902,15 @@ TEST_F(Plugin, The2012BuildersReadThePostScriptDefaults) {
   EXPECT_STREQ(Tables().defaults.szPdlName, "PS");
   FreeModelInfo(pcl.info);
   FreeModelInfo(ps.info);
+
+  // A model without the key: the 2012 record starts the colour choice as radio buttons, the 2016 one as a combo.
+  VmdFile *empty = VmdOpenMemory({});
+  ModelInfo *bare12 = BuildModelInfo(empty, ModelGeneration::k2012), *bare16 = BuildModelInfo(empty);
+  VmdCloseFile(empty);
+  ASSERT_TRUE(bare12 && bare16);
+  EXPECT_EQ(bare12->SelectColorUI, 0);
+  EXPECT_EQ(bare16->SelectColorUI, 1);
+  EXPECT_EQ(bare12->Collate, 1);  // the other presets are the same
+  FreeModelInfo(bare12);
+  FreeModelInfo(bare16);
 }
