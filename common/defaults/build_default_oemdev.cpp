@@ -174,7 +174,7 @@ void ReadClosed(VmdFile *file, const ClosedOptionList<N> &list, BYTE &dest) {
   VmdReadDefaultOptionByte(file, list.section, list.options, &dest);
 }
 
-void ReadColour(VmdFile *file, OEMDEV &b) {
+void ReadColour(VmdFile *file, OEMDEV &b, bool postscript) {
   VmdReadDefaultOptionByte(file, "ColorSetting", kColorSettings, &b.nColorMatch);
   char key[32] = {};
   if (VmdReadDefaultKey(file, "Graphics", key)) b.nColorGraphics = KeyEquals(key, "Graph_MatchImage") ? 1 : 0;
@@ -189,7 +189,13 @@ void ReadColour(VmdFile *file, OEMDEV &b) {
   WithDefaultValue(file, "Text_Edge", [&](LONG v) { b.bCharEdgeEnhance = static_cast<BYTE>(v); });
   WithDefaultValue(file, "Graph_Edge", [&](LONG v) { b.bGraphEdgeEnhance = static_cast<BYTE>(v); });
   WithDefaultValue(file, "EdgeType", [&](LONG v) { b.bEdgeType = static_cast<BYTE>(v); });
-  ReadClosed(file, kPrintWithBlack, b.nPrintBlack);
+  if (postscript) {
+    WithDefaultValue(file, "AutoTrapping", [&](LONG v) { b.bAutoTrapping = static_cast<BYTE>(v); });
+    WithDefaultValue(file, "BlackOverPrint", [&](LONG v) { b.bBlackOverPrint = static_cast<BYTE>(v); });
+    ReadClosed(file, kBlackOverPrint, b.nBlackOverPrint);
+  } else {
+    ReadClosed(file, kPrintWithBlack, b.nPrintBlack);
+  }
   BYTE pure = 0;
   if (VmdReadDefaultOptionByte(file, kPureBlack.section, kPureBlack.options, &pure)) {
     auto v = static_cast<int8_t>(pure);
@@ -209,9 +215,9 @@ void WithListValue(VmdFile *file, LPCSTR section, const Item *list, Store store)
     if (KeyEquals(list->head.szKey, key)) return store(list->head.nValue);
 }
 
-void ReadModelLists(VmdFile *file, const ModelInfo *info, LONG ownFlag, OEMDEV &b) {
+void ReadModelLists(VmdFile *file, const ModelInfo *info, LONG ownFlag, bool postscript, OEMDEV &b) {
   if (!info) return;
-  if (ownFlag == 0)
+  if (ownFlag == 0 || postscript)
     WithListValue(file, "Prof_Location", info->pProfLocation, [&](LONG v) { b.dwProfSrcType = v; });
   WithListValue(file, "NME_Density", info->pNumberingDensity, [&](LONG v) { b.nNumberingDensity = static_cast<BYTE>(v); });
   WithListValue(file, "Smoothing_op", info->pSmoothing, [&](LONG v) { b.nSmoothing = static_cast<BYTE>(v); });
@@ -260,18 +266,25 @@ void ReadBindingEdge(VmdFile *file, const ModelInfo *info, OEMDEV &b) {
     if (KeyEquals(row.key, key)) b.nBinding = static_cast<BYTE>(row.value);
 }
 
-void SetDerived(LONG ownFlag, OEMDEV &b) {
+void SetDerived(LONG ownFlag, bool postscript, OEMDEV &b) {
   b.bBindingSame = b.nBindingUp == b.nBindingDown ? 1 : 0;
-  b.nFontDownLoad = ownFlag == 1 ? 1 : 0;
+  b.nFontDownLoad = ownFlag == 1 && !postscript ? 1 : 0;
   b.sizServerPaper = b.sizInUserDefPaperMM;
 }
 
 }  // namespace
 
 void BuildDefaultOEMDev(VmdFile *file, ModelInfo *info, OEMDEV *block, LONG ownFlag, LPCSTR localePaperKey,
-                        LPCWSTR ownModulePath, LPCWSTR fontLibraryName) {
+                        LPCWSTR ownModulePath, LPCWSTR fontLibraryName, ModelGeneration generation) {
   if (!block) return;
   OEMDEV &b = *block;
+  const bool postscript = generation == ModelGeneration::k2012;
+  if (postscript) {
+    // The PostScript template: its own PDL name and separator mode, which no later step writes.
+    std::memset(b.szPdlName, 0, sizeof b.szPdlName);
+    std::memcpy(b.szPdlName, "PS", 2);
+    b.CoverPrinter.nSeparatorMode = 2;
+  }
   ReadPaper(file, info, localePaperKey, b);
   ReadOutPaper(file, b);
   ReadMedia(file, b);
@@ -283,18 +296,18 @@ void BuildDefaultOEMDev(VmdFile *file, ModelInfo *info, OEMDEV *block, LONG ownF
   ReadTrays(file, info, b);
   ReadWatermark(file, info, b);
   ReadNumbering(file, info, b);
-  ReadColour(file, b);
+  ReadColour(file, b, postscript);
   ReadResolution(file, b);
   ReadDefaultObjectColours(file, &b, ownFlag);
   VmdReadDefaultLocation(file, "Prof_Location", info ? info->pProfLocation : nullptr, &b);
-  ReadModelLists(file, info, ownFlag, b);
+  ReadModelLists(file, info, ownFlag, postscript, b);
   ReadCopyProtect(file, info, b);
   SetBuiltinSubstitutionFonts(&b);
   ReadExcelJobCtrlDefault(file, info);
   ReadBlankPage(file, b);
   ReadBindingEdge(file, info, b);
-  SetDerived(ownFlag, b);
-  LoadSubstitutionFonts(ownModulePath, file, fontLibraryName, &b);
+  SetDerived(ownFlag, postscript, b);
+  if (!postscript) LoadSubstitutionFonts(ownModulePath, file, fontLibraryName, &b);
   InitDefaultTrayPaperInfo(info, &b);
   InitDefaultCoverOptions(info, &b);
   UpdateOEMDevChecksum(&b);

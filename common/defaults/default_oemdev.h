@@ -7,6 +7,7 @@
 #include <span>
 
 #include "builtin_options.h"
+#include "model_generation.h"
 #include "model_info.h"
 #include "model_records.h"
 #include "oemdev.h"
@@ -24,8 +25,11 @@ LibraryDefaults &GetLibraryDefaults();
 
 // Fills `block` (normally a copy of the template) from the model. `ownFlag` is 1 when the settings library
 // builds its own default, 0 for the device-data library.
+// The 2012 form (the PostScript plug-ins): PDL "PS", separator mode 2, auto trapping and black overprint in
+// place of print-with-black, the profile location, no font download.
 void BuildDefaultOEMDev(VmdFile *file, ModelInfo *info, OEMDEV *block, LONG ownFlag, LPCSTR localePaperKey,
-                        LPCWSTR ownModulePath, LPCWSTR fontLibraryName);
+                        LPCWSTR ownModulePath, LPCWSTR fontLibraryName,
+                        ModelGeneration generation = ModelGeneration::k2016);
 
 // 1 when "PaperSize" exists: the paper whose key equals `paperKey`, else the section's default record.
 BOOL VmdReadDefaultPaperSize(VmdFile *file, const ModelInfo *info, LPCSTR paperKey, SHORT *paperCode,

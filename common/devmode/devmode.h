@@ -17,6 +17,7 @@
 #include <span>
 
 #include "model_info.h"
+#include "mono_driver.h"
 #include "oemdev.h"
 #include "paper_codes.h"
 
@@ -222,10 +223,7 @@ LONG GetAutoZoomRatio(const DEVMODEW *dm, const OEMDEV *block, ULONG_PTR reserve
 
 // ---- Mono drivers -----------------------------------------------------------------------------------------
 
-// True when the printer's driver name ends with "Mono" (case-sensitive). The handle is used when given, else
-// the printer is opened by name.
-BOOL IsMonoDriver(HANDLE printer, LPCWSTR printerName);
-void ForceMonoSettings(OEMDEV *block);
+// IsMonoDriver and ForceMonoSettings (mono_driver.h).
 
 // ---- Public duplex ----------------------------------------------------------------------------------------
 

@@ -1,5 +1,5 @@
 // New records: the document defaults of the private block, the device defaults of the device-settings part,
-// and the mono values a driver whose name ends "Mono" forces.
+// the mono values come from the driver-name check beside the stores.
 #include <cstring>
 #include <mutex>
 #include <string_view>
@@ -49,33 +49,6 @@ const DeviceHalftoneInfo kDeviceHalftone = {
 DWORD WINAPI Prc_GetDriverVersion() { return kDevModeDriverVersion; }
 
 void WINAPI Prc_NormalizeDMode() {}
-
-void ForceMonoSettings(OEMDEV *block) {
-  if (!block) return;
-  block->DevOvlInfo.DevOvlSurface.nDevOvlColor = 2;
-  block->DevOvlInfo.DevOvlBack.nDevOvlColor = 2;
-  block->nColorMode = 1;
-  block->nCPE_CP_Color = 1;
-  block->nCPE_SS_Color = 1;
-  block->DateTimePageNo.nDT_Color = 1;
-  block->DateTimePageNo.nPN_PrintNumColor = 1;
-  block->nHFE_TextColor = 1;
-}
-
-BOOL IsMonoDriver(HANDLE printer, LPCWSTR printerName) {
-  auto opened = OpenPrinterForCall(printer ? nullptr : printerName);
-  HANDLE h = printer ? printer : opened.get();
-  if (!h) return FALSE;
-  DWORD needed = 0;
-  GetPrinterW(h, 2, nullptr, 0, &needed);
-  if (needed < sizeof(PRINTER_INFO_2W)) return FALSE;
-  std::vector<BYTE> buffer(needed);
-  if (!GetPrinterW(h, 2, buffer.data(), needed, &needed)) return FALSE;
-  const WCHAR *driver = reinterpret_cast<const PRINTER_INFO_2W *>(buffer.data())->pDriverName;
-  if (!driver) return FALSE;
-  std::u16string_view name(driver);
-  return name.ends_with(u"Mono");
-}
 
 BOOL WINAPI Prc_ResetDocDMode(DEVMODEW *dm, OEMDEV *block, ULONG_PTR, LPCWSTR printerName) {
   if (block) {

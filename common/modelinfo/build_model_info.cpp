@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "model_generation.h"
 #include "model_info.h"
 #include "tray_table.h"
 
@@ -46,11 +47,13 @@ constexpr const char *kTrayFeatureSections[kTrayFeatureCount] = {
 
 }  // namespace
 
-ModelInfo *BuildModelInfo(VmdFile *file) {
+ModelInfo *BuildModelInfo(VmdFile *file) { return BuildModelInfo(file, ModelGeneration::k2016); }
+
+ModelInfo *BuildModelInfo(VmdFile *file, ModelGeneration generation) {
   auto *info = static_cast<ModelInfo *>(std::calloc(1, sizeof(ModelInfo)));
   if (!info) return nullptr;
   VmdLoadFeatureSetting(file, info);
-  VmdLoadFeatureSetting2(file, info);
+  VmdLoadFeatureSetting2(file, info, generation);
   VmdLoadMyTabSetting(file, info);
   VmdLoadCopies(file, info);
   VmdLoadUserPaper(file, info);

@@ -1,9 +1,12 @@
 // The "FeatureSetting" switches. Each reader writes its presets, then applies the rule of every record whose
 // name it knows, in file order, so the last record with a key wins and rules that read another switch see
 // it as far as the scan has come.
+#include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <cstdlib>
 
+#include "model_generation.h"
 #include "model_info.h"
 #include "model_sections.h"
 #include "model_text.h"
@@ -237,13 +240,16 @@ void ApplyRule(ModelInfo &info, const SwitchRule &row, const char *value) {
   }
 }
 
+// `skipped` names switches this build does not read: they keep what the presets gave them.
 template <size_t R, size_t P>
-void Scan(VmdFile *file, ModelInfo *info, const std::array<SwitchRule, R> &rules, const std::array<Preset, P> &presets) {
+void Scan(VmdFile *file, ModelInfo *info, const std::array<SwitchRule, R> &rules, const std::array<Preset, P> &presets,
+          std::initializer_list<Field> skipped = {}) {
   if (!info) return;
   for (const Preset &p : presets) info->*p.field = p.value;
   VmdForEachPair(file, "FeatureSetting", [&](const char *name, const char *value) {
     for (const SwitchRule &row : rules)
-      if (KeyEquals(name, row.key)) ApplyRule(*info, row, value);
+      if (KeyEquals(name, row.key) && std::find(skipped.begin(), skipped.end(), row.field) == skipped.end())
+        ApplyRule(*info, row, value);
   });
 }
 
@@ -273,7 +279,16 @@ LONG UserCountryCode() {
 
 void VmdLoadFeatureSetting(VmdFile *file, ModelInfo *info) { Scan(file, info, kFirstScan, kFirstPresets); }
 
-void VmdLoadFeatureSetting2(VmdFile *file, ModelInfo *info) { Scan(file, info, kSecondScan, kSecondPresets); }
+void VmdLoadFeatureSetting2(VmdFile *file, ModelInfo *info) { VmdLoadFeatureSetting2(file, info, ModelGeneration::k2016); }
+
+void VmdLoadFeatureSetting2(VmdFile *file, ModelInfo *info, ModelGeneration generation) {
+  if (generation == ModelGeneration::k2016 || !info) return Scan(file, info, kSecondScan, kSecondPresets);
+  info->PrintWithBlack = info->AddDevInfoToRec = 0;
+  auto presets = kSecondPresets;
+  for (Preset &p : presets)
+    if (p.field == &ModelInfo::SelectColorUI) p.value = 0;
+  Scan(file, info, kSecondScan, presets, {&ModelInfo::PrintWithBlack, &ModelInfo::AddDevInfoToRec});
+}
 
 void VmdLoadMyTabSetting(VmdFile *file, ModelInfo *info) {
   if (!info) return;

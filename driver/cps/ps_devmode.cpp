@@ -3,8 +3,12 @@
 // what the public DEVMODE says it carries, nor written past the block's 7400 bytes.
 #include <algorithm>
 #include <cstring>
+#include <cwctype>
+#include <vector>
 
+#include "custom_paper_lists.h"
 #include "layout_geometry.h"
+#include "mono_driver.h"
 #include "oemdev_block.h"
 #include "paper_codes.h"
 #include "ps_plugin.h"
@@ -13,6 +17,92 @@ namespace qv::ps {
 namespace {
 
 constexpr DWORD kHostSizeAt = 114;  // the driver's own part carries its size as a word here
+
+bool IsServerFormCode(LONG code) { return code > 0 && (code & 0x1000) != 0; }
+
+// A spooler form the plug-in may print on: the settings library's filter (inside the model's sizes, not named
+// like a model paper).
+bool IsUsableServerForm(const ModelInfo *model, const FORM_INFO_1W &form) {
+  return qv::stores::IsServerFormOffered(model, nullptr, form, nullptr) != FALSE;
+}
+
+// "DevOption": its all-forms switch (the word at 956) lets printer and built-in forms be used besides user forms.
+bool AllFormsSwitch(HANDLE printer) {
+  BYTE option[972];
+  DWORD type = 0, needed = 0;
+  if (!printer || GetPrinterDataW(printer, const_cast<LPWSTR>(u"DevOption"), &type, option, sizeof option,
+                                  &needed) != ERROR_SUCCESS || needed != sizeof option)
+    return false;
+  WORD all;
+  std::memcpy(&all, option + 956, sizeof all);
+  return all != 0;
+}
+
+bool IsExcel(std::u16string_view name) {
+  constexpr std::u16string_view kExcel = u"EXCEL.EXE";
+  if (name.size() != kExcel.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i)
+    if (std::towupper(name[i]) != kExcel[i]) return false;
+  return true;
+}
+
+// The program this process runs: its file name and extension.
+bool CallerIsExcel() {
+  WCHAR path[MAX_PATH + 1] = {};
+  DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::u16string_view full(path, std::min<DWORD>(n, MAX_PATH));
+  const size_t slash = full.find_last_of(u"\\/");
+  return IsExcel(slash == std::u16string_view::npos ? full : full.substr(slash + 1));
+}
+
+// The program that last converted the block in the UI plug-in (at most 15 characters).
+bool BlockFromExcel(const OEMDEV &b) {
+  WCHAR name[16];
+  std::memcpy(name, b.szHostExeName, sizeof name);  // the field may lie at an odd address
+  name[15] = 0;
+  return IsExcel(name);
+}
+
+LONG ExcelJobCtrl(HANDLE printer, const ModelInfo *model) {
+  DWORD value = 0;
+  if (printer && ReadUserDword(printer, u"ExcelJobCtrl", &value)) return static_cast<LONG>(value);
+  return model ? model->nDefaultSettings : 0;
+}
+
+// dmDuplex as the private fields say: booklets and the no-binding layout are long-edge, double-sided by where
+// the binding lies.
+short PublicDuplex(const ModelInfo *model, const OEMDEV &b, short current) {
+  if (b.nDuplex == 1) return DMDUP_SIMPLEX;
+  if (IsBookletDuplex(b) || b.bMusenToji) return DMDUP_VERTICAL;
+  if (b.nDuplex == 2) return IsBindingOnSide(model, b.nOrientation, b) ? DMDUP_VERTICAL : DMDUP_HORIZONTAL;
+  return current;
+}
+
+// Double-sided: the binding position moves between its side and its head-or-foot family with the paper's
+// orientation.
+void TranslateDuplexBinding(const ModelInfo *model, OEMDEV &b) {
+  if (b.nDuplex != 2) return;
+  static constexpr std::pair<BYTE, BYTE> kToSide[] = {{4, 2}, {5, 3}, {6, 0}, {7, 1}, {11, 10}};
+  static constexpr std::pair<BYTE, BYTE> kToHead[] = {{0, 6}, {1, 7}, {2, 4}, {3, 5}, {10, 11}};
+  const bool side = IsBindingOnSide(model, b.nOrientation, b);
+  for (const auto &[from, to] : side ? kToSide : kToHead)
+    if (b.nBinding == from) {
+      b.nBinding = to;
+      return;
+    }
+}
+
+// Page and printable size of a paper code as the block holds it: custom, held and form sizes take the model's
+// common margins.
+bool PrintableSize(const ModelInfo *model, LONG code, LONG width, LONG length, LONG (&out)[2]) {
+  const LONG *margins = model->anUserPaperMargin;
+  if (const PaperSizeItem *row = code == 256 || IsServerFormCode(code) || (code >= 512 && code <= 522)
+                                     ? nullptr : FindPaperEntry(model, code))
+    margins = row->anMargin;
+  out[0] = width - margins[0] - margins[2];
+  out[1] = length - margins[1] - margins[3];
+  return out[0] > 0 && out[1] > 0;
+}
 
 // Size of the driver's part between the public DEVMODE and the block, or 0 when it cannot be read inside
 // dmDriverExtra.
@@ -48,15 +138,19 @@ void FixResolution(OEMDEV &b, const ModelInfo *model, DEVMODEW *pub) {
     }
 }
 
-void MergePaper(const ModelInfo *model, const DEVMODEW *in, DEVMODEW *out, OEMDEV &b) {
-  if (in->dmPaperSize == 0 || in->dmPaperSize == 256 || FindPaperEntry(model, in->dmPaperSize))
+void MergePaper(const ModelInfo *model, HANDLE printer, bool all_forms, const DEVMODEW *in, DEVMODEW *out,
+                OEMDEV &b) {
+  if (in->dmPaperSize == 0 || IsPaperSizeIdSupported(model, printer, in->dmPaperSize, all_forms))
     out->dmPaperSize = in->dmPaperSize;
   int width = out->dmPaperWidth, length = out->dmPaperLength;
+  SIZE form{};
   if (out->dmPaperSize == 256) {
     width = in->dmPaperWidth, length = in->dmPaperLength;
     if (length > 4570 && model)
       width = std::clamp<int>(width, std::min<int>(model->nUserPaperMinWidth, 900),
                               std::max<int>(model->nUserPaperMaxWidth, 2970));
+  } else if (IsServerFormCode(out->dmPaperSize)) {
+    if (IsPaperSizeIdSupported(model, printer, out->dmPaperSize, all_forms, &form)) width = form.cx, length = form.cy;
   } else if (const PaperSizeItem *row = FindPaperEntry(model, out->dmPaperSize)) {
     width = row->nWidth, length = row->nLength;
   }
@@ -125,6 +219,35 @@ BOOL ValidateOEMDev(const DEVMODEW *pub, const BYTE *bytes, const OEMDEV &defaul
          }();
 }
 
+// Printer overlays need a form list: without one the overlay choice is dropped.
+void DropOverlayWithoutForms(const ModelInfo *model, HANDLE printer, OEMDEV &b) {
+  if (!model || model->Overlay_DlgType != 0 || !b.bOverlay) return;
+  DWORD count = 0;
+  if (printer && ReadUserDword(printer, u"FormCount", &count) && count != 0) return;
+  b.bOverlay = 0;
+  std::memset(b.szOvlFname_PS, 0, sizeof b.szOvlFname_PS);
+}
+
+// An output paper that follows the document paper, where the model cannot print that paper itself, becomes the
+// default paper; an automatic zoom fits the page on it.
+void FixOutputPaper(const ModelInfo *model, const OEMDEV &defaults, OEMDEV &b) {
+  const LONG code = b.nPaperSize;
+  if (!model || code == 256 || IsServerFormCode(code) || (code >= 512 && code <= 522) || !FindPaperEntry(model, code))
+    return;
+  if (b.nOutPaperSize != 357 && b.nOutPaperSize != 358) return;
+  for (const OutPaperSizeItem *o = model->pOutPaperSize; o && o->head.szKey[0]; ++o)
+    if (o->head.nValue == code) return;
+  const PaperSizeItem *to = FindPaperEntry(model, defaults.nPaperSize);
+  if (!to) return;
+  b.nOutPaperSize = defaults.nPaperSize;
+  b.sizOutPaper = {static_cast<SHORT>(to->nWidth), static_cast<SHORT>(to->nLength)};
+  LONG page[2], sheet[2];
+  if (b.bScaleAuto && PrintableSize(model, code, b.sizPaper.cx, b.sizPaper.cy, page) &&
+      PrintableSize(model, to->head.nValue, to->nWidth, to->nLength, sheet))
+    b.nScale = static_cast<SHORT>(std::min((sheet[0] * 200 + page[0]) / (2 * page[0]),
+                                           (sheet[1] * 200 + page[1]) / (2 * page[1])));
+}
+
 BOOL NormalizeBindingPosition(const ModelInfo *model, OEMDEV &b) {
   const BYTE before = b.nBinding;
   if (!model || !model->BindingEdge) {
@@ -136,6 +259,29 @@ BOOL NormalizeBindingPosition(const ModelInfo *model, OEMDEV &b) {
     else if (r == 0) b.nBinding = b.nBinding >= 8 ? 0 : kUpright[b.nBinding];
   }
   return b.nBinding != before;
+}
+
+bool IsPaperSizeIdSupported(const ModelInfo *model, HANDLE printer, LONG code, bool all_forms, SIZE *form_size) {
+  if (code == 0 || code == 256 || FindPaperEntry(model, code)) return true;
+  if (!IsServerFormCode(code) || !printer) return false;
+  DWORD needed = 0, count = 0;
+  EnumFormsW(printer, 1, nullptr, 0, &needed, &count);
+  if (needed < sizeof(FORM_INFO_1W)) return false;
+  std::vector<BYTE> forms(needed);
+  if (!EnumFormsW(printer, 1, forms.data(), needed, &needed, &count)) return false;
+  const LONG n = code - 0x1000;  // the n-th form, from 1
+  if (n < 1 || static_cast<DWORD>(n) > count || n * sizeof(FORM_INFO_1W) > forms.size()) return false;
+  FORM_INFO_1W form;
+  std::memcpy(&form, forms.data() + (n - 1) * sizeof form, sizeof form);
+  if (!IsUsableServerForm(model, form) || (form.Flags != FORM_USER && !all_forms)) return false;
+  if (form_size) *form_size = {form.Size.cx / 100, form.Size.cy / 100};  // thousandths to tenths of a millimetre
+  return true;
+}
+
+void ApplyMonoDriverDefaults(OEMDEV &b, HANDLE printer, const DEVMODEW *pub) {
+  WCHAR name[CCHDEVICENAME + 1] = {};
+  if (pub) std::memcpy(name, pub->dmDeviceName, sizeof pub->dmDeviceName);
+  if ((printer || name[0]) && IsMonoDriver(printer, name)) ForceMonoSettings(&b);
 }
 
 HRESULT HandleOemDevMode(DWORD mode, POEMDMPARAM param) {
@@ -154,6 +300,7 @@ HRESULT HandleOemDevMode(DWORD mode, POEMDMPARAM param) {
   const DEVMODEW *pub_in = param->pPublicDMIn;
   if (mode == OEMDM_DEFAULT) {
     out = t.defaults;
+    ApplyMonoDriverDefaults(out, param->hPrinter, pub_in ? pub_in : pub_out);
     // The driver's default public DEVMODE, when it hands one in, takes the block's defaults.
     if (DEVMODEW *pub = param->pPublicDMIn) {
       pub->dmPaperSize = out.nPaperSize;
@@ -191,21 +338,35 @@ HRESULT HandleOemDevMode(DWORD mode, POEMDMPARAM param) {
     out.dwSignature = kOEMDevSignature;
     out.dwVersion = kOEMDevVersion;
     if (pub_in && pub_out) {
+      HANDLE printer = param->hPrinter;
+      const bool all_forms = AllFormsSwitch(printer);
       pub_out->dmFields |= DM_COLLATE;
-      pub_out->dmCollate = CollateAllowed(param->hPrinter) ? pub_in->dmCollate : 0;
-      MergePaper(t.model, pub_in, pub_out, out);
+      pub_out->dmCollate = CollateAllowed(printer) ? pub_in->dmCollate : 0;
+      const LONG excel_ctrl = ExcelJobCtrl(printer, t.model);
+      if (excel_ctrl && CallerIsExcel()) pub_out->dmFields &= ~static_cast<DWORD>(DM_DUPLEX);
+      MergePaper(t.model, printer, all_forms, pub_in, pub_out, out);
       if ((pub_in->dmFields & DM_SCALE) && pub_in->dmScale) pub_out->dmScale = pub_in->dmScale;
       out.nDefaultSource = InputTray(t.model, pub_in->dmDefaultSource);
       pub_out->dmDefaultSource = out.nDefaultSource;
       pub_out->dmFields |= DM_DEFAULTSOURCE;
       pub_out->dmICMMethod = out.ColorICM.nMethod;
-      if (pub_in->dmFields & DM_DUPLEX) {
-        if (out.nDuplex != 3 && out.nDuplex != 4)
+      // A block Excel converted keeps its own duplex choice: Excel's public part does not carry it.
+      const bool excel = excel_ctrl && BlockFromExcel(out);
+      if ((pub_in->dmFields & DM_DUPLEX) || excel) {
+        if (excel) {
+          pub_out->dmDuplex = pub_in->dmDuplex;
+        } else if (!IsBookletDuplex(out)) {
           out.nDuplex = pub_in->dmDuplex == DMDUP_VERTICAL || pub_in->dmDuplex == DMDUP_HORIZONTAL ? 2 : 1;
+        }
+        pub_out->dmDuplex = PublicDuplex(t.model, out, pub_out->dmDuplex);
       }
       MergeResolution(t.model, pub_in, out);
+      NormalizeBindingPosition(t.model, out);
+      TranslateDuplexBinding(t.model, out);
+      DropOverlayWithoutForms(t.model, printer, out);
     }
   }
+  FixOutputPaper(t.model, t.defaults, out);
   FixResolution(out, t.model, pub_out);
   UpdateOEMDevChecksum(&out);
   std::memcpy(param->pOEMDMOut, &out, kOEMDevSize);

@@ -154,7 +154,7 @@ void LoadModelFile(const std::u16string &path, ModelTables &t) {
 }
 
 void LoadModelData(VmdFile *file, const std::u16string &folder, ModelTables &t) {
-  t.model = BuildModelInfo(file);
+  t.model = BuildModelInfo(file, ModelGeneration::k2012);
   if (!t.model) return;
   t.default_paper = -1;
   char key[32];
@@ -163,7 +163,7 @@ void LoadModelData(VmdFile *file, const std::u16string &folder, ModelTables &t) 
   PaperDetailRecord record{};
   if (VmdReadDefaultPaperSize(file, t.model, key[0] ? key : nullptr, &code, &record)) t.default_paper = code;
   t.defaults = GetOEMDevTemplate();
-  BuildDefaultOEMDev(file, t.model, &t.defaults, 1, key[0] ? key : nullptr, nullptr, nullptr);
+  BuildDefaultOEMDev(file, t.model, &t.defaults, 1, key[0] ? key : nullptr, nullptr, nullptr, ModelGeneration::k2012);
   UpdateOEMDevChecksum(&t.defaults);
   t.device_options = BuildDeviceOptionList(file, t.model);
   t.default_option_choices = t.device_options ? DefaultDeviceOptionSelections() : DeviceOptionSelections{};

@@ -43,6 +43,11 @@ bool ReadDword(HKEY key, const char16_t *name, DWORD *value) {
 
 }  // namespace
 
+bool ReadUserDword(HANDLE printer, const char16_t *name, DWORD *value) {
+  Key key;
+  return OpenUserKey(printer, nullptr, key) && ReadDword(key.h, name, value);
+}
+
 bool LoadOptionIdList(HANDLE printer, BYTE *block) {
   Key key;
   if (!block || !OpenUserKey(printer, nullptr, key)) return false;

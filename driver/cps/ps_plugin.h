@@ -5,7 +5,9 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "command_texts.h"
@@ -89,10 +91,35 @@ bool InjectAt(PDEVOBJ pdevobj, IPrintOemDriverPS *driver, DWORD index);
 void WriteJobHeader(PDEVOBJ pdevobj, IPrintOemDriverPS *driver);
 void WriteEndJobCommands(PDEVOBJ pdevobj, IPrintOemDriverPS *driver);
 
+// ---- Device commands of the "BeginPage" groups ------------------------------------------------------------------
+// The texts BEGINSETUP writes, in group order, for the block, the public part and the N-up code.
+std::vector<std::string> FeatureCommandTexts(const ModelTables &t, const OEMDEV &b, const DEVMODEW *pub, int32_t nup);
+// An unescaped command text with its "%s{(key),N}" placeholders replaced; nullopt when it must not be written.
+std::optional<std::string> ExpandDeviceCommand(const ModelInfo *model, const OEMDEV &b, std::string_view text);
+// Device storage folders by source type; null for a type without one.
+const char *GetOverlayLocation(LONG type);
+const char *GetProfileLocation(LONG type);
+// 1 portrait, 2 landscape: the orientation PCL data in the job is told to take.
+LONG GetPclOrientationKind(const ModelInfo *model, BYTE orientation, const OEMDEV &b, int32_t nup);
+
+// A 32-bit value of the printer's per-user key (HKEY_CURRENT_USER "Software\<vendor>\<driver>\<printer>").
+bool ReadUserDword(HANDLE printer, const char16_t *name, DWORD *value);
+
 // ---- The private DEVMODE block --------------------------------------------------------------------------------
 HRESULT HandleOemDevMode(DWORD mode, POEMDMPARAM param);
 BOOL ValidateOEMDev(const DEVMODEW *pub, const BYTE *block, const OEMDEV &defaults);
 // The binding position for the model's binding edges and the layout's turn; TRUE when it changed nBinding.
 BOOL NormalizeBindingPosition(const ModelInfo *model, OEMDEV &b);
+// A printer-overlay model without a stored form list drops the block's overlay choice.
+void DropOverlayWithoutForms(const ModelInfo *model, HANDLE printer, OEMDEV &b);
+// An output paper following a document paper the model cannot put out becomes the defaults' paper.
+void FixOutputPaper(const ModelInfo *model, const OEMDEV &defaults, OEMDEV &b);
+// The mono values when the printer's driver name ends "Mono" (the printer named by the public part when no
+// handle is given).
+void ApplyMonoDriverDefaults(OEMDEV &b, HANDLE printer, const DEVMODEW *pub);
+// Whether a public paper code may stand: 0, custom, a model paper, or a spooler form that is usable and a user
+// form (any form with the all-forms switch); `form_size` gets a form's size in tenths of a millimetre.
+bool IsPaperSizeIdSupported(const ModelInfo *model, HANDLE printer, LONG code, bool all_forms,
+                            SIZE *form_size = nullptr);
 
 }  // namespace qv::ps

@@ -3,16 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "default_oemdev.h"
 #include "layout_geometry.h"
 #include "oemdev_block.h"
 #include "ps_job_paper.h"
 #include "ps_plugin.h"
 #include "qv/paths.h"
 #include "qvtest.h"
+#include "qvtest_driver.h"
+#include "auth_store.h"
 
 QV_EXPORT HRESULT WINAPI DllGetClassObject(REFCLSID, REFIID, LPVOID *);
 QV_EXPORT HRESULT WINAPI DllCanUnloadNow();
@@ -602,3 +606,311 @@ TEST_F(Plugin, TheStreamOpensWithThePjlHeaderAndEndsWithEndJob) {
 }
 
 }  // namespace
+
+// ---- The private block against a printer: its driver name, forms, device options and per-user values -------
+namespace {
+
+// A printer on a driver named `driver`, opened with every right; the driver's files are stand-ins.
+HANDLE AddTestPrinter(const std::u16string &name, const std::u16string &driver) {
+  namespace fs = std::filesystem;
+  fs::path media = qvtest::root() / "drive_c" / "media";
+  fs::create_directories(media);
+  for (const char *f : {"TSTPS1G.DLL", "TSTPS1C.DLL", "TSTPS1D.VMD"}) std::ofstream(media / f) << f;
+  EXPECT_EQ(qvtest::add_printer_driver(driver, u"C:\\media\\TSTPS1G.DLL", u"C:\\media\\TSTPS1D.VMD",
+                                       u"C:\\media\\TSTPS1C.DLL", {}, APD_COPY_NEW_FILES), 0u);
+  PRINTER_INFO_2W pi{};
+  std::u16string printer = name, port = u"NUL:", proc = u"winprint", drv = driver;
+  pi.pPrinterName = printer.data();
+  pi.pPortName = port.data();
+  pi.pDriverName = drv.data();
+  pi.pPrintProcessor = proc.data();
+  pi.Attributes = PRINTER_ATTRIBUTE_LOCAL;
+  HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
+  if (added) ClosePrinter(added);
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  HANDLE h = nullptr;
+  EXPECT_TRUE(OpenPrinterW(printer.data(), &h, &all)) << GetLastError();
+  return h;
+}
+
+void SetUserDword(HANDLE printer, const char16_t *name, DWORD value) {
+  std::u16string path = qv::auth::PrinterKeyPath({printer, Tables().vendor.c_str()});
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE *>(&value), sizeof value);
+  RegCloseKey(key);
+}
+
+// The code of the spooler form named `name`: 0x1000 + its place in the printer's list, from 1.
+LONG FormCode(HANDLE printer, const std::u16string &name) {
+  DWORD needed = 0, count = 0;
+  EnumFormsW(printer, 1, nullptr, 0, &needed, &count);
+  std::vector<BYTE> buffer(needed);
+  if (!EnumFormsW(printer, 1, buffer.data(), needed, &needed, &count)) return 0;
+  const auto *forms = reinterpret_cast<const FORM_INFO_1W *>(buffer.data());
+  for (DWORD i = 0; i < count; ++i)
+    if (forms[i].pName && name == forms[i].pName) return 0x1000 + static_cast<LONG>(i) + 1;
+  return 0;
+}
+
+}  // namespace
+
+TEST_F(Plugin, AMonoDriverDefaultsToBlack) {
+  HANDLE mono = AddTestPrinter(u"PS Mono Printer", u"QV RXT410 PS Mono");
+  HANDLE colour = AddTestPrinter(u"PS Colour Printer", u"QV RXT410 PS Colour");
+  for (auto [printer, mono_expected] : {std::pair{mono, true}, std::pair{colour, false}}) {
+    OEMDMPARAM p{};
+    OEMDEV out{};
+    p.hPrinter = printer;
+    p.pOEMDMOut = &out;
+    ASSERT_EQ(HandleOemDevMode(OEMDM_DEFAULT, &p), S_OK);
+    EXPECT_EQ(out.nColorMode == 1 && out.nHFE_TextColor == 1 && out.DevOvlInfo.DevOvlBack.nDevOvlColor == 2,
+              mono_expected);
+    if (!mono_expected) {
+      EXPECT_EQ(out.nColorMode, Tables().defaults.nColorMode);
+    }
+  }
+  // Without a handle the printer the public part names is asked.
+  OEMDMPARAM p{};
+  OEMDEV out{};
+  DEVMODEW pub{};
+  std::u16string name = u"PS Mono Printer";
+  std::memcpy(pub.dmDeviceName, name.c_str(), name.size() * sizeof(WCHAR));
+  pub.dmSize = sizeof pub;
+  p.pPublicDMIn = &pub;
+  p.pOEMDMOut = &out;
+  ASSERT_EQ(HandleOemDevMode(OEMDM_DEFAULT, &p), S_OK);
+  EXPECT_EQ(out.nColorMode, 1);
+  ClosePrinter(mono);
+  ClosePrinter(colour);
+}
+
+TEST_F(Plugin, SpoolerFormsStandByTheirKindAndTheAllFormsSwitch) {
+  HANDLE printer = AddTestPrinter(u"PS Forms Printer", u"QV RXT410 PS Forms");
+  struct Form {
+    std::u16string name;
+    DWORD flags;
+    SIZEL size;
+  };
+  const Form forms[] = {{u"Wide Stock", FORM_USER, {250000, 350000}}};
+  for (const Form &f : forms) {
+    FORM_INFO_1W info{};
+    std::u16string n = f.name;
+    info.Flags = f.flags;
+    info.pName = n.data();
+    info.Size = f.size;
+    info.ImageableArea = {0, 0, f.size.cx, f.size.cy};
+    ASSERT_TRUE(AddFormW(printer, 1, reinterpret_cast<LPBYTE>(&info))) << GetLastError();
+  }
+  const LONG user = FormCode(printer, u"Wide Stock"), device = FormCode(printer, u"Statement"),  // built in
+             clash = FormCode(printer, u"A5");  // the built-in form, named like a model paper
+  ASSERT_NE(user, 0);
+  ASSERT_NE(device, 0);
+  ASSERT_NE(clash, 0);
+  const ModelInfo *model = Tables().model;
+  SIZE size{};
+  EXPECT_TRUE(IsPaperSizeIdSupported(model, printer, user, false, &size));
+  EXPECT_EQ(size.cx, 2500);
+  EXPECT_EQ(size.cy, 3500);
+  EXPECT_FALSE(IsPaperSizeIdSupported(model, printer, device, false));
+  EXPECT_TRUE(IsPaperSizeIdSupported(model, printer, device, true));
+  EXPECT_FALSE(IsPaperSizeIdSupported(model, printer, clash, true));
+  EXPECT_FALSE(IsPaperSizeIdSupported(model, printer, 0x1000 + 999, true));
+  EXPECT_FALSE(IsPaperSizeIdSupported(model, nullptr, user, true));
+
+  // Through a merge: the user form's size; a built-in form only once "DevOption" allows every form.
+  Merge m;
+  m.in()->dmPaperSize = static_cast<short>(user);
+  OEMDMPARAM p{};
+  auto merge = [&] {
+    UpdateOEMDevChecksum(m.in_block());
+    p.hPrinter = printer;
+    p.pPublicDMIn = m.in();
+    p.pPublicDMOut = &m.out;
+    p.pOEMDMIn = m.in_block();
+    p.pOEMDMOut = &m.out_block;
+    return HandleOemDevMode(OEMDM_MERGE, &p);
+  };
+  ASSERT_EQ(merge(), S_OK);
+  EXPECT_EQ(m.out_block.nPaperSize, user);
+  EXPECT_EQ(m.out_block.sizPaper.cx, 2500);
+  m.in()->dmPaperSize = static_cast<short>(device);
+  m.out = {};
+  merge();
+  EXPECT_NE(m.out_block.nPaperSize, device);
+  BYTE option[972] = {};
+  option[956] = 1;
+  ASSERT_EQ(SetPrinterDataW(printer, const_cast<LPWSTR>(u"DevOption"), REG_BINARY, option, sizeof option),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  merge();
+  EXPECT_EQ(m.out_block.nPaperSize, device);
+  EXPECT_EQ(m.out_block.sizPaper.cx, 1397);
+  EXPECT_EQ(m.out_block.sizPaper.cy, 2159);
+  ClosePrinter(printer);
+}
+
+TEST_F(Plugin, ABlockExcelConvertedKeepsItsDuplexWhenExcelJobCtrlIsOn) {
+  HANDLE printer = AddTestPrinter(u"PS Excel Printer", u"QV RXT410 PS Excel");
+  Merge m;
+  const std::u16string excel = u"excel.EXE";
+  std::memcpy(m.in_block()->szHostExeName, excel.c_str(), (excel.size() + 1) * sizeof(WCHAR));
+  m.in_block()->nDuplex = 2;
+  m.in()->dmFields = DM_DUPLEX;
+  m.in()->dmDuplex = DMDUP_SIMPLEX;
+  OEMDMPARAM p{};
+  auto merge = [&] {
+    UpdateOEMDevChecksum(m.in_block());
+    p.hPrinter = printer;
+    p.pPublicDMIn = m.in();
+    p.pPublicDMOut = &m.out;
+    p.pOEMDMIn = m.in_block();
+    p.pOEMDMOut = &m.out_block;
+    return HandleOemDevMode(OEMDM_MERGE, &p);
+  };
+  SetUserDword(printer, u"ExcelJobCtrl", 1);
+  ASSERT_EQ(merge(), S_OK);
+  EXPECT_EQ(m.out_block.nDuplex, 2);
+  EXPECT_NE(m.out.dmDuplex, DMDUP_SIMPLEX);  // the public part follows the block
+  SetUserDword(printer, u"ExcelJobCtrl", 0);
+  merge();
+  EXPECT_EQ(m.out_block.nDuplex, 1);
+  EXPECT_EQ(m.out.dmDuplex, DMDUP_SIMPLEX);
+  ClosePrinter(printer);
+}
+
+TEST_F(Plugin, DoubleSidedBindingFollowsThePapersOrientation) {
+  // Portrait, no layout: the head-and-foot positions 6 and 7 stay; side positions move to the short edges.
+  struct Case {
+    BYTE orientation, binding, expected;
+  };
+  for (const Case c : {Case{1, 0, 0}, Case{1, 6, 6}, Case{1, 2, 0}, Case{2, 2, 2}, Case{2, 0, 2}}) {
+    Merge m;
+    m.in_block()->nOrientation = c.orientation;
+    m.in_block()->bNup = 0;
+    m.in_block()->nDuplex = 2;
+    m.in_block()->nBinding = c.binding;
+    m.in()->dmFields = DM_DUPLEX | DM_ORIENTATION;
+    m.in()->dmOrientation = c.orientation;
+    m.in()->dmDuplex = DMDUP_VERTICAL;
+    ASSERT_EQ(m.run(), S_OK);
+    EXPECT_EQ(m.out_block.nDuplex, 2);
+    const OEMDEV &b = m.out_block;
+    // Whatever the position became, it lies in the family the paper's orientation allows and agrees with the
+    // public duplex choice.
+    EXPECT_EQ(m.out.dmDuplex, IsBindingOnSide(Tables().model, b.nOrientation, b) ? DMDUP_VERTICAL : DMDUP_HORIZONTAL)
+        << int(c.orientation) << " " << int(c.binding);
+    EXPECT_EQ(b.nBinding, c.expected) << int(c.orientation) << " " << int(c.binding);
+  }
+}
+
+TEST_F(Plugin, PrinterOverlaysNeedAStoredFormList) {
+  HANDLE printer = AddTestPrinter(u"PS Overlay Printer", u"QV RXT410 PS Overlay");
+  ModelInfo model = *Tables().model;
+  model.Overlay_DlgType = 0;  // "PrinterOverlay"
+  OEMDEV b = Tables().defaults;
+  const std::u16string form = u"letterhead";
+  auto choose = [&] {
+    b.bOverlay = 1;
+    std::memcpy(b.szOvlFname_PS, form.c_str(), (form.size() + 1) * sizeof(WCHAR));
+  };
+  choose();
+  DropOverlayWithoutForms(&model, printer, b);
+  EXPECT_EQ(b.bOverlay, 0);
+  EXPECT_EQ(b.szOvlFname_PS[0], 0);
+  SetUserDword(printer, u"FormCount", 2);
+  choose();
+  DropOverlayWithoutForms(&model, printer, b);
+  EXPECT_EQ(b.bOverlay, 1);
+  model.Overlay_DlgType = 1;  // soft overlays keep their own files
+  SetUserDword(printer, u"FormCount", 0);
+  DropOverlayWithoutForms(&model, printer, b);
+  EXPECT_EQ(b.bOverlay, 1);
+  ClosePrinter(printer);
+}
+
+TEST_F(Plugin, AnOutputPaperTheModelCannotPutOutBecomesTheDefaultPaper) {
+  ModelInfo model = *Tables().model;
+  // The model's output list without B5.
+  std::vector<OutPaperSizeItem> out_list;
+  for (const OutPaperSizeItem *o = model.pOutPaperSize; o->head.szKey[0]; ++o)
+    if (o->head.nValue != 13) out_list.push_back(*o);
+  out_list.push_back({});
+  model.pOutPaperSize = out_list.data();
+  OEMDEV defaults = Tables().defaults;
+  defaults.nPaperSize = 9;  // A4
+  OEMDEV b = defaults;
+  b.nPaperSize = 13;  // B5 1820 x 2570
+  b.sizPaper = {1820, 2570};
+  b.nOutPaperSize = 357;
+  b.bScaleAuto = 1;
+  FixOutputPaper(&model, defaults, b);
+  EXPECT_EQ(b.nOutPaperSize, 9);
+  EXPECT_EQ(b.sizOutPaper.cx, 2100);
+  EXPECT_EQ(b.sizOutPaper.cy, 2970);
+  // Printable 1736 x 2486 onto 2016 x 2886: the width ratio (116.1%) is the smaller.
+  EXPECT_EQ(b.nScale, 116);
+
+  for (SHORT kept : {SHORT(356), SHORT(9)}) {  // the document paper, or an output paper of its own
+    OEMDEV other = defaults;
+    other.nPaperSize = 13;
+    other.nOutPaperSize = kept;
+    FixOutputPaper(&model, defaults, other);
+    EXPECT_EQ(other.nOutPaperSize, kept);
+  }
+  OEMDEV listed = defaults;
+  listed.nPaperSize = 11;  // A5 is in the output list
+  listed.nOutPaperSize = 358;
+  FixOutputPaper(&model, defaults, listed);
+  EXPECT_EQ(listed.nOutPaperSize, 358);
+}
+
+// ---- The 2012 forms of the model record and the default block -------------------------------------------------
+TEST_F(Plugin, The2012BuildersReadThePostScriptDefaults) {
+  VmdFile *file = VmdOpenFile((qvtest::driver_dir() / "QVPDRA1D.VMD").u16string().c_str());
+  ASSERT_NE(file, nullptr);
+  struct Built {
+    ModelInfo *info;
+    OEMDEV block;
+  };
+  auto build = [&](ModelGeneration g) {
+    Built b{BuildModelInfo(file, g), GetOEMDevTemplate()};
+    BuildDefaultOEMDev(file, b.info, &b.block, 1, nullptr, nullptr, nullptr, g);
+    return b;
+  };
+  Built pcl = build(ModelGeneration::k2016), ps = build(ModelGeneration::k2012);
+  VmdCloseFile(file);
+  ASSERT_TRUE(pcl.info && ps.info);
+  // The demo model asks for print-with-black made by the driver: only the 2016 record takes it.
+  EXPECT_EQ(pcl.info->PrintWithBlack, 1);
+  EXPECT_EQ(ps.info->PrintWithBlack, 0);
+  EXPECT_EQ(ps.info->SelectColorUI, 1);  // "ComboBox" still reads in both
+
+  EXPECT_STREQ(ps.block.szPdlName, "PS");
+  EXPECT_STREQ(pcl.block.szPdlName, "PCLXL");
+  EXPECT_EQ(ps.block.CoverPrinter.nSeparatorMode, 2);
+  EXPECT_EQ(ps.block.nFontDownLoad, 0);
+  EXPECT_EQ(pcl.block.nFontDownLoad, 1);
+  EXPECT_EQ(ps.block.SubFontEntryNum, 9);
+  EXPECT_EQ(ps.block.nPrintBlack, 0);
+  EXPECT_EQ(pcl.block.nPrintBlack, 2);  // "PrnBk_Text"
+  EXPECT_EQ(ps.block.bAutoTrapping, 1);
+  EXPECT_EQ(ps.block.bBlackOverPrint, 1);
+  EXPECT_EQ(ps.block.nBlackOverPrint, 1);  // "BlackOverPrintTextAndGraphics"
+  EXPECT_EQ(pcl.block.bAutoTrapping, 0);
+  // The plug-in's own defaults are the 2012 form.
+  EXPECT_STREQ(Tables().defaults.szPdlName, "PS");
+  FreeModelInfo(pcl.info);
+  FreeModelInfo(ps.info);
+
+  // A model without the key: the 2012 record starts the colour choice as radio buttons, the 2016 one as a combo.
+  VmdFile *empty = VmdOpenMemory({});
+  ModelInfo *bare12 = BuildModelInfo(empty, ModelGeneration::k2012), *bare16 = BuildModelInfo(empty);
+  VmdCloseFile(empty);
+  ASSERT_TRUE(bare12 && bare16);
+  EXPECT_EQ(bare12->SelectColorUI, 0);
+  EXPECT_EQ(bare16->SelectColorUI, 1);
+  EXPECT_EQ(bare12->Collate, 1);  // the other presets are the same
+  FreeModelInfo(bare12);
+  FreeModelInfo(bare16);
+}
