@@ -54,6 +54,16 @@ void SetSubDialogLookup(SubDialogLookup lookup);
 enum class QualityList { kColorMatch, kPattern, kCompression, kEdgeType, kPrintBlack };
 const OptionItem *QualityOptionTable(QualityList list);
 
+// The Watermarks/Forms page's overlay pages (1272) and front-or-back (1275) rows: built-in values, the model's
+// texts ("Ovl_Pages", "Ovl_Placement"). Each ends with an empty row.
+enum class OverlayList { kPages, kPlacement };
+const OptionItem *OverlayOptionTable(OverlayList list);
+
+// Whether the printer spools EMF (the device options' switch), and whether the system is Vista or later: both
+// keep job-bound features (overlay printing, the blank-page check) off on the UI driver's host.
+BOOL SheetSpoolsEmf(const SheetContext *ctx);
+BOOL RunsOnVistaOrLater();
+
 // The built-in display-string table of a page (control ids and keys; texts from the model's section), or
 // null for another page id.
 const DisplayStringRow *PageDisplayStrings(int pageId);
