@@ -878,6 +878,29 @@ TEST_F(OverlayForms, ChoicesReachTheBlockUnderTheirRules) {
   EXPECT_EQ(b.DateTimePageNo.bPageNo, 1);
 }
 
+// A stop icon beside a control the model does not offer stays hidden, also when the constraint pass finds its
+// reason (the Quality page's colour-matching icon with the "Document" colour setting), and after a change.
+TEST_F(DocumentPages, IconsOfControlsTheModelLacksStayHidden) {
+  struct Case {
+    const char16_t *tab;
+    int icon;
+    int changed;  // a check box clicked before looking again
+  };
+  const Case cases[] = {{u"Quality", 1119, 1009}};
+  for (const Case &c : cases) {
+    bool hiddenFirst = false, hiddenAfter = false;
+    RunSheet([&](HWND sheet) {
+      HWND page = ShowPage(sheet, c.tab);
+      ASSERT_TRUE(page);
+      hiddenFirst = !IsWindowVisible(GetDlgItem(page, c.icon));
+      ui::click_item(page, c.changed);
+      hiddenAfter = !IsWindowVisible(GetDlgItem(page, c.icon));
+    }, false);
+    EXPECT_TRUE(hiddenFirst) << c.icon;
+    EXPECT_TRUE(hiddenAfter) << c.icon;
+  }
+}
+
 // The pictures, stop icons and check boxes of a row never cover each other.
 TEST_F(DocumentPages, PicturesAndStopIconsKeepApart) {
   struct Group {

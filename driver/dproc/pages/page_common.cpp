@@ -395,8 +395,16 @@ void ShowControl(HWND page, int controlId, BOOL enable) {
 }
 
 void HideUnavailable(HWND page, const SheetContext *ctx, int pageId, std::initializer_list<int> ids) {
-  for (int id : ids)
-    if (!IsPageControlAvailable(ctx, pageId, id)) ShowDlgItem(page, id, FALSE);
+  for (int id : ids) {
+    HWND c = GetDlgItem(page, id);
+    // Remembered, so the stop-icon placement after a constraint pass does not bring the control back.
+    if (IsPageControlAvailable(ctx, pageId, id)) {
+      if (c) RemovePropW(c, kUnavailableControlProperty);
+      continue;
+    }
+    ShowDlgItem(page, id, FALSE);
+    if (c) SetPropW(c, kUnavailableControlProperty, reinterpret_cast<HANDLE>(1));
+  }
 }
 
 LONG BlockField::get() const {
