@@ -394,16 +394,22 @@ void ShowControl(HWND page, int controlId, BOOL enable) {
     EnableWindow(c, enable && (GetWindowLongW(c, GWL_STYLE) & WS_VISIBLE) != 0);
 }
 
+void ShowAvailable(HWND page, int controlId, BOOL available) {
+  HWND c = GetDlgItem(page, controlId);
+  if (!c) return;
+  ShowDlgItem(page, controlId, available);
+  // Remembered, so the stop-icon placement after a constraint pass does not bring the control back.
+  if (available) RemovePropW(c, kUnavailableControlProperty);
+  else SetPropW(c, kUnavailableControlProperty, reinterpret_cast<HANDLE>(1));
+}
+
 void HideUnavailable(HWND page, const SheetContext *ctx, int pageId, std::initializer_list<int> ids) {
   for (int id : ids) {
-    HWND c = GetDlgItem(page, id);
-    // Remembered, so the stop-icon placement after a constraint pass does not bring the control back.
     if (IsPageControlAvailable(ctx, pageId, id)) {
-      if (c) RemovePropW(c, kUnavailableControlProperty);
+      if (HWND c = GetDlgItem(page, id)) RemovePropW(c, kUnavailableControlProperty);
       continue;
     }
-    ShowDlgItem(page, id, FALSE);
-    if (c) SetPropW(c, kUnavailableControlProperty, reinterpret_cast<HANDLE>(1));
+    ShowAvailable(page, id, FALSE);
   }
 }
 

@@ -99,8 +99,10 @@ void FocusSheetTabs(HWND page);
 void ApplyLockList(HWND page, const SheetContext *ctx, const int *ids, size_t count);
 // Enables a control only when it is visible (a control hidden for the model stays hidden and disabled).
 void ShowControl(HWND page, int controlId, BOOL enable);
-// Hides the control unless the model offers it; a hidden stop icon stays hidden through later constraint passes
-// until a call finds it available again.
+// Shows or hides a control that comes and goes with the settings; a hidden stop icon stays hidden through later
+// constraint passes until it is shown again.
+void ShowAvailable(HWND page, int controlId, BOOL available);
+// Hides the control unless the model offers it (as ShowAvailable).
 void HideUnavailable(HWND page, const SheetContext *ctx, int pageId, std::initializer_list<int> ids);
 
 // A field of the block read and written as a number, whatever its width.
