@@ -16,6 +16,9 @@
 #include <vector>
 
 #include "demo_sheet_fixture.h"
+#include "easyset_sheet.h"
+#include "form_store.h"
+#include "user_key.h"
 #include "blank_page.h"
 #include "custom_paper.h"
 #include "devmode.h"
@@ -702,6 +705,200 @@ TEST_F(DocumentPages, ThePreviewRecordGoesWithTheLastInstance) {
   EXPECT_EQ(points, (width * 100 + 127) / 254 * 72 / 100);
   EXPECT_TRUE(keptRecord);
   EXPECT_TRUE(freedWithTheSheet);
+}
+
+// The Watermarks/Forms page's overlay forms: the user's registered form files (a fixture writes two form files,
+// one with a comment), the check of the registered form at initialisation (a "Form%d" value stored without its
+// terminator still names its file), the position rules and the enable rules of the overlay controls.
+class OverlayForms : public DocumentPages {
+ protected:
+  // Writes the form files named in `comments` (an empty comment: none) and registers them in that order.
+  void RegisterForms(const std::vector<std::pair<std::string, std::string>> &forms) {
+    fs::create_directories(qvtest::root() / "drive_c" / "forms");
+    std::vector<BYTE> info(8192);
+    DWORD needed = 0;
+    ASSERT_TRUE(GetPrinterW(printer_, 2, info.data(), DWORD(info.size()), &needed));
+    driver_ = reinterpret_cast<const PRINTER_INFO_2W *>(info.data())->pDriverName;
+    qv::stores::FormList *list = qv::stores::OpenFormList(qv::stores::GetCompanyName(), name_.c_str(), driver_.c_str());
+    ASSERT_TRUE(list);
+    while (!list->entries.empty()) qv::stores::RemoveFormListEntry(list, &list->entries.front());
+    for (const auto &[file, comment] : forms) {
+      qv::stores::FormFileHeader h{};
+      std::memcpy(h.magic, "VFO1", 4);
+      h.wVersion = 1;
+      h.wHeaderSize = 96;
+      std::strncpy(h.szFormName, comment.c_str(), sizeof h.szFormName - 1);
+      h.nPaperWidth = 2100;
+      h.nPaperLength = 2970;
+      std::ofstream(qvtest::root() / "drive_c" / "forms" / file, std::ios::binary)
+          .write(reinterpret_cast<const char *>(&h), qv::stores::kFormHeaderV1Size);
+      const std::u16string path = u"C:\\forms\\" + std::u16string(file.begin(), file.end());
+      ASSERT_TRUE(qv::stores::AddFormListEntry(path.c_str(), list)) << file;
+    }
+    ASSERT_TRUE(qv::stores::SaveFormList(list));
+    qv::stores::CloseFormList(list);
+  }
+
+  // The stored DEVMODE with the block edited.
+  std::vector<BYTE> Stored(const std::function<void(OEMDEV &)> &edit) {
+    std::vector<BYTE> dm(size_t(DocumentPropertiesW(nullptr, printer_, name_.data(), nullptr, nullptr, 0)) + 64);
+    EXPECT_GT(DocumentPropertiesW(nullptr, printer_, name_.data(), reinterpret_cast<PDEVMODEW>(dm.data()), nullptr,
+                                  DM_OUT_BUFFER),
+              0);
+    OEMDEV &b = reinterpret_cast<DriverDevMode *>(dm.data())->block;
+    edit(b);
+    // Settings of no Easy Set: the sheet keeps them as they are.
+    MarkBlockUntitled(&b);
+    SealDriverDevMode(reinterpret_cast<DriverDevMode *>(dm.data()));
+    return dm;
+  }
+
+  std::u16string driver_;
+};
+
+TEST_F(OverlayForms, RegisteredFormsListAndTheStoredPositionIsChecked) {
+  struct Case {
+    const char *what;
+    bool forms;
+    BYTE overlay;
+    SHORT pos;
+    bool unterminated;  // the value of the stored position written without its terminator
+    BYTE overlayOut;
+    SHORT posOut;
+    int changed;  // whether the page sent a change; -1: the sheet's list loader already mended the block
+  };
+  const Case cases[] = {
+      {"no forms: overlay off, no form", false, 1, 0, false, 0, -1, -1},
+      {"a position past the list takes the first form", true, 1, 5, false, 1, 0, -1},
+      {"an unterminated value still names its form", true, 1, 1, true, 1, 1, 0},
+      {"a valid position stays", true, 1, 1, false, 1, 1, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    RegisterForms(c.forms ? std::vector<std::pair<std::string, std::string>>{{"letter.vfo", "Letterhead"},
+                                                                             {"plain.vfo", ""}}
+                          : std::vector<std::pair<std::string, std::string>>{});
+    if (c.unterminated) {
+      HKEY key = nullptr;
+      const std::u16string sub = u"Software\\" + std::u16string(qv::stores::GetCompanyName()) + u"\\" + driver_ +
+                                 u"\\" + name_;
+      ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, sub.c_str(), 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+      const std::u16string path = u"C:\\forms\\plain.vfo";
+      ASSERT_EQ(RegSetValueExW(key, u"Form2", 0, REG_SZ, reinterpret_cast<const BYTE *>(path.data()),
+                               DWORD(path.size() * sizeof(WCHAR))),
+                ERROR_SUCCESS);
+      RegCloseKey(key);
+    }
+    const auto in = Stored([&](OEMDEV &b) {
+      b.bOverlay = c.overlay;
+      b.nFormListPos = c.pos;
+    });
+    std::vector<std::u16string> rows;
+    std::u16string shown;
+    bool overlayEnabled = true, listEnabled = false;
+    int changed = -1;
+    auto out = RunSheet(
+        [&](HWND sheet) {
+          HWND page = ShowPage(sheet, u"Watermarks/Forms");
+          ASSERT_TRUE(page);
+          changed = g_changed;
+          HWND list = GetDlgItem(page, 1326);
+          for (int i = 0; i < int(SendMessageW(list, CB_GETCOUNT, 0, 0)); ++i) {
+            WCHAR text[128] = {};
+            SendMessageW(list, CB_GETLBTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
+            rows.push_back(text);
+          }
+          shown = ui::text(list);
+          overlayEnabled = IsWindowEnabled(GetDlgItem(page, 1205));
+          listEnabled = IsWindowEnabled(list);
+        },
+        true, &in);
+    if (c.forms) {
+      EXPECT_EQ(rows, (std::vector<std::u16string>{u"letter.vfo (Letterhead)", u"plain.vfo"}));
+      EXPECT_EQ(shown, rows.at(size_t(c.posOut)));
+      EXPECT_EQ(listEnabled, c.overlayOut == 1) << "the list follows overlay printing from the first activation";
+    } else {
+      EXPECT_TRUE(rows.empty());
+      EXPECT_FALSE(overlayEnabled) << "nothing to print over";
+      EXPECT_TRUE(listEnabled) << "an empty list stays enabled";
+    }
+    EXPECT_EQ(Dm(out).block.bOverlay, c.overlayOut);
+    EXPECT_EQ(Dm(out).block.nFormListPos, c.posOut);
+    if (c.changed >= 0) {
+      EXPECT_EQ(changed > 0, c.changed == 1);
+    }
+  }
+}
+
+// Overlay printing switched on with no form chosen takes the first; the pages and placement choices, creation
+// and the stamps reach the block, and Create Form keeps overlay printing off.
+TEST_F(OverlayForms, ChoicesReachTheBlockUnderTheirRules) {
+  RegisterForms({{"letter.vfo", "Letterhead"}, {"plain.vfo", ""}});
+  const auto in = Stored([](OEMDEV &b) {
+    b.bOverlay = 0;
+    b.nFormListPos = -1;
+  });
+  bool listOffBefore = false, pagesOn = false, createOffWhileOverlay = false, overlayOffWhileCreate = false,
+       stampSettingFollows = false;
+  std::u16string pagesText, placementText;
+  auto out = RunSheet(
+      [&](HWND sheet) {
+        HWND page = ShowPage(sheet, u"Watermarks/Forms");
+        ASSERT_TRUE(page);
+        listOffBefore = !IsWindowEnabled(GetDlgItem(page, 1326));
+        ui::click_item(page, 1205);
+        pagesOn = IsWindowEnabled(GetDlgItem(page, 1272)) && IsWindowEnabled(GetDlgItem(page, 1326));
+        createOffWhileOverlay = !IsWindowEnabled(GetDlgItem(page, 1276));
+        Choose(page, 1326, u"plain.vfo");
+        Choose(page, 1272, u"Odd Pages");
+        Choose(page, 1275, u"In Front of the Page");
+        pagesText = ui::text(GetDlgItem(page, 1272));
+        placementText = ui::text(GetDlgItem(page, 1275));
+        const bool before = IsWindowEnabled(GetDlgItem(page, 2115));
+        ui::click_item(page, 2114);
+        stampSettingFollows = !before && IsWindowEnabled(GetDlgItem(page, 2115));
+        ui::click_item(page, 1205);
+        ui::click_item(page, 1276);
+        overlayOffWhileCreate = !IsWindowEnabled(GetDlgItem(page, 1205));
+      },
+      true, &in);
+  EXPECT_TRUE(listOffBefore);
+  EXPECT_TRUE(pagesOn);
+  EXPECT_TRUE(createOffWhileOverlay);
+  EXPECT_EQ(pagesText, u"Odd Pages");
+  EXPECT_EQ(placementText, u"In Front of the Page");
+  EXPECT_TRUE(stampSettingFollows);
+  EXPECT_TRUE(overlayOffWhileCreate);
+  const OEMDEV &b = Dm(out).block;
+  EXPECT_EQ(b.bOverlay, 0);
+  EXPECT_EQ(b.bCreateForm, 1);
+  EXPECT_EQ(b.nFormListPos, 1);
+  EXPECT_EQ(b.nOverlay, 5);
+  EXPECT_EQ(b.nFormLaying, 1);
+  EXPECT_EQ(b.DateTimePageNo.bPageNo, 1);
+}
+
+// A stop icon beside a control the model does not offer stays hidden, also when the constraint pass finds its
+// reason (the Quality page's colour-matching icon with the "Document" colour setting), and after a change.
+TEST_F(DocumentPages, IconsOfControlsTheModelLacksStayHidden) {
+  struct Case {
+    const char16_t *tab;
+    int icon;
+    int changed;  // a check box clicked before looking again
+  };
+  const Case cases[] = {{u"Quality", 1119, 1009}};
+  for (const Case &c : cases) {
+    bool hiddenFirst = false, hiddenAfter = false;
+    RunSheet([&](HWND sheet) {
+      HWND page = ShowPage(sheet, c.tab);
+      ASSERT_TRUE(page);
+      hiddenFirst = !IsWindowVisible(GetDlgItem(page, c.icon));
+      ui::click_item(page, c.changed);
+      hiddenAfter = !IsWindowVisible(GetDlgItem(page, c.icon));
+    }, false);
+    EXPECT_TRUE(hiddenFirst) << c.icon;
+    EXPECT_TRUE(hiddenAfter) << c.icon;
+  }
 }
 
 // The pictures, stop icons and check boxes of a row never cover each other.

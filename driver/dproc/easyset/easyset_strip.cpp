@@ -192,24 +192,34 @@ void DrawEasySetComboItem(HWND window, const DRAWITEMSTRUCT *item, int mode) {
   int x = r.left + half;
   const int y = r.top + (r.bottom - r.top - 16) / 2;
   int textX = r.left + half;
+  const std::u16string text = entry ? EasySetName(entry) : ItemText(item);
   if (entry) {
-    // Shared (the built-in entry too) in cell 0, private in cell 1.
-    DrawStripCell(item->hDC, x, y, 482, 483, entry->isPrivate ? 1 : 0);
-    int last = x;
-    if (entry->head.header.iconShown) {
+    // The strip is narrow: the name comes first, so the entry's own icon and then the sharing marker (shared,
+    // the built-in entry too, in cell 0, private in cell 1) give way when the name would not fit beside them.
+    SIZE extent{};
+    GetTextExtentPoint32W(item->hDC, text.c_str(), int(text.size()), &extent);
+    const int room = int(r.right - r.left) - 2 * half - int(extent.cx);
+    const bool ownIcon = entry->head.header.iconShown && room >= 16 + 18 + half;
+    const bool marker = room >= 16 + half;
+    int last = x - 16 - half;
+    if (marker) {
+      DrawStripCell(item->hDC, x, y, 482, 483, entry->isPrivate ? 1 : 0);
+      last = x;
+    }
+    if (marker && ownIcon) {
       last = x + 18;
       DrawStripCell(item->hDC, last, y, 480, 481, entry->head.header.iconNumber);
     }
     textX = last + 16 + half;
   }
-  const std::u16string text = entry ? EasySetName(entry) : ItemText(item);
   COLORREF colour = GetSysColor(item->itemState & ODS_SELECTED   ? COLOR_HIGHLIGHTTEXT
                                 : item->itemState & ODS_DISABLED ? COLOR_GRAYTEXT
                                                                  : COLOR_WINDOWTEXT);
   const COLORREF oldColour = SetTextColor(item->hDC, colour);
   const int oldMode = SetBkMode(item->hDC, TRANSPARENT);
   RECT box{textX, r.top, r.right, r.bottom};
-  DrawTextW(item->hDC, text.c_str(), int(text.size()), &box, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+  DrawTextW(item->hDC, text.c_str(), int(text.size()), &box,
+            DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
   SetBkMode(item->hDC, oldMode);
   SetTextColor(item->hDC, oldColour);
   DrawFocusIfDue(item);

@@ -414,6 +414,10 @@ void DrawDialogStopIcon(HWND dialog, int iconId, const DRAWITEMSTRUCT *item) {
   const StopIconRow *row = FindStopIconRow(iconId);
   HWND control = GetDlgItem(dialog, iconId);
   if (!row || !control) return;
+  if (GetPropW(control, kUnavailableControlProperty)) {
+    ShowWindow(control, SW_HIDE);
+    return;
+  }
   // A dialog that recorded no places (one the device-data library hosts, say) has them taken before its first
   // icon is shrunk, so a later restriction brings the icon back where its template put it.
   auto found = g_iconRects.find(dialog);

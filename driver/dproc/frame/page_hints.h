@@ -59,7 +59,9 @@ void StopIconBitmaps(int iconId, int *image, int *mask);
 // layout is then taken afresh on first use.
 void StoreStopIconRects(HWND dialog);
 // Places and draws the icon when its row is pending, shrinks and disables it otherwise; an icon the dialog
-// lacks is left alone. Without a DRAWITEMSTRUCT the icon's own client area is drawn.
+// lacks is left alone, and one carrying kUnavailableControlProperty (the model does not offer it) stays hidden.
+// Without a DRAWITEMSTRUCT the icon's own client area is drawn.
+inline constexpr const char16_t *kUnavailableControlProperty = u"QvUnavailable";
 void DrawDialogStopIcon(HWND dialog, int iconId, const DRAWITEMSTRUCT *item);
 // Every icon of the table the dialog holds (after a constraint pass).
 void PlaceDialogStopIcons(HWND dialog);

@@ -35,14 +35,6 @@ const SheetContext *Ctx(HWND page) { return GetSheetContext(page); }
 OEMDEV &Block(HWND page) { return *GetWorkOEMDev(Ctx(page)); }
 bool Has(HWND page, int id) { return GetDlgItem(page, id) != nullptr; }
 
-bool EmfSpooling(const SheetContext *ctx) {
-  const DeviceOptionBlock *options = GetSheetDeviceOptions(ctx);
-  if (!options) return false;
-  SHORT emf = 0;
-  std::memcpy(&emf, reinterpret_cast<const BYTE *>(options) + offsetof(DeviceOptionBlock, EMFSpool), sizeof emf);
-  return emf != 0;
-}
-
 // The sheet's Excel value lives in the packed UI state: read and written by value.
 LONG ExcelValue(const SheetContext *ctx) {
   SheetUiState *ui = GetSheetUiState(ctx);
@@ -77,10 +69,7 @@ void Refresh(HWND page) {
   EnablePrinterInfoButton(page, ctx);
   if (m && m->EmailNotify) ShowControl(page, kAddress, IsDlgButtonChecked(page, kEmail) == BST_CHECKED);
   if (m && m->ChkBlankRatio) {
-    OSVERSIONINFOW v{};
-    v.dwOSVersionInfoSize = sizeof v;
-    const bool vista = GetVersionExW(&v) && v.dwMajorVersion >= 6;
-    const bool blocked = EmfSpooling(ctx) || (vista && (b.CoverPrinter.bSeparator || b.bWmk));
+    const bool blocked = SheetSpoolsEmf(ctx) || (RunsOnVistaOrLater() && (b.CoverPrinter.bSeparator || b.bWmk));
     ShowDlgItem(page, kBlankIcon, blocked);
     ShowControl(page, kBlank, !blocked);
     ShowControl(page, kRatio, !blocked && IsDlgButtonChecked(page, kBlank) == BST_CHECKED);
@@ -294,7 +283,7 @@ INT_PTR OnDrawItem(HWND, const DRAWITEMSTRUCT *item) {
 
 void OnInit(HWND page, const SheetContext *ctx) {
   OEMDEV *b = GetWorkOEMDev(ctx);
-  if (b && EmfSpooling(ctx)) b->bChkBlankRatio = 0;
+  if (b && SheetSpoolsEmf(ctx)) b->bChkBlankRatio = 0;
   const ModelInfo *m = PageModel();
   HideUnavailable(page, ctx, kOtherPageId, {2263, 2264, 2261, 2262, 2527, 2528, 2592, 2591, 2597, 2598, 2596});
   if (!(m && m->EmailNotify)) {

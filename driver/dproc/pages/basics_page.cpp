@@ -150,7 +150,7 @@ void ControlStates(HWND page) {
   ShowControl(page, kZoomSpin, !b.bScaleAuto);
   if (m && m->PaperSourceTraySetting) {
     const bool automatic = b.nDefaultSource == 7;
-    ShowDlgItem(page, kTrayIndicator, !automatic);
+    ShowAvailable(page, kTrayIndicator, !automatic);
     ShowControl(page, m->MediaTypeDetail ? kAutoPaper : kMedia, automatic);
   }
   ApplyLockList(page, ctx, kLockList, std::size(kLockList));
@@ -433,7 +433,7 @@ void OnInitDialog(HWND page, const SheetContext *ctx) {
   HideUnavailable(page, ctx, kBasicsPageId,
                   {1193, 1195, 1194, 1196, 2242, 1145, 1018, 1287, 1108, 2504, 2170, 1140, 1136, 1138, 1285, 1111,
                    1203, 1014});
-  for (int id : {1898, 1005, 1003, 3051, 1108}) ShowDlgItem(page, id, IsPageControlAvailable(ctx, kBasicsPageId, id));
+  for (int id : {1898, 1005, 1003, 3051, 1108}) ShowAvailable(page, id, IsPageControlAvailable(ctx, kBasicsPageId, id));
   ShowDlgItem(page, 2500, FALSE);
   ShowDlgItem(page, 2600, FALSE);
 }

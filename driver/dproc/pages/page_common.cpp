@@ -77,7 +77,8 @@ std::vector<PageTable> MakeTables() {
       {kWatermarksPageId, "Property_4",
        {Row(190, "Prop_WatermarksForms"), Row(1208, "Watermark"), Row(1255, "WatermarkEdit"),
         Row(1205, "Overlay"), Row(1276, "CreateForm"), Row(1279, "OverlayInfo"), Row(3107, "DevOverlayInfo"),
-        Row(1164, "CopyProtect"), Row(2113, "DateTimePage"), Row(2114, "DateTimeSetting"),
+        Row(1164, "CopyProtect"), Row(2113, "DateTime"), Row(2114, "PageNumber"),
+        Row(1166, "CopyProtectSetting"), Row(2115, "DateTimeSetting"),
         Row(1202, "HeaderFooter"), Row(1032, "Default"), Row(0, "")}},
   };
 }
@@ -133,11 +134,27 @@ struct QualityTables {
   }
 };
 
+// The Watermarks/Forms page's overlay pages and placement rows: built-in values with the model's texts.
+struct OverlayTables {
+  OptionTable<5> pages;
+  OptionTable<2> placement;
+  OverlayTables() {
+    pages.Set({{"Ovl_AllPage", 2}, {"Ovl_FirstPage", 3}, {"Ovl_EvenPage", 4}, {"Ovl_OddPage", 5},
+               {"Ovl_FirstPageOnly", 0}});
+    placement.Set({{"Ovl_Back", 0}, {"Ovl_Front", 1}});
+  }
+  void Load(VmdFile *file) {
+    VmdFillOptionTable(file, "Ovl_Pages", RowsOf(pages.rows), 1);
+    VmdFillOptionTable(file, "Ovl_Placement", RowsOf(placement.rows), 1);
+  }
+};
+
 struct PageData {
   std::once_flag once;
   std::vector<PageTable> tables;
   OEMDEV defaults{};
   QualityTables quality;
+  OverlayTables overlay;
 };
 
 PageData &Data() {
@@ -151,6 +168,7 @@ PageData &Data() {
     if (!file) return;
     for (PageTable &t : data.tables) LoadSectionTexts(file, t);
     data.quality.Load(file);
+    data.overlay.Load(file);
     if (!GetDevModeModel().defaultBlock) {
       // The library's start-up keeps the process default; until it runs, the pages build the model's own.
       if (ModelInfo *info = BuildModelInfo(file)) {
@@ -191,6 +209,25 @@ const OptionItem *QualityOptionTable(QualityList list) {
     case QualityList::kPrintBlack: return q.printBlack.rows;
   }
   return nullptr;
+}
+
+const OptionItem *OverlayOptionTable(OverlayList list) {
+  OverlayTables &o = Data().overlay;
+  return list == OverlayList::kPages ? o.pages.rows : o.placement.rows;
+}
+
+BOOL SheetSpoolsEmf(const SheetContext *ctx) {
+  const DeviceOptionBlock *options = ctx ? GetSheetDeviceOptions(ctx) : nullptr;
+  if (!options) return FALSE;
+  SHORT emf = 0;
+  std::memcpy(&emf, reinterpret_cast<const BYTE *>(options) + offsetof(DeviceOptionBlock, EMFSpool), sizeof emf);
+  return emf != 0;
+}
+
+BOOL RunsOnVistaOrLater() {
+  OSVERSIONINFOW v{};
+  v.dwOSVersionInfoSize = sizeof v;
+  return GetVersionExW(&v) && v.dwMajorVersion >= 6;
 }
 
 HINSTANCE PageTemplateLibrary() {
@@ -244,9 +281,12 @@ BOOL IsPageControlAvailable(const SheetContext *ctx, int pageId, int controlId) 
   // The Watermarks/Forms page's own groups, which the common rules do not name.
   if (pageId == kWatermarksPageId) {
     switch (controlId) {
-      case 1272: case 1275: return On(m->Overlay);
-      case 1164: case 3175: case 2338: return On(m->CopyProtect);
-      case 2113: case 2114: return On(m->DateTimePage);
+      case 1205: case 1219: case 1279: case 1326: case 1272: case 1275: return On(m->Overlay);
+      // Form creation and the form summary exist only for forms kept as files on this computer.
+      case 1276: case 3106: return On(m->Overlay) && (m->Overlay_DlgType == 1 || m->Overlay_DlgType == 2);
+      case 3103: case 3104: case 3105: case 3107: return On(m->Overlay) && m->Overlay_DlgType == 2;
+      case 1164: case 1166: case 3175: return On(m->CopyProtect);
+      case 2113: case 2114: case 2115: return On(m->DateTimePage);
       case 1202: case 2116: return On(m->HeaderFooter);
     }
   }
@@ -356,12 +396,28 @@ void ApplyLockList(HWND page, const SheetContext *ctx, const int *ids, size_t co
 }
 
 void ShowControl(HWND page, int controlId, BOOL enable) {
-  if (HWND c = GetDlgItem(page, controlId)) EnableVisibleControl(c, enable);
+  // The control's own visibility: at activation the page itself is not shown yet.
+  if (HWND c = GetDlgItem(page, controlId))
+    EnableWindow(c, enable && (GetWindowLongW(c, GWL_STYLE) & WS_VISIBLE) != 0);
+}
+
+void ShowAvailable(HWND page, int controlId, BOOL available) {
+  HWND c = GetDlgItem(page, controlId);
+  if (!c) return;
+  ShowDlgItem(page, controlId, available);
+  // Remembered, so the stop-icon placement after a constraint pass does not bring the control back.
+  if (available) RemovePropW(c, kUnavailableControlProperty);
+  else SetPropW(c, kUnavailableControlProperty, reinterpret_cast<HANDLE>(1));
 }
 
 void HideUnavailable(HWND page, const SheetContext *ctx, int pageId, std::initializer_list<int> ids) {
-  for (int id : ids)
-    if (!IsPageControlAvailable(ctx, pageId, id)) ShowDlgItem(page, id, FALSE);
+  for (int id : ids) {
+    if (IsPageControlAvailable(ctx, pageId, id)) {
+      if (HWND c = GetDlgItem(page, id)) RemovePropW(c, kUnavailableControlProperty);
+      continue;
+    }
+    ShowAvailable(page, id, FALSE);
+  }
 }
 
 LONG BlockField::get() const {

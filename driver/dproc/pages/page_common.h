@@ -56,6 +56,16 @@ void SetSubDialogLookup(SubDialogLookup lookup);
 enum class QualityList { kColorMatch, kPattern, kCompression, kEdgeType, kPrintBlack };
 const OptionItem *QualityOptionTable(QualityList list);
 
+// The Watermarks/Forms page's overlay pages (1272) and front-or-back (1275) rows: built-in values, the model's
+// texts ("Ovl_Pages", "Ovl_Placement"). Each ends with an empty row.
+enum class OverlayList { kPages, kPlacement };
+const OptionItem *OverlayOptionTable(OverlayList list);
+
+// Whether the printer spools EMF (the device options' switch), and whether the system is Vista or later: both
+// keep job-bound features (overlay printing, the blank-page check) off on the UI driver's host.
+BOOL SheetSpoolsEmf(const SheetContext *ctx);
+BOOL RunsOnVistaOrLater();
+
 // The built-in display-string table of a page (control ids and keys; texts from the model's section), or
 // null for another page id.
 const DisplayStringRow *PageDisplayStrings(int pageId);
@@ -91,7 +101,10 @@ void FocusSheetTabs(HWND page);
 void ApplyLockList(HWND page, const SheetContext *ctx, const int *ids, size_t count);
 // Enables a control only when it is visible (a control hidden for the model stays hidden and disabled).
 void ShowControl(HWND page, int controlId, BOOL enable);
-// Hides the control unless the model offers it.
+// Shows or hides a control that comes and goes with the settings; a hidden stop icon stays hidden through later
+// constraint passes until it is shown again.
+void ShowAvailable(HWND page, int controlId, BOOL available);
+// Hides the control unless the model offers it (as ShowAvailable).
 void HideUnavailable(HWND page, const SheetContext *ctx, int pageId, std::initializer_list<int> ids);
 
 // A field of the block read and written as a number, whatever its width.

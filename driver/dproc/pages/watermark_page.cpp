@@ -1,10 +1,12 @@
 // The Watermarks/Forms page: the watermark switch and choice (the model's watermarks after the sheet's own),
-// the overlay, copy-protect, date/time and header/footer switches. The device overlay slots are reset with
-// every initialisation.
+// the overlay form with its pages and placement, copy protection, the date/time and page-number stamps and the
+// header/footer switch. The device overlay slots are reset with every initialisation.
 #include <prsht.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -13,6 +15,8 @@
 #include "devmode.h"
 #include "device_overlay_list.h"
 #include "dialog_functions.h"
+#include "easyset_sheet.h"
+#include "form_store.h"
 #include "page_common.h"
 #include "preview.h"
 #include "sibling_path.h"
@@ -20,11 +24,17 @@
 
 namespace {
 
-constexpr int kWatermarkOn = 1208, kWatermarks = 1280, kOverlayOn = 1205, kCopyProtect = 1164, kDateTime = 2113,
-              kHeaderFooter = 1202, kDefault = 1032;
+constexpr int kWatermarkOn = 1208, kWatermarks = 1280, kWatermarkEdit = 1255, kOverlayOn = 1205,
+              kCreateForm = 1276, kForms = 1326, kOvlPages = 1272, kOvlPlacement = 1275, kOvlInfo = 1279,
+              kCopyProtect = 1164, kCopyGuard = 3175, kCopyProtectSetting = 1166, kDateTime = 2113, kPageNo = 2114,
+              kStampSetting = 2115, kHeaderFooter = 1202, kHeaderFooterSetting = 1162, kDefault = 1032;
 constexpr UINT kHelpContext = 7000;
-constexpr int kLockList[] = {1235, 1123, 1130, 1131, 1132, 1133, 1134, 1208, 1280, 1255, 1205, 1276, 1326, 1272,
-                             1275, 1164, 3175, 2113, 2114, 1202, 2116, 1032};
+constexpr int kLockList[] = {1235, 1123, 1130, 1131, 1132, 1133, 1134, 1326, 1272, 1275, 1276, 1205, 3103, 3104,
+                             3106, 1032, 1208, 1280, 1056, 1054, 1234, 2113, 2114, 1202, 2116, 1164, 2338, 3175};
+// The sub-dialogs' templates.
+constexpr int kWatermarkSettingTemplate = 111, kOverlayInfoTemplate = 119, kOverlayInfoTemplate2 = 212,
+              kPrinterOverlayInfoTemplate = 195, kCopyProtectEditor = 198, kStampEditor = 2124,
+              kCopyGuardEditor = 215, kDateTimeTemplate1 = 2055, kDateTimeTemplate = 191, kHeaderFooterTemplate = 185;
 
 OEMDEV &Block(HWND page) { return *GetWorkOEMDev(GetSheetContext(page)); }
 
@@ -164,11 +174,178 @@ void ShowWatermark(HWND page) {
   SelectComboValue(page, kWatermarks, LONG(pos));
 }
 
-void ControlStates(HWND page) {
+// ---- Overlay forms ----
+
+// Forms kept as files on this computer (the default), else forms stored in the printer.
+bool HostForms() {
+  const ModelInfo *m = PageModel();
+  return !m || m->Overlay_DlgType == 1 || m->Overlay_DlgType == 2;
+}
+
+EasySetSheet *Lists(const SheetContext *ctx) {
+  LoadSheetLists(ctx);
+  return GetEasySetSheet(ctx, false);
+}
+
+std::u16string Widened(const char *bytes, size_t max) {
+  const size_t n = strnlen(bytes, max);
+  WCHAR out[128] = {};
+  const int w = n ? MultiByteToWideChar(CP_ACP, 0, bytes, int(n), out, 127) : 0;
+  return std::u16string(out, size_t(std::max(w, 0)));
+}
+
+const qv::stores::DeviceOverlayEntry *ShownDeviceForm(const EasySetSheet *sheet, size_t row) {
+  if (!sheet || !sheet->deviceForms) return nullptr;
+  for (const auto &e : sheet->deviceForms->entries)
+    if (e.bUsed && row-- == 0) return &e;
+  return nullptr;
+}
+
+// The rows of the form list in list order: "name.ext (comment)" of each form file (the name alone without a
+// comment); for printer-stored forms the listed entries as "name (comment) location".
+std::vector<std::u16string> FormRows(const SheetContext *ctx) {
+  std::vector<std::u16string> rows;
+  const EasySetSheet *sheet = Lists(ctx);
+  if (!sheet) return rows;
+  if (sheet->forms) {
+    for (const auto &e : sheet->forms->entries) {
+      const size_t slash = e.path.find_last_of(u"\\/");
+      std::u16string row = slash == std::u16string::npos ? e.path : e.path.substr(slash + 1);
+      const std::u16string comment = qv::stores::FormHeaderName(e.header).substr(0, 64);
+      if (!comment.empty()) row += u" (" + comment + u")";
+      rows.push_back(row);
+    }
+  } else if (sheet->deviceForms) {
+    const ModelInfo *m = PageModel();
+    for (size_t i = 0; const auto *e = ShownDeviceForm(sheet, i); ++i) {
+      std::u16string row = Widened(e->szName, sizeof e->szName);
+      const std::u16string comment = Widened(e->szComment, sizeof e->szComment);
+      if (!comment.empty()) row += u" (" + comment + u")";
+      ForEachOptionRow(m ? m->pOvlFormLocation : nullptr, [&](const OptionItemHead &head, const WCHAR *text) {
+        if (head.nValue == e->nNumber) row += u" " + OptionRowText(head, text);
+      });
+      rows.push_back(row);
+    }
+  }
+  return rows;
+}
+
+size_t FormCount(const SheetContext *ctx) { return FormRows(ctx).size(); }
+
+void FillForms(HWND page) {
+  if (!GetDlgItem(page, kForms)) return;
+  SendDlgItemMessageW(page, kForms, CB_RESETCONTENT, 0, 0);
+  const auto rows = FormRows(GetSheetContext(page));
+  for (size_t i = 0; i < rows.size(); ++i) AddComboItem(page, kForms, rows[i].c_str(), LONG(i));
+}
+
+// The form check of an initialisation: the file registered for the stored position ("Form1" is row 0) must
+// still be there with a valid header; otherwise the first form is taken, or overlay printing goes off without
+// forms. The list is written back.
+void CheckRegisteredForm(HWND page, const SheetContext *ctx) {
+  EasySetSheet *sheet = Lists(ctx);
+  OEMDEV *b = GetWorkOEMDev(ctx);
+  if (!sheet || !sheet->forms || !b) return;
+  const SHORT pos = b->nFormListPos;
+  WCHAR path[261] = {};
+  DWORD type = 0, bytes = 520;
+  bool found = false;
+  if (pos >= 0 && sheet->forms->key) {
+    char number[16];
+    std::snprintf(number, sizeof number, "Form%d", pos + 1);
+    WCHAR value[16] = {};
+    for (int i = 0; number[i]; ++i) value[i] = WCHAR(number[i]);
+    // The stored text may lack its terminator: at most 520 bytes are read and the last character ends it.
+    if (RegQueryValueExW(sheet->forms->key, value, nullptr, &type, reinterpret_cast<BYTE *>(path), &bytes) ==
+            ERROR_SUCCESS &&
+        (type == REG_SZ || type == REG_EXPAND_SZ)) {
+      path[std::min<DWORD>(bytes / sizeof(WCHAR), 260)] = 0;
+      qv::stores::FormFileHeader header{};
+      found = path[0] && qv::stores::ReadFormFileHeader(path, &header);
+    }
+  }
+  if (!found) {
+    bool changed = false;
+    if (sheet->forms->entries.empty()) {
+      changed = b->bOverlay != 0 || pos != -1 || b->nOverlay_Switch_op == 2;
+      b->bOverlay = 0;
+      b->nFormListPos = -1;
+      if (b->nOverlay_Switch_op == 2) b->nOverlay_Switch_op = 0;
+    } else if (pos != 0) {
+      b->nFormListPos = 0;
+      changed = true;
+    }
+    if (changed) NotifyPageChanged(page);
+  }
+  qv::stores::SaveFormList(sheet->forms);
+}
+
+// Reading the form row: the selected row's position; printer-stored forms also take its name and location.
+bool ReadFormRow(HWND page) {
+  OEMDEV &b = Block(page);
+  const LRESULT sel = SendDlgItemMessageW(page, kForms, CB_GETCURSEL, 0, 0);
+  if (sel < 0) return false;
+  b.nFormListPos = static_cast<SHORT>(sel);
+  if (!HostForms()) {
+    WCHAR name[41] = {};
+    const auto *e = ShownDeviceForm(Lists(GetSheetContext(page)), size_t(sel));
+    if (e) {
+      const std::u16string wide = Widened(e->szName, sizeof e->szName).substr(0, 40);
+      std::memcpy(name, wide.data(), wide.size() * sizeof(WCHAR));
+      b.dwOvlSrcType = e->nNumber;
+    } else {
+      b.dwOvlSrcType = PageDefaultBlock().dwOvlSrcType;
+    }
+    std::memcpy(b.szOvlFname_PS, name, sizeof name);
+  }
+  return true;
+}
+
+// The row check of the form list: a position past the list becomes 0, or -1 without forms, with a change.
+void ShowFormRow(HWND page) {
+  OEMDEV &b = Block(page);
+  const LONG count = LONG(FormCount(GetSheetContext(page)));
+  if (b.nFormListPos >= count) {
+    b.nFormListPos = count ? 0 : -1;
+    NotifyPageChanged(page);
+  }
+  const LONG pos = b.nFormListPos;
+  if (GetDlgItem(page, kForms)) SendDlgItemMessageW(page, kForms, CB_SETCURSEL, WPARAM(pos < 0 ? -1 : pos), 0);
+}
+
+void Enable(HWND page, int id, bool on) {
+  if (HWND c = GetDlgItem(page, id)) EnableWindow(c, on);
+}
+
+// The page's enable rules; a control hidden for the model stays hidden and disabled.
+void UpdateControls(HWND page) {
+  const SheetContext *ctx = GetSheetContext(page);
   const OEMDEV &b = Block(page);
-  ShowControl(page, kWatermarks, b.bWmk);
-  ShowControl(page, 1255, b.bWmk);
-  ApplyLockList(page, GetSheetContext(page), kLockList, std::size(kLockList));
+  const ModelInfo *m = PageModel();
+  ShowControl(page, kHeaderFooterSetting, b.bHeadFooter);
+  ShowControl(page, 2116, b.bHeadFooter);
+  ShowControl(page, kCopyProtectSetting, b.bCopyProtect);
+  if (m && m->CopyProtect == 2) ShowControl(page, kCopyGuard, b.bCopyProtect);
+  EnablePrinterInfoButton(page, ctx);
+  for (int id : {kWatermarks, kWatermarkEdit, 1056, 1054, 1234}) ShowControl(page, id, b.bWmk);
+  // Overlay printing and form creation are job-bound: the UI driver's host on a local printer cannot give them
+  // a job that spools as EMF, nor, from Vista on, one that also carries a watermark or a separator.
+  const EasySetSheet *sheet = GetEasySetSheet(ctx, false);
+  const bool localUiHost = !IsPluginHost(ctx) && !(sheet && sheet->isConnection);
+  const bool emf = m && m->EMFSpool && SheetSpoolsEmf(ctx);
+  const bool vista = RunsOnVistaOrLater();
+  const size_t forms = FormCount(ctx);
+  if (localUiHost && !vista && emf) Enable(page, kCreateForm, false);
+  else ShowControl(page, kCreateForm, !b.bOverlay);
+  if (localUiHost && (emf || (vista && (b.bWmk || b.CoverPrinter.bSeparator)))) Enable(page, kOverlayOn, false);
+  else ShowControl(page, kOverlayOn, !b.bCreateForm && forms > 0);
+  ShowControl(page, kForms, b.bOverlay || forms == 0);
+  ShowControl(page, kOvlPages, b.bOverlay);
+  ShowControl(page, kOvlPlacement, b.bOverlay);
+  ShowControl(page, kOvlInfo, !b.bCreateForm);
+  ShowControl(page, kStampSetting, b.DateTimePageNo.bDateTime || b.DateTimePageNo.bPageNo);
+  if (m && m->HeaderFooterNumber_Number) ShowControl(page, 2339, b.bNumbering);
+  ApplyLockList(page, ctx, kLockList, std::size(kLockList));
 }
 
 void FillAndShow(HWND page) {
@@ -176,11 +353,19 @@ void FillAndShow(HWND page) {
   FillWatermarks(page);
   Check(page, kWatermarkOn, b.bWmk);
   ShowWatermark(page);
-  Check(page, kOverlayOn, b.bOverlay);
-  Check(page, kCopyProtect, b.bCopyProtect);
-  Check(page, kDateTime, b.DateTimePageNo.bDateTime);
   Check(page, kHeaderFooter, b.bHeadFooter);
-  ControlStates(page);
+  Check(page, kCopyProtect, b.bCopyProtect);
+  FillForms(page);
+  FillOptionCombo(page, kOvlPages, OverlayOptionTable(OverlayList::kPages));
+  FillOptionCombo(page, kOvlPlacement, OverlayOptionTable(OverlayList::kPlacement));
+  Check(page, kCreateForm, b.bCreateForm);
+  Check(page, kOverlayOn, b.bOverlay);
+  ShowFormRow(page);
+  SelectComboValue(page, kOvlPages, b.nOverlay);
+  SelectComboValue(page, kOvlPlacement, b.nFormLaying);
+  Check(page, kDateTime, b.DateTimePageNo.bDateTime);
+  Check(page, kPageNo, b.DateTimePageNo.bPageNo);
+  UpdateControls(page);
 }
 
 // Stores the chosen watermark's record and its list position.
@@ -194,19 +379,80 @@ bool ReadWatermark(HWND page) {
   return true;
 }
 
-INT_PTR OnCheck(HWND page, int id, BlockField field) {
-  return CheckBoxChange(page, id, field, {}, [=] { ControlStates(page); });
+INT_PTR OnCheck(HWND page, int id, BlockField field, std::function<void()> followUp = {}) {
+  return CheckBoxChange(page, id, field, std::move(followUp), [=] {
+    UpdateControls(page);
+    RepaintPreview(page);
+  });
+}
+
+INT_PTR OnCombo(HWND page, int id, BlockField field) {
+  return OptionComboChange(page, id, field, {}, [=] {
+    UpdateControls(page);
+    RepaintPreview(page);
+  });
+}
+
+// A new form row: a refusal of the constraint pass puts back every field the row sets.
+INT_PTR OnFormRow(HWND page) {
+  OEMDEV &b = Block(page);
+  const SHORT oldPos = b.nFormListPos;
+  const LONG oldSource = b.dwOvlSrcType;
+  WCHAR oldName[41];
+  std::memcpy(oldName, b.szOvlFname_PS, sizeof oldName);
+  if (!ReadFormRow(page)) return 1;
+  const int r = RunPageConstraints(page, kForms);
+  if (r == kConstraintDeclined || r == kConstraintWarned) {
+    b.nFormListPos = oldPos;
+    b.dwOvlSrcType = oldSource;
+    std::memcpy(b.szOvlFname_PS, oldName, sizeof oldName);
+    ShowFormRow(page);
+  }
+  WCHAR name[41];
+  std::memcpy(name, b.szOvlFname_PS, sizeof name);
+  if (oldPos != b.nFormListPos || (!HostForms() && _wcsnicmp(oldName, name, 41) != 0)) NotifyPageChanged(page);
+  UpdateControls(page);
+  RepaintPreview(page);
+  return 1;
+}
+
+// A sub-dialog whose OK changed the settings: the page shows them again and the sheet learns of the change.
+void AfterSubDialog(HWND page, INT_PTR result, int constraintsFor) {
+  if (result == IDOK) {
+    RunPageConstraints(page, constraintsFor);
+    FillAndShow(page);
+    FillPreviewRecord(page);
+    NotifyPageChanged(page);
+  }
+  UpdateControls(page);
+  RepaintPreview(page);
+}
+
+int OverlayInfoTemplate() {
+  const ModelInfo *m = PageModel();
+  if (!HostForms()) return kPrinterOverlayInfoTemplate;
+  return m && m->SoftOverlay_DlgType == 2 ? kOverlayInfoTemplate2 : kOverlayInfoTemplate;
+}
+
+int CopyProtectTemplate() {
+  const ModelInfo *m = PageModel();
+  if (m && m->CopyProtect_DlgType == 3) return kCopyProtectEditor;
+  return m && m->CopyProtect == 2 ? kCopyGuardEditor : kStampEditor;
 }
 
 INT_PTR OnCommand(HWND page, WPARAM wParam) {
   OEMDEV &b = Block(page);
   const int id = LOWORD(wParam), code = HIWORD(wParam);
+  const bool clicked = code == BN_CLICKED;
   switch (id) {
     case kWatermarkOn:
       // Turning the watermark on takes the shown row's record; nothing readable keeps the previous one.
-      return code == BN_CLICKED ? CheckBoxChange(page, id, Field(b.bWmk), [=] { if (Block(page).bWmk) ReadWatermark(page); },
-                                                 [=] { ControlStates(page); })
-                                : 0;
+      return clicked ? CheckBoxChange(page, id, Field(b.bWmk), [=] { if (Block(page).bWmk) ReadWatermark(page); },
+                                      [=] {
+                                        UpdateControls(page);
+                                        RepaintPreview(page);
+                                      })
+                     : 0;
     case kWatermarks: {
       if (code != CBN_SELENDOK) return 0;
       const WatermarkRecord old = b.WmkInfo;
@@ -219,22 +465,88 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
         ShowWatermark(page);
       }
       if (std::memcmp(&old, &b.WmkInfo, sizeof old) != 0 || oldPos != b.wWmkListPos) NotifyPageChanged(page);
-      ControlStates(page);
+      UpdateControls(page);
       RepaintPreview(page);
       return 1;
     }
-    case kOverlayOn: return code == BN_CLICKED ? OnCheck(page, id, Field(b.bOverlay)) : 0;
-    case kCopyProtect: return code == BN_CLICKED ? OnCheck(page, id, Field(b.bCopyProtect)) : 0;
-    case kDateTime: return code == BN_CLICKED ? OnCheck(page, id, Field(b.DateTimePageNo.bDateTime)) : 0;
-    case kHeaderFooter: return code == BN_CLICKED ? OnCheck(page, id, Field(b.bHeadFooter)) : 0;
+    case kOverlayOn:
+      // Overlay printing switched on with forms listed but none chosen takes the first form.
+      return clicked ? OnCheck(page, id, Field(b.bOverlay), [=] {
+        OEMDEV &w = Block(page);
+        if (!w.bOverlay || FormCount(GetSheetContext(page)) == 0) return;
+        if (w.nFormListPos < 0) {
+          w.nFormListPos = 0;
+          SendDlgItemMessageW(page, kForms, CB_SETCURSEL, 0, 0);
+        }
+        ReadFormRow(page);
+      })
+                     : 0;
+    case kCreateForm: return clicked ? OnCheck(page, id, Field(b.bCreateForm)) : 0;
+    case kForms: return code == CBN_SELENDOK ? OnFormRow(page) : 0;
+    case kOvlPages: return code == CBN_SELENDOK ? OnCombo(page, id, Field(b.nOverlay)) : 0;
+    case kOvlPlacement: return code == CBN_SELENDOK ? OnCombo(page, id, Field(b.nFormLaying)) : 0;
+    case kCopyProtect: return clicked ? OnCheck(page, id, Field(b.bCopyProtect)) : 0;
+    case kDateTime: return clicked ? OnCheck(page, id, Field(b.DateTimePageNo.bDateTime)) : 0;
+    case kPageNo: return clicked ? OnCheck(page, id, Field(b.DateTimePageNo.bPageNo)) : 0;
+    case kHeaderFooter: return clicked ? OnCheck(page, id, Field(b.bHeadFooter)) : 0;
+    case kWatermarkEdit:
+      if (!clicked) return 0;
+      AfterSubDialog(page, OpenSubDialog(page, kWatermarkSettingTemplate), kWatermarkEdit);
+      return 1;
+    case kOvlInfo:
+    case 3107:
+      if (!clicked) return 0;
+      AfterSubDialog(page, OpenSubDialog(page, OverlayInfoTemplate()), 0);
+      if (FormCount(GetSheetContext(page)) == 0 && Block(page).bOverlay) {
+        Block(page).bOverlay = 0;
+        Check(page, kOverlayOn, 0);
+        UpdateControls(page);
+      }
+      return 1;
+    case kCopyProtectSetting:
+      if (!clicked) return 0;
+      AfterSubDialog(page, OpenSubDialog(page, CopyProtectTemplate()), 0);
+      return 1;
+    case kStampSetting: {
+      if (!clicked) return 0;
+      const ModelInfo *m = PageModel();
+      AfterSubDialog(page, OpenSubDialog(page, m && m->DateTimePage_DlgType == 1 ? kDateTimeTemplate1 : kDateTimeTemplate),
+                     0);
+      return 1;
+    }
+    case kHeaderFooterSetting:
+      if (!clicked) return 0;
+      AfterSubDialog(page, OpenSubDialog(page, kHeaderFooterTemplate), 0);
+      return 1;
+    case 1054:
+    case 1056:
+    case 1234: return 1;
     case kDefault:
-      if (code != BN_CLICKED) return 0;
+      if (!clicked) return 0;
       {
-        FinishDefault(page, CopyDefaultFields(b, {{offsetof(OEMDEV, bWmk), 1},
-                                                  {offsetof(OEMDEV, WmkInfo), sizeof(WatermarkRecord)},
-                                                  {offsetof(OEMDEV, wWmkListPos), 2},
-                                                  {offsetof(OEMDEV, bOverlay), 1}}));
+        // The form position follows the default only while overlay printing stays on with host forms.
+        bool changed = CopyDefaultFields(b, {{offsetof(OEMDEV, bWmk), 1},
+                                             {offsetof(OEMDEV, WmkInfo), sizeof(WatermarkRecord)},
+                                             {offsetof(OEMDEV, wWmkListPos), 2},
+                                             {offsetof(OEMDEV, bHeadFooter), 1},
+                                             {offsetof(OEMDEV, bNumbering), 1},
+                                             {offsetof(OEMDEV, nHFE_DevSetting), 2},
+                                             {offsetof(OEMDEV, bCopyProtect), 1},
+                                             {offsetof(OEMDEV, nOverlay_Switch_op), 1},
+                                             {offsetof(OEMDEV, bOverlay), 1},
+                                             {offsetof(OEMDEV, nOverlay), 1},
+                                             {offsetof(OEMDEV, DateTimePageNo) + offsetof(OEMDevDateTimePageNo, bDateTime), 1},
+                                             {offsetof(OEMDEV, DateTimePageNo) + offsetof(OEMDevDateTimePageNo, bPageNo), 1}});
+        b.nCSE_CopyProtectOp = PageDefaultBlock().nCSE_CopyProtectOp;
+        if (HostForms()) {
+          if (b.bOverlay) changed |= CopyDefaultFields(b, {{offsetof(OEMDEV, nFormListPos), 2}});
+          changed |= CopyDefaultFields(b, {{offsetof(OEMDEV, nFormLaying), 1}, {offsetof(OEMDEV, bCreateForm), 1}});
+        } else {
+          changed |= CopyDefaultFields(b, {{offsetof(OEMDEV, szOvlFname_PS), sizeof b.szOvlFname_PS}});
+        }
+        FinishDefault(page, changed);
         FillAndShow(page);
+        RepaintPreview(page);
         return 1;
       }
   }
@@ -253,8 +565,16 @@ extern "C" QV_EXPORT INT_PTR WINAPI Prc_DocWOProc(HWND page, UINT message, WPARA
       kWatermarksPageId, kHelpContext,
       [](HWND page, const SheetContext *ctx) {
         HideUnavailable(page, ctx, kWatermarksPageId,
-                        {1205, 1276, 1326, 1272, 1275, 1279, 1219, 3107, 1164, 3175, 2338, 2113, 2114, 1202, 2116});
+                        {2191, 2194, 3105, 3103, 3104, 3106, 1276, 1219, 1205, 3107, 1279, 1326, 1210, 1272, 1275,
+                         1164, 1166, 3175, 2113, 2114, 2115, 1202, 2116, 1162});
         CountInstanceOn(page, ctx);
+        CheckRegisteredForm(page, ctx);
+        // The copy-guard kind is only for models of that kind.
+        if (const ModelInfo *m = PageModel(); !m || m->CopyProtect != 2)
+          if (HWND guard = GetDlgItem(page, kCopyGuard)) {
+            ShowWindow(guard, SW_HIDE);
+            EnableWindow(guard, FALSE);
+          }
         ResetDevOverlayList(page, ctx);
         ApplyLockList(page, ctx, kLockList, std::size(kLockList));
       },
@@ -262,10 +582,13 @@ extern "C" QV_EXPORT INT_PTR WINAPI Prc_DocWOProc(HWND page, UINT message, WPARA
         ReleaseSheetDeviceOverlays(GetSheetContext(page));
         CountInstanceOff(GetSheetContext(page));
       },
-      [](UINT) -> UINT { return 16; },
+      [](UINT id) -> UINT { return id == UINT(kCopyGuard) ? 32 : 16; },
       [](HWND, const DRAWITEMSTRUCT *item) -> INT_PTR {
         if (item->CtlType != ODT_COMBOBOX) return 0;
-        DrawOptionComboItem(item, nullptr);
+        if (item->CtlID == UINT(kOvlPages)) DrawOptionComboItem(item, OverlayOptionTable(OverlayList::kPages));
+        else if (item->CtlID == UINT(kOvlPlacement))
+          DrawOptionComboItem(item, OverlayOptionTable(OverlayList::kPlacement));
+        else DrawOptionComboItem(item, nullptr);
         return 1;
       },
       OnCommand,
