@@ -16,6 +16,7 @@
 #include "../../platform/spooler/spooler_fixture.h"
 #include "demo_media.h"
 #include "os_version.h"
+#include "pclxl_decode.h"
 #include "qv/paths.h"
 #include "qv/text.h"
 #include "setuplib/lt_ports.h"
@@ -453,6 +454,27 @@ TEST_F(DemoPrinter, FailuresTakeBackOnlyWhatTheyMade) {
       EXPECT_STREQ(name, "QV RXT410") << c.what;
     }
   }
+}
+
+TEST_F(DemoPrinter, PrintsThroughTheInstalledQueue) {
+  d->PortType = 1;  // the caller's port as it is
+  char name[MAX_PATH] = {};
+  ASSERT_EQ(add("NUL:", 0, name, nullptr), 0);
+  fs::path out = qvtest::root() / "installed.prn";
+  std::string messages;
+  // No driver folder: the print command keeps the driver the installer put there.
+  int rc = qvtest::run("'" + std::string(QV_QVPRINT) + "' --root '" + qvtest::root().string() +
+                           "' --driver-folder '" + (qvtest::root() / "none").string() + "' --printer '" + name +
+                           "' '" + (qvtest::source_dir() / "samples" / "sample.qvp").string() + "' -o '" +
+                           out.string() + "'",
+                       &messages);
+  ASSERT_EQ(rc, 0) << messages;
+  std::ifstream in(out, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto job = qv::pclxl::decode_job(bytes);
+  ASSERT_TRUE(job.job) << job.error.message;
+  EXPECT_EQ(job.job->prefix.rfind("\x1b%-12345X@PJL", 0), 0u);
+  EXPECT_EQ(job.job->all(0x43).size(), 2u);  // the sample's two pages
 }
 
 TEST(InfFile, PathOrFolder) {
