@@ -20,6 +20,7 @@
 #include "qv/paths.h"
 #include "qv/text.h"
 #include "setuplib/lt_ports.h"
+#include "setuplib/lt_printers.h"
 #include "setuplib/lt_add_port.h"
 #include "setuplib/lt_add_printer.h"
 #include "setuplib/lt_inf_install.h"
@@ -475,6 +476,39 @@ TEST_F(DemoPrinter, PrintsThroughTheInstalledQueue) {
   ASSERT_TRUE(job.job) << job.error.message;
   EXPECT_EQ(job.job->prefix.rfind("\x1b%-12345X@PJL", 0), 0u);
   EXPECT_EQ(job.job->all(0x43).size(), 2u);  // the sample's two pages
+}
+
+TEST_F(DemoPrinter, TestPageIsAJobThroughTheDriver) {
+  d->PortType = 1;
+  ASSERT_EQ(LTaddPort_NET("C:\\testpage.prn"), 1);
+  char name[MAX_PATH] = {};
+  ASSERT_EQ(add("C:\\testpage.prn", 0, name, nullptr), 0);
+  struct Case {
+    DWORD major, minor, platform;
+    int result;
+  } cases[] = {{4, 0, 2, 0}, {4, 10, 1, 1}, {10, 0, 2, 1}};  // none on NT 4.0, the shell (9x), printui.dll
+  for (const auto &c : cases) {
+    fs::remove(*qv::host_path(u"C:\\testpage.prn"));
+    SetWindowsVersion(c.major, c.minor, c.platform);
+    ASSERT_EQ(LTPrintTestPageA(nullptr, name), c.result) << c.major;
+    SetWindowsVersion(10, 0);
+    if (!c.result) {
+      EXPECT_FALSE(fs::exists(*qv::host_path(u"C:\\testpage.prn")));
+      continue;
+    }
+    std::string bytes = read_host(u"C:\\testpage.prn");
+    auto job = qv::pclxl::decode_job(std::span(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size()));
+    ASSERT_TRUE(job.job) << job.error.message;
+    EXPECT_EQ(job.job->all(0x43).size(), 1u) << c.major;  // one page
+  }
+  // A missing printer: printui.dll takes the request (its outcome is its own), the other commands fail.
+  EXPECT_EQ(LTPrintTestPageA(nullptr, "No Such Printer"), 1);
+  EXPECT_EQ(LTPrinterCmdA(nullptr, "No Such Printer"), 0);
+  EXPECT_EQ(LTPrinterPropertiesA(nullptr, "No Such Printer"), -1);
+  PRINTER_INFO_2A *record = nullptr;
+  BYTE *buffer = nullptr;
+  EXPECT_EQ(LTgetSharedPrinterInfoA("\\\\srv\\lab", &record, &buffer), 0);
+  EXPECT_EQ(record, nullptr);
 }
 
 TEST(InfFile, PathOrFolder) {
