@@ -358,7 +358,11 @@ LPCSTR LTaddPort_P2PVEXEL(LPCSTR address) {
 
 LTPortMade LTmakeP2P98Port(LPCSTR address, LPCSTR driver, LPCSTR settings_file, LPCSTR prefix) {
   static std::string name;
-  if (!address) return {};
+  // Each port is one line of the monitor's file: a line end in a name would make lines of its own.
+  if (!address || (driver && std::strpbrk(driver, "\r\n")) || (prefix && std::strpbrk(prefix, "\r\n :$"))) {
+    LTsetLastError(ERROR_INVALID_PARAMETER);
+    return {};
+  }
   std::string dotted = p2p_address(address);
   std::string path = windows_path(settings_file && *settings_file ? settings_file : kP2PSettings);
   HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);

@@ -212,6 +212,11 @@ TEST_F(PeerToPeer, PortLineIsAppendedUnderAFreeName) {
   write_host(u"C:\\Windows\\other.ini", "[Other]");
   EXPECT_EQ(text(LTaddPort_P2P98_OEM("localhost", "QV RXT410", "other.ini", "OQ")), "127.0.0.1:OQ0");
   EXPECT_EQ(read_host(u"C:\\Windows\\other.ini"), "[Other]\nIP  $127.0.0.1:OQ0 $QV RXT410 $9100\n");
+  // Names that would break the file's lines are refused and the file stays.
+  EXPECT_EQ(LTaddPort_P2P98("10.0.0.7", "QV\nIP  $1.2.3.4:VQP0 $X $9100"), nullptr);
+  EXPECT_EQ(LTaddPort_P2P98_OEM("10.0.0.7", "QV RXT410", "other.ini", "O Q"), nullptr);
+  EXPECT_EQ(read_host(u"C:\\Windows\\other.ini"), "[Other]\nIP  $127.0.0.1:OQ0 $QV RXT410 $9100\n");
+  EXPECT_EQ(read_host(kFile), std::string(kHead) + "IP  $10.0.0.7:VQP2 $QV RXT410 $9100\n");
 }
 
 TEST_F(PeerToPeer, UnusedPortLinesAreDropped) {
