@@ -24,6 +24,7 @@ struct Settings {
   UINT ansi_code_page = 1252;
   UINT oem_code_page = 437;
   bool trace = false;  // debugger output goes to stderr too
+  DWORD os_platform_id = 2;  // VER_PLATFORM_WIN32_NT; 1 (VER_PLATFORM_WIN32_WINDOWS) plays the 9x family
 };
 
 // The root folder: $QV_PLATFORM_ROOT, else $XDG_STATE_HOME/qvplatform, else ~/.local/state/qvplatform.

@@ -62,6 +62,7 @@ Settings load() {
     else if (k == "AnsiCodePage") s.ansi_code_page = number(v);
     else if (k == "OemCodePage") s.oem_code_page = number(v);
     else if (k == "Trace") s.trace = number(v) != 0;
+    else if (k == "OsPlatformId") s.os_platform_id = number(v);
   }
   if (const char *t = std::getenv("QV_PLATFORM_TRACE"); t && *t && *t != '0') s.trace = true;
   if (s.user_name.empty()) s.user_name = host_user_name();
@@ -95,7 +96,8 @@ void save_settings(const Settings &s) {
       << "ProcessorArchitecture=" << s.processor_architecture << "\n"
       << "Locale=0x" << std::hex << s.locale << "\nUiLanguage=0x" << s.ui_language << std::dec << "\n"
       << "AnsiCodePage=" << s.ansi_code_page << "\nOemCodePage=" << s.oem_code_page << "\n"
-      << "Trace=" << (s.trace ? 1 : 0) << "\n";
+      << "Trace=" << (s.trace ? 1 : 0) << "\n"
+      << "OsPlatformId=" << s.os_platform_id << "\n";
   std::filesystem::create_directories(root());
   auto tmp = settings_file();
   tmp += ".tmp";

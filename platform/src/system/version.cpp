@@ -22,7 +22,7 @@ BOOL fill_version(Info *info, bool ex, InfoEx *info_ex) {
   info->dwMajorVersion = s.os_major;
   info->dwMinorVersion = s.os_minor;
   info->dwBuildNumber = s.os_build;
-  info->dwPlatformId = VER_PLATFORM_WIN32_NT;
+  info->dwPlatformId = s.os_platform_id;
   std::memset(info->szCSDVersion, 0, sizeof info->szCSDVersion);
   const std::u16string sp = service_pack_text(s.os_service_pack_major);
   if constexpr (sizeof(info->szCSDVersion[0]) == 2) {
@@ -100,7 +100,9 @@ QVAPI BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA info) {
 
 QVAPI DWORD WINAPI GetVersion(void) {
   const auto s = qv::platform::settings();
-  return (s.os_major & 0xFF) | (s.os_minor & 0xFF) << 8 | (s.os_build & 0x7FFF) << 16;
+  // The 9x family sets the top bit.
+  DWORD family = s.os_platform_id == VER_PLATFORM_WIN32_WINDOWS ? 0x80000000u : 0u;
+  return (s.os_major & 0xFF) | (s.os_minor & 0xFF) << 8 | (s.os_build & 0x7FFF) << 16 | family;
 }
 
 QVAPI ULONGLONG WINAPI VerSetConditionMask(ULONGLONG mask, DWORD type, BYTE condition) {

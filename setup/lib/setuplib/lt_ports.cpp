@@ -168,10 +168,11 @@ int LTreadP2PPortAddress(LPCSTR path, LPCSTR port, LPSTR address) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.size() > 1023) line.resize(1023);
     if (line.compare(0, pattern.size(), pattern) != 0) continue;
-    // The address follows the port name and its blank: the text up to the colon after it.
-    size_t colon = line.find(':', pattern.size());
-    if (colon == std::string::npos || colon <= pattern.size()) continue;
-    taken = line.substr(pattern.size(), colon - pattern.size());
+    // Port names are "<address>:<monitor's suffix>": the address is what comes before the line's first colon.
+    const size_t start = sizeof "IP  $" - 1;
+    size_t colon = line.find(':');
+    if (colon == std::string::npos || colon <= start) continue;
+    taken = line.substr(start, colon - start);
     found = true;
   }
   set_out(address, taken);

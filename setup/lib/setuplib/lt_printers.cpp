@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <shellapi.h>
+
 #include "engine/ansi_text.h"
 #include "engine/os_type.h"
 #include "setuplib/lt_os.h"
@@ -302,4 +304,106 @@ int LTsetPrinterInfo2A(LPCSTR name, LPCSTR share, int shared) {
 int LTsetPrinterInfo2W(LPCWSTR name, LPCWSTR share, int shared) {
   std::string s = ansi(share);
   return LTsetPrinterInfo2A(ansi(name).c_str(), share ? s.c_str() : nullptr, shared);
+}
+
+int LTShellPrinterCmdA(HWND owner, UINT action, LPCSTR printer, LPCSTR second, BOOL modal) {
+  using Invoke = BOOL(WINAPI *)(HWND, UINT, LPCSTR, LPCSTR, BOOL);
+  HMODULE shell = LoadLibraryA("shell32.dll");
+  if (!shell) return 0;
+  if (auto invoke = reinterpret_cast<Invoke>(reinterpret_cast<void *>(GetProcAddress(shell, "SHInvokePrinterCommandA")))) {
+    int r = invoke(owner, action, printer, second, modal);
+    FreeLibrary(shell);
+    return r;
+  }
+  FreeLibrary(shell);
+  // Older shells lack the entry: the program's own folder brings a library that has it.
+  char program[MAX_PATH] = {};
+  DWORD n = GetModuleFileNameA(nullptr, program, MAX_PATH);
+  if (!n || n >= MAX_PATH) return 0;
+  std::string folder(program);
+  folder = folder.substr(0, folder.find_last_of('\\') + 1);
+  HMODULE own = LoadLibraryA((folder + "sh471.dll").c_str());
+  if (!own) return 0;
+  auto invoke = reinterpret_cast<Invoke>(reinterpret_cast<void *>(GetProcAddress(own, "SHInvokePrinterCommandA")));
+  int r = invoke ? invoke(owner, action, printer, second, modal) : 0;
+  FreeLibrary(own);
+  return r;
+}
+
+int LTPrinterCmdA(HWND owner, LPCSTR printer) {
+  return LTShellPrinterCmdA(owner, PRINTACTION_PROPERTIES, printer, nullptr, TRUE) ? 1 : 0;
+}
+
+int LTPrinterCmdW(HWND owner, LPCWSTR printer) { return printer ? LTPrinterCmdA(owner, ansi(printer).c_str()) : 0; }
+
+int LTPrinterPropertiesA(HWND owner, LPCSTR printer) {
+  OpenedPrinter p(printer);
+  PRINTER_INFO_2A *r = p.record();
+  if (!r) return -1;
+  LPSTR name = const_cast<LPSTR>(printer);
+  LONG size = DocumentPropertiesA(owner, p.handle, name, nullptr, nullptr, 0);
+  if (size <= 0) return -1;
+  std::vector<BYTE> mode(static_cast<size_t>(size), 0);
+  auto *dm = reinterpret_cast<DEVMODEA *>(mode.data());
+  LONG answer = DocumentPropertiesA(owner, p.handle, name, dm, nullptr, DM_OUT_BUFFER | DM_IN_PROMPT);
+  if (answer != IDOK) return answer;
+  if (DocumentPropertiesA(owner, p.handle, name, dm, dm, DM_IN_BUFFER | DM_OUT_BUFFER) != IDOK) return -1;
+  r->pDevMode = dm;
+  return p.store() ? 1 : -1;
+}
+
+int LTPrinterPropertiesW(HWND owner, LPCWSTR printer) {
+  return printer ? LTPrinterPropertiesA(owner, ansi(printer).c_str()) : -1;
+}
+
+int LTPrintTestPageA(HWND owner, LPCSTR printer) {
+  DWORD os = GetOsTypeA();
+  if (os == kOsNt4 || !printer) return 0;
+  if (os & kOsFamily9x) return LTShellPrinterCmdA(owner, PRINTACTION_TESTPAGE, printer, nullptr, TRUE) ? 1 : 0;
+  using Entry = DWORD(WINAPI *)(HWND, HINSTANCE, LPCWSTR, int);
+  HMODULE printui = LoadLibraryA("PrintUI.dll");
+  if (!printui) return 0;
+  auto entry = reinterpret_cast<Entry>(reinterpret_cast<void *>(GetProcAddress(printui, "PrintUIEntryW")));
+  if (!entry) {
+    FreeLibrary(printui);
+    return 0;
+  }
+  WCHAR name[1024] = {};
+  MultiByteToWideChar(CP_ACP, 0, printer, -1, name, 1024);
+  name[1023] = 0;
+  std::u16string command = u"/n \"" + std::u16string(name) + u"\" /k";
+  entry(owner, nullptr, command.c_str(), 1);  // the wizard tells the user itself; the outcome is not looked at
+  FreeLibrary(printui);
+  return 1;
+}
+
+int LTPrintTestPageW(HWND owner, LPCWSTR printer) { return printer ? LTPrintTestPageA(owner, ansi(printer).c_str()) : 0; }
+
+int LTgetSharedPrinterInfoA(LPCSTR unc_name, PRINTER_INFO_2A **record, BYTE **buffer) {
+  if (record) *record = nullptr;
+  if (buffer) *buffer = nullptr;
+  if (!unc_name || !record || !buffer) return 0;
+  HANDLE h = nullptr;
+  if (!OpenPrinterA(const_cast<LPSTR>(unc_name), &h, nullptr)) return 0;
+  ClosePrinter(h);
+  std::string name = unc_name;
+  size_t slash = name.find_last_of('\\');
+  std::string server = name.substr(0, slash), share = name.substr(slash + 1);
+  const DWORD flags = PRINTER_ENUM_NAME | PRINTER_ENUM_SHARED;
+  DWORD needed = 0, count = 0;
+  if (EnumPrintersA(flags, server.data(), 2, nullptr, 0, &needed, &count) || GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+    return 1;
+  auto *list = static_cast<BYTE *>(std::malloc(needed));
+  if (!list) return 1;
+  if (EnumPrintersA(flags, server.data(), 2, list, needed, &needed, &count)) {
+    auto *printers = reinterpret_cast<PRINTER_INFO_2A *>(list);
+    for (DWORD i = 0; i < count; ++i)
+      if (printers[i].pShareName && share == printers[i].pShareName) {
+        *record = &printers[i];
+        *buffer = list;
+        return 1;
+      }
+  }
+  std::free(list);
+  return 1;
 }

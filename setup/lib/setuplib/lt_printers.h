@@ -33,3 +33,18 @@ int LTgetPrinterInfo2A(LPCSTR name, LPSTR share, DWORD share_size, int *shared);
 int LTgetPrinterInfo2W(LPCWSTR name, LPWSTR share, DWORD share_chars, int *shared);
 int LTsetPrinterInfo2A(LPCSTR name, LPCSTR share, int shared);
 int LTsetPrinterInfo2W(LPCWSTR name, LPCWSTR share, int shared);
+// The shell's printer command (shell32's, else the program folder's sh471.dll): its result, 0 when unavailable.
+int LTShellPrinterCmdA(HWND owner, UINT action, LPCSTR printer, LPCSTR second, BOOL modal);
+// The printer's property sheet: 1 when it ran.
+int LTPrinterCmdA(HWND owner, LPCSTR printer);
+int LTPrinterCmdW(HWND owner, LPCWSTR printer);
+// The driver's printing preferences stored as the printer's DEVMODE: 1; the dialog's own result when it was not
+// confirmed; -1 on any other failure.
+int LTPrinterPropertiesA(HWND owner, LPCSTR printer);
+int LTPrinterPropertiesW(HWND owner, LPCWSTR printer);
+// 1 when the test-page request was handed over (never on NT 4.0).
+int LTPrintTestPageA(HWND owner, LPCSTR printer);
+int LTPrintTestPageW(HWND owner, LPCWSTR printer);
+// 1 when \\server\share could be opened; *record points into *buffer (the caller frees it with free) only when
+// the server shares a printer of exactly that share name.
+int LTgetSharedPrinterInfoA(LPCSTR unc_name, PRINTER_INFO_2A **record, BYTE **buffer);

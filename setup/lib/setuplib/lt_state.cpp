@@ -2,12 +2,15 @@
 #include "setuplib/lt_state.h"
 
 #include <atomic>
+#include <cstdlib>
 
 namespace {
 
 std::atomic<DWORD> g_last_error{0};
 std::atomic<HWND> g_progress_window{nullptr};
 std::atomic<UINT> g_progress_message{0};
+std::atomic<HWND> g_owner_window{nullptr};
+std::atomic<HMODULE> g_color_module{nullptr};
 
 }  // namespace
 
@@ -27,3 +30,27 @@ void LTreportProgress(int percent) {
 }
 
 void LTlog(int, const char *, ...) {}
+
+HWND LTgetOwnerWindow() {
+  HWND owner = g_owner_window;
+  return owner && IsWindow(owner) ? owner : GetDesktopWindow();
+}
+
+void LTsetOwnerWindow(HWND window) {
+  if (window && window != INVALID_HANDLE_VALUE) g_owner_window = window;
+}
+
+HMODULE LTcolorModule() { return g_color_module; }
+
+void LTStartup() {
+  static const bool started = [] {
+    g_color_module = LoadLibraryA("mscms.dll");
+    g_owner_window = GetDesktopWindow();
+    std::atexit([] {
+      if (HMODULE m = g_color_module.exchange(nullptr)) FreeLibrary(m);
+    });
+    return true;
+  }();
+  (void)started;
+  LTlog(0, "start.");
+}

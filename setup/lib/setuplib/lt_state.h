@@ -10,3 +10,10 @@ void LTsetProgressTarget(HWND window, UINT message);
 void LTreportProgress(int percent);
 // Level 0 information, 1 warning, 2 error; formats name the steps.
 void LTlog(int level, const char *format, ...) __attribute__((format(printf, 2, 3)));
+// The owner window of the library's dialogs and spooler calls: the last usable one given, else the desktop.
+HWND LTgetOwnerWindow();
+void LTsetOwnerWindow(HWND window);
+// The colour-management library LTStartup loaded (null when it is missing or LTStartup has not run).
+HMODULE LTcolorModule();
+// Sets up the state once per process (the colour-management library, the owner window); later calls do nothing.
+void LTStartup();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "demo_media.h"
 #include "os_version.h"
 #include "qv/paths.h"
 #include "qv/platform.h"
@@ -166,18 +167,7 @@ TEST(InfSubFolderName, KeepsOnlySafeNames) {
 // The media's driver folder with the demo driver's files from the build and a colour profile.
 class DemoInstall : public testing::Test {
  protected:
-  void SetUp() override {
-    media = *qv::host_path(u"C:\\media\\VS64");
-    fs::create_directories(media);
-    fs::copy_file(qvtest::source_dir() / "tests/setup/media/Driver/Drivers/VS64/QVPCLXL.inf", media / "QVPCLXL.inf");
-    std::ifstream inf(media / "QVPCLXL.inf");
-    for (std::string line; std::getline(inf, line);)
-      if (line.rfind("QVPDRJ1", 0) == 0) fs::copy_file(qvtest::driver_dir() / line, media / line);
-    std::string icc(132, '\0');
-    icc[3] = static_cast<char>(132);
-    icc.replace(36, 4, "acsp");
-    std::ofstream(media / "QVRXT410.ICM", std::ios::binary) << icc;
-  }
+  void SetUp() override { media = LayDemoMedia(); }
   int install(DriverData **d) {
     return InstallPrinterDriverFromInf("C:\\media\\VS64", "C:\\media\\VS64\\QVPCLXL.inf", nullptr, 9, 4, nullptr, d, 0);
   }

@@ -3,10 +3,12 @@
 #include "qv/platform.h"
 #include "setuplib/lt_os.h"
 
-inline void SetWindowsVersion(DWORD major, DWORD minor) {
+// Platform 1 plays the 9x family (Windows 98 is 4.10 there).
+inline void SetWindowsVersion(DWORD major, DWORD minor, DWORD platform = 2) {
   auto s = qv::platform::settings();
   s.os_major = major;
   s.os_minor = minor;
+  s.os_platform_id = platform;
   qv::platform::save_settings(s);
   ResetOsTypeCacheA();
 }

@@ -136,20 +136,23 @@ TEST_F(Ports, Nt4AsksTheBrandMonitorFirstThenLpr) {
 TEST_F(Ports, PeerToPeerSettingsLines) {
   struct Case {
     const char *content;
+    const char *port;
     int found;
     const char *address;
   } cases[] = {
-      {"IP  $P2P1 first\r\nIP  $P2P1 10.9.8.7:9100 x\r\n", 1, "10.9.8.7"},  // the last line wins
-      {"IP  $P2P1 10.9.8.7:1\nIP  $P2P1 no colon\n", 1, "10.9.8.7"},       // a line without colon is skipped
-      {"IP  $P2P10 10.1.1.1:1\nIP  $OTHER 10.2.2.2:1\n", 0, ""},            // the name ends at a blank
-      {"", 0, ""},
+      {"IP  $10.9.8.7:VQP0 $QV RXT410 $9100\r\n", "10.9.8.7:VQP0", 1, "10.9.8.7"},  // the line the installer writes
+      {"IP  $P2P1 a:1\r\nIP  $P2P1 b:2\r\n", "P2P1", 1, "P2P1 b"},                 // the last line wins
+      {"IP  $P2P1 a:1\nIP  $P2P1 no colon\n", "P2P1", 1, "P2P1 a"},                // a line without colon is skipped
+      {"IP  $10.1.1.1:VQP10 $D $9100\n", "10.1.1.1:VQP1", 0, ""},                  // the name ends at a blank
+      {"IP  $:VQP0 $D $9100\n", ":VQP0", 0, ""},                                  // nothing before the colon
+      {"", "P2P1", 0, ""},
   };
   std::string path = (qvtest::root() / "p2p.ini").string();
   for (const auto &c : cases) {
     std::ofstream(path, std::ios::binary) << c.content;
     char address[260] = "junk";
     std::string windows_path = "Z:" + path;
-    EXPECT_EQ(LTreadP2PPortAddress(windows_path.c_str(), "P2P1", address), c.found) << c.content;
+    EXPECT_EQ(LTreadP2PPortAddress(windows_path.c_str(), c.port, address), c.found) << c.content;
     EXPECT_STREQ(address, c.address) << c.content;
   }
   char address[260] = "junk";
