@@ -4,8 +4,12 @@
 #include <string>
 #include <vector>
 
+#include <windows.h>
+#include <winspool.h>
+
 #include "convert.h"
 #include "qv/platform.h"
+#include "win/files.h"
 #include "win/icm.h"
 
 namespace {
