@@ -332,7 +332,7 @@ bool destroy_icon(HICON h) {
 }
 
 bool icon_info(HICON h, ICONINFO *out) {
-  auto icon = find<Icon>(h, Kind::icon);
+  auto icon = icon_of(h);  // a resource icon's bitmaps are made from its image
   if (!icon || !out) return false;
   std::lock_guard g(lock());
   *out = icon->info;

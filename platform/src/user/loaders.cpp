@@ -230,7 +230,10 @@ QVAPI BOOL WINAPI GetIconInfo(HICON h, PICONINFO info) {
   if (qv::gdi::is_gdi_icon(h)) return qv::gdi::icon_info(h, info);
   Image *img = image_of(h);
   if (!img || !info) return FALSE;
+  // The caller owns the bitmaps, as with any icon: image lists and owner-drawn rows copy icons through them.
+  ICONINFO bitmaps{};
+  if (!img->data.empty()) qv::gdi::icon_info(h, &bitmaps);
   *info = ICONINFO{img->icon, DWORD(img->icon ? img->cx / 2 : img->hotspot.x),
-                   DWORD(img->icon ? img->cy / 2 : img->hotspot.y), nullptr, nullptr};
+                   DWORD(img->icon ? img->cy / 2 : img->hotspot.y), bitmaps.hbmMask, bitmaps.hbmColor};
   return TRUE;
 }

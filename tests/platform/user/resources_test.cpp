@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 #include <dlfcn.h>
 #include <windows.h>
+#include <commctrl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "fixture_ids.h"
 #include "qv/paths.h"
@@ -154,6 +157,47 @@ TEST(Resources, IconsAndCursors) {
   EXPECT_FALSE(ii.fIcon);
   EXPECT_EQ(ii.xHotspot, 3u);
   EXPECT_EQ(ii.yHotspot, 5u);
+}
+
+// A resource icon goes into an image list like a made one: its bitmaps come from its image.
+TEST(Resources, IconsGiveTheirBitmaps) {
+  HICON printer = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_PRINTER));
+  ASSERT_TRUE(printer);
+  ICONINFO ii{};
+  ASSERT_TRUE(GetIconInfo(printer, &ii));
+  ASSERT_TRUE(ii.hbmMask);
+  BITMAP bm{};
+  ASSERT_EQ(GetObjectW(ii.hbmMask, sizeof bm, &bm), int(sizeof bm));
+  EXPECT_EQ(bm.bmWidth, 32);
+  DeleteObject(ii.hbmMask);
+  if (ii.hbmColor) DeleteObject(ii.hbmColor);
+  constexpr COLORREF kBack = RGB(1, 2, 3);
+  BITMAPINFO bi{};
+  bi.bmiHeader = {sizeof(BITMAPINFOHEADER), 32, -32, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void *bits = nullptr;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP target = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(dc, target);
+  RECT all{0, 0, 32, 32};
+  HBRUSH back = CreateSolidBrush(kBack);
+  FillRect(dc, &all, back);
+  HIMAGELIST il = ImageList_Create(32, 32, ILC_COLOR24 | ILC_MASK, 1, 1);
+  EXPECT_EQ(ImageList_ReplaceIcon(il, -1, printer), 0);
+  EXPECT_TRUE(ImageList_Draw(il, 0, dc, 0, 0, ILD_TRANSPARENT));
+  std::vector<COLORREF> listed, drawn;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) listed.push_back(GetPixel(dc, x, y));
+  FillRect(dc, &all, back);
+  EXPECT_TRUE(DrawIconEx(dc, 0, 0, printer, 32, 32, 0, nullptr, DI_NORMAL));
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) drawn.push_back(GetPixel(dc, x, y));
+  EXPECT_EQ(listed, drawn);  // the list holds the icon's own picture
+  EXPECT_NE(std::count(drawn.begin(), drawn.end(), RGB(0, 0, 0)), 0);
+  ImageList_Destroy(il);
+  SelectObject(dc, old);
+  DeleteObject(target);
+  DeleteObject(back);
+  DeleteDC(dc);
 }
 
 TEST(Resources, MenuFromResource) {
