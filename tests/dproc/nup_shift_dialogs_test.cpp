@@ -286,7 +286,7 @@ TEST(NupStyleRefusal, ARefusedKindRestoresKindAndLayout) {
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, 1578)));
     PreviewHold now{};
     std::memcpy(&now, &GetSheetUiState(&ctx)->preview.holds[kHoldNup], sizeof now);
-    EXPECT_EQ(now.bSet, 0);
+    EXPECT_EQ(+now.bSet, 0);
     ui::click_item(dialog, IDOK);
   });
   EXPECT_EQ(DialogBoxParamW(templates, MAKEINTRESOURCEW(kNupStyleTemplate), nullptr, SetNupStyleDlgProc,
@@ -294,10 +294,10 @@ TEST(NupStyleRefusal, ARefusedKindRestoresKindAndLayout) {
             IDOK);
   SetDialogConstraintPass(nullptr);
   ui::reset();
-  EXPECT_EQ(g_seenNup.bSet, 1);
-  EXPECT_EQ(g_seenNup.value, 1);
-  EXPECT_EQ(g_seenLayout.bSet, 1);
-  EXPECT_EQ(g_seenLayout.value, 1);
+  EXPECT_EQ(+g_seenNup.bSet, 1);
+  EXPECT_EQ(+g_seenNup.value, 1);
+  EXPECT_EQ(+g_seenLayout.bSet, 1);
+  EXPECT_EQ(+g_seenLayout.value, 1);
   EXPECT_EQ(+b.nNup, 1);
   EXPECT_EQ(+b.nPageLayout, 1);
   FreeLibrary(templates);

@@ -130,9 +130,9 @@ TEST_F(DateTimeFormat, EditsTheOpenersGroupOnly) {
     }), IDOK);
     EXPECT_EQ(preview, u"DD/MM/YYYY HH:MM");
     const OEMDevTimeFormat g = Group(Block(), copyProtect);
-    EXPECT_EQ(g.wDateFormat, 4);
-    EXPECT_EQ(g.wTimeFormat, 2);
-    EXPECT_EQ(g.bTimeFormat, 1);
+    EXPECT_EQ(+g.wDateFormat, 4);
+    EXPECT_EQ(+g.wTimeFormat, 2);
+    EXPECT_EQ(+g.bTimeFormat, 1);
     const OEMDevTimeFormat after = Group(Block(), !copyProtect);
     EXPECT_EQ(std::memcmp(&other, &after, sizeof other), 0);
   }
@@ -153,8 +153,8 @@ TEST_F(DateTimeFormat, WithoutTheTimeThePreviewShowsTheDateAlone) {
   EXPECT_FALSE(timeEnabled);
   EXPECT_EQ(preview, u"YYYY/MM/DD");
   const OEMDevTimeFormat g = Group(Block(), false);
-  EXPECT_EQ(g.bTimeFormat, 0);
-  EXPECT_EQ(g.wTimeFormat, 1);  // kept for when the time is printed again
+  EXPECT_EQ(+g.bTimeFormat, 0);
+  EXPECT_EQ(+g.wTimeFormat, 1);  // kept for when the time is printed again
 }
 
 // Over another setting dialog: Cancel gives back the block it found from its own buffer and leaves the
@@ -228,7 +228,7 @@ TEST_F(PageNumberStart, AChapterOutsideOneToHundredStoresNothing) {
     ui::click_item(dialog, IDOK);
   });
   EXPECT_EQ(previews, (std::vector<std::u16string>{u"3-12", u"10-12", u"7-12"}));  // "10" on the way to 101
-  EXPECT_EQ(PageNumbers().nPN_ChapterNum, 7);
+  EXPECT_EQ(+PageNumbers().nPN_ChapterNum, 7);
 }
 
 TEST_F(PageNumberStart, AStartNumberOutsideTheHandedLimitsStopsOk) {
@@ -238,7 +238,7 @@ TEST_F(PageNumberStart, AStartNumberOutsideTheHandedLimitsStopsOk) {
   bool open = false;
   RunPageStart([&](HWND dialog) {
     ui::type_item(dialog, 2241, u"12345");
-    EXPECT_EQ(PageNumbers().nPN_StartNum, 1234);
+    EXPECT_EQ(+PageNumbers().nPN_StartNum, 1234);
     ui::click_item(dialog, IDOK);
     open = IsWindow(dialog) != FALSE;
     EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 2241));
@@ -247,7 +247,7 @@ TEST_F(PageNumberStart, AStartNumberOutsideTheHandedLimitsStopsOk) {
   SetPageNumStartLimits(1, 99999);
   EXPECT_TRUE(open);
   EXPECT_EQ(ui::message_boxes().size(), 1u);
-  EXPECT_EQ(PageNumbers().nPN_StartNum, 5);
+  EXPECT_EQ(+PageNumbers().nPN_StartNum, 5);
 }
 
 // Two dialogs with restore points of their own, one over the other: the inner Cancel gives back what the
