@@ -252,7 +252,8 @@ std::string usage() {
          "  --tab-sheets on|off   an index-tab sheet between the pages, its tab lower on each, drawn by the\n"
          "                        driver's tab-page escapes\n"
          "  --set KEY=VALUE       a setting of the driver's private block by its settings-document key\n"
-         "                        (e.g. nColorMode=1, bTonerSave=1, WmkInfo.szWmkStr=DRAFT); repeatable\n"
+         "                        (e.g. nColorMode=1, bTonerSave=1); repeatable. A watermark is picked\n"
+         "                        from the printer's list: bWmk=1 wWmkListPos=N (0 the first)\n"
          "  --root DIR            the platform root (default: $QV_PLATFORM_ROOT, else <build>/qvprint-root)\n"
          "  --driver-folder DIR   the demo model's driver files (default: <build>/driver-folder)\n"
          "  --driver FILE.DLL     print through this graphics driver (its own UI driver) instead\n";
