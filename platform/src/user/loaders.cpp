@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "resources/find.h"
+#include "user/system_icons.h"
 #include "qv/gdi_internal.h"
 #include "user/window.h"
 #include "win/errors.h"
@@ -22,7 +23,7 @@ struct Image {
   int cx = 32, cy = 32;
   WORD resource = 0;
   POINT hotspot{};
-  std::span<const std::byte> data;  // the RT_ICON/RT_CURSOR image, empty for system ones
+  std::span<const std::byte> data;  // the RT_ICON/RT_CURSOR image (system cursors have none)
   bool shared = false;
 };
 
@@ -57,6 +58,7 @@ HICON system_image(bool icon, LPCWSTR name) {
   img->icon = icon;
   img->resource = id;
   img->shared = true;
+  if (icon) img->data = system_icon_image(id);
   HICON h = add_image(std::move(img));
   std::lock_guard g(lock);
   cache[{icon, id}] = h;

@@ -5,11 +5,13 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "fixture_ids.h"
+#include "qv/gdi.h"
 #include "qv/paths.h"
 #include "qv/ui_test.h"
 
@@ -159,6 +161,45 @@ TEST(Resources, IconsAndCursors) {
   EXPECT_EQ(ii.yHotspot, 5u);
 }
 
+// A 32x32 DIB in a memory DC, filled with a colour no icon uses, to draw icons on and read back.
+class IconCanvas {
+ public:
+  static constexpr COLORREF kBack = RGB(1, 2, 3);
+  IconCanvas() {
+    BITMAPINFO bi{};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), 32, -32, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void *bits = nullptr;
+    dc_ = CreateCompatibleDC(nullptr);
+    target_ = CreateDIBSection(dc_, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    old_ = SelectObject(dc_, target_);
+    back_ = CreateSolidBrush(kBack);
+    Clear();
+  }
+  ~IconCanvas() {
+    SelectObject(dc_, old_);
+    DeleteObject(target_);
+    DeleteObject(back_);
+    DeleteDC(dc_);
+  }
+  HDC dc() const { return dc_; }
+  void Clear() {
+    RECT all{0, 0, 32, 32};
+    FillRect(dc_, &all, back_);
+  }
+  std::vector<COLORREF> Pixels() const {
+    std::vector<COLORREF> out;
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) out.push_back(GetPixel(dc_, x, y));
+    return out;
+  }
+
+ private:
+  HDC dc_;
+  HBITMAP target_;
+  HGDIOBJ old_;
+  HBRUSH back_;
+};
+
 // A resource icon goes into an image list like a made one: its bitmaps come from its image.
 TEST(Resources, IconsGiveTheirBitmaps) {
   HICON printer = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_PRINTER));
@@ -171,33 +212,48 @@ TEST(Resources, IconsGiveTheirBitmaps) {
   EXPECT_EQ(bm.bmWidth, 32);
   DeleteObject(ii.hbmMask);
   if (ii.hbmColor) DeleteObject(ii.hbmColor);
-  constexpr COLORREF kBack = RGB(1, 2, 3);
-  BITMAPINFO bi{};
-  bi.bmiHeader = {sizeof(BITMAPINFOHEADER), 32, -32, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-  void *bits = nullptr;
-  HDC dc = CreateCompatibleDC(nullptr);
-  HBITMAP target = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(dc, target);
-  RECT all{0, 0, 32, 32};
-  HBRUSH back = CreateSolidBrush(kBack);
-  FillRect(dc, &all, back);
+  IconCanvas canvas;
   HIMAGELIST il = ImageList_Create(32, 32, ILC_COLOR24 | ILC_MASK, 1, 1);
   EXPECT_EQ(ImageList_ReplaceIcon(il, -1, printer), 0);
-  EXPECT_TRUE(ImageList_Draw(il, 0, dc, 0, 0, ILD_TRANSPARENT));
-  std::vector<COLORREF> listed, drawn;
-  for (int y = 0; y < 32; ++y)
-    for (int x = 0; x < 32; ++x) listed.push_back(GetPixel(dc, x, y));
-  FillRect(dc, &all, back);
-  EXPECT_TRUE(DrawIconEx(dc, 0, 0, printer, 32, 32, 0, nullptr, DI_NORMAL));
-  for (int y = 0; y < 32; ++y)
-    for (int x = 0; x < 32; ++x) drawn.push_back(GetPixel(dc, x, y));
+  EXPECT_TRUE(ImageList_Draw(il, 0, canvas.dc(), 0, 0, ILD_TRANSPARENT));
+  std::vector<COLORREF> listed = canvas.Pixels();
+  canvas.Clear();
+  EXPECT_TRUE(DrawIconEx(canvas.dc(), 0, 0, printer, 32, 32, 0, nullptr, DI_NORMAL));
+  std::vector<COLORREF> drawn = canvas.Pixels();
   EXPECT_EQ(listed, drawn);  // the list holds the icon's own picture
   EXPECT_NE(std::count(drawn.begin(), drawn.end(), RGB(0, 0, 0)), 0);
   ImageList_Destroy(il);
-  SelectObject(dc, old);
-  DeleteObject(target);
-  DeleteObject(back);
-  DeleteDC(dc);
+}
+
+// The system icons have pictures of their own: a warning shows on a page or in a list like a module's icon.
+TEST(Resources, SystemIconsHavePictures) {
+  struct Case {
+    LPCWSTR id;
+    COLORREF centre_ring;  // the colour that fills most of the icon
+  };
+  const Case cases[] = {{IDI_WARNING, RGB(250, 204, 24)}, {IDI_ERROR, RGB(204, 32, 32)},
+                        {IDI_INFORMATION, RGB(32, 96, 200)}, {IDI_QUESTION, RGB(32, 96, 200)},
+                        {IDI_APPLICATION, RGB(255, 255, 255)}};
+  IconCanvas canvas;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(reinterpret_cast<ULONG_PTR>(c.id));
+    HICON icon = LoadIconW(nullptr, c.id);
+    ASSERT_TRUE(icon);
+    canvas.Clear();
+    ASSERT_TRUE(DrawIconEx(canvas.dc(), 0, 0, icon, 32, 32, 0, nullptr, DI_NORMAL));
+    std::vector<COLORREF> drawn = canvas.Pixels();
+    EXPECT_EQ(drawn[0], IconCanvas::kBack);  // the corners stay transparent
+    EXPECT_GT(std::count(drawn.begin(), drawn.end(), c.centre_ring), 200);
+    if (const char *dir = std::getenv("QV_ICON_PNG_DIR"))
+      qv::gdi::write_png(canvas.dc(), std::string(dir) + "/icon" + std::to_string(reinterpret_cast<ULONG_PTR>(c.id)) + ".png");
+    // an image list takes the system icon as it takes a module's
+    HIMAGELIST il = ImageList_Create(32, 32, ILC_COLOR24 | ILC_MASK, 1, 1);
+    EXPECT_EQ(ImageList_AddIcon(il, icon), 0);
+    canvas.Clear();
+    EXPECT_TRUE(ImageList_Draw(il, 0, canvas.dc(), 0, 0, ILD_TRANSPARENT));
+    EXPECT_EQ(canvas.Pixels(), drawn);
+    ImageList_Destroy(il);
+  }
 }
 
 TEST(Resources, MenuFromResource) {
