@@ -9,6 +9,7 @@
 #include <cwctype>
 
 #include "devmode.h"
+#include "duplex_merge.h"
 #include "layout_geometry.h"
 #include "paper_codes.h"
 #include "settings_fixups.h"
@@ -117,58 +118,6 @@ bool BlockRecordsExcel(const OEMDEV &block) {
   return i == 15 || block.szHostExeName[i] == 0;
 }
 
-LONG NupKind(const OEMDEV &block) {
-  if (!block.bNup || (block.nNup >= 7 && block.nNup <= 9)) return 0;
-  return block.nNup;
-}
-
-void SetBindingUnless(OEMDEV *block, BYTE position, BYTE alsoKept) {
-  if (block->nBinding != position && block->nBinding != alsoKept) block->nBinding = position;
-}
-
-void AdjustFourBindBinding(OEMDEV *block, SHORT requested) {
-  LONG kind = NupKind(*block);
-  bool rotating;
-  if (kind == 1 || kind == 3)
-    rotating = true;
-  else if (kind == 0 || kind == 2 || kind == 4 || kind == 5)
-    rotating = false;
-  else
-    return;
-  bool portrait = block->nOrientation == 1;
-  bool across = rotating == portrait;  // rotating and portrait, or neither
-  if (requested == DMDUP_VERTICAL)
-    across ? SetBindingUnless(block, 2, 3) : SetBindingUnless(block, 0, 1);
-  else
-    across ? SetBindingUnless(block, 4, 5) : SetBindingUnless(block, 6, 7);
-}
-
-void AdjustAutomaticBinding(const ModelInfo *info, OEMDEV *block, SHORT requested, SHORT incomingOrientation) {
-  if (block->nBinding != 14) return;
-  if (!(block->bNup == 0 || (block->bNup == 1 && block->nNup >= 1 && block->nNup <= 5))) return;
-  if (incomingOrientation != 1 && incomingOrientation != 2) return;
-  LONG kind = NupKind(*block);
-  int odd = (kind == 1 || kind == 3) + (block->bLayout != 0) + (requested == DMDUP_HORIZONTAL) +
-            (incomingOrientation == 2);
-  LONG target = (odd % 2) ? 17 : 15;
-  LONG paper = ResolveOutPaperSize(info, block->nPaperSize, block->nOutPaperSize);
-  LONG sheet = GetLayoutOrientation(info, block->nOrientation, *block);
-  if (GetAutoBindingPosition(info, static_cast<SHORT>(paper), sheet, *block) != target)
-    block->nBinding = static_cast<BYTE>(target);
-}
-
-void MergeDuplex(const ModelInfo *info, OEMDEV *block, const DEVMODEW &in) {
-  SHORT requested = (in.dmDuplex == DMDUP_VERTICAL || in.dmDuplex == DMDUP_HORIZONTAL) ? in.dmDuplex : DMDUP_SIMPLEX;
-  if (block->nDuplex == 3 || block->nDuplex == 4) return;  // booklet kinds stay
-  block->nDuplex = requested == DMDUP_SIMPLEX ? 1 : 2;
-  if (requested == DMDUP_SIMPLEX) return;
-  if (info->BindingEdge)
-    AdjustFourBindBinding(block, requested);
-  else
-    AdjustAutomaticBinding(info, block, requested, in.dmOrientation);
-}
-
-
 }  // namespace
 
 BOOL MergeDevModeBytes(DEVMODEW *target, OEMDEV *block, std::span<const BYTE> incoming, LPCWSTR printerName,
@@ -202,7 +151,7 @@ BOOL MergeDevModeBytes(DEVMODEW *target, OEMDEV *block, std::span<const BYTE> in
     excelKeepsDuplex = printer.get() && GetExcelJobCtrl(printer.get(), info) != 0 &&
                        BlockRecordsExcel(*block);
   }
-  if ((in.dmFields & DM_DUPLEX) && !excelKeepsDuplex) MergeDuplex(info, block, in);
+  if ((in.dmFields & DM_DUPLEX) && !excelKeepsDuplex) MergeDuplexSetting(info, block, in);
   if ((in.dmFields & DM_COLLATE) && (in.dmCollate == 0 || in.dmCollate == 1)) target->dmCollate = in.dmCollate;
 
   FixMergedOEMDev(info, block);

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "devmode.h"
+#include "duplex_merge.h"
 #include "printer_handle.h"
 #include "layout_geometry.h"
 #include "settings_helpers.h"
@@ -51,14 +52,7 @@ void SetFormName(DEVMODEW *dm, const OEMDEV *block, const DeviceSettingsBlock *s
 }  // namespace
 
 SHORT GetDuplexMode(const DEVMODEW *dm, const OEMDEV *block, BOOL *changed) {
-  const ModelInfo *info = GetDevModeModel().info;
-  SHORT duplex = dm->dmDuplex;
-  if (block->nDuplex == 1)
-    duplex = DMDUP_SIMPLEX;
-  else if (block->nDuplex == 3 || block->nDuplex == 4 || block->bMusenToji)
-    duplex = DMDUP_VERTICAL;
-  else if (block->nDuplex == 2)
-    duplex = BoundOnSide(info, *block) ? DMDUP_VERTICAL : DMDUP_HORIZONTAL;
+  SHORT duplex = DuplexModeFromBlock(GetDevModeModel().info, *block, dm->dmDuplex);
   if (changed) *changed = duplex != dm->dmDuplex;
   return duplex;
 }

@@ -208,7 +208,7 @@ const DisplayStringRow *FindDisplayRow(const DisplayStringRow *table, const char
   return nullptr;
 }
 
-void LoadModelDisplayTexts(VmdFile *file, const ModelInfo *info) {
+void LoadModelDisplayTexts(VmdFile *file, const ModelInfo *info, ModelGeneration generation) {
   (void)info;
   ModelTexts &t = g_texts;
   if (VmdLoadDisplayStrings(file, "Property_0", t.property0)) {
@@ -234,7 +234,7 @@ void LoadModelDisplayTexts(VmdFile *file, const ModelInfo *info) {
   VmdLoadClosedList(file, kSimulationProfiles, t.simulationProfiles);
   if (VmdLoadDisplayStrings(file, "Dlg_FontSetting", t.fontSetting))
     TakeText(t.fontSetting, "PrinterFontNotUse", t.noPrinterFontLabel, 32);
-  VmdLoadClosedList(file, kBlankRatio, t.blankRatio);
+  if (generation == ModelGeneration::k2016) VmdLoadClosedList(file, kBlankRatio, t.blankRatio);
   VmdLoadDisplayStrings(file, "Property_0", t.commonButtons);
 }
 

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "display_strings.h"
+#include "model_generation.h"
 #include "model_info.h"
 #include "option_item.h"
 #include "vmd_file.h"
@@ -84,7 +85,9 @@ const SectionLimits *FindSectionLimits(LPCSTR section);
 const DisplayStringRow *FindDisplayRow(const DisplayStringRow *table, const char *key);
 
 // The steps of the model load that fill these tables, in the load's order; absent sections keep the built-ins.
-void LoadModelDisplayTexts(VmdFile *file, const ModelInfo *info);
+// The 2012 generation keeps the built-in blank-page-check list whatever the model holds.
+void LoadModelDisplayTexts(VmdFile *file, const ModelInfo *info,
+                           ModelGeneration generation = ModelGeneration::k2016);
 void LoadModelLimits(VmdFile *file);
 void LoadModelShopAndVendor(VmdFile *file);
 // The window font by the model's language, and the tab-paper defaults from the locale's paper.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "custom_paper_lists.h"
+#include "duplex_merge.h"
 #include "layout_geometry.h"
 #include "mono_driver.h"
 #include "oemdev_block.h"
@@ -67,15 +68,6 @@ LONG ExcelJobCtrl(HANDLE printer, const ModelInfo *model) {
   DWORD value = 0;
   if (printer && ReadUserDword(printer, u"ExcelJobCtrl", &value)) return static_cast<LONG>(value);
   return model ? model->nDefaultSettings : 0;
-}
-
-// dmDuplex as the private fields say: booklets and the no-binding layout are long-edge, double-sided by where
-// the binding lies.
-short PublicDuplex(const ModelInfo *model, const OEMDEV &b, short current) {
-  if (b.nDuplex == 1) return DMDUP_SIMPLEX;
-  if (IsBookletDuplex(b) || b.bMusenToji) return DMDUP_VERTICAL;
-  if (b.nDuplex == 2) return IsBindingOnSide(model, b.nOrientation, b) ? DMDUP_VERTICAL : DMDUP_HORIZONTAL;
-  return current;
 }
 
 // Double-sided: the binding position moves between its side and its head-or-foot family with the paper's
@@ -355,10 +347,10 @@ HRESULT HandleOemDevMode(DWORD mode, POEMDMPARAM param) {
       if ((pub_in->dmFields & DM_DUPLEX) || excel) {
         if (excel) {
           pub_out->dmDuplex = pub_in->dmDuplex;
-        } else if (!IsBookletDuplex(out)) {
-          out.nDuplex = pub_in->dmDuplex == DMDUP_VERTICAL || pub_in->dmDuplex == DMDUP_HORIZONTAL ? 2 : 1;
+        } else {
+          MergeDuplexSetting(t.model, &out, *pub_in);
         }
-        pub_out->dmDuplex = PublicDuplex(t.model, out, pub_out->dmDuplex);
+        pub_out->dmDuplex = DuplexModeFromBlock(t.model, out, pub_out->dmDuplex);
       }
       MergeResolution(t.model, pub_in, out);
       NormalizeBindingPosition(t.model, out);

@@ -7,6 +7,8 @@
 #include <span>
 #include <vector>
 
+#include "auth_store.h"
+#include "driver_job_id.h"
 #include "job_encryption.h"
 #include "pjl_header.h"
 #include "ps_pjl.h"
@@ -150,7 +152,32 @@ void WritePjl(PDEVOBJ obj, IPrintOemDriverPS *driver, void (*write)(PjlJob &)) {
 
 }  // namespace
 
+void LoadUserAuthSettings(PDEVOBJ obj) {
+  auto *block = static_cast<OEMDEV *>(obj->pOEMDM);
+  if (!block || !obj->hPrinter) return;
+  // What the UI plug-in stored for the user (authentication, account track, secure print, output method,
+  // copy protection) goes into the job's block; a value not stored leaves the block's own.
+  const qv::auth::StorePlace place{obj->hPrinter, Tables().vendor.c_str()};
+  qv::auth::AuthSettingsRecord record = qv::auth::FreshAuthSettings(block->nOutputMethod);
+  qv::auth::CopyAuthSettingsFromPageData(&record, block);
+  qv::auth::ReadAllAuthSettings(place, &record);
+  qv::auth::ApplyAuthSettingsToPageData(block, &record);
+  block->nOutputMethod = record.nOutputMethod;
+  SecureZeroMemory(&record, sizeof record);
+}
+
 void WriteJobHeader(PDEVOBJ obj, IPrintOemDriverPS *driver) {
+  LoadUserAuthSettings(obj);
+  if (OemPsPdev *p = PdevOf(obj)) {
+    // The job's id (adapter address and time), kept for the header's DriverJobId, and the notification library
+    // told that the job starts.
+    CHAR id[kDriverJobIdBytes] = {};
+    static_assert(sizeof id == sizeof p->szDriverJobId);
+    if (MakeDriverJobIdText(id)) std::memcpy(p->szDriverJobId, id, sizeof id);
+    std::memcpy(id, p->szDriverJobId, sizeof id);
+    id[sizeof id - 1] = 0;
+    CallPrintNotification(obj->hPrinter, id, OwnFolder() + u"VADOZE1R.DLL");
+  }
   if (WritesFormFile(obj, PdevOf(obj))) return;
   // The device prints at most the model's number of copies of the job.
   const ModelInfo *m = Tables().model;

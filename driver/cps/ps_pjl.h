@@ -19,6 +19,9 @@ bool LoadDeviceEncryptionKey(HANDLE printer, BYTE *block);
 // "UserAuth_MiddleServer" (at most 4472), each zeroed first; true when either was read. Otherwise (false) the
 // interim record is the user's "InterimUITmp" (zero when missing) and the job's block holds the credentials.
 bool ReadStoredAuthentication(HANDLE printer, UserAuthValues &auth, BYTE (&interim)[qv::render::kPjlInterimRecordSize]);
+// At the beginning of the stream: the authentication values the user's store holds (authentication, account
+// track, secure print, output method, copy protection) into the job's block; one not stored leaves the block's.
+void LoadUserAuthSettings(PDEVOBJ obj);
 // The job-value cipher service of the plug-in: the user's device passphrase in a copy of the block.
 int EncryptPluginPjlValue(HANDLE printer, int cipher_flag, const BYTE *device_options, const void *list, LPSTR value,
                           DWORD room);

@@ -1,21 +1,14 @@
-// The job id (host adapter address and time stamp), the job date and the print-start notification.
-#include <nb30.h>
-
-#include <algorithm>
+// The job id the UI driver hands the render core at STARTDOC (made by common/jobid), the job date and the
+// print-start notification.
 #include <cstdio>
-#include <cstring>
-#include <ctime>
 #include <mutex>
 #include <string>
-#include <vector>
 
+#include "driver_job_id.h"
 #include "print_job.h"
 #include "ui_module.h"
 
 namespace {
-
-using NetbiosFn = UCHAR(WINAPI *)(PNCB);
-using GetLocalTimeFn = void(WINAPI *)(LPSYSTEMTIME);
 
 DriverJobId &ProcessJobId() {
   static DriverJobId id;
@@ -26,93 +19,14 @@ std::mutex &ProcessJobIdLock() {
   return m;
 }
 
-template <class Fn>
-Fn Proc(HMODULE module, const char *name) {
-  return module ? reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(module, name))) : nullptr;
-}
-
-// The libraries the adapter and time queries need, loaded for the call and freed after it.
-struct NetLibraries {
-  HMODULE netapi = LoadLibraryW(u"netapi32.dll");
-  HMODULE kernel = LoadLibraryW(u"Kernel32.dll");
-  NetbiosFn netbios = Proc<NetbiosFn>(netapi, "Netbios");
-  GetLocalTimeFn localTime = Proc<GetLocalTimeFn>(kernel, "GetLocalTime");
-  ~NetLibraries() {
-    if (netapi) FreeLibrary(netapi);
-    if (kernel) FreeLibrary(kernel);
-  }
-  bool ok() const { return netbios && localTime; }
-};
-
-UCHAR Run(NetbiosFn netbios, NCB &ncb) { return netbios(&ncb); }
-
-// "ACDE48" and a value of the C runtime's generator (0 to 32767) seeded with the time in seconds.
-void FallbackAddressText(CHAR (&out)[13]) {
-  std::uint32_t state = static_cast<std::uint32_t>(std::time(nullptr));
-  state = state * 214013u + 2531011u;
-  unsigned value = (state >> 16) & 0x7FFF;
-  std::snprintf(out, sizeof out, "ACDE48%06X", value);
-}
-
 }  // namespace
-
-BOOL GetHostMacAddressText(CHAR (&out)[13]) {
-  NetLibraries libs;
-  if (!libs.ok()) return FALSE;
-  LANA_ENUM lanas{};
-  NCB ncb{};
-  ncb.ncb_command = NCBENUM;
-  ncb.ncb_buffer = reinterpret_cast<PUCHAR>(&lanas);
-  ncb.ncb_length = sizeof lanas;
-  if (Run(libs.netbios, ncb) != NRC_GOODRET) return FALSE;
-  std::vector<UCHAR> numbers(lanas.lana, lanas.lana + std::min<int>(lanas.length, MAX_LANA + 1));
-  std::sort(numbers.begin(), numbers.end());
-  for (UCHAR lana : numbers) {
-    NCB reset{};
-    reset.ncb_command = NCBRESET;
-    reset.ncb_lana_num = lana;
-    if (Run(libs.netbios, reset) != NRC_GOODRET) return FALSE;
-    UCHAR status[600] = {};
-    NCB query{};
-    query.ncb_command = NCBASTAT;
-    query.ncb_lana_num = lana;
-    std::memcpy(query.ncb_callname, "*               ", NCBNAMSZ);
-    query.ncb_buffer = status;
-    query.ncb_length = sizeof status;
-    if (Run(libs.netbios, query) == NRC_GOODRET) {
-      std::snprintf(out, sizeof out, "%02X%02X%02X%02X%02X%02X", status[0], status[1], status[2], status[3],
-                    status[4], status[5]);
-      return TRUE;
-    }
-  }
-  return FALSE;
-}
-
-void FormatTimeStamp(const SYSTEMTIME &t, CHAR (&out)[15]) {
-  std::snprintf(out, sizeof out, "%02X%02X%02X%02X%02X%04X", t.wMonth & 0xFF, t.wDay & 0xFF, t.wHour & 0xFF,
-                t.wMinute & 0xFF, t.wSecond & 0xFF, t.wMilliseconds & 0xFFFF);
-}
-
-BOOL GetTimeStampText(CHAR (&out)[15]) {
-  NetLibraries libs;
-  if (!libs.ok()) return FALSE;
-  SYSTEMTIME now{};
-  GetSystemTime(&now);
-  FormatTimeStamp(now, out);
-  return TRUE;
-}
 
 bool SendDriverJobId(HANDLE, HDC hdc, DriverJobId *out) {
   DriverJobId id;
   {
     UiLockScope lock;
-    CHAR address[13] = {};
-    if (GetModuleHandleW(u"netapi32.dll") || !GetHostMacAddressText(address)) FallbackAddressText(address);
-    CHAR stamp[15] = {};
-    if (!GetTimeStampText(stamp)) return false;
-    std::snprintf(id.text, sizeof id.text, "%s%s", address, stamp);
+    if (!MakeDriverJobIdText(id.text)) return false;
   }
-  if (!id.text[0]) return false;
   {
     std::lock_guard lock(ProcessJobIdLock());
     ProcessJobId() = id;
@@ -136,16 +50,5 @@ void SendJobDate(HANDLE, HDC hdc) {
 }
 
 void NotifyPrintStart(HANDLE printer, const DriverJobId &id) {
-  using NotifyFn = LONG(WINAPI *)(LPCSTR jobId, LPCSTR printerName);
-  DWORD needed = 0;
-  GetPrinterA(printer, 1, nullptr, 0, &needed);
-  if (!needed) return;
-  std::vector<BYTE> info(needed);
-  if (!GetPrinterA(printer, 1, info.data(), needed, &needed)) return;
-  LPCSTR name = reinterpret_cast<PRINTER_INFO_1A *>(info.data())->pName;
-  std::u16string path = UiSiblingPath(u"QVPDRJ1N.DLL");
-  HMODULE library = path.empty() ? nullptr : LoadLibraryW(path.c_str());
-  if (!library) return;
-  if (auto notify = Proc<NotifyFn>(library, "BdcSetNotifyPrint")) notify(id.text, name ? name : "");
-  FreeLibrary(library);
+  CallPrintNotification(printer, id.text, UiSiblingPath(u"QVPDRJ1N.DLL"));
 }

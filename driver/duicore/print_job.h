@@ -34,10 +34,6 @@ struct DriverJobId {
 // Makes the job's id, keeps it as the process's last id and sends it; false when no id could be made (the
 // previous job's id stays the process's, `out` is left alone).
 bool SendDriverJobId(HANDLE printer, HDC hdc, DriverJobId *out);
-BOOL GetHostMacAddressText(CHAR (&out)[13]);
-BOOL GetTimeStampText(CHAR (&out)[15]);
-// The time stamp of a given system time: month, day, hour, minute, second (two digits each), milliseconds (four).
-void FormatTimeStamp(const SYSTEMTIME &t, CHAR (&out)[15]);
 void SendJobDate(HANDLE printer, HDC hdc);
 // Tells QVPDRJ1N.DLL beside the UI driver that the job with `id` starts; nothing when it is absent.
 void NotifyPrintStart(HANDLE printer, const DriverJobId &id);

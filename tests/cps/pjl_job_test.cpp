@@ -4,6 +4,7 @@
 // Ghostscript renders the pages.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "auth_store.h"
+#include "oemdev_block.h"
 #include "ps_pjl.h"
 #include "qvtest.h"
 
@@ -95,6 +97,62 @@ TEST(PsPjlJob, TheJobOpensWithTheHeaderAndEndsWithTheEndJobCommand) {
       << messages;
   EXPECT_EQ(messages.find("Error"), std::string::npos) << messages;
   EXPECT_TRUE(fs::exists(qvtest::root() / "page-2.png"));
+}
+
+// The header's JOBID value: the adapter address (or its stand-in) and the time stamp, upper-case hex.
+std::string JobIdOf(const std::string &job) {
+  const std::string key = "@PJL SET JOBID=\"";
+  size_t at = job.find(key);
+  if (at == std::string::npos) return {};
+  at += key.size();
+  return job.substr(at, job.find('"', at) - at);
+}
+
+// Each job gets an id of its own at the start of its stream, and the notification library beside the plug-in
+// (optional) is told the id and the printer's name.
+TEST(PsPjlJob, EachJobCarriesItsOwnIdAndTellsTheNotificationLibrary) {
+  const std::string first = JobIdOf(print(""));
+  ASSERT_EQ(first.size(), 26u) << first;
+  for (char c : first) EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(c)) || (c >= 'A' && c <= 'F')) << first;
+  EXPECT_FALSE(fs::exists(qvtest::root() / "notify.log"));
+
+  const fs::path spool = qvtest::root() / "drive_c" / "Windows" / "System32" / "spool" / "drivers" / "x64" / "3";
+  ASSERT_TRUE(fs::exists(spool / "QVPDRA1G.DLL"));
+  fs::copy_file(QV_NOTIFY_STAND_IN, spool / "VADOZE1R.DLL");
+  const std::string second = JobIdOf(print(""));
+  ASSERT_EQ(second.size(), 26u);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(read(qvtest::root() / "notify.log"), second + " QV RXT410 PS\n");
+}
+
+// qvprint's settings reach the plug-in's block on the demo 2012 printer: each option shows in the device
+// commands the job carries, and a key the block does not know is refused.
+TEST(PsPjlJob, PrintOptionsReachThePluginsBlock) {
+  struct Case {
+    const char *options;
+    std::vector<std::string> present, absent;
+  };
+  const Case cases[] = {
+      {"", {"*Duplex None", "*QVTonerSave False"}, {"*Duplex DuplexNoTumble", "*QVTonerSave True"}},
+      {"--duplex long", {"*Duplex DuplexNoTumble", "*QVBinding LongEdgeLeft"}, {"*Duplex None"}},
+      {"--duplex short", {"*Duplex DuplexNoTumble", "*QVBinding ShortEdgeTop"}, {"*QVBinding LongEdgeLeft"}},
+      {"--set bTonerSave=1", {"*QVTonerSave True", "*QVReset"}, {"*QVTonerSave False"}},
+      {"--set nDuplex=2 --set nBinding=6", {"*Duplex DuplexNoTumble", "*QVBinding ShortEdgeTop"}, {}},
+      {"--nup 2", {"*QVPclOrientation Landscape"}, {"*QVPclOrientation Portrait"}},
+  };
+  for (const Case &c : cases) {
+    const std::string job = print(c.options);
+    for (const std::string &text : c.present) EXPECT_NE(job.find(text), std::string::npos) << c.options << ": " << text;
+    for (const std::string &text : c.absent) EXPECT_EQ(job.find(text), std::string::npos) << c.options << ": " << text;
+  }
+  std::string messages;
+  EXPECT_NE(qvtest::run(quote(QV_QVPRINT) + " --root " + quote(qvtest::root()) + " --driver-folder " +
+                            quote(qvtest::driver_dir()) + " --printer 'QV RXT410 PS' --set nNoSuchKey=1 " +
+                            quote(qvtest::source_dir() / "samples" / "sample.qvp") + " -o " +
+                            quote(qvtest::root() / "refused.ps") + " 2>&1",
+                        &messages),
+            0);
+  EXPECT_NE(messages.find("unknown settings key nNoSuchKey"), std::string::npos) << messages;
 }
 
 // A document name with line ends, a quote and an escape stays inside its one JOB NAME line.
@@ -264,6 +322,25 @@ TEST(PsPjlJob, TheStoredAuthenticationNamesTheUser) {
   EXPECT_EQ(auth[1], "@PJL SET AUTHUSER=\"carol\"");
   user.set(u"UserAuthSet", REG_DWORD, {0});  // switched off: the job's block decides again
   EXPECT_EQ(AuthLines(print("")).at(1), "@PJL SET AUTHUSER=\"Public\"");
+}
+
+// The output method the UI plug-in stored for the user enters the job at the start of its stream: a stored
+// secure print holds the job; without a stored one the job's block decides (normal print on the demo).
+TEST(PsPjlJob, TheUsersStoredOutputMethodRulesTheJob) {
+  UserKey user;
+  auto lines = [](const std::string &job) {
+    std::string why;
+    std::vector<std::string> found;
+    for (const std::string &l : HeaderLines(job, &why))
+      if (l.find("HOLD") != std::string::npos || l.find("JOBRETENTION") != std::string::npos) found.push_back(l);
+    return found;
+  };
+  EXPECT_EQ(lines(print("")), (std::vector<std::string>{"@PJL SET JOBRETENTION=OFF", "@PJL SET HOLD=OFF"}));
+  OEMDEV stored = GetOEMDevTemplate();
+  stored.nOutputMethod = 3;
+  ASSERT_TRUE(qv::auth::SaveAuthSettings({user.printer, u"VELDRA QUORSEN"}, &stored));
+  EXPECT_EQ(lines(print("")), (std::vector<std::string>{"@PJL SET JOBRETENTION=SECURE", "@PJL SET HOLD=ON",
+                                                         "@PJL SET HOLDTYPE=PRIVATE"}));
 }
 
 // The printer sheet's host name and charge number (printer data "Host", "ChargeNumber") reach the header; a

@@ -779,29 +779,96 @@ TEST_F(Plugin, ABlockExcelConvertedKeepsItsDuplexWhenExcelJobCtrlIsOn) {
   ClosePrinter(printer);
 }
 
-TEST_F(Plugin, DoubleSidedBindingFollowsThePapersOrientation) {
-  // Portrait, no layout: the head-and-foot positions 6 and 7 stay; side positions move to the short edges.
+TEST_F(Plugin, DoubleSidedBindingFollowsTheFlipAndThePapersOrientation) {
+  // The demo has four binding edges: the application's flip puts the binding into the family it asks for (the
+  // sides 0/1 on portrait, 2/3 on landscape for the long edge; head and foot 6/7, 4/5 for the short edge), and
+  // the public duplex the merge gives back is the one asked for.
+  ASSERT_TRUE(Tables().model->BindingEdge);
   struct Case {
-    BYTE orientation, binding, expected;
+    BYTE orientation;
+    short duplex;
+    BYTE binding, expected;
   };
-  for (const Case c : {Case{1, 0, 0}, Case{1, 6, 6}, Case{1, 2, 0}, Case{2, 2, 2}, Case{2, 0, 2}}) {
+  const Case cases[] = {
+      {1, DMDUP_VERTICAL, 0, 0},   {1, DMDUP_VERTICAL, 1, 1},   {1, DMDUP_VERTICAL, 6, 0},
+      {1, DMDUP_VERTICAL, 2, 0},   {1, DMDUP_HORIZONTAL, 0, 6}, {1, DMDUP_HORIZONTAL, 7, 7},
+      {2, DMDUP_VERTICAL, 2, 2},   {2, DMDUP_VERTICAL, 0, 2},   {2, DMDUP_HORIZONTAL, 0, 4},
+      {2, DMDUP_HORIZONTAL, 5, 5},
+  };
+  for (const Case &c : cases) {
     Merge m;
     m.in_block()->nOrientation = c.orientation;
     m.in_block()->bNup = 0;
-    m.in_block()->nDuplex = 2;
+    m.in_block()->nDuplex = 1;
     m.in_block()->nBinding = c.binding;
     m.in()->dmFields = DM_DUPLEX | DM_ORIENTATION;
     m.in()->dmOrientation = c.orientation;
-    m.in()->dmDuplex = DMDUP_VERTICAL;
+    m.in()->dmDuplex = c.duplex;
+    ASSERT_EQ(m.run(), S_OK);
+    const OEMDEV &b = m.out_block;
+    const std::string name = std::to_string(c.orientation) + " " + std::to_string(c.duplex) + " " +
+                             std::to_string(c.binding);
+    EXPECT_EQ(b.nDuplex, 2) << name;
+    EXPECT_EQ(b.nBinding, c.expected) << name;
+    EXPECT_EQ(m.out.dmDuplex, c.duplex) << name;
+  }
+  // A 2-up layout turns the sheet: the long edge of a portrait document binds on the turned sheet's side.
+  Merge turned;
+  turned.in_block()->nOrientation = 1;
+  turned.in_block()->bNup = 1;
+  turned.in_block()->nNup = 1;
+  turned.in_block()->nBinding = 0;
+  turned.in()->dmFields = DM_DUPLEX;
+  turned.in()->dmDuplex = DMDUP_VERTICAL;
+  ASSERT_EQ(turned.run(), S_OK);
+  EXPECT_EQ(turned.out_block.nBinding, 2);
+  // Simplex input makes the block single-sided and leaves the binding alone; a booklet stays a booklet.
+  Merge simplex;
+  simplex.in_block()->nDuplex = 2;
+  simplex.in_block()->nBinding = 6;
+  simplex.in()->dmFields = DM_DUPLEX;
+  simplex.in()->dmDuplex = DMDUP_SIMPLEX;
+  ASSERT_EQ(simplex.run(), S_OK);
+  EXPECT_EQ(simplex.out_block.nDuplex, 1);
+  EXPECT_EQ(simplex.out.dmDuplex, DMDUP_SIMPLEX);
+  Merge booklet;
+  booklet.in_block()->nDuplex = 3;
+  booklet.in()->dmFields = DM_DUPLEX;
+  booklet.in()->dmDuplex = DMDUP_SIMPLEX;
+  ASSERT_EQ(booklet.run(), S_OK);
+  EXPECT_EQ(booklet.out_block.nDuplex, 3);
+  EXPECT_EQ(booklet.out.dmDuplex, DMDUP_VERTICAL);
+}
+
+TEST_F(Plugin, AutomaticBindingOfATwoEdgeModelFollowsTheFlip) {
+  // Without four edges an automatic binding resolves by the flip: a short-edge flip of portrait A4 binds at the
+  // top, which the public part reports as short-edge (before, the block kept 14, which resolves to the side).
+  ModelInfo *model = Tables().model;
+  const LONG four = model->BindingEdge;
+  model->BindingEdge = 0;
+  struct Case {
+    BYTE orientation;
+    short duplex;
+    BYTE expected;
+  };
+  for (const Case c : {Case{1, DMDUP_HORIZONTAL, 17}, Case{1, DMDUP_VERTICAL, 14}, Case{2, DMDUP_VERTICAL, 14},
+                       Case{2, DMDUP_HORIZONTAL, 15}}) {
+    Merge m;
+    m.in_block()->nOrientation = c.orientation;
+    m.in_block()->bNup = 0;
+    m.in_block()->bLayout = 0;
+    m.in_block()->nDuplex = 1;
+    m.in_block()->nBinding = 14;
+    m.in_block()->nPaperSize = 9;
+    m.in()->dmFields = DM_DUPLEX | DM_ORIENTATION;
+    m.in()->dmOrientation = c.orientation;
+    m.in()->dmDuplex = c.duplex;
     ASSERT_EQ(m.run(), S_OK);
     EXPECT_EQ(m.out_block.nDuplex, 2);
-    const OEMDEV &b = m.out_block;
-    // Whatever the position became, it lies in the family the paper's orientation allows and agrees with the
-    // public duplex choice.
-    EXPECT_EQ(m.out.dmDuplex, IsBindingOnSide(Tables().model, b.nOrientation, b) ? DMDUP_VERTICAL : DMDUP_HORIZONTAL)
-        << int(c.orientation) << " " << int(c.binding);
-    EXPECT_EQ(b.nBinding, c.expected) << int(c.orientation) << " " << int(c.binding);
+    EXPECT_EQ(m.out_block.nBinding, c.expected) << int(c.orientation) << " " << c.duplex;
+    EXPECT_EQ(m.out.dmDuplex, c.duplex) << int(c.orientation) << " " << c.duplex;
   }
+  model->BindingEdge = four;
 }
 
 TEST_F(Plugin, PrinterOverlaysNeedAStoredFormList) {

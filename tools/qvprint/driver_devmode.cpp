@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <optional>
 
 #include "default_oemdev.h"
 #include "model_info.h"
@@ -80,6 +81,75 @@ std::u16string printer_data_file(const std::u16string &printer) {
   return path;
 }
 
+// The plug-in's private block in a PostScript driver's DEVMODE: behind the public part and the driver's own
+// part, whose size the driver keeps as a word 114 bytes into it.
+std::optional<size_t> ps_block_offset(const std::vector<BYTE> &devmode) {
+  constexpr size_t kHostSizeAt = 114;
+  if (devmode.size() < sizeof(DEVMODEW)) return std::nullopt;
+  DEVMODEW pub;
+  std::memcpy(&pub, devmode.data(), sizeof pub);
+  if (pub.dmDriverExtra <= kHostSizeAt + 2 || pub.dmSize + kHostSizeAt + 2 > devmode.size()) return std::nullopt;
+  WORD host = 0;
+  std::memcpy(&host, devmode.data() + pub.dmSize + kHostSizeAt, sizeof host);
+  const size_t at = size_t{pub.dmSize} + host;
+  if (at + sizeof(OEMDEV) > devmode.size() || at + sizeof(OEMDEV) > size_t{pub.dmSize} + pub.dmDriverExtra)
+    return std::nullopt;
+  OEMDEV block;
+  std::memcpy(&block, devmode.data() + at, sizeof block);
+  if (block.dwSize != kOEMDevSize || block.dwSizeCopy != kOEMDevSize || block.dwSignature != kOEMDevSignature)
+    return std::nullopt;
+  return at;
+}
+
+// The printer's default DEVMODE as its driver gives it; empty when the driver gives none.
+std::vector<BYTE> printer_default_devmode(const std::u16string &printer) {
+  HANDLE h = nullptr;
+  std::u16string name = printer;
+  if (!OpenPrinterW(name.data(), &h, nullptr)) return {};
+  std::vector<BYTE> out;
+  LONG size = DocumentPropertiesW(nullptr, h, name.data(), nullptr, nullptr, 0);
+  if (size > 0) {
+    out.resize(static_cast<size_t>(size));
+    if (DocumentPropertiesW(nullptr, h, name.data(), reinterpret_cast<DEVMODEW *>(out.data()), nullptr,
+                            DM_OUT_BUFFER) != IDOK)
+      out.clear();
+  }
+  ClosePrinter(h);
+  return out;
+}
+
+// A PostScript printer: the plug-in's block of the driver's default DEVMODE takes the settings.
+Result<bool> build_ps_devmode(const Options &o, DriverDevModeJob &job) {
+  std::vector<BYTE> devmode = printer_default_devmode(printer_name(o));
+  std::optional<size_t> at = ps_block_offset(devmode);
+  if (!at) return false;
+  OEMDEV block;
+  std::memcpy(&block, devmode.data() + *at, sizeof block);
+  if (o.colour_given) block.nColorMode = o.colour == DMCOLOR_MONOCHROME ? 1 : 0;
+  for (const Setting &s : o.settings) {
+    auto done = apply_setting(block, s.key, s.value);
+    if (!done) return Failure{done.error()};
+  }
+  UpdateOEMDevChecksum(&block);
+  std::memcpy(devmode.data() + *at, &block, sizeof block);
+  job.ps_devmode = std::move(devmode);
+  job.ps_block_at = *at;
+  job.dropped_fields = public_fields_set_by(o.settings);
+  return true;
+}
+
+// The page's public fields over a driver DEVMODE, less those a --set key holds.
+void take_page_fields(DEVMODEW &dm, const DEVMODEW &pub, DWORD dropped) {
+  std::memcpy(dm.dmDeviceName, pub.dmDeviceName, sizeof dm.dmDeviceName);
+  dm.dmFields = pub.dmFields & ~dropped;
+  dm.dmOrientation = pub.dmOrientation;
+  dm.dmPaperSize = pub.dmPaperSize;
+  dm.dmCopies = pub.dmCopies;
+  dm.dmDuplex = pub.dmDuplex;
+  dm.dmColor = pub.dmColor;
+  dm.dmCollate = pub.dmCollate;
+}
+
 struct ModelFile {
   VmdFile *file = nullptr;
   ModelInfo *info = nullptr;
@@ -121,6 +191,9 @@ Result<DriverDevModeJob> build_driver_devmode(const Options &o) {
   if (!path.empty()) model.file = VmdOpenFile(path.c_str());
   // a model file names its papers; a test driver's data file is the driver itself
   if (model.file == nullptr || VmdFindSection(model.file, "PaperSize") == 0) {
+    auto ps = build_ps_devmode(o, job);
+    if (!ps) return Failure{ps.error()};
+    if (ps.value()) return job;
     if (!o.settings.empty())
       return Failure{"--set needs a printer whose driver has a model file; " + qv::to_utf8(printer_name(o)) +
                      " has none"};
@@ -156,22 +229,24 @@ Result<DriverDevModeJob> build_driver_devmode(const Options &o) {
 
 PageDevMode make_page_devmode(const Options &o, const Page &page, const DriverDevModeJob &job) {
   PageDevMode out;
+  if (!job.ps_devmode.empty()) {
+    // The driver's sizes stay, so it finds its own part and the plug-in's block again.
+    out.ps = job.ps_devmode;
+    DEVMODEW dm;
+    std::memcpy(&dm, out.ps.data(), sizeof dm);
+    take_page_fields(dm, page_devmode(o, page), job.dropped_fields);
+    std::memcpy(out.ps.data(), &dm, sizeof dm);
+    return out;
+  }
   if (job.devmode) {
     out.full = *job.devmode;
     out.driver = true;
   }
   DEVMODEW pub = page_devmode(o, page);
   DEVMODEW &dm = out.full.dm;
-  std::memcpy(dm.dmDeviceName, pub.dmDeviceName, sizeof dm.dmDeviceName);
   dm.dmSpecVersion = pub.dmSpecVersion;
   dm.dmSize = pub.dmSize;
-  dm.dmFields = pub.dmFields & ~job.dropped_fields;
-  dm.dmOrientation = pub.dmOrientation;
-  dm.dmPaperSize = pub.dmPaperSize;
-  dm.dmCopies = pub.dmCopies;
-  dm.dmDuplex = pub.dmDuplex;
-  dm.dmColor = pub.dmColor;
-  dm.dmCollate = pub.dmCollate;
+  take_page_fields(dm, pub, job.dropped_fields);
   if (out.driver) SealDriverDevMode(&out.full);
   return out;
 }

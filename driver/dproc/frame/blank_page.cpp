@@ -73,10 +73,10 @@ void FillTexts(HWND dialog, const BlankPageQuestion &q) {
 
 }  // namespace
 
-void LoadBlankPageTexts(VmdFile *file) {
+void LoadBlankPageTexts(VmdFile *file, bool questionTexts) {
   Texts() = MakeTexts();
   if (!file) return;
-  LoadDisplayRows(file, "Pop_ChkBlankRatio", Texts().rows);
+  if (questionTexts) LoadDisplayRows(file, "Pop_ChkBlankRatio", Texts().rows);
   LoadDisplayRows(file, "Property_Other", Texts().label);
 }
 

@@ -13,7 +13,8 @@ struct BlankPageQuestion {
 };
 
 // The dialog's texts (section Pop_ChkBlankRatio) and the Other page's label of the blank-page check, read at
-// start-up; without them the template's texts stay.
-void LoadBlankPageTexts(VmdFile *file);
+// start-up; without them the template's texts stay. Without `questionTexts` (the 2012 build) the dialog keeps
+// its built-in texts.
+void LoadBlankPageTexts(VmdFile *file, bool questionTexts = true);
 INT_PTR CALLBACK ChkBlankRatioDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 extern "C" QV_EXPORT INT_PTR WINAPI Popup_ChkBlankRatioDlg(BlankPageQuestion *question);

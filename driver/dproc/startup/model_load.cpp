@@ -1,5 +1,6 @@
 // The model load: one open of the model file, every reader in its fixed order, the file closed before the
-// locale's default block is laid over the model's.
+// locale's default block is laid over the model's. The 2012 build (QV_GEN_2012) reads its own model file, builds
+// the 2012 record and the PostScript form of the default block, and keeps the built-in blank-page-check list.
 #include "model_load.h"
 
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "finishing_positions.h"
 #include "input_rules.h"
 #include "message_texts.h"
+#include "model_generation.h"
 #include "model_texts.h"
 #include "oemdev_block.h"
 #include "settings_helpers.h"
@@ -20,6 +22,14 @@
 #include "version_page.h"
 
 namespace {
+
+#if QV_GEN_2012
+constexpr ModelGeneration kGeneration = ModelGeneration::k2012;
+constexpr char16_t kModelFile[] = u"QVPDRA1D.VMD";
+#else
+constexpr ModelGeneration kGeneration = ModelGeneration::k2016;
+constexpr char16_t kModelFile[] = u"QVPDRJ1D.VMD";
+#endif
 
 SettingsModel g_model;
 
@@ -66,17 +76,21 @@ void Publish(SettingsModel &m) {
 }
 
 void RunLoad(VmdFile *file, SettingsModel &m) {
-  m.info = BuildModelInfo(file);
+  m.info = BuildModelInfo(file, kGeneration);
   if (!m.info) return;
   LoadModelDataVersions(file);
   LoadInputRules(file);
   std::string paperKey = GetLocaleDefaultPaperKey(m.info, file);
   CopyField(m.localePaperKey, sizeof m.localePaperKey, paperKey.c_str());
   m.defaultBlock = GetOEMDevTemplate();
-  BuildDefaultOEMDev(file, m.info, &m.defaultBlock, 1, m.localePaperKey[0] ? m.localePaperKey : nullptr,
-                     m.modelPath, u"QVPDRJ1F.DLL");
+  if (kGeneration == ModelGeneration::k2012)
+    BuildDefaultOEMDev(file, m.info, &m.defaultBlock, 1, m.localePaperKey[0] ? m.localePaperKey : nullptr, nullptr,
+                       nullptr, kGeneration);
+  else
+    BuildDefaultOEMDev(file, m.info, &m.defaultBlock, 1, m.localePaperKey[0] ? m.localePaperKey : nullptr,
+                       m.modelPath, u"QVPDRJ1F.DLL");
   ApplyFinishingPositionTable(m.info);
-  LoadModelDisplayTexts(file, m.info);
+  LoadModelDisplayTexts(file, m.info, kGeneration);
   VmdLoadColourLists(file);
   LoadModelLimits(file);
   VmdLoadDefaultWatermarks(file, m.info, &m.watermarks);
@@ -86,7 +100,7 @@ void RunLoad(VmdFile *file, SettingsModel &m) {
   BuildDefaultOptions(file, m);
   qv::stores::VmdLoadTextPools(file);
   LoadPageTabTexts(file);
-  LoadBlankPageTexts(file);
+  LoadBlankPageTexts(file, kGeneration == ModelGeneration::k2016);
   LoadModelShopAndVendor(file);
   WCHAR vendor[128] = {};
   if (VmdReadVendorName(file, vendor)) qv::stores::SetCompanyName(vendor);
@@ -130,7 +144,7 @@ void LoadModelVmdFrom(LPCWSTR modelPath) {
 }
 
 void LoadModelVmd(HINSTANCE instance) {
-  std::u16string path = ModuleSiblingPath(instance, u"QVPDRJ1D.VMD");
+  std::u16string path = ModuleSiblingPath(instance, kModelFile);
   LoadModelVmdFrom(path.c_str());
 }
 

@@ -129,6 +129,24 @@ TEST(ModelTexts, WithoutSectionsTheBuiltinsStayButBindingEdgesEmpty) {
   EXPECT_EQ(FindSectionLimits("PBSpinWidth")->maximum, 300);
 }
 
+TEST(ModelTexts, BlankPageRatioListByGeneration) {
+  // A model listing only the 50 % row: the 2016 build takes it, the 2012 build keeps both built-in rows.
+  Fixture f("[ChkBlankRatio_op] items\nChkBlankRatio_50 \"Half\"\n");
+  struct Case {
+    ModelGeneration generation;
+    std::vector<std::string> keys;
+  };
+  for (const Case &c : {Case{ModelGeneration::k2016, {"ChkBlankRatio_50"}},
+                        Case{ModelGeneration::k2012, {"ChkBlankRatio_75", "ChkBlankRatio_50"}}}) {
+    ResetModelTexts();
+    LoadModelDisplayTexts(f.file, nullptr, c.generation);
+    const ModelTexts &t = GetModelTexts();
+    EXPECT_EQ(Keys(t.blankRatio), c.keys) << static_cast<int>(c.generation);
+    EXPECT_EQ(t.blankRatio[0].head.nValue, c.keys.size() == 2 ? 75 : 50);
+  }
+  ResetModelTexts();
+}
+
 TEST(ModelTexts, TabImageShiftValueKeepsItsOwnPair) {
   Fixture f(
       "[PBSpinWidth] range=20,200,50\n"
