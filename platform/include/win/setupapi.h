@@ -56,3 +56,161 @@ QVAPI BOOL WINAPI SetupGetInfFileListW(PCWSTR DirectoryPath, DWORD InfStyle, PWS
                                        DWORD ReturnBufferSize, PDWORD RequiredSize);
 QVAPI BOOL WINAPI SetupGetInfFileListA(PCSTR DirectoryPath, DWORD InfStyle, PSTR ReturnBuffer,
                                        DWORD ReturnBufferSize, PDWORD RequiredSize);
+
+// Directory ids an INF's [DestinationDirs] may name; ids from DIRID_USER on are set per INF.
+#define DIRID_WINDOWS 10
+#define DIRID_SYSTEM 11
+#define DIRID_DRIVERS 12
+#define DIRID_INF 17
+#define DIRID_COLOR 23
+#define DIRID_DEFAULT DIRID_SYSTEM
+#define DIRID_USER 0x8000
+#define DIRID_PRINTPROCESSOR 55
+QVAPI BOOL WINAPI SetupSetDirectoryIdW(HINF InfHandle, DWORD Id, PCWSTR Directory);
+QVAPI BOOL WINAPI SetupSetDirectoryIdA(HINF InfHandle, DWORD Id, PCSTR Directory);
+
+// File queues: copies queued from INF sections or one by one, committed with a callback that hears of
+// each file and answers for missing sources and errors.
+typedef PVOID HSPFILEQ;
+
+#define SP_COPY_DELETESOURCE 0x0000001
+#define SP_COPY_REPLACEONLY 0x0000002
+#define SP_COPY_NEWER 0x0000004
+#define SP_COPY_NOOVERWRITE 0x0000008
+#define SP_COPY_NODECOMP 0x0000010
+#define SP_COPY_LANGUAGEAWARE 0x0000020
+#define SP_COPY_SOURCE_ABSOLUTE 0x0000040
+#define SP_COPY_SOURCEPATH_ABSOLUTE 0x0000080
+#define SP_COPY_IN_USE_NEEDS_REBOOT 0x0000100
+#define SP_COPY_FORCE_IN_USE 0x0000200
+#define SP_COPY_NOSKIP 0x0000400
+#define SP_COPY_FORCE_NOOVERWRITE 0x0001000
+#define SP_COPY_FORCE_NEWER 0x0002000
+#define SP_COPY_WARNIFSKIP 0x0004000
+#define SP_COPY_NOBROWSE 0x0008000
+
+#define SPFILENOTIFY_STARTQUEUE 0x00000001
+#define SPFILENOTIFY_ENDQUEUE 0x00000002
+#define SPFILENOTIFY_STARTSUBQUEUE 0x00000003
+#define SPFILENOTIFY_ENDSUBQUEUE 0x00000004
+#define SPFILENOTIFY_STARTCOPY 0x0000000b
+#define SPFILENOTIFY_ENDCOPY 0x0000000c
+#define SPFILENOTIFY_COPYERROR 0x0000000d
+#define SPFILENOTIFY_NEEDMEDIA 0x0000000e
+#define SPFILENOTIFY_QUEUESCAN 0x0000000f
+#define SPFILENOTIFY_QUEUESCAN_EX 0x00000018
+
+#define FILEOP_COPY 0
+#define FILEOP_ABORT 0
+#define FILEOP_DOIT 1
+#define FILEOP_SKIP 2
+#define FILEOP_RETRY FILEOP_DOIT
+#define FILEOP_NEWPATH 4
+
+#define SPQ_SCAN_FILE_PRESENCE 0x00000001
+#define SPQ_SCAN_USE_CALLBACK 0x00000002
+#define SPQ_SCAN_USE_CALLBACKEX 0x00000004
+
+#define SPFILEQ_FILE_IN_USE 0x00000001
+#define SPFILEQ_REBOOT_RECOMMENDED 0x00000002
+
+#define SPOST_NONE 0
+#define SPOST_PATH 1
+#define SPOST_URL 2
+
+#define SUOI_FORCEDELETE 0x00000001
+
+#define VER_PLATFORM_WIN32_NT_FOR_ALTPLATFORM 2
+
+typedef UINT(CALLBACK *PSP_FILE_CALLBACK_W)(PVOID Context, UINT Notification, UINT_PTR Param1, UINT_PTR Param2);
+typedef UINT(CALLBACK *PSP_FILE_CALLBACK_A)(PVOID Context, UINT Notification, UINT_PTR Param1, UINT_PTR Param2);
+
+typedef struct _FILEPATHS_A {
+  PCSTR Target;
+  PCSTR Source;
+  UINT Win32Error;
+  DWORD Flags;
+} FILEPATHS_A, *PFILEPATHS_A;
+typedef struct _FILEPATHS_W {
+  PCWSTR Target;
+  PCWSTR Source;
+  UINT Win32Error;
+  DWORD Flags;
+} FILEPATHS_W, *PFILEPATHS_W;
+
+typedef struct _SOURCE_MEDIA_A {
+  PCSTR Reserved;
+  PCSTR Tagfile;
+  PCSTR Description;
+  PCSTR SourcePath;  // the folder the file was looked for in
+  PCSTR SourceFile;
+  DWORD Flags;
+} SOURCE_MEDIA_A, *PSOURCE_MEDIA_A;
+typedef struct _SOURCE_MEDIA_W {
+  PCWSTR Reserved;
+  PCWSTR Tagfile;
+  PCWSTR Description;
+  PCWSTR SourcePath;
+  PCWSTR SourceFile;
+  DWORD Flags;
+} SOURCE_MEDIA_W, *PSOURCE_MEDIA_W;
+
+typedef struct _SP_ALTPLATFORM_INFO_V2 {
+  DWORD cbSize;
+  DWORD Platform;
+  DWORD MajorVersion;
+  DWORD MinorVersion;
+  WORD ProcessorArchitecture;
+  WORD Flags;
+  WORD FirstValidatedMajorVersion;
+  WORD FirstValidatedMinorVersion;
+} SP_ALTPLATFORM_INFO_V2, *PSP_ALTPLATFORM_INFO_V2, SP_ALTPLATFORM_INFO, *PSP_ALTPLATFORM_INFO;
+static_assert(sizeof(SP_ALTPLATFORM_INFO_V2) == 24, "SP_ALTPLATFORM_INFO_V2 layout");
+
+QVAPI HSPFILEQ WINAPI SetupOpenFileQueue(void);
+QVAPI BOOL WINAPI SetupCloseFileQueue(HSPFILEQ QueueHandle);
+QVAPI BOOL WINAPI SetupSetFileQueueAlternatePlatformW(HSPFILEQ QueueHandle, PSP_ALTPLATFORM_INFO AlternatePlatformInfo,
+                                                      PCWSTR AlternateDefaultCatalogFile);
+QVAPI BOOL WINAPI SetupSetFileQueueAlternatePlatformA(HSPFILEQ QueueHandle, PSP_ALTPLATFORM_INFO AlternatePlatformInfo,
+                                                      PCSTR AlternateDefaultCatalogFile);
+// Queues the CopyFiles of an install section; sources below SourceRootPath, else beside the INF that holds
+// the copy section.
+QVAPI BOOL WINAPI SetupInstallFilesFromInfSectionW(HINF InfHandle, HINF LayoutInfHandle, HSPFILEQ FileQueue,
+                                                   PCWSTR SectionName, PCWSTR SourceRootPath, UINT CopyFlags);
+QVAPI BOOL WINAPI SetupInstallFilesFromInfSectionA(HINF InfHandle, HINF LayoutInfHandle, HSPFILEQ FileQueue,
+                                                   PCSTR SectionName, PCSTR SourceRootPath, UINT CopyFlags);
+QVAPI BOOL WINAPI SetupQueueCopyW(HSPFILEQ QueueHandle, PCWSTR SourceRootPath, PCWSTR SourcePath,
+                                  PCWSTR SourceFilename, PCWSTR SourceDescription, PCWSTR SourceTagfile,
+                                  PCWSTR TargetDirectory, PCWSTR TargetFilename, DWORD CopyStyle);
+QVAPI BOOL WINAPI SetupQueueCopyA(HSPFILEQ QueueHandle, PCSTR SourceRootPath, PCSTR SourcePath, PCSTR SourceFilename,
+                                  PCSTR SourceDescription, PCSTR SourceTagfile, PCSTR TargetDirectory,
+                                  PCSTR TargetFilename, DWORD CopyStyle);
+QVAPI BOOL WINAPI SetupCommitFileQueueW(HWND Owner, HSPFILEQ QueueHandle, PSP_FILE_CALLBACK_W MsgHandler,
+                                        PVOID Context);
+QVAPI BOOL WINAPI SetupCommitFileQueueA(HWND Owner, HSPFILEQ QueueHandle, PSP_FILE_CALLBACK_A MsgHandler,
+                                        PVOID Context);
+QVAPI BOOL WINAPI SetupScanFileQueueW(HSPFILEQ FileQueue, DWORD Flags, HWND Window, PSP_FILE_CALLBACK_W CallbackRoutine,
+                                      PVOID CallbackContext, PDWORD Result);
+QVAPI BOOL WINAPI SetupScanFileQueueA(HSPFILEQ FileQueue, DWORD Flags, HWND Window, PSP_FILE_CALLBACK_A CallbackRoutine,
+                                      PVOID CallbackContext, PDWORD Result);
+// SPFILEQ_* bits of what the committed queue left for a restart, or -1.
+QVAPI INT WINAPI SetupPromptReboot(HSPFILEQ FileQueue, HWND Owner, BOOL ScanOnly);
+
+// The default callback: asks the user (a message box to the owner) for missing media and copy errors.
+QVAPI PVOID WINAPI SetupInitDefaultQueueCallback(HWND OwnerWindow);
+QVAPI PVOID WINAPI SetupInitDefaultQueueCallbackEx(HWND OwnerWindow, HWND AlternateProgressWindow, UINT ProgressMessage,
+                                                   DWORD Reserved1, PVOID Reserved2);
+QVAPI VOID WINAPI SetupTermDefaultQueueCallback(PVOID Context);
+QVAPI UINT WINAPI SetupDefaultQueueCallbackW(PVOID Context, UINT Notification, UINT_PTR Param1, UINT_PTR Param2);
+QVAPI UINT WINAPI SetupDefaultQueueCallbackA(PVOID Context, UINT Notification, UINT_PTR Param1, UINT_PTR Param2);
+
+// OEM INF copies: C:\Windows\Inf\oem<n>.inf, the same bytes always under the same name.
+QVAPI BOOL WINAPI SetupCopyOEMInfW(PCWSTR SourceInfFileName, PCWSTR OEMSourceMediaLocation, DWORD OEMSourceMediaType,
+                                   DWORD CopyStyle, PWSTR DestinationInfFileName, DWORD DestinationInfFileNameSize,
+                                   PDWORD RequiredSize, PWSTR *DestinationInfFileNameComponent);
+QVAPI BOOL WINAPI SetupCopyOEMInfA(PCSTR SourceInfFileName, PCSTR OEMSourceMediaLocation, DWORD OEMSourceMediaType,
+                                   DWORD CopyStyle, PSTR DestinationInfFileName, DWORD DestinationInfFileNameSize,
+                                   PDWORD RequiredSize, PSTR *DestinationInfFileNameComponent);
+// Removes an oem<n>.inf copy (by its file name in C:\Windows\Inf).
+QVAPI BOOL WINAPI SetupUninstallOEMInfW(PCWSTR InfFileName, DWORD Flags, PVOID Reserved);
+QVAPI BOOL WINAPI SetupUninstallOEMInfA(PCSTR InfFileName, DWORD Flags, PVOID Reserved);

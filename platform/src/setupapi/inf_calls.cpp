@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -12,6 +13,7 @@
 #include "qv/paths.h"
 #include "qv/text.h"
 #include "setupapi/inf_file.h"
+#include "setupapi/open_inf.h"
 #include "win/codepage.h"
 #include "win/files.h"
 #include "win/setupapi.h"
@@ -26,6 +28,7 @@ using qv::inf::Line;
 struct OpenInf {
   explicit OpenInf(std::shared_ptr<const InfFile> f) : set(std::move(f)) {}
   InfSet set;
+  std::map<DWORD, std::u16string> dirids;  // set by SetupSetDirectoryId
 };
 
 std::mutex g_lock;  // the handle table and every set's appends
@@ -337,6 +340,22 @@ BOOL copy_list(const std::vector<std::basic_string<C>> &names, C *buf, DWORD siz
   }
   // The list ends with one more NUL, which copy_field adds.
   return copy_field(all, buf, size, required);
+}
+
+std::optional<InfView> inf_view(HINF handle) {
+  std::lock_guard lock(g_lock);
+  OpenInf *h = lookup(handle);
+  if (!h) return std::nullopt;
+  return InfView{h->set, h->dirids};
+}
+
+bool set_directory_id(HINF handle, DWORD id, const std::optional<std::u16string> &dir) {
+  std::lock_guard lock(g_lock);
+  OpenInf *h = lookup(handle);
+  if (!h) return false;
+  if (dir) h->dirids[id] = *dir;
+  else h->dirids.erase(id);
+  return true;
 }
 
 }  // namespace qv::setupapi
