@@ -57,6 +57,7 @@ QV_EXPORT BOOL WINAPI MIB_IsAccessOK(LPCSTR) { return g_answers.accessOk; }
 QV_EXPORT BOOL WINAPI DDProc_IsEnableBdcLib() { return g_answers.enabled; }
 QV_EXPORT BOOL WINAPI DDProc_GetPrinterInfo_MIB2(DWORD, DWORD, LPCSTR, BOOL *modelOk, int optionCount, Query *options,
                                                  int trayCount, Tray *trays) {
+  if (g_answers.delayMs) Sleep(static_cast<DWORD>(g_answers.delayMs));
   if (!g_answers.mibOk) return FALSE;
   if (modelOk) *modelOk = g_answers.modelOk;
   AnswerOptions(optionCount, options);
@@ -68,6 +69,7 @@ QV_EXPORT BOOL WINAPI DDProc_GetPrinterInfo_MIB(LPCSTR host, BOOL *modelOk, int 
   return DDProc_GetPrinterInfo_MIB2(1023, 0, host, modelOk, optionCount, options, trayCount, trays);
 }
 QV_EXPORT void *WINAPI DDProc_GetPrinterStatus_USB(HANDLE) {
+  if (g_answers.delayMs) Sleep(static_cast<DWORD>(g_answers.delayMs));
   if (!g_answers.usbStatus) return nullptr;
   ++g_answers.statusBlocks;
   return &g_block;

@@ -17,6 +17,7 @@ struct FakeDeviceAnswers {
   int32_t snmpTrayKeys;     // 0: an SNMP answer clears the trays' media keys, as the real library does
   char options[16][2][32];  // option key and the value answered for it
   char trays[12][7][32];    // tray key and its six media keys
+  int32_t delayMs;  // DDProc_GetPrinterInfo_MIB2 and DDProc_GetPrinterStatus_USB answer this late
   // What the library was asked.
   int32_t optionsAsked;
   int32_t traysAsked;

@@ -19,7 +19,7 @@ using qv::linkapi::InterimItemDefinition;
 using qv::linkapi::InterimListEntry;
 using qv::linkapi::MiddleServerSettingRecord;
 
-constexpr char kMagic[4] = {'V', 'Q', 'C', 'I'};
+constexpr char kControlInfoMagic[4] = {'V', 'Q', 'C', 'I'};
 constexpr double kFormat = 40.09;
 constexpr DWORD kIdAt = 16, kNameAt = 20, kCountAt = 52, kItemsAt = 56, kControlTextAt = 54696,
                 kControlTextLengthAt = 54746;
@@ -116,7 +116,7 @@ void LoadInto(HANDLE printer, const BYTE *area, size_t areaSize, const BYTE *len
 bool ValidBlob(const std::vector<BYTE> &blob) {
   double format = 0;
   std::memcpy(&format, blob.data() + 8, sizeof format);
-  return std::memcmp(blob.data(), kMagic, 4) == 0 && format == kFormat;
+  return std::memcmp(blob.data(), kControlInfoMagic, 4) == 0 && format == kFormat;
 }
 
 BOOL ReadFlag(HANDLE printer, const char16_t *name, int32_t *value) {
@@ -265,7 +265,7 @@ void WriteControlInfo(HANDLE printer, int32_t id, const MiddleServerSettingRecor
   std::vector<BYTE> blob(kControlInfoSize, 0);
   Key k(printer);
   if (!k.key) return;
-  std::memcpy(blob.data(), kMagic, 4);
+  std::memcpy(blob.data(), kControlInfoMagic, 4);
   Put<double>(blob.data() + 8, kFormat);
   Put<int32_t>(blob.data() + kIdAt, id);
   std::memcpy(blob.data() + kNameAt, record->name, strnlen(record->name, 31));
