@@ -12,6 +12,7 @@
 #include "media_type_lists.h"
 #include "linkapi_session.h"
 #include "oemdev.h"
+#include "usb_port.h"
 
 namespace qv::devlink {
 
@@ -38,12 +39,9 @@ HMODULE LoadDeviceDataLibrary();
 int GetDeviceAddressForPrinter(BOOL checkUsb, HMODULE deviceData, const WCHAR *printerName,
                                const DeviceOptionBlock *block, BOOL *usb, char *address);
 
-// Whether the printer's port is one a USBPRINT device names (the devices' "PortName" in the machine's device
-// tree, compared without regard to case).
-BOOL IsUsbPortName(const WCHAR *portName);
-BOOL IsUsbPrinterPort(HANDLE printer);
-// Status and attributes (level 2) and whether jobs wait in the queue.
-BOOL GetPrinterStatusInfo(HANDLE printer, DWORD *status, DWORD *attributes, BOOL *hasJobs);
+using qv::auth::GetPrinterStatusInfo;
+using qv::auth::IsUsbPortName;
+using qv::auth::IsUsbPrinterPort;
 
 // The device's encryption setting, its key enciphered into the block; TRUE when the setting was fetched.
 BOOL StoreDeviceKey(LinkApiSession *session, HANDLE printer, DeviceOptionBlock *block);
