@@ -14,6 +14,7 @@
 constexpr std::size_t kSheetUiStateSize = kSheetPageDataSize - kSheetPageDataPartAt;  // 66,652
 constexpr std::size_t kSheetPaperSettingsSize = kSheetPageDataPartAt;                 // 162
 constexpr std::size_t kPrinterHostChars = 64;
+constexpr std::size_t kSheetDeviceLinkSize = 6144;
 constexpr LONG kPublicWatermarkMax = 30;
 constexpr LONG kPrivateWatermarkMax = 20;
 constexpr LONG kWatermarkOrderMax = 50;
@@ -65,7 +66,8 @@ struct SheetUiState {
   LONG nWatermarkOrder;
   WatermarkOrderRow WatermarkOrder[kWatermarkOrderMax];
   void *easySetSheet;  // the sheet's Easy Sets and the lists besides the watermarks (the settings library's)
-  BYTE reserved35654[30818];
+  BYTE reserved35654[30818 - kSheetDeviceLinkSize];
+  BYTE deviceLink[kSheetDeviceLinkSize];  // the device link's state of the sheet (driver/dproc/devlink)
   void *linkApiCache;  // the UI driver's
   LONG authenticationFlags;  // the sheet's authentication state; bits 3 and 4 choose the hint of dialog 131
   // The device's printer-resident colour profiles (172-byte records), read once per sheet.

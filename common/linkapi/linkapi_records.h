@@ -124,6 +124,90 @@ static_assert(sizeof(InterimLoginItem) == 176 && offsetof(InterimLoginItem, valu
 static_assert(sizeof(InterimLoginHead) == 16 && offsetof(InterimLoginHead, itemCount) == 8);
 static_assert(offsetof(InterimLoginItems, items) == 16 && sizeof(InterimLoginItems) == 16 + 10 * 176);
 
+// The middle server's items a user answers (LAPIGetMiddleServerSetting). Every kind's data has its own area.
+#pragma pack(push, 1)
+struct InterimListEntry {
+  char key[32];
+  char text[136];
+};
+struct InterimItemDefinition {
+  uint8_t lead;
+  char label[64];  // UTF-8
+  char secondText[256];
+  char key[32];
+  uint8_t displayState;    // 2 hidden
+  uint8_t inputAttribute;  // 2 hidden, 3 required, 4 read only
+  char shortText[8];
+  uint8_t kind;  // 1 text, 2 number, 3 on/off, 4 date and time, 5 fixed text, 6 list, 7, 9 and 10 long text
+  struct {
+    char text[256];
+    uint8_t tail[4];  // display mode, character class, minimum length, one more
+  } text;
+  struct {
+    int32_t value;
+    uint8_t display;
+    uint8_t next;
+    uint8_t pad[2];
+    int32_t lower;
+    int32_t upper;
+  } number;
+  struct {
+    uint8_t value;
+    char first[32];
+    char second[32];
+    uint8_t pad;
+  } onOff;
+  struct {
+    int16_t year;
+    char fields[6][8];  // month, day, hour, minute, zone hours, zone minutes
+    uint8_t format;
+    uint8_t noDefault;
+  } date;
+  char fixedText[256];
+  struct {
+    char defaultKey[32];
+    uint8_t after;
+    uint8_t count;
+    InterimListEntry entries[20];
+  } list;
+  struct {
+    uint8_t first;
+    char texts[20][32];
+    uint8_t after;
+    uint8_t count;
+    InterimListEntry entries[20];
+  } table;
+  struct LongText {
+    char text[256];
+    uint8_t after;
+    char text32[32];
+    char text16[16];
+    uint8_t tail[3];  // character class, minimum length, one more
+  } longText[2];  // kinds 9 and 10
+  uint8_t pad;
+};
+struct MiddleServerSettingRecord {
+  char name[32];
+  int16_t count;  // may exceed the ten the settings library keeps
+  uint8_t pad[2];
+  InterimItemDefinition items[100];
+  char controlText[934];
+  uint8_t tail[2];
+};
+#pragma pack(pop)
+static_assert(sizeof(InterimListEntry) == 168);
+static_assert(offsetof(InterimItemDefinition, label) == 1 && offsetof(InterimItemDefinition, secondText) == 65 &&
+              offsetof(InterimItemDefinition, key) == 321 && offsetof(InterimItemDefinition, displayState) == 353 &&
+              offsetof(InterimItemDefinition, shortText) == 355 && offsetof(InterimItemDefinition, kind) == 363 &&
+              offsetof(InterimItemDefinition, text) == 364 && offsetof(InterimItemDefinition, number) == 624 &&
+              offsetof(InterimItemDefinition, onOff) == 640 && offsetof(InterimItemDefinition, date) == 706 &&
+              offsetof(InterimItemDefinition, fixedText) == 758 && offsetof(InterimItemDefinition, list) == 1014 &&
+              offsetof(InterimItemDefinition, table) == 4408 && offsetof(InterimItemDefinition, longText) == 8411 &&
+              offsetof(InterimItemDefinition, pad) == 9027 && sizeof(InterimItemDefinition) == 9028);
+static_assert(offsetof(MiddleServerSettingRecord, items) == 36 &&
+              offsetof(MiddleServerSettingRecord, controlText) == 36 + 100 * 9028 &&
+              sizeof(MiddleServerSettingRecord) == kMiddleServerSettingSize);
+
 // The client's entry points as the settings library binds them by name.
 using ConfigurationCheckFn = int32_t (*)(double, double, const char *, void *);
 using AccessInitFn = void *(*)(double, int, int, const char *, uint16_t, uint8_t);

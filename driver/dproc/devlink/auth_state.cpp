@@ -7,6 +7,7 @@
 #include <string>
 
 #include "message_texts.h"
+#include "model_load.h"
 
 namespace qv::devlink {
 namespace {
@@ -40,7 +41,7 @@ AuthModel CurrentAuthModel() {
     if (g_modelSet) return g_model;
   }
   const DevModeModel &m = GetDevModeModel();
-  return AuthModel{m.info, m.deviceOptions ? m.deviceOptions : ProcessDeviceOptionList()};
+  return AuthModel{m.info, m.deviceOptions ? m.deviceOptions : ProcessDeviceOptionList(), GetSettingsModel().mediaLists};
 }
 
 BOOL ModelHasMiddleServer() {

@@ -7,6 +7,7 @@
 
 #include "device_options.h"
 #include "devmode.h"
+#include "media_type_lists.h"
 #include "linkapi_session.h"
 
 namespace qv::devlink {
@@ -22,6 +23,7 @@ inline const DeviceOptionSelections *SelectionsOf(const void *deviceOptionBlock)
 struct AuthModel {
   const ModelInfo *model = nullptr;
   const DeviceOptionFeature *deviceOptions = nullptr;
+  const MediaTypeLists *mediaLists = nullptr;  // what a tray's reported paper keys are looked up in
 };
 void SetAuthModel(const AuthModel *model);
 AuthModel CurrentAuthModel();

@@ -22,19 +22,6 @@ extern "C" BOOL LAPICom_Delete(void *);
 namespace qv::devlink {
 namespace {
 
-using UsbStatusFn = void *(WINAPI *)(HANDLE);
-using UsbDeleteFn = void(WINAPI *)(void *);
-using UsbSupportFn = BOOL(WINAPI *)(DWORD, const void *);
-using EnableFn = BOOL(WINAPI *)();
-using UsbOptionsFn = BOOL(WINAPI *)(DWORD, const void *, int, DeviceOptionQuery *);
-using AccessFn = BOOL(WINAPI *)(LPCSTR);
-using Mib2Fn = BOOL(WINAPI *)(DWORD, DWORD, LPCSTR, BOOL *, int, DeviceOptionQuery *, int, void *);
-
-template <class Fn>
-Fn Find(HMODULE m, const char *name) {
-  return reinterpret_cast<Fn>(reinterpret_cast<void *>(GetProcAddress(m, name)));
-}
-
 struct DeviceDataRef {
   HMODULE module = LoadDeviceDataLibrary();
   ~DeviceDataRef() {
@@ -78,74 +65,6 @@ void WriteJobDeviceOptions(HANDLE printer, const DeviceOptionBlock *options) {
 
 }  // namespace
 
-int AcquireDeviceOptions(DWORD selector, DWORD flag, BOOL usb, const char *address, HMODULE dd,
-                         const WCHAR *printerName, DeviceOptionBlock *block, BOOL *optionsChanged) {
-  const DeviceOptionFeature *list = CurrentAuthModel().deviceOptions;
-  if (!dd || !printerName || !block || !list || (!usb && (!address || !address[0]))) return kAcquireArgument;
-  auto status = Find<UsbStatusFn>(dd, "DDProc_GetPrinterStatus_USB");
-  auto release = Find<UsbDeleteFn>(dd, "DDProc_DeletePrinterStatus_USB");
-  auto supported = Find<UsbSupportFn>(dd, "DDProc_IsSupportModel_USB");
-  auto enabled = Find<EnableFn>(dd, "DDProc_IsEnableBdcLib");
-  auto usbOptions = Find<UsbOptionsFn>(dd, "DDProc_OptionRequest_USB");
-  auto access = Find<AccessFn>(dd, "MIB_IsAccessOK");
-  auto mib2 = Find<Mib2Fn>(dd, "DDProc_GetPrinterInfo_MIB2");
-  if (!status || !release || !supported || !enabled || !usbOptions || !access || !mib2 ||
-      !GetProcAddress(dd, "DDProc_InputTrayStatus_USB") || !GetProcAddress(dd, "DDProc_GetPrinterInfo_MIB"))
-    return kAcquireNoEntry;
-  HANDLE printer = nullptr;
-  if (!OpenPrinterW(const_cast<LPWSTR>(printerName), &printer, nullptr)) return kAcquireNoPrinter;
-  DeviceOptionBlock work;
-  std::memcpy(&work, block, sizeof work);
-  std::vector<DeviceOptionQuery> items;
-  for (const DeviceOptionFeature *f = list; f->szKey[0]; ++f) {
-    DeviceOptionQuery q{};
-    std::memcpy(q.option, f->szKey, strnlen(f->szKey, 31));
-    items.push_back(q);
-  }
-  int result = kAcquireDone;
-  void *usbStatus = nullptr;
-  if (usb) {
-    usbStatus = status(printer);
-    if (!usbStatus) result = kAcquireNoAnswer;
-    else if (!supported(0, usbStatus)) result = kAcquireNotSupported;
-    else if (!items.empty() && !usbOptions(0, usbStatus, static_cast<int>(items.size()), items.data()))
-      result = kAcquireUsbOptions;
-  } else if (!access(address)) {
-    result = kAcquireNoAnswer;
-  } else if (!enabled()) {
-    result = kAcquireDisabled;
-  } else {
-    BOOL modelOk = FALSE;
-    if (!mib2(selector, flag, address, &modelOk, static_cast<int>(items.size()), items.data(), 0, nullptr))
-      result = kAcquireNoAnswer;
-    else if (!modelOk)
-      result = kAcquireNotSupported;
-  }
-  BOOL changed = FALSE;
-  if (result == kAcquireDone) {
-    size_t i = 0;
-    for (const DeviceOptionFeature *f = list; f->szKey[0]; ++f, ++i) {
-      // The block holds 64 selections, however many options the model lists.
-      if (f->nIndex < 0 || f->nIndex >= static_cast<LONG>(std::size(work.Option))) continue;
-      char answer[33] = {};
-      std::memcpy(answer, items[i].value, 32);
-      for (LONG k = 0; answer[0] && f->pValues && f->pValues[k].head.szKey[0]; ++k) {
-        if (_stricmp(f->pValues[k].head.szKey, answer) != 0) continue;
-        if (work.Option[f->nIndex] != static_cast<DWORD>(k)) {
-          work.Option[f->nIndex] = static_cast<DWORD>(k);
-          changed = TRUE;
-        }
-        break;
-      }
-    }
-    std::memcpy(block, &work, sizeof work);
-    if (optionsChanged) *optionsChanged = changed;
-  }
-  if (usbStatus) release(usbStatus);
-  ClosePrinter(printer);
-  return result;
-}
-
 }  // namespace qv::devlink
 
 using namespace qv::devlink;
@@ -159,7 +78,7 @@ QV_EXPORT LONG WINAPI Bidi_PrnterEvent_Initialize(HANDLE printer, LPCWSTR printe
   const int found = GetDeviceAddressForPrinter(FALSE, dd.module, printerName, options, &usb, address);
   if (found != kAddressFound) return found;
   LAPI_AccessWarmUp();
-  AcquireDeviceOptions(887, 0, FALSE, address, dd.module, printerName, options, nullptr);
+  AcquireDeviceOptions(887, 0, FALSE, address, dd.module, printerName, options, nullptr, nullptr);
   LinkApiSession *s = OpenSession(printer, address, static_cast<LinkApiCache *>(cache), kUpdateModeStored);
   if (!s) return 15;
   MapAuthTypeToDeviceOptions(s, options, nullptr);
@@ -178,7 +97,7 @@ QV_EXPORT BOOL WINAPI Bidi_DocumentEvent_CreateDC(HANDLE printer, LPCWSTR printe
   BOOL usb = FALSE;
   if (GetDeviceAddressForPrinter(FALSE, dd.module, printerName, options, &usb, address) != kAddressFound) return FALSE;
   LAPI_AccessWarmUp();
-  AcquireDeviceOptions(35, 1, FALSE, address, dd.module, printerName, options, nullptr);
+  AcquireDeviceOptions(35, 1, FALSE, address, dd.module, printerName, options, nullptr, nullptr);
   auto *cache = static_cast<LinkApiCache *>(LAPICom_Create());
   if (!cache) return TRUE;
   // No control-information refresh at CreateDC.
@@ -208,7 +127,7 @@ QV_EXPORT LONG WINAPI Bidi_PrintStart_GetAuthCapability(HANDLE printer, LPCWSTR 
     if (GetDeviceAddressForPrinter(FALSE, dd.module, printerName, work, &usb, found) == kAddressFound) {
       if (address && size) std::memcpy(address, found, std::min<size_t>(strnlen(found, 63), size - 1));
       LAPI_AccessWarmUp();
-      if (acquire) AcquireDeviceOptions(35, 1, FALSE, found, dd.module, printerName, work, nullptr);
+      if (acquire) AcquireDeviceOptions(35, 1, FALSE, found, dd.module, printerName, work, nullptr, nullptr);
       LinkApiSession *s = OpenSession(printer, found, static_cast<LinkApiCache *>(cache), kUpdateModePrintStart);
       if (s) {
         MapAuthTypeToDeviceOptions(s, work, nullptr);

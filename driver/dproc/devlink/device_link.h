@@ -6,9 +6,13 @@
 
 #include <string>
 
+#include "device_options.h"
 #include "devmode.h"
+#include "linkapi_records.h"
+#include "media_type_lists.h"
 #include "linkapi_session.h"
 #include "oemdev.h"
+#include "usb_port.h"
 
 namespace qv::devlink {
 
@@ -35,12 +39,9 @@ HMODULE LoadDeviceDataLibrary();
 int GetDeviceAddressForPrinter(BOOL checkUsb, HMODULE deviceData, const WCHAR *printerName,
                                const DeviceOptionBlock *block, BOOL *usb, char *address);
 
-// Whether the printer's port is one a USBPRINT device names (the devices' "PortName" in the machine's device
-// tree, compared without regard to case).
-BOOL IsUsbPortName(const WCHAR *portName);
-BOOL IsUsbPrinterPort(HANDLE printer);
-// Status and attributes (level 2) and whether jobs wait in the queue.
-BOOL GetPrinterStatusInfo(HANDLE printer, DWORD *status, DWORD *attributes, BOOL *hasJobs);
+using qv::auth::GetPrinterStatusInfo;
+using qv::auth::IsUsbPortName;
+using qv::auth::IsUsbPrinterPort;
 
 // The device's encryption setting, its key enciphered into the block; TRUE when the setting was fetched.
 BOOL StoreDeviceKey(LinkApiSession *session, HANDLE printer, DeviceOptionBlock *block);
@@ -55,8 +56,25 @@ struct DeviceOptionQuery {
   char option[32];
   char value[32];
 };
+// A tray and the keys of the paper the device reports in it: size, feed direction, media type, weight, colour,
+// pre-punched.
+struct TrayMediaQuery {
+  char tray[32];
+  char media[6][32];
+  int32_t filled;
+};
 #pragma pack(pop)
-static_assert(sizeof(DeviceOptionQuery) == 64);
+static_assert(sizeof(DeviceOptionQuery) == 64 && sizeof(TrayMediaQuery) == 228);
+
+// The device-data library's entry points the acquisitions call.
+using UsbStatusFn = void *(WINAPI *)(HANDLE);
+using UsbDeleteFn = void(WINAPI *)(void *);
+using UsbSupportFn = BOOL(WINAPI *)(DWORD, const void *);
+using EnableFn = BOOL(WINAPI *)();
+using UsbOptionsFn = BOOL(WINAPI *)(DWORD, const void *, int, DeviceOptionQuery *);
+using UsbTraysFn = BOOL(WINAPI *)(DWORD, const void *, int, TrayMediaQuery *);
+using AccessFn = BOOL(WINAPI *)(LPCSTR);
+using Mib2Fn = BOOL(WINAPI *)(DWORD, DWORD, LPCSTR, BOOL *, int, DeviceOptionQuery *, int, TrayMediaQuery *);
 
 // Results of AcquireDeviceOptions.
 enum AcquireResult {
@@ -69,10 +87,41 @@ enum AcquireResult {
   kAcquireNoAnswer = 11,
   kAcquireNoMemory = 12,
   kAcquireUsbOptions = 13,
+  kAcquireUsbTrays = 14,
 };
-// Asks the device (USB status or SNMP) which value each of the model's device options has and takes the
-// answers that name an option of the model into the block; the block is left as it was on any failure.
+// Asks the device (USB status or SNMP) which value each of the model's device options has and what paper its
+// trays hold, and takes the answers that name an option or a media entry of the model into the block (the
+// first ten trays); the block is left as it was on any failure.
 int AcquireDeviceOptions(DWORD selector, DWORD flag, BOOL usb, const char *address, HMODULE deviceData,
-                         const WCHAR *printerName, DeviceOptionBlock *block, BOOL *optionsChanged);
+                         const WCHAR *printerName, DeviceOptionBlock *block, BOOL *optionsChanged,
+                         BOOL *traysChanged);
+
+// The value of the first entry keyed `key` (letter case ignored) of a run of entries that each begin with their
+// size, the key at 4 and the value at 36 (an OptionItem list); an empty key finds nothing.
+BOOL LookupKeyValue(const void *table, const char *key, LONG *value);
+// The answers into the block's selections and tray slots; TRUE when something changed.
+BOOL MapOptionAnswers(const DeviceOptionFeature *list, const DeviceOptionQuery *items, size_t count,
+                      DeviceOptionBlock *block);
+BOOL MapTrayAnswers(const MediaTypeLists *lists, const TrayMediaQuery *records, size_t count,
+                    DeviceOptionBlock *block);
+// The "unknown" key in every media field (answers of a request that failed do not count).
+void MarkTraysUnknown(TrayMediaQuery *records, size_t count);
+
+// The request and answer record of one page acquisition (the Configure page builds and frees it).
+struct DeviceQueryLists {
+  DWORD optionCount;
+  DeviceOptionQuery *options;
+  DWORD trayCount;
+  TrayMediaQuery *trays;
+  LONG authMapped;
+  LONG keyRead;
+  qv::linkapi::EncryptionSetting *keyRecord;
+};
+// One option item per device option, one tray record per tray but the automatic one (at most ten, their key
+// and id also written into the block's slots), the key record; FALSE when memory runs out.
+BOOL PrepareDeviceQueryLists(DeviceQueryLists *lists, DeviceOptionBlock *block);
+void FreeDeviceQueryLists(DeviceQueryLists *lists);
+// FALSE when the device answered "OpMachine" with another model than the block's.
+BOOL OpMachineMatches(const DeviceOptionBlock *block, const DeviceQueryLists *lists);
 
 }  // namespace qv::devlink

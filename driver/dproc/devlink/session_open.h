@@ -17,6 +17,13 @@ inline constexpr int kUpdateModeNone = 0;
 inline constexpr int kUpdateModeWhenStale = 1;
 inline constexpr int kUpdateModePrintStart = 2;
 
+// The middle server's control information made current for the session's capability: the cached copy when
+// its RenewalFlag is the capability's id, else fetched and stored; new control information raises UpdateCount
+// (0x7FFFFFFE wraps to 1) and drops the stored interim answers (ResetFlag 1).
+enum class ControlInfoRefresh { Current, NotCurrent, NoMemory };
+ControlInfoRefresh RefreshControlInfo(LinkApiSession *session, HANDLE printer);
+DWORD NextUpdateCount(DWORD count);
+
 // A session with configuration and capability (through `cache` when given), or null.
 LinkApiSession *OpenSession(HANDLE printer, const char *address, LinkApiCache *cache, int updateMode);
 

@@ -12,6 +12,7 @@
 #include "oemdev_access.h"
 #include "oemdev_block.h"
 #include "password_cipher.h"
+#include "personal_info.h"
 #include "auth_store.h"
 #include "user_auth_values.h"
 #include "user_key.h"
@@ -21,45 +22,14 @@ namespace {
 
 constexpr const char16_t *kSection = u"PersonalInfo";
 
-std::u16string Trim(std::u16string_view text) {
-  while (!text.empty() && (text.front() == u' ' || text.front() == u'\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == u' ' || text.back() == u'\t' || text.back() == u'\r')) text.remove_suffix(1);
-  return std::u16string(text);
-}
-
-// The file's bytes read under code page 1252, so a password's bytes arrive as they were written.
-std::u16string RawProfileValue(const std::u16string &path, std::u16string_view key) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return {};
-  LARGE_INTEGER size{};
-  std::string bytes;
-  if (GetFileSizeEx(file, &size) && size.QuadPart > 0 && size.QuadPart <= kIniDocMaxFileBytes) {
-    bytes.resize(static_cast<std::size_t>(size.QuadPart));
-    DWORD got = 0;
-    if (!ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr)) got = 0;
-    bytes.resize(got);
-  }
-  CloseHandle(file);
-  std::u16string text(bytes.size(), u'\0');
-  int n = bytes.empty() ? 0
-                        : MultiByteToWideChar(1252, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(),
-                                              static_cast<int>(text.size()));
-  text.resize(n > 0 ? n : 0);
-  bool inSection = false;
-  for (std::size_t start = 0; start < text.size();) {
-    std::size_t end = text.find(u'\n', start);
-    std::u16string line = Trim(std::u16string_view(text).substr(start, end - start));
-    start = end == std::u16string::npos ? text.size() : end + 1;
-    if (!line.empty() && line.front() == u'[') {
-      std::size_t close = line.find(u']');
-      inSection = close != std::u16string::npos && SameText(line.substr(1, close - 1), kSection);
-      continue;
-    }
-    std::size_t eq = line.find(u'=');
-    if (inSection && eq != std::u16string::npos && SameText(Trim(line.substr(0, eq)), key))
-      return Trim(line.substr(eq + 1));
-  }
-  return {};
+// The user password through the personal-info line reader: code page 1252, quotes and inner blanks kept as
+// written; empty when the file cannot be read or holds no value.
+std::u16string UserKeyValue(const std::u16string &path) {
+  qv::devlink::PersonalInfoDocument document;
+  WCHAR value[qv::devlink::kPersonalInfoTextChars] = {};
+  if (qv::devlink::ReadPersonalInfoFile(&document, path.c_str()))
+    qv::devlink::GetPersonalInfoUserKey(&document, value, qv::devlink::kPersonalInfoTextChars);
+  return value;
 }
 
 std::u16string ProfileValue(const std::u16string &path, const char16_t *key) {
@@ -140,7 +110,7 @@ DWORD ImportPersonalInfo(const std::u16string &printerName, const std::u16string
     }
   }
   if (present[kUserKey]) {
-    std::u16string key = RawProfileValue(path, kKeys[kUserKey]);
+    std::u16string key = UserKeyValue(path);
     if (allowed("RecipientPassword", key, 64) && !StorePassword(printer.handle(), block, "UserPass", "nUserPassLen", key))
       refused = true;
   }

@@ -9,7 +9,7 @@
 #include <map>
 #include <mutex>
 
-#include "auth_store_min.h"
+#include "usb_port.h"
 #include "chapter_pages.h"
 #include "device_options.h"
 #include "job_encryption.h"
@@ -112,7 +112,7 @@ void ApplyUserDeviceOptions(RenderPDEV *pdev, BYTE *block) {
   if (path.empty() || RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return;
   BYTE copy[kUserDeviceOptionBlockSize];
   std::memcpy(copy, block, sizeof copy);
-  if (ReadUserDeviceOptionBlock(copy, key) == 1 && !IsUsbPrinterPort(pdev->hPrinter)) std::memcpy(block, copy, sizeof copy);
+  if (ReadUserDeviceOptionBlock(copy, key) == 1 && !qv::auth::IsUsbPrinterPort(pdev->hPrinter)) std::memcpy(block, copy, sizeof copy);
   RegCloseKey(key);
 }
 

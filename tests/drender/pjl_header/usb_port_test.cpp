@@ -1,5 +1,6 @@
-// Whether a printer sits on a USB port, for printers the spooler really has.
-#include "pjl/auth_store_min.h"
+// Whether a printer sits on a USB port, for printers the spooler really has: a port counts when a USBPRINT
+// device of the machine names it, not by its name alone.
+#include "usb_port.h"
 #include "spooler_fixture.h"
 
 namespace {
@@ -16,13 +17,30 @@ void AddLocalPort(std::u16string port) {
   ClosePrinter(xcv);
 }
 
+// A USBPRINT device whose "PortName" is `port`.
+void PlantUsbDevice(const std::u16string &instance, const std::u16string &port) {
+  HKEY key = nullptr;
+  const std::u16string path = u"SYSTEM\\CurrentControlSet\\Enum\\USBPRINT\\RXT410\\" + instance + u"\\Device Parameters";
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExW(key, u"PortName", 0, REG_SZ, reinterpret_cast<const BYTE *>(port.c_str()),
+                           static_cast<DWORD>((port.size() + 1) * 2)),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+}
+
+using qv::auth::IsUsbPrinterPort;
+
 TEST(UsbPrinterPort, ByThePrinterPort) {
   spltest::add_test_driver();
+  PlantUsbDevice(u"1&USB001", u"USB001");
+  PlantUsbDevice(u"1&USB002", u"USB002");
   struct Case {
     std::u16string port;
     BOOL usb;
   };
-  const std::vector<Case> cases = {{u"USB001", TRUE}, {u"usb002", TRUE}, {u"LPT1:", FALSE}, {u"USB", FALSE}};
+  const std::vector<Case> cases = {
+      {u"USB001", TRUE}, {u"usb002", TRUE}, {u"LPT1:", FALSE}, {u"USB", FALSE}, {u"USB003", FALSE}};
   for (const Case &c : cases) {
     if (c.port != u"LPT1:") AddLocalPort(c.port);
     std::u16string name = u"P " + c.port;

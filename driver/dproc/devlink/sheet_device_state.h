@@ -1,0 +1,43 @@
+// What the device link keeps for one property sheet inside its UI-state block: which of the device questions
+// were answered, the once-per-sheet steps, the interim answers the sheet shows, and the tray media the device
+// last reported (the setting dialogs' "acquired tray status").
+#pragma once
+
+#include <windows.h>
+
+#include "devmode.h"
+#include "sheet_ui_state.h"
+
+namespace qv::devlink {
+
+inline constexpr size_t kInterimAnswersSize = 4472;
+
+#pragma pack(push, 1)
+struct SheetDeviceState {
+  LONG addressResolved;
+  LONG deviceAnswered;
+  LONG usbConnection;
+  void *usbStatus;  // the device-data library's USB status block, freed with DDProc_DeletePrinterStatus_USB
+  LONG authenticationLoaded;
+  LONG interimSeeded;
+  LONG lastUpdateCount;
+  LONG headerFooterListValid;
+  LONG headerFooterListEmpty;
+  LONG overlayListValid;
+  LONG authenticationWarned;  // WarnIfAuthenticationNotSet showed its message on this sheet
+  LONG trayStatusAcquired;
+  SourceTrayEntry acquiredTrays[10];
+  BYTE interimAnswers[kInterimAnswersSize];  // InterimUIRecord
+};
+#pragma pack(pop)
+static_assert(sizeof(SheetDeviceState) <= kSheetDeviceLinkSize);
+
+// The sheet's device state (null for a null block).
+SheetDeviceState *DeviceStateOf(SheetUiState *ui);
+
+// The tray media a device reported for this sheet: StoreAcquiredTrayStatus keeps the ten tray slots of
+// `reported`; CopyAcquiredTrayStatus copies them over `block`'s and is TRUE when there were any.
+void StoreAcquiredTrayStatus(SheetUiState *ui, const DeviceOptionBlock *reported);
+BOOL CopyAcquiredTrayStatus(SheetUiState *ui, DeviceOptionBlock *block);
+
+}  // namespace qv::devlink
