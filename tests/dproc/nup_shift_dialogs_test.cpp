@@ -155,23 +155,7 @@ class LayoutDialogs : public DemoPrinterSheet {
   std::vector<BYTE> Open(int button, const std::u16string &caption, const std::function<void(HWND dialog)> &script,
                          const std::function<void(HWND page)> &prepare = {},
                          const std::function<void(HWND page)> &after = {}) {
-    opened_ = 0;
-    ui::on_dialog_caption(caption, [this, script](HWND dialog) {
-      ++opened_;
-      script(dialog);
-    });
-    ui::on_dialog_class(u"#32770", [&](HWND sheet) {
-      if (!IsSheet(sheet)) return;
-      HWND page = ShowTab(sheet, u"Layout");
-      if (prepare) prepare(page);
-      EXPECT_TRUE(IsWindowVisible(GetDlgItem(page, button))) << button;
-      ui::click_item(page, button);
-      if (after) after(page);
-      ui::click_item(sheet, IDOK);
-    });
-    auto out = Prompt();
-    EXPECT_EQ(opened_, 1) << "dialog " << std::string(caption.begin(), caption.end());
-    return out;
+    return OpenFromPage(u"Layout", button, caption, script, prepare, after, &opened_);
   }
 
   static void NupOn(HWND page) { ui::set_check(GetDlgItem(page, 1779), BST_CHECKED); }

@@ -392,3 +392,9 @@ void EnableShownControl(HWND dialog, int controlId, bool on) {
   HWND c = GetDlgItem(dialog, controlId);
   if (c) EnableWindow(c, on && (GetWindowLongW(c, GWL_STYLE) & WS_VISIBLE) != 0);
 }
+
+INT_PTR OpenDialogOver(HWND dialog, int templateId, DLGPROC procedure) {
+  auto library = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(dialog, GWLP_HINSTANCE));
+  if (!library) library = PageTemplateLibrary();
+  return MyDialogBox(library, dialog, templateId, procedure, reinterpret_cast<LPARAM>(DialogContext(dialog)));
+}

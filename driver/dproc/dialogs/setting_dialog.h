@@ -113,3 +113,7 @@ DLGPROC SettingDialogProcedure(int templateId);
 // Enables a control only when it is shown by its own style: during WM_INITDIALOG the dialog itself is not
 // visible yet, so IsWindowVisible would disable every control.
 void EnableShownControl(HWND dialog, int controlId, bool on);
+
+// Opens a setting dialog over `dialog` from the template library `dialog` came from (the pages' library when
+// it has none), with the same sheet context.
+INT_PTR OpenDialogOver(HWND dialog, int templateId, DLGPROC procedure);
