@@ -27,6 +27,24 @@ namespace {
 namespace fs = std::filesystem;
 namespace ui = qv::ui_test;
 
+// The inch warning's limits in hundredths: a limit between -1.00 and 0 keeps its minus sign.
+TEST(ImageShiftUnits, InchRangeTextKeepsTheSignOfEveryLimit) {
+  struct Case {
+    const char16_t *format;
+    LONG minimum, maximum;
+    const char16_t *text;
+  };
+  const Case cases[] = {
+      {u"from %d.%02d to %d.%02d inches.", -50, 50, u"from -0.50 to 0.50 inches."},
+      {u"from %d.%02d to %d.%02d inches.", -125, -5, u"from -1.25 to -0.05 inches."},
+      {u"from %d.%02d to %d.%02d inches.", -393, 393, u"from -3.93 to 3.93 inches."},
+      {u"from %d.%02d to %d.%02d inches.", 0, 100, u"from 0.00 to 1.00 inches."},
+      // A message in another form still gets its whole and fraction parts.
+      {u"%d %d / %d %d", -125, 393, u"-1 25 / 3 93"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(FormatHundredthsRange(c.format, c.minimum, c.maximum), c.text) << c.minimum;
+}
+
 TEST(ImageShiftUnits, TypedTextsStoreBothCopies) {
   struct Case {
     const char16_t *text;
