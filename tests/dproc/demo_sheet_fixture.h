@@ -6,6 +6,7 @@
 #include <commctrl.h>
 #include <prsht.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,32 @@ class DemoPrinterSheet : public testing::Test {
     std::vector<BYTE> out(size_t(DocumentPropertiesW(nullptr, printer_, name_.data(), nullptr, nullptr, 0)) + 64);
     DocumentPropertiesW(nullptr, printer_, name_.data(), reinterpret_cast<PDEVMODEW>(out.data()), nullptr,
                         DM_IN_PROMPT | DM_OUT_BUFFER);
+    return out;
+  }
+
+  // The page on tab `tab`, `prepare` on it, its button `button`, `script` on the dialog captioned `caption`;
+  // then `after` on the page once the dialog is closed, and the sheet's OK. The DEVMODE the sheet hands back;
+  // `opened` counts the dialog's openings.
+  std::vector<BYTE> OpenFromPage(const std::u16string &tab, int button, const std::u16string &caption,
+                                 const std::function<void(HWND dialog)> &script,
+                                 const std::function<void(HWND page)> &prepare,
+                                 const std::function<void(HWND page)> &after, int *opened) {
+    *opened = 0;
+    qv::ui_test::on_dialog_caption(caption, [opened, script](HWND dialog) {
+      ++*opened;
+      script(dialog);
+    });
+    qv::ui_test::on_dialog_class(u"#32770", [&](HWND sheet) {
+      if (!IsSheet(sheet)) return;
+      HWND page = ShowTab(sheet, tab);
+      if (prepare) prepare(page);
+      EXPECT_TRUE(IsWindowVisible(GetDlgItem(page, button))) << button;
+      qv::ui_test::click_item(page, button);
+      if (after) after(page);
+      qv::ui_test::click_item(sheet, IDOK);
+    });
+    auto out = Prompt();
+    EXPECT_EQ(*opened, 1) << "dialog " << std::string(caption.begin(), caption.end());
     return out;
   }
 

@@ -27,6 +27,24 @@ namespace {
 namespace fs = std::filesystem;
 namespace ui = qv::ui_test;
 
+// The inch warning's limits in hundredths: a limit between -1.00 and 0 keeps its minus sign.
+TEST(ImageShiftUnits, InchRangeTextKeepsTheSignOfEveryLimit) {
+  struct Case {
+    const char16_t *format;
+    LONG minimum, maximum;
+    const char16_t *text;
+  };
+  const Case cases[] = {
+      {u"from %d.%02d to %d.%02d inches.", -50, 50, u"from -0.50 to 0.50 inches."},
+      {u"from %d.%02d to %d.%02d inches.", -125, -5, u"from -1.25 to -0.05 inches."},
+      {u"from %d.%02d to %d.%02d inches.", -393, 393, u"from -3.93 to 3.93 inches."},
+      {u"from %d.%02d to %d.%02d inches.", 0, 100, u"from 0.00 to 1.00 inches."},
+      // A message in another form still gets its whole and fraction parts.
+      {u"%d %d / %d %d", -125, 393, u"-1 25 / 3 93"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(FormatHundredthsRange(c.format, c.minimum, c.maximum), c.text) << c.minimum;
+}
+
 TEST(ImageShiftUnits, TypedTextsStoreBothCopies) {
   struct Case {
     const char16_t *text;
@@ -155,23 +173,7 @@ class LayoutDialogs : public DemoPrinterSheet {
   std::vector<BYTE> Open(int button, const std::u16string &caption, const std::function<void(HWND dialog)> &script,
                          const std::function<void(HWND page)> &prepare = {},
                          const std::function<void(HWND page)> &after = {}) {
-    opened_ = 0;
-    ui::on_dialog_caption(caption, [this, script](HWND dialog) {
-      ++opened_;
-      script(dialog);
-    });
-    ui::on_dialog_class(u"#32770", [&](HWND sheet) {
-      if (!IsSheet(sheet)) return;
-      HWND page = ShowTab(sheet, u"Layout");
-      if (prepare) prepare(page);
-      EXPECT_TRUE(IsWindowVisible(GetDlgItem(page, button))) << button;
-      ui::click_item(page, button);
-      if (after) after(page);
-      ui::click_item(sheet, IDOK);
-    });
-    auto out = Prompt();
-    EXPECT_EQ(opened_, 1) << "dialog " << std::string(caption.begin(), caption.end());
-    return out;
+    return OpenFromPage(u"Layout", button, caption, script, prepare, after, &opened_);
   }
 
   static void NupOn(HWND page) { ui::set_check(GetDlgItem(page, 1779), BST_CHECKED); }

@@ -12,6 +12,10 @@
 #include "date_time_format_dialog.h"
 #include "page_number_start_dialog.h"
 #include "color_adjustment_dialog.h"
+#include "font_setting_dialog.h"
+#include "date_page_edit_dialog.h"
+#include "share_number_dialog.h"
+#include "numbering_dialog.h"
 
 DLGPROC SettingDialogProcedure(int templateId) {
   switch (templateId) {
@@ -30,6 +34,11 @@ DLGPROC SettingDialogProcedure(int templateId) {
     case kDateTimeFormatTemplate: return &DateTimeFormatDlgProc;
     case kPageNumStartTemplate: return &PageNumStartNumDlgProc;
     case kColorAdjustmentTemplate: return &ColorAdjustmentDialogProc;
+    case kFontSettingTemplate: return &FontSettingDlgProc;
+    case kDatePageEditTemplate:
+    case kDatePageEditShortTemplate: return &DateTimePageEditDlgProc;
+    case kShareNumberTemplate: return &DistributionNumEditDlgProc;
+    case kNumberingTemplate: return &NumberingEditDlgProc;
   }
   return nullptr;
 }

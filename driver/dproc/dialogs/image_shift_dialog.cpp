@@ -179,8 +179,7 @@ bool Accept(HWND dialog, const SheetContext *ctx) {
     if (Store(dialog, *b, i, false)) continue;
     const ShiftLimits l = UnitLimits(i, inches);
     if (inches)
-      ShowRangeWarning(dialog, 43, {int(l.minimum / 100), int(std::abs(l.minimum % 100)), int(l.maximum / 100),
-                                    int(l.maximum % 100)});
+      ShowHundredthsRangeWarning(dialog, 43, l.minimum, l.maximum);
     else
       ShowRangeWarning(dialog, 42, {int(l.minimum / 10), int(l.maximum / 10)});
     FocusDialogControl(dialog, kValues[i].edit);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "dialog_functions.h"
 #include "section_items.h"
 #include "sibling_path.h"
 #include "vmd_file.h"
@@ -69,4 +70,17 @@ void SelectOptionValue(HWND dialog, int comboId, LONG value) {
 const OptionItem *SelectedOptionRow(HWND dialog, int comboId) {
   HWND combo = GetDlgItem(dialog, comboId);
   return combo ? OptionRowOfItem(combo, SendMessageW(combo, CB_GETCURSEL, 0, 0)) : nullptr;
+}
+
+BOOL DrawOptionRowItem(const DRAWITEMSTRUCT *item) {
+  if (!item || item->CtlType != ODT_COMBOBOX) return FALSE;
+  if (item->itemAction == ODA_FOCUS) {
+    DrawItemFocusRect(item);
+    return TRUE;
+  }
+  FillItemBackground(item);
+  const OptionItem *row = item->itemID == UINT(-1) ? nullptr : reinterpret_cast<const OptionItem *>(item->itemData);
+  if (row) DrawIconText(item, row->head.bConflict ? row->head.wIconId : 0, row->szText);
+  if (item->itemState & ODS_FOCUS) DrawItemFocusRect(item);
+  return TRUE;
 }

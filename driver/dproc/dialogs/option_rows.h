@@ -28,3 +28,7 @@ void SelectOptionValue(HWND dialog, int comboId, LONG value);
 // The row of the selected item; null without a selection.
 const OptionItem *SelectedOptionRow(HWND dialog, int comboId);
 const OptionItem *OptionRowOfItem(HWND combo, LRESULT index);
+
+// An owner-drawn item of such a combo: its background, the row's system icon while the rules mark the row, its
+// text, and the focus rectangle. TRUE when the item was one.
+BOOL DrawOptionRowItem(const DRAWITEMSTRUCT *item);

@@ -202,6 +202,11 @@ const SettingDialog &Description() {
 
 }  // namespace
 
+void WritePageNumberPreview(HWND dialog, int controlId, const OEMDEV &block) {
+  Load();
+  FormatPageNumberText(dialog, block, controlId, g_pageText[0].szText);
+}
+
 void SetPageNumStartLimits(LONG minimum, LONG maximum) {
   g_startMin = minimum;
   g_startMax = maximum;

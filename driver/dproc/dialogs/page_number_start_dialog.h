@@ -4,9 +4,14 @@
 
 #include <windows.h>
 
+#include "oemdev.h"
+
 constexpr int kPageNumStartTemplate = 2551;
 
 // The start-number limits the opener hands over (1 to 99999 until it does).
 void SetPageNumStartLimits(LONG minimum, LONG maximum);
+
+// The start-number preview of the block (the page number as it prints, in the model's form) into a control.
+void WritePageNumberPreview(HWND dialog, int controlId, const OEMDEV &block);
 
 INT_PTR CALLBACK PageNumStartNumDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -3,6 +3,7 @@
 #include <htmlhelp.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -15,6 +16,7 @@
 #include "dialog_functions.h"
 #include "message_texts.h"
 #include "model_load.h"
+#include "number_texts.h"
 #include "page_frame.h"
 #include "page_hints.h"
 #include "section_items.h"
@@ -288,8 +290,11 @@ void SetEditText(HWND dialog, int editId, const std::u16string &text) {
 
 std::u16string MessageText(int slot) { return qv::stores::PoolText(qv::stores::TextPool::Message, slot); }
 
-int ShowRangeWarning(HWND dialog, int slot, std::initializer_list<qv::FormatArg> limits) {
-  const std::u16string caption = MessageText(1);
+namespace {
+
+// The range warning's text before its limits: message 2 (its "\x" escapes as breaks), a blank line, the
+// field's message.
+std::u16string RangeWarningFormat(int slot) {
   std::u16string text;
   const std::u16string head = MessageText(2);
   for (size_t i = 0; i < head.size(); ++i) {
@@ -302,9 +307,47 @@ int ShowRangeWarning(HWND dialog, int slot, std::initializer_list<qv::FormatArg>
   }
   text += u"\r\n\r\n";
   text += LinesAsCrLf(reinterpret_cast<const WCHAR *>(MessageText(slot).c_str()), 290);
-  const std::u16string shown = qv::format_or_verbatim(text, limits);
-  return MessageBoxW(dialog, reinterpret_cast<LPCWSTR>(shown.c_str()), reinterpret_cast<LPCWSTR>(caption.c_str()),
+  return text;
+}
+
+int ShowWarningText(HWND dialog, const std::u16string &text) {
+  const std::u16string caption = MessageText(1);
+  return MessageBoxW(dialog, reinterpret_cast<LPCWSTR>(text.c_str()), reinterpret_cast<LPCWSTR>(caption.c_str()),
                      MB_OK | MB_ICONWARNING);
+}
+
+std::u16string HundredthsText(LONG v) {
+  WCHAR text[32] = {};
+  FormatHundredths(v, text, 32);
+  return text;
+}
+
+}  // namespace
+
+int ShowRangeWarning(HWND dialog, int slot, std::initializer_list<qv::FormatArg> limits) {
+  return ShowWarningText(dialog, qv::format_or_verbatim(RangeWarningFormat(slot), limits));
+}
+
+std::u16string FormatHundredthsRange(std::u16string_view format, LONG minimum, LONG maximum) {
+  constexpr std::u16string_view kPair = u"%d.%02d";
+  std::u16string rewritten;
+  int pairs = 0;
+  for (size_t i = 0; i < format.size();) {
+    if (format.substr(i, kPair.size()) == kPair) {
+      rewritten += u"%s";
+      i += kPair.size();
+      ++pairs;
+    } else {
+      rewritten += format[i++];
+    }
+  }
+  if (pairs == 2) return qv::format_or_verbatim(rewritten, {HundredthsText(minimum), HundredthsText(maximum)});
+  return qv::format_or_verbatim(format, {int(minimum / 100), int(std::abs(minimum % 100)), int(maximum / 100),
+                                         int(std::abs(maximum % 100))});
+}
+
+int ShowHundredthsRangeWarning(HWND dialog, int slot, LONG minimum, LONG maximum) {
+  return ShowWarningText(dialog, FormatHundredthsRange(RangeWarningFormat(slot), minimum, maximum));
 }
 
 void DrawMaskedPicture(const DRAWITEMSTRUCT *item, UINT image, UINT mask) {
@@ -391,4 +434,10 @@ INT_PTR SettingDialogProc(const SettingDialog &d, HWND dialog, UINT message, WPA
 void EnableShownControl(HWND dialog, int controlId, bool on) {
   HWND c = GetDlgItem(dialog, controlId);
   if (c) EnableWindow(c, on && (GetWindowLongW(c, GWL_STYLE) & WS_VISIBLE) != 0);
+}
+
+INT_PTR OpenDialogOver(HWND dialog, int templateId, DLGPROC procedure) {
+  auto library = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(dialog, GWLP_HINSTANCE));
+  if (!library) library = PageTemplateLibrary();
+  return MyDialogBox(library, dialog, templateId, procedure, reinterpret_cast<LPARAM>(DialogContext(dialog)));
 }

@@ -100,6 +100,12 @@ std::u16string MessageText(int slot);
 // The range warning: caption message 1, text message 2 (its "\x" escapes as breaks), a blank line, then message
 // `slot`, formatted with the limits (as a rule the lower and upper limit as the dialog shows them).
 int ShowRangeWarning(HWND dialog, int slot, std::initializer_list<qv::FormatArg> limits);
+// The same for limits in hundredths whose message shows each as "%d.%02d": every such pair takes the signed
+// text of its limit, so a limit between -1.00 and 0 keeps its minus sign.
+int ShowHundredthsRangeWarning(HWND dialog, int slot, LONG minimum, LONG maximum);
+// A format's two "%d.%02d" pairs filled with the signed hundredths texts ("-0.50"); a format without exactly
+// two such pairs gets whole and fraction parts as integers.
+std::u16string FormatHundredthsRange(std::u16string_view format, LONG minimum, LONG maximum);
 // Focus to a control of the dialog as the dialog manager moves it.
 void FocusDialogControl(HWND dialog, int controlId);
 
@@ -113,3 +119,7 @@ DLGPROC SettingDialogProcedure(int templateId);
 // Enables a control only when it is shown by its own style: during WM_INITDIALOG the dialog itself is not
 // visible yet, so IsWindowVisible would disable every control.
 void EnableShownControl(HWND dialog, int controlId, bool on);
+
+// Opens a setting dialog over `dialog` from the template library `dialog` came from (the pages' library when
+// it has none), with the same sheet context.
+INT_PTR OpenDialogOver(HWND dialog, int templateId, DLGPROC procedure);

@@ -203,3 +203,5 @@ struct PageFaceName {
   LOGFONTW font;
 };
 const std::vector<PageFaceName> *PageFaceNames(const SheetContext *ctx);
+// Those faces of the window's display, each once, in the order the display lists them.
+std::vector<PageFaceName> ListDisplayFaces(HWND window);

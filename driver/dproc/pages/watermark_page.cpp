@@ -34,7 +34,8 @@ constexpr int kLockList[] = {1235, 1123, 1130, 1131, 1132, 1133, 1134, 1326, 127
 // The sub-dialogs' templates.
 constexpr int kWatermarkSettingTemplate = 111, kOverlayInfoTemplate = 119, kOverlayInfoTemplate2 = 212,
               kPrinterOverlayInfoTemplate = 195, kCopyProtectEditor = 198, kStampEditor = 2124,
-              kCopyGuardEditor = 215, kDateTimeTemplate1 = 2055, kDateTimeTemplate = 191, kHeaderFooterTemplate = 185;
+              kCopyGuardEditor = 215, kDateTimeTemplate1 = 2055, kDateTimeTemplate = 191, kHeaderFooterTemplate = 185,
+              kNumberingSetting = 2339, kNumberingTemplate = 193;
 
 OEMDEV &Block(HWND page) { return *GetWorkOEMDev(GetSheetContext(page)); }
 
@@ -46,27 +47,10 @@ struct SheetWoState {
 };
 std::map<const SheetContext *, SheetWoState> g_sheets;  // the sheet's UI thread only
 
-int CALLBACK NoteFace(const LOGFONTW *font, const TEXTMETRICW *, DWORD type, LPARAM param) {
-  auto &faces = *reinterpret_cast<std::vector<PageFaceName> *>(param);
-  const WCHAR first = font->lfFaceName[0];
-  if (!(type & TRUETYPE_FONTTYPE) || (type & DEVICE_FONTTYPE) || first == u'@' || first == u'&' || first == u'$')
-    return 1;
-  WCHAR name[LF_FACESIZE] = {};
-  std::memcpy(name, font->lfFaceName, sizeof name - sizeof(WCHAR));
-  for (const PageFaceName &f : faces)
-    if (f.name == name) return 1;
-  faces.push_back({name, *font});
-  return 1;
-}
-
 void CountInstanceOn(HWND page, const SheetContext *ctx) {
   SheetWoState &state = g_sheets[ctx];
   if (state.faces.empty()) {
-    HDC dc = GetDC(page);
-    LOGFONTW all{};
-    all.lfCharSet = DEFAULT_CHARSET;
-    EnumFontFamiliesExW(dc, &all, NoteFace, reinterpret_cast<LPARAM>(&state.faces), 0);
-    ReleaseDC(page, dc);
+    state.faces = ListDisplayFaces(page);
   }
   SheetUiState *ui = GetSheetUiState(ctx);
   if (state.instances++ == 0 && ui && !ui->preview.wmkPreview) ui->preview.wmkPreview = new WatermarkPreviewRecord{};
@@ -514,6 +498,10 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
                      0);
       return 1;
     }
+    case kNumberingSetting:
+      if (!clicked) return 0;
+      AfterSubDialog(page, OpenSubDialog(page, kNumberingTemplate), 0);
+      return 1;
     case kHeaderFooterSetting:
       if (!clicked) return 0;
       AfterSubDialog(page, OpenSubDialog(page, kHeaderFooterTemplate), 0);
@@ -554,6 +542,32 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
 }
 
 }  // namespace
+
+namespace {
+int CALLBACK NoteFace(const LOGFONTW *font, const TEXTMETRICW *, DWORD type, LPARAM param) {
+  auto &faces = *reinterpret_cast<std::vector<PageFaceName> *>(param);
+  const WCHAR first = font->lfFaceName[0];
+  if (!(type & TRUETYPE_FONTTYPE) || (type & DEVICE_FONTTYPE) || first == u'@' || first == u'&' || first == u'$')
+    return 1;
+  WCHAR name[LF_FACESIZE] = {};
+  std::memcpy(name, font->lfFaceName, sizeof name - sizeof(WCHAR));
+  for (const PageFaceName &f : faces)
+    if (f.name == name) return 1;
+  faces.push_back({name, *font});
+  return 1;
+}
+
+}  // namespace
+
+std::vector<PageFaceName> ListDisplayFaces(HWND window) {
+  std::vector<PageFaceName> faces;
+  HDC dc = GetDC(window);
+  LOGFONTW all{};
+  all.lfCharSet = DEFAULT_CHARSET;
+  EnumFontFamiliesExW(dc, &all, NoteFace, reinterpret_cast<LPARAM>(&faces), 0);
+  ReleaseDC(window, dc);
+  return faces;
+}
 
 const std::vector<PageFaceName> *PageFaceNames(const SheetContext *ctx) {
   auto it = g_sheets.find(ctx);

@@ -1,0 +1,580 @@
+// Font Setting, Date / Time / Page Edit, Share Number and Numbering: the font table's storage, the share
+// number's preview, each dialog on its template in this process (nested restore points, model switches,
+// checks at OK) and on the demo printer's real sheet from its page button.
+#include <gtest/gtest.h>
+
+#include <commctrl.h>
+#include <prsht.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "date_page_edit_dialog.h"
+#include "date_time_format_dialog.h"
+#include "demo_sheet_fixture.h"
+#include "font_setting_dialog.h"
+#include "numbering_dialog.h"
+#include "page_common.h"
+#include "page_number_start_dialog.h"
+#include "qv/ui_test.h"
+#include "qv/window_capture.h"
+#include "qvtest.h"
+#include "setting_dialog.h"
+#include "share_number_dialog.h"
+#include "sheet_state.h"
+
+namespace {
+namespace fs = std::filesystem;
+namespace ui = qv::ui_test;
+
+// ---- The font table's storage ----
+
+TEST(FontPairs, NameNumberIsTheSumOfTheEntrysBytes) {
+  CHAR arial[32] = "Arial";
+  EXPECT_EQ(FontNameNumber(arial), 489);
+  CHAR high[32] = {};
+  high[0] = CHAR(0xFF);
+  high[31] = CHAR(0x80);
+  EXPECT_EQ(FontNameNumber(high), 255 + 128);  // bytes count unsigned
+}
+
+TEST(FontPairs, StoreKeepsOrderLimitAndClearsWhatIsPastTheCount) {
+  struct Case {
+    const char *what;
+    std::vector<FontPair> pairs;
+    WORD count;
+    std::vector<std::string> faces;
+  };
+  std::vector<FontPair> thirty;
+  for (int i = 0; i < 30; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "Face%02d", i);
+    thirty.push_back({std::u16string(name, name + std::strlen(name)), u"Courier", BYTE(i)});
+  }
+  const std::u16string tooLong(32, u'x'), fits(31, u'y');
+  const Case cases[] = {
+      {"two pairs", {{u"Arial", u"Helvetica", 4}, {u"Times New Roman", u"Times", 7}}, 2, {"Arial", "Times New Roman"}},
+      {"never more than 27", thirty, 27, {"Face00", "Face26"}},
+      {"a name of 32 bytes takes no pair", {{tooLong, u"Courier", 1}, {fits, u"Courier", 2}}, 1,
+       {std::string(31, 'y')}},
+      {"a font name of 32 bytes takes no pair", {{u"Arial", tooLong, 1}}, 0, {}},
+      {"none", {}, 0, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    OEMDEV b;
+    std::memset(&b, 0x5A, sizeof b);  // an earlier table's bytes everywhere
+    EXPECT_EQ(StoreFontPairs(b, c.pairs), c.count);
+    WORD stored;
+    std::memcpy(&stored, &b.SubFontEntryNum, sizeof stored);
+    EXPECT_EQ(stored, c.count);
+    if (!c.faces.empty()) {
+      EXPECT_EQ(std::string(b.SubTTFontName[0]), c.faces.front());
+      EXPECT_EQ(std::string(b.SubTTFontName[c.count - 1]), c.faces.back());
+    }
+    for (WORD i = 0; i < c.count; ++i) {
+      LONG number;
+      std::memcpy(&number, &b.SubTTFontNameNumber[i], sizeof number);
+      EXPECT_EQ(number, FontNameNumber(b.SubTTFontName[i]));
+    }
+    for (WORD i = c.count; i < kFontPairsMax; ++i) {
+      const CHAR zero[32] = {};
+      EXPECT_EQ(std::memcmp(b.SubTTFontName[i], zero, 32), 0) << i;
+      EXPECT_EQ(std::memcmp(b.SubPrnFontName[i], zero, 32), 0) << i;
+      EXPECT_EQ(+b.bySubPrnFontIndex[i], 0) << i;
+    }
+  }
+  OEMDEV b{};
+  StoreFontPairs(b, {{u"Arial", u"Helvetica", 4}});
+  EXPECT_EQ(+b.bySubPrnFontIndex[0], 4);
+  EXPECT_EQ(std::string(b.SubPrnFontName[0]), "Helvetica");
+}
+
+TEST(ShareNumber, PreviewHasEightDigitsOrAsManyAsNeeded) {
+  EXPECT_EQ(ShareNumberPreview(123, true), u"00000123");
+  EXPECT_EQ(ShareNumberPreview(123, false), u"123");
+  EXPECT_EQ(ShareNumberPreview(99999999, true), u"99999999");
+  EXPECT_EQ(ShareNumberPreview(1, false), u"1");
+}
+
+// ---- The dialogs on their templates in this process ----
+
+int StampPassAllowing(int, HWND, LPARAM, int, int) { return 0; }
+int g_refusedControl = 0;
+int PassRefusing(int, HWND, LPARAM, int controlId, int) { return controlId == g_refusedControl ? 100 : 0; }
+
+class StampDialogs : public testing::Test {
+ protected:
+  void SetUp() override {
+    InitCommonControls();
+    ui::on_failure([](const std::string &message) { ADD_FAILURE() << message; });
+    SetDialogConstraintPass(&StampPassAllowing);
+    templates_ = LoadLibraryW(reinterpret_cast<LPCWSTR>((qvtest::driver_dir() / "QVPDRJ1S.DLL").u16string().c_str()));
+    ASSERT_TRUE(templates_);
+    model_ = const_cast<ModelInfo *>(PageModel());
+    ASSERT_TRUE(model_);
+    kept_ = *model_;
+    std::memset(state_.get(), 0, sizeof(SheetState));
+    state_->working = &state_->workingRecord;
+    state_->permission = 1;
+    ctx_.lParam = reinterpret_cast<LPARAM>(state_.get());
+    auto *bytes = reinterpret_cast<BYTE *>(&Block());
+    for (size_t i = 0; i < sizeof(OEMDEV); ++i) bytes[i] = BYTE(i * 7 + 3);
+  }
+  void TearDown() override {
+    if (model_) *model_ = kept_;
+    SetDialogConstraintPass(nullptr);
+    ui::reset();
+    if (templates_) FreeLibrary(templates_);
+  }
+  OEMDEV &Block() { return state_->workingRecord.devmode.block; }
+  INT_PTR Run(int templateId, DLGPROC procedure, const std::u16string &caption, const ui::DialogScript &script) {
+    ui::on_dialog_caption(caption, script);
+    return MyDialogBox(templates_, nullptr, templateId, procedure, reinterpret_cast<LPARAM>(&ctx_));
+  }
+  OEMDevDateTimePageNo Pages() {
+    OEMDevDateTimePageNo p{};
+    std::memcpy(&p, &Block().DateTimePageNo, sizeof p);
+    return p;
+  }
+  void SetPages(const std::function<void(OEMDevDateTimePageNo &)> &edit) {
+    OEMDevDateTimePageNo p = Pages();
+    edit(p);
+    std::memcpy(&Block().DateTimePageNo, &p, sizeof p);
+  }
+  static void Choose(HWND dialog, int id, LONG value) {
+    HWND c = GetDlgItem(dialog, id);
+    for (int i = 0; i < int(SendMessageW(c, CB_GETCOUNT, 0, 0)); ++i)
+      if (reinterpret_cast<const OptionItem *>(SendMessageW(c, CB_GETITEMDATA, WPARAM(i), 0))->head.nValue == value) {
+        EXPECT_TRUE(ui::choose_combo_item(c, i));
+        return;
+      }
+    ADD_FAILURE() << "no row " << value << " in " << id;
+  }
+  static bool Shown(HWND dialog, int id) { return IsWindowVisible(GetDlgItem(dialog, id)) != FALSE; }
+  static bool Enabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE; }
+
+  HMODULE templates_ = nullptr;
+  ModelInfo *model_ = nullptr;
+  ModelInfo kept_{};
+  std::unique_ptr<SheetState> state_ = std::make_unique<SheetState>();
+  SheetContext ctx_{};
+};
+
+using ShareNumberDialog = StampDialogs;
+
+// Each opener edits its own pair of fields and leaves the other's alone.
+TEST_F(ShareNumberDialog, EditsTheOpenersPairOnly) {
+  for (const int opener : {int(kShareNumberForCopyProtect), int(kShareNumberForHeaderFooter)}) {
+    SCOPED_TRACE(opener);
+    Block().dwStartNumber = 5;
+    Block().bDigit = 1;
+    Block().dwHFE_StartNumber = 6;
+    Block().bHFE_Digit = 1;
+    SetShareNumberOpener(&ctx_, opener);
+    std::vector<std::u16string> previews;
+    EXPECT_EQ(Run(kShareNumberTemplate, DistributionNumEditDlgProc, u"Share Number", [&](HWND d) {
+      ui::type_item(d, 2109, u"123");
+      previews.push_back(ui::item_text(d, 2169));
+      ui::click_item(d, 2167);
+      previews.push_back(ui::item_text(d, 2169));
+      ui::type_item(d, 2109, u"0");  // never stored: the preview stays
+      previews.push_back(ui::item_text(d, 2169));
+      ui::type_item(d, 2109, u"123");
+      ui::click_item(d, IDOK);
+    }), IDOK);
+    EXPECT_EQ(previews, (std::vector<std::u16string>{u"123", u"00000123", u"00000123"}));
+    const bool cp = opener == kShareNumberForCopyProtect;
+    EXPECT_EQ(LONG(Block().dwStartNumber), cp ? 123 : 5);
+    EXPECT_EQ(LONG(Block().bDigit), cp ? 0 : 1);
+    EXPECT_EQ(LONG(Block().dwHFE_StartNumber), cp ? 6 : 123);
+    EXPECT_EQ(+Block().bHFE_Digit, cp ? 1 : 0);
+  }
+}
+
+TEST_F(ShareNumberDialog, AnEmptyOrZeroNumberKeepsOkOpenWithoutAMessage) {
+  SetShareNumberOpener(&ctx_, kShareNumberForHeaderFooter);
+  Block().dwHFE_StartNumber = 42;
+  const OEMDEV found = Block();
+  const fs::path png = qvtest::root() / "share_number.png";
+  int refusedOks = 0;
+  EXPECT_EQ(Run(kShareNumberTemplate, DistributionNumEditDlgProc, u"Share Number", [&](HWND d) {
+    EXPECT_EQ(ui::item_text(d, 2109), u"42");
+    for (const char16_t *typed : {u"", u"0"}) {
+      if (typed[0]) ui::type_item(d, 2109, typed);
+      else SetWindowTextW(GetDlgItem(d, 2109), reinterpret_cast<LPCWSTR>(typed));
+      ui::click_item(d, IDOK);
+      refusedOks += IsWindow(d) != FALSE;
+      EXPECT_EQ(GetFocus(), GetDlgItem(d, 2109));
+    }
+    ui::type_item(d, 2109, u"77");
+    qv::user::write_window_png(d, png);
+    ui::click_item(d, IDCANCEL);
+  }), IDCANCEL);
+  EXPECT_EQ(refusedOks, 2);
+  EXPECT_TRUE(ui::message_boxes().empty());
+  EXPECT_EQ(std::memcmp(&Block(), &found, sizeof found), 0);
+  EXPECT_TRUE(fs::exists(png));
+}
+
+using NumberingDialog = StampDialogs;
+
+TEST_F(NumberingDialog, ModelSwitchesHideTypeAndColour) {
+  struct Case {
+    LONG type, color;
+  };
+  for (const Case c : {Case{1, 1}, Case{0, 0}, Case{1, 0}}) {
+    SCOPED_TRACE(c.type * 10 + c.color);
+    model_->NumberDlg_Type = c.type;
+    model_->NumberDlg_Color = c.color;
+    Block().nNumberingType = 1;
+    Block().nNumberingMode = 0;
+    Block().nNumberingColor = 2;
+    Block().nNumberingStartNum = 5;
+    std::u16string range;
+    const fs::path png = qvtest::root() / "numbering.png";
+    Run(kNumberingTemplate, NumberingEditDlgProc, u"Numbering", [&](HWND d) {
+      EXPECT_EQ(Shown(d, 1706), c.type != 0);
+      EXPECT_EQ(Shown(d, 1039), c.color != 0);
+      EXPECT_TRUE(Shown(d, 1708));
+      EXPECT_FALSE(Shown(d, 2342));  // the density row is never shown
+      EXPECT_EQ(ui::item_text(d, 1714), u"5");
+      range = ui::item_text(d, 1716);
+      if (c.type && c.color) qv::user::write_window_png(d, png);
+      ui::click_item(d, IDCANCEL);
+    });
+    EXPECT_EQ(range, u"[1...9999]");
+  }
+}
+
+// A stored value the model's hidden combo cannot show does not hold OK: the hidden combo is not read.
+TEST_F(NumberingDialog, AHiddenComboWithoutItsValueDoesNotHoldOk) {
+  model_->NumberDlg_Type = 0;
+  model_->NumberDlg_Color = 0;
+  Block().nNumberingType = 9;
+  Block().nNumberingColor = 9;
+  Block().nNumberingMode = 1;
+  Block().nNumberingStartNum = 3;
+  EXPECT_EQ(Run(kNumberingTemplate, NumberingEditDlgProc, u"Numbering", [&](HWND d) {
+    Choose(d, 1708, 0);
+    ui::type_item(d, 1714, u"12");
+    ui::click_item(d, IDOK);
+  }), IDOK);
+  EXPECT_EQ(+Block().nNumberingType, 9);
+  EXPECT_EQ(+Block().nNumberingColor, 9);
+  EXPECT_EQ(+Block().nNumberingMode, 0);
+  EXPECT_EQ(Block().nNumberingStartNum, 12);
+}
+
+TEST_F(NumberingDialog, AStartNumberOutsideTheLimitsWarnsAtOk) {
+  ui::answer_message_box(IDOK);
+  model_->NumberDlg_Type = 1;
+  model_->NumberDlg_Color = 1;
+  model_->nStartNumberMin = 10;
+  model_->nStartNumberMax = 500;
+  Block().nNumberingType = 0;
+  Block().nNumberingColor = 0;
+  Block().nNumberingMode = 0;
+  Block().nNumberingStartNum = 3;
+  bool open = false;
+  Run(kNumberingTemplate, NumberingEditDlgProc, u"Numbering", [&](HWND d) {
+    ui::type_item(d, 1714, u"x600");  // not a digit: cut away
+    EXPECT_EQ(ui::item_text(d, 1714), u"600");
+    EXPECT_EQ(Block().nNumberingStartNum, 3);  // nothing stored while typing
+    ui::click_item(d, IDOK);
+    open = IsWindow(d) != FALSE;
+    EXPECT_EQ(GetFocus(), GetDlgItem(d, 1714));
+    ui::click_item(d, IDCANCEL);
+  });
+  EXPECT_TRUE(open);
+  EXPECT_EQ(ui::message_boxes().size(), 1u);
+  EXPECT_EQ(Block().nNumberingStartNum, 3);
+}
+
+TEST_F(NumberingDialog, LeavingTheStartNumberRunsItsRuleAndARefusalKeepsTheFocus) {
+  SetDialogConstraintPass(&PassRefusing);
+  g_refusedControl = 1714;
+  model_->NumberDlg_Type = 1;
+  model_->NumberDlg_Color = 1;
+  Block().nNumberingType = 0;
+  Block().nNumberingColor = 0;
+  Block().nNumberingMode = 0;
+  HWND focus = nullptr;
+  Run(kNumberingTemplate, NumberingEditDlgProc, u"Numbering", [&](HWND d) {
+    SetFocus(GetDlgItem(d, 1714));
+    SetFocus(GetDlgItem(d, 1706));
+    focus = GetFocus();
+    EXPECT_EQ(focus, GetDlgItem(d, 1714));
+    ui::click_item(d, IDCANCEL);
+  });
+  g_refusedControl = 0;
+}
+
+// The full form over the page-number start dialog and the date and time format dialog: the inner dialog's
+// OK or Cancel, then the outer Cancel, each give back what that dialog found.
+class DatePageEdit : public StampDialogs {
+ protected:
+  void SetUp() override {
+    StampDialogs::SetUp();
+    if (!model_) return;
+    model_->DateTimePage_DlgType = 1;
+    model_->PageNumberType = 2;
+    model_->dialogLimits[0] = {99999, 1};
+    model_->dialogLimits[1] = {99999, 1};
+    SetPages([](OEMDevDateTimePageNo &p) {
+      p.bDateTime = 1;
+      p.nDT_PagetoPrint = 1;
+      p.nDT_Color = 2;
+      p.nDT_Position = 3;
+      p.bPageNo = 1;
+      p.nPN_StartPage = 2;
+      p.nPN_StartNum = 12;
+      p.nPN_ChapterNum = 3;
+      p.bPN_PageNumFormat = 4;
+      p.bPN_PrintCoverCK = 1;
+      p.nPN_PrintCover = 1;
+      p.nPN_PrintNumColor = 4;
+      p.nPN_PrintNumPos = 9;
+    });
+    OEMDevTimeFormat f{};
+    f.wDateFormat = 0;
+    f.bTimeFormat = 1;
+    f.wTimeFormat = 2;
+    std::memcpy(&Block().DPE_DateTime, &f, sizeof f);
+  }
+  INT_PTR RunFull(const ui::DialogScript &script) {
+    return Run(kDatePageEditTemplate, DateTimePageEditDlgProc, u"Date / Time / Page Edit", script);
+  }
+};
+
+TEST_F(DatePageEdit, FullFormShowsPreviewsAndTheStartNumberApart) {
+  const fs::path png = qvtest::root() / "date_page_edit.png";
+  RunFull([&](HWND d) {
+    EXPECT_EQ(ui::item_text(d, 2059), u"YYYY/MM/DD HH:MM");
+    EXPECT_EQ(ui::item_text(d, 2549), u"3-12");
+    for (int id : {1606, 2241, 1378, 1392}) EXPECT_FALSE(Shown(d, id)) << id;
+    for (int id : {2548, 2549, 2550}) EXPECT_TRUE(Shown(d, id)) << id;
+    EXPECT_EQ(SendDlgItemMessageW(d, 2240, EM_GETLIMITTEXT, 0, 0), 5);
+    EXPECT_EQ(SendDlgItemMessageW(d, 2064, CB_GETCOUNT, 0, 0), 7);
+    EXPECT_EQ(SendDlgItemMessageW(d, 2066, CB_GETCOUNT, 0, 0), 9);
+    EXPECT_EQ(SendDlgItemMessageW(d, 1051, CB_GETCOUNT, 0, 0), 2);
+    qv::user::write_window_png(d, png);
+    ui::set_check(GetDlgItem(d, 2237), BST_UNCHECKED);
+    for (int id : {2058, 2059, 2060, 1041, 2238, 2063, 2064, 2065, 2066}) EXPECT_FALSE(Enabled(d, id)) << id;
+    EXPECT_TRUE(Enabled(d, 2240));
+    ui::set_check(GetDlgItem(d, 2077), BST_UNCHECKED);
+    EXPECT_FALSE(Enabled(d, 1051));
+    ui::click_item(d, IDOK);
+  });
+  EXPECT_EQ(+Pages().bDateTime, 0);
+  EXPECT_EQ(Pages().nDT_Color, 2);  // the date fields keep their values
+  EXPECT_EQ(+Pages().bPN_PrintCoverCK, 0);
+  EXPECT_EQ(Pages().nPN_PrintNumPos, 9);
+}
+
+TEST_F(DatePageEdit, NestedDialogsGiveBackWhatEachFound) {
+  struct Case {
+    const char *what;
+    int button;
+    const char16_t *innerCaption;
+    std::function<void(HWND inner)> change;
+  };
+  const Case cases[] = {
+      {"page-number start", 2550, u"Page Number Start",
+       [](HWND i) {
+         ui::type_item(i, 2555, u"7");
+         ui::type_item(i, 2241, u"40");
+       }},
+      {"date and time format", 2060, u"Date Time Format",
+       [](HWND i) {
+         Choose(i, 2085, 4);
+         ui::set_check(GetDlgItem(i, 2086), BST_UNCHECKED);
+       }},
+  };
+  for (const Case &c : cases)
+    for (const bool innerOk : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (innerOk ? " inner OK" : " inner Cancel"));
+      const OEMDEV outerFound = Block();
+      OEMDEV innerFound{}, afterInner{};
+      std::u16string preview;
+      ui::on_dialog_caption(c.innerCaption, [&](HWND inner) {
+        innerFound = Block();
+        c.change(inner);
+        EXPECT_NE(std::memcmp(&Block(), &innerFound, sizeof innerFound), 0);
+        ui::click_item(inner, innerOk ? IDOK : IDCANCEL);
+      });
+      EXPECT_EQ(RunFull([&](HWND d) {
+        ui::type_item(d, 2240, u"5");  // a change of the outer dialog before the inner opens
+        ui::click_item(d, c.button);
+        afterInner = Block();
+        preview = ui::item_text(d, c.button == 2550 ? 2549 : 2059);
+        ui::click_item(d, IDCANCEL);
+      }), IDCANCEL);
+      EXPECT_EQ(std::memcmp(&afterInner, &innerFound, sizeof afterInner) == 0, !innerOk);
+      if (innerOk) {
+        EXPECT_EQ(preview, c.button == 2550 ? u"7-40" : u"DD/MM/YYYY");
+      }
+      EXPECT_EQ(std::memcmp(&Block(), &outerFound, sizeof outerFound), 0);
+    }
+}
+
+TEST_F(DatePageEdit, AStartPageAboveTheLimitWarnsAndStoresNothing) {
+  ui::answer_message_box(IDOK);
+  bool open = false;
+  RunFull([&](HWND d) {
+    ui::type_item(d, 2240, u"99999");
+    ui::type_item(d, 2240, u"0");
+    EXPECT_EQ(Pages().nPN_StartPage, 99999);
+    ui::click_item(d, IDOK);
+    open = IsWindow(d) != FALSE;
+    EXPECT_EQ(GetFocus(), GetDlgItem(d, 2240));
+    ui::click_item(d, IDCANCEL);
+  });
+  EXPECT_TRUE(open);
+  EXPECT_EQ(ui::message_boxes().size(), 1u);
+  EXPECT_EQ(Pages().nPN_StartPage, 2);
+}
+
+// ---- On the demo printer's real sheet ----
+
+class SheetStampDialogs : public DemoPrinterSheet {
+ protected:
+  // The page on tab `tab`, its button `button`, `script` on the dialog captioned `caption`, then `after` on the
+  // page, and the sheet's OK. The DEVMODE the sheet hands back.
+  std::vector<BYTE> Open(const std::u16string &tab, int button, const std::u16string &caption,
+                         const std::function<void(HWND dialog)> &script,
+                         const std::function<void(HWND page)> &prepare = {},
+                         const std::function<void(HWND page)> &after = {}) {
+    return OpenFromPage(tab, button, caption, script, prepare, after, &opened_);
+  }
+  static std::vector<std::u16string> ListTexts(HWND list) {
+    std::vector<std::u16string> out;
+    for (int i = 0; i < int(SendMessageW(list, LB_GETCOUNT, 0, 0)); ++i) {
+      WCHAR text[64] = {};
+      SendMessageW(list, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
+      out.push_back(text);
+    }
+    return out;
+  }
+  static bool Enabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE; }
+  int opened_ = 0;
+};
+
+// The TrueType families fontconfig knows, as the display lists them.
+std::set<std::u16string> TrueTypeFamilies() {
+  std::set<std::u16string> out;
+  FILE *p = popen("fc-list :fontformat=TrueType family", "r");
+  if (!p) return out;
+  char line[512];
+  while (std::fgets(line, sizeof line, p)) {
+    std::string s(line);
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+    // A family may carry several names ("DejaVu Sans,DejaVu Sans Condensed"); the display lists any.
+    for (size_t at = 0; at <= s.size();) {
+      const size_t comma = std::min(s.find(',', at), s.size());
+      const std::string name = s.substr(at, comma - at);
+      if (!name.empty() && name[0] != '@') out.insert(std::u16string(name.begin(), name.end()));
+      at = comma + 1;
+    }
+  }
+  pclose(p);
+  return out;
+}
+
+TEST_F(SheetStampDialogs, FontSettingListsTheDisplaysFacesAndStoresThePairs) {
+  const fs::path png = qvtest::root() / "font_setting.png";
+  std::u16string face, font;
+  auto out = Open(u"Quality", 1301, u"Font Setting", [&](HWND d) {
+    HWND list = GetDlgItem(d, 1496);
+    const auto faces = ListTexts(list);
+    ASSERT_FALSE(faces.empty());
+    const auto families = TrueTypeFamilies();
+    for (const std::u16string &f : faces) {
+      EXPECT_NE(f[0], u'@');
+      EXPECT_TRUE(families.count(f)) << std::string(f.begin(), f.end());
+    }
+    EXPECT_EQ(SendDlgItemMessageW(d, 1491, CB_GETCOUNT, 0, 0), 2);  // outline and bitmap only
+    HWND combo = GetDlgItem(d, 1283);
+    ASSERT_GT(SendMessageW(combo, CB_GETCOUNT, 0, 0), 1) << "the font data library lists no printer font";
+    ui::choose_list_item(list, 0);
+    face = ui::item_text(d, 1499);
+    EXPECT_EQ(face, faces[0]);
+    EXPECT_EQ(ui::selection(combo), 0);  // "<Not use>" at first
+    EXPECT_TRUE(ui::choose_combo_item(combo, 1));
+    font = ui::text(combo);
+    qv::user::write_window_png(d, png);
+    ui::click_item(d, IDOK);
+  });
+  const OEMDEV &b = Block(out);
+  WORD count;
+  std::memcpy(&count, &b.SubFontEntryNum, sizeof count);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(std::string(b.SubTTFontName[0]), std::string(face.begin(), face.end()));
+  EXPECT_EQ(std::string(b.SubPrnFontName[0]), std::string(font.begin(), font.end()));
+  LONG number;
+  std::memcpy(&number, &b.SubTTFontNameNumber[0], sizeof number);
+  EXPECT_EQ(number, FontNameNumber(b.SubTTFontName[0]));
+  EXPECT_TRUE(fs::exists(png));
+}
+
+// With 27 faces substituted a 28th cannot take a printer font; a substituted one can still change. The list
+// gets faces of its own so that the display need not have 28.
+TEST_F(SheetStampDialogs, ATwentyEighthFaceDisablesThePrinterFontCombo) {
+  bool onNew = true, onSubstituted = false;
+  Open(u"Quality", 1301, u"Font Setting", [&](HWND d) {
+    HWND list = GetDlgItem(d, 1496);
+    for (int i = 0; i < 28; ++i) {
+      const std::u16string name = u"Zz Face " + std::u16string(1, char16_t(u'A' + i / 10)) +
+                                  std::u16string(1, char16_t(u'0' + i % 10));
+      const LRESULT at = SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+      SendMessageW(list, LB_SETITEMDATA, WPARAM(at), i < 27 ? 1 : 0);
+    }
+    const int n = int(SendMessageW(list, LB_GETCOUNT, 0, 0));
+    ui::choose_list_item(list, n - 1);  // the 28th, without a printer font
+    onNew = Enabled(d, 1283);
+    ui::choose_list_item(list, n - 2);
+    onSubstituted = Enabled(d, 1283);
+    ui::click_item(d, IDCANCEL);
+  });
+  EXPECT_FALSE(onNew);
+  EXPECT_TRUE(onSubstituted);
+}
+
+// The demo model takes the short form: limits 1 to 9999, four digits; Cancel gives back the block.
+TEST_F(SheetStampDialogs, DateTimePageShortFormFromTheWatermarksPage) {
+  const fs::path png = qvtest::root() / "date_page_edit_short.png";
+  OEMDEV found{};
+  OEMDEV *work = nullptr;
+  ui::answer_message_box(IDOK);
+  Open(u"Watermarks/Forms", 2115, u"Date / Time / Page Edit", [&](HWND d) {
+    work = DialogBlock(d);
+    found = *work;
+    EXPECT_EQ(SendDlgItemMessageW(d, 2240, EM_GETLIMITTEXT, 0, 0), 4);
+    EXPECT_EQ(SendDlgItemMessageW(d, 1051, CB_GETCOUNT, 0, 0), 3);
+    EXPECT_FALSE(GetDlgItem(d, 2060));
+    qv::user::write_window_png(d, png);
+    ui::set_check(GetDlgItem(d, 2239), BST_CHECKED);
+    ui::type_item(d, 2240, u"9999");
+    ui::click_item(d, 1032);
+    ui::type_item(d, 2241, u"0");
+    ui::click_item(d, IDOK);  // the start number 0 is refused
+    EXPECT_TRUE(IsWindow(d));
+    ui::click_item(d, IDCANCEL);
+  }, [](HWND page) { ui::set_check(GetDlgItem(page, 2113), BST_CHECKED); },
+       [&](HWND) {
+         ASSERT_TRUE(work);
+         EXPECT_EQ(std::memcmp(work, &found, sizeof found), 0);
+       });
+  const auto boxes = ui::message_boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find(u"Enter a start number from 1 to 9999."), std::u16string::npos);
+  EXPECT_TRUE(fs::exists(png));
+}
+
+}  // namespace
