@@ -12,6 +12,8 @@
 #include "date_time_format_dialog.h"
 #include "page_number_start_dialog.h"
 #include "color_adjustment_dialog.h"
+#include "color_page_procs.h"
+#include "color_pages.h"
 
 DLGPROC SettingDialogProcedure(int templateId) {
   switch (templateId) {
@@ -30,6 +32,7 @@ DLGPROC SettingDialogProcedure(int templateId) {
     case kDateTimeFormatTemplate: return &DateTimeFormatDlgProc;
     case kPageNumStartTemplate: return &PageNumStartNumDlgProc;
     case kColorAdjustmentTemplate: return &ColorAdjustmentDialogProc;
+    case kColorAdjustHostTemplate: return &ColorAdjustHostProc;
   }
   return nullptr;
 }
