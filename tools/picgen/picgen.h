@@ -35,6 +35,7 @@ enum class Kind {
   Pair,     // ID/MASK: image and mask split from a transparent canvas
   Single,   // ID: one opaque picture on white (drawn with AND or SRCCOPY)
   Palette,  // ID/MASK as a pair, both written as 8-bit palette DIBs
+  Colour,   // ID/MASK as a pair: the image an 8-bit palette DIB of exactly its colours, the mask 1-bit
 };
 
 struct Picture {
@@ -57,6 +58,8 @@ void ReadSource(const std::string &file, Source &into);
 Canvas Draw(const Picture &picture, const Source &source);
 // A BMP file: 24-bit, or 8-bit with a colour table of the canvas's colours when `palette`.
 std::string EncodeBmp(const Canvas &canvas, bool palette);
+// A 1-bit BMP of a black and white canvas (black index 0, white 1; any other colour counts as white).
+std::string EncodeMonoBmp(const Canvas &canvas);
 // Splits a transparent canvas into the image (colour where drawn, black elsewhere) and mask (black where drawn,
 // white elsewhere).
 void SplitPair(const Canvas &drawn, Canvas &image, Canvas &mask);

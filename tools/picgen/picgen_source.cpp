@@ -1,5 +1,5 @@
 // The picture source: headers that open a picture ("pair ID/MASK WxH name", "single ID WxH name",
-// "palette ID/MASK WxH name"), indented drawing operations under them, and macros ("def NAME" ... "end",
+// "palette ID/MASK WxH name", "colour ID/MASK WxH name"), indented drawing operations under them, and macros ("def NAME" ... "end",
 // "call NAME words...", the words replacing $1 to $9). "#" starts a comment line.
 #include <fstream>
 #include <sstream>
@@ -37,7 +37,10 @@ int Number(const std::string &text) {
 Picture Header(const std::vector<std::string> &w) {
   if (w.size() != 4) throw std::runtime_error("a picture header is: kind ID[/MASK] WxH name");
   Picture p;
-  p.kind = w[0] == "pair" ? Kind::Pair : w[0] == "palette" ? Kind::Palette : Kind::Single;
+  p.kind = w[0] == "pair"      ? Kind::Pair
+           : w[0] == "palette" ? Kind::Palette
+           : w[0] == "colour"  ? Kind::Colour
+                               : Kind::Single;
   const auto slash = w[1].find('/');
   if ((p.kind == Kind::Single) != (slash == std::string::npos))
     throw std::runtime_error(w[0] + " pictures " + (slash == std::string::npos ? "need" : "have no") + " a mask id");
@@ -79,7 +82,7 @@ void ReadSource(const std::string &file, Source &into) {
           if (!inMacro) throw std::runtime_error("end without def");
           inMacro = false;
           target = nullptr;
-        } else if (w[0] == "pair" || w[0] == "single" || w[0] == "palette") {
+        } else if (w[0] == "pair" || w[0] == "single" || w[0] == "palette" || w[0] == "colour") {
           into.pictures.push_back(Header(w));
           into.pictures.back().line = number;
           target = &into.pictures.back().ops;

@@ -16,6 +16,8 @@
 #include "date_page_edit_dialog.h"
 #include "share_number_dialog.h"
 #include "numbering_dialog.h"
+#include "color_page_procs.h"
+#include "color_pages.h"
 
 DLGPROC SettingDialogProcedure(int templateId) {
   switch (templateId) {
@@ -39,6 +41,7 @@ DLGPROC SettingDialogProcedure(int templateId) {
     case kDatePageEditShortTemplate: return &DateTimePageEditDlgProc;
     case kShareNumberTemplate: return &DistributionNumEditDlgProc;
     case kNumberingTemplate: return &NumberingEditDlgProc;
+    case kColorAdjustHostTemplate: return &ColorAdjustHostProc;
   }
   return nullptr;
 }

@@ -17,6 +17,12 @@ constexpr int kColorCombo = 1833, kFullColor = 1060, kGrayscale = 1061, kResolut
               kPrintBlack = 2356;
 constexpr UINT kHelpContext = 6000;
 constexpr int kColorAdjustTemplate = 197, kFontSettingTemplate = 121;
+// A type-2 model's button opens the Color Adjust dialog with its pages instead.
+constexpr int kColorAdjustPagesTemplate = 146;
+int ColorAdjustTemplate() {
+  const ModelInfo *m = PageModel();
+  return m && m->Dlg_ColorAdjust && m->Dlg_ColorAdjustType == 2 ? kColorAdjustPagesTemplate : kColorAdjustTemplate;
+}
 constexpr int kLockList[] = {1236, 1123, 1130, 1131, 1132, 1133, 1134, 1292, 1060, 1061, 1832, 1833, 1834, 1835,
                              2355, 2356, 1019, 1028, 1165, 1013, 1304, 1307, 1298, 1310, 1009, 2256, 2258, 1299,
                              3156, 3157, 3158, 1300, 1129, 1032};
@@ -160,7 +166,7 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
     case 1295:
     case 1301:
       if (code != BN_CLICKED) return 0;
-      if (OpenSubDialog(page, id == 1295 ? kColorAdjustTemplate : kFontSettingTemplate) == 1) NotifyPageChanged(page);
+      if (OpenSubDialog(page, id == 1295 ? ColorAdjustTemplate() : kFontSettingTemplate) == 1) NotifyPageChanged(page);
       UpdateControls(page);
       RepaintPreview(page);
       return 1;
