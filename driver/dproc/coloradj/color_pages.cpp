@@ -202,20 +202,6 @@ bool PageCommonMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam, co
   return false;
 }
 
-void DrawOptionRowItem(const DRAWITEMSTRUCT *item) {
-  if (!item) return;
-  FillItemBackground(item);
-  if (item->itemID != UINT(-1)) {
-    const OptionItem *row = OptionRowOfItem(item->hwndItem, LRESULT(item->itemID));
-    if (row) {
-      WCHAR text[48] = {};
-      std::copy_n(row->szText, 47, text);
-      DrawIconText(item, row->head.bConflict ? row->head.wIconId : 0, text);
-    }
-  }
-  if ((item->itemState & ODS_FOCUS) || item->itemID == UINT(-1)) DrawItemFocusRect(item);
-}
-
 INT_PTR PageAnswer(HWND page, LONG_PTR result) {
   SetWindowLongPtrW(page, DWLP_MSGRESULT, result);
   return TRUE;

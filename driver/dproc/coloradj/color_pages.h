@@ -118,8 +118,6 @@ void DisableAll(HWND page, const int *ids);  // ends with 0
 // TRUE when the message was one of them (its answer in *result).
 bool PageCommonMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam, const HelpIdPair *ids,
                        HWND ColorPageSlots::*slot, INT_PTR *result);
-// An option combo's item: background, the warning icon of a restricted row, its text, focus.
-void DrawOptionRowItem(const DRAWITEMSTRUCT *item);
 // The answer of a private message.
 INT_PTR PageAnswer(HWND page, LONG_PTR result);
 // 1 while a page writes its controls from the block: edit changes store nothing then.
