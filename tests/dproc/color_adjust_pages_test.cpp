@@ -252,6 +252,63 @@ TEST_F(ColorAdjustPages, PerObjectShowsThePhotoFieldsWithoutStoring) {
   EXPECT_TRUE(unchanged);
 }
 
+// The type-2 fixture with the ICC page, both profile buttons and smoothing off: each host reaches its pages; the
+// download button shows but stays off while the tool is not installed.
+TEST_F(ColorAdjustPages, TheType2FixtureReachesEveryPageOfEachHost) {
+  LoadModel({2, true, false});
+  for (const bool plugin : {false, true}) {
+    SCOPED_TRACE(plugin);
+    if (plugin) UsePluginHost();
+    block_->ColorAdjustMFP.nMatchSettings = 1;
+    block_->ColorAdjustMFP.nMatchType = 2;
+    std::vector<int> pages;
+    bool manage = false, download = false, downloadOn = true;
+    Run([&](HWND host) {
+      for (int tab = 0; tab < 3; ++tab) {
+        ClickTab(host, tab);
+        pages.push_back(VisiblePage());
+        Png(host, std::string(plugin ? "type2_plugin_tab" : "type2_tab") + std::to_string(tab));
+      }
+      manage = Shown(host, kHostManageProfiles);
+      download = Shown(host, kHostDownloadManager);
+      downloadOn = IsWindowEnabled(GetDlgItem(host, kHostDownloadManager)) != FALSE;
+      ui::click_item(host, IDCANCEL);
+    });
+    EXPECT_EQ(pages, plugin ? (std::vector<int>{147, 189, 149}) : (std::vector<int>{147, 148, 149}));
+    EXPECT_TRUE(manage);
+    EXPECT_TRUE(download);
+    EXPECT_FALSE(downloadOn);
+  }
+}
+
+// A page's Default takes its slot's fields from the default block; the rules run and the host hears of it
+// only when something changed.
+TEST_F(ColorAdjustPages, DefaultRestoresTheSlotAndRunsTheRulesOnlyOnAChange) {
+  LoadModel({2, false});
+  for (const bool changed : {true, false}) {
+    SCOPED_TRACE(changed);
+    block_->ColorAdjustMFP.nMatchSettings = 1;
+    block_->ColorAdjustMFP.nMatchType = 1;
+    block_->ColorAdjustMFP.EachPhoto.Balance = changed ? OEMDevBalance{3, -2, 1, 4} : OEMDevBalance{};
+    block_->ColorAdjustMFP.EachText.Balance = OEMDevBalance{5, 5, 5, 5};
+    size_t passes = 0;
+    std::u16string cyan;
+    Run([&](HWND host) {
+      ClickTab(host, 1);
+      const size_t before = g_calls.size();
+      ui::click_item(Page(148), kPageDefault);
+      passes = g_calls.size() - before;
+      cyan = ui::item_text(Page(148), 1756);
+      ui::click_item(host, IDOK);
+    });
+    EXPECT_EQ(passes, changed ? 1u : 0u);
+    EXPECT_EQ(cyan, u"0");
+    const OEMDevBalance zero{}, text{5, 5, 5, 5};
+    EXPECT_EQ(std::memcmp(&block_->ColorAdjustMFP.EachPhoto.Balance, &zero, sizeof zero), 0);
+    EXPECT_EQ(std::memcmp(&block_->ColorAdjustMFP.EachText.Balance, &text, sizeof text), 0);
+  }
+}
+
 // ---- The colour matching page ----
 
 TEST_F(ColorAdjustPages, EachSliderAndEditWritesItsSlotFieldAlone) {
