@@ -16,6 +16,7 @@
 #include "date_page_edit_dialog.h"
 #include "share_number_dialog.h"
 #include "numbering_dialog.h"
+#include "header_footer_dialog.h"
 
 DLGPROC SettingDialogProcedure(int templateId) {
   switch (templateId) {
@@ -39,6 +40,7 @@ DLGPROC SettingDialogProcedure(int templateId) {
     case kDatePageEditShortTemplate: return &DateTimePageEditDlgProc;
     case kShareNumberTemplate: return &DistributionNumEditDlgProc;
     case kNumberingTemplate: return &NumberingEditDlgProc;
+    case kHeaderFooterTemplate: return &HeaderFooterEditDlgProc;
   }
   return nullptr;
 }
