@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "qv/text.h"
+#include "host_named_items.h"
 #include "sheet_context.h"
 
 namespace {
@@ -71,6 +72,11 @@ void SetHostItemSelByValue(const SheetContext *ctx, BYTE dmPubId, ULONG_PTR valu
 void SetHostItemSelByNameId(const SheetContext *ctx, ULONG_PTR, LONG selection) {
   PluginPageRecord *page = GetPluginPageRecord(ctx);
   UpdateItem(page, FindByNameId(page, kItemNameId464), [&](OPTITEM &item) { item.Sel = selection; });
+}
+
+void SetHostNamedItemSel(const SheetContext *ctx, ULONG_PTR nameId, LONG selection) {
+  PluginPageRecord *page = GetPluginPageRecord(ctx);
+  UpdateItem(page, FindByNameId(page, nameId), [&](OPTITEM &item) { item.Sel = selection; });
 }
 
 void SelectLastFormNameItem(const SheetContext *ctx) {

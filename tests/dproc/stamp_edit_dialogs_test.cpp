@@ -19,6 +19,7 @@
 #include "date_time_format_dialog.h"
 #include "demo_sheet_fixture.h"
 #include "font_setting_dialog.h"
+#include "header_footer_dialog.h"
 #include "numbering_dialog.h"
 #include "page_common.h"
 #include "page_number_start_dialog.h"
@@ -441,6 +442,153 @@ TEST_F(DatePageEdit, AStartPageAboveTheLimitWarnsAndStoresNothing) {
   EXPECT_EQ(Pages().nPN_StartPage, 2);
 }
 
+class HeaderFooterDetail : public StampDialogs {
+ protected:
+  void SetUp() override {
+    StampDialogs::SetUp();
+    DeviceHeaderFooters() = DeviceHeaderFooterList{};
+    ApplyDeviceHeaderFooterNames();
+    if (!model_) return;
+    model_->HeaderPosition = 1;
+    model_->FooterPosition = 1;
+    Block().nHFE_DevSetting = 3;
+    Block().bHFE_PrintHeader = 1;
+    Block().bHFE_PrintFooter = 0;
+    Block().dwHFE_StartNumber = 7;
+    Block().bHFE_Digit = 0;
+    Block().nHFE_PagetoPrint = 0;
+    Block().nHFE_TextColor = 2;
+    Block().nHFE_HeaderPos = 1;
+    Block().nHFE_FooterPos = 3;
+  }
+  void TearDown() override {
+    DeviceHeaderFooters() = DeviceHeaderFooterList{};
+    ApplyDeviceHeaderFooterNames();
+    StampDialogs::TearDown();
+  }
+  INT_PTR RunDetail(const ui::DialogScript &script) {
+    return Run(kHeaderFooterTemplate, HeaderFooterEditDlgProc, u"Header / Footer Detail", script);
+  }
+  static std::u16string Cell(HWND dialog, int row, int column) {
+    WCHAR text[260] = {};
+    LVITEMW item{};
+    item.iSubItem = column;
+    item.pszText = text;
+    item.cchTextMax = 260;
+    SendDlgItemMessageW(dialog, 2245, LVM_GETITEMTEXTW, WPARAM(row), reinterpret_cast<LPARAM>(&item));
+    return text;
+  }
+  static void SetText(WCHAR *to, size_t size, std::u16string_view text) {
+    std::fill(to, to + size, 0);
+    std::copy_n(text.begin(), std::min(text.size(), size - 1), to);
+  }
+};
+
+TEST_F(HeaderFooterDetail, TheDetailRowsShowWhatTheChosenSettingPrints) {
+  DeviceHeaderFooterList &device = DeviceHeaderFooters();
+  device.fetched = true;
+  DeviceHeaderFooterRecord &r = device.records[2];
+  r.inUse = 1;
+  SetText(r.name, 32, u"ABC");
+  r.dateFormat = 4;
+  r.timeFormat = 2;
+  SetText(r.headerText, 128, u"CONFIDENTIAL");
+  SetText(r.footerText, 128, u"page");
+  r.headerFlags[1] = 1;  // the header prints date and time, the footer not
+  r.headerFlags[2] = 1;
+  r.footerFlags[0] = 1;
+  ApplyDeviceHeaderFooterNames();
+  EXPECT_TRUE(HeaderFooterRowFromDevice(2));
+  EXPECT_EQ(std::u16string(HeaderFooterSettingRows()[2].szText), u"ABC");
+  const fs::path png = qvtest::root() / "header_footer_detail.png";
+  std::vector<std::u16string> header, footer;
+  int columns = 0, rows = 0;
+  std::u16string start, after;
+  RunDetail([&](HWND d) {
+    for (int row = 0; row < 5; ++row) {
+      header.push_back(Cell(d, row, 1));
+      footer.push_back(Cell(d, row, 2));
+    }
+    start = ui::item_text(d, 2250);
+    qv::user::write_window_png(d, png);
+    Choose(d, 2244, 5);  // a setting the device does not use
+    HWND head = reinterpret_cast<HWND>(SendDlgItemMessageW(d, 2245, LVM_GETHEADER, 0, 0));
+    columns = int(SendMessageW(head, HDM_GETITEMCOUNT, 0, 0));
+    rows = int(SendDlgItemMessageW(d, 2245, LVM_GETITEMCOUNT, 0, 0));
+    after = Cell(d, 1, 1);
+    ui::click_item(d, IDOK);
+  });
+  EXPECT_EQ(header, (std::vector<std::u16string>{u"CONFIDENTIAL", u"DD/MM/YYYY HH:MM", u"ON", u"OFF", u"OFF"}));
+  EXPECT_EQ(footer, (std::vector<std::u16string>{u"page", u"OFF", u"OFF", u"OFF", u"ON"}));
+  EXPECT_EQ(start, u"00000007");
+  EXPECT_EQ(columns, 3);
+  EXPECT_EQ(rows, 5);
+  EXPECT_EQ(after, u"OFF");
+  EXPECT_EQ(Block().nHFE_DevSetting, 5);
+}
+
+TEST_F(HeaderFooterDetail, WithoutDeviceDataTheCellsSayUnknownOrStayEmpty) {
+  for (const bool fetched : {false, true}) {
+    DeviceHeaderFooters().fetched = fetched;
+    DeviceHeaderFooters().empty = fetched;
+    std::u16string cell = u"x";
+    RunDetail([&](HWND d) {
+      cell = Cell(d, 0, 1);
+      ui::click_item(d, IDCANCEL);
+    });
+    EXPECT_EQ(cell, fetched ? u"" : u"---") << fetched;
+  }
+}
+
+// A position list the model hides is not read at OK, so a value it cannot show does not hold the dialog.
+TEST_F(HeaderFooterDetail, AHiddenPositionListDoesNotHoldOk) {
+  model_->HeaderPosition = 0;
+  model_->FooterPosition = 0;
+  Block().nHFE_HeaderPos = 0;
+  Block().nHFE_FooterPos = 9;
+  EXPECT_EQ(RunDetail([&](HWND d) {
+    EXPECT_FALSE(Shown(d, 2565));
+    EXPECT_FALSE(Shown(d, 2567));
+    EXPECT_FALSE(Shown(d, 2582));
+    ui::click_item(d, IDOK);
+  }), IDOK);
+  EXPECT_EQ(+Block().nHFE_HeaderPos, 0);
+  EXPECT_EQ(+Block().nHFE_FooterPos, 9);
+}
+
+TEST_F(HeaderFooterDetail, AShownListWithoutItsValueStopsOk) {
+  Block().nHFE_TextColor = 11;
+  bool open = false;
+  RunDetail([&](HWND d) {
+    ui::click_item(d, IDOK);
+    open = IsWindow(d) != FALSE;
+    EXPECT_EQ(GetFocus(), GetDlgItem(d, 2255));
+    ui::click_item(d, IDCANCEL);
+  });
+  EXPECT_TRUE(open);
+}
+
+// The share number over the detail dialog: its OK shows the new start, the outer Cancel gives back the block.
+TEST_F(HeaderFooterDetail, ShareNumberOverItEditsTheHeaderFooterPair) {
+  const OEMDEV found = Block();
+  std::u16string shown;
+  LONG innerStored = 0;
+  ui::on_dialog_caption(u"Share Number", [&](HWND inner) {
+    ui::type_item(inner, 2109, u"123");
+    ui::click_item(inner, 2168);
+    ui::click_item(inner, IDOK);
+  });
+  EXPECT_EQ(RunDetail([&](HWND d) {
+    ui::click_item(d, 2251);
+    shown = ui::item_text(d, 2250);
+    innerStored = Block().dwHFE_StartNumber;
+    ui::click_item(d, IDCANCEL);
+  }), IDCANCEL);
+  EXPECT_EQ(shown, u"123");
+  EXPECT_EQ(innerStored, 123);
+  EXPECT_EQ(std::memcmp(&Block(), &found, sizeof found), 0);
+}
+
 // ---- On the demo printer's real sheet ----
 
 class SheetStampDialogs : public DemoPrinterSheet {
@@ -574,6 +722,29 @@ TEST_F(SheetStampDialogs, DateTimePageShortFormFromTheWatermarksPage) {
   const auto boxes = ui::message_boxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_NE(boxes[0].text.find(u"Enter a start number from 1 to 9999."), std::u16string::npos);
+  EXPECT_TRUE(fs::exists(png));
+}
+
+// From the Watermarks page's detail button: the demo model hides the positions; Cancel gives back the block.
+TEST_F(SheetStampDialogs, HeaderFooterDetailFromTheWatermarksPage) {
+  const fs::path png = qvtest::root() / "header_footer_detail_sheet.png";
+  OEMDEV found{};
+  OEMDEV *work = nullptr;
+  Open(u"Watermarks/Forms", 1162, u"Header / Footer Detail", [&](HWND d) {
+    work = DialogBlock(d);
+    found = *work;
+    EXPECT_EQ(SendDlgItemMessageW(d, 2244, CB_GETCOUNT, 0, 0), 20);
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, 2565)));
+    EXPECT_EQ(ui::item_text(d, 2243), u"Device Setting");
+    qv::user::write_window_png(d, png);
+    ui::set_check(GetDlgItem(d, 2248), BST_CHECKED);
+    ui::choose_combo_item(GetDlgItem(d, 2255), 3);
+    ui::click_item(d, IDCANCEL);
+  }, [](HWND page) { ui::set_check(GetDlgItem(page, 1202), BST_CHECKED); },
+       [&](HWND) {
+         ASSERT_TRUE(work);
+         EXPECT_EQ(std::memcmp(work, &found, sizeof found), 0);
+       });
   EXPECT_TRUE(fs::exists(png));
 }
 

@@ -350,31 +350,6 @@ bool Accept(HWND dialog, const SheetContext *ctx) {
   return StoreCombo(dialog, b, kCombos[4]) && StoreCombo(dialog, b, kCombos[5]);
 }
 
-// The colour combo items: a swatch of the colour (the row's system icon while the rules mark it), the text.
-void DrawColorItem(const DRAWITEMSTRUCT *item) {
-  if (item->itemAction == ODA_FOCUS) {
-    DrawItemFocusRect(item);
-    return;
-  }
-  FillItemBackground(item);
-  const auto *row = item->itemID == UINT(-1) ? nullptr : reinterpret_cast<const OptionItem *>(item->itemData);
-  if (!row) return;
-  if (row->head.bConflict) {
-    DrawIconText(item, row->head.wIconId, row->szText);
-  } else {
-    const RECT &r = item->rcItem;
-    RECT swatch{r.left + 2, r.top + 3, r.left + 2 + (r.bottom - r.top - 6) * 2, r.bottom - 3};
-    HBRUSH brush = CreateSolidBrush(StampColor(row->head.nValue));
-    FillRect(item->hDC, &swatch, brush);
-    DeleteObject(brush);
-    FrameRect(item->hDC, &swatch, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    DRAWITEMSTRUCT shifted = *item;
-    shifted.rcItem.left = swatch.right + 2;
-    DrawIconText(&shifted, 0, row->szText);
-  }
-  if (item->itemState & ODS_FOCUS) DrawItemFocusRect(item);
-}
-
 void DrawPositionItem(const DRAWITEMSTRUCT *item) {
   if (item->itemAction == ODA_FOCUS) {
     DrawItemFocusRect(item);
@@ -388,7 +363,7 @@ void DrawPositionItem(const DRAWITEMSTRUCT *item) {
 
 BOOL DrawItem(HWND, const DRAWITEMSTRUCT *item) {
   switch (item->CtlID) {
-    case kDateColor: case kNumColor: DrawColorItem(item); return TRUE;
+    case kDateColor: case kNumColor: DrawStampColorItem(item); return TRUE;
     case kDatePos: case kNumPos: DrawPositionItem(item); return TRUE;
     case kDatePages: case kCovers: return DrawOptionRowItem(item);
   }
@@ -472,6 +447,30 @@ COLORREF StampColor(LONG value) {
     case 7: return RGB(0, 255, 255);
   }
   return RGB(0, 0, 0);
+}
+
+void DrawStampColorItem(const DRAWITEMSTRUCT *item) {
+  if (item->itemAction == ODA_FOCUS) {
+    DrawItemFocusRect(item);
+    return;
+  }
+  FillItemBackground(item);
+  const auto *row = item->itemID == UINT(-1) ? nullptr : reinterpret_cast<const OptionItem *>(item->itemData);
+  if (!row) return;
+  if (row->head.bConflict) {
+    DrawIconText(item, row->head.wIconId, row->szText);
+  } else {
+    const RECT &r = item->rcItem;
+    RECT swatch{r.left + 2, r.top + 3, r.left + 2 + (r.bottom - r.top - 6) * 2, r.bottom - 3};
+    HBRUSH brush = CreateSolidBrush(StampColor(row->head.nValue));
+    FillRect(item->hDC, &swatch, brush);
+    DeleteObject(brush);
+    FrameRect(item->hDC, &swatch, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    DRAWITEMSTRUCT shifted = *item;
+    shifted.rcItem.left = swatch.right + 2;
+    DrawIconText(&shifted, 0, row->szText);
+  }
+  if (item->itemState & ODS_FOCUS) DrawItemFocusRect(item);
 }
 
 INT_PTR CALLBACK DateTimePageEditDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {

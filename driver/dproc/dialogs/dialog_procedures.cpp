@@ -18,6 +18,7 @@
 #include "numbering_dialog.h"
 #include "color_page_procs.h"
 #include "color_pages.h"
+#include "header_footer_dialog.h"
 
 DLGPROC SettingDialogProcedure(int templateId) {
   switch (templateId) {
@@ -42,6 +43,7 @@ DLGPROC SettingDialogProcedure(int templateId) {
     case kShareNumberTemplate: return &DistributionNumEditDlgProc;
     case kNumberingTemplate: return &NumberingEditDlgProc;
     case kColorAdjustHostTemplate: return &ColorAdjustHostProc;
+    case kHeaderFooterTemplate: return &HeaderFooterEditDlgProc;
   }
   return nullptr;
 }

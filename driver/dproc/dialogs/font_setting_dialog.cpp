@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "dialog_functions.h"
+#include "host_named_items.h"
 #include "option_rows.h"
 #include "setting_dialog.h"
 #include "sibling_path.h"
@@ -242,7 +243,7 @@ INT_PTR Command(HWND dialog, const SheetContext *ctx, WORD id, WORD code) {
         return TRUE;
       }
       if (!UiDriverHost(ctx))
-        SetHostItemSelByNameId(ctx, kDownloadItemName, LONG(SendDlgItemMessageW(dialog, id, CB_GETCURSEL, 0, 0)));
+        SetHostNamedItemSel(ctx, kDownloadItemName, LONG(SendDlgItemMessageW(dialog, id, CB_GETCURSEL, 0, 0)));
       RunDialogChange(dialog, id, Field(b->nFontDownLoad), row->head.nValue,
                       [&] { SelectOptionValue(dialog, id, b->nFontDownLoad); });
       if (UiDriverHost(ctx)) UpdateEnableState(dialog, ctx);
