@@ -435,6 +435,30 @@ TEST_F(DemoInstall, SubFolderThatIsALinkIsRefused) {
   EXPECT_TRUE(fs::is_symlink(fs::path(*qv::host_path(drivers)) / "veldrarxt4107a2c"));
 }
 
+// Windows XP x64 installing x86 drivers: the XP one through the queue's alternate platform, the Vista one by
+// re-queuing every file from the source folder; both through a temporary sub-folder that does not stay.
+TEST_F(DemoInstall, OtherEnvironmentFromWindowsXpX64) {
+  for (LONG column : {4, 6}) {
+    UseWindowsXp(9, 2);
+    DriverData *d = nullptr;
+    ASSERT_EQ(install(&d, column), 1) << column;
+    ASSERT_NE(d->CopyFolder, nullptr) << column;
+    const std::string folder = d->CopyFolder;
+    EXPECT_EQ(folder.rfind("C:\\Windows\\System32\\spool\\drivers\\W32X86\\__PrnSetupTemp_", 0), 0u) << folder;
+    EXPECT_FALSE(host_exists(qv::to_utf16(folder))) << column;
+    EXPECT_TRUE(host_exists(u"C:\\Windows\\System32\\spool\\drivers\\W32X86\\3\\QVPDRJ1X.DLL")) << column;
+    DWORD needed = 0, count = 0;
+    EnumPrinterDriversA(nullptr, const_cast<LPSTR>("Windows NT x86"), 1, nullptr, 0, &needed, &count);
+    std::vector<BYTE> buf(needed + 1);
+    ASSERT_TRUE(EnumPrinterDriversA(nullptr, const_cast<LPSTR>("Windows NT x86"), 1, buf.data(), needed, &needed,
+                                    &count));
+    EXPECT_EQ(count, 1u) << column;
+    LTfreeDriverData(d);
+    ASSERT_TRUE(DeletePrinterDriverExA(nullptr, const_cast<LPSTR>("Windows NT x86"), const_cast<LPSTR>("QV RXT410"),
+                                       DPD_DELETE_ALL_FILES, 3));
+  }
+}
+
 // A record whose expected count is wrong (0) still ends its copy share at 80, never beyond.
 TEST(CopyProgress, ZeroExpectedFilesGoTo80) {
   UseWindowsXp();
