@@ -93,6 +93,9 @@ typedef PVOID HSPFILEQ;
 #define SPFILENOTIFY_ENDQUEUE 0x00000002
 #define SPFILENOTIFY_STARTSUBQUEUE 0x00000003
 #define SPFILENOTIFY_ENDSUBQUEUE 0x00000004
+#define SPFILENOTIFY_STARTDELETE 0x00000005
+#define SPFILENOTIFY_ENDDELETE 0x00000006
+#define SPFILENOTIFY_DELETEERROR 0x00000007
 #define SPFILENOTIFY_STARTCOPY 0x0000000b
 #define SPFILENOTIFY_ENDCOPY 0x0000000c
 #define SPFILENOTIFY_COPYERROR 0x0000000d
@@ -101,6 +104,7 @@ typedef PVOID HSPFILEQ;
 #define SPFILENOTIFY_QUEUESCAN_EX 0x00000018
 
 #define FILEOP_COPY 0
+#define FILEOP_DELETE 2
 #define FILEOP_ABORT 0
 #define FILEOP_DOIT 1
 #define FILEOP_SKIP 2
@@ -185,6 +189,8 @@ QVAPI BOOL WINAPI SetupQueueCopyW(HSPFILEQ QueueHandle, PCWSTR SourceRootPath, P
 QVAPI BOOL WINAPI SetupQueueCopyA(HSPFILEQ QueueHandle, PCSTR SourceRootPath, PCSTR SourcePath, PCSTR SourceFilename,
                                   PCSTR SourceDescription, PCSTR SourceTagfile, PCSTR TargetDirectory,
                                   PCSTR TargetFilename, DWORD CopyStyle);
+QVAPI BOOL WINAPI SetupQueueDeleteW(HSPFILEQ QueueHandle, PCWSTR PathPart1, PCWSTR PathPart2);
+QVAPI BOOL WINAPI SetupQueueDeleteA(HSPFILEQ QueueHandle, PCSTR PathPart1, PCSTR PathPart2);
 QVAPI BOOL WINAPI SetupCommitFileQueueW(HWND Owner, HSPFILEQ QueueHandle, PSP_FILE_CALLBACK_W MsgHandler,
                                         PVOID Context);
 QVAPI BOOL WINAPI SetupCommitFileQueueA(HWND Owner, HSPFILEQ QueueHandle, PSP_FILE_CALLBACK_A MsgHandler,
@@ -214,3 +220,22 @@ QVAPI BOOL WINAPI SetupCopyOEMInfA(PCSTR SourceInfFileName, PCSTR OEMSourceMedia
 // Removes an oem<n>.inf copy (by its file name in C:\Windows\Inf).
 QVAPI BOOL WINAPI SetupUninstallOEMInfW(PCWSTR InfFileName, DWORD Flags, PVOID Reserved);
 QVAPI BOOL WINAPI SetupUninstallOEMInfA(PCSTR InfFileName, DWORD Flags, PVOID Reserved);
+
+// An install section's directives: with SPINST_REGISTRY its AddReg and DelReg lines (HKR is RelativeKeyRoot).
+#define SPINST_REGISTRY 0x00000004
+#define SPINST_FILES 0x00000010
+#define FLG_ADDREG_BINVALUETYPE 0x00000001
+#define FLG_ADDREG_NOCLOBBER 0x00000002
+#define FLG_ADDREG_DELVAL 0x00000004
+#define FLG_ADDREG_KEYONLY 0x00000010
+#define FLG_ADDREG_TYPE_MULTI_SZ 0x00010000
+#define FLG_ADDREG_TYPE_EXPAND_SZ 0x00020000
+#define FLG_ADDREG_TYPE_DWORD 0x00010001
+QVAPI BOOL WINAPI SetupInstallFromInfSectionW(HWND Owner, HINF InfHandle, PCWSTR SectionName, UINT Flags,
+                                              HKEY RelativeKeyRoot, PCWSTR SourceRootPath, UINT CopyFlags,
+                                              PSP_FILE_CALLBACK_W MsgHandler, PVOID Context, PVOID DeviceInfoSet,
+                                              PVOID DeviceInfoData);
+QVAPI BOOL WINAPI SetupInstallFromInfSectionA(HWND Owner, HINF InfHandle, PCSTR SectionName, UINT Flags,
+                                              HKEY RelativeKeyRoot, PCSTR SourceRootPath, UINT CopyFlags,
+                                              PSP_FILE_CALLBACK_A MsgHandler, PVOID Context, PVOID DeviceInfoSet,
+                                              PVOID DeviceInfoData);

@@ -12,6 +12,7 @@
 
 #include "files/replace.h"
 #include "qv/paths.h"
+#include "qv/platform.h"
 #include "qv/text.h"
 #include "setupapi/open_inf.h"
 #include "win/codepage.h"
@@ -34,6 +35,7 @@ struct CopyOp {
 
 struct Queue {
   std::vector<CopyOp> copies;
+  std::vector<std::u16string> deletes;  // target paths, deleted before the copies
   std::optional<SP_ALTPLATFORM_INFO_V2> platform;
   DWORD committed_flags = 0;  // SPFILEQ_* bits of the last commit
 };
@@ -195,6 +197,26 @@ BOOL queue_section(HINF inf_handle, HINF layout_handle, HSPFILEQ qh, std::u16str
     Source s = source_of(*inf, layout ? &*layout : nullptr, base, source_name, q);
     ops.push_back(CopyOp{s.folder, source_name, target, target_name, s.description, s.tagfile, flags});
   };
+  std::vector<std::u16string> deletes;
+  for (const auto *l : inf->set.lines(section)) {
+    if (!l->key || !qv::iequals(*l->key, u"DelFiles")) continue;
+    for (const auto &entry : l->fields) {
+      if (entry.empty() || !inf->set.has_section(entry)) continue;
+      auto target = target_of(*inf, entry, q);
+      if (!target) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+      }
+      for (const auto *file : inf->set.lines(entry)) {
+        auto name = file->field(1);
+        if (!name) name = file->field(0);
+        // Only names: a delete never leaves the folder its section names.
+        if (name && !name->empty() && name->find_first_of(u"\\/:") == std::u16string::npos && *name != u".." &&
+            *name != u".")
+          deletes.push_back(join(*target, *name));
+      }
+    }
+  }
   for (const auto *l : inf->set.lines(section)) {
     if (!l->key || !qv::iequals(*l->key, u"CopyFiles")) continue;
     for (const auto &entry : l->fields) {
@@ -226,6 +248,7 @@ BOOL queue_section(HINF inf_handle, HINF layout_handle, HSPFILEQ qh, std::u16str
   }
   std::lock_guard lock(g_queues_lock);
   q->copies.insert(q->copies.end(), ops.begin(), ops.end());
+  q->deletes.insert(q->deletes.end(), deletes.begin(), deletes.end());
   SetLastError(0);
   return TRUE;
 }
@@ -264,6 +287,15 @@ DWORD copy_one(const std::u16string &source, const std::u16string &target, DWORD
   auto src = qv::host_path(source);
   auto dst = qv::host_path(target);
   if (!src || !dst) return ERROR_INVALID_NAME;
+  // The Windows folder is the administrators' to write.
+  if (!qv::platform::settings().is_admin) {
+    WCHAR windows[MAX_PATH] = {};
+    GetWindowsDirectoryW(windows, MAX_PATH);
+    const std::u16string w(qv::wview(windows));
+    if (target.size() > w.size() && qv::iequals(std::u16string_view(target).substr(0, w.size()), w) &&
+        (target[w.size()] == u'\\' || target[w.size()] == u'/'))
+      return ERROR_ACCESS_DENIED;
+  }
   std::error_code ec;
   if ((style & (SP_COPY_NOOVERWRITE | SP_COPY_FORCE_NOOVERWRITE)) && fs::exists(*dst, ec)) return 0;
   if ((style & SP_COPY_REPLACEONLY) && !fs::exists(*dst, ec)) return 0;
@@ -336,9 +368,11 @@ BOOL commit(HWND owner, HSPFILEQ qh, const Notifier &n) {
     return FALSE;
   }
   std::vector<CopyOp> ops;
+  std::vector<std::u16string> deletes;
   {
     std::lock_guard lock(g_queues_lock);
     ops.swap(q->copies);
+    deletes.swap(q->deletes);
   }
   auto fail = [&](DWORD error) {
     n.simple(SPFILENOTIFY_ENDQUEUE, FALSE, 0);
@@ -346,6 +380,19 @@ BOOL commit(HWND owner, HSPFILEQ qh, const Notifier &n) {
     return FALSE;
   };
   if (!n.simple(SPFILENOTIFY_STARTQUEUE, reinterpret_cast<UINT_PTR>(owner), 0)) return fail(ERROR_CANCELLED);
+  if (!deletes.empty()) {
+    if (!n.simple(SPFILENOTIFY_STARTSUBQUEUE, FILEOP_DELETE, deletes.size())) return fail(ERROR_CANCELLED);
+    for (const auto &target : deletes) {
+      UINT answer = n.paths(SPFILENOTIFY_STARTDELETE, target, u"", 0);
+      if (answer == FILEOP_ABORT) return fail(ERROR_CANCELLED);
+      if (answer == FILEOP_SKIP) continue;
+      auto host = qv::host_path(target);
+      std::error_code ec;
+      if (host && !fs::is_directory(fs::symlink_status(*host, ec))) fs::remove(*host, ec);
+      n.paths(SPFILENOTIFY_ENDDELETE, target, u"", ec ? files::write_error(ec.value()) : 0);
+    }
+    n.simple(SPFILENOTIFY_ENDSUBQUEUE, FILEOP_DELETE, 0);
+  }
   if (!n.simple(SPFILENOTIFY_STARTSUBQUEUE, FILEOP_COPY, ops.size())) return fail(ERROR_CANCELLED);
   for (size_t i = 0; i < ops.size(); ++i) {
     CopyOp &op = ops[i];
@@ -680,6 +727,22 @@ QVAPI BOOL WINAPI SetupQueueCopyA(HSPFILEQ QueueHandle, PCSTR SourceRootPath, PC
   return queue_copy(QueueHandle, ansi_or_empty(SourceRootPath), ansi_or_empty(SourcePath), ansi_or_empty(SourceFilename),
                     ansi_or_empty(SourceDescription), ansi_or_empty(SourceTagfile), ansi_or_empty(TargetDirectory),
                     ansi_or_empty(TargetFilename), CopyStyle);
+}
+
+QVAPI BOOL WINAPI SetupQueueDeleteW(HSPFILEQ QueueHandle, PCWSTR PathPart1, PCWSTR PathPart2) {
+  Queue *q = find_queue(QueueHandle);
+  if (!q || !PathPart1) {
+    SetLastError(q ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  std::lock_guard lock(g_queues_lock);
+  q->deletes.push_back(PathPart2 ? join(qv::wview(PathPart1), qv::wview(PathPart2)) : wide_or_empty(PathPart1));
+  return TRUE;
+}
+
+QVAPI BOOL WINAPI SetupQueueDeleteA(HSPFILEQ QueueHandle, PCSTR PathPart1, PCSTR PathPart2) {
+  std::u16string a = ansi_or_empty(PathPart1), b = ansi_or_empty(PathPart2);
+  return SetupQueueDeleteW(QueueHandle, PathPart1 ? a.c_str() : nullptr, PathPart2 ? b.c_str() : nullptr);
 }
 
 QVAPI BOOL WINAPI SetupCommitFileQueueW(HWND Owner, HSPFILEQ QueueHandle, PSP_FILE_CALLBACK_W MsgHandler, PVOID Context) {

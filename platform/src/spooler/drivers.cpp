@@ -235,7 +235,7 @@ BOOL enum_drivers(std::u16string env, DWORD level, LPBYTE buf, DWORD cb, LPDWORD
   });
 }
 
-BOOL delete_driver(std::u16string env, std::u16string name, DWORD flags) {
+BOOL delete_driver(std::u16string env, std::u16string name, DWORD flags, DWORD version = 0) {
   if (!platform::settings().is_admin) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
@@ -246,6 +246,8 @@ BOOL delete_driver(std::u16string env, std::u16string name, DWORD flags) {
     DWORD err = db::write([&](db::Db &db) -> DWORD {
       auto d = find_driver(db, name, environment);
       if (!d) return ERROR_UNKNOWN_PRINTER_DRIVER;
+      // A version-specific removal leaves a driver of another version alone.
+      if ((flags & DPD_DELETE_SPECIFIC_VERSION) && d->version != version) return ERROR_UNKNOWN_PRINTER_DRIVER;
       for (const auto &p : all_printers(db))
         if (iequals(p.driver_name, d->name)) return ERROR_PRINTER_DRIVER_IN_USE;
       remove_driver(db, d->id);
@@ -356,15 +358,13 @@ QVAPI BOOL WINAPI EnumPrinterDriversA(LPSTR pName, LPSTR pEnvironment, DWORD Lev
 QVAPI BOOL WINAPI DeletePrinterDriverExW(LPWSTR pName, LPWSTR pEnvironment, LPWSTR pDriverName,
                                          DWORD dwDeleteFlag, DWORD dwVersionFlag) {
   (void)pName;
-  (void)dwVersionFlag;
-  return delete_driver(wide(pEnvironment), wide(pDriverName), dwDeleteFlag);
+  return delete_driver(wide(pEnvironment), wide(pDriverName), dwDeleteFlag, dwVersionFlag);
 }
 
 QVAPI BOOL WINAPI DeletePrinterDriverExA(LPSTR pName, LPSTR pEnvironment, LPSTR pDriverName, DWORD dwDeleteFlag,
                                          DWORD dwVersionFlag) {
   (void)pName;
-  (void)dwVersionFlag;
-  return delete_driver(from_ansi(pEnvironment), from_ansi(pDriverName), dwDeleteFlag);
+  return delete_driver(from_ansi(pEnvironment), from_ansi(pDriverName), dwDeleteFlag, dwVersionFlag);
 }
 
 QVAPI BOOL WINAPI GetPrinterDriverDirectoryW(LPWSTR pName, LPWSTR pEnvironment, DWORD Level,

@@ -14,6 +14,7 @@
 
 #include "engine/bound_library.h"
 #include "engine/os_type.h"
+#include "setuplib/lt_copy_files.h"
 #include "setuplib/lt_os.h"
 #include "setuplib/lt_state.h"
 
@@ -117,7 +118,9 @@ std::optional<Model> SelectModel(HINF inf, const std::string &models, LPCSTR fil
 
 bool HasLines(HINF inf, const std::string &section) { return SetupGetLineCountA(inf, section.c_str()) > 0; }
 
-void AppendIncludedInfs(HINF inf, const char *section) {
+}  // namespace
+
+void appendIncludedInfs(HINF inf, const char *section) {
   INFCONTEXT ctx;
   if (!SetupFindFirstLineA(inf, section, "Include", &ctx)) return;
   auto list = Field(&ctx, 1, 1024);
@@ -131,6 +134,8 @@ void AppendIncludedInfs(HINF inf, const char *section) {
     start = comma + 1;
   }
 }
+
+namespace {
 
 // The Needs lines' sections in order; more than nine refuse the parse.
 bool NeedsSections(Parse &p) {
@@ -272,7 +277,7 @@ bool ParseModel(Parse &p, LPCSTR filter, bool same_os, bool install, LPCSTR sour
   d->InstallSection = p.Keep(section);
   d->MfgSection = p.Keep(*models);
   if (!d->InstallSection) return false;
-  AppendIncludedInfs(p.inf, d->InstallSection);
+  appendIncludedInfs(p.inf, d->InstallSection);
   if (!NeedsSections(p)) return false;
   if (install) d->CopyFileCount = GetCopyFileCount(p.inf, d);
   VersionInfo(p);
@@ -280,12 +285,14 @@ bool ParseModel(Parse &p, LPCSTR filter, bool same_os, bool install, LPCSTR sour
   return SubFolderName(p, same_os) && !p.pool_full;
 }
 
-HINF OpenPrinterInf(LPCSTR inf_path, LONG drv_os, LONG port_type) {
+HINF OpenPrinterInf(LPCSTR inf_path, LONG drv_os, LONG port_type, int *inst_type) {
   LTlog(0, "InstallPrinterDriverFromInf() : Open inf file [%s]", inf_path);
   HINF inf = INVALID_HANDLE_VALUE;
+  *inst_type = kInstTypePrinter;
   if (port_type == 0 && drv_os <= 1) {
     LTlog(0, "InstallPrinterDriverFromInf() Trys to Open As Class USB");
     inf = SetupOpenInfFileA(inf_path, "USB", INF_STYLE_WIN4, nullptr);
+    if (inf != INVALID_HANDLE_VALUE) *inst_type = kInstTypeUsb;
   }
   if (inf == INVALID_HANDLE_VALUE) {
     LTlog(0, "InstallPrinterDriverFromInf() Trys to Open As Class Printer");
@@ -369,20 +376,49 @@ char *MultiOf(const std::vector<std::string> &names) {
 }
 
 // A new record for the columns and port type, with the INF open; null (and none for the caller) on failure.
-DriverData *StartParse(LPCSTR inf_path, LONG drv_os, LONG port_type, DriverData **result, HINF &inf) {
+DriverData *StartParse(LPCSTR inf_path, LONG drv_os, LONG port_type, DriverData **result, HINF &inf,
+                       int *inst_type) {
   if (result) *result = nullptr;
   DriverData *d = LTallocDriverData();
   if (!d) return nullptr;
   d->DrvInstOSType = drv_os;
   d->PortType = port_type;
   d->PrtInstOSType = RunningColumn();
-  inf = OpenPrinterInf(inf_path, drv_os, port_type);
+  int type = kInstTypePrinter;
+  inf = OpenPrinterInf(inf_path, drv_os, port_type, &type);
+  if (inst_type) *inst_type = type;
   if (inf == INVALID_HANDLE_VALUE) {
     LTsetLastError(GetLastError());
     LTfreeDriverData(d);
     return nullptr;
   }
   return d;
+}
+
+// Copies the files by the INF's queues into the driver directory's sub-folder and keeps an OEM copy of the
+// INF from Windows 2000 on.
+bool CopyByInf(Parse &p, int inst_type, LPCSTR source_folder, LPCSTR inf_path, DWORD *reboot_flags, bool same_os) {
+  DriverData *d = p.d;
+  char folder[MAX_PATH] = {};
+  char *buffer = d->PrtInstOSType >= 4 ? folder : nullptr;
+  int r = same_os ? LTcopyFilesByInfFile(inst_type, source_folder, inf_path, d, reboot_flags, buffer, MAX_PATH)
+                  : LTcopyFilesByInfFileFor(inst_type, source_folder, inf_path, d, reboot_flags, d->DrvInstOSType,
+                                            buffer, MAX_PATH);
+  if (folder[0]) d->CopyFolder = p.Keep(folder);
+  if (r != 0) {
+    LTlog(2, "InstallPrinterDriverFromInf() failed LTcopyFilesByInfFile() [%d]", static_cast<int>(LTgetLastError()));
+    return false;
+  }
+  if (d->PrtInstOSType >= 3) {
+    using CopyOem = BOOL(WINAPI *)(PCSTR, PCSTR, DWORD, DWORD, PSTR, DWORD, PDWORD, PSTR *);
+    Library setupapi(u"Setupapi.dll");
+    char oem[MAX_PATH] = {};
+    auto copy = BindEntry<CopyOem>(setupapi.module, "SetupCopyOEMInfA");
+    BOOL done = copy && copy(inf_path, nullptr, SPOST_PATH, 0, oem, MAX_PATH, nullptr, nullptr);
+    LTlog(0, "SetupCopyOEMInf()bRet=%d OEMx.inf=%s", static_cast<int>(done), oem);
+    if (done) d->InstalledInfPath = p.Keep(oem);
+  }
+  return !p.pool_full;
 }
 
 }  // namespace
@@ -615,7 +651,7 @@ int AddPrinterDriver(DriverData *d, BOOL add_monitor, DWORD) {
 
 int GetDriverData(LPCSTR inf_path, LPCSTR model_filter, LONG drv_os, LONG port_type, DriverData **result) {
   HINF inf = INVALID_HANDLE_VALUE;
-  DriverData *d = StartParse(inf_path, drv_os, port_type, result, inf);
+  DriverData *d = StartParse(inf_path, drv_os, port_type, result, inf, nullptr);
   if (!d) return 0;
   Parse p{d, inf};
   const bool ok = ParseModel(p, model_filter, drv_os == d->PrtInstOSType, false, nullptr) && getDriverData(inf, d);
@@ -631,7 +667,8 @@ int GetDriverData(LPCSTR inf_path, LPCSTR model_filter, LONG drv_os, LONG port_t
 int InstallPrinterDriverFromInf(LPCSTR source_folder, LPCSTR inf_path, LPCSTR model_filter, LONG drv_os, LONG port_type,
                                 DWORD *reboot_flags, DriverData **result, DWORD option) {
   HINF inf = INVALID_HANDLE_VALUE;
-  DriverData *d = StartParse(inf_path, drv_os, port_type, result, inf);
+  int inst_type = kInstTypePrinter;
+  DriverData *d = StartParse(inf_path, drv_os, port_type, result, inf, &inst_type);
   if (!d) return 0;
   const bool same_os = drv_os == d->PrtInstOSType;
   Parse p{d, inf};
@@ -640,15 +677,13 @@ int InstallPrinterDriverFromInf(LPCSTR source_folder, LPCSTR inf_path, LPCSTR mo
   if (ok && (d->PrtInstOSType == 6 || d->PrtInstOSType == 9)) {
     ok = UploadToDriverStore(d, inf_path, p);
   } else if (ok) {
-    // Copying by the INF's file queues is not available on this platform yet.
-    LTsetLastError(ERROR_NOT_SUPPORTED);
-    LTlog(2, "InstallPrinterDriverFromInf() failed LTcopyFilesByInfFile() [%d]", static_cast<int>(ERROR_NOT_SUPPORTED));
-    ok = false;
+    ok = CopyByInf(p, inst_type, source_folder, inf_path, reboot_flags, same_os);
   }
-  (void)reboot_flags;
   if (ok) {
+    LTlog(0, "InstallPrinterDriverFromInf() succeeded LTcopyFilesByInfFile()");
     LTlog(0, "InstallPrinterDriverFromInf() call getDriverData()");
     ok = getDriverData(inf, d) == 1;
+    if (ok) LTlog(0, "InstallPrinterDriverFromInf() succeeded to getDriverData()");
   }
   if (ok) ok = AddPrinterDriver(d, same_os, option) == 1;
   if (!ok && d->InstalledInfPath && (d->PrtInstOSType == 6 || d->PrtInstOSType == 9)) {
@@ -658,6 +693,10 @@ int InstallPrinterDriverFromInf(LPCSTR source_folder, LPCSTR inf_path, LPCSTR mo
     if (auto del = BindEntry<Delete>(spooler.module, "DeletePrinterDriverPackageA"))
       del(nullptr, d->InstalledInfPath, LTdriverColumnInfo(drv_os).Environment);
   }
+  // The sub-folder stays only beside a driver installed from it under its hardware id's name.
+  if (d->PrtInstOSType >= 4 && !(ok && same_os && d->HardwareId && *d->HardwareId) && d->SubFolderName &&
+      *d->SubFolderName && d->CopyFolder && *d->CopyFolder)
+    removeFolderTree(d->CopyFolder);
   if (ok) LTlog(0, "InstallPrinterDriverFromInf() succeeded");
   SetupCloseInfFile(inf);
   if (!ok || !result) {

@@ -21,3 +21,5 @@ int AddPrinterDriver(DriverData *data, BOOL add_monitor, DWORD option);
 // The per-driver sub-folder name for a hardware id: letters, digits, '.' and '_' kept, '-' and '/' become
 // '_'; false for any other character, a name of ".", "..", "3" or "color", or an empty one.
 bool MakeHardwareIdFolderName(const char *hardware_id, char *out, size_t size);
+// Appends the INFs the install section's first Include line names (its field 1, split at commas).
+void appendIncludedInfs(HINF inf, const char *section);

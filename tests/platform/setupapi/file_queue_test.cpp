@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "qv/paths.h"
+#include "qv/platform.h"
 #include "qv/text.h"
 #include "qv/ui_test.h"
 #include "qvtest.h"
@@ -253,6 +254,20 @@ TEST_F(FileQueue, RefusedInputs) {
   EXPECT_TRUE(SetupSetFileQueueAlternatePlatformA(queue, &alt, nullptr));
   alt.ProcessorArchitecture = 6;
   EXPECT_FALSE(SetupSetFileQueueAlternatePlatformA(queue, &alt, nullptr));
+}
+
+TEST_F(FileQueue, WindowsFolderNeedsAnAdministrator) {
+  auto s = qv::platform::settings();
+  s.is_admin = false;
+  qv::platform::save_settings(s);
+  ASSERT_TRUE(SetupInstallFilesFromInfSectionA(inf, nullptr, queue, "Install", "C:\\media", 0));
+  EXPECT_FALSE(SetupCommitFileQueueA(nullptr, queue, Recorder::callback, &rec));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_FALSE(exists(u"C:\\Windows\\System32\\spool\\drivers\\x64\\A.DLL"));
+  // Elsewhere the copy goes on.
+  ASSERT_TRUE(SetupQueueCopyA(queue, "C:\\media", nullptr, "A.DLL", nullptr, nullptr, "C:\\mine", nullptr, 0));
+  EXPECT_TRUE(SetupCommitFileQueueA(nullptr, queue, nullptr, nullptr));
+  EXPECT_TRUE(exists(u"C:\\mine\\A.DLL"));
 }
 
 TEST_F(FileQueue, AlternatePlatformNamesItsDriverDirectory) {

@@ -483,6 +483,39 @@ TEST_F(DemoPrinter, PrintsThroughTheInstalledQueue) {
   EXPECT_EQ(job.job->all(0x43).size(), 2u);  // the sample's two pages
 }
 
+// Windows XP x64: the driver copied by the INF's file queues into the driver directory, then a queue on it
+// that qvprint prints through.
+TEST(CopiedDriver, PrintsOnWindowsXpX64) {
+  SetWindowsVersion(5, 2);
+  LTStartup();
+  LayDemoMedia();
+  DriverData *d = nullptr;
+  ASSERT_EQ(LTInstallPrinterDriver("C:\\media\\VS64", "C:\\media\\VS64\\QVPCLXL.inf", nullptr, 7, 1, nullptr, &d,
+                                   nullptr, 0),
+            0);
+  ASSERT_NE(d, nullptr);
+  EXPECT_STREQ(d->CopyFolder, "C:\\Windows\\System32\\spool\\drivers\\x64\\veldrarxt4107a2c");
+  char name[MAX_PATH] = {};
+  ASSERT_EQ(LTAddPrinter(nullptr, d, "QV RXT410", "NUL:", 1, 0, "Lab 2", 1, 1, "public", name, nullptr, nullptr,
+                         nullptr, nullptr, 0, nullptr),
+            0);
+  fs::path out = qvtest::root() / "copied.prn";
+  std::string messages;
+  int rc = qvtest::run("'" + std::string(QV_QVPRINT) + "' --root '" + qvtest::root().string() +
+                           "' --driver-folder '" + (qvtest::root() / "none").string() + "' --printer '" + name +
+                           "' '" + (qvtest::source_dir() / "samples" / "sample.qvp").string() + "' -o '" +
+                           out.string() + "'",
+                       &messages);
+  ASSERT_EQ(rc, 0) << messages;
+  std::ifstream in(out, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto job = qv::pclxl::decode_job(bytes);
+  ASSERT_TRUE(job.job) << job.error.message;
+  EXPECT_EQ(job.job->all(0x43).size(), 2u);
+  LTfreeDriverData(d);
+  SetWindowsVersion(10, 0);
+}
+
 TEST_F(DemoPrinter, TestPageIsAJobThroughTheDriver) {
   d->PortType = 1;
   ASSERT_EQ(LTaddPort_NET("C:\\testpage.prn"), 1);

@@ -7,6 +7,7 @@
 #include <winspool.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <string>
@@ -18,7 +19,10 @@
 #include "qv/platform.h"
 #include "qv/text.h"
 #include "qvtest.h"
+#include "setuplib/lt_copy_files.h"
 #include "setuplib/lt_inf_install.h"
+#include "setuplib/lt_state.h"
+#include "qv/ui_test.h"
 
 namespace inf_install_test {
 
@@ -74,6 +78,7 @@ std::map<std::string, std::string> fields_of(const DriverData &d) {
 class InfParse : public testing::TestWithParam<ParseCase> {};
 
 TEST_P(InfParse, RecordAsTheInfSays) {
+  ResetOsTypeCacheA();
   const auto &c = GetParam();
   write_file(u"C:\\media\\t.inf", kHeader + c.body);
   DriverData *d = nullptr;
@@ -167,9 +172,13 @@ TEST(InfSubFolderName, KeepsOnlySafeNames) {
 // The media's driver folder with the demo driver's files from the build and a colour profile.
 class DemoInstall : public testing::Test {
  protected:
-  void SetUp() override { media = LayDemoMedia(); }
-  int install(DriverData **d) {
-    return InstallPrinterDriverFromInf("C:\\media\\VS64", "C:\\media\\VS64\\QVPCLXL.inf", nullptr, 9, 4, nullptr, d, 0);
+  void SetUp() override {
+    media = LayDemoMedia();
+    ResetOsTypeCacheA();
+  }
+  int install(DriverData **d, LONG column = 9) {
+    return InstallPrinterDriverFromInf("C:\\media\\VS64", "C:\\media\\VS64\\QVPCLXL.inf", nullptr, column, 4, nullptr,
+                                       d, 0);
   }
   // What the spooler and the driver folders hold.
   static std::string state() {
@@ -274,6 +283,208 @@ TEST_F(DemoInstall, FailuresLeaveNothingBehind) {
   }
   DriverData *d = nullptr;
   EXPECT_EQ(install(&d), 1);
+  LTfreeDriverData(d);
+}
+
+// The progress a window registered for it receives.
+class ProgressSink {
+ public:
+  static constexpr UINT kMessage = WM_APP + 7;
+  ProgressSink() {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = Proc;
+    wc.lpszClassName = u"QvProgressSink";
+    RegisterClassW(&wc);
+    window_ = CreateWindowExW(0, u"QvProgressSink", u"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    seen().clear();
+    LTsetProgressTarget(window_, kMessage);
+  }
+  ~ProgressSink() {
+    LTsetProgressTarget(nullptr, 0);
+    DestroyWindow(window_);
+  }
+  static std::vector<int> &seen() {
+    static std::vector<int> v;
+    return v;
+  }
+
+ private:
+  static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == kMessage) {
+      seen().push_back(static_cast<int>(w));
+      return 0;
+    }
+    return DefWindowProcW(h, m, w, l);
+  }
+  HWND window_;
+};
+
+// Windows XP (32-bit) on an x86 processor: the copy by file queues runs, not the driver store.
+void UseWindowsXp(WORD architecture = 0, DWORD minor = 1) {
+  auto s = qv::platform::settings();
+  s.os_major = 5;
+  s.os_minor = minor;
+  s.processor_architecture = architecture;
+  qv::platform::save_settings(s);
+  ResetOsTypeCacheA();
+}
+
+bool host_exists(const std::u16string &win_path) {
+  std::error_code ec;
+  return fs::exists(*qv::host_path(win_path), ec);
+}
+
+TEST_F(DemoInstall, CopiesByTheInfOnWindowsXp) {
+  UseWindowsXp();
+  ProgressSink progress;
+  DriverData *d = nullptr;
+  ASSERT_EQ(install(&d, 4), 1);
+  ASSERT_NE(d, nullptr);
+  EXPECT_STREQ(d->MfgSection, "QVModels.NTx86");
+  EXPECT_EQ(d->CopyFileCount, 14);
+  const std::string sub = "C:\\Windows\\System32\\spool\\drivers\\W32X86\\veldrarxt4107a2c";
+  ASSERT_NE(d->CopyFolder, nullptr);
+  EXPECT_EQ(d->CopyFolder, sub);
+  EXPECT_EQ(std::string(d->DriverInfo6.pDriverPath), sub + "\\QVPDRJ1G.DLL");
+  ASSERT_NE(d->InstalledInfPath, nullptr);
+  EXPECT_STREQ(d->InstalledInfPath, "C:\\Windows\\Inf\\oem0.inf");
+  // 5 after the parse, 10 before the commit, then 10 + 70 per file of 14, 85 and 95 around the spooler call.
+  std::vector<int> want = {5, 10};
+  for (int i = 1; i <= 14; ++i) want.push_back(10 + 5 * i);
+  want.insert(want.end(), {85, 95});
+  EXPECT_EQ(ProgressSink::seen(), want);
+  // The spooler's record: the x86 environment, files in its version folder; the sub-folder stays.
+  DWORD needed = 0, count = 0;
+  EnumPrinterDriversA(nullptr, const_cast<LPSTR>("Windows NT x86"), 6, nullptr, 0, &needed, &count);
+  std::vector<BYTE> buf(needed);
+  ASSERT_TRUE(EnumPrinterDriversA(nullptr, const_cast<LPSTR>("Windows NT x86"), 6, buf.data(), needed, &needed, &count));
+  ASSERT_EQ(count, 1u);
+  const auto &di = *reinterpret_cast<const DRIVER_INFO_6A *>(buf.data());
+  EXPECT_STREQ(di.pName, "QV RXT410");
+  EXPECT_STREQ(di.pDriverPath, "C:\\Windows\\System32\\spool\\drivers\\W32X86\\3\\QVPDRJ1G.DLL");
+  EXPECT_STREQ(di.pMonitorName, "QV Language Monitor");
+  EXPECT_EQ(multi(di.pDependentFiles).size(), 13u);  // the copy section lists the main files too
+  EXPECT_TRUE(host_exists(u"C:\\Windows\\System32\\spool\\drivers\\W32X86\\3\\QVPDRJ1X.DLL"));
+  EXPECT_TRUE(host_exists(qv::to_utf16(sub) + u"\\QVPDRJ1X.DLL"));
+  EXPECT_TRUE(host_exists(u"C:\\Windows\\System32\\spool\\drivers\\color\\QVRXT410.ICM"));
+  LTfreeDriverData(d);
+}
+
+TEST_F(DemoInstall, CopyFailuresOnWindowsXpLeaveNothingBehind) {
+  UseWindowsXp();
+  for (const char16_t *dir : {u"C:\\Windows\\System32\\spool\\drivers\\W32X86", u"C:\\Windows\\System32\\spool\\drivers\\color"})
+    fs::create_directories(*qv::host_path(dir));
+  const std::string before = state();
+  struct Case {
+    const char *name;
+    std::function<void()> arrange, undo;
+    int last_progress;
+  } cases[] = {
+      // The default callback asks for the file; the user cancels.
+      {"missing file", [&] {
+         fs::rename(media / "QVPDRJ1J.DLL", media / "gone");
+         qv::ui_test::answer_message_box(u"Files Needed", IDCANCEL);
+       },
+       [&] { fs::rename(media / "gone", media / "QVPDRJ1J.DLL"); }, 35},
+      {"not an administrator",
+       [] {
+         auto s = qv::platform::settings();
+         s.is_admin = false;
+         qv::platform::save_settings(s);
+       },
+       [] {
+         auto s = qv::platform::settings();
+         s.is_admin = true;
+         qv::platform::save_settings(s);
+       },
+       -1},  // the first copy into the Windows folder is refused
+  };
+  for (const auto &c : cases) {
+    c.arrange();
+    ProgressSink progress;
+    DriverData *d = reinterpret_cast<DriverData *>(1);
+    EXPECT_EQ(install(&d, 4), 0) << c.name;
+    EXPECT_EQ(d, nullptr) << c.name;
+    EXPECT_EQ(state(), before) << c.name;
+    ASSERT_FALSE(ProgressSink::seen().empty()) << c.name;
+    EXPECT_EQ(ProgressSink::seen().back(), c.last_progress) << c.name;
+    c.undo();
+  }
+  // A sub-folder that was there before the run is not the run's to remove.
+  const std::u16string sub = u"C:\\Windows\\System32\\spool\\drivers\\W32X86\\veldrarxt4107a2c";
+  fs::create_directories(*qv::host_path(sub));
+  std::ofstream(*qv::host_path(sub + u"\\keep.txt")) << "kept";
+  auto s = qv::platform::settings();
+  s.is_admin = false;
+  qv::platform::save_settings(s);
+  DriverData *d = nullptr;
+  EXPECT_EQ(install(&d, 4), 0);
+  EXPECT_TRUE(host_exists(sub + u"\\keep.txt"));
+}
+
+TEST_F(DemoInstall, SubFolderThatIsALinkIsRefused) {
+  UseWindowsXp();
+  const std::u16string drivers = u"C:\\Windows\\System32\\spool\\drivers\\W32X86";
+  fs::create_directories(*qv::host_path(drivers));
+  fs::create_directories(*qv::host_path(u"C:\\elsewhere"));
+  fs::create_directory_symlink(*qv::host_path(u"C:\\elsewhere"),
+                               fs::path(*qv::host_path(drivers)) / "veldrarxt4107a2c");
+  DriverData *d = nullptr;
+  EXPECT_EQ(install(&d, 4), 0);
+  EXPECT_TRUE(fs::is_empty(*qv::host_path(u"C:\\elsewhere")));
+  EXPECT_TRUE(fs::is_symlink(fs::path(*qv::host_path(drivers)) / "veldrarxt4107a2c"));
+}
+
+// Windows XP x64 installing x86 drivers: the XP one through the queue's alternate platform, the Vista one by
+// re-queuing every file from the source folder; both through a temporary sub-folder that does not stay.
+TEST_F(DemoInstall, OtherEnvironmentFromWindowsXpX64) {
+  for (LONG column : {4, 6}) {
+    UseWindowsXp(9, 2);
+    DriverData *d = nullptr;
+    ASSERT_EQ(install(&d, column), 1) << column;
+    ASSERT_NE(d->CopyFolder, nullptr) << column;
+    const std::string folder = d->CopyFolder;
+    EXPECT_EQ(folder.rfind("C:\\Windows\\System32\\spool\\drivers\\W32X86\\__PrnSetupTemp_", 0), 0u) << folder;
+    EXPECT_FALSE(host_exists(qv::to_utf16(folder))) << column;
+    EXPECT_TRUE(host_exists(u"C:\\Windows\\System32\\spool\\drivers\\W32X86\\3\\QVPDRJ1X.DLL")) << column;
+    DWORD needed = 0, count = 0;
+    EnumPrinterDriversA(nullptr, const_cast<LPSTR>("Windows NT x86"), 1, nullptr, 0, &needed, &count);
+    std::vector<BYTE> buf(needed + 1);
+    ASSERT_TRUE(EnumPrinterDriversA(nullptr, const_cast<LPSTR>("Windows NT x86"), 1, buf.data(), needed, &needed,
+                                    &count));
+    EXPECT_EQ(count, 1u) << column;
+    LTfreeDriverData(d);
+    ASSERT_TRUE(DeletePrinterDriverExA(nullptr, const_cast<LPSTR>("Windows NT x86"), const_cast<LPSTR>("QV RXT410"),
+                                       DPD_DELETE_ALL_FILES, 3));
+  }
+}
+
+// A record whose expected count is wrong (0) still ends its copy share at 80, never beyond.
+TEST(CopyProgress, ZeroExpectedFilesGoTo80) {
+  UseWindowsXp();
+  write_file(u"C:\\m\\t.inf", std::string(kHeader) + "[S]\nCopyFiles=F\n[F]\nA.DLL\nB.DLL\n[DestinationDirs]\nDefaultDestDir=66000\n");
+  write_file(u"C:\\m\\A.DLL", "a");
+  write_file(u"C:\\m\\B.DLL", "b");
+  DriverData *d = LTallocDriverData();
+  d->DrvInstOSType = d->PrtInstOSType = 4;
+  d->InstallSection = StringPoolAdd(d->Strings, "S");
+  d->SubFolderName = StringPoolAdd(d->Strings, "zero");
+  d->CopyFileCount = 0;
+  ProgressSink progress;
+  char folder[MAX_PATH] = {};
+  DWORD reboot = 7;
+  EXPECT_EQ(LTcopyFilesByInfFile(kInstTypePrinter, "C:\\m", "C:\\m\\t.inf", d, &reboot, folder, MAX_PATH), 0);
+  EXPECT_EQ(reboot, 0u);
+  EXPECT_EQ(ProgressSink::seen(), (std::vector<int>{10, 80, 80}));
+  EXPECT_STREQ(folder, "C:\\Windows\\System32\\spool\\drivers\\W32X86\\zero");
+  EXPECT_TRUE(host_exists(u"C:\\Windows\\System32\\spool\\drivers\\W32X86\\zero\\B.DLL"));
+  // The folder this copy made goes, with what is in it; a folder it did not make stays.
+  EXPECT_EQ(removeFolderTree("C:\\Windows\\System32\\spool\\drivers\\W32X86"), 0);
+  EXPECT_EQ(removeFolderTree(folder), 1);
+  EXPECT_FALSE(host_exists(u"C:\\Windows\\System32\\spool\\drivers\\W32X86\\zero"));
+  EXPECT_TRUE(host_exists(u"C:\\Windows\\System32\\spool\\drivers\\W32X86"));
+  EXPECT_EQ(LTcopyFilesByInfFile(kInstTypePrinter, "C:\\m", "C:\\m\\none.inf", d, nullptr, folder, MAX_PATH),
+            kCopyNoInf);
   LTfreeDriverData(d);
 }
 
