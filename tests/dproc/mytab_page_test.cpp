@@ -300,4 +300,22 @@ TEST_F(MyTabPage, TheEditorsCancelAndDefaultSaveNothing) {
   EXPECT_TRUE(StoredLayout(path_).empty());
 }
 
+TEST_F(MyTabPage, DoNotShowAgainIsKeptAtApplyAndHidesTheIntroduction) {
+  path_ = RegistryPath();
+  Run([&](HWND, HWND, HWND child) { ui::set_check(GetDlgItem(child, 814), BST_CHECKED); });
+  std::vector<BYTE> info;
+  ASSERT_TRUE(ReadMyTabValue(path_, 1, &info));
+  ASSERT_EQ(info.size(), 4u);
+  EXPECT_EQ(info[0], 1);
+  bool introShown = true;
+  LONG firstTop = 0, expected = 0;
+  Run([&](HWND, HWND, HWND child) {
+    introShown = IsWindowVisible(GetDlgItem(child, 1016));
+    firstTop = InParent(GetDlgItem(child, 1063)).top;
+    expected = Units(child, 0, 1 + 4, true);
+  });
+  EXPECT_FALSE(introShown);
+  EXPECT_EQ(firstTop, expected);
+}
+
 }  // namespace mytab_page_test

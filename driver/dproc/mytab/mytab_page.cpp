@@ -720,11 +720,17 @@ INT_PTR MyTabDispatchToPages(MyTabState *state, UINT message, WPARAM wParam, LPA
                         reinterpret_cast<const NMHDR *>(lParam)->code == UINT(PSN_KILLACTIVE);
   LONG collected = 0;
   INT_PTR result = 0;
+  const SheetContext *ctx = reinterpret_cast<const SheetContext *>(GetWindowLongPtrW(state->child, DWLP_USER));
+  OEMDEV *work = defaults && ctx ? GetWorkOEMDev(ctx) : nullptr;
   for (int pageId : state->plan.hostedPages) {
     DLGPROC proc = MyTabHostedProcedure(pageId);
     if (!proc) continue;
     state->handled = 0;
+    // A page's Default that changed a setting counts as handled, whether or not the page says so.
+    std::optional<OEMDEV> before;
+    if (work) before = *work;
     result = proc(state->child, message, wParam, lParam);
+    if (before && std::memcmp(&*before, work, sizeof *work) != 0) state->handled |= 1;
     if (defaults && result) collected |= state->handled;
     if (result && (command || validate)) break;
   }
