@@ -166,4 +166,22 @@ TEST_F(FinishPage, DefaultPutsBackOnlyTheOutputTray) {
   EXPECT_EQ(b.nOutputMode, 0);
 }
 
+// The demo's mark rule on A5: the constraint pass gives neither the warning nor the mark here yet (the open
+// fault this test shows; enable it with the fix).
+TEST_F(FinishPage, DISABLED_TwoStaplesLeftOnA5IsWarnedAbout) {
+  ui::answer_message_box(IDOK);
+  Run([&](HWND sheet, HWND page) {
+    HWND basics = ShowTab(sheet, u"Basic");
+    ASSERT_NE(basics, nullptr);
+    ASSERT_TRUE(ui::choose_combo_text(GetDlgItem(basics, 1000), u"A5"));
+    page = ShowTab(sheet, u"Finish");
+    ui::set_check(GetDlgItem(page, 1026), BST_CHECKED);
+    ASSERT_TRUE(ui::choose_combo_text(GetDlgItem(page, 1047), u"2 Staples (Left)"));
+  });
+  std::vector<std::u16string> texts;
+  for (const auto &box : ui::message_boxes()) texts.push_back(box.text);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0], u"Two staples on the left do not fit A5 paper.");
+}
+
 }  // namespace finish_page_test

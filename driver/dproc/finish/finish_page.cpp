@@ -244,6 +244,33 @@ INT_PTR OnDrawItem(HWND, const DRAWITEMSTRUCT *item) {
   return 1;
 }
 
+// Moves a control up by `dy` pixels.
+void MoveUp(HWND page, int id, int dy) {
+  HWND c = GetDlgItem(page, id);
+  if (!c || dy <= 0) return;
+  RECT r;
+  GetWindowRect(c, &r);
+  MapWindowPoints(nullptr, page, reinterpret_cast<POINT *>(&r), 2);
+  SetWindowPos(c, nullptr, r.left, r.top - dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The center staple and center erase rows the model lacks leave no gap: the rows below them move up. Inside
+// My Tab the clones are laid out there.
+void CloseHiddenRows(HWND page, const SheetContext *ctx) {
+  if (!GetDlgItem(page, 1199)) return;
+  RECT row{0, 0, 0, 14};
+  MapDialogRect(page, &row);
+  const int step = int(row.bottom);
+  const bool staple = IsPageControlAvailable(ctx, kFinishPageId, kCenterStaple) != FALSE;
+  const bool erase = IsPageControlAvailable(ctx, kFinishPageId, kCenterErase) != FALSE;
+  if (!staple && erase)
+    for (int id : {kCenterErase, 2201}) MoveUp(page, id, step);
+  const int shift = (staple ? 0 : step) + (erase ? 0 : step);
+  for (int id : {1177, 2204, kOutBin, 1142, 2205, kOutputMode}) MoveUp(page, id, shift);
+  // The stop icons are placed where they now lie.
+  if (shift || !staple) StoreStopIconRects(page);
+}
+
 void OnInit(HWND page, const SheetContext *ctx) {
   for (int id : {2197, kStaple, kStapleMode, 2198, kPunch, kPunchNum, 2200, kCenterStaple, 2201, kCenterErase, 2204,
                  1177, kOutBin, 2205, 1142, kOutputMode})
@@ -251,6 +278,7 @@ void OnInit(HWND page, const SheetContext *ctx) {
       ShowDlgItem(page, id, FALSE);
       if (HWND c = GetDlgItem(page, id)) EnableWindow(c, FALSE);
     }
+  CloseHiddenRows(page, ctx);
   ApplyLockList(page, ctx, kLockList, std::size(kLockList));
 }
 

@@ -376,7 +376,10 @@ int RunPageConstraints(HWND page, int controlId) {
 int PageFrameId(HWND page) { return int(reinterpret_cast<INT_PTR>(GetPropW(page, kFrameIdProperty))); }
 
 void NotifyPageChanged(HWND page) {
-  SendMessageW(GetParent(page), PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0);
+  // A page hosted inside My Tab is My Tab's child dialog: the sheet hears of the change from My Tab's page.
+  HWND root = GetAncestor(page, GA_ROOT), own = page;
+  while (own && GetParent(own) && GetParent(own) != root) own = GetParent(own);
+  SendMessageW(own ? GetParent(own) : GetParent(page), PSM_CHANGED, reinterpret_cast<WPARAM>(own ? own : page), 0);
   // A changed setting leaves the Easy Set it came from.
   MarkEasySetUntitled(page, GetSheetContext(page));
 }
@@ -505,6 +508,12 @@ void PagePaperTables(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
+namespace {
+const PageMyTabHooks *g_myTabHooks = nullptr;
+}  // namespace
+
+void SetPageMyTabHooks(const PageMyTabHooks *hooks) { g_myTabHooks = hooks; }
+
 INT_PTR DocumentPageProc(const DocumentPage &p, HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
   const int frameId = p.frameId ? p.frameId : p.pageId;
   if (message == WM_INITDIALOG) {
@@ -526,8 +535,14 @@ INT_PTR DocumentPageProc(const DocumentPage &p, HWND page, UINT message, WPARAM 
     case WM_INITDIALOG:
       SetPropW(page, kFrameIdProperty, reinterpret_cast<HANDLE>(INT_PTR(frameId)));
       p.init(page, InitDocumentPage(page, p.pageId, lParam));
+      if (g_myTabHooks) g_myTabHooks->collect(page, GetSheetContext(page), p.pageId);
       return 0;
+    case WM_CONTEXTMENU:
+      return g_myTabHooks && bound ? g_myTabHooks->contextMenu(page, p.pageId, reinterpret_cast<HWND>(wParam),
+                                                                POINT{short(LOWORD(lParam)), short(HIWORD(lParam))})
+                                   : 0;
     case WM_DESTROY:
+      if (g_myTabHooks) g_myTabHooks->release(page, GetSheetContext(page), p.pageId);
       if (p.destroy) p.destroy(page);
       DestroyPageTooltipWindow(page);
       ForgetHintLayout(page);

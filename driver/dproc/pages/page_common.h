@@ -165,6 +165,16 @@ int PageFrameId(HWND page);
 // The message order every document page follows: the device-data hook first, then the page's parts.
 INT_PTR DocumentPageProc(const DocumentPage &p, HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 
+// What My Tab does on the other pages: it notes their controls at init and forgets them at destroy, and a
+// right-click on a page may open its control menu (nonzero: handled). My Tab's library sets them; without
+// them nothing happens.
+struct PageMyTabHooks {
+  void (*collect)(HWND page, const SheetContext *ctx, int pageId);
+  void (*release)(HWND page, const SheetContext *ctx, int pageId);
+  BOOL (*contextMenu)(HWND page, int pageId, HWND window, POINT point);
+};
+void SetPageMyTabHooks(const PageMyTabHooks *hooks);
+
 // The first steps of every page's message order: the device-data hook. TRUE when the hook handled the message
 // (its answer in *result).
 bool OfferPageMessage(int pageId, HWND page, UINT message, WPARAM wParam, LPARAM lParam, INT_PTR *result);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fixture_ids.h"
+#include "qv/dialog_template.h"
 #include "qv/text.h"
 #include "qv/ui_test.h"
 #include "template_builder.h"
@@ -240,6 +241,29 @@ TEST_F(DialogTest, InMemoryTemplateExOpensModally) {
   };
   EXPECT_EQ(DialogBoxIndirectParamW(nullptr, qvtest::as_template(tmpl), nullptr, proc, reinterpret_cast<LPARAM>(&seen)), 3);
   EXPECT_EQ(seen.text, u"typed");
+}
+
+TEST(DialogTemplateReader, WalksTheItemsAndRefusesEveryCutCopy) {
+  qvtest::DialogSpec shape{DS_SETFONT | WS_CHILD, 0, 0, 160, 60, u"Page", 8, u"MS Shell Dlg",
+                          {{WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 7, 9, 60, 10, 1014, 0x80, u"Collate"},
+                           {WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 17, 20, 100, 120, 1000, 0x85, u""}}};
+  auto tmpl = qvtest::build_dialog_ex(shape);
+  const auto *bytes = reinterpret_cast<const BYTE *>(tmpl.data());
+  const size_t size = tmpl.size() * sizeof(tmpl[0]);
+  auto t = qv::user::parse_dialog_template(bytes, size);
+  ASSERT_TRUE(t);
+  ASSERT_EQ(t->items.size(), 2u);
+  EXPECT_EQ(t->items[0].id, 1014u);
+  EXPECT_TRUE(t->items[0].cls.is_ordinal);
+  EXPECT_EQ(t->items[0].cls.ordinal, 0x80);
+  EXPECT_EQ(t->items[1].id, 1000u);
+  EXPECT_EQ(t->items[1].cls.ordinal, 0x85);
+  EXPECT_EQ(t->items[1].x, 17);
+  EXPECT_EQ(t->items[1].cy, 120);
+  // The last item's fields end before the buffer's padding; every shorter copy is refused whole.
+  size_t shortest = size;
+  while (shortest > 0 && qv::user::parse_dialog_template(bytes, shortest - 1)) --shortest;
+  for (size_t n = 0; n < shortest; ++n) EXPECT_FALSE(qv::user::parse_dialog_template(bytes, n)) << n;
 }
 
 TEST_F(DialogTest, CopiedTemplateWithNewFontAndStyleOpensTheSameWay) {

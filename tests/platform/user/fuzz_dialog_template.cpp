@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "resources/res_file.h"
-#include "user/dialog.h"
+#include "qv/dialog_template.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   qv::user::parse_dialog_template(data, size);

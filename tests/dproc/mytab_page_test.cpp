@@ -1,0 +1,321 @@
+// The My Tab page on the demo printer's real sheet: the clones of the default and a stored layout at their
+// columns, changes in a clone handled by the clone's own page, Default, and scrolling, with PNGs of the page.
+#include <gtest/gtest.h>
+
+#include <prsht.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "demo_sheet_fixture.h"
+#include "mytab_layout.h"
+#include "qv/ui_test.h"
+#include "qv/window_capture.h"
+
+namespace mytab_page_test {
+namespace ui = qv::ui_test;
+
+class MyTabPage : public DemoPrinterSheet {
+ protected:
+  void TearDown() override {
+    // Each test starts from the model's default layout.
+    if (!path_.empty()) {
+      HKEY key = nullptr;
+      if (RegOpenKeyExW(HKEY_CURRENT_USER, path_.c_str(), 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+        RegDeleteValueW(key, u"MyTabData");
+        RegDeleteValueW(key, u"MyTabInfo");
+        RegCloseKey(key);
+      }
+    }
+    DemoPrinterSheet::TearDown();
+  }
+
+  std::u16string RegistryPath() {
+    DWORD needed = 0;
+    GetPrinterW(printer_, 2, nullptr, 0, &needed);
+    std::vector<BYTE> info(needed);
+    if (!GetPrinterW(printer_, 2, info.data(), needed, &needed)) return {};
+    const auto *p = reinterpret_cast<const PRINTER_INFO_2W *>(info.data());
+    return GetMyTabRegistryPath(p->pDriverName, p->pPrinterName);
+  }
+  void StoreLayout(const std::vector<LONG> &layout) {
+    path_ = RegistryPath();
+    ASSERT_FALSE(path_.empty());
+    const std::vector<BYTE> bytes = SerializeMyTabData(layout);
+    ASSERT_TRUE(WriteMyTabValue(path_, bytes.data(), bytes.size(), 0));
+  }
+
+  // My Tab's child dialog: the one dialog among the page's children.
+  static HWND Child(HWND page) { return FindWindowExW(page, nullptr, u"#32770", nullptr); }
+
+  std::vector<BYTE> Run(const std::function<void(HWND sheet, HWND page, HWND child)> &script) {
+    ui::on_dialog_class(u"#32770", [&](HWND dlg) {
+      if (!IsSheet(dlg)) return;
+      HWND page = ShowTab(dlg, u"My Tab");
+      HWND child = page ? Child(page) : nullptr;
+      EXPECT_NE(child, nullptr);
+      if (child) script(dlg, page, child);
+      ui::click_item(dlg, IDOK);
+    });
+    return Prompt();
+  }
+
+  // A control's rectangle in its parent's client coordinates.
+  static RECT InParent(HWND control) {
+    RECT r;
+    GetWindowRect(control, &r);
+    MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT *>(&r), 2);
+    return r;
+  }
+  static LONG Units(HWND dialog, LONG x, LONG y, bool vertical) {
+    RECT r{0, 0, x, y};
+    MapDialogRect(dialog, &r);
+    return vertical ? r.bottom : r.right;
+  }
+
+  std::u16string path_;
+};
+
+TEST_F(MyTabPage, TheDefaultLayoutClonesItsItemsIntoTwoColumns) {
+  Run([&](HWND, HWND page, HWND child) {
+    qv::user::write_window_png(page, qvtest::root() / "mytab_page.png");
+    // MyTab_Left0 1063, MyTab_Left1 1001; MyTab_Right0 1148, MyTab_Right1 1005 (the demo offers no paper type:
+    // the key is skipped).
+    for (int id : {1063, 1020, 1023, 1001, 1000, 1148, 1305}) EXPECT_NE(GetDlgItem(child, id), nullptr) << id;
+    for (int id : {1040, 1006, 1150, 1005, 1003}) EXPECT_EQ(GetDlgItem(child, id), nullptr) << id;
+    EXPECT_EQ(InParent(GetDlgItem(child, 1063)).left, Units(child, 17, 0, false));
+    EXPECT_EQ(InParent(GetDlgItem(child, 1001)).left, Units(child, 17, 0, false));
+    EXPECT_EQ(InParent(GetDlgItem(child, 1148)).left, Units(child, 149, 0, false));
+    // Below the introduction box, 1001 under the orientation group.
+    EXPECT_EQ(InParent(GetDlgItem(child, 1063)).top, Units(child, 0, 69 + 4, true));
+    EXPECT_GT(InParent(GetDlgItem(child, 1001)).top, InParent(GetDlgItem(child, 1063)).bottom);
+    // The hosted pages filled their clones.
+    EXPECT_GT(SendDlgItemMessageW(child, 1000, CB_GETCOUNT, 0, 0), 0);
+    EXPECT_GE(SendDlgItemMessageW(child, 1000, CB_GETCURSEL, 0, 0), 0);
+    EXPECT_EQ(ui::check_state(GetDlgItem(child, 1020)) | ui::check_state(GetDlgItem(child, 1023)), UINT(BST_CHECKED));
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(page, 836)));
+  });
+}
+
+TEST_F(MyTabPage, AChangeInACloneIsHandledByItsPageAndReachesTheSheet) {
+  std::u16string chosen, onBasics;
+  auto out = Run([&](HWND sheet, HWND page, HWND child) {
+    HWND combo = GetDlgItem(child, 1000);
+    ASSERT_NE(combo, nullptr);
+    const int current = int(SendMessageW(combo, CB_GETCURSEL, 0, 0));
+    ASSERT_TRUE(ui::choose_combo_item(combo, current == 0 ? 1 : 0));
+    chosen = ui::text(combo);
+    ui::set_check(GetDlgItem(child, 1023), BST_CHECKED);
+    EXPECT_EQ(ui::check_state(GetDlgItem(child, 1020)), UINT(BST_UNCHECKED));
+    // The change left the Easy Set it came from.
+    EXPECT_NE(ui::text(GetDlgItem(page, 1132)), u"Standard");
+    // The Basics page shows what was chosen in My Tab.
+    HWND basics = ShowTab(sheet, u"Basic");
+    ASSERT_NE(basics, nullptr);
+    onBasics = ui::text(GetDlgItem(basics, 1000));
+    EXPECT_EQ(ui::check_state(GetDlgItem(basics, 1023)), UINT(BST_CHECKED));
+    (void)page;
+  });
+  EXPECT_FALSE(chosen.empty());
+  EXPECT_EQ(onBasics, chosen);
+  EXPECT_EQ(Block(out).nOrientation, 2);
+}
+
+TEST_F(MyTabPage, DefaultRunsEveryHostedPagesDefault) {
+  auto out = Run([&](HWND, HWND page, HWND child) {
+    ui::set_check(GetDlgItem(child, 1023), BST_CHECKED);
+    ui::set_check(GetDlgItem(child, 1148), BST_CHECKED);
+    ui::click_item(page, 1032);
+    EXPECT_EQ(ui::check_state(GetDlgItem(child, 1020)), UINT(BST_CHECKED));
+    EXPECT_EQ(ui::check_state(GetDlgItem(child, 1148)), UINT(BST_UNCHECKED));
+  });
+  EXPECT_EQ(Block(out).nOrientation, 1);
+}
+
+TEST_F(MyTabPage, TallContentScrollsAndFocusBringsAnItemIntoView) {
+  // Without the introduction box and with a long left column.
+  StoreLayout({1063, 1001, 1036, 1008, 1005, 1136, 1296, 1294, 1065, 1049, 1064, -1, 1148, 1150, 0});
+  {
+    const DWORD off = 1;
+    ASSERT_TRUE(WriteMyTabValue(path_, reinterpret_cast<const BYTE *>(&off), 4, 1));
+  }
+  Run([&](HWND, HWND page, HWND child) {
+    qv::user::write_window_png(page, qvtest::root() / "mytab_page_scroll.png");
+    HWND bar = GetDlgItem(page, 836);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(IsWindowVisible(bar));
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(child, 1016)));
+    // The first item sits at the top without the box.
+    EXPECT_EQ(InParent(GetDlgItem(child, 1063)).top, Units(child, 0, 1 + 4, true));
+    HWND last = GetDlgItem(child, 1011);
+    ASSERT_NE(last, nullptr);
+    RECT view;
+    GetClientRect(child, &view);
+    ASSERT_GT(InParent(last).bottom, view.bottom);
+    SetFocus(last);
+    ui::run_pending();
+    EXPECT_LE(InParent(last).bottom + 4, view.bottom);
+    EXPECT_GT(GetScrollPos(bar, SB_CTL), 0);
+    qv::user::write_window_png(page, qvtest::root() / "mytab_page_scrolled.png");
+    // Back to the top by the bar.
+    SendMessageW(page, WM_VSCROLL, MAKEWPARAM(SB_TOP, 0), reinterpret_cast<LPARAM>(bar));
+    EXPECT_EQ(GetScrollPos(bar, SB_CTL), 0);
+    EXPECT_EQ(InParent(GetDlgItem(child, 1063)).top, Units(child, 0, 1 + 4, true));
+  });
+}
+
+// The stored layout, or none.
+std::vector<LONG> StoredLayout(const std::u16string &path) {
+  std::vector<BYTE> bytes;
+  if (!ReadMyTabValue(path, 0, &bytes)) return {};
+  std::vector<LONG> layout(bytes.size() / 4);
+  std::memcpy(layout.data(), bytes.data(), layout.size() * 4);
+  return layout;
+}
+
+// A right-click near a control's top left corner (a combo's window holds its list), as the mouse sends it.
+void RightClick(HWND control) {
+  RECT r;
+  GetWindowRect(control, &r);
+  SendMessageW(control, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(control), MAKELPARAM(r.left + 4, r.top + 4));
+}
+
+TEST_F(MyTabPage, TheControlMenuOfAnotherPageAddsTheItemAndMyTabShowsItNextTime) {
+  path_ = RegistryPath();
+  bool cloned = false;
+  Run([&](HWND sheet, HWND, HWND) {
+    HWND basics = ShowTab(sheet, u"Basic");
+    ASSERT_NE(basics, nullptr);
+    // The output size combo belongs to the item whose key is its label 1036.
+    ui::answer_popup_menu(903);
+    RightClick(GetDlgItem(basics, 1040));
+    HWND page = ShowTab(sheet, u"My Tab");
+    cloned = GetDlgItem(Child(page), 1040) && GetDlgItem(Child(page), 1036);
+  });
+  EXPECT_EQ(StoredLayout(path_), (std::vector<LONG>{1063, 1001, -1, 1148, 1005, 1036, 0}));
+  EXPECT_TRUE(cloned);
+}
+
+TEST_F(MyTabPage, TheControlMenuFromTheKeyboardAddsToTheLeft) {
+  path_ = RegistryPath();
+  Run([&](HWND sheet, HWND, HWND) {
+    HWND basics = ShowTab(sheet, u"Basic");
+    ASSERT_NE(basics, nullptr);
+    // Shift+F10 on the paper source combo: the key is its label 1008. Outside My Tab there is no delete.
+    std::vector<std::string> unanswered;
+    ui::on_failure([&](const std::string &message) { unanswered.push_back(message); });
+    ui::answer_popup_menu(906);
+    HWND combo = GetDlgItem(basics, 1006);
+    SendMessageW(combo, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(combo), MAKELPARAM(-1, -1));
+    ui::on_failure([](const std::string &message) { ADD_FAILURE() << message; });
+    ASSERT_EQ(unanswered.size(), 1u);
+    EXPECT_NE(unanswered[0].find("no enabled command 906"), std::string::npos) << unanswered[0];
+    ui::answer_popup_menu(902);
+    SendMessageW(combo, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(combo), MAKELPARAM(-1, -1));
+  });
+  EXPECT_EQ(StoredLayout(path_), (std::vector<LONG>{1063, 1001, 1008, -1, 1148, 1005, 0}));
+}
+
+TEST_F(MyTabPage, TheControlMenuInsideMyTabRebuildsAtOnce) {
+  path_ = RegistryPath();
+  bool gone = false, kept = false;
+  Run([&](HWND, HWND, HWND child) {
+    ui::answer_popup_menu(906);
+    RightClick(GetDlgItem(child, 1000));
+    gone = !GetDlgItem(child, 1000) && !GetDlgItem(child, 1001);
+    kept = GetDlgItem(child, 1063) && GetDlgItem(child, 1148);
+    // Moving the first item of the right column up changes nothing.
+    ui::answer_popup_menu(904);
+    RightClick(GetDlgItem(child, 1148));
+  });
+  EXPECT_TRUE(gone);
+  EXPECT_TRUE(kept);
+  EXPECT_EQ(StoredLayout(path_), (std::vector<LONG>{1063, -1, 1148, 1005, 0}));
+}
+
+// The entries of a list box.
+std::vector<std::u16string> Entries(HWND list) {
+  std::vector<std::u16string> out;
+  const int n = int(SendMessageW(list, LB_GETCOUNT, 0, 0));
+  for (int i = 0; i < n; ++i) {
+    WCHAR text[256] = {};
+    SendMessageW(list, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
+    out.push_back(text);
+  }
+  return out;
+}
+
+int IndexOf(HWND list, const std::u16string &text) {
+  const auto entries = Entries(list);
+  auto at = std::find(entries.begin(), entries.end(), text);
+  return at == entries.end() ? -1 : int(at - entries.begin());
+}
+
+TEST_F(MyTabPage, TheEditorsOkSavesTheColumnsAndMyTabRebuilds) {
+  path_ = RegistryPath();
+  std::vector<std::u16string> left, right;
+  bool cloned = false;
+  ui::on_dialog_caption(u"Edit My Tab", [&](HWND dlg) {
+    left = Entries(GetDlgItem(dlg, 824));
+    right = Entries(GetDlgItem(dlg, 826));
+    HWND source = GetDlgItem(dlg, 822);
+    const int at = IndexOf(source, u"Output Size:");
+    ASSERT_GE(at, 0);
+    ASSERT_TRUE(ui::choose_list_item(source, at));
+    ui::click_item(dlg, 828);
+    // Already in a column: a second add changes nothing.
+    ASSERT_TRUE(ui::choose_list_item(source, at));
+    ui::click_item(dlg, 827);
+    // The orientation item moves to the end of the right column.
+    ASSERT_TRUE(ui::choose_list_item(GetDlgItem(dlg, 824), 0));
+    ui::click_item(dlg, 838);
+    ui::click_item(dlg, IDOK);
+  });
+  Run([&](HWND, HWND page, HWND) {
+    ui::click_item(page, 811);
+    cloned = GetDlgItem(Child(page), 1040) != nullptr;
+  });
+  EXPECT_EQ(left, (std::vector<std::u16string>{u"Orientation", u"Original Size:"}));
+  EXPECT_EQ(right.size(), 2u);
+  EXPECT_EQ(StoredLayout(path_), (std::vector<LONG>{1001, -1, 1148, 1005, 1036, 1063, 0}));
+  EXPECT_TRUE(cloned);
+}
+
+TEST_F(MyTabPage, TheEditorsCancelAndDefaultSaveNothing) {
+  path_ = RegistryPath();
+  std::vector<std::u16string> afterDelete, afterDefault;
+  ui::on_dialog_caption(u"Edit My Tab", [&](HWND dlg) {
+    ASSERT_TRUE(ui::choose_list_item(GetDlgItem(dlg, 824), 0));
+    ui::click_item(dlg, 829);
+    afterDelete = Entries(GetDlgItem(dlg, 824));
+    ui::click_item(dlg, 1032);
+    afterDefault = Entries(GetDlgItem(dlg, 824));
+    ui::click_item(dlg, IDCANCEL);
+  });
+  Run([&](HWND, HWND page, HWND) { ui::click_item(page, 811); });
+  EXPECT_EQ(afterDelete, std::vector<std::u16string>{u"Original Size:"});
+  EXPECT_EQ(afterDefault, (std::vector<std::u16string>{u"Orientation", u"Original Size:"}));
+  EXPECT_TRUE(StoredLayout(path_).empty());
+}
+
+TEST_F(MyTabPage, DoNotShowAgainIsKeptAtApplyAndHidesTheIntroduction) {
+  path_ = RegistryPath();
+  Run([&](HWND, HWND, HWND child) { ui::set_check(GetDlgItem(child, 814), BST_CHECKED); });
+  std::vector<BYTE> info;
+  ASSERT_TRUE(ReadMyTabValue(path_, 1, &info));
+  ASSERT_EQ(info.size(), 4u);
+  EXPECT_EQ(info[0], 1);
+  bool introShown = true;
+  LONG firstTop = 0, expected = 0;
+  Run([&](HWND, HWND, HWND child) {
+    introShown = IsWindowVisible(GetDlgItem(child, 1016));
+    firstTop = InParent(GetDlgItem(child, 1063)).top;
+    expected = Units(child, 0, 1 + 4, true);
+  });
+  EXPECT_FALSE(introShown);
+  EXPECT_EQ(firstTop, expected);
+}
+
+}  // namespace mytab_page_test
