@@ -63,8 +63,13 @@ void DrawTrayMediaRow(HWND dialog, const DRAWITEMSTRUCT *item, int columns,
 void DrawTrayMediaImage(HDC dc, int index, int x, int y);
 
 // The paint subclass: WM_PAINT widens the clip box to the whole client width before the list paints, so a row is
-// always repainted whole. Install keeps the replaced procedure on the window; Remove puts it back.
-LRESULT CALLBACK FullRowRepaintListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam);
+// always repainted whole. Install keeps the replaced procedure on the window; Remove puts it back. Exported for
+// the device-data library's media dialogs, which subclass by hand and keep the replaced procedure in the
+// window property kFullRowRepaintPrevious (dialog_functions.h) the same way.
+QV_EXPORT LRESULT CALLBACK FullRowRepaintListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam);
+// A text combo's item as the media combos of the hosted dialogs show it: background by selection, the item's
+// text, the focus rectangle.
+QV_EXPORT void WINAPI DevOvlDlg_DrawComboItem(HWND dialog, const DRAWITEMSTRUCT *item);
 void InstallFullRowRepaint(HWND list);
 void RemoveFullRowRepaint(HWND list);
 
