@@ -240,7 +240,7 @@ void PaperFill(HWND dialog, const SheetContext *ctx) {
   SetPropW(dialog, reinterpret_cast<LPCWSTR>(kVarsProperty), v);
   InstallFullRowRepaint(GetDlgItem(dialog, kTrayMediaList));
   InstallFullRowRepaint(GetDlgItem(dialog, kTrayMediaStatusList));
-  MediaDialogState &mode = ProcessMediaDialogState();
+  MediaDialogState &mode = SheetMediaDialogState(ctx);
   mode.nMode = 2;
   FillMediaCombos(dialog, m);
   BuildTrayList(dialog, b);
@@ -408,7 +408,7 @@ void PaperDestroy(HWND dialog) {
       b->nDefaultSource = v->keptSource;
     }
   }
-  ProcessMediaDialogState() = MediaDialogState{};
+  ClearSheetMediaDialogState(GetSheetContext(dialog));
   RemovePropW(dialog, reinterpret_cast<LPCWSTR>(kVarsProperty));
   delete v;
 }
@@ -525,7 +525,7 @@ void AutoFill(HWND dialog, const SheetContext *ctx) {
   OEMDEV *b = GetWorkOEMDev(ctx);
   const ModelInfo *m = PageModel();
   InstallFullRowRepaint(GetDlgItem(dialog, kTrayMediaStatusList));
-  MediaDialogState &mode = ProcessMediaDialogState();
+  MediaDialogState &mode = SheetMediaDialogState(ctx);
   mode.nMode = 1;
   if (b) mode.nSavedTray = b->nDefaultSource, mode.nSavedMedia = b->nMediaType;
   RunDialogConstraints(dialog, 0);
@@ -564,7 +564,7 @@ INT_PTR AutoCommand(HWND dialog, const SheetContext *ctx, WORD id, WORD code) {
 void AutoDestroy(HWND dialog) {
   RemoveFullRowRepaint(GetDlgItem(dialog, kTrayMediaStatusList));
   RemovePropW(dialog, reinterpret_cast<LPCWSTR>(kVarsProperty));
-  ProcessMediaDialogState() = MediaDialogState{};
+  ClearSheetMediaDialogState(GetSheetContext(dialog));
 }
 
 BOOL AutoDrawItem(HWND dialog, const DRAWITEMSTRUCT *item) {
