@@ -26,6 +26,8 @@
 #include "qvtest.h"
 #include "sheet_context.h"
 #include "sheet_state.h"
+#include "test_printers.h"
+#include <winspool.h>
 
 namespace fs = std::filesystem;
 
@@ -362,6 +364,38 @@ TEST_F(ColourDialogs, CancelRestoresTheBlockAsItOpenedAndDefaultCopiesOnlyTheMem
   }
   EXPECT_EQ(outside, was);
   EXPECT_NE(afterDefault, before) << "the demo model's defaults differ from the case's values";
+}
+
+// Default reads the sheet's own printer first: its stored "DefaultOEMDEV" when that is a whole block, else the
+// model's defaults.
+TEST_F(ColourDialogs, DefaultTakesThePrintersStoredDefaultsFirst) {
+  HANDLE printer = settingstest::AddPrinterOn(u"Colour Defaults", u"LPT1:", u"QV Colour Driver");
+  ASSERT_NE(printer, nullptr);
+  const auto afterDefault = [&](HANDLE on) {
+    Sheet sheet(Host::UiDriver);
+    sheet.state->printer = on;
+    Open(2505, sheet, [&](HWND d) {
+      qv::ui_test::click_item(d, 1032);
+      qv::ui_test::click_item(d, IDOK);
+    });
+    return At<SHORT>(sheet.work, FIELD(nSimCMYKGray));
+  };
+  const SHORT model = afterDefault(nullptr);
+  auto stored = std::make_unique<OEMDEV>();
+  std::memset(stored.get(), 0, sizeof(OEMDEV));
+  Put<SHORT>(stored.get(), FIELD(nSimCMYKGray), SHORT(model + 1));
+  struct Case {
+    DWORD bytes;
+    SHORT expected;
+  };
+  for (const Case &c : {Case{sizeof(OEMDEV), SHORT(model + 1)}, Case{sizeof(OEMDEV) - 1, model}}) {
+    SCOPED_TRACE(c.bytes);
+    ASSERT_EQ(SetPrinterDataW(printer, const_cast<LPWSTR>(u"DefaultOEMDEV"), REG_BINARY,
+                              reinterpret_cast<BYTE *>(stored.get()), c.bytes),
+              DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(afterDefault(printer), c.expected);
+  }
+  ClosePrinter(printer);
 }
 
 TEST_F(ColourDialogs, RefillAfterTheProfileManagerKeepsTheSelections) {
