@@ -43,6 +43,20 @@ void WriteTrayIdentity(SourceTrayEntry &record, const OptionItemHead &tray) {
 
 const MediaColumn *MediaColumns() { return kColumns; }
 
+namespace {
+AcquiredTrayStatusSource g_acquiredTrays = nullptr;
+}
+
+void SetAcquiredTrayStatusSource(AcquiredTrayStatusSource source) { g_acquiredTrays = source; }
+
+bool CopyAcquiredTrayStatus(const SheetContext *ctx) {
+  DeviceOptionBlock *options = GetSheetDeviceOptions(ctx);
+  const SourceTrayEntry *acquired = g_acquiredTrays && ctx ? g_acquiredTrays(ctx) : nullptr;
+  if (!options || !acquired) return false;
+  std::memcpy(options->SourceTray, acquired, sizeof options->SourceTray);
+  return true;
+}
+
 bool IsMediaPropertyShown(const ModelInfo *m, std::string_view key) {
   if (!m) return false;
   if (key == "MediaTypeList_Size" || key == "MediaTypeList_Orient") return false;

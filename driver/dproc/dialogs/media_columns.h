@@ -47,6 +47,14 @@ std::vector<TrayMediaItem> TrayMediaStatusRows(const ModelInfo *model);
 // The text of the option row with `value`; empty when no row has it.
 std::u16string MediaOptionText(const void *list, LONG value);
 
+// The sheet's acquired tray status: the ten tray records the device link last acquired for the sheet, or null
+// when it has none. The store behind it is the device link's; without a source nothing is acquired.
+using AcquiredTrayStatusSource = const SourceTrayEntry *(*)(const SheetContext *ctx);
+void SetAcquiredTrayStatusSource(AcquiredTrayStatusSource source);
+// Copies the acquired tray status, when the sheet has one, over the ten tray records of its device options;
+// whether it did.
+bool CopyAcquiredTrayStatus(const SheetContext *ctx);
+
 // Columns and image list of list view 1844 (icons 473, 474 of the image library, the system warning icon).
 void InitTrayMediaColumns(HWND dialog, const TrayMediaModel &model = ProcessTrayMediaModel());
 HIMAGELIST CreateTrayMediaImageList();

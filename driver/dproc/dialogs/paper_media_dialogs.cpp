@@ -257,6 +257,7 @@ void PaperFill(HWND dialog, const SheetContext *ctx) {
   v->current = chosen;
   SelectTrayRow(dialog, chosen);
   ShowRecordInCombos(dialog, TrayRecord(b, chosen));
+  CopyAcquiredTrayStatus(ctx);
   InitTrayMediaColumns(dialog);
   v->statusColumns = FillTrayMediaListView(dialog, ctx);
   if (!m || !m->Dlg_MediaType_DevStatus) MovePaperControls(dialog);
@@ -532,6 +533,7 @@ void AutoFill(HWND dialog, const SheetContext *ctx) {
   RefreshDialogHint(dialog);
   FillMediaCombos(dialog, m);
   ShowRecordInCombos(dialog, b ? &b->PTInfoAuto : nullptr);
+  CopyAcquiredTrayStatus(ctx);
   InitTrayMediaColumns(dialog);
   const int columns = FillTrayMediaListView(dialog, ctx);
   SetPropW(dialog, reinterpret_cast<LPCWSTR>(kVarsProperty), reinterpret_cast<HANDLE>(INT_PTR(columns)));
