@@ -2,6 +2,7 @@
 #include <winspool.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "check_support.h"
@@ -50,6 +51,31 @@ PerPageEditState &ProcessPerPageEditState() {
 MediaDialogState &ProcessMediaDialogState() {
   static MediaDialogState s{};
   return s;
+}
+
+namespace {
+
+const void *SheetKey(const SheetContext *ctx) {
+  if (!ctx || !ctx->lParam) return nullptr;
+  if (const PluginPageRecord *page = GetPluginPageRecord(ctx)) return page;
+  return reinterpret_cast<const void *>(ctx->lParam);
+}
+
+std::map<const void *, MediaDialogState> &SheetMediaDialogStates() {
+  static std::map<const void *, MediaDialogState> states;
+  return states;
+}
+
+}  // namespace
+
+MediaDialogState &SheetMediaDialogState(const SheetContext *ctx) {
+  const void *key = SheetKey(ctx);
+  return key ? SheetMediaDialogStates()[key] : ProcessMediaDialogState();
+}
+
+void ClearSheetMediaDialogState(const SheetContext *ctx) {
+  if (const void *key = SheetKey(ctx)) SheetMediaDialogStates().erase(key);
+  else ProcessMediaDialogState() = MediaDialogState{};
 }
 
 ConstraintServices &ProcessConstraintServices() {

@@ -43,6 +43,10 @@ struct MediaDialogState {
 };
 PerPageEditState &ProcessPerPageEditState();
 MediaDialogState &ProcessMediaDialogState();
+// The paper dialogs' state of one sheet (a nested record shares its page record's), so a dialog on one sheet
+// never sees another sheet's; without a context the process-wide record above. Clear drops a sheet's record.
+MediaDialogState &SheetMediaDialogState(const SheetContext *ctx);
+void ClearSheetMediaDialogState(const SheetContext *ctx);
 
 // The device-data library's checks: (sheet context, changed control id, two UI-state values) -> non-zero when
 // the device allows the setting or the change message is to be shown.

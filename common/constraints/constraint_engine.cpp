@@ -199,7 +199,7 @@ LONG EvaluateCondition(LONG rule, const ConstraintFeature &item, LONG entry, LON
   if (r.nKind == kForcing && InFixedList(r.Second.szFeature)) return 0;
   const ConstraintEntry &e = T().pEntries[entry];
   if (!e.pField) return 0;
-  LONG current = g_pass.savedMedia && Narrow(e.szFeature) == "MediaType" ? ProcessMediaDialogState().nSavedMedia
+  LONG current = g_pass.savedMedia && Narrow(e.szFeature) == "MediaType" ? SheetMediaDialogState(g_pass.ctx).nSavedMedia
                                                                          : Current(entry);
   return Compare(current, reference, item.nValue);
 }
@@ -306,7 +306,7 @@ bool EvaluateForcingRules(bool changeMode, bool showMessages, WCHAR *text, DWORD
   // The paper dialogs: media conditions test the media the dialog opened with once the tray moved.
   bool paperDialog = g_pass.dialog && GetDlgItem(g_pass.dialog, 1848);
   LONG tray = qv::checks::Get("InTray", -1);
-  bool trayMoved = paperDialog && changeMode && g_pass.changed == 1003 && tray != ProcessMediaDialogState().nSavedTray;
+  bool trayMoved = paperDialog && changeMode && g_pass.changed == 1003 && tray != SheetMediaDialogState(g_pass.ctx).nSavedTray;
   for (LONG rule = g.first; rule < g.first + g.count; ++rule) {
     if (changeMode && g_pass.changed == 1006) break;  // a tray change forces nothing
     const ConstraintRule &r = R().pRules[rule];

@@ -40,6 +40,7 @@ struct PluginPageRecord {
   OEMDEV snapshot{};
   SheetPaperSettings paper{};
   SheetUiState uiState{};
+  DeviceOptionBlock defaultOptions{};  // the sheet's copy of the printer's default device options
 };
 
 // Kind 2: a record nested in a page record, with its own copies of some members.

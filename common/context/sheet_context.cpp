@@ -117,6 +117,16 @@ DeviceOptionBlock *GetSheetDeviceOptions(const SheetContext *ctx) {
   }
 }
 
+DeviceOptionBlock *GetSheetDefaultDeviceOptions(const SheetContext *ctx) {
+  HostRef h = Resolve(ctx);
+  switch (h.kind) {
+    case Host::Sheet: return &h.sheet->defaultOptions;
+    case Host::Page: return &h.page->defaultOptions;
+    case Host::Nested: return h.nested->parent ? &h.nested->parent->defaultOptions : nullptr;
+    default: return nullptr;
+  }
+}
+
 HANDLE GetSheetPrinter(const SheetContext *ctx) {
   HostRef h = Resolve(ctx);
   switch (h.kind) {

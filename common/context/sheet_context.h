@@ -32,6 +32,8 @@ SheetContext *GetSheetContext(HWND window);
 OEMDEV *GetWorkOEMDev(const SheetContext *ctx);
 DEVMODEW *GetSheetDevMode(const SheetContext *ctx);
 DeviceOptionBlock *GetSheetDeviceOptions(const SheetContext *ctx);
+// The sheet's copy of the printer's default device options (a nested record uses its parent's).
+DeviceOptionBlock *GetSheetDefaultDeviceOptions(const SheetContext *ctx);
 HANDLE GetSheetPrinter(const SheetContext *ctx);
 DWORD GetSheetModeFlags(const SheetContext *ctx);
 BOOL IsSettingsEditable(const SheetContext *ctx);

@@ -54,6 +54,9 @@ SIZE GetBitmapSize(HBITMAP bitmap);
 // the enabled colours); the brush lives for the call.
 void FillItemBackground(const DRAWITEMSTRUCT *item);
 void DrawItemFocusRect(const DRAWITEMSTRUCT *item);
+// The window property in which a list subclassed with the settings library's FullRowRepaintListProc keeps the
+// procedure it replaced.
+inline constexpr const char16_t *kFullRowRepaintPrevious = u"QvFullRowPrevious";
 void DrawBitmapButton2(const DRAWITEMSTRUCT *item, UINT imageId, UINT maskId, int frame, LPCWSTR text,
                        UINT overlayImageId, UINT overlayMaskId);
 

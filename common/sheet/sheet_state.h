@@ -117,7 +117,7 @@ struct SheetState {
   SheetPageData pageData;
   BYTE reserved116346[2];
   SheetRefreshResult refresh;
-  BYTE reserved117092[972];
+  DeviceOptionBlock defaultOptions;  // the printer's default device options, as the Default buttons last read them
   SheetState *selfAgain;
 };
 

@@ -544,11 +544,11 @@ LRESULT CommitColorControlChange(const ColorMember &m, HWND dialog, int id) {
 LRESULT OnDefault(const ColorMember &m, HWND dialog, BOOL *handled) {
   const SheetContext *ctx = DialogContext(dialog);
   OEMDEV *work = GetWorkOEMDev(ctx);
-  const OEMDEV *defaults = DeviceData().model.info ? &DeviceData().model.defaultBlock : nullptr;
+  OEMDEV defaults;
   FocusDefaultButton(dialog);
-  if (!work || !defaults) return 0;
+  if (!work || !GetDefaultOEMDev(ctx, &defaults)) return 0;
   for (const FieldSpan &f : m.defaults)
-    std::memcpy(reinterpret_cast<BYTE *>(work) + f.offset, reinterpret_cast<const BYTE *>(defaults) + f.offset, f.size);
+    std::memcpy(reinterpret_cast<BYTE *>(work) + f.offset, reinterpret_cast<const BYTE *>(&defaults) + f.offset, f.size);
   ConstrainAll(dialog, ctx);
   for (int id : m.select)
     if (const ColorControl *c = FindColorControl(id)) SelectColorControl(dialog, ctx, *c, &m);

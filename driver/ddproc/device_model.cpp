@@ -142,6 +142,8 @@ void LoadDeviceDataModel(HMODULE self, DeviceDataModel &m) {
   VmdCloseFile(file);
 }
 
+std::u16string DeviceModelPath(HMODULE self) { return ModuleSiblingPath(self, kModelFile); }
+
 void FreeDeviceDataModel(DeviceDataModel &m) {
   FreeMediaTypeLists(m.mediaLists);
   m.mediaLists = nullptr;

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "display_strings.h"
 #include "media_type_lists.h"
 #include "model_info.h"
@@ -35,5 +37,7 @@ void LoadDeviceDataModel(HMODULE self, DeviceDataModel &model);
 // The load from an open file; `ownModulePath` is where the font data library is looked for (null: none).
 void LoadDeviceDataModelFrom(VmdFile *file, LPCWSTR ownModulePath, DeviceDataModel &model);
 void FreeDeviceDataModel(DeviceDataModel &model);
+// The model file beside `self`.
+std::u16string DeviceModelPath(HMODULE self);
 
 }  // namespace ddproc

@@ -10,6 +10,8 @@
 #include "media_dialogs.h"
 #include "dialog_functions.h"
 #include "model_text.h"
+#include "mono_driver.h"
+#include "settings_helpers.h"
 
 namespace ddproc {
 
@@ -28,6 +30,23 @@ const ProfileChoiceEntry *RgbList(const SheetContext *ctx, size_t object) {
 bool OnUiDriverHost(const SheetContext *ctx) {
   const auto *state = ctx ? reinterpret_cast<const BYTE *>(ctx->lParam) : nullptr;
   return state && state[0] == 0;
+}
+
+bool GetDefaultOEMDev(const SheetContext *ctx, OEMDEV *out) {
+  const DeviceDataState &d = DeviceData();
+  if (!ctx || !out || !d.model.info) return false;
+  HANDLE printer = GetSheetPrinter(ctx);
+  if (printer == INVALID_HANDLE_VALUE) printer = nullptr;
+  if (printer && ReadDefaultOEMDev(printer, out)) return true;
+  std::memcpy(out, &d.model.defaultBlock, sizeof(OEMDEV));
+  // The locale's paper over the model's defaults, from the model file read anew.
+  const std::u16string path = DeviceModelPath(d.self);
+  if (VmdFile *file = path.empty() ? nullptr : VmdOpenFile(path.c_str())) {
+    ApplyLocalePaperDefaults(d.model.info, file, out);
+    VmdCloseFile(file);
+  }
+  if (printer && IsMonoDriver(printer, nullptr)) ForceMonoSettings(out);
+  return true;
 }
 
 const HostedDialogTable &BuiltHostedDialogs() {

@@ -39,6 +39,10 @@ LRESULT DispatchDeviceDialog(const HostedDialogTable &table, LONG colourClass, i
 // Whether the sheet is the UI driver's (its state's first byte 0) rather than the plug-in's.
 bool OnUiDriverHost(const SheetContext *ctx);
 void FocusDefaultButton(HWND dialog);
+// The sheet's default private settings into `out`: its printer's stored "DefaultOEMDEV" when that holds exactly
+// one block; else the library's model defaults with the locale's paper laid over them and, for a driver whose
+// name ends with "Mono", the mono colours. FALSE without a context or a model.
+bool GetDefaultOEMDev(const SheetContext *ctx, OEMDEV *out);
 // The settings library beside this one: the own path with its last twelve characters replaced.
 std::u16string GetSettingsLibraryPath(WCHAR *destination);
 // The object's RGB source list for the sheet's host: the short list on the UI driver's, else the long one.

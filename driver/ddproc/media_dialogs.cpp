@@ -14,6 +14,7 @@
 #include "color_frame.h"
 #include "ddproc_state.h"
 #include "devmode.h"
+#include "dialog_functions.h"
 #include "hosted_dialogs.h"
 #include "media_dialogs.h"
 
@@ -89,7 +90,11 @@ struct MediaDialogState {
   const MediaTemplate *t = nullptr;
   SourceTrayEntry saved[kTrayEntries];
   std::vector<int> rowTray;  // per row, its tray entry; -1 for a row beyond the ten entries
+  int columns = 0;           // shown columns, the tray's name included
   HIMAGELIST images = nullptr;
+  WNDPROC listPrevious = nullptr;  // the list view's procedure under the settings library's repaint subclass
+  using DrawComboFn = void(WINAPI *)(HWND, const DRAWITEMSTRUCT *);
+  DrawComboFn drawCombo = nullptr;
 };
 MediaDialogState &State() {
   static MediaDialogState s;
@@ -212,6 +217,7 @@ void BuildRows(HWND dialog, const MediaTemplate &t) {
   MediaDialogState &s = State();
   s.rowTray.clear();
   const std::vector<Field> fields = ShownFields(t);
+  s.columns = static_cast<int>(fields.size()) + 1;
   for (const TrayItem *bin = info ? info->pInTray : nullptr; bin && bin->head.szKey[0]; ++bin) {
     if (bin->head.nValue == kAutomaticBin) continue;
     const int row = static_cast<int>(s.rowTray.size());
@@ -229,11 +235,10 @@ void BuildRows(HWND dialog, const MediaTemplate &t) {
     WCHAR text[32];
     std::memcpy(text, bin->szText, sizeof text);
     LVITEMW item{};
-    item.mask = LVIF_TEXT | LVIF_PARAM | (s.images ? LVIF_IMAGE : 0);
+    item.mask = LVIF_TEXT | LVIF_PARAM;
     item.iItem = row;
     item.pszText = text;
     item.lParam = tray;
-    item.iImage = tray >= 0 && ReadChoice(block, static_cast<size_t>(tray), Field::Direction) == 1 ? 0 : 1;
     SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
     for (size_t c = 0; tray >= 0 && c < fields.size(); ++c) {
       const OptionItem *e = EntryOf(fields[c], ReadChoice(block, static_cast<size_t>(tray), fields[c]));
@@ -305,6 +310,56 @@ void Constrain(HWND dialog, int controlId, int hintId, int *verdict) {
   if (b.dispHint) b.dispHint(dialog, Context(dialog), hintId);
 }
 
+// A row of the tray list, drawn whole: its cells' texts over the row's background, the direction column with the
+// tray's direction icon before its text, the focus rectangle while the list has the keyboard focus.
+void DrawMediaRow(HWND dialog, const DRAWITEMSTRUCT *item) {
+  const MediaDialogState &s = State();
+  HWND list = item->hwndItem;
+  const bool disabled = (item->itemState & ODS_DISABLED) != 0, selected = (item->itemState & ODS_SELECTED) != 0;
+  COLORREF back;
+  if (disabled) back = GetSysColor(COLOR_BTNFACE);
+  else if (selected) back = GetSysColor(COLOR_HIGHLIGHT);
+  else {
+    back = static_cast<COLORREF>(SendMessageW(list, LVM_GETTEXTBKCOLOR, 0, 0));
+    if (back == CLR_DEFAULT || back == CLR_NONE) back = GetSysColor(COLOR_WINDOW);
+  }
+  HBRUSH brush = CreateSolidBrush(back);
+  FillRect(item->hDC, &item->rcItem, brush);
+  DeleteObject(brush);
+  const int oldMode = SetBkMode(item->hDC, TRANSPARENT);
+  const COLORREF oldText = SetTextColor(
+      item->hDC, GetSysColor(disabled ? COLOR_GRAYTEXT : selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+  const int row = static_cast<int>(item->itemID);
+  const int tray = row >= 0 && row < static_cast<int>(s.rowTray.size()) ? s.rowTray[static_cast<size_t>(row)] : -1;
+  const DeviceOptionBlock *block = GetSheetDeviceOptions(Context(dialog));
+  const int margin = LOWORD(GetDialogBaseUnits()) / 4;
+  int x = item->rcItem.left;
+  for (int c = 0; c < s.columns; ++c) {
+    const int width = static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, c, 0));
+    RECT cell = {x, item->rcItem.top, x + width, item->rcItem.bottom};
+    x += width;
+    int left = cell.left + margin;
+    if (c == 2 && tray >= 0 && block) {
+      const int icon = ReadChoice(block, static_cast<size_t>(tray), Field::Direction) == 1 ? 0 : 1;
+      if (s.images)
+        ImageList_Draw(s.images, icon, item->hDC, cell.left, cell.top + (cell.bottom - cell.top - 16) / 2,
+                       ILD_TRANSPARENT);
+      left += 16;
+    }
+    WCHAR text[64] = {};
+    LVITEMW get{};
+    get.iSubItem = c;
+    get.pszText = text;
+    get.cchTextMax = 64;
+    SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&get));
+    RECT bounds = {left, cell.top, cell.right, cell.bottom};
+    DrawTextW(item->hDC, text, -1, &bounds, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+  }
+  SetTextColor(item->hDC, oldText);
+  SetBkMode(item->hDC, oldMode);
+  if ((item->itemState & ODS_FOCUS) && GetFocus() == list) DrawFocusRect(item->hDC, &item->rcItem);
+}
+
 void OnInitDialog(HWND dialog, const MediaTemplate &t, const SheetContext *ctx) {
   if (t.id == 155) {
     for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
@@ -319,6 +374,17 @@ void OnInitDialog(HWND dialog, const MediaTemplate &t, const SheetContext *ctx) 
   s.t = &t;
   BindSettingsLibrary(dialog, ctx, kHintId, DeviceData().model.paperSourceTray);
   const ColorDialogBinding &b = ColorBinding();
+  if (b.library) {
+    s.drawCombo = reinterpret_cast<MediaDialogState::DrawComboFn>(
+        reinterpret_cast<void *>(GetProcAddress(b.library, "DevOvlDlg_DrawComboItem")));
+    // Rows are repainted whole; the library's procedure finds the one it replaced in the window property.
+    if (auto repaint = GetProcAddress(b.library, "FullRowRepaintListProc"))
+      if (HWND list = GetDlgItem(dialog, kList)) {
+        s.listPrevious = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(list, GWLP_WNDPROC));
+        SetPropW(list, reinterpret_cast<LPCWSTR>(kFullRowRepaintPrevious), reinterpret_cast<HANDLE>(s.listPrevious));
+        SetWindowLongPtrW(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(repaint));
+      }
+  }
   using ImgResFn = HINSTANCE(WINAPI *)();
   if (b.library)
     if (auto images = reinterpret_cast<ImgResFn>(reinterpret_cast<void *>(GetProcAddress(b.library, "GetImgResInst"))))
@@ -328,6 +394,7 @@ void OnInitDialog(HWND dialog, const MediaTemplate &t, const SheetContext *ctx) 
           ImageList_AddIcon(s.images, down);
           ImageList_AddIcon(s.images, other);
           SendDlgItemMessageW(dialog, kList, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(s.images));
+          SendDlgItemMessageW(dialog, kList, LVM_DELETEALLITEMS, 0, 0);
         }
       }
   if (const DeviceOptionBlock *block = GetSheetDeviceOptions(ctx)) std::memcpy(s.saved, block, sizeof s.saved);
@@ -382,6 +449,14 @@ INT_PTR MediaDialogProc(const MediaTemplate &t, HWND dialog, UINT message, WPARA
         SelectCombos(dialog, t);
       }
       return FALSE;
+    case WM_DRAWITEM:
+      if (const auto *item = reinterpret_cast<const DRAWITEMSTRUCT *>(lParam)) {
+        if (item->CtlType == ODT_LISTVIEW && item->CtlID == kList) DrawMediaRow(dialog, item);
+        else if (item->CtlType == ODT_COMBOBOX && State().drawCombo) State().drawCombo(dialog, item);
+        else return FALSE;
+        return TRUE;
+      }
+      return FALSE;
     case WM_MEASUREITEM:
       if (auto *measure = reinterpret_cast<MEASUREITEMSTRUCT *>(lParam)) {
         measure->itemHeight = 16;
@@ -423,6 +498,13 @@ INT_PTR MediaDialogProc(const MediaTemplate &t, HWND dialog, UINT message, WPARA
       return FALSE;
     }
     case WM_DESTROY:
+      // The list gets its own procedure back before the library that subclassed it may go.
+      if (HWND list = GetDlgItem(dialog, kList); list && State().listPrevious) {
+        SetWindowLongPtrW(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(State().listPrevious));
+        RemovePropW(list, reinterpret_cast<LPCWSTR>(kFullRowRepaintPrevious));
+        State().listPrevious = nullptr;
+      }
+      State().drawCombo = nullptr;
       if (State().images) {
         SendDlgItemMessageW(dialog, kList, LVM_SETIMAGELIST, LVSIL_SMALL, 0);
         ImageList_Destroy(State().images);

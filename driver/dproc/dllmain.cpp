@@ -1,7 +1,9 @@
 // QVPDRJ1U.DLL: the settings library. Load-time work stays light; start-up runs on first use.
 #include <windows.h>
 
+#include "constraint_checks.h"
 #include "constraint_engine.h"
+#include "download_tool.h"
 #include "devmode.h"
 #include "page_common.h"
 #include "settings_startup.h"
@@ -15,6 +17,7 @@ QV_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
     SetSettingsInstance(instance);
     SetDevModeStartUp(&EnsureSettingsStarted);
     SetSubDialogLookup(&SettingDialogProcedure);
+    ProcessConstraintServices().isInstalledDLManager = &IsInstalledDLManager;
   }
   if (reason == DLL_PROCESS_DETACH) {
     SetDevModeStartUp(nullptr);

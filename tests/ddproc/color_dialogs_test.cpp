@@ -26,6 +26,8 @@
 #include "qvtest.h"
 #include "sheet_context.h"
 #include "sheet_state.h"
+#include "test_printers.h"
+#include <winspool.h>
 
 namespace fs = std::filesystem;
 
@@ -192,20 +194,21 @@ class ColourDialogs : public testing::Test {
     device_ = Load(Folder() / "QVPDRJ1D.DLL");
     settings_ = Load(driver / "QVPDRJ1U.DLL");
     templates_ = Load(driver / "QVPDRJ1S.DLL");
-    ASSERT_TRUE(standin_ && device_ && settings_ && templates_);
+    images_ = Load(driver / "QVPDRJ1R.DLL");
+    ASSERT_TRUE(standin_ && device_ && settings_ && templates_ && images_);
     g_hook = Entry<HookFn>(device_, "DDProc_DlgProc");
-    reset_ = Entry<void (*)()>(standin_, "StandIn_Reset");
+    reset_ = Entry<void (*)(HMODULE, HINSTANCE)>(standin_, "StandIn_Reset");
     verdict_ = Entry<void (*)(int, int)>(standin_, "StandIn_SetVerdict");
     count_ = Entry<int (*)(const char *)>(standin_, "StandIn_Count");
     ASSERT_TRUE(g_hook && reset_ && verdict_ && count_);
-    reset_();
+    reset_(settings_, images_);
     qv::ui_test::reset();
     qv::ui_test::on_failure([](const std::string &message) { ADD_FAILURE() << message; });
     fs::create_directories(fs::path(testing::TempDir()) / "colour_dialogs");
   }
   void TearDown() override {
     qv::ui_test::reset();
-    for (HMODULE m : {templates_, settings_, device_, standin_})
+    for (HMODULE m : {images_, templates_, settings_, device_, standin_})
       if (m) FreeLibrary(m);
     std::error_code ignored;
     fs::remove_all(Folder(), ignored);
@@ -225,8 +228,8 @@ class ColourDialogs : public testing::Test {
   static void Shot(HWND dialog, const std::string &name) {
     EXPECT_TRUE(qv::user::write_window_png(dialog, fs::path(testing::TempDir()) / "colour_dialogs" / (name + ".png")));
   }
-  HMODULE standin_ = nullptr, device_ = nullptr, settings_ = nullptr, templates_ = nullptr;
-  void (*reset_)() = nullptr;
+  HMODULE standin_ = nullptr, device_ = nullptr, settings_ = nullptr, templates_ = nullptr, images_ = nullptr;
+  void (*reset_)(HMODULE, HINSTANCE) = nullptr;
   void (*verdict_)(int, int) = nullptr;
   int (*count_)(const char *) = nullptr;
 };
@@ -361,6 +364,38 @@ TEST_F(ColourDialogs, CancelRestoresTheBlockAsItOpenedAndDefaultCopiesOnlyTheMem
   }
   EXPECT_EQ(outside, was);
   EXPECT_NE(afterDefault, before) << "the demo model's defaults differ from the case's values";
+}
+
+// Default reads the sheet's own printer first: its stored "DefaultOEMDEV" when that is a whole block, else the
+// model's defaults.
+TEST_F(ColourDialogs, DefaultTakesThePrintersStoredDefaultsFirst) {
+  HANDLE printer = settingstest::AddPrinterOn(u"Colour Defaults", u"LPT1:", u"QV Colour Driver");
+  ASSERT_NE(printer, nullptr);
+  const auto afterDefault = [&](HANDLE on) {
+    Sheet sheet(Host::UiDriver);
+    sheet.state->printer = on;
+    Open(2505, sheet, [&](HWND d) {
+      qv::ui_test::click_item(d, 1032);
+      qv::ui_test::click_item(d, IDOK);
+    });
+    return At<SHORT>(sheet.work, FIELD(nSimCMYKGray));
+  };
+  const SHORT model = afterDefault(nullptr);
+  auto stored = std::make_unique<OEMDEV>();
+  std::memset(stored.get(), 0, sizeof(OEMDEV));
+  Put<SHORT>(stored.get(), FIELD(nSimCMYKGray), SHORT(model + 1));
+  struct Case {
+    DWORD bytes;
+    SHORT expected;
+  };
+  for (const Case &c : {Case{sizeof(OEMDEV), SHORT(model + 1)}, Case{sizeof(OEMDEV) - 1, model}}) {
+    SCOPED_TRACE(c.bytes);
+    ASSERT_EQ(SetPrinterDataW(printer, const_cast<LPWSTR>(u"DefaultOEMDEV"), REG_BINARY,
+                              reinterpret_cast<BYTE *>(stored.get()), c.bytes),
+              DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(afterDefault(printer), c.expected);
+  }
+  ClosePrinter(printer);
 }
 
 TEST_F(ColourDialogs, RefillAfterTheProfileManagerKeepsTheSelections) {
@@ -715,6 +750,84 @@ TEST_F(MediaDialogs, ARefusedChangeAndALockedSheet) {
   const auto calls = qv::shell::recorded_calls();
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls.back().data, 7300u);
+}
+
+// A window's pixels as a person sees it: rows of 0x00RRGGBB from the top.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<DWORD> px;
+  explicit Picture(HWND window) {
+    HBITMAP shot = qv::user::capture_window(window);
+    if (!shot) return;
+    BITMAP bm{};
+    GetObjectW(shot, sizeof bm, &bm);
+    width = bm.bmWidth, height = bm.bmHeight;
+    BITMAPINFO bi{};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    px.resize(size_t(width) * size_t(height));
+    HDC dc = CreateCompatibleDC(nullptr);
+    GetDIBits(dc, shot, 0, UINT(height), px.data(), &bi, DIB_RGB_COLORS);
+    DeleteDC(dc);
+    DeleteObject(shot);
+  }
+  COLORREF At(int x, int y) const {
+    const DWORD p = px[size_t(y) * size_t(width) + size_t(x)];
+    return RGB((p >> 16) & 255, (p >> 8) & 255, p & 255);
+  }
+  std::vector<DWORD> Patch(int x, int y, int w, int h) const {
+    std::vector<DWORD> out;
+    for (int j = y; j < y + h; ++j)
+      for (int i = x; i < x + w; ++i) out.push_back(px[size_t(j) * size_t(width) + size_t(i)] & 0xFFFFFF);
+    return out;
+  }
+};
+
+TEST_F(MediaDialogs, TrayRowsAreDrawnWholeWithTheirDirectionIcons) {
+  Sheet sheet(Host::UiDriver);
+  DeviceOptionBlock *block = GetSheetDeviceOptions(&sheet.ctx);
+  const SHORT directions[] = {1, 1, 2, 1};
+  for (size_t n = 0; n < std::size(directions); ++n)
+    std::memcpy(reinterpret_cast<BYTE *>(&block->SourceTray[n]) + offsetof(SourceTrayEntry, PaperDir), &directions[n], 2);
+  ConfigurePage page(&sheet.ctx);
+  Click(sheet, page, [&](HWND d) {
+    HWND list = GetDlgItem(d, 1844);
+    ASSERT_GE(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 4);
+    EXPECT_EQ(GetWindowLongPtrW(list, GWLP_WNDPROC),
+              reinterpret_cast<LONG_PTR>(GetProcAddress(standin_, "FullRowRepaintListProc")))
+        << "the settings library's repaint procedure is the list's";
+    InvalidateRect(list, nullptr, TRUE);
+    UpdateWindow(list);
+    const Picture shot(list);
+    ASSERT_GT(shot.width, 0);
+    RECT window{}, client{};
+    GetWindowRect(list, &window);
+    GetClientRect(list, &client);
+    POINT origin{0, 0};
+    ClientToScreen(list, &origin);
+    const int dx = origin.x - window.left, dy = origin.y - window.top;
+    const int direction = dx + int(SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0) + SendMessageW(list, LVM_GETCOLUMNWIDTH, 1, 0));
+    std::vector<std::vector<DWORD>> icons;
+    std::vector<RECT> rows(4);
+    for (int r = 0; r < 4; ++r) {
+      rows[size_t(r)].left = LVIR_BOUNDS;
+      SendMessageW(list, LVM_GETITEMRECT, r, reinterpret_cast<LPARAM>(&rows[size_t(r)]));
+      const int top = dy + rows[size_t(r)].top + (rows[size_t(r)].bottom - rows[size_t(r)].top - 16) / 2;
+      icons.push_back(shot.Patch(direction, top, 16, 16));
+    }
+    EXPECT_EQ(icons[1], icons[3]) << "one direction, one icon";
+    EXPECT_NE(icons[1], icons[2]) << "the other direction shows the other icon";
+    std::vector<DWORD> colours = icons[1];
+    std::sort(colours.begin(), colours.end());
+    EXPECT_GT(std::unique(colours.begin(), colours.end()) - colours.begin(), 2) << "an icon, not a blank cell";
+    // The selected row is highlighted to the list's right edge, the others in the window colour.
+    const int right = dx + client.right - 2;
+    EXPECT_EQ(shot.At(right, dy + rows[0].top + 1), GetSysColor(COLOR_HIGHLIGHT));
+    EXPECT_EQ(shot.At(right, dy + rows[1].top + 1), GetSysColor(COLOR_WINDOW));
+    EXPECT_GT(count_("repaints"), 0);
+    Shot(d, "155-rows");
+    EXPECT_GT(count_("combo items"), 0) << "the combos are drawn by the settings library";
+    qv::ui_test::click_item(d, IDCANCEL);
+  });
 }
 
 TEST_F(MediaDialogs, OnlyTheClickOnAPageWithItsSheetOpensTheDialog) {

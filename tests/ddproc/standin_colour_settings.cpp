@@ -12,9 +12,11 @@ namespace {
 
 struct Record {
   std::vector<int> constraintIds;  // the control of each DoConstraints call
-  int hints = 0, labels = 0, stopIcons = 0, icons = 0;
+  int hints = 0, labels = 0, stopIcons = 0, icons = 0, repaints = 0, comboItems = 0;
   std::map<int, int> verdicts;
   BOOL dlManager = FALSE;
+  HMODULE real = nullptr;    // the real settings library, for the drawing services passed through
+  HINSTANCE images = nullptr;  // the image library the real one would have loaded at its start-up
 };
 
 Record &R() {
@@ -37,8 +39,28 @@ STANDIN_EXPORT void WINAPI DispHintControl(HWND, const void *, int) { ++R().hint
 STANDIN_EXPORT void WINAPI ReqDrawStopInfoIconExp(HWND, int, const DRAWITEMSTRUCT *) { ++R().icons; }
 STANDIN_EXPORT BOOL WINAPI IsInstalledDLManager() { return R().dlManager; }
 
+// Drawing services are the real library's: what they draw is what the tests look at.
+template <class Fn>
+Fn Real(const char *name) {
+  return R().real ? reinterpret_cast<Fn>(reinterpret_cast<void *>(GetProcAddress(R().real, name))) : nullptr;
+}
+STANDIN_EXPORT HINSTANCE WINAPI GetImgResInst() { return R().images; }
+STANDIN_EXPORT LRESULT CALLBACK FullRowRepaintListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
+  ++R().repaints;
+  auto f = Real<WNDPROC>("FullRowRepaintListProc");
+  return f ? f(list, message, wParam, lParam) : DefWindowProcW(list, message, wParam, lParam);
+}
+STANDIN_EXPORT void WINAPI DevOvlDlg_DrawComboItem(HWND dialog, const DRAWITEMSTRUCT *item) {
+  ++R().comboItems;
+  if (auto f = Real<void(WINAPI *)(HWND, const DRAWITEMSTRUCT *)>("DevOvlDlg_DrawComboItem")) f(dialog, item);
+}
+
 // The tests' side.
-STANDIN_EXPORT void StandIn_Reset() { R() = Record{}; }
+STANDIN_EXPORT void StandIn_Reset(HMODULE real, HINSTANCE images) {
+  R() = Record{};
+  R().real = real;
+  R().images = images;
+}
 STANDIN_EXPORT void StandIn_SetVerdict(int controlId, int verdict) { R().verdicts[controlId] = verdict; }
 STANDIN_EXPORT void StandIn_SetDownloadManager(BOOL installed) { R().dlManager = installed; }
 STANDIN_EXPORT int StandIn_Count(const char *what) {
@@ -48,6 +70,8 @@ STANDIN_EXPORT int StandIn_Count(const char *what) {
   if (w == "hints") return r.hints;
   if (w == "labels") return r.labels;
   if (w == "icons") return r.icons;
+  if (w == "repaints") return r.repaints;
+  if (w == "combo items") return r.comboItems;
   return -1;
 }
 STANDIN_EXPORT int StandIn_LastConstraintId() { return R().constraintIds.empty() ? -1 : R().constraintIds.back(); }

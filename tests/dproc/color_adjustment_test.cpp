@@ -17,6 +17,7 @@
 #include "model_load.h"
 #include "page_frame.h"
 #include "plugin_records.h"
+#include "printer_sheet_state.h"
 #include "qv/paths.h"
 #include "qv/ui_test.h"
 #include "qv/window_capture.h"
@@ -64,14 +65,7 @@ class ColorAdjustmentDialog : public DemoPrinterSheet {
     SetDialogTemplateLibrary(templates_);
     g_probe = {};
     SetDialogConstraintPass(&ProbePass);
-    state_ = std::make_unique<SheetState>();
-    std::memset(state_.get(), 0, sizeof(SheetState));
-    state_->hostWord = kSheetHostPrinter;
-    state_->printer = printer_;
-    state_->permission = 1;
-    state_->working = &state_->workingRecord;
-    state_->saved = &state_->savedRecord;
-    ctx_.lParam = reinterpret_cast<LPARAM>(state_.get());
+    state_ = MakePrinterSheetState(printer_, &ctx_);
     block_ = GetWorkOEMDev(&ctx_);
     g_probe.block = block_;
     LoadLimits(-12, 12, -22, 22);

@@ -12,8 +12,10 @@
 #include "consumables_dialog.h"
 #include "device_data_library.h"
 #include "model_load.h"
+#include "model_texts.h"
 #include "net_snmp.h"
 #include "page_frame.h"
+#include "printer_sheet_state.h"
 #include "private_network.h"
 #include "qv/paths.h"
 #include "qv/ui_test.h"
@@ -79,13 +81,7 @@ class ConsumablesDialog : public testing::Test {
     LoadModelVmdFrom(reinterpret_cast<LPCWSTR>(qv::windows_path((qvtest::driver_dir() / "QVPDRJ1D.VMD").string()).c_str()));
     BindDeviceDataLibraryAt(qv::windows_path((qvtest::driver_dir() / "QVPDRJ1U.DLL").string()));
     ASSERT_TRUE(GetDeviceDataEntry(DeviceDataEntry::MIB_MrkSupRequest));
-    state_ = std::make_unique<SheetState>();
-    std::memset(state_.get(), 0, sizeof(SheetState));
-    state_->hostWord = kSheetHostPrinter;
-    state_->permission = 1;
-    state_->working = &state_->workingRecord;
-    state_->saved = &state_->savedRecord;
-    ctx_.lParam = reinterpret_cast<LPARAM>(state_.get());
+    state_ = MakePrinterSheetState(nullptr, &ctx_);
     std::strcpy(GetSheetUiState(&ctx_)->szPrinterHost, "127.0.0.1");
   }
   void TearDown() override {
@@ -161,6 +157,23 @@ TEST_F(ConsumablesDialog, AnUnsupportedModelWarnsAndKeepsTheRows) {
   const auto boxes = ui::message_boxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, u"The printer model is not supported.");
+}
+
+// Order on-line is there only when the model offers the web shop; without the flag it has no size and no use.
+TEST_F(ConsumablesDialog, OrderOnLineOnlyWhenTheModelOffersTheShop) {
+  for (const BYTE shop : {BYTE(1), BYTE(0)}) {
+    SCOPED_TRACE(int(shop));
+    GetModelTexts().consumablesShop = shop;  // as a model file with or without "CnsShop" leaves it
+    RECT box{};
+    bool enabled = !shop;
+    Run([&](HWND dialog) {
+      GetWindowRect(GetDlgItem(dialog, 1783), &box);
+      enabled = IsWindowEnabled(GetDlgItem(dialog, 1783)) != FALSE;
+      ui::click_item(dialog, IDCANCEL);
+    });
+    EXPECT_EQ(enabled, shop != 0);
+    EXPECT_EQ(box.right - box.left > 0 && box.bottom - box.top > 0, shop != 0);
+  }
 }
 
 }  // namespace

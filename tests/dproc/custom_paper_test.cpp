@@ -25,6 +25,7 @@
 #include "page_frame.h"
 #include "print_options.h"
 #include "printer_setup.h"
+#include "printer_sheet_state.h"
 #include "qv/paths.h"
 #include "qv/platform.h"
 #include "qv/ui_test.h"
@@ -34,6 +35,7 @@
 #include "sheet_context.h"
 #include "sheet_state.h"
 #include "vmd_file.h"
+#include "test_printers.h"
 #include "vmdc.h"
 #include "windows.h"
 #include "winspool.h"
@@ -152,14 +154,7 @@ class CustomPaperDialog : public testing::Test {
     LoadModel(WindowsPath(qvtest::driver_dir() / "QVPDRJ1D.VMD"));
     g_probe = {};
     SetDialogConstraintPass(&ProbePass);
-    state_ = std::make_unique<SheetState>();
-    std::memset(state_.get(), 0, sizeof(SheetState));
-    state_->hostWord = kSheetHostPrinter;
-    state_->printer = printer_;
-    state_->permission = 1;
-    state_->working = &state_->workingRecord;
-    state_->saved = &state_->savedRecord;
-    ctx_.lParam = reinterpret_cast<LPARAM>(state_.get());
+    state_ = MakePrinterSheetState(printer_, &ctx_);
   }
   void TearDown() override {
     SetDialogConstraintPass(nullptr);
@@ -584,6 +579,10 @@ TEST_F(AcquisitionDialog, DefaultTakesTheStoredDefaultsOnlyWhenTheyAreWhole) {
       shown = ui::item_text(dialog, 1857);
       ui::click_item(dialog, IDCANCEL);
     });
+    // The sheet keeps what Default read, all 972 bytes of it.
+    const DeviceOptionBlock *copy = GetSheetDefaultDeviceOptions(&ctx_);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(std::memcmp(copy, c.stored ? &defaults : &model, sizeof defaults), 0) << c.bytes;
     if (c.stored) {
       EXPECT_EQ(shown, u"192.0.2.44");
     } else {
@@ -592,6 +591,53 @@ TEST_F(AcquisitionDialog, DefaultTakesTheStoredDefaultsOnlyWhenTheyAreWhole) {
       EXPECT_EQ(shown, std::u16string(text)) << c.bytes;
     }
   }
+}
+
+// The device behind the printer's port: OK stores its address as printer data; a device named by hand stores none.
+TEST_F(AcquisitionDialog, OkWithThePortsDeviceStoresThePortAddress) {
+  settingstest::AddTcpPort(u"IP_192.0.2.61", u"192.0.2.61");
+  DWORD needed = 0;
+  GetPrinterW(printer_, 2, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed);
+  ASSERT_TRUE(GetPrinterW(printer_, 2, info.data(), needed, &needed));
+  auto *pi = reinterpret_cast<PRINTER_INFO_2W *>(info.data());
+  std::u16string port = u"IP_192.0.2.61";
+  pi->pPortName = port.data();
+  pi->pSecurityDescriptor = nullptr;
+  ASSERT_TRUE(SetPrinterW(printer_, 2, info.data(), 0)) << GetLastError();
+  const auto stored = [&]() -> std::u16string {
+    WCHAR text[64] = {};
+    DWORD type = 0, size = 0;
+    if (GetPrinterDataW(printer_, const_cast<LPWSTR>(u"IPAddress"), &type, reinterpret_cast<BYTE *>(text),
+                        sizeof text - 2, &size) != ERROR_SUCCESS)
+      return u"<none>";
+    EXPECT_EQ(type, DWORD(REG_SZ));
+    return text;
+  };
+  struct Case {
+    BYTE destination;
+    const char16_t *stored;
+  };
+  for (const Case &c : {Case{2, u"<none>"}, Case{0, u"192.0.2.61"}}) {
+    SCOPED_TRACE(int(c.destination));
+    Options().CustomAcquisition = c.destination;
+    SetAddress(u"typed.example");
+    EXPECT_EQ(RunAcquisition([&](HWND dialog) { ui::click_item(dialog, IDOK); }), IDOK);
+    EXPECT_EQ(stored(), c.stored);
+  }
+}
+
+// The demo model's rule for the address: typed blanks, wildcards and double-byte characters are taken out.
+TEST_F(AcquisitionDialog, TheAddressKeepsOnlyWhatAHostNameOrAddressMayHold) {
+  Options().CustomAcquisition = 2;
+  std::u16string shown;
+  RunAcquisition([&](HWND dialog) {
+    ui::type_item(dialog, 1857, u"lab printer*7\u65E5;");
+    shown = ui::item_text(dialog, 1857);
+    ui::click_item(dialog, IDOK);
+  });
+  EXPECT_EQ(shown, u"labprinter7");
+  EXPECT_EQ(Address(), u"labprinter7");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "display_strings.h"
@@ -95,6 +97,53 @@ TEST(SettingsLibraryExports, SetDispStringSingleReadsTheModelBesideTheModule) {
   EXPECT_FALSE(get(lib, "Property_2", "Prop_Missing", text));
   EXPECT_FALSE(get(lib, "No_Section", "Prop_Layout", text));
   FreeLibrary(lib);
+}
+
+}  // namespace
+
+namespace {
+
+// The download tool counts as installed only when its App Paths folder holds the file.
+TEST(SettingsLibraryExports, IsInstalledDLManagerLooksForTheRegisteredFile) {
+  namespace fs = std::filesystem;
+  const fs::path tools = fs::path(testing::TempDir()) / ("dl tool " + std::to_string(GetCurrentProcessId()));
+  fs::create_directories(tools / "empty");
+  std::ofstream(tools / "ZNPROFDL.EXE") << "tool";
+  const std::u16string folder = qv::windows_path(tools.string());
+  const std::u16string key = u"Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\App Paths\\ZNPROFDL.EXE";
+  struct Case {
+    const char *what;
+    bool registered;
+    std::u16string path;
+    BOOL installed;
+  };
+  const Case cases[] = {
+      {"not registered", false, u"", FALSE},
+      {"an empty folder value", true, u"", FALSE},
+      {"the folder (with a blank) holding the tool", true, folder, TRUE},
+      {"the folder with its own backslash", true, folder + u"\\", TRUE},
+      {"a folder without the tool", true, folder + u"\\empty", FALSE},
+  };
+  HMODULE lib = LoadLibraryW(qv::windows_path((qvtest::driver_dir() / "QVPDRJ1U.DLL").string()).c_str());
+  ASSERT_NE(lib, nullptr);
+  auto installed = reinterpret_cast<BOOL(WINAPI *)()>(reinterpret_cast<void (*)()>(GetProcAddress(lib, "IsInstalledDLManager")));
+  ASSERT_NE(installed, nullptr);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, reinterpret_cast<LPCWSTR>(key.c_str()));
+    if (c.registered) {
+      HKEY k = nullptr;
+      ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, reinterpret_cast<LPCWSTR>(key.c_str()), 0, nullptr, 0, KEY_WRITE,
+                                nullptr, &k, nullptr),
+                ERROR_SUCCESS);
+      RegSetValueExW(k, u"Path", 0, REG_SZ, reinterpret_cast<const BYTE *>(c.path.c_str()),
+                     DWORD((c.path.size() + 1) * sizeof(WCHAR)));
+      RegCloseKey(k);
+    }
+    EXPECT_EQ(installed(), c.installed);
+  }
+  FreeLibrary(lib);
+  fs::remove_all(tools);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "demo_sheet_fixture.h"
 #include "media_columns.h"
 #include "paper_media_dialogs.h"
+#include "printer_sheet_state.h"
 #include "qv/ui_test.h"
 #include "qv/window_capture.h"
 #include "qvtest.h"
@@ -141,6 +142,32 @@ TEST(TrayMediaStatusList, RowsSkipTheAutoTrayAndShowOnlyKnownValues) {
   std::memcpy(&id, options.SourceTray[1].reserved0 + 32, 4);
   EXPECT_STREQ(key, "InTray2");
   EXPECT_EQ(id, 258);
+}
+
+SourceTrayEntry g_acquired[kTrayMediaRowsMax];
+
+TEST(TrayMediaStatusList, TheSheetsAcquiredTrayStatusReplacesOnlyTheTrayRecords) {
+  SheetContext ctx{};
+  auto state = MakePrinterSheetState(nullptr, &ctx);
+  DeviceOptionBlock *o = GetSheetDeviceOptions(&ctx);
+  o->SourceTray[0].PaperType = 1;
+  o->Tallyview = 5;
+  const DeviceOptionBlock before = *o;
+  EXPECT_FALSE(CopyAcquiredTrayStatus(&ctx)) << "no device link: nothing acquired";
+  SetAcquiredTrayStatusSource([](const SheetContext *) -> const SourceTrayEntry * { return nullptr; });
+  EXPECT_FALSE(CopyAcquiredTrayStatus(&ctx)) << "a sheet the device link acquired nothing for";
+  EXPECT_EQ(std::memcmp(o, &before, sizeof before), 0);
+  std::memset(g_acquired, 0, sizeof g_acquired);
+  g_acquired[0].PaperType = 4;
+  g_acquired[9].PaperSize = 9;
+  SetAcquiredTrayStatusSource([](const SheetContext *) -> const SourceTrayEntry * { return g_acquired; });
+  EXPECT_TRUE(CopyAcquiredTrayStatus(&ctx));
+  SetAcquiredTrayStatusSource(nullptr);
+  EXPECT_EQ(std::memcmp(o->SourceTray, g_acquired, sizeof g_acquired), 0);
+  DeviceOptionBlock rest = *o, restBefore = before;
+  std::memset(rest.SourceTray, 0, sizeof rest.SourceTray);
+  std::memset(restBefore.SourceTray, 0, sizeof restBefore.SourceTray);
+  EXPECT_EQ(std::memcmp(&rest, &restBefore, sizeof rest), 0) << "only the ten tray records";
 }
 
 TEST(TrayMediaStatusList, MoreThanTenTraysListTenAndWriteOnlyTenRecords) {

@@ -144,7 +144,11 @@ INT_PTR Command(HWND dialog, const SheetContext *ctx, WORD id, WORD code) {
     case kDefault: {
       if (code != BN_CLICKED) return TRUE;
       FocusDlgItem(dialog, kDefault);
-      const DeviceOptionBlock d = ReadDefaultDeviceOptions(GetSheetPrinter(ctx));
+      // The sheet's copy of the defaults is refreshed, then the three fields come from it.
+      DeviceOptionBlock *copy = GetSheetDefaultDeviceOptions(ctx);
+      DeviceOptionBlock read = ReadDefaultDeviceOptions(GetSheetPrinter(ctx));
+      if (copy) std::memcpy(copy, &read, sizeof read);
+      const DeviceOptionBlock &d = copy ? *copy : read;
       o->AutoAcquisition = d.AutoAcquisition;
       o->CustomAcquisition = d.CustomAcquisition;
       std::memcpy(o->IPAddress, d.IPAddress, sizeof d.IPAddress);

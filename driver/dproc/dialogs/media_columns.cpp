@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dialog_functions.h"
 #include "model_load.h"
 #include "page_common.h"
 #include "page_frame.h"
@@ -16,7 +17,7 @@ constexpr MediaColumn kColumns[] = {{u"Tray", "MediaTypeList_Tray"},     {u"Size
                                     {u"Weight", "MediaTypeList_Weight"}, {u"Color", "MediaTypeList_Color"},
                                     {u"Hole", "MediaTypeList_Hole"},     {nullptr, nullptr}};
 
-constexpr const char16_t *kPreviousProcProperty = u"QvFullRowPrevious";
+constexpr const char16_t *kPreviousProcProperty = kFullRowRepaintPrevious;
 
 bool WeightListed(const ModelInfo *m) { return m && m->MediaWeight && m->Dlg_MediaType != 2 && m->Dlg_MediaType != 3; }
 bool ColourListed(const ModelInfo *m) { return m && m->MediaColor && m->Dlg_MediaType != 3; }
@@ -41,6 +42,20 @@ void WriteTrayIdentity(SourceTrayEntry &record, const OptionItemHead &tray) {
 }  // namespace
 
 const MediaColumn *MediaColumns() { return kColumns; }
+
+namespace {
+AcquiredTrayStatusSource g_acquiredTrays = nullptr;
+}
+
+void SetAcquiredTrayStatusSource(AcquiredTrayStatusSource source) { g_acquiredTrays = source; }
+
+bool CopyAcquiredTrayStatus(const SheetContext *ctx) {
+  DeviceOptionBlock *options = GetSheetDeviceOptions(ctx);
+  const SourceTrayEntry *acquired = g_acquiredTrays && ctx ? g_acquiredTrays(ctx) : nullptr;
+  if (!options || !acquired) return false;
+  std::memcpy(options->SourceTray, acquired, sizeof options->SourceTray);
+  return true;
+}
 
 bool IsMediaPropertyShown(const ModelInfo *m, std::string_view key) {
   if (!m) return false;
@@ -261,7 +276,25 @@ std::u16string ListViewCellText(HWND list, int item, int column) {
   return text;
 }
 
-LRESULT CALLBACK FullRowRepaintListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
+QV_EXPORT void WINAPI DevOvlDlg_DrawComboItem(HWND, const DRAWITEMSTRUCT *item) {
+  if (!item) return;
+  if (item->itemID == UINT(-1)) {
+    DrawItemFocusRect(item);
+    return;
+  }
+  if (item->itemAction & (ODA_DRAWENTIRE | ODA_SELECT)) {
+    FillItemBackground(item);
+    WCHAR text[256] = {};
+    const LRESULT length = SendMessageW(item->hwndItem, CB_GETLBTEXTLEN, item->itemID, 0);
+    if (length >= 0 && length < LRESULT(std::size(text)))
+      SendMessageW(item->hwndItem, CB_GETLBTEXT, item->itemID, reinterpret_cast<LPARAM>(text));
+    DrawIconText(item, 0, text);
+  }
+  if ((item->itemAction & ODA_FOCUS) || ((item->itemState & ODS_FOCUS) && GetFocus() == item->hwndItem))
+    DrawItemFocusRect(item);
+}
+
+QV_EXPORT LRESULT CALLBACK FullRowRepaintListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
   auto previous = reinterpret_cast<WNDPROC>(GetPropW(list, reinterpret_cast<LPCWSTR>(kPreviousProcProperty)));
   if (message == WM_PAINT) {
     // The band to be painted, as wide as the client.

@@ -47,6 +47,14 @@ std::vector<TrayMediaItem> TrayMediaStatusRows(const ModelInfo *model);
 // The text of the option row with `value`; empty when no row has it.
 std::u16string MediaOptionText(const void *list, LONG value);
 
+// The sheet's acquired tray status: the ten tray records the device link last acquired for the sheet, or null
+// when it has none. The store behind it is the device link's; without a source nothing is acquired.
+using AcquiredTrayStatusSource = const SourceTrayEntry *(*)(const SheetContext *ctx);
+void SetAcquiredTrayStatusSource(AcquiredTrayStatusSource source);
+// Copies the acquired tray status, when the sheet has one, over the ten tray records of its device options;
+// whether it did.
+bool CopyAcquiredTrayStatus(const SheetContext *ctx);
+
 // Columns and image list of list view 1844 (icons 473, 474 of the image library, the system warning icon).
 void InitTrayMediaColumns(HWND dialog, const TrayMediaModel &model = ProcessTrayMediaModel());
 HIMAGELIST CreateTrayMediaImageList();
@@ -63,8 +71,13 @@ void DrawTrayMediaRow(HWND dialog, const DRAWITEMSTRUCT *item, int columns,
 void DrawTrayMediaImage(HDC dc, int index, int x, int y);
 
 // The paint subclass: WM_PAINT widens the clip box to the whole client width before the list paints, so a row is
-// always repainted whole. Install keeps the replaced procedure on the window; Remove puts it back.
-LRESULT CALLBACK FullRowRepaintListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam);
+// always repainted whole. Install keeps the replaced procedure on the window; Remove puts it back. Exported for
+// the device-data library's media dialogs, which subclass by hand and keep the replaced procedure in the
+// window property kFullRowRepaintPrevious (dialog_functions.h) the same way.
+QV_EXPORT LRESULT CALLBACK FullRowRepaintListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam);
+// A text combo's item as the media combos of the hosted dialogs show it: background by selection, the item's
+// text, the focus rectangle.
+QV_EXPORT void WINAPI DevOvlDlg_DrawComboItem(HWND dialog, const DRAWITEMSTRUCT *item);
 void InstallFullRowRepaint(HWND list);
 void RemoveFullRowRepaint(HWND list);
 

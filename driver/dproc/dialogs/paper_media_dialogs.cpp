@@ -240,7 +240,7 @@ void PaperFill(HWND dialog, const SheetContext *ctx) {
   SetPropW(dialog, reinterpret_cast<LPCWSTR>(kVarsProperty), v);
   InstallFullRowRepaint(GetDlgItem(dialog, kTrayMediaList));
   InstallFullRowRepaint(GetDlgItem(dialog, kTrayMediaStatusList));
-  MediaDialogState &mode = ProcessMediaDialogState();
+  MediaDialogState &mode = SheetMediaDialogState(ctx);
   mode.nMode = 2;
   FillMediaCombos(dialog, m);
   BuildTrayList(dialog, b);
@@ -257,6 +257,7 @@ void PaperFill(HWND dialog, const SheetContext *ctx) {
   v->current = chosen;
   SelectTrayRow(dialog, chosen);
   ShowRecordInCombos(dialog, TrayRecord(b, chosen));
+  CopyAcquiredTrayStatus(ctx);
   InitTrayMediaColumns(dialog);
   v->statusColumns = FillTrayMediaListView(dialog, ctx);
   if (!m || !m->Dlg_MediaType_DevStatus) MovePaperControls(dialog);
@@ -408,7 +409,7 @@ void PaperDestroy(HWND dialog) {
       b->nDefaultSource = v->keptSource;
     }
   }
-  ProcessMediaDialogState() = MediaDialogState{};
+  ClearSheetMediaDialogState(GetSheetContext(dialog));
   RemovePropW(dialog, reinterpret_cast<LPCWSTR>(kVarsProperty));
   delete v;
 }
@@ -525,13 +526,14 @@ void AutoFill(HWND dialog, const SheetContext *ctx) {
   OEMDEV *b = GetWorkOEMDev(ctx);
   const ModelInfo *m = PageModel();
   InstallFullRowRepaint(GetDlgItem(dialog, kTrayMediaStatusList));
-  MediaDialogState &mode = ProcessMediaDialogState();
+  MediaDialogState &mode = SheetMediaDialogState(ctx);
   mode.nMode = 1;
   if (b) mode.nSavedTray = b->nDefaultSource, mode.nSavedMedia = b->nMediaType;
   RunDialogConstraints(dialog, 0);
   RefreshDialogHint(dialog);
   FillMediaCombos(dialog, m);
   ShowRecordInCombos(dialog, b ? &b->PTInfoAuto : nullptr);
+  CopyAcquiredTrayStatus(ctx);
   InitTrayMediaColumns(dialog);
   const int columns = FillTrayMediaListView(dialog, ctx);
   SetPropW(dialog, reinterpret_cast<LPCWSTR>(kVarsProperty), reinterpret_cast<HANDLE>(INT_PTR(columns)));
@@ -564,7 +566,7 @@ INT_PTR AutoCommand(HWND dialog, const SheetContext *ctx, WORD id, WORD code) {
 void AutoDestroy(HWND dialog) {
   RemoveFullRowRepaint(GetDlgItem(dialog, kTrayMediaStatusList));
   RemovePropW(dialog, reinterpret_cast<LPCWSTR>(kVarsProperty));
-  ProcessMediaDialogState() = MediaDialogState{};
+  ClearSheetMediaDialogState(GetSheetContext(dialog));
 }
 
 BOOL AutoDrawItem(HWND dialog, const DRAWITEMSTRUCT *item) {

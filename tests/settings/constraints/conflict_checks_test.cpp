@@ -469,15 +469,33 @@ TEST(PaperDialogs, MediaRulesTestTheMediaTheDialogOpenedWithOnceTheTrayMoved) {
     if (!withList) DestroyWindow(GetDlgItem(page.dialog, 1848));
     page.options().DisplayConstMsg = 0;
     LONG transparency = FindOptionItem(u"MediaType", "Transparency")->nValue;
-    ProcessMediaDialogState() = {2, 7, transparency};  // opened on the automatic tray with transparencies
+    SheetMediaDialogState(page.ctx) = {2, 7, transparency};  // opened on the automatic tray with transparencies
     page.block().nDefaultSource = 258;  // the user moved to tray 2
     page.block().nDuplex = 2;
     page.fill(1003, {{u"Thick", 3}, {u"Plain", 1}});
     page.choose(1003, 1);
     EXPECT_EQ(page.last, kPassDone);
     EXPECT_EQ(+page.block().nDuplex, withList ? 1 : 2);
-    ProcessMediaDialogState() = {};
+    ClearSheetMediaDialogState(page.ctx);
   }
+}
+
+TEST(PaperDialogs, APaperDialogOnAnotherSheetIsNotThisSheets) {
+  Tables tables;
+  SheetStateHolder other;
+  LONG transparency = FindOptionItem(u"MediaType", "Transparency")->nValue;
+  SheetMediaDialogState(&other.ctx) = {2, 7, transparency};  // the other sheet's dialog opened with transparencies
+  Page page(130);
+  page.options().DisplayConstMsg = 0;
+  page.block().nDefaultSource = 258;
+  page.block().nDuplex = 2;
+  page.fill(1003, {{u"Thick", 3}, {u"Plain", 1}});
+  page.choose(1003, 1);
+  EXPECT_EQ(page.last, kPassDone);
+  EXPECT_EQ(+page.block().nDuplex, 2) << "this sheet opened no dialog with transparencies";
+  EXPECT_EQ(SheetMediaDialogState(&other.ctx).nSavedMedia, transparency);
+  ClearSheetMediaDialogState(&other.ctx);
+  EXPECT_EQ(SheetMediaDialogState(&other.ctx).nMode, 0);
 }
 
 TEST(PaperDialogs, PaperWidthAndLengthBindToTheSelectedCustomPaper) {

@@ -1,0 +1,65 @@
+#include "download_tool.h"
+
+#include <cstring>
+
+#include "model_texts.h"
+#include "page_common.h"
+
+namespace {
+
+constexpr const char16_t *kAppPaths = u"Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\App Paths\\";
+constexpr size_t kFolderMax = 520, kFileMax = 255;
+
+std::u16string ToolFileName() {
+  char file[kFileMax + 1] = {};
+  std::memcpy(file, GetModelTexts().downloadManagerFile, kFileMax);
+  if (!file[0]) return u"ZNPROFDL.EXE";
+  WCHAR wide[kFileMax + 1] = {};
+  MultiByteToWideChar(CP_ACP, 0, file, -1, wide, int(kFileMax + 1));
+  return wide;
+}
+
+}  // namespace
+
+std::u16string ResolveDownloadToolPath() {
+  const std::u16string file = ToolFileName();
+  const std::u16string key = std::u16string(kAppPaths) + file;
+  WCHAR folder[kFolderMax + 1] = {};
+  DWORD type = 0, size = sizeof folder - sizeof(WCHAR);
+  HKEY handle = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, reinterpret_cast<LPCWSTR>(key.c_str()), 0, KEY_READ, &handle) != ERROR_SUCCESS)
+    return {};
+  const LONG status = RegQueryValueExW(handle, u"Path", nullptr, &type, reinterpret_cast<BYTE *>(folder), &size);
+  RegCloseKey(handle);
+  if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ) || !folder[0]) return {};
+  std::u16string path = folder;
+  if (path.back() != u'\\') path += u'\\';
+  return path + file;
+}
+
+QV_EXPORT BOOL WINAPI IsInstalledDLManager() {
+  const std::u16string path = ResolveDownloadToolPath();
+  if (path.empty()) return FALSE;
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileW(reinterpret_cast<LPCWSTR>(path.c_str()), &found);
+  if (search == INVALID_HANDLE_VALUE) return FALSE;
+  FindClose(search);
+  return TRUE;
+}
+
+BOOL StartDownloadManager() {
+  const ModelInfo *model = PageModel();
+  if (!model || !model->ColorSetting_DLMgr) return TRUE;
+  if (!IsInstalledDLManager()) return FALSE;
+  std::u16string path = ResolveDownloadToolPath();
+  std::u16string line = u"\"" + path + u"\"";
+  STARTUPINFOW start{};
+  start.cb = sizeof start;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(reinterpret_cast<LPCWSTR>(path.c_str()), reinterpret_cast<LPWSTR>(line.data()), nullptr, nullptr,
+                      FALSE, 0, nullptr, nullptr, &start, &process))
+    return FALSE;
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return TRUE;
+}
