@@ -11,23 +11,32 @@ include_guard(GLOBAL)
 # This file is also its own embedding script: cmake -P QvResources.cmake with QV_RES_OUT and QV_RES_IN.
 
 if(CMAKE_SCRIPT_MODE_FILE)
-  # Writes the .res files given in QV_RES_IN (a ;-list) one after another into a C++ array.
-  set(hex "")
+  # Writes a C++ source that assembles the .res files given in QV_RES_IN (a ;-list) in one after another. The
+  # assembler copies the bytes (.incbin), so the compiler never parses them as an array: a module with
+  # megabytes of pictures compiles in well under a second.
+  set(nbytes 0)
+  set(incbins "")
   foreach(res IN LISTS QV_RES_IN)
-    file(READ ${res} part HEX)
-    string(APPEND hex ${part})
+    file(SIZE ${res} part)
+    math(EXPR nbytes "${nbytes} + ${part}")
+    string(REPLACE "\\" "\\\\" quoted "${res}")
+    string(REPLACE "\"" "\\\"" quoted "${quoted}")
+    string(APPEND incbins "    \"\\t.incbin \\\"${quoted}\\\"\\n\"\n")
   endforeach()
-  string(LENGTH "${hex}" nhex)
-  math(EXPR nbytes "${nhex} / 2")
-  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," body "${hex}")
-  string(REGEX REPLACE "((0x..,){32})" "\\1\n" body "${body}")
-  # The data stays private to the module; one exported function (the same name in every module, which is
-  # fine for functions where it would not be for data) hands it out.
+  # The data stays private to the module (a local symbol of this object); one exported function (the same
+  # name in every module, which is fine for functions where it would not be for data) hands it out. A zero
+  # byte follows the data, as the readers expect.
   file(WRITE ${QV_RES_OUT}.tmp
     "// Generated from ${QV_RES_IN}\n#include <cstddef>\n"
-    "alignas(8) static const unsigned char data[${nbytes} + 1] = {\n${body}0};\n"
+    "__asm__(\"\\t.pushsection .rodata.qv_module_resources,\\\"a\\\",@progbits\\n\"\n"
+    "    \"\\t.balign 8\\n\"\n"
+    "    \"qv_module_resource_data:\\n\"\n"
+    "${incbins}"
+    "    \"\\t.byte 0\\n\"\n"
+    "    \"\\t.popsection\\n\");\n"
+    "extern \"C\" __attribute__((visibility(\"hidden\"))) const unsigned char qv_module_resource_data[];\n"
     "extern \"C\" __attribute__((visibility(\"default\"), used)) const unsigned char *\n"
-    "qv_module_resources(std::size_t *size) {\n  *size = ${nbytes};\n  return data;\n}\n")
+    "qv_module_resources(std::size_t *size) {\n  *size = ${nbytes};\n  return qv_module_resource_data;\n}\n")
   file(RENAME ${QV_RES_OUT}.tmp ${QV_RES_OUT})
   return()
 endif()
@@ -63,8 +72,11 @@ function(qv_add_resources TARGET)
     DEPENDS ${all_res} ${QV_RES_SCRIPT}
     COMMENT "Embedding resources in ${TARGET}" VERBATIM)
   target_sources(${TARGET} PRIVATE ${cpp})
-  # One big array: nothing to share with a unity batch, and its names are file-local.
-  set_source_files_properties(${cpp} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  # The source names the .res files, the assembler reads them: the object depends on them. Kept out of unity
+  # batches (its asm label is file-local) and out of a test target's precompiled header (loading it would cost
+  # seconds, the source needs nothing of it).
+  set_source_files_properties(${cpp} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON
+    OBJECT_DEPENDS "${all_res}")
   get_target_property(type ${TARGET} TYPE)
   if(type STREQUAL "EXECUTABLE")
     # The layer looks the array up with dlsym, which needs the program's symbol exported.

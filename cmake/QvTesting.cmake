@@ -2,6 +2,13 @@ include(GoogleTest)
 
 set(QV_TEST_BIN_DIR ${CMAKE_BINARY_DIR}/tests-bin)
 
+# Test code (tests, their fakes and helpers, fuzz drivers) compiles without optimisation: optimising it was most
+# of each test file's compile time and buys little, since the work happens in the code under test. That code
+# keeps the preset's level: its libraries are built outside tests/, and a source of it that a test target
+# compiles itself gets the level back (qv_optimise_code_under_test). Everything under tests/ gets the option from
+# tests/CMakeLists.txt; qv_add_test and qv_add_fuzzer give it to targets made elsewhere.
+set(QV_TEST_OPTIMIZE -O0 CACHE STRING "Optimisation option for test code (the code under test keeps its own)")
+
 # Every test executable reuses one precompiled header of GoogleTest and the standard headers the tests use
 # (parsing GoogleTest is most of a small test file's compile time). It holds no header of the project, so no
 # test sees a name it did not include. QV_TEST_PCH=OFF compiles without it.
@@ -29,10 +36,19 @@ function(qv_use_test_pch NAME)
     add_executable(qvtest_pch EXCLUDE_FROM_ALL ${main})
     target_link_libraries(qvtest_pch PRIVATE qvtest_main qvplatform GTest::gtest)
     target_precompile_headers(qvtest_pch PRIVATE ${QV_TEST_PCH_HEADERS})
+    qv_test_code(qvtest_pch)
     qv_test_pch_warnings(qvtest_pch)
   endif()
   target_precompile_headers(${NAME} REUSE_FROM qvtest_pch)
   qv_test_pch_warnings(${NAME})
+endfunction()
+
+# Marks a target as test code: compiled at QV_TEST_OPTIMIZE (the precompiled header must see the same option).
+function(qv_test_code NAME)
+  if(QV_TEST_OPTIMIZE)
+    target_compile_options(${NAME} PRIVATE ${QV_TEST_OPTIMIZE})
+  endif()
+  set_target_properties(${NAME} PROPERTIES QV_TEST_CODE ON)
 endfunction()
 
 # A GoogleTest executable; every test gets a fresh platform root folder (see tests/support).
@@ -41,6 +57,7 @@ function(qv_add_test NAME)
   add_executable(${NAME} ${T_SOURCES})
   set_target_properties(${NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QV_TEST_BIN_DIR})
   target_link_libraries(${NAME} PRIVATE qvtest_main qvplatform GTest::gtest GTest::gmock ${T_LIBS})
+  qv_test_code(${NAME})
   qv_use_test_pch(${NAME})
   target_compile_definitions(${NAME} PRIVATE ${T_DEFINES})
   if(NOT T_TIMEOUT)
@@ -64,6 +81,7 @@ function(qv_add_fuzzer NAME)
   add_executable(${NAME} ${F_SOURCES})
   set_target_properties(${NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QV_TEST_BIN_DIR})
   target_link_libraries(${NAME} PRIVATE qvplatform ${F_LIBS})
+  qv_test_code(${NAME})
   target_compile_definitions(${NAME} PRIVATE ${F_DEFINES})
   set(corpus "")
   if(F_CORPUS)
@@ -79,4 +97,62 @@ function(qv_add_fuzzer NAME)
   endif()
   set_tests_properties(fuzz.${NAME} PROPERTIES TIMEOUT 300 LABELS fuzz
     ENVIRONMENT "QV_PLATFORM_ROOT=${CMAKE_BINARY_DIR}/fuzz-root/${NAME}")
+endfunction()
+
+# The optimisation level of the code under test: the last -O of the build type's flags and the top directory's
+# options (the sanitizer preset adds -O1 there).
+function(qv_code_optimize_level OUT)
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" cfg)
+  get_property(root_options DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY COMPILE_OPTIONS)
+  string(REGEX MATCHALL "(^| )-O[0-3sgz]?" levels "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${cfg}}")
+  foreach(option IN LISTS root_options)
+    if(option MATCHES "^-O[0-3sgz]?$")
+      list(APPEND levels ${option})
+    endif()
+  endforeach()
+  set(level "")
+  if(levels)
+    list(GET levels -1 level)
+    string(STRIP "${level}" level)
+  endif()
+  set(${OUT} "${level}" PARENT_SCOPE)
+endfunction()
+
+# A test target that compiles a source of the code under test itself (one outside tests/) compiles that source
+# at the code's level, so a fuzzer or a test runs it as it ships, and without the tests' precompiled header. Called once, after every target is made.
+function(qv_optimise_code_under_test)
+  if(NOT QV_TEST_OPTIMIZE)
+    return()
+  endif()
+  qv_code_optimize_level(level)
+  if(NOT level)
+    return()
+  endif()
+  set(tests_dir ${CMAKE_SOURCE_DIR}/tests)
+  qv_all_directories(all_dirs)
+  foreach(dir IN LISTS all_dirs)
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(t IN LISTS targets)
+      get_target_property(test_code ${t} QV_TEST_CODE)
+      cmake_path(IS_PREFIX tests_dir ${dir} in_tests)
+      if(NOT test_code AND NOT in_tests)
+        continue()
+      endif()
+      get_target_property(sources ${t} SOURCES)
+      if(NOT sources)
+        continue()
+      endif()
+      foreach(src IN LISTS sources)
+        get_filename_component(path ${src} ABSOLUTE BASE_DIR ${dir})
+        cmake_path(IS_PREFIX CMAKE_SOURCE_DIR ${path} in_source)
+        cmake_path(IS_PREFIX tests_dir ${path} test_source)
+        cmake_path(IS_PREFIX CMAKE_BINARY_DIR ${path} generated)
+        if(path MATCHES "\\.(c|cpp|cc|cxx)$" AND in_source AND NOT test_source AND NOT generated)
+          # Without the tests' header too: it was compiled at the tests' level, so the compiler would refuse it.
+          set_property(SOURCE ${path} DIRECTORY ${dir} PROPERTY COMPILE_OPTIONS ${level})
+          set_property(SOURCE ${path} DIRECTORY ${dir} PROPERTY SKIP_PRECOMPILE_HEADERS ON)
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
 endfunction()

@@ -3,11 +3,21 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+previous=""
 for preset in ${QV_PRESETS:-default asan}; do
   echo "== $preset: configure and build"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   echo "== $preset: tests"
+  # ctest starts the tests that took longest last time first. A preset run for the first time borrows the
+  # timings of the preset before it (the same tests, much the same proportions), so its long tests do not
+  # start at the end and leave the other cores idle.
+  costs=Testing/Temporary/CTestCostData.txt
+  if [ -n "$previous" ] && [ ! -s "build/$preset/$costs" ] && [ -s "build/$previous/$costs" ]; then
+    mkdir -p "build/$preset/Testing/Temporary"
+    cp "build/$previous/$costs" "build/$preset/$costs"
+  fi
   # On CI a failing test runs once more before the run counts as failed (a loaded machine is no fault of the code).
   ctest --preset "$preset" -j "$jobs" ${CI:+--repeat until-pass:2}
+  previous=$preset
 done
