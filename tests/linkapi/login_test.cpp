@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -14,6 +15,9 @@
 #include "auth_state.h"
 #include "auth_store.h"
 #include "device_link.h"
+#include "device_refresh.h"
+#include "message_texts.h"
+#include "sheet_device_state.h"
 #include "user_key.h"
 #include "cipher_settings.h"
 #include "key_config.h"
@@ -665,6 +669,130 @@ TEST(DeviceAddress, UsbPrinterOnAPlantedDevice) {
   EXPECT_EQ(GetDeviceAddressForPrinter(TRUE, library, u"Nobody", &options, nullptr, nullptr), kAddressNoPrinter);
   EXPECT_EQ(GetDeviceAddressForPrinter(TRUE, nullptr, u"Usb Online", &options, nullptr, nullptr), kAddressArgument);
   FreeLibrary(library);
+}
+
+}  // namespace
+
+namespace {
+
+// The device's header/footer items as the detail dialog's records.
+std::vector<BYTE> HeaderFooterList(int count, int inUseEvery) {
+  std::vector<BYTE> list(qv::linkapi::kHeaderFooterListSize);
+  const int16_t n = static_cast<int16_t>(count);
+  std::memcpy(list.data(), &n, sizeof n);
+  for (int i = 0; i < count && i < 20; ++i) {
+    BYTE *item = list.data() + 4 + 1000 * i;
+    std::strcpy(reinterpret_cast<char *>(item), i % inUseEvery == 0 ? "On" : "Off");
+    std::snprintf(reinterpret_cast<char *>(item + 34), 64, "Setting %d \xc3\xa9", i + 1);
+    std::strcpy(reinterpret_cast<char *>(item + 360), i == 0 ? "Date5" : "Date9");
+    std::strcpy(reinterpret_cast<char *>(item + 392), i == 0 ? "Time2" : "Time");
+    std::strcpy(reinterpret_cast<char *>(item + 424), "Header");
+    std::strcpy(reinterpret_cast<char *>(item + 584), "On");
+    std::strcpy(reinterpret_cast<char *>(item + 616), "ON");   // exactly "On" only
+    std::strcpy(reinterpret_cast<char *>(item + 648), "On ");
+    std::memset(item + 712, 'f', 159);                          // a footer without terminator
+    std::strcpy(reinterpret_cast<char *>(item + 968), "On");
+  }
+  return list;
+}
+
+TEST(DeviceHeaderFooter, ItemsBecomeRecords) {
+  DeviceHeaderFooterRecord *records = DeviceHeaderFooterRecords();
+  std::memset(records, 0x77, sizeof(DeviceHeaderFooterRecord) * kDeviceHeaderFooterRecords);
+  std::vector<BYTE> ui(sizeof(SheetUiState), 0);
+  auto *state = reinterpret_cast<SheetUiState *>(ui.data());
+  EXPECT_TRUE(FillDeviceHeaderFooterRecords(HeaderFooterList(25, 2).data(), state));
+  const DeviceHeaderFooterRecord first = records[0];
+  EXPECT_EQ(first.inUse, 1);
+  EXPECT_EQ(std::u16string(first.name), u"Setting 1 é");
+  EXPECT_EQ(first.dateFormat, 4);
+  EXPECT_EQ(first.timeFormat, 2);
+  EXPECT_EQ(std::u16string(first.headerText), u"Header");
+  EXPECT_EQ(std::u16string(first.footerText), std::u16string(127, u'f'));
+  const BYTE headerFlags[4] = {1, 0, 0, 0}, footerFlags[4] = {0, 0, 0, 1};
+  EXPECT_EQ(std::memcmp(first.headerFlags, headerFlags, 4), 0);
+  EXPECT_EQ(std::memcmp(first.footerFlags, footerFlags, 4), 0);
+  EXPECT_EQ(records[1].inUse, 0);  // "Off"
+  EXPECT_EQ(records[2].dateFormat, 0);
+  EXPECT_EQ(records[2].timeFormat, 0);
+  EXPECT_EQ(DeviceStateOf(state)->headerFooterListEmpty, 0);
+  // An empty list: nothing to show.
+  EXPECT_FALSE(FillDeviceHeaderFooterRecords(HeaderFooterList(0, 1).data(), state));
+  EXPECT_EQ(DeviceStateOf(state)->headerFooterListEmpty, 1);
+}
+
+TEST_F(PrintStart, ListRefreshesLogInSilentlyAndSayWhyOnlyWhenAsked) {
+  struct Case {
+    const char *name;
+    const char16_t *address;
+    const char *password;
+    bool refuseFetch;
+    bool userStarted;
+    BOOL result;
+    int message;  // 0 none
+  } cases[] = {
+      {"fetched", u"127.0.0.1", "pw", false, false, TRUE, 0},
+      {"login refused", u"127.0.0.1", "bad", false, false, FALSE, 441},
+      {"fetch refused", u"127.0.0.1", "pw", true, true, FALSE, 0},
+      {"unreachable, not asked by the user", u"127.0.0.9", "pw", false, false, FALSE, 0},
+      {"unreachable, asked by the user", u"127.0.0.9", "pw", false, true, FALSE, 154},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!printer_) {
+      ASSERT_NO_FATAL_FAILURE(Open("{}"));
+    }
+    simdev::Device device;
+    const auto certs = qvtest::root() / "certs";
+    std::string scenario = R"({"capability": {"auth_type": "Device"}, "logins": [{"user": "u", "password": "pw"}])";
+    if (c.refuseFetch) scenario += R"(, "refuse": {"permanent": [4, "NoList"]})";
+    ASSERT_TRUE(device.Start(qvtest::root() / ("refresh" + std::string(c.name)), certs, scenario + "}"));
+    ASSERT_TRUE(simdev::InstallClient(qvtest::root() / "drive_c" / "lapi", device.configurationPort(), certs / "cert.pem"));
+    SetLinkApiLibraryPath(u"C:\\lapi\\QVPDRJ1O.DLL");
+    qv::ui_test::reset();
+    qv::ui_test::answer_message_box(IDOK);
+    auto block = Block(1, u"u", c.password);
+    DeviceOptionBlock options = Options(c.address, 1, 0);
+    std::vector<BYTE> ui(sizeof(SheetUiState), 0), list(qv::linkapi::kHeaderFooterListSize, 0x55);
+    auto *state = reinterpret_cast<SheetUiState *>(ui.data());
+    state->headerFooterList = list.data();
+    state->headerFooterListSize = static_cast<DWORD>(list.size());
+    const BOOL result = c.userStarted ? RefreshDeviceHeaderFooterListEx(nullptr, printer_, nullptr, &options, block.get(), state)
+                                      : RefreshDeviceHeaderFooterList(nullptr, printer_, nullptr, &options, block.get(), state);
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(DeviceStateOf(state)->headerFooterListValid, c.result);
+    const auto boxes = qv::ui_test::message_boxes();
+    ASSERT_EQ(boxes.size(), c.message ? 1u : 0u);
+    if (c.message) {
+      WCHAR text[300] = {};
+      qv::stores::GetMessageText(c.message, text, 300);
+      EXPECT_EQ(boxes[0].text, std::u16string(text));
+    }
+    if (c.refuseFetch) {
+      EXPECT_EQ(std::count(list.begin(), list.end(), 0), static_cast<long>(list.size()));  // zeroed, not kept
+    }
+  }
+}
+
+TEST_F(PrintStart, VerifyButtonsGetTheDevicesAnswer) {
+  ASSERT_NO_FATAL_FAILURE(Open(R"({"capability": {"auth_type": "Device"}, "logins": [{"user": "u", "password": "pw"}],
+    "login_refusal": "AuthIllegalPassword"})"));
+  struct Case {
+    const char *password;
+    const char16_t *address;
+    LONG status;
+    const char16_t *text;
+  } cases[] = {{"pw", u"127.0.0.1", 0, u""}, {"bad", u"127.0.0.1", 4, u"AuthIllegalPassword"},
+               {"pw", u"127.0.0.9", 1, u""}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.password);
+    auto block = Block(1, u"u", c.password);
+    DeviceOptionBlock options = Options(c.address, 1, 0);
+    WCHAR text[260] = {u'x'};
+    EXPECT_EQ(VerifyDeviceLogin(nullptr, printer_, static_cast<LinkApiCache *>(cache_), &options, block.get(), text, FALSE),
+              c.status);
+    EXPECT_EQ(std::u16string(text), c.text);
+  }
 }
 
 }  // namespace

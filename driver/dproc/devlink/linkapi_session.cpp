@@ -321,6 +321,9 @@ static_assert(std::size(kLanguageCodes) == 141);
 
 BOOL LinkApiGetCopyProtectList(LinkApiSession *s, void *list) { return FileInfo(s, kFileKindCopyProtect, 8, list); }
 BOOL LinkApiGetOverlayList(LinkApiSession *s, void *list) { return FileInfo(s, kFileKindOverlay, 100, list); }
+BOOL LinkApiGetColorProfileList(LinkApiSession *s, void *list) {
+  return FileInfo(s, kFileKindColorProfile, 20, list);
+}
 
 BOOL LinkApiGetHeaderFooterList(LinkApiSession *s, void *list) {
   if (!list || !LinkApiEnsureAccess(s)) return FALSE;

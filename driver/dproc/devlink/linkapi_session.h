@@ -72,6 +72,8 @@ void LinkApiClose(LinkApiSession *session);
 BOOL LinkApiGetCopyProtectList(LinkApiSession *session, void *list);
 BOOL LinkApiGetHeaderFooterList(LinkApiSession *session, void *list);
 BOOL LinkApiGetOverlayList(LinkApiSession *session, void *list);
+// The printer-resident colour profiles (5364 bytes, at most 20 entries).
+BOOL LinkApiGetColorProfileList(LinkApiSession *session, void *list);
 BOOL LinkApiGetEncryptionSetting(LinkApiSession *session, void *record);
 BOOL LinkApiGetMiddleServerSetting(LinkApiSession *session, void *record);
 // The language code the middle server is asked in, from the model's language name ("JA", "ZH-TW"): the
