@@ -155,6 +155,40 @@ TEST(PsPjlJob, PrintOptionsReachThePluginsBlock) {
   EXPECT_NE(messages.find("unknown settings key nNoSuchKey"), std::string::npos) << messages;
 }
 
+// Asked without a sheet, the PostScript driver's UI module answers the printer's DEVMODE as a job gets it:
+// public part, the driver's part with its size at byte 114, the plug-in's defaults merged with what came in.
+TEST(PsPjlJob, DocumentPropertiesAnswerTheDriversDevMode) {
+  print("");  // the printer exists once it has printed
+  HANDLE printer = nullptr;
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"QV RXT410 PS"), &printer, nullptr));
+  const LONG size = DocumentPropertiesW(nullptr, printer, const_cast<LPWSTR>(u"QV RXT410 PS"), nullptr, nullptr, 0);
+  ASSERT_GE(size, static_cast<LONG>(sizeof(DEVMODEW) + 120 + kOEMDevSize));
+  std::vector<BYTE> in(static_cast<size_t>(size)), out(static_cast<size_t>(size));
+  ASSERT_EQ(DocumentPropertiesW(nullptr, printer, const_cast<LPWSTR>(u"QV RXT410 PS"),
+                                reinterpret_cast<DEVMODEW *>(in.data()), nullptr, DM_OUT_BUFFER),
+            IDOK);
+  DEVMODEW pub;
+  std::memcpy(&pub, in.data(), sizeof pub);
+  WORD host = 0;
+  std::memcpy(&host, in.data() + pub.dmSize + 114, sizeof host);
+  ASSERT_EQ(host, 120);
+  OEMDEV block;
+  std::memcpy(&block, in.data() + pub.dmSize + host, sizeof block);
+  EXPECT_EQ(block.dwSignature, kOEMDevSignature);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t *>(pub.dmDeviceName)), u"QV RXT410 PS");
+  // The caller's copies go into the block through the plug-in's merge.
+  pub.dmFields = DM_COPIES;
+  pub.dmCopies = 3;
+  std::memcpy(in.data(), &pub, sizeof pub);
+  ASSERT_EQ(DocumentPropertiesW(nullptr, printer, const_cast<LPWSTR>(u"QV RXT410 PS"),
+                                reinterpret_cast<DEVMODEW *>(out.data()), reinterpret_cast<DEVMODEW *>(in.data()),
+                                DM_IN_BUFFER | DM_OUT_BUFFER),
+            IDOK);
+  std::memcpy(&block, out.data() + pub.dmSize + host, sizeof block);
+  EXPECT_EQ(block.nCopies, 3);
+  ClosePrinter(printer);
+}
+
 // A document name with line ends, a quote and an escape stays inside its one JOB NAME line.
 TEST(PsPjlJob, AHostileDocumentNameNeverOpensASecondPjlLine) {
   std::string job = print(R"x(--title "$(printf 'a"b\r@PJL SET HOLD=ON\033%%-12345X\nc')")x");

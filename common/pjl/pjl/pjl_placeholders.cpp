@@ -196,11 +196,17 @@ PjlFormatted UserName(KeyContext &c) {
 
 PjlFormatted PPSIndex(KeyContext &c) {
   uint32_t n = DecimalTextToUInt(c.ph.key.c_str() + 8);
+  if (c.job.generation == PjlGeneration::kPlugin2012) {
+    // The plug-in's entries count from 1: the number as a 16-bit value, "1" without one.
+    const auto index = static_cast<int16_t>(static_cast<uint16_t>(n));
+    return std::to_string(index >= 1 ? index : 1);
+  }
+  if (c.ph.key.size() == 8) return std::string();  // the bare name is no key of the 2016 driver's
   if (n == 0) return std::nullopt;
   return std::string();  // no inter-sheet entry index is kept for the job
 }
 
-// Keys in the order of the printer's reference; "PPSIndex<n>" is matched by its prefix.
+// Keys in the order of the printer's reference; "PPSIndex" is matched by its prefix.
 const std::array<KeyRow, 118> &KeyTable() {
   using F = Form;
   static const std::array<KeyRow, 118> table = {{
@@ -431,7 +437,7 @@ const std::array<KeyRow, 118> &KeyTable() {
 
 const KeyRow *FindKey(std::string_view key) {
   for (const KeyRow &row : KeyTable()) {
-    if (row.key == "PPSIndex" ? key.starts_with("PPSIndex") && key.size() > 8 : row.key == key) return &row;
+    if (row.key == "PPSIndex" ? key.starts_with("PPSIndex") : row.key == key) return &row;
   }
   return nullptr;
 }

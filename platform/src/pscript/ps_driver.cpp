@@ -594,4 +594,22 @@ struct Registration {
 } g_registration;
 
 }  // namespace
+
+std::vector<BYTE> printer_devmode(HANDLE printer, const std::u16string &name, const DEVMODEW *in) {
+  PsPdev p;
+  p.printer = printer;
+  DriverFiles files;
+  if (!driver_files(printer, files) || !read_description(files.description, p.description)) return {};
+  if (!files.plugin_list.empty()) p.plugins = load_plugins(files.plugin_list, files.folder, &g_service);
+  build_devmode(p, in);
+  release_plugins(p.plugins);
+  DEVMODEW pub;
+  std::memcpy(&pub, p.devmode.data(), sizeof pub);
+  const size_t n = std::min<size_t>(name.size(), CCHDEVICENAME - 1);
+  std::fill(std::begin(pub.dmDeviceName), std::end(pub.dmDeviceName), u'\0');
+  std::memcpy(pub.dmDeviceName, name.data(), n * sizeof(char16_t));
+  std::memcpy(p.devmode.data(), &pub, sizeof pub);
+  return p.devmode;
+}
+
 }  // namespace qv::pscript

@@ -67,6 +67,9 @@ struct Plugin {
 // The graphics plug-ins the driver's plug-in list names (files beside the driver), loaded and published to.
 std::vector<Plugin> load_plugins(const std::u16string &list_file, const std::u16string &folder, IUnknown *driver);
 void release_plugins(std::vector<Plugin> &plugins);
+// The printer's DEVMODE as a job would get it: public part, host part and each plug-in's block (its defaults,
+// merged with `in` when given); empty when the driver's files cannot be read.
+std::vector<BYTE> printer_devmode(HANDLE printer, const std::u16string &name, const DEVMODEW *in);
 
 // ---- The per-device record: dhpdev of every hook is its DEVOBJ ---------------------------------------------------
 struct PsPdev {

@@ -309,6 +309,64 @@ TEST(PjlHeaderGeneration, GroupsRuledAlikeAgree) {
     }
 }
 
+// The 2012 job header over fixture macro files: every record writes "<name>", so the bytes show which
+// records of which groups went out, in the file's order.
+std::string Records(const std::vector<const char *> &groups) {
+  auto records = [](std::string_view group) -> std::vector<const char *> {
+    if (group == "NonUI1") return {"StartJob", "Comment", "UserName", "VQCOE", "DriverJobId", "StringCodeSet", "DateStamp"};
+    if (group == "NonUI2") return {"OsType64bit", "DrvVersion", "DrvLanguageGerman", "DrvLanguageNorwegian", "EnterLang"};
+    if (group == "JobRetention") return {"NormalPrint", "SecurePrint", "SaveBox"};
+    if (group == "OutputMethod") return {"NormalPrint", "SecurePrint", "SecurePrintId", "SecPassword", "SaveBox"};
+    if (group == "VqDriver") return {"VqDriver"};
+    return {"Any"};
+  };
+  std::string source = "[PJL_StartCommand] commands\n";
+  for (const char *g : groups) {
+    source += std::string("@group ") + g + "\n";
+    for (const char *r : records(g)) source += std::string(r) + " '\"<" + r + ">\"'\n";
+  }
+  return source;
+}
+
+TEST(PjlHeaderGeneration, PluginHeaderOnFixtureMacroFiles) {
+  const std::string first = "<StartJob><Comment><UserName><VQCOE><DriverJobId><StringCodeSet><DateStamp>";
+  struct Case {
+    const char *name;
+    std::vector<const char *> groups;
+    std::function<void(pjltest::Job &)> setup;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"secure print in the file's order", {"NonUI1", "JobRetention", "OutputMethod"},
+       [](pjltest::Job &j) { j.settings.nOutputMethod = 3; },
+       first + "<SecurePrint><SecurePrint><SecurePrintId><SecPassword>"},
+      {"the same groups the other way round", {"OutputMethod", "JobRetention", "NonUI1"},
+       [](pjltest::Job &j) { j.settings.nOutputMethod = 3; },
+       "<SecurePrint><SecurePrintId><SecPassword><SecurePrint>" + first},
+      {"output method 12 writes neither group", {"JobRetention", "OutputMethod"},
+       [](pjltest::Job &j) { j.settings.nOutputMethod = 12; }, ""},
+      {"box storage (7) is an OutputMethod record only", {"JobRetention", "OutputMethod"},
+       [](pjltest::Job &j) { j.settings.nOutputMethod = 7; }, "<SaveBox>"},
+      {"Embeded_ groups and a name with a trailing blank match no rule", {"Embeded_3", "Orientation ", "Embeded"},
+       [](pjltest::Job &) {}, ""},
+      {"country 4 has no language record", {"NonUI2"}, [](pjltest::Job &j) { j.job.facts.country_code = 4; },
+       "<OsType64bit><DrvVersion><EnterLang>"},
+      {"country 7 is German here", {"NonUI2"}, [](pjltest::Job &j) { j.job.facts.country_code = 7; },
+       "<OsType64bit><DrvVersion><DrvLanguageGerman><EnterLang>"},
+      {"country 20 is Norwegian", {"NonUI2"}, [](pjltest::Job &j) { j.job.facts.country_code = 20; },
+       "<OsType64bit><DrvVersion><DrvLanguageNorwegian><EnterLang>"},
+      {"PJL version 1 without VqDriver", {"VqDriver"}, [](pjltest::Job &j) { Version(j, 1); }, ""},
+      {"PJL version 2 with VqDriver", {"VqDriver"}, [](pjltest::Job &j) { Version(j, 2); }, "<VqDriver>"},
+  };
+  for (const Case &c : cases) {
+    pjltest::Job j(pjltest::LoadTables(qv::vmdc::CompileFixture(Records(c.groups), qv::vmdc::FileKind::Command)));
+    j.job.generation = PjlGeneration::kPlugin2012;
+    c.setup(j);
+    qv::render::WritePjlJobHeader(j.job);
+    EXPECT_EQ(j.out(), c.written) << c.name;
+  }
+}
+
 }  // namespace
 
 // The job's stored authentication values stay beside its block: the user type and credentials come from them

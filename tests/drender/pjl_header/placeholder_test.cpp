@@ -97,6 +97,32 @@ TEST(PjlPlaceholder, KeysFormsAndWidths) {
   }
 }
 
+// Keys of the 2012 plug-in's header where the generation matters, and some it shares with the 2016 driver.
+TEST(PjlPlaceholder, PluginKeysOfTheJob) {
+  auto brightness = [](SHORT v) { return [v](pjltest::Job &j) { j.settings.nMonoBrightness = v; }; };
+  const Case cases[] = {
+      {"PPSIndex3", "%s{(PPSIndex3),5,ANSI,0}", None, 1, "3"},
+      {"PPSIndex12", "%s{(PPSIndex12),5,ANSI,0}", None, 1, "12"},
+      {"PPSIndex alone", "%s{(PPSIndex),5,ANSI,0}", None, 1, "1"},
+      {"PPSIndex0", "%s{(PPSIndex0),5,ANSI,0}", None, 1, "1"},
+      {"PPSIndex beyond 16 bits", "%s{(PPSIndex65539),5,ANSI,0}", None, 1, "3"},
+      {"brightness 12", "%s{(ColAdj_Brightness),4,ANSI,0}", brightness(12), 1, "+2"},
+      {"brightness -7", "%s{(ColAdj_Brightness),4,ANSI,0}", brightness(-7), 1, "-1"},
+      {"brightness 4", "%s{(ColAdj_Brightness),4,ANSI,0}", brightness(4), 1, "0"},
+      {"user name cut to its width", "%s{API(UserName),5,ANSI,0}",
+       [](pjltest::Job &) { pjltest::g_user_name = "abcdefghijklm"; }, 1, "abcde"},
+  };
+  for (const Case &c : cases) {
+    pjltest::Job job;
+    job.job.generation = qv::render::PjlGeneration::kPlugin2012;
+    c.setup(job);
+    PjlValue value;
+    EXPECT_EQ(ResolvePjlPlaceholder(job.job, c.text, value) != 0, c.result != 0) << c.name;
+    EXPECT_EQ(value.text, c.value) << c.name;
+  }
+  pjltest::g_user_name = "alice";
+}
+
 // Values from users, documents and devices can neither end the PJL line nor close its quoted value.
 TEST(PjlPlaceholder, OutsideValuesCannotLeaveTheirLine) {
   struct Hostile {
