@@ -5,12 +5,23 @@
 #include "constraint_engine.h"
 #include "download_tool.h"
 #include "devmode.h"
+#include "media_columns.h"
 #include "page_common.h"
 #include "settings_startup.h"
 #include "setting_dialog.h"
+#include "sheet_context.h"
+#include "sheet_device_state.h"
 
 // Siblings bind DoConstraints by name; the device-data library's older callers by ordinal.
 extern "C" QV_EXPORT const QV_ORDINAL QvOrdinals[] = {{112, "DoConstraints"}, {0, nullptr}};
+
+namespace {
+// The paper dialogs' "acquired tray status" is what the device link last acquired for the sheet.
+const SourceTrayEntry *SheetAcquiredTrays(const SheetContext *ctx) {
+  qv::devlink::SheetDeviceState *s = qv::devlink::DeviceStateOf(GetSheetUiState(ctx));
+  return s && s->trayStatusAcquired ? s->acquiredTrays : nullptr;
+}
+}  // namespace
 
 QV_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_ATTACH) {
@@ -18,6 +29,7 @@ QV_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
     SetDevModeStartUp(&EnsureSettingsStarted);
     SetSubDialogLookup(&SettingDialogProcedure);
     ProcessConstraintServices().isInstalledDLManager = &IsInstalledDLManager;
+    SetAcquiredTrayStatusSource(&SheetAcquiredTrays);
   }
   if (reason == DLL_PROCESS_DETACH) {
     SetDevModeStartUp(nullptr);
