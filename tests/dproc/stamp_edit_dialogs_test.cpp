@@ -28,6 +28,8 @@
 #include "qvtest.h"
 #include "setting_dialog.h"
 #include "share_number_dialog.h"
+#include "sheet_context.h"
+#include "sheet_device_state.h"
 #include "sheet_state.h"
 
 namespace {
@@ -538,6 +540,41 @@ TEST_F(HeaderFooterDetail, WithoutDeviceDataTheCellsSayUnknownOrStayEmpty) {
     });
     EXPECT_EQ(cell, fetched ? u"" : u"---") << fetched;
   }
+}
+
+// Opening the dialog takes what the device link last fetched for the sheet: the device's name for the setting
+// and what it prints, from the list as the device sends it.
+TEST_F(HeaderFooterDetail, TheSheetsFetchedListFillsTheRowsAndDetail) {
+  std::vector<BYTE> list(qv::linkapi::kHeaderFooterListSize);
+  const int16_t count = 3;
+  std::memcpy(list.data(), &count, sizeof count);
+  BYTE *item = list.data() + 4 + 1000 * 2;  // device setting 3, the block's choice
+  auto put = [&](size_t at, const char *text) { std::strcpy(reinterpret_cast<char *>(item + at), text); };
+  put(0, "On");
+  put(34, "Finance");
+  put(360, "Date5");
+  put(392, "Time2");
+  put(424, "INTERNAL");
+  put(584 + 32 * 1, "On");  // the header prints date and time
+  put(712, "footer");
+  SheetUiState *ui = GetSheetUiState(&ctx_);
+  ASSERT_TRUE(ui);
+  ui->headerFooterList = list.data();
+  ui->headerFooterListSize = DWORD(list.size());
+  qv::devlink::DeviceStateOf(ui)->headerFooterListValid = 1;
+  std::vector<std::u16string> header;
+  std::u16string name;
+  RunDetail([&](HWND d) {
+    for (int row = 0; row < 2; ++row) header.push_back(Cell(d, row, 1));
+    name = ui::item_text(d, 2244);
+    ui::click_item(d, IDCANCEL);
+  });
+  ui->headerFooterList = nullptr;
+  ui->headerFooterListSize = 0;
+  EXPECT_EQ(header, (std::vector<std::u16string>{u"INTERNAL", u"DD/MM/YYYY HH:MM"}));
+  EXPECT_TRUE(HeaderFooterRowFromDevice(2));
+  EXPECT_EQ(std::u16string(HeaderFooterSettingRows()[2].szText), u"Finance");
+  EXPECT_EQ(name.find(u"Finance") != std::u16string::npos, true) << std::string(name.begin(), name.end());
 }
 
 // A position list the model hides is not read at OK, so a value it cannot show does not hold the dialog.

@@ -171,6 +171,15 @@ BOOL FillDeviceHeaderFooterRecords(const BYTE *list, SheetUiState *ui) {
   return count > 0;
 }
 
+BOOL ApplyDeviceHeaderFooterList(SheetUiState *ui, bool *empty) {
+  SheetDeviceState *d = DeviceStateOf(ui);
+  const void *list = SheetBuffer(ListKind::HeaderFooter, ui);
+  if (!d || !d->headerFooterListValid || !list) return FALSE;
+  FillDeviceHeaderFooterRecords(static_cast<const BYTE *>(list), ui);
+  if (empty) *empty = d->headerFooterListEmpty != 0;
+  return TRUE;
+}
+
 BOOL RefreshDeviceCopyProtectList(HWND page, HANDLE printer, LinkApiCache *cache, DeviceOptionBlock *options,
                                   OEMDEV *block, SheetUiState *ui, void *list) {
   return RefreshList(ListKind::CopyProtect, false, page, printer, cache, options, block, ui, list);

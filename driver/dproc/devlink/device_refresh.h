@@ -38,8 +38,7 @@ BOOL RefreshDeviceProfileList(HWND page, HANDLE printer, LinkApiCache *cache, De
 BOOL RefreshDeviceListsForEasySet(HWND page, HANDLE printer, const WCHAR *printerName, LinkApiCache *cache,
                                   DeviceOptionBlock *options, OEMDEV *block, SheetUiState *ui);
 
-// One device header/footer setting as the header/footer detail dialog reads it.
-#pragma pack(push, 1)
+// One device header/footer setting as the header/footer detail dialog reads it (record i is device setting i + 1).
 struct DeviceHeaderFooterRecord {
   BYTE inUse;
   WCHAR name[32];
@@ -50,8 +49,6 @@ struct DeviceHeaderFooterRecord {
   WCHAR footerText[128];
   BYTE footerFlags[4];
 };
-#pragma pack(pop)
-static_assert(sizeof(DeviceHeaderFooterRecord) == 1 + 64 + 4 + 256 + 4 + 256 + 4);
 inline constexpr size_t kDeviceHeaderFooterItemSize = 1000;
 inline constexpr int kDeviceHeaderFooterRecords = 20;
 
@@ -62,5 +59,8 @@ DeviceHeaderFooterRecord *DeviceHeaderFooterRecords();
 // The records from a fetched list (20004 bytes): in-use items converted, the rest marked unused; FALSE (and the
 // sheet's empty flag set) when the list holds no item.
 BOOL FillDeviceHeaderFooterRecords(const BYTE *list, SheetUiState *ui);
+// The records from the list the sheet last fetched: FALSE when it has fetched none; `empty` says whether the
+// fetched list held no item.
+BOOL ApplyDeviceHeaderFooterList(SheetUiState *ui, bool *empty);
 
 }  // namespace qv::devlink

@@ -13,6 +13,7 @@
 #include "mono_driver.h"
 #include "option_rows.h"
 #include "setting_dialog.h"
+#include "sheet_context.h"
 #include "share_number_dialog.h"
 
 namespace {
@@ -22,7 +23,7 @@ constexpr int kSettings = 2244, kDetail = 2245, kPrintHeader = 2247, kPrintFoote
               kHeaderPos = 2565, kFooterPosLabel = 2566, kFooterPos = 2567, kReflect = 2582;
 
 OptionRowSpec kSettingSpecs[kDeviceHeaderFooterCount];
-char g_settingKeys[kDeviceHeaderFooterCount][20];
+char g_settingKeys[kDeviceHeaderFooterCount][32];
 char16_t g_settingTexts[kDeviceHeaderFooterCount][24];
 constexpr OptionRowSpec kPageSpecs[] = {{"HFE_AllPages", 0, u"All Pages"}, {"HFE_1stPageOnly", 1, u"First Page Only"}};
 constexpr OptionRowSpec kColorSpecs[] = {{"HFE_Black", 1, u"Black"},   {"HFE_Red", 2, u"Red"},
@@ -168,7 +169,17 @@ void ApplyLocks(HWND dialog, const SheetContext *ctx) {
     for (int id : {kColorLabel, kColor}) EnableWindow(GetDlgItem(dialog, id), FALSE);
 }
 
+// What the device link last fetched for the sheet, when it fetched; else the list stays as it was.
+void TakeSheetHeaderFooterList(const SheetContext *ctx) {
+  bool empty = false;
+  if (!qv::devlink::ApplyDeviceHeaderFooterList(GetSheetUiState(ctx), &empty)) return;
+  g_device.fetched = true;
+  g_device.empty = empty;
+  ApplyDeviceHeaderFooterNames();
+}
+
 void Fill(HWND dialog, const SheetContext *ctx) {
+  TakeSheetHeaderFooterList(ctx);
   OEMDEV *b = GetWorkOEMDev(ctx);
   if (!b) return;
   Load();

@@ -7,30 +7,22 @@
 
 #include <string>
 
+#include "device_refresh.h"
 #include "option_item.h"
 
 constexpr int kHeaderFooterTemplate = 185;
-constexpr int kDeviceHeaderFooterCount = 20;
+constexpr int kDeviceHeaderFooterCount = qv::devlink::kDeviceHeaderFooterRecords;
 
-// One of the device's header/footer settings as the device lists them (record i is device setting i + 1).
-struct DeviceHeaderFooterRecord {
-  BYTE inUse;
-  WCHAR name[32];
-  WORD dateFormat;  // DateFormat value 0 to 4
-  WORD timeFormat;  // 0 none, else the TimeFormat value
-  WCHAR headerText[128];
-  BYTE headerFlags[4];  // user name, date and time, serial number, job number
-  WCHAR footerText[128];
-  BYTE footerFlags[4];
-};
+using qv::devlink::DeviceHeaderFooterRecord;
 
 // What the device told of its header/footer settings: nothing until a fetch; a fetch may find none.
 struct DeviceHeaderFooterList {
   bool fetched = false;
   bool empty = false;
-  DeviceHeaderFooterRecord records[kDeviceHeaderFooterCount] = {};
+  DeviceHeaderFooterRecord *records = qv::devlink::DeviceHeaderFooterRecords();  // the device link's 20
 };
-// The process's list (the Watermarks page's fetch fills it); the setting rows take the records' names.
+// The process's list; opening the dialog takes the sheet's last fetch into it. The setting rows take the
+// records' names.
 DeviceHeaderFooterList &DeviceHeaderFooters();
 void ApplyDeviceHeaderFooterNames();
 
