@@ -252,7 +252,7 @@ int GetOemInfDriverName(LPCSTR inf_path, LPCSTR environment, char *name, DWORD s
   if (inf == INVALID_HANDLE_VALUE) return 0;
   int found = 0;
   INFCONTEXT ctx;
-  char models[300] = {}, field[300] = {};
+  char models[640] = {}, field[300] = {};  // room for "section.decoration"
   if (SetupFindFirstLineA(inf, "Manufacturer", nullptr, &ctx) && SetupGetStringFieldA(&ctx, 0, models, 200, nullptr)) {
     char section[300] = {};
     if (SetupGetStringFieldA(&ctx, 1, section, sizeof section, nullptr) && section[0]) {
