@@ -272,7 +272,7 @@ TEST_F(NumberingDialog, AHiddenComboWithoutItsValueDoesNotHoldOk) {
   EXPECT_EQ(+Block().nNumberingType, 9);
   EXPECT_EQ(+Block().nNumberingColor, 9);
   EXPECT_EQ(+Block().nNumberingMode, 0);
-  EXPECT_EQ(Block().nNumberingStartNum, 12);
+  EXPECT_EQ(+Block().nNumberingStartNum, 12);
 }
 
 TEST_F(NumberingDialog, AStartNumberOutsideTheLimitsWarnsAtOk) {
@@ -289,7 +289,7 @@ TEST_F(NumberingDialog, AStartNumberOutsideTheLimitsWarnsAtOk) {
   Run(kNumberingTemplate, NumberingEditDlgProc, u"Numbering", [&](HWND d) {
     ui::type_item(d, 1714, u"x600");  // not a digit: cut away
     EXPECT_EQ(ui::item_text(d, 1714), u"600");
-    EXPECT_EQ(Block().nNumberingStartNum, 3);  // nothing stored while typing
+    EXPECT_EQ(+Block().nNumberingStartNum, 3);  // nothing stored while typing
     ui::click_item(d, IDOK);
     open = IsWindow(d) != FALSE;
     EXPECT_EQ(GetFocus(), GetDlgItem(d, 1714));
@@ -297,7 +297,7 @@ TEST_F(NumberingDialog, AStartNumberOutsideTheLimitsWarnsAtOk) {
   });
   EXPECT_TRUE(open);
   EXPECT_EQ(ui::message_boxes().size(), 1u);
-  EXPECT_EQ(Block().nNumberingStartNum, 3);
+  EXPECT_EQ(+Block().nNumberingStartNum, 3);
 }
 
 TEST_F(NumberingDialog, LeavingTheStartNumberRunsItsRuleAndARefusalKeepsTheFocus) {
@@ -376,9 +376,9 @@ TEST_F(DatePageEdit, FullFormShowsPreviewsAndTheStartNumberApart) {
     ui::click_item(d, IDOK);
   });
   EXPECT_EQ(+Pages().bDateTime, 0);
-  EXPECT_EQ(Pages().nDT_Color, 2);  // the date fields keep their values
+  EXPECT_EQ(+Pages().nDT_Color, 2);  // the date fields keep their values
   EXPECT_EQ(+Pages().bPN_PrintCoverCK, 0);
-  EXPECT_EQ(Pages().nPN_PrintNumPos, 9);
+  EXPECT_EQ(+Pages().nPN_PrintNumPos, 9);
 }
 
 TEST_F(DatePageEdit, NestedDialogsGiveBackWhatEachFound) {
@@ -433,7 +433,7 @@ TEST_F(DatePageEdit, AStartPageAboveTheLimitWarnsAndStoresNothing) {
   RunFull([&](HWND d) {
     ui::type_item(d, 2240, u"99999");
     ui::type_item(d, 2240, u"0");
-    EXPECT_EQ(Pages().nPN_StartPage, 99999);
+    EXPECT_EQ(+Pages().nPN_StartPage, 99999);
     ui::click_item(d, IDOK);
     open = IsWindow(d) != FALSE;
     EXPECT_EQ(GetFocus(), GetDlgItem(d, 2240));
@@ -441,7 +441,7 @@ TEST_F(DatePageEdit, AStartPageAboveTheLimitWarnsAndStoresNothing) {
   });
   EXPECT_TRUE(open);
   EXPECT_EQ(ui::message_boxes().size(), 1u);
-  EXPECT_EQ(Pages().nPN_StartPage, 2);
+  EXPECT_EQ(+Pages().nPN_StartPage, 2);
 }
 
 class HeaderFooterDetail : public StampDialogs {
@@ -526,7 +526,7 @@ TEST_F(HeaderFooterDetail, TheDetailRowsShowWhatTheChosenSettingPrints) {
   EXPECT_EQ(columns, 3);
   EXPECT_EQ(rows, 5);
   EXPECT_EQ(after, u"OFF");
-  EXPECT_EQ(Block().nHFE_DevSetting, 5);
+  EXPECT_EQ(+Block().nHFE_DevSetting, 5);
 }
 
 TEST_F(HeaderFooterDetail, WithoutDeviceDataTheCellsSayUnknownOrStayEmpty) {

@@ -416,7 +416,12 @@ void Rebuild(HWND page, MyTabState *state, const SheetContext *ctx) {
   std::vector<BYTE> lists;
   const size_t from = offsetof(SheetUiState, nPublicWatermarks), to = offsetof(SheetUiState, easySetSheet);
   if (ui) lists.assign(reinterpret_cast<BYTE *>(ui) + from, reinterpret_cast<BYTE *>(ui) + to);
+  // The sheet's Easy Set list outlives it too: the other pages' combos point into it, and the hosted pages'
+  // WM_DESTROY would free it.
+  void *easySet = ui ? ui->easySetSheet : nullptr;
+  if (ui) ui->easySetSheet = nullptr;
   SendMessageW(child, WM_DESTROY, 0, 0);
+  if (ui) ui->easySetSheet = easySet;
   SendMessageW(child, WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(ctx));
   if (ui) std::memcpy(reinterpret_cast<BYTE *>(ui) + from, lists.data(), lists.size());
   NMHDR hdr{nullptr, 0, UINT(PSN_SETACTIVE)};
