@@ -485,6 +485,42 @@ TEST_F(ColorAdjustPages, TheObjectType2PageStoresItsChoicesWhateverTheSlot) {
   EXPECT_EQ(+block_->ColorAdjustMFP.EachEtc.nScreenSmooth, 3);
 }
 
+// The rules name the object-type-2 page's two combos: a rule restricting either feature disables its combo
+// on the page and marks the control restricted.
+TEST_F(ColorAdjustPages, RulesOnTheObjectType2PageReachItsCombos) {
+  LoadModel({1, false});
+  struct RuleCase {
+    const char *feature;
+    int combo, other;
+  };
+  const RuleCase cases[] = {{"ColAdj_MatchBalance", 1887, 1889}, {"ColAdj_ScreenSmooth", 1889, 1887}};
+  for (const RuleCase &c : cases) {
+    SCOPED_TRACE(c.feature);
+    const std::string rules = std::string("rule release first=") + c.feature +
+                              ",\"\",0\ncond JobRetention RetentionHold eq\nvalue 0\nvalue end\naction restrict 0\n";
+    const std::vector<std::byte> bytes = qv::vmdc::CompileFixture(rules, qv::vmdc::FileKind::Constraint);
+    VmdFile *file = VmdOpenMemory(bytes);
+    ASSERT_NE(file, nullptr);
+    SetUpConstraintTables(file, GetDevModeModel().info, nullptr);
+    VmdCloseFile(file);
+    SetColorPagePass(nullptr);  // the engine itself
+    block_->ColorAdjustMFP.nMatchSettings = 1;
+    block_->ColorAdjustMFP.nMatchType = 2;
+    block_->nOutputMethod = 1;  // hold print
+    bool restricted = false, otherOn = false;
+    Run([&](HWND host) {
+      DoConstraints(0, Page(162), 0, 0, -1);
+      restricted = IsWindowEnabled(GetDlgItem(Page(162), c.combo)) == FALSE;
+      otherOn = IsWindowEnabled(GetDlgItem(Page(162), c.other)) != FALSE;
+      EXPECT_EQ(IsControlRestricted(162, c.combo), 1);
+      ui::click_item(host, IDCANCEL);
+    });
+    EXPECT_TRUE(restricted);
+    EXPECT_TRUE(otherOn);
+    SetColorPagePass(&RecordingPass);
+  }
+}
+
 // ---- ICC profiles ----
 
 OEMDevProfile Resident(const char16_t *download, const char16_t *name, LONG source) {

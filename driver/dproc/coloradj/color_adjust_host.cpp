@@ -90,6 +90,8 @@ void CreatePages(HWND host, const SheetContext *ctx) {
     HWND w = CreateDialogParamW(PageTemplateLibrary(), MAKEINTRESOURCEW(p.templateId), host, p.procedure,
                                 reinterpret_cast<LPARAM>(ctx));
     if (!w) continue;
+    // The rules find a page's controls by the page's window id: its template id.
+    SetWindowLongPtrW(w, GWLP_ID, p.templateId);
     ColorSlots(ctx).*p.slot = w;
     SetWindowPos(w, HWND_TOP, area.left + 2, area.top + 2, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
     ShowWindow(w, SW_HIDE);
