@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "copy_protect_dialogs.h"
+#include "copy_protect_lists.h"
 #include "date_page_edit_dialog.h"
 #include "date_time_format_dialog.h"
 #include "demo_sheet_fixture.h"
@@ -626,6 +628,90 @@ TEST_F(HeaderFooterDetail, ShareNumberOverItEditsTheHeaderFooterPair) {
   EXPECT_EQ(std::memcmp(&Block(), &found, sizeof found), 0);
 }
 
+// ---- Copy Protect, one-page form ----
+
+class CopyProtectSingle : public StampDialogs {
+ protected:
+  void SetUp() override {
+    StampDialogs::SetUp();
+    state_->saved = &state_->savedRecord;
+    Block().nStampType = 0;
+    Block().nFixedStamp = 2;
+    Block().nRecordStamp = 1;
+    Block().nBackPattern = 3;
+    // The device named its second slot when the sheet last asked.
+    std::vector<BYTE> device(388);
+    const int16_t count = 1;
+    const int32_t slot = 2;
+    std::memcpy(device.data(), &count, 2);
+    std::memcpy(device.data() + 4, &slot, 4);
+    device[8] = 1;
+    std::memcpy(device.data() + 9, "ABC", 3);
+    MergeDeviceStampNames(device, SheetStampList(&ctx_, StampList::kCpeString),
+                          StampListSnapshot(StampList::kCpeString));
+  }
+  void TearDown() override {
+    ForgetSheetStampLists(&ctx_);
+    StampDialogs::TearDown();
+  }
+  INT_PTR RunSingle(const ui::DialogScript &script) {
+    return Run(kCopyProtectSingleTemplate, CopyProtectEditSingleDlgProc, u"Copy Protect", script);
+  }
+};
+
+// Each choice stores at once; Cancel gives back the block it found, OK keeps the choices.
+TEST_F(CopyProtectSingle, ChoicesStoreAtOnceCancelGivesBackAndOkKeeps) {
+  const OEMDEV found = Block();
+  std::u16string shown, named;
+  EXPECT_EQ(RunSingle([&](HWND d) {
+    shown = ui::item_text(d, 2129);
+    EXPECT_EQ(SendDlgItemMessageW(d, 2155, CB_GETCURSEL, 0, 0), 2);
+    EXPECT_TRUE(ui::choose_combo_item(GetDlgItem(d, 2129), 9));
+    named = ui::item_text(d, 2129);
+    EXPECT_EQ(+DialogBlock(d)->nStampType, 1);
+    EXPECT_EQ(+DialogBlock(d)->nRecordStamp, 2);
+    EXPECT_TRUE(ui::choose_combo_item(GetDlgItem(d, 2155), 5));
+    EXPECT_EQ(+DialogBlock(d)->nBackPattern, 6);
+    qv::user::write_window_png(d, qvtest::root() / "copy_protect_single.png");
+    ui::click_item(d, IDCANCEL);
+  }), IDCANCEL);
+  EXPECT_EQ(shown, std::u16string(StampListSnapshot(StampList::kCpeString)[1].row.szText));
+  EXPECT_EQ(named, u"*ABC");
+  EXPECT_EQ(std::memcmp(&Block(), &found, sizeof found), 0);
+  EXPECT_EQ(RunSingle([&](HWND d) {
+    EXPECT_TRUE(ui::choose_combo_item(GetDlgItem(d, 2129), 9));
+    EXPECT_TRUE(ui::choose_combo_item(GetDlgItem(d, 2155), 0));
+    ui::click_item(d, IDOK);
+  }), IDOK);
+  EXPECT_EQ(+Block().nStampType, 1);
+  EXPECT_EQ(+Block().nRecordStamp, 2);
+  EXPECT_EQ(+Block().nFixedStamp, 2);
+  EXPECT_EQ(+Block().nBackPattern, 1);
+  EXPECT_TRUE(fs::exists(qvtest::root() / "copy_protect_single.png"));
+}
+
+// A change the rules refuse puts back every field it wrote and shows the old choice.
+TEST_F(CopyProtectSingle, ARefusedChoicePutsBackKindAndNumbers) {
+  SetDialogConstraintPass(&PassRefusing);
+  for (const int control : {2129, 2155}) {
+    SCOPED_TRACE(control);
+    g_refusedControl = control;
+    std::u16string after;
+    RunSingle([&](HWND d) {
+      EXPECT_TRUE(ui::choose_combo_item(GetDlgItem(d, control), control == 2129 ? 9 : 7));
+      after = ui::item_text(d, control);
+      ui::click_item(d, IDOK);
+    });
+    EXPECT_EQ(+Block().nStampType, 0);
+    EXPECT_EQ(+Block().nFixedStamp, 2);
+    EXPECT_EQ(+Block().nRecordStamp, 1);
+    EXPECT_EQ(+Block().nBackPattern, 3);
+    const StampList list = control == 2129 ? StampList::kCpeString : StampList::kCpePattern;
+    EXPECT_EQ(after, std::u16string(StampListSnapshot(list)[control == 2129 ? 1 : 2].row.szText));
+  }
+  g_refusedControl = 0;
+}
+
 // ---- On the demo printer's real sheet ----
 
 class SheetStampDialogs : public DemoPrinterSheet {
@@ -782,6 +868,42 @@ TEST_F(SheetStampDialogs, HeaderFooterDetailFromTheWatermarksPage) {
          ASSERT_TRUE(work);
          EXPECT_EQ(std::memcmp(work, &found, sizeof found), 0);
        });
+  EXPECT_TRUE(fs::exists(png));
+}
+
+// The page's device-setting combo lists the twenty rows of the one table the detail dialog shows; a choice on
+// the page is the detail dialog's choice and reaches the DEVMODE.
+TEST_F(SheetStampDialogs, TheWatermarksPageListsTheHeaderFooterSettings) {
+  const fs::path png = qvtest::root() / "watermarks_header_footer.png";
+  std::vector<std::u16string> rows;
+  std::u16string inDetail;
+  const std::vector<BYTE> devmode = Open(
+      u"Watermarks/Forms", 1162, u"Header / Footer Detail",
+      [&](HWND d) {
+        inDetail = ui::item_text(d, 2244);
+        ui::click_item(d, IDCANCEL);
+      },
+      [&](HWND page) {
+        ui::set_check(GetDlgItem(page, 1202), BST_CHECKED);
+        HWND combo = GetDlgItem(page, 2116);
+        for (int i = 0; i < int(SendMessageW(combo, CB_GETCOUNT, 0, 0)); ++i) {
+          WCHAR text[64] = {};
+          SendMessageW(combo, CB_GETLBTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
+          rows.push_back(text);
+        }
+        EXPECT_TRUE(IsWindowVisible(combo));
+        EXPECT_TRUE(ui::choose_combo_item(combo, 4));
+        qv::user::write_window_png(page, png);
+      });
+  std::vector<std::u16string> want;
+  for (int i = 1; i <= 20; ++i) {
+    const std::string text = "Setting " + std::to_string(i);
+    want.push_back(std::u16string(text.begin(), text.end()));
+  }
+  EXPECT_EQ(rows, want);
+  EXPECT_EQ(inDetail, u"Setting 5");
+  ASSERT_FALSE(devmode.empty());
+  EXPECT_EQ(Block(devmode).nHFE_DevSetting, 5);
   EXPECT_TRUE(fs::exists(png));
 }
 

@@ -22,9 +22,6 @@ constexpr int kSettings = 2244, kDetail = 2245, kPrintHeader = 2247, kPrintFoote
               kShareEdit = 2251, kPages = 2253, kColorLabel = 2254, kColor = 2255, kHeaderPosLabel = 2564,
               kHeaderPos = 2565, kFooterPosLabel = 2566, kFooterPos = 2567, kReflect = 2582;
 
-OptionRowSpec kSettingSpecs[kDeviceHeaderFooterCount];
-char g_settingKeys[kDeviceHeaderFooterCount][32];
-char16_t g_settingTexts[kDeviceHeaderFooterCount][24];
 constexpr OptionRowSpec kPageSpecs[] = {{"HFE_AllPages", 0, u"All Pages"}, {"HFE_1stPageOnly", 1, u"First Page Only"}};
 constexpr OptionRowSpec kColorSpecs[] = {{"HFE_Black", 1, u"Black"},   {"HFE_Red", 2, u"Red"},
                                          {"HFE_Green", 3, u"Green"},   {"HFE_Blue", 4, u"Blue"},
@@ -35,8 +32,6 @@ constexpr OptionRowSpec kHeaderSpecs[] = {
 constexpr OptionRowSpec kFooterSpecs[] = {
     {"HFE_FooterLeft", 1, u"Left"}, {"HFE_FooterCenter", 2, u"Centre"}, {"HFE_FooterRight", 3, u"Right"}};
 
-OptionItem g_settings[kDeviceHeaderFooterCount + 1], g_settingsAsLoaded[kDeviceHeaderFooterCount + 1];
-bool g_fromDevice[kDeviceHeaderFooterCount];
 OptionItem g_pages[std::size(kPageSpecs) + 1], g_colors[std::size(kColorSpecs) + 1],
     g_headerPos[std::size(kHeaderSpecs) + 1], g_footerPos[std::size(kFooterSpecs) + 1];
 DeviceHeaderFooterList g_device;
@@ -44,21 +39,13 @@ DeviceHeaderFooterList g_device;
 void Load() {
   static std::once_flag once;
   std::call_once(once, [] {
-    for (int i = 0; i < kDeviceHeaderFooterCount; ++i) {
-      std::snprintf(g_settingKeys[i], sizeof g_settingKeys[i], "HFE_DevSetting%02d", i + 1);
-      const std::string text = "Setting " + std::to_string(i + 1);
-      std::copy(text.begin(), text.end(), g_settingTexts[i]);
-      kSettingSpecs[i] = {g_settingKeys[i], LONG(i + 1), g_settingTexts[i]};
-    }
-    BuildOptionRows(g_settings, kSettingSpecs, kDeviceHeaderFooterCount);
     BuildOptionRows(g_pages, kPageSpecs, std::size(kPageSpecs));
     BuildOptionRows(g_colors, kColorSpecs, std::size(kColorSpecs));
     BuildOptionRows(g_headerPos, kHeaderSpecs, std::size(kHeaderSpecs));
     BuildOptionRows(g_footerPos, kFooterSpecs, std::size(kFooterSpecs));
-    LoadOptionRowTexts({{"HFE_SelectDevSetting", g_settings}, {"HFE_PagetoPrint", g_pages},
+    LoadOptionRowTexts({{"HFE_PagetoPrint", g_pages},
                         {"HFE_TextColor", g_colors}, {"HFE_HeaderPosition", g_headerPos},
                         {"HFE_FooterPosition", g_footerPos}});
-    std::memcpy(g_settingsAsLoaded, g_settings, sizeof g_settings);
   });
 }
 
@@ -71,10 +58,11 @@ BlockField FooterPos(OEMDEV &b) { return Field(b.nHFE_FooterPos); }
 
 struct ListField {
   int combo;
-  const OptionItem *rows;
+  const OptionItem *rows;  // null: the shared device-setting rows
   BlockField (*field)(OEMDEV &);
+  const OptionItem *Rows() const { return rows ? rows : HeaderFooterSettingRows(); }
 };
-const ListField kLists[] = {{kSettings, g_settings, &DevSetting}, {kPages, g_pages, &Pages},
+const ListField kLists[] = {{kSettings, nullptr, &DevSetting}, {kPages, g_pages, &Pages},
                             {kColor, g_colors, &Color},          {kHeaderPos, g_headerPos, &HeaderPos},
                             {kFooterPos, g_footerPos, &FooterPos}};
 
@@ -117,9 +105,7 @@ void FillDetail(HWND dialog, OEMDEV &b) {
                         "HFE_Detail_UserName"};
   // The record of the chosen setting: the first when no row has its number.
   int at = 0;
-  const LONG chosen = DevSetting(b).get();
-  for (int i = 0; i < kDeviceHeaderFooterCount; ++i)
-    if (g_settings[i].head.nValue == chosen) at = i;
+  at = std::max(0, HeaderFooterRowIndex(DevSetting(b).get()));
   const DeviceHeaderFooterRecord &r = g_device.records[at];
   for (int row = 0; row < 5; ++row) {
     SetCell(list, row, 0, Text(rows[row]));
@@ -184,7 +170,7 @@ void Fill(HWND dialog, const SheetContext *ctx) {
   if (!b) return;
   Load();
   for (const ListField &l : kLists) {
-    FillOptionCombo(dialog, l.combo, l.rows);
+    FillOptionCombo(dialog, l.combo, l.Rows());
     SelectOptionValue(dialog, l.combo, l.field(*b).get());
   }
   FillDetail(dialog, *b);
@@ -279,9 +265,8 @@ BOOL DrawItem(HWND, const DRAWITEMSTRUCT *item) {
     DrawIconText(item, row->head.wIconId, row->szText);
   } else {
     // A name the device gave is marked with a leading asterisk.
-    const int index = int(row - g_settings);
     const std::u16string text =
-        (index >= 0 && index < kDeviceHeaderFooterCount && g_fromDevice[index] ? u"*" : u"") + std::u16string(row->szText);
+        (HeaderFooterRowFromDevice(int(row - HeaderFooterSettingRows())) ? u"*" : u"") + std::u16string(row->szText);
     DrawIconText(item, 0, reinterpret_cast<LPCWSTR>(text.c_str()));
   }
   if (item->itemState & ODS_FOCUS) DrawItemFocusRect(item);
@@ -347,23 +332,16 @@ const SettingDialog &Description() {
 DeviceHeaderFooterList &DeviceHeaderFooters() { return g_device; }
 
 void ApplyDeviceHeaderFooterNames() {
-  Load();
-  std::memcpy(g_settings, g_settingsAsLoaded, sizeof g_settings);
+  ResetHeaderFooterSettingNames();
+  if (!g_device.fetched || g_device.empty) return;
   for (int i = 0; i < kDeviceHeaderFooterCount; ++i) {
-    g_fromDevice[i] = false;
-    if (!g_device.fetched || g_device.empty || !g_device.records[i].name[0]) continue;
-    std::memset(g_settings[i].szText, 0, sizeof g_settings[i].szText);
-    std::memcpy(g_settings[i].szText, g_device.records[i].name, sizeof g_device.records[i].name - sizeof(WCHAR));
-    g_fromDevice[i] = true;
+    const WCHAR *name = g_device.records[i].name;
+    size_t n = 0;  // within the record's field, one character kept for the end
+    while (n + 1 < std::size(g_device.records[i].name) && name[n]) ++n;
+    SetHeaderFooterSettingName(i, std::u16string_view(name, n));
   }
 }
 
-const OptionItem *HeaderFooterSettingRows() {
-  Load();
-  return g_settings;
-}
-
-bool HeaderFooterRowFromDevice(int index) { return index >= 0 && index < kDeviceHeaderFooterCount && g_fromDevice[index]; }
 
 std::u16string GetHeaderFooterDetailText(const char *key) {
   for (const DisplayStringRow *r = DialogDisplayStrings(Description()); !EndsDisplayStringTable(*r); ++r)

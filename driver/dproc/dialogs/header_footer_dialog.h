@@ -8,6 +8,7 @@
 #include <string>
 
 #include "device_refresh.h"
+#include "header_footer_rows.h"
 #include "option_item.h"
 
 constexpr int kHeaderFooterTemplate = 185;
@@ -26,10 +27,6 @@ struct DeviceHeaderFooterList {
 DeviceHeaderFooterList &DeviceHeaderFooters();
 void ApplyDeviceHeaderFooterNames();
 
-// The device-setting rows (HFE_DevSetting01 .. 20 = 1 .. 20) with the model's texts or the device's names;
-// whether row i's text came from the device.
-const OptionItem *HeaderFooterSettingRows();
-bool HeaderFooterRowFromDevice(int index);
 
 // The display text of a key of the dialog's display strings; empty for a key it lacks.
 std::u16string GetHeaderFooterDetailText(const char *key);

@@ -17,6 +17,7 @@
 #include "dialog_functions.h"
 #include "easyset_sheet.h"
 #include "form_store.h"
+#include "header_footer_rows.h"
 #include "page_common.h"
 #include "preview.h"
 #include "sibling_path.h"
@@ -27,7 +28,8 @@ namespace {
 constexpr int kWatermarkOn = 1208, kWatermarks = 1280, kWatermarkEdit = 1255, kOverlayOn = 1205,
               kCreateForm = 1276, kForms = 1326, kOvlPages = 1272, kOvlPlacement = 1275, kOvlInfo = 1279,
               kCopyProtect = 1164, kCopyGuard = 3175, kCopyProtectSetting = 1166, kDateTime = 2113, kPageNo = 2114,
-              kStampSetting = 2115, kHeaderFooter = 1202, kHeaderFooterSetting = 1162, kDefault = 1032;
+              kStampSetting = 2115, kHeaderFooter = 1202, kHeaderFooterSetting = 1162, kDefault = 1032,
+              kHeaderFooterSettings = 2116;
 constexpr UINT kHelpContext = 7000;
 constexpr int kLockList[] = {1235, 1123, 1130, 1131, 1132, 1133, 1134, 1326, 1272, 1275, 1276, 1205, 3103, 3104,
                              3106, 1032, 1208, 1280, 1056, 1054, 1234, 2113, 2114, 1202, 2116, 1164, 2338, 3175};
@@ -347,6 +349,8 @@ void FillAndShow(HWND page) {
   ShowFormRow(page);
   SelectComboValue(page, kOvlPages, b.nOverlay);
   SelectComboValue(page, kOvlPlacement, b.nFormLaying);
+  FillOptionCombo(page, kHeaderFooterSettings, HeaderFooterSettingRows());
+  SelectComboValue(page, kHeaderFooterSettings, b.nHFE_DevSetting);
   Check(page, kDateTime, b.DateTimePageNo.bDateTime);
   Check(page, kPageNo, b.DateTimePageNo.bPageNo);
   UpdateControls(page);
@@ -368,6 +372,19 @@ INT_PTR OnCheck(HWND page, int id, BlockField field, std::function<void()> follo
     UpdateControls(page);
     RepaintPreview(page);
   });
+}
+
+// A device setting's row: a name the device gave is marked with a leading asterisk.
+void DrawHeaderFooterSettingItem(const DRAWITEMSTRUCT *item) {
+  const int index = item->itemID == UINT(-1) ? -1 : HeaderFooterRowIndex(LONG(item->itemData));
+  if (index < 0 || !HeaderFooterRowFromDevice(index)) {
+    DrawOptionComboItem(item, HeaderFooterSettingRows());
+    return;
+  }
+  FillItemBackground(item);
+  const std::u16string text = u"*" + std::u16string(HeaderFooterSettingRows()[index].szText);
+  DrawIconText(item, 0, reinterpret_cast<LPCWSTR>(text.c_str()));
+  if (item->itemState & ODS_FOCUS) DrawItemFocusRect(item);
 }
 
 INT_PTR OnCombo(HWND page, int id, BlockField field) {
@@ -473,6 +490,9 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
     case kDateTime: return clicked ? OnCheck(page, id, Field(b.DateTimePageNo.bDateTime)) : 0;
     case kPageNo: return clicked ? OnCheck(page, id, Field(b.DateTimePageNo.bPageNo)) : 0;
     case kHeaderFooter: return clicked ? OnCheck(page, id, Field(b.bHeadFooter)) : 0;
+    case kHeaderFooterSettings:
+      return code == CBN_SELENDOK ? OnCombo(page, id, {reinterpret_cast<BYTE *>(&b) + offsetof(OEMDEV, nHFE_DevSetting), 2})
+                                  : 0;
     case kWatermarkEdit:
       if (!clicked) return 0;
       AfterSubDialog(page, OpenSubDialog(page, kWatermarkSettingTemplate), kWatermarkEdit);
@@ -602,6 +622,7 @@ extern "C" QV_EXPORT INT_PTR WINAPI Prc_DocWOProc(HWND page, UINT message, WPARA
         if (item->CtlID == UINT(kOvlPages)) DrawOptionComboItem(item, OverlayOptionTable(OverlayList::kPages));
         else if (item->CtlID == UINT(kOvlPlacement))
           DrawOptionComboItem(item, OverlayOptionTable(OverlayList::kPlacement));
+        else if (item->CtlID == UINT(kHeaderFooterSettings)) DrawHeaderFooterSettingItem(item);
         else DrawOptionComboItem(item, nullptr);
         return 1;
       },

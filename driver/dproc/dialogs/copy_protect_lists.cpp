@@ -1,0 +1,186 @@
+#include "copy_protect_lists.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "builtin_options.h"
+#include "option_rows.h"
+
+namespace {
+
+constexpr size_t kListCount = 4;
+constexpr size_t kDeviceEntryBytes = 48, kDeviceEntries = 8;
+
+struct Lists {
+  StampEntry lists[kListCount][kStampEntries + 1]{};
+};
+
+void SetText(OptionItem &row, std::u16string_view text) {
+  std::memset(row.szText, 0, sizeof row.szText);
+  std::copy_n(text.begin(), std::min(text.size(), std::size(row.szText) - 1), row.szText);
+}
+
+void SetEntry(StampEntry &e, const std::string &key, LONG value, BYTE deviceSlot, const std::u16string &text) {
+  e.row.head.dwSize = sizeof(OptionItem);
+  std::strncpy(e.row.head.szKey, key.c_str(), kOptionKeyChars - 1);
+  e.row.head.nValue = value;
+  e.row.head.wIconId = kOptionIconId;
+  SetText(e.row, text);
+  e.deviceSlot = deviceSlot;
+}
+
+// The model's texts by key over the rows of one list.
+void LoadTexts(const char *section, StampEntry *list) {
+  OptionItem rows[kStampEntries + 1]{};
+  size_t n = 0;
+  while (n < kStampEntries && list[n].row.head.szKey[0]) rows[n] = list[n].row, ++n;
+  LoadOptionRowTexts({{section, rows}});
+  for (size_t i = 0; i < n; ++i) std::memcpy(list[i].row.szText, rows[i].szText, sizeof rows[i].szText);
+}
+
+const Lists &Snapshot() {
+  static Lists s;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const char16_t *presets[] = {u"Invalid Copy", u"COPY", u"Invalid", u"Internal Use",
+                                 u"Confidential", u"DRAFT", u"Top Secret", u"Illegal Copy"};
+    for (int prefix = 0; prefix < 2; ++prefix) {
+      StampEntry *list = s.lists[prefix];
+      size_t i = 0;
+      for (const StampOption &o : kCopyProtectStrings) {
+        std::string key = o.key;
+        if (prefix) key.replace(0, 3, "CSE");
+        std::u16string text;
+        if (o.deviceSlot) text = u"Device String " + std::u16string(1, char16_t(u'0' + o.value));
+        else text = presets[o.value - 1];
+        SetEntry(list[i++], key, o.value, o.deviceSlot, text);
+      }
+      LoadTexts(prefix ? "CSE_String" : "CPE_String", list);
+      const auto &patterns = prefix ? kCsePatterns : kCpePatterns;
+      StampEntry *pattern = s.lists[2 + prefix];
+      i = 0;
+      for (const BuiltinOption &o : patterns)
+        SetEntry(pattern[i++], o.key, o.value, 1, u"Pattern " + std::u16string(1, char16_t(u'0' + o.value)));
+      LoadTexts(prefix ? "CSE_CP_Pattern" : "CPE_CP_Pattern", pattern);
+    }
+  });
+  return s;
+}
+
+std::map<const SheetContext *, Lists> g_sheets;  // the sheet's UI thread only
+
+const StampEntry *EntryOfItem(HWND combo, LRESULT index) {
+  if (!combo || index < 0) return nullptr;
+  const LRESULT data = SendMessageW(combo, CB_GETITEMDATA, WPARAM(index), 0);
+  return data == CB_ERR || data == 0 ? nullptr : reinterpret_cast<const StampEntry *>(data);
+}
+
+void SelectEntry(HWND dialog, int comboId, BYTE deviceSlot, LONG value) {
+  HWND combo = GetDlgItem(dialog, comboId);
+  if (!combo) return;
+  const LRESULT n = SendMessageW(combo, CB_GETCOUNT, 0, 0);
+  LRESULT pick = -1;
+  for (LRESULT i = 0; i < n && pick < 0; ++i)
+    if (const StampEntry *e = EntryOfItem(combo, i); e && e->deviceSlot == deviceSlot && e->row.head.nValue == value)
+      pick = i;
+  SendMessageW(combo, CB_SETCURSEL, WPARAM(pick), 0);
+}
+
+const StampEntry *SelectedEntry(HWND dialog, int comboId) {
+  HWND combo = GetDlgItem(dialog, comboId);
+  return combo ? EntryOfItem(combo, SendMessageW(combo, CB_GETCURSEL, 0, 0)) : nullptr;
+}
+
+}  // namespace
+
+const StampEntry *StampListSnapshot(StampList list) { return Snapshot().lists[size_t(list)]; }
+
+StampEntry *SheetStampList(const SheetContext *ctx, StampList list) {
+  auto it = g_sheets.find(ctx);
+  if (it == g_sheets.end()) it = g_sheets.emplace(ctx, Snapshot()).first;
+  return it->second.lists[size_t(list)];
+}
+
+void ForgetSheetStampLists(const SheetContext *ctx) { g_sheets.erase(ctx); }
+
+void MergeDeviceStampNames(std::span<const BYTE> device, StampEntry *list, const StampEntry *snapshot) {
+  if (!list || !snapshot) return;
+  size_t entries = 0;
+  for (; entries < kStampEntries && list[entries].row.head.szKey[0]; ++entries) {
+    std::memcpy(list[entries].row.szText, snapshot[entries].row.szText, sizeof list[entries].row.szText);
+    list[entries].deviceNamed = snapshot[entries].deviceNamed;
+  }
+  if (device.size() < 2) return;
+  int16_t count = 0;
+  std::memcpy(&count, device.data(), sizeof count);
+  const size_t n = std::min<size_t>(count < 0 ? 0 : size_t(count), kDeviceEntries);
+  for (size_t i = 0; i < n; ++i) {
+    const size_t at = i * kDeviceEntryBytes;
+    if (at + 9 > device.size()) break;
+    int32_t slot = 0;
+    std::memcpy(&slot, device.data() + at + 4, sizeof slot);
+    if (!device[at + 8] || slot < 1) continue;
+    const size_t end = std::min(at + kDeviceEntryBytes, device.size());
+    const char *name = reinterpret_cast<const char *>(device.data() + at + 9);
+    const size_t bytes = size_t(std::find(device.data() + at + 9, device.data() + end, BYTE(0)) - (device.data() + at + 9));
+    WCHAR wide[kDeviceEntryBytes] = {};
+    const int got = bytes ? MultiByteToWideChar(CP_UTF8, 0, name, int(bytes), wide, int(std::size(wide)) - 1) : 0;
+    const std::u16string_view text(wide, size_t(std::clamp(got, 0, int(kStampNameChars))));
+    int32_t seen = 0;
+    for (size_t e = 0; e < entries; ++e) {
+      if (list[e].deviceSlot != 1 || ++seen != slot) continue;
+      list[e].deviceNamed = 1;
+      SetText(list[e].row, text);
+      break;
+    }
+  }
+}
+
+void FillStampCombo(HWND dialog, int comboId, const StampEntry *list) {
+  HWND combo = GetDlgItem(dialog, comboId);
+  if (!combo || !list) return;
+  SendMessageW(combo, CB_RESETCONTENT, 0, 0);
+  for (const StampEntry *e = list; e->row.head.szKey[0]; ++e) {
+    std::u16string shown(e->row.szText, std::char_traits<char16_t>::length(e->row.szText));
+    if (e->deviceSlot == 1 && e->deviceNamed) {
+      if (shown.empty()) continue;
+      shown.insert(0, u"*");
+    }
+    shown.resize(std::min<size_t>(shown.size(), 47));
+    const LRESULT at = SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(shown.c_str()));
+    if (at >= 0) SendMessageW(combo, CB_SETITEMDATA, WPARAM(at), reinterpret_cast<LPARAM>(e));
+  }
+}
+
+void ShowStampChoice(HWND dialog, int comboId, const OEMDEV &block) {
+  if (block.nStampType == 1) SelectEntry(dialog, comboId, 1, block.nRecordStamp);
+  else SelectEntry(dialog, comboId, 0, block.nFixedStamp);
+}
+
+bool ReadStampChoice(HWND dialog, int comboId, OEMDEV &block) {
+  const StampEntry *e = SelectedEntry(dialog, comboId);
+  if (!e) return false;
+  if (e->deviceSlot == 1) {
+    block.nRecordStamp = BYTE(e->row.head.nValue);
+    block.nStampType = 1;
+  } else {
+    block.nFixedStamp = BYTE(e->row.head.nValue);
+    block.nStampType = 0;
+  }
+  return true;
+}
+
+void ShowPatternChoice(HWND dialog, int comboId, const OEMDEV &block) {
+  SelectEntry(dialog, comboId, 1, block.nBackPattern);
+}
+
+bool ReadPatternChoice(HWND dialog, int comboId, OEMDEV &block) {
+  const StampEntry *e = SelectedEntry(dialog, comboId);
+  if (!e || e->deviceSlot != 1) return false;
+  block.nBackPattern = BYTE(e->row.head.nValue);
+  return true;
+}

@@ -1,0 +1,48 @@
+// The copy-protect string and pattern lists: eight preset strings and eight strings registered in the device,
+// eight device patterns; the model's texts, and each sheet's device names over its own copy of the lists. The
+// combo routines fill, select and read them; an item's data is its entry.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <span>
+
+#include "oemdev.h"
+#include "option_item.h"
+#include "sheet_context.h"
+
+// A list entry: the plain row, whether it stands for a device slot, whether the device gave it its name.
+struct StampEntry {
+  OptionItem row;
+  BYTE deviceSlot;
+  BYTE deviceNamed;
+};
+constexpr size_t kStampEntries = 16;  // a list holds these and an ending entry
+constexpr size_t kStampNameChars = 32;
+
+enum class StampList { kCpeString, kCseString, kCpePattern, kCsePattern };
+
+// The sheet's copy of a list (the model's texts until a device fetch named its slots).
+StampEntry *SheetStampList(const SheetContext *ctx, StampList list);
+// The model's texts, which every merge starts from.
+const StampEntry *StampListSnapshot(StampList list);
+// Drops the sheet's copies.
+void ForgetSheetStampLists(const SheetContext *ctx);
+
+// The device's registered stamp names over `list`: each entry first takes back text and flag from `snapshot`,
+// then each registered device entry names the device slot of its slot number (counted among the device-slot
+// entries), its UTF-8 name cut to 32 characters. The device list is read within `device` only: a count over
+// eight takes eight, a name without its ending zero ends with its entry.
+void MergeDeviceStampNames(std::span<const BYTE> device, StampEntry *list, const StampEntry *snapshot);
+
+// Fills the combo in list order: a device-named slot shows "*" and its name and is left out without one.
+void FillStampCombo(HWND dialog, int comboId, const StampEntry *list);
+// The string choice: nStampType 1 selects the device slot nRecordStamp, 0 the preset nFixedStamp; no such
+// item: no selection.
+void ShowStampChoice(HWND dialog, int comboId, const OEMDEV &block);
+// Stores the selected entry's kind and number; false, storing nothing, without a selection.
+bool ReadStampChoice(HWND dialog, int comboId, OEMDEV &block);
+// The pattern: selected and stored only among device-slot entries.
+void ShowPatternChoice(HWND dialog, int comboId, const OEMDEV &block);
+bool ReadPatternChoice(HWND dialog, int comboId, OEMDEV &block);
