@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "copy_protect_dialogs.h"
+#include "copy_protect_editor.h"
 #include "copy_protect_lists.h"
 #include "date_page_edit_dialog.h"
 #include "date_time_format_dialog.h"
@@ -712,6 +713,140 @@ TEST_F(CopyProtectSingle, ARefusedChoicePutsBackKindAndNumbers) {
   g_refusedControl = 0;
 }
 
+// ---- Copy Protect Edit ----
+
+class CopyProtectEditor : public CopyProtectSingle {
+ protected:
+  void SetUp() override {
+    CopyProtectSingle::SetUp();
+    Block().bStamp = 1;
+    Block().bTimeDate = 0;
+    Block().bSerialNo = 1;
+    Block().bDistributionNumber = 0;
+    Block().bJobNumber = 0;
+    Block().bCompositeMethod = 1;
+    Block().nPatternSize = 1;
+    Block().nAngle = 0;
+  }
+  INT_PTR RunEditor(const ui::DialogScript &script) {
+    return Run(kCopyProtectEditorTemplate, CopyProtectEditDlgProc, u"Copy Protect Edit", script);
+  }
+  static void ClickTab(HWND editor, int index) {
+    HWND tabs = GetDlgItem(editor, 2125);
+    RECT r{};
+    SendMessageW(tabs, TCM_GETITEMRECT, WPARAM(index), reinterpret_cast<LPARAM>(&r));
+    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    SendMessageW(tabs, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(tabs, WM_LBUTTONUP, 0, at);
+  }
+  static int Tab(HWND editor) { return int(SendDlgItemMessageW(editor, 2125, TCM_GETCURSEL, 0, 0)); }
+  static HWND Page(HWND editor, int id) { return GetDlgItem(editor, id); }
+};
+
+// Unchecking every item refuses both the tab change and OK: the item last switched off comes back and the
+// editor stays open, also where the model has no text to say so (no texts are loaded here).
+TEST_F(CopyProtectEditor, WithoutAPrintItemTheTabAndOkAreRefused) {
+  bool open = false;
+  int tab = -1;
+  std::vector<bool> rechecked;
+  RunEditor([&](HWND d) {
+    HWND items = Page(d, 2126);
+    ui::click_item(items, 2128);
+    ui::click_item(items, 2134);  // the last one switched off
+    EXPECT_EQ(+DialogBlock(d)->bSerialNo, 0);
+    ClickTab(d, 1);
+    tab = Tab(d);
+    rechecked.push_back(IsDlgButtonChecked(items, 2134) == BST_CHECKED);
+    ui::click_item(items, 2134);
+    ui::click_item(d, IDOK);
+    open = IsWindow(d) != FALSE;
+    rechecked.push_back(IsDlgButtonChecked(items, 2134) == BST_CHECKED);
+    rechecked.push_back(IsDlgButtonChecked(items, 2128) == BST_CHECKED);
+    ui::click_item(d, IDCANCEL);
+  });
+  EXPECT_EQ(tab, 0);
+  EXPECT_TRUE(open);
+  EXPECT_EQ(rechecked, (std::vector<bool>{true, true, false}));
+  EXPECT_TRUE(ui::message_boxes().empty());
+}
+
+// The start number shows with eight digits or as many as it needs.
+TEST_F(CopyProtectEditor, TheStartNumberShowsAsItsDigitFlagSays) {
+  struct Case {
+    LONG digit;
+    std::u16string shown;
+  };
+  for (const Case &c : {Case{0, u"00000012"}, Case{1, u"12"}}) {
+    Block().dwStartNumber = 12;
+    Block().bDigit = c.digit;
+    std::u16string shown;
+    RunEditor([&](HWND d) {
+      shown = ui::item_text(Page(d, 2126), 2137);
+      ui::click_item(d, IDCANCEL);
+    });
+    EXPECT_EQ(shown, c.shown) << c.digit;
+  }
+}
+
+// Switching to the stamp disables the copy-protect group and enables the stamp group; Cancel after changes on
+// both pages and a format dialog over the first gives back the block the editor found.
+TEST_F(CopyProtectEditor, CancelAfterChangesOnBothPagesGivesBackTheBlock) {
+  const OEMDEV found = Block();
+  std::vector<bool> states;
+  RunEditor([&](HWND d) {
+    HWND items = Page(d, 2126), pattern = Page(d, 2145);
+    EXPECT_TRUE(IsWindowVisible(items));
+    EXPECT_FALSE(IsWindowVisible(pattern));
+    std::vector<std::u16string> labels;
+    for (int i = 0; i < 2; ++i) {
+      WCHAR text[64] = {};
+      TCITEMW tab{};
+      tab.mask = TCIF_TEXT;
+      tab.pszText = text;
+      tab.cchTextMax = 64;
+      SendDlgItemMessageW(d, 2125, TCM_GETITEMW, WPARAM(i), reinterpret_cast<LPARAM>(&tab));
+      labels.push_back(text);
+    }
+    EXPECT_EQ(labels, (std::vector<std::u16string>{u"Print Item", u"Composite Method"}));
+    qv::user::write_window_png(d, qvtest::root() / "copy_protect_items.png");
+    EXPECT_TRUE(ui::choose_combo_item(GetDlgItem(items, 2129), 9));
+    EXPECT_TRUE(ui::choose_combo_item(GetDlgItem(items, 2142), 2));
+    ui::click_item(items, 2130);
+    ui::on_dialog_caption(u"Date Time Format", [](HWND f) { ui::click_item(f, IDCANCEL); });
+    ui::click_item(items, 2133);
+    ClickTab(d, 1);
+    EXPECT_EQ(Tab(d), 1);
+    EXPECT_TRUE(IsWindowVisible(pattern));
+    states.push_back(IsWindowEnabled(GetDlgItem(pattern, 2151)) != FALSE);
+    states.push_back(IsWindowEnabled(GetDlgItem(pattern, 2161)) != FALSE);
+    ui::click_item(pattern, 2148);
+    states.push_back(IsWindowEnabled(GetDlgItem(pattern, 2151)) != FALSE);
+    states.push_back(IsWindowEnabled(GetDlgItem(pattern, 2161)) != FALSE);
+    EXPECT_TRUE(ui::choose_combo_item(GetDlgItem(pattern, 2105), 2));
+    EXPECT_EQ(+DialogBlock(d)->bCompositeMethod, 0);
+    EXPECT_EQ(+DialogBlock(d)->nCPE_SS_Color, 7);
+    qv::user::write_window_png(d, qvtest::root() / "copy_protect_pattern.png");
+    ui::click_item(d, IDCANCEL);
+  });
+  EXPECT_EQ(states, (std::vector<bool>{true, false, false, true}));
+  EXPECT_EQ(std::memcmp(&Block(), &found, sizeof found), 0);
+  EXPECT_TRUE(fs::exists(qvtest::root() / "copy_protect_pattern.png"));
+}
+
+// OK keeps what both pages stored.
+TEST_F(CopyProtectEditor, OkKeepsTheChoicesOfBothPages) {
+  EXPECT_EQ(RunEditor([&](HWND d) {
+    EXPECT_TRUE(ui::choose_combo_item(GetDlgItem(Page(d, 2126), 2144), 2));
+    ui::click_item(Page(d, 2126), 2139);
+    ClickTab(d, 1);
+    EXPECT_TRUE(ui::choose_combo_item(GetDlgItem(Page(d, 2145), 2153), 1));
+    ui::click_item(d, IDOK);
+  }), IDOK);
+  EXPECT_EQ(+Block().nAngle, 2);
+  EXPECT_EQ(+Block().bJobNumber, 1);
+  EXPECT_EQ(+Block().nCPE_CP_Placement, 1);
+}
+
 // ---- On the demo printer's real sheet ----
 
 class SheetStampDialogs : public DemoPrinterSheet {
@@ -905,6 +1040,34 @@ TEST_F(SheetStampDialogs, TheWatermarksPageListsTheHeaderFooterSettings) {
   ASSERT_FALSE(devmode.empty());
   EXPECT_EQ(Block(devmode).nHFE_DevSetting, 5);
   EXPECT_TRUE(fs::exists(png));
+}
+
+// From the Watermarks page's copy-protect button: the two-page editor; no print item shows the model's
+// message 260 and keeps the editor open; Cancel gives back the block.
+TEST_F(SheetStampDialogs, CopyProtectEditorFromTheWatermarksPage) {
+  OEMDEV found{};
+  OEMDEV *work = nullptr;
+  bool open = false;
+  ui::answer_message_box(IDOK);
+  Open(u"Watermarks/Forms", 1166, u"Copy Protect Edit", [&](HWND d) {
+    work = DialogBlock(d);
+    found = *work;
+    HWND items = GetDlgItem(d, 2126);
+    ASSERT_TRUE(items);
+    for (int id : {2128, 2130, 2134, 2135, 2139})
+      if (IsDlgButtonChecked(items, id) == BST_CHECKED) ui::click_item(items, id);
+    ui::click_item(d, IDOK);
+    open = IsWindow(d) != FALSE;
+    ui::click_item(d, IDCANCEL);
+  }, [](HWND page) { ui::set_check(GetDlgItem(page, 1164), BST_CHECKED); },
+       [&](HWND) {
+         ASSERT_TRUE(work);
+         EXPECT_EQ(std::memcmp(work, &found, sizeof found), 0);
+       });
+  EXPECT_TRUE(open);
+  const auto boxes = ui::message_boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, u"Select at least one item to print.");
 }
 
 }  // namespace

@@ -7,17 +7,6 @@ namespace {
 
 constexpr int kString = 2129, kPattern = 2155;
 
-struct StampFields {
-  BYTE type, fixed, record;
-};
-StampFields Kept(const OEMDEV &b) { return {b.nStampType, b.nFixedStamp, b.nRecordStamp}; }
-void PutBack(OEMDEV &b, const StampFields &f) {
-  b.nStampType = f.type;
-  b.nFixedStamp = f.fixed;
-  b.nRecordStamp = f.record;
-}
-bool Refused(int r) { return r == kConstraintDeclined || r == kConstraintWarned; }
-
 void SingleFill(HWND dialog, const SheetContext *ctx) {
   OEMDEV *b = GetWorkOEMDev(ctx);
   if (!b) return;
@@ -32,24 +21,15 @@ INT_PTR SingleCommand(HWND dialog, const SheetContext *ctx, WORD id, WORD code) 
   OEMDEV *b = GetWorkOEMDev(ctx);
   if (!b || (id != kString && id != kPattern)) return -1;
   if (code != CBN_SELENDOK) return TRUE;
-  if (id == kString) {
-    const StampFields kept = Kept(*b);
-    if (ReadStampChoice(dialog, kString, *b) && Refused(RunDialogConstraints(dialog, kString))) {
-      PutBack(*b, kept);
-      ShowStampChoice(dialog, kString, *b);
-    }
-  } else {
-    const BYTE kept = b->nBackPattern;
-    if (ReadPatternChoice(dialog, kPattern, *b) && Refused(RunDialogConstraints(dialog, kPattern))) {
-      b->nBackPattern = kept;
-      ShowPatternChoice(dialog, kPattern, *b);
-    }
-  }
+  if (id == kString) ChangeStampChoice(dialog, kString, *b);
+  else ChangePatternChoice(dialog, kPattern, *b);
   return TRUE;
 }
 
 void SingleDefaults(HWND, OEMDEV &w, const OEMDEV &d) {
-  PutBack(w, Kept(d));
+  w.nStampType = d.nStampType;
+  w.nFixedStamp = d.nFixedStamp;
+  w.nRecordStamp = d.nRecordStamp;
   w.nBackPattern = d.nBackPattern;
 }
 

@@ -9,6 +9,7 @@
 
 #include "builtin_options.h"
 #include "option_rows.h"
+#include "setting_dialog.h"
 
 namespace {
 
@@ -183,4 +184,26 @@ bool ReadPatternChoice(HWND dialog, int comboId, OEMDEV &block) {
   if (!e || e->deviceSlot != 1) return false;
   block.nBackPattern = BYTE(e->row.head.nValue);
   return true;
+}
+
+namespace {
+bool Refused(int r) { return r == kConstraintDeclined || r == kConstraintWarned; }
+}  // namespace
+
+void ChangeStampChoice(HWND dialog, int comboId, OEMDEV &block) {
+  const BYTE type = block.nStampType, fixed = block.nFixedStamp, record = block.nRecordStamp;
+  if (ReadStampChoice(dialog, comboId, block) && Refused(RunDialogConstraints(dialog, comboId))) {
+    block.nStampType = type;
+    block.nFixedStamp = fixed;
+    block.nRecordStamp = record;
+    ShowStampChoice(dialog, comboId, block);
+  }
+}
+
+void ChangePatternChoice(HWND dialog, int comboId, OEMDEV &block) {
+  const BYTE kept = block.nBackPattern;
+  if (ReadPatternChoice(dialog, comboId, block) && Refused(RunDialogConstraints(dialog, comboId))) {
+    block.nBackPattern = kept;
+    ShowPatternChoice(dialog, comboId, block);
+  }
 }

@@ -46,3 +46,8 @@ bool ReadStampChoice(HWND dialog, int comboId, OEMDEV &block);
 // The pattern: selected and stored only among device-slot entries.
 void ShowPatternChoice(HWND dialog, int comboId, const OEMDEV &block);
 bool ReadPatternChoice(HWND dialog, int comboId, OEMDEV &block);
+
+// A choice in the combo stores at once and runs the rules for it; a refusal puts back every field it wrote
+// and shows the old choice.
+void ChangeStampChoice(HWND dialog, int comboId, OEMDEV &block);
+void ChangePatternChoice(HWND dialog, int comboId, OEMDEV &block);

@@ -20,6 +20,7 @@
 #include "color_pages.h"
 #include "header_footer_dialog.h"
 #include "copy_protect_dialogs.h"
+#include "copy_protect_editor.h"
 
 DLGPROC SettingDialogProcedure(int templateId) {
   switch (templateId) {
@@ -46,6 +47,7 @@ DLGPROC SettingDialogProcedure(int templateId) {
     case kColorAdjustHostTemplate: return &ColorAdjustHostProc;
     case kHeaderFooterTemplate: return &HeaderFooterEditDlgProc;
     case kCopyProtectSingleTemplate: return &CopyProtectEditSingleDlgProc;
+    case kCopyProtectEditorTemplate: return &CopyProtectEditDlgProc;
   }
   return nullptr;
 }

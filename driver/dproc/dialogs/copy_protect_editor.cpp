@@ -1,0 +1,535 @@
+#include "copy_protect_editor.h"
+
+#include <commctrl.h>
+
+#include <cstddef>
+#include <string>
+
+#include "copy_protect_lists.h"
+#include "date_time_format_dialog.h"
+#include "mono_driver.h"
+#include "option_rows.h"
+#include "setting_dialog.h"
+#include "share_number_dialog.h"
+
+namespace {
+
+constexpr int kTabs = 2125;
+// Print-item page.
+constexpr int kString = 2128, kStrings = 2129, kDateTime = 2130, kFormatText = 2132, kFormatEdit = 2133,
+              kSerial = 2134, kShare = 2135, kStartText = 2137, kShareEdit = 2138, kJob = 2139, kSize = 2142,
+              kAngle = 2144, kReflect = 2581;
+// Composite-method page.
+constexpr int kCopyProtectRadio = 2147, kStampRadio = 2148, kEffect = 2151, kPlacement = 2153, kPattern = 2155,
+              kCpColor = 2157, kSsPlacement = 2161, kSsColor = 2105, kCpDensity = 2158, kSsDensity = 2164;
+constexpr const char16_t *kPagesProperty = u"qv.cpe.pages", *kLastUncheckedProperty = u"qv.cpe.last";
+constexpr int kPrintItems[] = {kString, kDateTime, kSerial, kShare, kJob};
+
+enum Rows { kSizeRows, kAngleRows, kEffectRows, kPlacementRows, kCpColorRows, kSsPlacementRows, kSsColorRows, kRowLists };
+
+const OptionItem *RowsOf(Rows list) {
+  static OptionItem rows[kRowLists][4];
+  static const bool loaded = [] {
+    const OptionRowSpec size[] = {{"CPE_TextSize_Small", 0, u"Small"}, {"CPE_TextSize_Normal", 1, u"Normal"},
+                                  {"CPE_TextSize_Large", 3, u"Large"}};
+    const OptionRowSpec angle[] = {{"CPE_TextAngle_P45", 0, u"+45 degrees"}, {"CPE_TextAngle_0", 1, u"0 degrees"},
+                                   {"CPE_TextAngle_M45", 2, u"-45 degrees"}};
+    const OptionRowSpec effect[] = {{"CPE_CP_EmbossText", 0, u"Emboss Text"},
+                                    {"CPE_CP_EmbossBackground", 1, u"Emboss Background"}};
+    const OptionRowSpec placement[] = {{"CPE_CP_Front", 0, u"Front"}, {"CPE_CP_Back", 1, u"Back"}};
+    const OptionRowSpec cpColor[] = {{"CPE_CP_Black", 1, u"Black"}, {"CPE_CP_Magenta", 6, u"Magenta"},
+                                     {"CPE_CP_Cyan", 7, u"Cyan"}};
+    const OptionRowSpec ssPlacement[] = {{"CPE_SS_Front", 0, u"Front"}, {"CPE_SS_Back", 1, u"Back"}};
+    const OptionRowSpec ssColor[] = {{"CPE_SS_Black", 1, u"Black"}, {"CPE_SS_Magenta", 6, u"Magenta"},
+                                     {"CPE_SS_Cyan", 7, u"Cyan"}};
+    BuildOptionRows(rows[kSizeRows], size, 3);
+    BuildOptionRows(rows[kAngleRows], angle, 3);
+    BuildOptionRows(rows[kEffectRows], effect, 2);
+    BuildOptionRows(rows[kPlacementRows], placement, 2);
+    BuildOptionRows(rows[kCpColorRows], cpColor, 3);
+    BuildOptionRows(rows[kSsPlacementRows], ssPlacement, 2);
+    BuildOptionRows(rows[kSsColorRows], ssColor, 3);
+    LoadOptionRowTexts({{"CPE_TextSize", rows[kSizeRows]}, {"CPE_TextAngle", rows[kAngleRows]},
+                        {"CPE_CP_Effect", rows[kEffectRows]}, {"CPE_CP_Placement", rows[kPlacementRows]},
+                        {"CPE_CP_Color", rows[kCpColorRows]}, {"CPE_SS_Placement", rows[kSsPlacementRows]},
+                        {"CPE_SS_Color", rows[kSsColorRows]}});
+    return true;
+  }();
+  (void)loaded;
+  return rows[list];
+}
+
+BlockField At(OEMDEV &b, size_t offset, int width) { return {reinterpret_cast<BYTE *>(&b) + offset, width}; }
+
+// A list and the field its value goes to.
+struct ListField {
+  int combo;
+  Rows rows;
+  size_t offset;
+  int width;
+};
+const ListField kItemLists[] = {{kSize, kSizeRows, offsetof(OEMDEV, nPatternSize), 1},
+                                {kAngle, kAngleRows, offsetof(OEMDEV, nAngle), 2}};
+const ListField kPatternLists[] = {{kEffect, kEffectRows, offsetof(OEMDEV, nPattern), 1},
+                                   {kPlacement, kPlacementRows, offsetof(OEMDEV, nCPE_CP_Placement), 1},
+                                   {kCpColor, kCpColorRows, offsetof(OEMDEV, nCPE_CP_Color), 2},
+                                   {kSsPlacement, kSsPlacementRows, offsetof(OEMDEV, nCPE_SS_Placement), 1},
+                                   {kSsColor, kSsColorRows, offsetof(OEMDEV, nCPE_SS_Color), 2}};
+
+void FillLists(HWND page, OEMDEV &b, std::initializer_list<ListField> lists) {
+  for (const ListField &l : lists) {
+    FillOptionCombo(page, l.combo, RowsOf(l.rows));
+    SelectOptionValue(page, l.combo, At(b, l.offset, l.width).get());
+  }
+}
+
+// A list's change stores at once; a refusal puts the old value back.
+bool ListChange(HWND page, OEMDEV &b, const ListField &l) {
+  const OptionItem *row = SelectedOptionRow(page, l.combo);
+  if (!row) return false;
+  const BlockField f = At(b, l.offset, l.width);
+  RunDialogChange(page, l.combo, f, row->head.nValue, [&] { SelectOptionValue(page, l.combo, f.get()); });
+  return true;
+}
+
+std::vector<DisplayStringRow> Strings() {
+  auto row = &DialogStringRow;
+  return {row(kCopyProtectEditorTemplate, "Dlg_CopyProtectEdit"), row(kCopyProtectItemTemplate, "CPE_PrintItem"),
+          row(2127, "CPE_Type"), row(2128, "CPE_String"), row(2130, "CPE_DateTime"),
+          row(2131, "CPE_DateTimeFormat"), row(2133, "CPE_DateTimeEdit"), row(2134, "CPE_SerialNumber"),
+          row(2135, "CPE_DistributionNumber"), row(2136, "CPE_StartNumber"), row(2138, "CPE_DistributionNumEdit"),
+          row(2139, "CPE_JobNumber"), row(2140, "CPE_TextSetting"), row(2141, "CPE_TextSize"),
+          row(2143, "CPE_TextAngle"), row(kCopyProtectPatternTemplate, "CPE_CompositeMethod"),
+          row(2147, "CPE_CopyProtect"), row(2148, "CPE_Stamp"), row(2149, "CPE_CopyProtectSetting"),
+          row(2150, "CPE_CP_Effect"), row(2152, "CPE_CP_Placement"), row(2154, "CPE_CP_Pattern"),
+          row(2156, "CPE_CP_Color"), row(2158, "CPE_CP_ColorSetting"), row(2159, "CPE_StampSetting"),
+          row(2160, "CPE_SS_Placement"), row(2162, "CPE_SS_Color"), row(2164, "CPE_SS_ColorSetting"),
+          row(2581, "CPE_RefreshOption"), row(1032, "CPE_Printitem_Default")};
+}
+
+// ---- The print-item page ----
+
+BlockField ItemField(OEMDEV &b, int check) {
+  switch (check) {
+    case kString: return Field(b.bStamp);
+    case kDateTime: return Field(b.bTimeDate);
+    case kSerial: return Field(b.bSerialNo);
+    case kShare: return Field(b.bDistributionNumber);
+  }
+  return Field(b.bJobNumber);
+}
+
+int LastUnchecked(HWND page) { return int(reinterpret_cast<INT_PTR>(GetPropW(page, kLastUncheckedProperty))); }
+void SetLastUnchecked(HWND page, int id) { SetPropW(page, kLastUncheckedProperty, reinterpret_cast<HANDLE>(INT_PTR(id))); }
+
+void ItemEnabling(HWND page, const OEMDEV &b) {
+  EnableShownControl(page, kStrings, b.bStamp != 0);
+  for (int id : {2131, kFormatText, kFormatEdit}) EnableShownControl(page, id, b.bTimeDate != 0);
+  for (int id : {2136, kStartText, kShareEdit}) EnableShownControl(page, id, b.bDistributionNumber != 0);
+}
+
+std::u16string FormatText(const OEMDEV &b) {
+  const OEMDevTimeFormat f = b.CP_DateTime;  // a copy: the packed block is not aligned for a reference
+  const OptionItem *date = FindFormatRow(DateFormatRows(), f.wDateFormat);
+  const OptionItem *time = FindFormatRow(TimeFormatRows(), f.wTimeFormat);
+  if (!date || !time) return {};
+  return DateTimePreviewText(date->szText, time->szText, f.bTimeFormat != 0);
+}
+
+void ShowFormat(HWND page, const OEMDEV &b) {
+  const std::u16string text = FormatText(b);
+  if (!text.empty()) SetDlgItemTextW(page, kFormatText, reinterpret_cast<LPCWSTR>(text.c_str()));
+}
+void ShowStart(HWND page, const OEMDEV &b) {
+  const std::u16string text = ShareNumberPreview(b.dwStartNumber, b.bDigit == 0);
+  SetDlgItemTextW(page, kStartText, reinterpret_cast<LPCWSTR>(text.c_str()));
+}
+
+void ItemFill(HWND page, const SheetContext *ctx) {
+  OEMDEV *b = GetWorkOEMDev(ctx);
+  if (!b) return;
+  FillStampCombo(page, kStrings, SheetStampList(ctx, StampList::kCpeString));
+  ShowStampChoice(page, kStrings, *b);
+  FillLists(page, *b, {kItemLists[0], kItemLists[1]});
+  for (int id : kPrintItems) CheckDlgButton(page, id, ItemField(*b, id).get() ? BST_CHECKED : BST_UNCHECKED);
+  ShowFormat(page, *b);
+  ShowStart(page, *b);
+  ShowWindow(GetDlgItem(page, kReflect), SW_HIDE);
+  EnableWindow(GetDlgItem(page, kReflect), FALSE);
+  ItemEnabling(page, *b);
+}
+
+INT_PTR ItemCommand(HWND page, const SheetContext *ctx, WORD id, WORD code) {
+  OEMDEV *b = GetWorkOEMDev(ctx);
+  if (!b) return 0;
+  for (int check : kPrintItems) {
+    if (id != check) continue;
+    if (code != BN_CLICKED) return TRUE;
+    const BlockField f = ItemField(*b, check);
+    RunDialogChange(page, id, f, IsDlgButtonChecked(page, id) == BST_CHECKED,
+                    [&] { CheckDlgButton(page, id, f.get() ? BST_CHECKED : BST_UNCHECKED); });
+    SetLastUnchecked(page, f.get() ? -1 : id);
+    ItemEnabling(page, *b);
+    return TRUE;
+  }
+  for (const ListField &l : kItemLists) {
+    if (id != l.combo) continue;
+    if (code == CBN_SELENDOK) ListChange(page, *b, l);
+    return TRUE;
+  }
+  switch (id) {
+    case kStrings:
+      if (code == CBN_SELENDOK) ChangeStampChoice(page, kStrings, *b);
+      return TRUE;
+    case kFormatEdit:
+      if (code != BN_CLICKED) return TRUE;
+      SetDateTimeFormatOpener(ctx, kOpenedForCopyProtect);
+      if (OpenDialogOver(page, kDateTimeFormatTemplate, DateTimeFormatDlgProc) == IDOK) ShowFormat(page, *b);
+      return TRUE;
+    case kShareEdit:
+      if (code != BN_CLICKED) return TRUE;
+      SetShareNumberOpener(ctx, kShareNumberForCopyProtect);
+      if (OpenDialogOver(page, kShareNumberTemplate, DistributionNumEditDlgProc) == IDOK) ShowStart(page, *b);
+      return TRUE;
+  }
+  return -1;
+}
+
+void ItemDefaults(HWND, OEMDEV &w, const OEMDEV &d) {
+  w.bStamp = d.bStamp;
+  w.nStampType = d.nStampType;
+  w.nFixedStamp = d.nFixedStamp;
+  w.nRecordStamp = d.nRecordStamp;
+  w.bTimeDate = d.bTimeDate;
+  w.CP_DateTime = d.CP_DateTime;
+  w.bSerialNo = d.bSerialNo;
+  w.bDistributionNumber = d.bDistributionNumber;
+  w.dwStartNumber = d.dwStartNumber;
+  w.bDigit = d.bDigit;
+  w.bJobNumber = d.bJobNumber;
+  w.nPatternSize = d.nPatternSize;
+  w.nAngle = d.nAngle;
+}
+
+// Leaving: at least one item must be printed. The item last switched off is switched on again and the page
+// refuses, whether or not the model has a text to say so.
+LRESULT ItemLeave(HWND page, const SheetContext *ctx) {
+  OEMDEV *b = GetWorkOEMDev(ctx);
+  if (!b) return 0;
+  bool any = false;
+  for (int id : kPrintItems) any = any || IsDlgButtonChecked(page, id) == BST_CHECKED;
+  if (!any) {
+    const std::u16string text = MessageText(260), caption = MessageText(7);
+    if (!text.empty())
+      MessageBoxW(page, reinterpret_cast<LPCWSTR>(text.c_str()), reinterpret_cast<LPCWSTR>(caption.c_str()),
+                  MB_OK | MB_ICONWARNING);
+    const int last = LastUnchecked(page) > 0 ? LastUnchecked(page) : kString;
+    FocusDialogControl(page, last);
+    CheckDlgButton(page, last, BST_CHECKED);
+    ItemField(*b, last).set(1);
+    ItemEnabling(page, *b);
+    return 1;
+  }
+  for (int id : kPrintItems) ItemField(*b, id).set(IsDlgButtonChecked(page, id) == BST_CHECKED);
+  ReadStampChoice(page, kStrings, *b);
+  for (const ListField &l : kItemLists)
+    if (const OptionItem *row = SelectedOptionRow(page, l.combo)) At(*b, l.offset, l.width).set(row->head.nValue);
+  return 0;
+}
+
+constexpr HelpIdPair kItemHelp[] = {{2127, 4720}, {2128, 4730}, {2129, 4730}, {2130, 4740}, {2131, 4750},
+                                    {2132, 4750}, {2133, 4760}, {2134, 4770}, {2135, 4780}, {2136, 4790},
+                                    {2137, 4790}, {2138, 4800}, {2139, 4810}, {2140, 4820}, {2141, 4830},
+                                    {2142, 4830}, {2143, 4840}, {2144, 4840}, {1032, 9510}, {2581, 4850},
+                                    {0, 0}};
+constexpr int kItemReadOnly[] = {2127, 2128, 2129, 2130, 2131, 2132, 2134, 2135, 2136, 2137,
+                                 2139, 2140, 2141, 2142, 2143, 2144, 2581, 1032, 0};
+
+const SettingDialog &ItemPage() {
+  static const SettingDialog d = [] {
+    SettingDialog s;
+    s.templateId = s.hookId = kCopyProtectItemTemplate;
+    s.section = "Dlg_CopyProtectEdit";
+    s.strings = &Strings;
+    s.helpIds = kItemHelp;
+    s.helpContext = 4700;
+    s.readOnly = kItemReadOnly;
+    s.fill = &ItemFill;
+    s.takeDefaults = &ItemDefaults;
+    s.command = &ItemCommand;
+    return s;
+  }();
+  return d;
+}
+
+// ---- The composite-method page ----
+
+void PatternEnabling(HWND page, const SheetContext *ctx, const OEMDEV &b) {
+  const bool protect = b.bCompositeMethod == 1;
+  for (int id = 2149; id <= 2158; ++id) EnableShownControl(page, id, protect);
+  for (int id : {2159, 2160, 2161, 2162, kSsColor, kSsDensity}) EnableShownControl(page, id, !protect);
+  if (IsMonoDriver(GetSheetPrinter(ctx), nullptr))
+    for (int id : {2156, kCpColor, 2162, kSsColor}) EnableWindow(GetDlgItem(page, id), FALSE);
+}
+
+void ShowRadios(HWND page, const OEMDEV &b) {
+  CheckDlgButton(page, kCopyProtectRadio, b.bCompositeMethod == 1 ? BST_CHECKED : BST_UNCHECKED);
+  CheckDlgButton(page, kStampRadio, b.bCompositeMethod == 1 ? BST_UNCHECKED : BST_CHECKED);
+}
+
+void PatternFill(HWND page, const SheetContext *ctx) {
+  OEMDEV *b = GetWorkOEMDev(ctx);
+  if (!b) return;
+  ShowRadios(page, *b);
+  FillLists(page, *b, {kPatternLists[0], kPatternLists[1], kPatternLists[2], kPatternLists[3], kPatternLists[4]});
+  FillStampCombo(page, kPattern, SheetStampList(ctx, StampList::kCpePattern));
+  ShowPatternChoice(page, kPattern, *b);
+  ShowWindow(GetDlgItem(page, kReflect), SW_HIDE);
+  EnableWindow(GetDlgItem(page, kReflect), FALSE);
+  PatternEnabling(page, ctx, *b);
+}
+
+INT_PTR PatternCommand(HWND page, const SheetContext *ctx, WORD id, WORD code) {
+  OEMDEV *b = GetWorkOEMDev(ctx);
+  if (!b) return 0;
+  if (id == kCopyProtectRadio || id == kStampRadio) {
+    if (code != BN_CLICKED) return TRUE;
+    RunDialogChange(page, id, Field(b->bCompositeMethod), id == kCopyProtectRadio ? 1 : 0,
+                    [&] { ShowRadios(page, *b); });
+    ShowRadios(page, *b);
+    PatternEnabling(page, ctx, *b);
+    return TRUE;
+  }
+  for (const ListField &l : kPatternLists) {
+    if (id != l.combo) continue;
+    if (code == CBN_SELENDOK) ListChange(page, *b, l);
+    PatternEnabling(page, ctx, *b);
+    return TRUE;
+  }
+  if (id == kPattern) {
+    if (code == CBN_SELENDOK) ChangePatternChoice(page, kPattern, *b);
+    return TRUE;
+  }
+  // The density dialogs are not part of this library yet.
+  if (id == kCpDensity || id == kSsDensity) return TRUE;
+  return -1;
+}
+
+void PatternDefaults(HWND, OEMDEV &w, const OEMDEV &d) {
+  w.bCompositeMethod = d.bCompositeMethod;
+  w.nPattern = d.nPattern;
+  w.nBackPattern = d.nBackPattern;
+  w.nCPE_CP_Placement = d.nCPE_CP_Placement;
+  w.nCPE_CP_Color = d.nCPE_CP_Color;
+  w.nCPE_SS_Placement = d.nCPE_SS_Placement;
+  w.nCPE_SS_Color = d.nCPE_SS_Color;
+  w.nCPE_CP_Density = d.nCPE_CP_Density;
+  w.nCPE_CP_Contrast = d.nCPE_CP_Contrast;
+  w.nCPE_SS_Density = d.nCPE_SS_Density;
+}
+
+LRESULT PatternLeave(HWND page, const SheetContext *ctx) {
+  if (OEMDEV *b = GetWorkOEMDev(ctx)) {
+    b->bCompositeMethod = IsDlgButtonChecked(page, kCopyProtectRadio) == BST_CHECKED;
+    for (const ListField &l : kPatternLists)
+      if (const OptionItem *row = SelectedOptionRow(page, l.combo)) At(*b, l.offset, l.width).set(row->head.nValue);
+    ReadPatternChoice(page, kPattern, *b);
+  }
+  return 0;
+}
+
+constexpr HelpIdPair kPatternHelp[] = {{2146, DWORD(-1)}, {2147, 4870}, {2148, 4880}, {2149, 4890}, {2150, 4900},
+                                       {2151, 4900}, {2152, 4910}, {2153, 4910}, {2154, 4920}, {2155, 4920},
+                                       {2156, 4930}, {2157, 4930}, {2158, 4940}, {2159, 4950}, {2160, 4960},
+                                       {2161, 4960}, {2162, 4970}, {2105, 4970}, {2164, 4980}, {1032, 9510},
+                                       {2581, 4850}, {0, 0}};
+constexpr int kPatternReadOnly[] = {2147, 2148, 2149, 2150, 2151, 2152, 2153, 2154, 2155, 2156, 2157,
+                                    2159, 2160, 2161, 2162, 2105, 2581, 1032, 0};
+
+const SettingDialog &PatternPage() {
+  static const SettingDialog d = [] {
+    SettingDialog s;
+    s.templateId = s.hookId = kCopyProtectPatternTemplate;
+    s.section = "Dlg_CopyProtectEdit";
+    s.strings = &Strings;
+    s.helpIds = kPatternHelp;
+    s.helpContext = 4700;
+    s.readOnly = kPatternReadOnly;
+    s.fill = &PatternFill;
+    s.takeDefaults = &PatternDefaults;
+    s.command = &PatternCommand;
+    return s;
+  }();
+  return d;
+}
+
+// A page's own messages before the frame's: leave and show.
+INT_PTR PageProc(const SettingDialog &d, LRESULT (*leave)(HWND, const SheetContext *), HWND page, UINT message,
+                 WPARAM wParam, LPARAM lParam) {
+  if (message == kCpePageLeave) {
+    SetWindowLongPtrW(page, DWLP_MSGRESULT, DialogContext(page) ? leave(page, DialogContext(page)) : 0);
+    return TRUE;
+  }
+  if (message == kCpePageShow) {
+    if (const SheetContext *ctx = DialogContext(page)) {
+      RunDialogConstraints(page, 0);
+      d.fill(page, ctx);
+    }
+    SetWindowLongPtrW(page, DWLP_MSGRESULT, 1);
+    return TRUE;
+  }
+  if (message == WM_DESTROY) RemovePropW(page, kLastUncheckedProperty);
+  return SettingDialogProc(d, page, message, wParam, lParam);
+}
+
+// ---- The editor ----
+
+struct EditorPages {
+  HWND windows[2] = {};
+};
+EditorPages *PagesOf(HWND editor) { return static_cast<EditorPages *>(GetPropW(editor, kPagesProperty)); }
+
+struct PageEntry {
+  int templateId;
+  DLGPROC procedure;
+};
+constexpr PageEntry kPageList[] = {{kCopyProtectItemTemplate, &CopyProtectItemPageProc},
+                                   {kCopyProtectPatternTemplate, &CopyProtectPatternPageProc}};
+
+HWND CurrentPage(HWND editor) {
+  EditorPages *p = PagesOf(editor);
+  const LRESULT at = SendDlgItemMessageW(editor, kTabs, TCM_GETCURSEL, 0, 0);
+  return p && at >= 0 && at < 2 ? p->windows[at] : nullptr;
+}
+
+void ShowPage(HWND page, bool on) {
+  if (!page) return;
+  if (on) SendMessageW(page, kCpePageShow, 0, 0);
+  ShowWindow(page, on ? SW_SHOW : SW_HIDE);
+  EnableWindow(page, on);
+}
+
+// A tab's label: the display row whose control is the page's template; the page's caption while the model
+// gives the row no text.
+std::u16string TabLabel(HWND page, int templateId) {
+  for (const DisplayStringRow *r = DialogDisplayStrings(ItemPage()); !EndsDisplayStringTable(*r); ++r)
+    if (r->anControlId[0] == templateId && r->szText[0]) return r->szText;
+  WCHAR caption[64] = {};
+  GetWindowTextW(page, caption, 64);
+  return caption;
+}
+
+void EditorStart(HWND editor, const SheetContext *ctx) {
+  if (PagesOf(editor)) return;  // the pages live as long as the editor
+  auto *pages = new EditorPages;
+  SetPropW(editor, kPagesProperty, pages);
+  HWND tabs = GetDlgItem(editor, kTabs);
+  RECT area{};
+  GetWindowRect(tabs, &area);
+  MapWindowPoints(nullptr, editor, reinterpret_cast<POINT *>(&area), 2);
+  SendMessageW(tabs, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+  auto library = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(editor, GWLP_HINSTANCE));
+  for (int i = 0; i < 2; ++i) {
+    const PageEntry &e = kPageList[i];
+    HWND w = CreateDialogParamW(library, MAKEINTRESOURCEW(e.templateId), editor, e.procedure,
+                                reinterpret_cast<LPARAM>(ctx));
+    if (!w) {
+      EndDialog(editor, IDCANCEL);
+      return;
+    }
+    pages->windows[i] = w;
+    // The rules find a page's controls by the page's window id: its template id.
+    SetWindowLongPtrW(w, GWLP_ID, e.templateId);
+    const std::u16string label = TabLabel(w, e.templateId);
+    TCITEMW item{};
+    item.mask = TCIF_TEXT | TCIF_PARAM;
+    item.pszText = const_cast<LPWSTR>(reinterpret_cast<LPCWSTR>(label.c_str()));
+    item.lParam = reinterpret_cast<LPARAM>(w);
+    SendMessageW(tabs, TCM_INSERTITEMW, WPARAM(i), reinterpret_cast<LPARAM>(&item));
+    RECT r{};
+    GetWindowRect(w, &r);
+    const int width = r.right - r.left;
+    SetWindowPos(w, HWND_TOP, area.left + (area.right - area.left - width) / 2, area.top, 0, 0,
+                 SWP_NOSIZE | SWP_NOACTIVATE);
+    ShowWindow(w, SW_HIDE);
+    EnableWindow(w, FALSE);
+  }
+  SendMessageW(tabs, TCM_SETCURSEL, 0, 0);
+  ShowPage(pages->windows[0], true);
+}
+
+INT_PTR EditorNotify(HWND editor, const SheetContext *, NMHDR *header) {
+  if (header->idFrom != UINT_PTR(kTabs)) return -1;
+  if (header->code == TCN_SELCHANGING) {
+    HWND page = CurrentPage(editor);
+    SetWindowLongPtrW(page, DWLP_MSGRESULT, 0);
+    const bool refused = page && SendMessageW(page, kCpePageLeave, 0, 0) && GetWindowLongPtrW(page, DWLP_MSGRESULT);
+    if (!refused) ShowPage(page, false);
+    SetWindowLongPtrW(editor, DWLP_MSGRESULT, refused ? TRUE : FALSE);
+    return TRUE;
+  }
+  if (header->code == TCN_SELCHANGE) {
+    ShowPage(CurrentPage(editor), true);
+    return TRUE;
+  }
+  return -1;
+}
+
+// OK: the current page is checked (the other was checked when it was left).
+bool EditorAccept(HWND editor, const SheetContext *) {
+  HWND page = CurrentPage(editor);
+  if (!page) return true;
+  SetWindowLongPtrW(page, DWLP_MSGRESULT, 0);
+  SendMessageW(page, kCpePageLeave, 0, 0);
+  return GetWindowLongPtrW(page, DWLP_MSGRESULT) == 0;
+}
+
+void EditorDestroy(HWND editor) {
+  EditorPages *pages = PagesOf(editor);
+  RemovePropW(editor, kPagesProperty);
+  if (!pages) return;
+  for (HWND w : pages->windows)
+    if (w) DestroyWindow(w);
+  delete pages;
+}
+
+const SettingDialog &Editor() {
+  static const SettingDialog d = [] {
+    SettingDialog s;
+    s.templateId = s.hookId = kCopyProtectEditorTemplate;
+    s.section = "Dlg_CopyProtectEdit";
+    s.strings = &Strings;
+    s.helpContext = 4700;
+    s.initConstraints = false;
+    s.fill = &EditorStart;
+    s.notify = &EditorNotify;
+    s.accept = &EditorAccept;
+    s.destroy = &EditorDestroy;
+    return s;
+  }();
+  return d;
+}
+
+}  // namespace
+
+INT_PTR CALLBACK CopyProtectEditDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  return SettingDialogProc(Editor(), dialog, message, wParam, lParam);
+}
+
+INT_PTR CALLBACK CopyProtectItemPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    SetLastUnchecked(page, -1);
+    // A block that prints nothing starts with the first preset string.
+    if (OEMDEV *b = GetWorkOEMDev(reinterpret_cast<const SheetContext *>(lParam));
+        b && !b->bStamp && !b->bTimeDate && !b->bSerialNo && !b->bDistributionNumber && !b->bJobNumber) {
+      b->bStamp = 1;
+      b->nStampType = 0;
+      b->nFixedStamp = 1;
+    }
+  }
+  return PageProc(ItemPage(), &ItemLeave, page, message, wParam, lParam);
+}
+
+INT_PTR CALLBACK CopyProtectPatternPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+  return PageProc(PatternPage(), &PatternLeave, page, message, wParam, lParam);
+}
