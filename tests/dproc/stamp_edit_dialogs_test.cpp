@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "demo_sheet_fixture.h"
 #include "font_setting_dialog.h"
 #include "header_footer_dialog.h"
+#include "input_rules.h"
 #include "numbering_dialog.h"
 #include "page_common.h"
 #include "page_number_start_dialog.h"
@@ -845,6 +847,140 @@ TEST_F(CopyProtectEditor, OkKeepsTheChoicesOfBothPages) {
   EXPECT_EQ(+Block().nAngle, 2);
   EXPECT_EQ(+Block().bJobNumber, 1);
   EXPECT_EQ(+Block().nCPE_CP_Placement, 1);
+}
+
+// ---- Colour and density ----
+
+using CopyProtectDensity = CopyProtectEditor;
+
+// The density range comes from the edit's input rule, -1..+1 without one; the labels show the limits.
+TEST_F(CopyProtectDensity, TheRangeFollowsTheInputRule) {
+  struct Case {
+    std::optional<std::pair<LONG, LONG>> rule;
+    LONG lo, hi;
+    std::u16string low, high;
+  };
+  const Case cases[] = {{std::nullopt, -1, 1, u"-1", u"+1"}, {std::pair<LONG, LONG>{1, 5}, 1, 5, u"1", u"+5"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.hi);
+    if (c.rule) {
+      InputRule rule;
+      rule.minimum = c.rule->first;
+      rule.maximum = c.rule->second;
+      SetInputRule(2095, rule);
+    } else {
+      SetInputRule(2095, std::nullopt);
+    }
+    Block().nCPE_CP_Density = 0;
+    LONG lo = 0, hi = 0;
+    std::u16string low, high;
+    Run(kCpDensityTemplate, CpeCpColorSettingDlgProc, u"Colour and Density", [&](HWND d) {
+      lo = LONG(SendDlgItemMessageW(d, 2094, TBM_GETRANGEMIN, 0, 0));
+      hi = LONG(SendDlgItemMessageW(d, 2094, TBM_GETRANGEMAX, 0, 0));
+      low = ui::item_text(d, 2097);
+      high = ui::item_text(d, 2098);
+      ui::click_item(d, IDCANCEL);
+    });
+    EXPECT_EQ(lo, c.lo);
+    EXPECT_EQ(hi, c.hi);
+    EXPECT_EQ(low, c.low);
+    EXPECT_EQ(high, c.high);
+  }
+  SetInputRule(2095, std::nullopt);
+}
+
+// A density outside the range leaves the slider and holds OK; so does contrast 3; valid values store.
+TEST_F(CopyProtectDensity, ValuesOutsideTheirRangesHoldOk) {
+  SetInputRule(2095, std::nullopt);
+  Block().nCPE_CP_Color = 6;
+  Block().nCPE_CP_Density = 0;
+  Block().nCPE_CP_Contrast = 0;
+  std::vector<LONG> slider;
+  std::vector<bool> open;
+  EXPECT_EQ(Run(kCpDensityTemplate, CpeCpColorSettingDlgProc, u"Colour and Density", [&](HWND d) {
+    ui::type_item(d, 2095, u"1");
+    slider.push_back(LONG(SendDlgItemMessageW(d, 2094, TBM_GETPOS, 0, 0)));
+    ui::type_item(d, 2095, u"7");
+    slider.push_back(LONG(SendDlgItemMessageW(d, 2094, TBM_GETPOS, 0, 0)));
+    ui::click_item(d, IDOK);
+    open.push_back(IsWindow(d) != FALSE);
+    ui::type_item(d, 2095, u"-1");
+    ui::type_item(d, 2101, u"3");
+    ui::click_item(d, IDOK);
+    open.push_back(IsWindow(d) != FALSE);
+    ui::type_item(d, 2101, u"-2");
+    ui::click_item(d, IDOK);
+  }), IDOK);
+  EXPECT_EQ(slider, (std::vector<LONG>{1, 1}));
+  EXPECT_EQ(open, (std::vector<bool>{true, true}));
+  EXPECT_EQ(+Block().nCPE_CP_Density, -1);
+  EXPECT_EQ(+Block().nCPE_CP_Contrast, -2);
+  EXPECT_EQ(+Block().nCPE_CP_Color, 6);
+}
+
+// Over the editor with changes of its own: the density dialog's Cancel gives back what it found, its OK keeps
+// it, and the editor's Cancel then gives back the block the editor found.
+TEST_F(CopyProtectDensity, NestedOverTheEditorEachCancelGivesBackWhatItFound) {
+  SetInputRule(2095, std::nullopt);
+  Block().bCompositeMethod = 1;
+  Block().nCPE_CP_Color = 7;
+  Block().nCPE_CP_Density = 0;
+  Block().nCPE_CP_Contrast = 0;
+  for (const int inner : {IDCANCEL, IDOK}) {
+    SCOPED_TRACE(inner);
+    const OEMDEV found = Block();
+    OEMDEV beforeInner{}, afterInner{};
+    RunEditor([&](HWND d) {
+      ClickTab(d, 1);
+      HWND pattern = Page(d, 2145);
+      EXPECT_TRUE(ui::choose_combo_item(GetDlgItem(pattern, 2153), 1));
+      beforeInner = *DialogBlock(d);
+      ui::on_dialog_caption(u"Colour and Density", [&](HWND c) {
+        HWND slider = GetDlgItem(c, 2094);
+        SendMessageW(slider, TBM_SETPOS, TRUE, 1);
+        SendMessageW(c, WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, 1), reinterpret_cast<LPARAM>(slider));
+        EXPECT_EQ(ui::item_text(c, 2095), u"1");
+        ui::type_item(c, 2101, u"2");
+        EXPECT_EQ(+DialogBlock(c)->nCPE_CP_Density, 1);
+        qv::user::write_window_png(c, qvtest::root() / "copy_protect_density.png");
+        ui::click_item(c, inner);
+      });
+      ui::click_item(pattern, 2158);
+      afterInner = *DialogBlock(d);
+      ui::click_item(d, IDCANCEL);
+    });
+    if (inner == IDCANCEL) {
+      EXPECT_EQ(std::memcmp(&afterInner, &beforeInner, sizeof afterInner), 0);
+    } else {
+      EXPECT_EQ(+afterInner.nCPE_CP_Density, 1);
+      EXPECT_EQ(+afterInner.nCPE_CP_Contrast, 2);
+    }
+    EXPECT_EQ(std::memcmp(&Block(), &found, sizeof found), 0);
+  }
+}
+
+// The stamp's colour stores as it is chosen, a refused one is put back; Cancel gives back what it found.
+TEST_F(CopyProtectDensity, TheStampColourStoresAtOnce) {
+  SetInputRule(2109, std::nullopt);
+  Block().nCPE_SS_Color = 1;
+  Block().nCPE_SS_Density = 0;
+  const OEMDEV found = Block();
+  std::vector<LONG> colours;
+  SetDialogConstraintPass(&PassRefusing);
+  g_refusedControl = 0;
+  Run(kSsDensityTemplate, PspCAdjustDlgProc, u"Stamp Colour and Density", [&](HWND d) {
+    EXPECT_FALSE(GetDlgItem(d, 2100));
+    EXPECT_TRUE(ui::choose_combo_item(GetDlgItem(d, 2105), 1));
+    colours.push_back(DialogBlock(d)->nCPE_SS_Color);
+    g_refusedControl = 2105;
+    EXPECT_TRUE(ui::choose_combo_item(GetDlgItem(d, 2105), 2));
+    colours.push_back(DialogBlock(d)->nCPE_SS_Color);
+    colours.push_back(LONG(SendDlgItemMessageW(d, 2105, CB_GETCURSEL, 0, 0)));
+    ui::click_item(d, IDCANCEL);
+  });
+  g_refusedControl = 0;
+  EXPECT_EQ(colours, (std::vector<LONG>{6, 6, 1}));
+  EXPECT_EQ(std::memcmp(&Block(), &found, sizeof found), 0);
 }
 
 // ---- On the demo printer's real sheet ----

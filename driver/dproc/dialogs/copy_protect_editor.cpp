@@ -3,10 +3,12 @@
 #include <commctrl.h>
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 
 #include "copy_protect_lists.h"
 #include "date_time_format_dialog.h"
+#include "input_rules.h"
 #include "mono_driver.h"
 #include "option_rows.h"
 #include "setting_dialog.h"
@@ -310,8 +312,15 @@ INT_PTR PatternCommand(HWND page, const SheetContext *ctx, WORD id, WORD code) {
     if (code == CBN_SELENDOK) ChangePatternChoice(page, kPattern, *b);
     return TRUE;
   }
-  // The density dialogs are not part of this library yet.
-  if (id == kCpDensity || id == kSsDensity) return TRUE;
+  // The colour and density dialogs; they may change the colour too.
+  if (id == kCpDensity || id == kSsDensity) {
+    if (code != BN_CLICKED) return TRUE;
+    const bool cp = id == kCpDensity;
+    if (OpenDialogOver(page, cp ? kCpDensityTemplate : kSsDensityTemplate,
+                       cp ? &CpeCpColorSettingDlgProc : &PspCAdjustDlgProc) == IDOK)
+      SelectOptionValue(page, cp ? kCpColor : kSsColor, cp ? b->nCPE_CP_Color : b->nCPE_SS_Color);
+    return TRUE;
+  }
   return -1;
 }
 
@@ -380,6 +389,253 @@ INT_PTR PageProc(const SettingDialog &d, LRESULT (*leave)(HWND, const SheetConte
   }
   if (message == WM_DESTROY) RemovePropW(page, kLastUncheckedProperty);
   return SettingDialogProc(d, page, message, wParam, lParam);
+}
+
+// ---- The colour and density dialogs ----
+
+// A density dialog: its colour list, density slider, edit and spin with their range labels, and for the
+// copy-protect pattern the contrast.
+struct DensityDialog {
+  int templateId;
+  const char *section;
+  Rows colours;
+  int colour, slider, edit, spin, minLabel, zeroLabel, maxLabel;
+  const char *lightKey, *darkKey;
+  int contrastSlider, contrastEdit, contrastSpin;  // 0: none
+  size_t colourAt, densityAt, contrastAt;
+  bool colourAtOnce;  // the colour stores on change, not at OK
+  UINT helpContext;
+};
+constexpr LONG kContrastMin = -2, kContrastMax = 2;
+const DensityDialog kCpDensityDialog = {kCpDensityTemplate, "Dlg_CPE_CP_ColorSetting", kCpColorRows, 2092, 2094,
+                                        2095, 2096, 2097, 2568, 2098, "CPE_CP_Density_Light", "CPE_CP_Density_Dark",
+                                        2100, 2101, 2102, offsetof(OEMDEV, nCPE_CP_Color),
+                                        offsetof(OEMDEV, nCPE_CP_Density), offsetof(OEMDEV, nCPE_CP_Contrast), false,
+                                        5800};
+const DensityDialog kSsDensityDialog = {kSsDensityTemplate, "Dlg_CPE_SS_ColorSetting", kSsColorRows, 2105, 2108,
+                                        2109, 2110, 2111, 2570, 2112, "CPE_SS_Density_Light", "CPE_SS_Density_Dark",
+                                        0, 0, 0, offsetof(OEMDEV, nCPE_SS_Color), offsetof(OEMDEV, nCPE_SS_Density),
+                                        0, true, 5850};
+
+constexpr const char16_t *kDensityProperty = u"qv.cpe.density";
+const DensityDialog &DensityOf(HWND dialog) {
+  const auto *k = static_cast<const DensityDialog *>(GetPropW(dialog, kDensityProperty));
+  return k ? *k : kCpDensityDialog;
+}
+const SettingDialog *DialogDescriptionOf(int templateId);
+
+// The density range: the edit's input rule, -1..+1 for an edit without one (each dialog on each opening).
+std::pair<LONG, LONG> DensityRange(const DensityDialog &k) {
+  const InputRule *rule = FindInputRule(k.edit);
+  if (rule && rule->minimum != kNoLimit && rule->maximum != kNoLimit && rule->minimum <= rule->maximum)
+    return {rule->minimum, rule->maximum};
+  return {-1, 1};
+}
+
+std::u16string DensityStringText(const DensityDialog &k, const char *key) {
+  for (const DisplayStringRow *r = DialogDisplayStrings(*DialogDescriptionOf(k.templateId)); !EndsDisplayStringTable(*r);
+       ++r)
+    if (std::strcmp(r->szKey, key) == 0) return r->szText;
+  return {};
+}
+
+// The typed number; false for a text that is none.
+bool TypedNumber(HWND dialog, int edit, LONG *value) {
+  const std::u16string text = KeepNumericChars(dialog, edit, false, true);
+  if (text.empty() || text == u"-" || text.size() > 3) return false;
+  LONG v = 0;
+  for (size_t i = text[0] == u'-' ? 1 : 0; i < text.size(); ++i) {
+    if (text[i] < u'0' || text[i] > u'9') return false;
+    v = v * 10 + (text[i] - u'0');
+  }
+  *value = text[0] == u'-' ? -v : v;
+  return true;
+}
+
+void SetNumber(HWND dialog, int edit, int spin, int slider, LONG v) {
+  SetEditText(dialog, edit, qv::format_or_verbatim(u"%ld", {long(v)}));
+  SendDlgItemMessageW(dialog, spin, UDM_SETPOS32, 0, LPARAM(v));
+  SendDlgItemMessageW(dialog, slider, TBM_SETPOS, TRUE, LPARAM(v));
+}
+
+void PrepareSlider(HWND dialog, int slider, int edit, int spin, LONG lo, LONG hi) {
+  SendDlgItemMessageW(dialog, edit, EM_LIMITTEXT, 2, 0);
+  SendDlgItemMessageW(dialog, spin, UDM_SETRANGE32, WPARAM(lo), LPARAM(hi));
+  SendDlgItemMessageW(dialog, slider, TBM_SETRANGEMIN, FALSE, LPARAM(lo));
+  SendDlgItemMessageW(dialog, slider, TBM_SETRANGEMAX, TRUE, LPARAM(hi));
+}
+
+// The zero label stands centred under the slider's thumb at 0.
+void PlaceZeroLabel(HWND dialog, int slider, int label) {
+  HWND s = GetDlgItem(dialog, slider), l = GetDlgItem(dialog, label);
+  if (!s || !l) return;
+  SendMessageW(s, TBM_SETPOS, TRUE, 0);
+  RECT thumb{}, at{};
+  SendMessageW(s, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+  MapWindowPoints(s, dialog, reinterpret_cast<POINT *>(&thumb), 2);
+  GetWindowRect(l, &at);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT *>(&at), 2);
+  const int width = at.right - at.left;
+  SetWindowPos(l, nullptr, (thumb.left + thumb.right) / 2 - width / 2, at.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+}
+
+void DensityFill(HWND dialog, const SheetContext *ctx) {
+  OEMDEV *b = GetWorkOEMDev(ctx);
+  if (!b) return;
+  const DensityDialog &k = DensityOf(dialog);
+  FillOptionCombo(dialog, k.colour, RowsOf(k.colours));
+  SelectOptionValue(dialog, k.colour, At(*b, k.colourAt, 2).get());
+  const auto [lo, hi] = DensityRange(k);
+  PrepareSlider(dialog, k.slider, k.edit, k.spin, lo, hi);
+  const std::u16string light = DensityStringText(k, k.lightKey), dark = DensityStringText(k, k.darkKey);
+  const std::u16string low = qv::format_or_verbatim(light.empty() ? u"%d" : light, {long(lo)});
+  const std::u16string high = qv::format_or_verbatim(dark.empty() ? u"+%d" : dark, {long(hi)});
+  SetDlgItemTextW(dialog, k.minLabel, reinterpret_cast<LPCWSTR>(low.c_str()));
+  SetDlgItemTextW(dialog, k.maxLabel, reinterpret_cast<LPCWSTR>(high.c_str()));
+  PlaceZeroLabel(dialog, k.slider, k.zeroLabel);
+  SetNumber(dialog, k.edit, k.spin, k.slider, At(*b, k.densityAt, 2).get());
+  if (k.contrastSlider) {
+    PrepareSlider(dialog, k.contrastSlider, k.contrastEdit, k.contrastSpin, kContrastMin, kContrastMax);
+    SetNumber(dialog, k.contrastEdit, k.contrastSpin, k.contrastSlider, At(*b, k.contrastAt, 2).get());
+  }
+  if (IsMonoDriver(GetSheetPrinter(ctx), nullptr))
+    for (int id : {k.colour - 1, k.colour}) EnableWindow(GetDlgItem(dialog, id), FALSE);
+}
+
+// A typed value within its range is stored and moves its slider; another waits for OK's check.
+void FollowEdit(HWND dialog, OEMDEV &b, int edit, int slider, size_t at, LONG lo, LONG hi) {
+  LONG v = 0;
+  if (!TypedNumber(dialog, edit, &v) || v < lo || v > hi) return;
+  At(b, at, 2).set(v);
+  SendDlgItemMessageW(dialog, slider, TBM_SETPOS, TRUE, LPARAM(v));
+}
+
+INT_PTR DensityCommand(HWND dialog, const SheetContext *ctx, WORD id, WORD code) {
+  OEMDEV *b = GetWorkOEMDev(ctx);
+  if (!b) return 0;
+  const DensityDialog &k = DensityOf(dialog);
+  if (id == k.edit || (k.contrastEdit && id == k.contrastEdit)) {
+    if (code != EN_CHANGE) return TRUE;
+    const auto [lo, hi] = id == k.edit ? DensityRange(k) : std::pair<LONG, LONG>{kContrastMin, kContrastMax};
+    FollowEdit(dialog, *b, id, id == k.edit ? k.slider : k.contrastSlider, id == k.edit ? k.densityAt : k.contrastAt,
+               lo, hi);
+    return TRUE;
+  }
+  if (id == k.colour) {
+    if (code == CBN_SELENDOK && k.colourAtOnce)
+      if (const OptionItem *row = SelectedOptionRow(dialog, id)) {
+        const BlockField f = At(*b, k.colourAt, 2);
+        RunDialogChange(dialog, id, f, row->head.nValue, [&] { SelectOptionValue(dialog, id, f.get()); });
+      }
+    return TRUE;
+  }
+  return -1;
+}
+
+// A slider moved: its spin and edit follow (the edit's change stores a valid value).
+void DensityScroll(HWND dialog, HWND slider) {
+  const DensityDialog &k = DensityOf(dialog);
+  const int id = GetDlgCtrlID(slider);
+  if (id != k.slider && (!k.contrastSlider || id != k.contrastSlider)) return;
+  const LONG v = LONG(SendMessageW(slider, TBM_GETPOS, 0, 0));
+  const bool density = id == k.slider;
+  SendDlgItemMessageW(dialog, density ? k.spin : k.contrastSpin, UDM_SETPOS32, 0, LPARAM(v));
+  SetEditText(dialog, density ? k.edit : k.contrastEdit, qv::format_or_verbatim(u"%ld", {long(v)}));
+}
+
+void DensityDefaults(HWND dialog, OEMDEV &w, const OEMDEV &d) {
+  const DensityDialog &k = DensityOf(dialog);
+  OEMDEV &from = const_cast<OEMDEV &>(d);
+  for (size_t at : {k.colourAt, k.densityAt, k.contrastAt})
+    if (at) At(w, at, 2).set(At(from, at, 2).get());
+}
+
+bool DensityAccept(HWND dialog, const SheetContext *ctx) {
+  OEMDEV *b = GetWorkOEMDev(ctx);
+  if (!b) return true;
+  const DensityDialog &k = DensityOf(dialog);
+  const OptionItem *colour = SelectedOptionRow(dialog, k.colour);
+  if (!colour) {
+    FocusDialogControl(dialog, k.colour);
+    return false;
+  }
+  At(*b, k.colourAt, 2).set(colour->head.nValue);
+  const auto [lo, hi] = DensityRange(k);
+  LONG v = 0;
+  if (!TypedNumber(dialog, k.edit, &v) || v < lo || v > hi) {
+    if (!MessageText(94).empty()) ShowRangeWarning(dialog, 94, {long(lo), long(hi)});
+    FocusDialogControl(dialog, k.edit);
+    return false;
+  }
+  At(*b, k.densityAt, 2).set(v);
+  if (k.contrastEdit) {
+    if (!TypedNumber(dialog, k.contrastEdit, &v) || v < kContrastMin || v > kContrastMax) {
+      if (!MessageText(95).empty()) ShowRangeWarning(dialog, 95, {long(kContrastMin), long(kContrastMax)});
+      FocusDialogControl(dialog, k.contrastEdit);
+      return false;
+    }
+    At(*b, k.contrastAt, 2).set(v);
+  }
+  return true;
+}
+
+std::vector<DisplayStringRow> CpDensityStrings() {
+  auto row = &DialogStringRow;
+  return {row(kCpDensityTemplate, "Dlg_CPE_CP_ColorSetting"), row(2091, "CPE_CP_Color"),
+          row(2093, "CPE_CP_Density"), row(2097, "CPE_CP_Density_Light"), row(2568, "CPE_CP_Density_0"),
+          row(2098, "CPE_CP_Density_Dark"), row(2099, "CPE_CP_Contrast"), row(2120, "CPE_CP_Contrast_Min"),
+          row(2569, "CPE_CP_Contrast_0"), row(2121, "CPE_CP_Contrast_Max")};
+}
+std::vector<DisplayStringRow> SsDensityStrings() {
+  auto row = &DialogStringRow;
+  return {row(kSsDensityTemplate, "Dlg_CPE_SS_ColorSetting"), row(2104, "CPE_SS_Color"),
+          row(2106, "CPE_SS_Density"), row(2111, "CPE_SS_Density_Light"), row(2570, "CPE_SS_Density_0"),
+          row(2112, "CPE_SS_Density_Dark")};
+}
+
+constexpr HelpIdPair kCpDensityHelp[] = {{2091, 4932}, {2092, 4932}, {2093, 5810}, {2094, 5810}, {2095, 5810},
+                                         {2096, 5810}, {2097, 5810}, {2098, 5810}, {2099, 5820}, {2120, 5820},
+                                         {2121, 5820}, {2100, 5820}, {2101, 5820}, {2102, 5820},
+                                         {1069, DWORD(-1)}, {1032, 9510}, {0, 0}};
+constexpr HelpIdPair kSsDensityHelp[] = {{2104, 4972}, {2105, 4972}, {2106, 5860}, {2108, 5860}, {2109, 5860},
+                                         {2110, 5860}, {2111, 5860}, {2112, 5860}, {1069, DWORD(-1)},
+                                         {1032, 9510}, {0, 0}};
+constexpr int kCpDensityReadOnly[] = {2091, 2092, 2093, 2094, 2095, 2096, 2097, 2098, 2099, 2100, 2101, 2102,
+                                      2120, 2121, 1032, 0};
+constexpr int kSsDensityReadOnly[] = {2104, 2105, 2106, 2108, 2109, 2110, 2111, 2112, 1032, 0};
+
+SettingDialog MakeDensity(const DensityDialog &k, std::vector<DisplayStringRow> (*strings)(), const HelpIdPair *help,
+                          const int *readOnly) {
+  SettingDialog s;
+  s.templateId = s.hookId = k.templateId;
+  s.section = k.section;
+  s.strings = strings;
+  s.helpIds = help;
+  s.helpContext = k.helpContext;
+  s.readOnly = readOnly;
+  s.initConstraints = false;
+  s.ownRestorePoint = true;
+  s.fill = &DensityFill;
+  s.takeDefaults = &DensityDefaults;
+  s.accept = &DensityAccept;
+  s.command = &DensityCommand;
+  return s;
+}
+
+const SettingDialog *DialogDescriptionOf(int templateId) {
+  static const SettingDialog cp = MakeDensity(kCpDensityDialog, &CpDensityStrings, kCpDensityHelp, kCpDensityReadOnly);
+  static const SettingDialog ss = MakeDensity(kSsDensityDialog, &SsDensityStrings, kSsDensityHelp, kSsDensityReadOnly);
+  return templateId == kSsDensityTemplate ? &ss : &cp;
+}
+
+INT_PTR DensityProc(const DensityDialog &k, HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) SetPropW(dialog, kDensityProperty, const_cast<DensityDialog *>(&k));
+  if (message == WM_DESTROY) RemovePropW(dialog, kDensityProperty);
+  if (message == WM_HSCROLL && DialogContext(dialog)) {
+    DensityScroll(dialog, reinterpret_cast<HWND>(lParam));
+    return TRUE;
+  }
+  return SettingDialogProc(*DialogDescriptionOf(k.templateId), dialog, message, wParam, lParam);
 }
 
 // ---- The editor ----
@@ -532,4 +788,12 @@ INT_PTR CALLBACK CopyProtectItemPageProc(HWND page, UINT message, WPARAM wParam,
 
 INT_PTR CALLBACK CopyProtectPatternPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
   return PageProc(PatternPage(), &PatternLeave, page, message, wParam, lParam);
+}
+
+INT_PTR CALLBACK CpeCpColorSettingDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DensityProc(kCpDensityDialog, dialog, message, wParam, lParam);
+}
+
+INT_PTR CALLBACK PspCAdjustDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DensityProc(kSsDensityDialog, dialog, message, wParam, lParam);
 }

@@ -48,6 +48,8 @@ DLGPROC SettingDialogProcedure(int templateId) {
     case kHeaderFooterTemplate: return &HeaderFooterEditDlgProc;
     case kCopyProtectSingleTemplate: return &CopyProtectEditSingleDlgProc;
     case kCopyProtectEditorTemplate: return &CopyProtectEditDlgProc;
+    case kCpDensityTemplate: return &CpeCpColorSettingDlgProc;
+    case kSsDensityTemplate: return &PspCAdjustDlgProc;
   }
   return nullptr;
 }
