@@ -849,6 +849,21 @@ TEST_F(CopyProtectEditor, OkKeepsTheChoicesOfBothPages) {
   EXPECT_EQ(+Block().nCPE_CP_Placement, 1);
 }
 
+// Dialog type 2 shows only string, date/time and serial number on the item page.
+TEST_F(CopyProtectEditor, DialogType2HidesShareAndJobNumber) {
+  for (const LONG type : {1, 2}) {
+    SCOPED_TRACE(type);
+    model_->CopyProtect_DlgType = type;
+    std::vector<bool> shown;
+    RunEditor([&](HWND d) {
+      for (int id : {2128, 2130, 2134, 2135, 2137, 2138, 2139}) shown.push_back(Shown(Page(d, 2126), id));
+      ui::click_item(d, IDCANCEL);
+    });
+    const bool all = type == 1;
+    EXPECT_EQ(shown, (std::vector<bool>{true, true, true, all, all, all, all}));
+  }
+}
+
 // ---- Colour and density ----
 
 using CopyProtectDensity = CopyProtectEditor;

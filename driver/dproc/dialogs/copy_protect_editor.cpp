@@ -124,10 +124,21 @@ BlockField ItemField(OEMDEV &b, int check) {
 int LastUnchecked(HWND page) { return int(reinterpret_cast<INT_PTR>(GetPropW(page, kLastUncheckedProperty))); }
 void SetLastUnchecked(HWND page, int id) { SetPropW(page, kLastUncheckedProperty, reinterpret_cast<HANDLE>(INT_PTR(id))); }
 
+// Dialog type 2 prints neither share nor job number.
+bool ReducedItems() {
+  const ModelInfo *m = PageModel();
+  return m && m->CopyProtect_DlgType == 2;
+}
+
 void ItemEnabling(HWND page, const OEMDEV &b) {
   EnableShownControl(page, kStrings, b.bStamp != 0);
   for (int id : {2131, kFormatText, kFormatEdit}) EnableShownControl(page, id, b.bTimeDate != 0);
   for (int id : {2136, kStartText, kShareEdit}) EnableShownControl(page, id, b.bDistributionNumber != 0);
+  if (ReducedItems())
+    for (int id : {2230, 2135, 2136, 2137, 2138, 2139}) {
+      ShowWindow(GetDlgItem(page, id), SW_HIDE);
+      EnableWindow(GetDlgItem(page, id), FALSE);
+    }
 }
 
 std::u16string FormatText(const OEMDEV &b) {
