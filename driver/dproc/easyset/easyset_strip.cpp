@@ -20,23 +20,6 @@ HINSTANCE (*g_templateSource)() = nullptr;
 
 int HalfBaseUnit() { return LOWORD(GetDialogBaseUnits()) / 2; }
 
-// Blits cell `cell` (16 x 16, cells stacked) of an image/mask pair: the mask ANDed, the image XORed on top.
-void DrawStripCell(HDC dc, int x, int y, UINT image, UINT mask, int cell) {
-  HINSTANCE library = GetImgResInst();
-  HBITMAP picture = library ? LoadBitmapW(library, MAKEINTRESOURCEW(image)) : nullptr;
-  HBITMAP cover = library ? LoadBitmapW(library, MAKEINTRESOURCEW(mask)) : nullptr;
-  if (picture && cover && (cell + 1) * 16 <= GetBitmapSize(picture).cy) {
-    HDC work = CreateCompatibleDC(dc);
-    HGDIOBJ old = SelectObject(work, cover);
-    BitBlt(dc, x, y, 16, 16, work, 0, cell * 16, SRCAND);
-    SelectObject(work, picture);
-    BitBlt(dc, x, y, 16, 16, work, 0, cell * 16, SRCINVERT);
-    SelectObject(work, old);
-    DeleteDC(work);
-  }
-  if (picture) DeleteObject(picture);
-  if (cover) DeleteObject(cover);
-}
 
 void DrawFocusIfDue(const DRAWITEMSTRUCT *item) {
   if ((item->itemAction & ODA_FOCUS) || ((item->itemState & ODS_FOCUS) && GetFocus() == item->hwndItem))
@@ -75,6 +58,24 @@ void RefreshStrip(HWND page, const SheetContext *ctx) {
 }
 
 }  // namespace
+
+// Blits cell `cell` (16 x 16, cells stacked) of an image/mask pair: the mask ANDed, the image XORed on top.
+void DrawStripCell(HDC dc, int x, int y, UINT image, UINT mask, int cell) {
+  HINSTANCE library = GetImgResInst();
+  HBITMAP picture = library ? LoadBitmapW(library, MAKEINTRESOURCEW(image)) : nullptr;
+  HBITMAP cover = library ? LoadBitmapW(library, MAKEINTRESOURCEW(mask)) : nullptr;
+  if (picture && cover && (cell + 1) * 16 <= GetBitmapSize(picture).cy) {
+    HDC work = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(work, cover);
+    BitBlt(dc, x, y, 16, 16, work, 0, cell * 16, SRCAND);
+    SelectObject(work, picture);
+    BitBlt(dc, x, y, 16, 16, work, 0, cell * 16, SRCINVERT);
+    SelectObject(work, old);
+    DeleteDC(work);
+  }
+  if (picture) DeleteObject(picture);
+  if (cover) DeleteObject(cover);
+}
 
 void SetEasySetTemplateSource(HINSTANCE (*source)()) { g_templateSource = source; }
 

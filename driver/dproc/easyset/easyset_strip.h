@@ -25,5 +25,8 @@ void SetEasySetStateFromEntry(HWND page, const EasySetList *list, OEMDEV *block)
 void DrawEasySetComboItem(HWND window, const DRAWITEMSTRUCT *item, int mode);
 // An item of an icon combo: the icon whose number is the item's text, centred.
 void DrawEasySetIconItem(HWND window, const DRAWITEMSTRUCT *item);
+// Blits cell `cell` (16 x 16, cells stacked) of an image-library image/mask pair: the mask ANDed, the image
+// XORed on top.
+void DrawStripCell(HDC dc, int x, int y, UINT image, UINT mask, int cell);
 // The height of the strip's and dialogs' Easy Set rows.
 inline constexpr UINT kEasySetItemHeight = 18;
