@@ -325,6 +325,43 @@ TEST_F(WatermarkDialog, APickedColourIsStoredWithItsMark) {
   EXPECT_EQ(DWORD(w.crColor), 0xFF563412u);
 }
 
+// The list's order and a deletion reach the printer's shared watermarks when the sheet applies; the entry
+// after the deleted one becomes the current.
+TEST_F(WatermarkDialog, OrderAndDeletionReachTheStores) {
+  Run([](HWND d) {
+    ui::click_item(d, kNew);
+    ui::type_item(d, kName, u"Extra");
+    ui::type_item(d, kString, u"EXTRA");
+    ui::click_item(d, kUp);
+    EXPECT_EQ(EntryText(d, 1), u"Extra");
+    EXPECT_EQ(ui::selection(GetDlgItem(d, kList)), 1);
+    ui::click_item(d, IDOK);
+  });
+  EXPECT_EQ(PublicTitles(printer_), (std::vector<std::u16string>{u"Confidential", u"Extra", u"Draft"}));
+  ui::reset();
+  ui::answer_message_box(IDYES);
+  std::u16string current;
+  auto out = Run([&](HWND d) {
+    ui::click_item(d, kDelete);  // the built-in "Confidential" is current: its Delete is disabled
+    EXPECT_EQ(Entries(d), 3);
+    ChooseEntry(d, 1);
+    ASSERT_EQ(ui::item_text(d, kName), u"Extra");
+    ui::click_item(d, kDelete);
+    current = ui::item_text(d, kName);
+    EXPECT_EQ(Entries(d), 2);
+    ui::click_item(d, IDOK);
+  });
+  const auto boxes = ui::message_boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find(u"\"Extra\" will be deleted"), std::u16string::npos);
+  EXPECT_EQ(current, u"Draft");
+  EXPECT_EQ(PublicTitles(printer_), (std::vector<std::u16string>{u"Confidential", u"Draft"}));
+  WatermarkRecord w;
+  std::memcpy(&w, &Block(out).WmkInfo, sizeof w);
+  EXPECT_EQ(qv::stores::WatermarkTitle(w), u"Draft");
+  EXPECT_EQ(+Block(out).wWmkListPos, 1);
+}
+
 // Cancel after a new entry, a move and edits leaves the block and the printer's data byte-identical.
 TEST_F(WatermarkDialog, CancelLeavesBlockAndStoresAsTheyWere) {
   auto plain = Run([](HWND d) { ui::click_item(d, IDCANCEL); });

@@ -528,6 +528,8 @@ void ChangeThroughPass(HWND dialog, const SheetContext *ctx, int id, BlockField 
 void OnNew(HWND dialog, const SheetContext *ctx) {
   OEMDEV *b = GetWorkOEMDev(ctx);
   if (!b) return;
+  // A button the rules disabled does nothing, however its command came.
+  if (!IsWindowEnabled(GetDlgItem(dialog, kNew))) return;
   if (!CommitAndCheck(dialog, ctx, *b)) {
     Select(dialog, ListPos(*b));
     return;
@@ -558,6 +560,8 @@ void OnDelete(HWND dialog, const SheetContext *ctx) {
   OEMDEV *b = GetWorkOEMDev(ctx);
   const int sel = Selection(dialog);
   if (!b || sel < 0) return;
+  // A button the rules disabled does nothing, however its command came.
+  if (!IsWindowEnabled(GetDlgItem(dialog, kDelete))) return;
   const std::u16string name = EntryText(dialog, sel);
   if (qv::stores::MessageBoxFromSlotsEx(dialog, 5, 6, 320, MB_YESNO | MB_ICONQUESTION, name.c_str(), nullptr) != IDYES)
     return;
@@ -627,11 +631,12 @@ void OnDefault(HWND dialog, const SheetContext *ctx) {
   RefreshAll(dialog, ctx);
 }
 
-// The sheet's lists from the list box: public and private records in list order, one order row each.
+// The sheet's lists from the list box: public and private records in list order, one order row each. An
+// emptied list empties them: every watermark the user deleted stays deleted.
 void WriteSheetLists(HWND dialog, const SheetContext *ctx) {
   SheetUiState *ui = GetSheetUiState(ctx);
   const int n = EntryCount(dialog);
-  if (!ui || n == 0) return;
+  if (!ui) return;
   LONG npub = 0, npriv = 0, rows = 0;
   for (int i = 0; i < n && rows < kWatermarkOrderMax; ++i) {
     const WatermarkListItem *item = Entry(dialog, i);
