@@ -148,10 +148,15 @@ void SetEasySetStateFromEntry(HWND page, const EasySetList *list, OEMDEV *block)
 }
 
 void EasySetSave_OnClick(HWND page, const SheetContext *ctx) {
-  // The page checks its fields first; a refusal keeps it as it is.
+  // The page checks its fields first; a refusal keeps it as it is. Inside My Tab this validation is no
+  // leaving of the page: the keep-marker bit of My Tab's flags tells My Tab to keep hosting it.
+  SheetUiState *ui = GetSheetUiState(ctx);
+  auto *myTab = ui ? static_cast<MyTabStateHead *>(ui->myTabState) : nullptr;
+  if (myTab) myTab->flags |= kMyTabKeepMarkerWhileSaving;
   NMHDR leave{page, 0, static_cast<UINT>(PSN_KILLACTIVE)};
   SetWindowLongPtrW(page, DWLP_MSGRESULT, 0);
   SendMessageW(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&leave));
+  if (myTab) myTab->flags &= ~kMyTabKeepMarkerWhileSaving;
   if (GetWindowLongPtrW(page, DWLP_MSGRESULT)) return;
   SetSheetChanged(ctx, 1);
   const INT_PTR r = MyDialogBox(EasySetTemplateLibrary(), page, kSaveEasySetTemplate, SaveEasySetDlgProc,

@@ -14,6 +14,14 @@ HINSTANCE EasySetTemplateLibrary();
 // Binds what the frame asks of the strip (untitled marking after repairs, the Edit dialog's situation slots).
 void BindEasySetFrameHooks();
 
+// The head of the sheet's My Tab record (SheetUiState::myTabState): its marker and its flags, of which Save
+// sets the keep-marker bit while it has the page validate its fields.
+struct MyTabStateHead {
+  DWORD marker;
+  DWORD flags;
+};
+inline constexpr DWORD kMyTabKeepMarkerWhileSaving = 4;
+
 void EasySetCombo_OnCommand(HWND page, const SheetContext *ctx, WPARAM wParam, LPARAM lParam);
 void EasySetSave_OnClick(HWND page, const SheetContext *ctx);
 void EasySetEdit_OnClick(HWND page, const SheetContext *ctx);
