@@ -994,6 +994,14 @@ constexpr HelpIdPair kHelpIds[] = {
     {1675, 5280},      {1695, 5280},      {1581, 5240}, {1056, 5030}, {1054, 5040}, {1234, 5050}, {1032, 9510},
     {0, 0}};
 
+// The developer text-fit check's controls (Help with the check switched on).
+constexpr ClipTestRow kClipRows[] = {
+    {1450, 0}, {1679, 1}, {1680, 1}, {1682, 0}, {1683, 0}, {1602, 1}, {1684, 1}, {1698, 0}, {1699, 0}, {1700, 0},
+    {1701, 0}, {1441, 0}, {1442, 0}, {1445, 0}, {1446, 0}, {1449, 0}, {1342, 1}, {1383, 0}, {1384, 0}, {1685, 0},
+    {1686, 0}, {1687, 0}, {1688, 0}, {1690, 0}, {1691, 0}, {1385, 0}, {1694, 0}, {1695, 0}, {1581, 3}, {1056, 3},
+    {1054, 3}, {1234, 3}, {1, 1},    {2, 1},    {1032, 1}, {9, 1},    {0, 0}};
+constexpr int kClipCombos[] = {1350, 1352, 1351, 1692, 0};
+
 const SettingDialog &Description() {
   static const SettingDialog d = [] {
     SettingDialog s;
@@ -1002,6 +1010,9 @@ const SettingDialog &Description() {
     s.strings = &Strings;
     s.helpIds = kHelpIds;
     s.helpContext = 5000;
+    s.clipRows = kClipRows;
+    s.clipBanner = u"Edit Watermark Tab";
+    s.clipCombos = kClipCombos;
     s.stopIcons = true;
     s.combos = true;
     s.fill = &Fill;
