@@ -319,6 +319,43 @@ TEST_F(EasySetDialogs, AFailedStoreWriteKeepsSaveOpenAndTheListAsItWas) {
   FreeEasySetList(&stored);
 }
 
+// Save has the page validate its fields with a PSN_KILLACTIVE; inside My Tab the keep-marker bit of My Tab's
+// flags is set for just that validation (My Tab must not take it for a leaving of the page).
+namespace {
+DWORD g_flagsSeen = 0;
+WNDPROC g_stripProc = nullptr;
+MyTabStateHead *g_head = nullptr;
+LRESULT CALLBACK ValidatingPage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NOTIFY && reinterpret_cast<NMHDR *>(lParam)->code == UINT(PSN_KILLACTIVE)) {
+    g_flagsSeen = g_head->flags;
+    return TRUE;
+  }
+  return CallWindowProcW(g_stripProc, window, message, wParam, lParam);
+}
+}  // namespace
+
+TEST_F(EasySetDialogs, SaveKeepsMyTabHostingThePageWhileItValidates) {
+  MyTabStateHead head{0x544D5156, 1};
+  g_head = &head;
+  SheetUiState *ui = GetSheetUiState(&sheet_.ctx);
+  ASSERT_TRUE(ui);
+  void *before = ui->myTabState;
+  ui->myTabState = &head;
+  g_stripProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(page_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ValidatingPage)));
+  int opened = 0;
+  ui::on_dialog_caption(u"Save Easy Set", [&](HWND dialog) {
+    ++opened;
+    ui::click_item(dialog, IDCANCEL);
+  });
+  EasySetSave_OnClick(page_, &sheet_.ctx);
+  EXPECT_EQ(g_flagsSeen, 1u | kMyTabKeepMarkerWhileSaving);
+  EXPECT_EQ(head.flags, 1u) << "the bit goes with the validation";
+  EXPECT_EQ(opened, 1);
+  SetWindowLongPtrW(page_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_stripProc));
+  ui->myTabState = before;
+}
+
 TEST_F(EasySetDialogs, AUserMaySaveOnlyPrivateEasySets) {
   SetAdmin(false);
   SharingBoxState sharing{true, true};

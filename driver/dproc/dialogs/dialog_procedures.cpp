@@ -21,6 +21,7 @@
 #include "header_footer_dialog.h"
 #include "copy_protect_dialogs.h"
 #include "copy_protect_editor.h"
+#include "watermark_dialog.h"
 
 DLGPROC SettingDialogProcedure(int templateId) {
   switch (templateId) {
@@ -50,6 +51,7 @@ DLGPROC SettingDialogProcedure(int templateId) {
     case kCopyProtectEditorTemplate: return &CopyProtectEditDlgProc;
     case kCpDensityTemplate: return &CpeCpColorSettingDlgProc;
     case kSsDensityTemplate: return &PspCAdjustDlgProc;
+    case kWatermarkSettingTemplate: return &WatermarkDlgProc;
   }
   return nullptr;
 }

@@ -20,23 +20,6 @@ HINSTANCE (*g_templateSource)() = nullptr;
 
 int HalfBaseUnit() { return LOWORD(GetDialogBaseUnits()) / 2; }
 
-// Blits cell `cell` (16 x 16, cells stacked) of an image/mask pair: the mask ANDed, the image XORed on top.
-void DrawStripCell(HDC dc, int x, int y, UINT image, UINT mask, int cell) {
-  HINSTANCE library = GetImgResInst();
-  HBITMAP picture = library ? LoadBitmapW(library, MAKEINTRESOURCEW(image)) : nullptr;
-  HBITMAP cover = library ? LoadBitmapW(library, MAKEINTRESOURCEW(mask)) : nullptr;
-  if (picture && cover && (cell + 1) * 16 <= GetBitmapSize(picture).cy) {
-    HDC work = CreateCompatibleDC(dc);
-    HGDIOBJ old = SelectObject(work, cover);
-    BitBlt(dc, x, y, 16, 16, work, 0, cell * 16, SRCAND);
-    SelectObject(work, picture);
-    BitBlt(dc, x, y, 16, 16, work, 0, cell * 16, SRCINVERT);
-    SelectObject(work, old);
-    DeleteDC(work);
-  }
-  if (picture) DeleteObject(picture);
-  if (cover) DeleteObject(cover);
-}
 
 void DrawFocusIfDue(const DRAWITEMSTRUCT *item) {
   if ((item->itemAction & ODA_FOCUS) || ((item->itemState & ODS_FOCUS) && GetFocus() == item->hwndItem))
@@ -75,6 +58,24 @@ void RefreshStrip(HWND page, const SheetContext *ctx) {
 }
 
 }  // namespace
+
+// Blits cell `cell` (16 x 16, cells stacked) of an image/mask pair: the mask ANDed, the image XORed on top.
+void DrawStripCell(HDC dc, int x, int y, UINT image, UINT mask, int cell) {
+  HINSTANCE library = GetImgResInst();
+  HBITMAP picture = library ? LoadBitmapW(library, MAKEINTRESOURCEW(image)) : nullptr;
+  HBITMAP cover = library ? LoadBitmapW(library, MAKEINTRESOURCEW(mask)) : nullptr;
+  if (picture && cover && (cell + 1) * 16 <= GetBitmapSize(picture).cy) {
+    HDC work = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(work, cover);
+    BitBlt(dc, x, y, 16, 16, work, 0, cell * 16, SRCAND);
+    SelectObject(work, picture);
+    BitBlt(dc, x, y, 16, 16, work, 0, cell * 16, SRCINVERT);
+    SelectObject(work, old);
+    DeleteDC(work);
+  }
+  if (picture) DeleteObject(picture);
+  if (cover) DeleteObject(cover);
+}
 
 void SetEasySetTemplateSource(HINSTANCE (*source)()) { g_templateSource = source; }
 
@@ -147,10 +148,15 @@ void SetEasySetStateFromEntry(HWND page, const EasySetList *list, OEMDEV *block)
 }
 
 void EasySetSave_OnClick(HWND page, const SheetContext *ctx) {
-  // The page checks its fields first; a refusal keeps it as it is.
+  // The page checks its fields first; a refusal keeps it as it is. Inside My Tab this validation is no
+  // leaving of the page: the keep-marker bit of My Tab's flags tells My Tab to keep hosting it.
+  SheetUiState *ui = GetSheetUiState(ctx);
+  auto *myTab = ui ? static_cast<MyTabStateHead *>(ui->myTabState) : nullptr;
+  if (myTab) myTab->flags |= kMyTabKeepMarkerWhileSaving;
   NMHDR leave{page, 0, static_cast<UINT>(PSN_KILLACTIVE)};
   SetWindowLongPtrW(page, DWLP_MSGRESULT, 0);
   SendMessageW(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&leave));
+  if (myTab) myTab->flags &= ~kMyTabKeepMarkerWhileSaving;
   if (GetWindowLongPtrW(page, DWLP_MSGRESULT)) return;
   SetSheetChanged(ctx, 1);
   const INT_PTR r = MyDialogBox(EasySetTemplateLibrary(), page, kSaveEasySetTemplate, SaveEasySetDlgProc,

@@ -14,6 +14,14 @@ HINSTANCE EasySetTemplateLibrary();
 // Binds what the frame asks of the strip (untitled marking after repairs, the Edit dialog's situation slots).
 void BindEasySetFrameHooks();
 
+// The head of the sheet's My Tab record (SheetUiState::myTabState): its marker and its flags, of which Save
+// sets the keep-marker bit while it has the page validate its fields.
+struct MyTabStateHead {
+  DWORD marker;
+  DWORD flags;
+};
+inline constexpr DWORD kMyTabKeepMarkerWhileSaving = 4;
+
 void EasySetCombo_OnCommand(HWND page, const SheetContext *ctx, WPARAM wParam, LPARAM lParam);
 void EasySetSave_OnClick(HWND page, const SheetContext *ctx);
 void EasySetEdit_OnClick(HWND page, const SheetContext *ctx);
@@ -25,5 +33,8 @@ void SetEasySetStateFromEntry(HWND page, const EasySetList *list, OEMDEV *block)
 void DrawEasySetComboItem(HWND window, const DRAWITEMSTRUCT *item, int mode);
 // An item of an icon combo: the icon whose number is the item's text, centred.
 void DrawEasySetIconItem(HWND window, const DRAWITEMSTRUCT *item);
+// Blits cell `cell` (16 x 16, cells stacked) of an image-library image/mask pair: the mask ANDed, the image
+// XORed on top.
+void DrawStripCell(HDC dc, int x, int y, UINT image, UINT mask, int cell);
 // The height of the strip's and dialogs' Easy Set rows.
 inline constexpr UINT kEasySetItemHeight = 18;

@@ -1,0 +1,383 @@
+// The Watermark Setting dialog on the demo printer's real sheet, opened from the Watermarks/Forms page: a
+// watermark made here and chosen prints through the DEVMODE the sheet hands back; what the rights and the
+// entry enable; the name checks at a change of selection; Default for a built-in and for a user's
+// watermark; a picked colour; Cancel leaving block and stores as they were; PNGs.
+#include <gtest/gtest.h>
+
+#include <commctrl.h>
+#include <commdlg.h>
+#include <prsht.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "demo_sheet_fixture.h"
+#include "pclxl_decode.h"
+#include "qv/paths.h"
+#include "qv/platform.h"
+#include "qv/ui_test.h"
+#include "qv/window_capture.h"
+#include "watermark_dialog.h"
+#include "watermark_store.h"
+
+namespace watermark_dialog_test {
+namespace ui = qv::ui_test;
+namespace fs = std::filesystem;
+
+constexpr int kWatermarkOn = 1208, kWatermarkChoice = 1280, kEditButton = 1255;
+constexpr int kList = 1681, kUp = 1679, kDown = 1680, kName = 1677, kString = 1678, kNew = 1602, kDelete = 1684,
+              kFont = 1350, kColor = 1351, kSize = 1689, kAngle = 1344, kX = 1443, kY = 1447, kSharing = 1581,
+              kRepeat = 1234, kDefault = 1032;
+
+void SetAdmin(bool admin) {
+  auto s = qv::platform::settings();
+  s.is_admin = admin;
+  qv::platform::save_settings(s);
+}
+
+// Every value of the printer's data, as bytes.
+std::map<std::u16string, std::vector<BYTE>> PrinterData(HANDLE printer) {
+  std::map<std::u16string, std::vector<BYTE>> all;
+  for (DWORD i = 0;; ++i) {
+    WCHAR value[256] = {};
+    std::vector<BYTE> data(0x10000);
+    DWORD chars = 0, type = 0, bytes = 0;
+    if (EnumPrinterDataW(printer, i, value, 256, &chars, &type, data.data(), DWORD(data.size()), &bytes) !=
+        ERROR_SUCCESS)
+      break;
+    data.resize(bytes);
+    all[value] = data;
+  }
+  return all;
+}
+
+std::vector<std::u16string> PublicTitles(HANDLE printer) {
+  WatermarkRecord *records = nullptr;
+  const DWORD n = qv::stores::ReadPublicWatermarks(printer, &records);
+  std::vector<std::u16string> titles;
+  for (DWORD i = 0; i < n; ++i) titles.push_back(qv::stores::WatermarkTitle(records[i]));
+  if (records) LocalFree(records);
+  return titles;
+}
+
+std::u16string EntryText(HWND dialog, int index) {
+  WCHAR text[64] = {};
+  SendDlgItemMessageW(dialog, kList, LB_GETTEXT, WPARAM(index), reinterpret_cast<LPARAM>(text));
+  return text;
+}
+int Entries(HWND dialog) { return int(SendDlgItemMessageW(dialog, kList, LB_GETCOUNT, 0, 0)); }
+bool Enabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)); }
+void ChooseEntry(HWND dialog, int index) {
+  ui::choose_list_item(GetDlgItem(dialog, kList), index);
+  ui::run_pending();
+}
+
+class WatermarkDialog : public DemoPrinterSheet {
+ protected:
+  void TearDown() override {
+    SetAdmin(true);
+    DemoPrinterSheet::TearDown();
+  }
+  // The sheet with the watermark switched on, the dialog opened from the page and `script` run in it (as a
+  // user without the printer's administer right unless `admin`); `after` on the page once it closed; the
+  // sheet's OK (or Cancel) then. The DEVMODE the sheet hands back.
+  std::vector<BYTE> Run(const std::function<void(HWND dialog)> &script,
+                        const std::function<void(HWND page)> &after = nullptr, bool sheetOk = true,
+                        bool admin = true) {
+    opened_ = 0;
+    ui::on_dialog_caption(u"Watermark Setting", [&](HWND dialog) {
+      ++opened_;
+      script(dialog);
+    });
+    ui::on_dialog_class(u"#32770", [&](HWND sheet) {
+      if (!IsSheet(sheet)) return;
+      HWND page = ShowTab(sheet, u"Watermarks/Forms");
+      ASSERT_TRUE(page);
+      ui::set_check(GetDlgItem(page, kWatermarkOn), BST_CHECKED);
+      SetAdmin(admin);
+      ui::click_item(page, kEditButton);
+      SetAdmin(true);
+      if (after) after(page);
+      ui::click_item(sheet, sheetOk ? IDOK : IDCANCEL);
+    });
+    auto out = Prompt();
+    EXPECT_EQ(opened_, 1);
+    return out;
+  }
+  int opened_ = 0;
+};
+
+// Prints two pages of text with the DEVMODE; the decoded job.
+testing::AssertionResult PrintWith(const std::u16string &printer, const std::vector<BYTE> &devmode,
+                                   qv::pclxl::Job *job) {
+  fs::path out = qvtest::root() / "watermark-job.prn";
+  HDC dc = CreateDCW(u"WINSPOOL", printer.c_str(), nullptr, reinterpret_cast<const DEVMODEW *>(devmode.data()));
+  if (!dc) return testing::AssertionFailure() << "no printer DC";
+  std::u16string output = qv::windows_path(out.string());
+  DOCINFOW di{sizeof(DOCINFOW), u"Watermark", output.c_str(), nullptr, 0};
+  bool ok = StartDocW(dc, &di) > 0;
+  for (int page = 1; ok && page <= 2; ++page) {
+    ok = StartPage(dc) > 0;
+    TextOutW(dc, 300, 300, u"Page", 4);
+    ok = ok && EndPage(dc) > 0;
+  }
+  ok = ok && EndDoc(dc) > 0;
+  DeleteDC(dc);
+  if (!ok) return testing::AssertionFailure() << "the job did not print";
+  std::ifstream in(out, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto decoded = qv::pclxl::decode_job(bytes);
+  if (!decoded) return testing::AssertionFailure() << "at " << decoded.error.offset << ": " << decoded.error.message;
+  *job = *decoded.job;
+  return testing::AssertionSuccess();
+}
+
+// The glyph counts of the job's Text operators.
+std::vector<size_t> TextLengths(const qv::pclxl::Job &job) {
+  std::vector<size_t> lengths;
+  for (const qv::pclxl::Operation *op : job.all(0xA8))
+    for (const auto &a : op->attributes)
+      if (qv::pclxl::attribute_name(a.id) == "TextData") lengths.push_back(a.value.numbers.size());
+  return lengths;
+}
+
+TEST_F(WatermarkDialog, AWatermarkMadeHereAndChosenPrints) {
+  std::vector<std::u16string> before, after;
+  std::u16string chosen;
+  bool sharedByDefault = false;
+  auto out = Run(
+      [&](HWND d) {
+        for (int i = 0; i < Entries(d); ++i) before.push_back(EntryText(d, i));
+        ui::click_item(d, kNew);
+        sharedByDefault = ui::check_state(GetDlgItem(d, kSharing)) == BST_CHECKED;
+        ui::type_item(d, kName, u"Review");
+        ui::type_item(d, kString, u"HOLD FOR REVIEW");
+        ui::type_item(d, kSize, u"40");
+        ui::type_item(d, kAngle, u"-30");
+        ui::type_item(d, kY, u"25");
+        qv::user::write_window_png(d, qvtest::root() / "watermark_setting.png");
+        for (int i = 0; i < Entries(d); ++i) after.push_back(EntryText(d, i));
+        ui::click_item(d, IDOK);
+      },
+      [&](HWND page) {
+        chosen = ui::text(GetDlgItem(page, kWatermarkChoice));
+        qv::user::write_window_png(page, qvtest::root() / "watermark_page_after.png");
+      });
+  EXPECT_EQ(before, (std::vector<std::u16string>{u"Confidential", u"Draft"}));
+  EXPECT_EQ(after, (std::vector<std::u16string>{u"Confidential", u"Draft", u"Review"}));
+  EXPECT_TRUE(sharedByDefault) << "an administrator's new watermark is shared";
+  EXPECT_EQ(chosen, u"Review");
+  const OEMDEV &b = Block(out);
+  EXPECT_EQ(b.bWmk, 1);
+  EXPECT_EQ(+b.wWmkListPos, 2);
+  WatermarkRecord w;
+  std::memcpy(&w, &b.WmkInfo, sizeof w);
+  EXPECT_EQ(qv::stores::WatermarkTitle(w), u"Review");
+  EXPECT_EQ(+w.wSize, 40);
+  EXPECT_EQ(+w.nAngle, -30);
+  EXPECT_EQ(+w.ptWmkPos.y, 25);
+  // The sheet's apply stored it with the printer's shared watermarks, where the job takes it from.
+  EXPECT_EQ(PublicTitles(printer_), (std::vector<std::u16string>{u"Confidential", u"Draft", u"Review"}));
+  qv::pclxl::Job job;
+  ASSERT_TRUE(PrintWith(name_, out, &job));
+  const auto lengths = TextLengths(job);
+  EXPECT_NE(std::find(lengths.begin(), lengths.end(), size_t(15)), lengths.end())
+      << "the 15 characters of HOLD FOR REVIEW: " << testing::PrintToString(lengths);
+  EXPECT_EQ(std::find(lengths.begin(), lengths.end(), size_t(12)), lengths.end()) << "no CONFIDENTIAL";
+}
+
+// What is enabled for which entry: a user may not touch a shared watermark, an administrator may edit a
+// built-in one but neither delete it nor make it private, anyone may edit a private one.
+TEST_F(WatermarkDialog, WhatTheRightsAndTheEntryEnable) {
+  struct Case {
+    const char *what;
+    bool admin;
+    bool makeNew;  // a new entry, else the first (the built-in "Confidential")
+    bool name, sharing, del, deflt, newAdd, up;
+  } cases[] = {
+      {"user on a built-in", false, false, false, false, false, false, true, false},
+      {"administrator on a built-in", true, false, true, false, false, true, true, false},
+      {"user on a new private one", false, true, true, false, true, true, true, true},
+      {"administrator on a new shared one", true, true, true, true, true, true, true, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Case seen{};
+    bool listUsable = false, shared = false;
+    Run(
+        [&](HWND d) {
+          if (c.makeNew) {
+            ui::click_item(d, kNew);
+          } else {
+            ChooseEntry(d, 0);
+          }
+          shared = ui::check_state(GetDlgItem(d, kSharing)) == BST_CHECKED;
+          seen = {c.what, c.admin, c.makeNew, Enabled(d, kName), Enabled(d, kSharing), Enabled(d, kDelete),
+                  Enabled(d, kDefault), Enabled(d, kNew), Enabled(d, kUp)};
+          listUsable = Enabled(d, kList) && Enabled(d, kDown) == (ui::selection(GetDlgItem(d, kList)) + 1 < Entries(d));
+          if (!c.admin && !c.makeNew) qv::user::write_window_png(d, qvtest::root() / "watermark_user_public.png");
+          ui::click_item(d, IDCANCEL);
+        },
+        nullptr, false, c.admin);
+    EXPECT_EQ(seen.name, c.name);
+    EXPECT_EQ(seen.sharing, c.sharing);
+    EXPECT_EQ(seen.del, c.del);
+    EXPECT_EQ(seen.deflt, c.deflt);
+    EXPECT_EQ(seen.newAdd, c.newAdd);
+    EXPECT_EQ(seen.up, c.up);
+    EXPECT_TRUE(listUsable);
+    EXPECT_EQ(shared, c.admin || !c.makeNew);
+    ui::reset();
+  }
+}
+
+// Leaving an entry whose name is empty or another entry's keeps the selection and says why.
+TEST_F(WatermarkDialog, ABadNameKeepsTheSelection) {
+  struct Case {
+    const char16_t *name;
+    const char16_t *text;
+    std::u16string says;  // a part of the message
+  } cases[] = {{u"", u"X", u"needs a name"}, {u"Draft", u"X", u"already used"}, {u"Fine", u"", u"Enter the text"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.says.begin(), c.says.end()));
+    ui::answer_message_box(IDOK);
+    int selected = -1, kept = -1;
+    Run(
+        [&](HWND d) {
+          ui::click_item(d, kNew);
+          selected = ui::selection(GetDlgItem(d, kList));
+          ui::type_item(d, kName, c.name);
+          ui::type_item(d, kString, c.text);
+          ChooseEntry(d, 0);
+          kept = ui::selection(GetDlgItem(d, kList));
+          ui::click_item(d, IDCANCEL);
+        },
+        nullptr, false);
+    EXPECT_EQ(kept, selected);
+    const auto boxes = ui::message_boxes();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(boxes.front().text.find(c.says), std::u16string::npos)
+        << std::string(boxes.front().text.begin(), boxes.front().text.end());
+    ui::reset();
+  }
+}
+
+// Default gives a built-in watermark back its own record, and a user's watermark the default record under the
+// name and text typed.
+TEST_F(WatermarkDialog, DefaultRestoresABuiltInAndKeepsAUsersNameAndText) {
+  std::u16string builtInText, builtInSize, userName, userText, userSize, userAngle;
+  Run(
+      [&](HWND d) {
+        ChooseEntry(d, 0);
+        ui::type_item(d, kString, u"CHANGED");
+        ui::type_item(d, kSize, u"20");
+        ui::click_item(d, kDefault);
+        builtInText = ui::item_text(d, kString);
+        builtInSize = ui::item_text(d, kSize);
+        ui::click_item(d, kNew);
+        ui::type_item(d, kName, u"Mine");
+        ui::type_item(d, kString, u"MINE");
+        ui::type_item(d, kSize, u"33");
+        ui::type_item(d, kAngle, u"90");
+        ui::click_item(d, kDefault);
+        userName = ui::item_text(d, kName);
+        userText = ui::item_text(d, kString);
+        userSize = ui::item_text(d, kSize);
+        userAngle = ui::item_text(d, kAngle);
+        ui::click_item(d, IDCANCEL);
+      },
+      nullptr, false);
+  EXPECT_EQ(builtInText, u"CONFIDENTIAL");
+  EXPECT_EQ(builtInSize, u"72");
+  EXPECT_EQ(userName, u"Mine");
+  EXPECT_EQ(userText, u"MINE");
+  EXPECT_EQ(userSize, u"72");
+  EXPECT_EQ(userAngle, u"0");
+}
+
+// A colour picked in the colour chooser is stored with 0xFF in its top byte and shown on the setting item.
+TEST_F(WatermarkDialog, APickedColourIsStoredWithItsMark) {
+  ui::on_dialog_caption(u"Color", [](HWND chooser) {
+    SetDlgItemInt(chooser, COLOR_RED, 0x12, FALSE);
+    SetDlgItemInt(chooser, COLOR_GREEN, 0x34, FALSE);
+    SetDlgItemInt(chooser, COLOR_BLUE, 0x56, FALSE);
+    ui::click_item(chooser, IDOK);
+  });
+  DWORD itemData = 0;
+  auto out = Run([&](HWND d) {
+    ui::click_item(d, kNew);
+    ui::type_item(d, kName, u"Tinted");
+    ui::type_item(d, kString, u"TINT");
+    HWND combo = GetDlgItem(d, kColor);
+    ASSERT_TRUE(ui::choose_combo_item(combo, int(SendMessageW(combo, CB_GETCOUNT, 0, 0)) - 1));
+    itemData = DWORD(SendMessageW(combo, CB_GETITEMDATA, WPARAM(ui::selection(combo)), 0));
+    ui::click_item(d, IDOK);
+  });
+  EXPECT_EQ(itemData, 0xFF563412u);
+  WatermarkRecord w;
+  std::memcpy(&w, &Block(out).WmkInfo, sizeof w);
+  EXPECT_EQ(DWORD(w.crColor), 0xFF563412u);
+}
+
+// The list's order and a deletion reach the printer's shared watermarks when the sheet applies; the entry
+// after the deleted one becomes the current.
+TEST_F(WatermarkDialog, OrderAndDeletionReachTheStores) {
+  Run([](HWND d) {
+    ui::click_item(d, kNew);
+    ui::type_item(d, kName, u"Extra");
+    ui::type_item(d, kString, u"EXTRA");
+    ui::click_item(d, kUp);
+    EXPECT_EQ(EntryText(d, 1), u"Extra");
+    EXPECT_EQ(ui::selection(GetDlgItem(d, kList)), 1);
+    ui::click_item(d, IDOK);
+  });
+  EXPECT_EQ(PublicTitles(printer_), (std::vector<std::u16string>{u"Confidential", u"Extra", u"Draft"}));
+  ui::reset();
+  ui::answer_message_box(IDYES);
+  std::u16string current;
+  auto out = Run([&](HWND d) {
+    ui::click_item(d, kDelete);  // the built-in "Confidential" is current: its Delete is disabled
+    EXPECT_EQ(Entries(d), 3);
+    ChooseEntry(d, 1);
+    ASSERT_EQ(ui::item_text(d, kName), u"Extra");
+    ui::click_item(d, kDelete);
+    current = ui::item_text(d, kName);
+    EXPECT_EQ(Entries(d), 2);
+    ui::click_item(d, IDOK);
+  });
+  const auto boxes = ui::message_boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find(u"\"Extra\" will be deleted"), std::u16string::npos);
+  EXPECT_EQ(current, u"Draft");
+  EXPECT_EQ(PublicTitles(printer_), (std::vector<std::u16string>{u"Confidential", u"Draft"}));
+  WatermarkRecord w;
+  std::memcpy(&w, &Block(out).WmkInfo, sizeof w);
+  EXPECT_EQ(qv::stores::WatermarkTitle(w), u"Draft");
+  EXPECT_EQ(+Block(out).wWmkListPos, 1);
+}
+
+// Cancel after a new entry, a move and edits leaves the block and the printer's data byte-identical.
+TEST_F(WatermarkDialog, CancelLeavesBlockAndStoresAsTheyWere) {
+  auto plain = Run([](HWND d) { ui::click_item(d, IDCANCEL); });
+  const auto storesBefore = PrinterData(printer_);
+  auto out = Run([](HWND d) {
+    ui::click_item(d, kNew);
+    ui::type_item(d, kName, u"Gone");
+    ui::type_item(d, kString, u"GONE");
+    ui::click_item(d, kUp);
+    ui::type_item(d, kX, u"-50");
+    ui::set_check(GetDlgItem(d, kRepeat), BST_CHECKED);
+    ui::click_item(d, IDCANCEL);
+  });
+  EXPECT_EQ(std::memcmp(&Block(plain), &Block(out), sizeof(OEMDEV)), 0);
+  EXPECT_EQ(PrinterData(printer_), storesBefore);
+  EXPECT_EQ(PublicTitles(printer_), (std::vector<std::u16string>{u"Confidential", u"Draft"}));
+}
+
+}  // namespace watermark_dialog_test
