@@ -198,9 +198,8 @@ TEST_F(MyTabPage, TheControlMenuOfAnotherPageAddsTheItemAndMyTabShowsItNextTime)
   EXPECT_TRUE(cloned);
 }
 
-// LeakSanitizer finds 9 allocations (1752 bytes) left behind by this path, made in a dialog's WM_INITDIALOG; off
-// until that leak is found.
-TEST_F(MyTabPage, DISABLED_TheControlMenuFromTheKeyboardAddsToTheLeft) {
+// The sheet closes without showing My Tab again: its rebuild is still pending then.
+TEST_F(MyTabPage, TheControlMenuFromTheKeyboardAddsToTheLeft) {
   path_ = RegistryPath();
   Run([&](HWND sheet, HWND, HWND) {
     HWND basics = ShowTab(sheet, u"Basic");

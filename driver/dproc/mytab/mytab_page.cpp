@@ -400,7 +400,8 @@ INT_PTR ChildCommand(HWND child, MyTabState *state, const SheetContext *ctx, WPA
 void FreeState(HWND child, MyTabState *state, const SheetContext *ctx) {
   MyTabDispatchToPages(state, WM_DESTROY, 0, 0);
   DestroyClones(state);
-  if (state->flags & kMyTabFlagRebuild) return;
+  // A rebuild keeps the record; a rebuild still pending when the sheet closes does not.
+  if (state->flags & kMyTabFlagRebuilding) return;
   if (SheetUiState *ui = UiOf(child, ctx)) ui->myTabState = nullptr;
   delete state;
 }
@@ -408,7 +409,8 @@ void FreeState(HWND child, MyTabState *state, const SheetContext *ctx) {
 void Rebuild(HWND page, MyTabState *state, const SheetContext *ctx) {
   HWND child = state->child;
   if (!child) return;
-  state->flags |= kMyTabFlagRebuild;
+  state->flags &= ~kMyTabFlagRebuild;
+  state->flags |= kMyTabFlagRebuilding;
   HCURSOR old = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
   MyTabScrollTo(page, state, 0);
   SheetUiState *ui = GetSheetUiState(ctx);
@@ -427,7 +429,7 @@ void Rebuild(HWND page, MyTabState *state, const SheetContext *ctx) {
   NMHDR hdr{nullptr, 0, UINT(PSN_SETACTIVE)};
   SendMessageW(child, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&hdr));
   SetCursor(old);
-  state->flags &= ~kMyTabFlagRebuild;
+  state->flags &= ~kMyTabFlagRebuilding;
 }
 
 // ---- The control menu ----
@@ -502,7 +504,6 @@ void RebuildWithWaitingWindow(MyTabState *state, const SheetContext *ctx) {
   HWND waiting = CreateDialogParamW(PageTemplateLibrary(), MAKEINTRESOURCEW(kWaitingTemplate), state->child,
                                     &WaitingProc, reinterpret_cast<LPARAM>(ctx));
   if (waiting) ShowWindow(waiting, SW_SHOW);
-  state->flags &= ~kMyTabFlagRebuild;
   Rebuild(GetParent(state->child), state, ctx);
   if (waiting) {
     SendDlgItemMessageW(waiting, kWaitingProgress, PBM_SETPOS, IsVistaOrLater() ? 100 : 1000, 0);
@@ -646,10 +647,7 @@ void PageActivate(HWND page) {
   MyTabState *state = GetMyTabState(page, ctx);
   if (!state) return;
   SetMarker(state, true);
-  if (state->flags & kMyTabFlagRebuild) {
-    state->flags &= ~kMyTabFlagRebuild;
-    Rebuild(page, state, ctx);
-  }
+  if (state->flags & kMyTabFlagRebuild) Rebuild(page, state, ctx);
   NMHDR hdr{nullptr, 0, UINT(PSN_SETACTIVE)};
   if (state->child) SendMessageW(state->child, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&hdr));
 }

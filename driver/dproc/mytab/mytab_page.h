@@ -31,10 +31,11 @@ struct MyTabState {
   bool rightsKnown = false;
 };
 
-constexpr DWORD kMyTabFlagRebuild = 1;
+constexpr DWORD kMyTabFlagRebuild = 1;  // the layout changed: rebuild when My Tab is next shown
 constexpr DWORD kMyTabFlagForwardedActivate = 2;
 constexpr DWORD kMyTabFlagKeepMarker = 4;
 constexpr DWORD kMyTabFlagMenuShown = 8;
+constexpr DWORD kMyTabFlagRebuilding = 16;  // the child's content is being torn down and made again
 
 constexpr int kMyTabScrollBarId = 836;
 constexpr int kMyTabPlaceholderId = 1878;
