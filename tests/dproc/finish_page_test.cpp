@@ -166,22 +166,61 @@ TEST_F(FinishPage, DefaultPutsBackOnlyTheOutputTray) {
   EXPECT_EQ(b.nOutputMode, 0);
 }
 
-// The demo's mark rule on A5: the constraint pass gives neither the warning nor the mark here yet (the open
-// fault this test shows; enable it with the fix).
-TEST_F(FinishPage, DISABLED_TwoStaplesLeftOnA5IsWarnedAbout) {
+// The pixels of a combo item as the page draws it (owner-drawn: text and, for a marked option, its icon).
+std::vector<COLORREF> DrawnItem(HWND page, int comboId, const std::u16string &text) {
+  HWND combo = GetDlgItem(page, comboId);
+  const LRESULT index = SendMessageW(combo, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(text.c_str()));
+  if (index < 0) return {};
+  constexpr int kWidth = 160, kHeight = 16;
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP canvas = CreateCompatibleBitmap(screen, kWidth, kHeight);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ old = SelectObject(dc, canvas);
+  DRAWITEMSTRUCT item{};
+  item.CtlType = ODT_COMBOBOX;
+  item.CtlID = UINT(comboId);
+  item.itemID = UINT(index);
+  item.itemAction = ODA_DRAWENTIRE;
+  item.hwndItem = combo;
+  item.hDC = dc;
+  item.rcItem = RECT{0, 0, kWidth, kHeight};
+  item.itemData = ULONG_PTR(SendMessageW(combo, CB_GETITEMDATA, WPARAM(index), 0));
+  SendMessageW(page, WM_DRAWITEM, WPARAM(comboId), reinterpret_cast<LPARAM>(&item));
+  std::vector<COLORREF> pixels;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) pixels.push_back(GetPixel(dc, x, y));
+  SelectObject(dc, old);
+  DeleteObject(canvas);
+  DeleteDC(dc);
+  return pixels;
+}
+
+// The demo's rule on A5: "2 Staples (Left)" is marked in the list, and picking it warns and keeps the old
+// position.
+TEST_F(FinishPage, TwoStaplesLeftOnA5IsMarkedAndWarnedAbout) {
   ui::answer_message_box(IDOK);
-  Run([&](HWND sheet, HWND page) {
+  std::vector<COLORREF> onA4, onA5;
+  std::u16string shown;
+  auto out = Run([&](HWND sheet, HWND page) {
+    ui::set_check(GetDlgItem(page, 1026), BST_CHECKED);
+    onA4 = DrawnItem(page, 1047, u"2 Staples (Left)");
     HWND basics = ShowTab(sheet, u"Basic");
     ASSERT_NE(basics, nullptr);
     ASSERT_TRUE(ui::choose_combo_text(GetDlgItem(basics, 1000), u"A5"));
     page = ShowTab(sheet, u"Finish");
-    ui::set_check(GetDlgItem(page, 1026), BST_CHECKED);
+    onA5 = DrawnItem(page, 1047, u"2 Staples (Left)");
     ASSERT_TRUE(ui::choose_combo_text(GetDlgItem(page, 1047), u"2 Staples (Left)"));
+    shown = ui::text(GetDlgItem(page, 1047));
   });
+  ASSERT_FALSE(onA4.empty());
+  EXPECT_NE(onA5, onA4) << "the option carries its mark on A5 only";
   std::vector<std::u16string> texts;
   for (const auto &box : ui::message_boxes()) texts.push_back(box.text);
   ASSERT_EQ(texts.size(), 1u);
-  EXPECT_EQ(texts[0], u"Two staples on the left do not fit A5 paper.");
+  EXPECT_NE(texts[0].find(u"Two staples on the left do not fit A5 paper."), std::u16string::npos) << 1;
+  EXPECT_NE(shown, u"2 Staples (Left)");
+  EXPECT_NE(Block(out).nStapleMode, 3);
 }
 
 }  // namespace finish_page_test
