@@ -118,6 +118,8 @@ TEST_F(FinishPage, ThePositionComboFollowsTheCheckBoxAndKeepsItsValue) {
   bool enabledOn = false, enabledOff = true;
   auto out = Run([&](HWND, HWND page) {
     qv::user::write_window_png(page, qvtest::root() / "finish_page.png");
+    // The constraint pass ran while the page was still hidden: the check box is usable all the same.
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page, 1026)));
     ui::set_check(GetDlgItem(page, 1026), BST_CHECKED);
     ASSERT_TRUE(ui::choose_combo_text(GetDlgItem(page, 1047), u"2 Staples (Left)"));
     enabledOn = IsWindowEnabled(GetDlgItem(page, 1047));
