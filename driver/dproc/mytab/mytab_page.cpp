@@ -14,6 +14,7 @@
 #include "dialog_functions.h"
 #include "finishing_marks.h"
 #include "message_texts.h"
+#include "mytab_texts.h"
 #include "page_activation.h"
 #include "page_common.h"
 #include "page_frame.h"
@@ -491,6 +492,7 @@ void Rebuild(HWND page, MyTabState *state, const SheetContext *ctx);
 
 INT_PTR CALLBACK WaitingProc(HWND window, UINT message, WPARAM, LPARAM) {
   if (message == WM_INITDIALOG) {
+    ReplaceDlgDispStringRows(window, GetMyTabTexts().waiting);
     const int top = IsVistaOrLater() ? 100 : 1000;
     SendDlgItemMessageW(window, kWaitingProgress, PBM_SETRANGE32, 0, top);
     SendDlgItemMessageW(window, kWaitingProgress, PBM_SETSTEP, 10, 0);
@@ -528,6 +530,7 @@ BOOL MyTab_ShowControlMenu(HWND window, HWND control, POINT screen) {
     if (menu) DestroyMenu(menu);
     return FALSE;
   }
+  ApplyMyTabMenuTexts(popup);
   const bool inside = MarkerSet(state);
   if (IsVistaOrLater()) {
     DeleteMenu(popup, 0, MF_BYPOSITION);  // Help
@@ -766,6 +769,7 @@ extern "C" QV_EXPORT INT_PTR WINAPI Prc_DocMyTabChildProc(HWND child, UINT messa
   if (message == WM_INITDIALOG) {
     const auto *ctx = reinterpret_cast<const SheetContext *>(lParam);
     SetWindowLongPtrW(child, DWLP_USER, lParam);
+    if (const DisplayStringRow *rows = PageDisplayStrings(kMyTabPageId)) ReplaceDlgDispStringRows(child, rows);
     SheetUiState *ui = ctx ? GetSheetUiState(ctx) : nullptr;
     if (!ui) return FALSE;
     auto *state = static_cast<MyTabState *>(ui->myTabState);
