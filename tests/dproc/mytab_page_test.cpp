@@ -48,6 +48,13 @@ class MyTabPage : public DemoPrinterSheet {
     ASSERT_TRUE(WriteMyTabValue(path_, bytes.data(), bytes.size(), 0));
   }
 
+  static std::vector<std::u16string> TabCaptions(HWND tabs) {
+    std::vector<std::u16string> out;
+    const int n = int(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) out.push_back(TabText(tabs, i));
+    return out;
+  }
+
   // My Tab's child dialog: the one dialog among the page's children.
   static HWND Child(HWND page) { return FindWindowExW(page, nullptr, u"#32770", nullptr); }
 
@@ -290,21 +297,6 @@ std::vector<std::u16string> Entries(HWND list) {
   for (int i = 0; i < n; ++i) {
     WCHAR text[256] = {};
     SendMessageW(list, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
-    out.push_back(text);
-  }
-  return out;
-}
-
-std::vector<std::u16string> TabCaptions(HWND tabs) {
-  std::vector<std::u16string> out;
-  const int n = int(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0));
-  for (int i = 0; i < n; ++i) {
-    WCHAR text[64] = {};
-    TCITEMW item{};
-    item.mask = TCIF_TEXT;
-    item.pszText = text;
-    item.cchTextMax = 64;
-    SendMessageW(tabs, TCM_GETITEMW, WPARAM(i), reinterpret_cast<LPARAM>(&item));
     out.push_back(text);
   }
   return out;
