@@ -12,6 +12,7 @@
 
 #include "demo_sheet_fixture.h"
 #include "mytab_layout.h"
+#include "qv/shell_calls.h"
 #include "qv/ui_test.h"
 #include "qv/window_capture.h"
 
@@ -359,6 +360,42 @@ TEST_F(MyTabPage, TheEditorsCancelAndDefaultSaveNothing) {
   EXPECT_EQ(afterDelete, std::vector<std::u16string>{u"Original Size:"});
   EXPECT_EQ(afterDefault, (std::vector<std::u16string>{u"Orientation", u"Original Size:"}));
   EXPECT_TRUE(StoredLayout(path_).empty());
+}
+
+// F1 on a control: the page's own buttons, the introduction box and a clone of the Cover Page each open their
+// help topic; the editor's lists theirs.
+TEST_F(MyTabPage, HelpOnAControlOpensItsTopic) {
+  struct Case {
+    const char *where;
+    int control;
+    ULONG_PTR topic;
+  };
+  const Case cases[] = {{"page", 811, 201}, {"page", 1032, 9510}, {"child", 814, 0}, {"child", 1016, 202},
+                        {"child", 1148, 3010}, {"child", 1305, 3010}, {"editor", 824, 214}, {"editor", 829, 219}};
+  std::vector<ULONG_PTR> topics;
+  auto help = [&](HWND dialog, int id) {
+    qv::shell::clear_recorded_calls();
+    HWND control = GetDlgItem(dialog, id);
+    HELPINFO info{sizeof info, HELPINFO_WINDOW, id, control, 0, {}};
+    SendMessageW(dialog, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+    const auto calls = qv::shell::recorded_calls();
+    topics.push_back(calls.empty() ? 0 : calls.back().data);
+  };
+  ui::on_dialog_caption(u"Edit My Tab", [&](HWND dlg) {
+    for (const Case &c : cases)
+      if (std::string(c.where) == "editor") help(dlg, c.control);
+    ui::click_item(dlg, IDCANCEL);
+  });
+  Run([&](HWND, HWND page, HWND child) {
+    for (const Case &c : cases)
+      if (std::string(c.where) != "editor") help(std::string(c.where) == "page" ? page : child, c.control);
+    ui::click_item(page, 811);
+  });
+  std::vector<ULONG_PTR> expected;
+  for (const char *where : {"page", "child", "editor"})
+    for (const Case &c : cases)
+      if (std::string(c.where) == where) expected.push_back(c.topic);
+  EXPECT_EQ(topics, expected);
 }
 
 TEST_F(MyTabPage, DoNotShowAgainIsKeptAtApplyAndHidesTheIntroduction) {

@@ -320,6 +320,12 @@ INT_PTR CALLBACK MyTabSettingDlgProc(HWND dialog, UINT message, WPARAM wParam, L
       }
       return FALSE;
     }
+    case WM_HELP: {
+      const auto *info = reinterpret_cast<const HELPINFO *>(lParam);
+      const int id = info ? info->iCtrlId : 0;
+      if (const DWORD help = id ? MyTabHelpId(kMyTabEditorId, id) : 0) ShowContextHelp(dialog, HELP_CONTEXT, help);
+      return TRUE;
+    }
     case WM_DESTROY:
       delete EditorOf(dialog);
       RemovePropW(dialog, u"QvMyTabEditor");

@@ -35,7 +35,7 @@ namespace {
 
 constexpr char kMarker[4] = {'V', 'Q', 'M', 'T'};
 constexpr int kEditButton = 811;
-constexpr int kEditorTemplate = 820;
+constexpr int kEditorTemplate = kMyTabEditorId;
 constexpr int kDefaultButton = 1032;
 constexpr int kSeparatorLine = 1135;
 constexpr int kIntroFrame = 812, kIntroIcon = 1015, kIntroText = 1016, kIntroHelp = 813, kIntroCheck = 814;
@@ -433,6 +433,40 @@ void Rebuild(HWND page, MyTabState *state, const SheetContext *ctx) {
   state->flags &= ~kMyTabFlagRebuilding;
 }
 
+// ---- Context help ----
+
+struct HelpPair {
+  int control;
+  DWORD help;
+};
+constexpr HelpPair kPageHelp[] = {{1131, 9570}, {1132, 9570}, {1133, 9580}, {1134, 9590}, {811, 201},
+                                  {1032, 9510}, {1130, 11000}, {1201, 9520}};
+constexpr HelpPair kChildHelp[] = {{1015, 202}, {1016, 202}, {813, 202}, {814, 203}};
+// The clones take the help of their own page; of the hosted pages only the Cover Page has per-control help.
+constexpr HelpPair kCoverHelp[] = {
+    {1148, 3010}, {1217, 3010}, {1305, 3010}, {1308, 3020}, {1151, 3020}, {1311, 3020}, {1150, 3030}, {1152, 3030},
+    {1314, 3030}, {1315, 3040}, {1153, 3040}, {1316, 3040}, {1149, 3050}, {1158, 3050}, {1317, 3050}, {1156, 3060},
+    {1160, 3060}, {1327, 3060}, {1214, 3070}, {1154, 3070}, {1320, 3070}, {1321, 3080}, {1155, 3080}, {1322, 3080}};
+constexpr HelpPair kEditorHelp[] = {{821, 211}, {822, 211}, {843, 220}, {827, 212}, {828, 213}, {844, 221},
+                                    {823, 214}, {824, 214}, {845, 214}, {825, 215}, {826, 215}, {846, 215},
+                                    {830, 216}, {831, 217}, {838, 218}, {829, 219}};
+
+template <size_t N>
+DWORD Find(const HelpPair (&table)[N], int control) {
+  for (const HelpPair &p : table)
+    if (p.control == control) return p.help;
+  return 0;
+}
+
+// The help of the control `window` names (a HELPINFO's item or the window under a right-click).
+bool ShowControlHelp(HWND dialog, int dialogId, HWND window) {
+  const int id = window && window != dialog ? GetDlgCtrlID(window) : 0;
+  const DWORD help = id ? MyTabHelpId(dialogId, id) : 0;
+  if (!help) return false;
+  ShowContextHelp(dialog, HELP_CONTEXT, help);
+  return true;
+}
+
 // ---- The control menu ----
 
 constexpr int kControlMenuId = 900;
@@ -696,6 +730,17 @@ void SaveMyTabLayout(const SheetContext *ctx) {
   WriteMyTabValue(path, bytes.data(), bytes.size(), 0);
 }
 
+DWORD MyTabHelpId(int dialogId, int controlId) {
+  switch (dialogId) {
+    case kMyTabPageId: return Find(kPageHelp, controlId);
+    case kMyTabChildId:
+      if (const DWORD help = Find(kChildHelp, controlId)) return help;
+      return Find(kCoverHelp, controlId);
+    case kEditorTemplate: return Find(kEditorHelp, controlId);
+  }
+  return 0;
+}
+
 MyTabState *GetMyTabState(HWND window, const SheetContext *ctx) {
   SheetUiState *ui = UiOf(window, ctx);
   return ui ? static_cast<MyTabState *>(ui->myTabState) : nullptr;
@@ -823,7 +868,15 @@ extern "C" QV_EXPORT INT_PTR WINAPI Prc_DocMyTabChildProc(HWND child, UINT messa
           }
         }
       }
-      MyTab_ShowControlMenu(child, window, point);
+      if (!MyTab_ShowControlMenu(child, window, point) && window && GetDlgCtrlID(window) != kIntroHelp &&
+          GetDlgCtrlID(window) != kIntroCheck)
+        ShowControlHelp(child, kMyTabChildId, window);
+      return TRUE;
+    }
+    case WM_HELP: {
+      const auto *info = reinterpret_cast<const HELPINFO *>(lParam);
+      if (!info || info->iCtrlId == kIntroHelp || info->iCtrlId == kIntroCheck) return TRUE;
+      ShowControlHelp(child, kMyTabChildId, static_cast<HWND>(info->hItemHandle));
       return TRUE;
     }
     case WM_PAINT:
@@ -850,6 +903,10 @@ extern "C" QV_EXPORT INT_PTR WINAPI Prc_DocMyTabProc(HWND page, UINT message, WP
         state->flags &= ~kMyTabFlagMenuShown;
         return TRUE;
       }
+      return ShowControlHelp(page, kMyTabPageId, reinterpret_cast<HWND>(wParam)) ? TRUE : 0;
+    case WM_HELP:
+      if (const auto *info = reinterpret_cast<const HELPINFO *>(lParam))
+        if (ShowControlHelp(page, kMyTabPageId, static_cast<HWND>(info->hItemHandle))) return TRUE;
       return 0;
     case WM_MOUSEWHEEL:
       if (GetFocus() == GetDlgItem(page, kMyTabScrollBarId))
