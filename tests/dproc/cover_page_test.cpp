@@ -141,7 +141,7 @@ TEST_F(CoverPage, DefaultPutsTheCoverBack) {
 std::u16string g_debug;
 void CollectDebug(std::u16string_view text) { g_debug += text; }
 
-// Help on the page opens its topic; with the left Ctrl, Shift and Alt held and the printer's ClipTest value set
+// Help on the page and F1 on a control open their topics; with the left Ctrl, Shift and Alt held and the printer's ClipTest value set
 // it runs the text-fit self-check instead.
 TEST_F(CoverPage, HelpRunsTheTextFitCheckWhileItIsSwitchedOn) {
   DWORD mode = 1;
@@ -154,6 +154,7 @@ TEST_F(CoverPage, HelpRunsTheTextFitCheckWhileItIsSwitchedOn) {
   ASSERT_EQ(set, DWORD(ERROR_SUCCESS));
   std::u16string plain, checked;
   size_t plainHelp = 0, checkedHelp = 0;
+  ULONG_PTR trayTopic = 0;
   Run([&](HWND sheet, HWND page) {
     auto previous = qv::set_debug_output_sink(CollectDebug);
     NMHDR hdr{sheet, 0, UINT(PSN_HELP)};
@@ -165,6 +166,11 @@ TEST_F(CoverPage, HelpRunsTheTextFitCheckWhileItIsSwitchedOn) {
       *calls = qv::shell::recorded_calls().size();
     };
     help(&plain, &plainHelp);
+    qv::shell::clear_recorded_calls();
+    HELPINFO info{sizeof info, HELPINFO_WINDOW, 1311, GetDlgItem(page, 1311), 0, {}};
+    SendMessageW(page, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+    const auto calls = qv::shell::recorded_calls();
+    trayTopic = calls.empty() ? 0 : calls.back().data;
     for (int vk : {VK_LCONTROL, VK_LSHIFT, VK_LMENU}) ui::set_key(vk, true);
     help(&checked, &checkedHelp);
     for (int vk : {VK_LCONTROL, VK_LSHIFT, VK_LMENU}) ui::set_key(vk, false);
@@ -175,6 +181,7 @@ TEST_F(CoverPage, HelpRunsTheTextFitCheckWhileItIsSwitchedOn) {
   EXPECT_NE(checked.find(u"Cover Page Tab Start"), std::u16string::npos);
   EXPECT_NE(checked.find(u"Cover Page Tab Finish"), std::u16string::npos);
   EXPECT_EQ(checkedHelp, 0u);
+  EXPECT_EQ(trayTopic, 3020u) << "F1 on the front cover's tray";
 }
 
 }  // namespace cover_page_test

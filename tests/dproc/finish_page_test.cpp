@@ -15,6 +15,7 @@
 #include "finish_page.h"
 #include "finishing_marks.h"
 #include "finishing_positions.h"
+#include "qv/shell_calls.h"
 #include "qv/ui_test.h"
 #include "qv/window_capture.h"
 
@@ -223,6 +224,24 @@ TEST_F(FinishPage, TwoStaplesLeftOnA5IsMarkedAndWarnedAbout) {
   EXPECT_NE(texts[0].find(u"Two staples on the left do not fit A5 paper."), std::u16string::npos) << 1;
   EXPECT_NE(shown, u"2 Staples (Left)");
   EXPECT_NE(Block(out).nStapleMode, 3);
+}
+
+// F1 on a control opens its topic; a control without one opens nothing.
+TEST_F(FinishPage, HelpOnAControlOpensItsTopic) {
+  const std::pair<int, ULONG_PTR> cases[] = {{1026, 12190}, {1050, 12200}, {1781, 12210}, {1144, 12290}, {1032, 9510},
+                                             {1235, 0}};
+  std::vector<ULONG_PTR> topics, expected;
+  Run([&](HWND, HWND page) {
+    for (const auto &[id, topic] : cases) {
+      qv::shell::clear_recorded_calls();
+      HELPINFO info{sizeof info, HELPINFO_WINDOW, id, GetDlgItem(page, id), 0, {}};
+      SendMessageW(page, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+      const auto calls = qv::shell::recorded_calls();
+      topics.push_back(calls.empty() ? 0 : calls.back().data);
+      expected.push_back(topic);
+    }
+  });
+  EXPECT_EQ(topics, expected);
 }
 
 }  // namespace finish_page_test

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "clip_test.h"
+#include "control_help.h"
 #include "dialog_functions.h"
 #include "layout_geometry.h"
 #include "page_common.h"
@@ -417,10 +418,21 @@ bool RunTextFitCheck(HWND page) {
   return true;
 }
 
+constexpr ControlHelp kHelp[] = {
+    {1148, 3010}, {1217, 3010}, {1305, 3010}, {1308, 3020}, {1151, 3020}, {1311, 3020}, {1150, 3030}, {1152, 3030},
+    {1314, 3030}, {1315, 3040}, {1153, 3040}, {1316, 3040}, {1149, 3050}, {1158, 3050}, {1317, 3050}, {1156, 3060},
+    {1160, 3060}, {1327, 3060}, {1214, 3070}, {1154, 3070}, {1320, 3070}, {1321, 3080}, {1155, 3080}, {1322, 3080},
+    {1131, 9570}, {1132, 9570}, {1133, 9580}, {1134, 9590}, {1201, 9520}, {1032, 9510}, {1130, 11000}};
+
 }  // namespace
+
+DWORD CoverPageHelpId(int controlId) { return FindControlHelp(kHelp, controlId); }
 
 extern "C" QV_EXPORT INT_PTR WINAPI Prc_DocCoverPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NOTIFY && NotifyCode(message, lParam) == UINT(PSN_HELP) && RunTextFitCheck(page)) return TRUE;
+  if (message == WM_HELP && lParam &&
+      ShowHelpTopic(page, CoverPageHelpId(reinterpret_cast<const HELPINFO *>(lParam)->iCtrlId)))
+    return TRUE;
   static const DocumentPage kPage = {
       kCoverPageId, kHelpContext, OnInit, nullptr,
       [](UINT id) -> UINT { return IsKind(int(id)) ? 32 : IsTray(int(id)) ? 16 : 0; },

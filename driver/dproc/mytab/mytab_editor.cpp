@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "control_help.h"
 #include "dialog_functions.h"
 #include "mytab_page.h"
 #include "mytab_texts.h"
@@ -323,7 +324,7 @@ INT_PTR CALLBACK MyTabSettingDlgProc(HWND dialog, UINT message, WPARAM wParam, L
     case WM_HELP: {
       const auto *info = reinterpret_cast<const HELPINFO *>(lParam);
       const int id = info ? info->iCtrlId : 0;
-      if (const DWORD help = id ? MyTabHelpId(kMyTabEditorId, id) : 0) ShowContextHelp(dialog, HELP_CONTEXT, help);
+      ShowHelpTopic(dialog, id ? MyTabHelpId(kMyTabEditorId, id) : 0);
       return TRUE;
     }
     case WM_DESTROY:

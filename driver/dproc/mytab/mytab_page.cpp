@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "control_help.h"
+#include "cover_page.h"
 #include "dialog_functions.h"
 #include "finishing_marks.h"
 #include "message_texts.h"
@@ -435,36 +437,17 @@ void Rebuild(HWND page, MyTabState *state, const SheetContext *ctx) {
 
 // ---- Context help ----
 
-struct HelpPair {
-  int control;
-  DWORD help;
-};
-constexpr HelpPair kPageHelp[] = {{1131, 9570}, {1132, 9570}, {1133, 9580}, {1134, 9590}, {811, 201},
-                                  {1032, 9510}, {1130, 11000}, {1201, 9520}};
-constexpr HelpPair kChildHelp[] = {{1015, 202}, {1016, 202}, {813, 202}, {814, 203}};
-// The clones take the help of their own page; of the hosted pages only the Cover Page has per-control help.
-constexpr HelpPair kCoverHelp[] = {
-    {1148, 3010}, {1217, 3010}, {1305, 3010}, {1308, 3020}, {1151, 3020}, {1311, 3020}, {1150, 3030}, {1152, 3030},
-    {1314, 3030}, {1315, 3040}, {1153, 3040}, {1316, 3040}, {1149, 3050}, {1158, 3050}, {1317, 3050}, {1156, 3060},
-    {1160, 3060}, {1327, 3060}, {1214, 3070}, {1154, 3070}, {1320, 3070}, {1321, 3080}, {1155, 3080}, {1322, 3080}};
-constexpr HelpPair kEditorHelp[] = {{821, 211}, {822, 211}, {843, 220}, {827, 212}, {828, 213}, {844, 221},
-                                    {823, 214}, {824, 214}, {845, 214}, {825, 215}, {826, 215}, {846, 215},
-                                    {830, 216}, {831, 217}, {838, 218}, {829, 219}};
-
-template <size_t N>
-DWORD Find(const HelpPair (&table)[N], int control) {
-  for (const HelpPair &p : table)
-    if (p.control == control) return p.help;
-  return 0;
-}
+constexpr ControlHelp kPageHelp[] = {{1131, 9570}, {1132, 9570}, {1133, 9580}, {1134, 9590}, {811, 201},
+                                     {1032, 9510}, {1130, 11000}, {1201, 9520}};
+constexpr ControlHelp kChildHelp[] = {{1015, 202}, {1016, 202}, {813, 202}, {814, 203}};
+constexpr ControlHelp kEditorHelp[] = {{821, 211}, {822, 211}, {843, 220}, {827, 212}, {828, 213}, {844, 221},
+                                       {823, 214}, {824, 214}, {845, 214}, {825, 215}, {826, 215}, {846, 215},
+                                       {830, 216}, {831, 217}, {838, 218}, {829, 219}};
 
 // The help of the control `window` names (a HELPINFO's item or the window under a right-click).
 bool ShowControlHelp(HWND dialog, int dialogId, HWND window) {
   const int id = window && window != dialog ? GetDlgCtrlID(window) : 0;
-  const DWORD help = id ? MyTabHelpId(dialogId, id) : 0;
-  if (!help) return false;
-  ShowContextHelp(dialog, HELP_CONTEXT, help);
-  return true;
+  return ShowHelpTopic(dialog, id ? MyTabHelpId(dialogId, id) : 0);
 }
 
 // ---- The control menu ----
@@ -732,11 +715,12 @@ void SaveMyTabLayout(const SheetContext *ctx) {
 
 DWORD MyTabHelpId(int dialogId, int controlId) {
   switch (dialogId) {
-    case kMyTabPageId: return Find(kPageHelp, controlId);
+    case kMyTabPageId: return FindControlHelp(kPageHelp, controlId);
     case kMyTabChildId:
-      if (const DWORD help = Find(kChildHelp, controlId)) return help;
-      return Find(kCoverHelp, controlId);
-    case kEditorTemplate: return Find(kEditorHelp, controlId);
+      // A clone takes the topic of its own page; of the hosted pages the Cover Page has per-control topics.
+      if (const DWORD help = FindControlHelp(kChildHelp, controlId)) return help;
+      return CoverPageHelpId(controlId);
+    case kEditorTemplate: return FindControlHelp(kEditorHelp, controlId);
   }
   return 0;
 }
