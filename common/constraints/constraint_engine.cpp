@@ -81,13 +81,18 @@ bool IsCustomPaper(LONG v) { return (v >= 512 && v <= 522) || (v & 0x1000); }
 
 LONG DialogIdOf(HWND dialog) { return dialog ? static_cast<LONG>(GetWindowLongPtrW(dialog, GWLP_ID)) : 0; }
 
+// Whether the entry's dialog list names `id`. A window without an id of its own (a property page, My Tab's
+// child holding several pages' controls) stands for any dialog, as IsControlRestricted takes it.
+bool ListsDialog(const ConstraintEntry &e, LONG id) {
+  for (DWORD d = 0; d < kMaxRowIds && e.anDialogs[d]; ++d)
+    if (id == 0 || e.anDialogs[d] == id) return true;
+  return false;
+}
+
 bool EntryOnDialog(LONG entry, HWND dialog) {
   if (entry < 0 || entry >= T().nEntries || !dialog) return false;
   const ConstraintEntry &e = T().pEntries[entry];
-  LONG id = DialogIdOf(dialog);
-  for (DWORD d = 0; d < kMaxRowIds && e.anDialogs[d]; ++d)
-    if (e.anDialogs[d] == id) return GetDlgItem(dialog, e.nControlId) != nullptr;
-  return false;
+  return ListsDialog(e, DialogIdOf(dialog)) && GetDlgItem(dialog, e.nControlId) != nullptr;
 }
 
 bool InFixedList(const WCHAR *feature, const char **value = nullptr) {
@@ -136,9 +141,7 @@ LONG FindChangedEntry() {
   LONG id = DialogIdOf(g_pass.dialog);
   for (LONG i = 0; i < T().nEntries; ++i) {
     const ConstraintEntry &e = T().pEntries[i];
-    if (static_cast<WORD>(e.nControlId) != static_cast<WORD>(g_pass.changed)) continue;
-    for (DWORD d = 0; d < kMaxRowIds && e.anDialogs[d]; ++d)
-      if (e.anDialogs[d] == id) return i;
+    if (static_cast<WORD>(e.nControlId) == static_cast<WORD>(g_pass.changed) && ListsDialog(e, id)) return i;
   }
   return kOptionNotFound;
 }

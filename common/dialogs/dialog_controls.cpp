@@ -30,7 +30,8 @@ void ShowWindowEnabled(HWND window, BOOL on) {
 
 void EnableVisibleControl(HWND window, BOOL on) {
   if (!window) return;
-  EnableWindow(window, on && IsWindowVisible(window));
+  // The control's own visibility: a page the sheet is about to show is hidden still, its controls are not.
+  EnableWindow(window, on && (GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) != 0);
 }
 
 void FocusDlgItem(HWND dialog, int controlId) {

@@ -11,6 +11,7 @@
 #include "cover_page.h"
 #include "demo_sheet_fixture.h"
 #include "easyset_selector.h"
+#include "qv/shell_calls.h"
 #include "qv/ui_test.h"
 #include "qv/window_capture.h"
 
@@ -135,6 +136,52 @@ TEST_F(CoverPage, DefaultPutsTheCoverBack) {
     EXPECT_EQ(ui::check_state(GetDlgItem(page, 1149)), UINT(BST_UNCHECKED));
   });
   EXPECT_EQ(Block(out).CoverPrinter.bSeparator, 0);
+}
+
+std::u16string g_debug;
+void CollectDebug(std::u16string_view text) { g_debug += text; }
+
+// Help on the page and F1 on a control open their topics; with the left Ctrl, Shift and Alt held and the printer's ClipTest value set
+// it runs the text-fit self-check instead.
+TEST_F(CoverPage, HelpRunsTheTextFitCheckWhileItIsSwitchedOn) {
+  DWORD mode = 1;
+  WCHAR value[] = u"ClipTest";
+  PRINTER_DEFAULTSW admin{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  HANDLE printer = nullptr;
+  ASSERT_TRUE(OpenPrinterW(name_.data(), &printer, &admin));
+  const DWORD set = SetPrinterDataW(printer, value, REG_DWORD, reinterpret_cast<BYTE *>(&mode), sizeof mode);
+  ClosePrinter(printer);
+  ASSERT_EQ(set, DWORD(ERROR_SUCCESS));
+  std::u16string plain, checked;
+  size_t plainHelp = 0, checkedHelp = 0;
+  ULONG_PTR trayTopic = 0;
+  Run([&](HWND sheet, HWND page) {
+    auto previous = qv::set_debug_output_sink(CollectDebug);
+    NMHDR hdr{sheet, 0, UINT(PSN_HELP)};
+    auto help = [&](std::u16string *text, size_t *calls) {
+      g_debug.clear();
+      qv::shell::clear_recorded_calls();
+      SendMessageW(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&hdr));
+      *text = g_debug;
+      *calls = qv::shell::recorded_calls().size();
+    };
+    help(&plain, &plainHelp);
+    qv::shell::clear_recorded_calls();
+    HELPINFO info{sizeof info, HELPINFO_WINDOW, 1311, GetDlgItem(page, 1311), 0, {}};
+    SendMessageW(page, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+    const auto calls = qv::shell::recorded_calls();
+    trayTopic = calls.empty() ? 0 : calls.back().data;
+    for (int vk : {VK_LCONTROL, VK_LSHIFT, VK_LMENU}) ui::set_key(vk, true);
+    help(&checked, &checkedHelp);
+    for (int vk : {VK_LCONTROL, VK_LSHIFT, VK_LMENU}) ui::set_key(vk, false);
+    qv::set_debug_output_sink(previous);
+  });
+  EXPECT_TRUE(plain.empty());
+  EXPECT_EQ(plainHelp, 1u);
+  EXPECT_NE(checked.find(u"Cover Page Tab Start"), std::u16string::npos);
+  EXPECT_NE(checked.find(u"Cover Page Tab Finish"), std::u16string::npos);
+  EXPECT_EQ(checkedHelp, 0u);
+  EXPECT_EQ(trayTopic, 3020u) << "F1 on the front cover's tray";
 }
 
 }  // namespace cover_page_test

@@ -15,6 +15,7 @@
 #include "finish_page.h"
 #include "finishing_marks.h"
 #include "finishing_positions.h"
+#include "qv/shell_calls.h"
 #include "qv/ui_test.h"
 #include "qv/window_capture.h"
 
@@ -118,6 +119,8 @@ TEST_F(FinishPage, ThePositionComboFollowsTheCheckBoxAndKeepsItsValue) {
   bool enabledOn = false, enabledOff = true;
   auto out = Run([&](HWND, HWND page) {
     qv::user::write_window_png(page, qvtest::root() / "finish_page.png");
+    // The constraint pass ran while the page was still hidden: the check box is usable all the same.
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page, 1026)));
     ui::set_check(GetDlgItem(page, 1026), BST_CHECKED);
     ASSERT_TRUE(ui::choose_combo_text(GetDlgItem(page, 1047), u"2 Staples (Left)"));
     enabledOn = IsWindowEnabled(GetDlgItem(page, 1047));
@@ -166,22 +169,79 @@ TEST_F(FinishPage, DefaultPutsBackOnlyTheOutputTray) {
   EXPECT_EQ(b.nOutputMode, 0);
 }
 
-// The demo's mark rule on A5: the constraint pass gives neither the warning nor the mark here yet (the open
-// fault this test shows; enable it with the fix).
-TEST_F(FinishPage, DISABLED_TwoStaplesLeftOnA5IsWarnedAbout) {
+// The pixels of a combo item as the page draws it (owner-drawn: text and, for a marked option, its icon).
+std::vector<COLORREF> DrawnItem(HWND page, int comboId, const std::u16string &text) {
+  HWND combo = GetDlgItem(page, comboId);
+  const LRESULT index = SendMessageW(combo, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(text.c_str()));
+  if (index < 0) return {};
+  constexpr int kWidth = 160, kHeight = 16;
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP canvas = CreateCompatibleBitmap(screen, kWidth, kHeight);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ old = SelectObject(dc, canvas);
+  DRAWITEMSTRUCT item{};
+  item.CtlType = ODT_COMBOBOX;
+  item.CtlID = UINT(comboId);
+  item.itemID = UINT(index);
+  item.itemAction = ODA_DRAWENTIRE;
+  item.hwndItem = combo;
+  item.hDC = dc;
+  item.rcItem = RECT{0, 0, kWidth, kHeight};
+  item.itemData = ULONG_PTR(SendMessageW(combo, CB_GETITEMDATA, WPARAM(index), 0));
+  SendMessageW(page, WM_DRAWITEM, WPARAM(comboId), reinterpret_cast<LPARAM>(&item));
+  std::vector<COLORREF> pixels;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) pixels.push_back(GetPixel(dc, x, y));
+  SelectObject(dc, old);
+  DeleteObject(canvas);
+  DeleteDC(dc);
+  return pixels;
+}
+
+// The demo's rule on A5: "2 Staples (Left)" is marked in the list, and picking it warns and keeps the old
+// position.
+TEST_F(FinishPage, TwoStaplesLeftOnA5IsMarkedAndWarnedAbout) {
   ui::answer_message_box(IDOK);
-  Run([&](HWND sheet, HWND page) {
+  std::vector<COLORREF> onA4, onA5;
+  std::u16string shown;
+  auto out = Run([&](HWND sheet, HWND page) {
+    ui::set_check(GetDlgItem(page, 1026), BST_CHECKED);
+    onA4 = DrawnItem(page, 1047, u"2 Staples (Left)");
     HWND basics = ShowTab(sheet, u"Basic");
     ASSERT_NE(basics, nullptr);
     ASSERT_TRUE(ui::choose_combo_text(GetDlgItem(basics, 1000), u"A5"));
     page = ShowTab(sheet, u"Finish");
-    ui::set_check(GetDlgItem(page, 1026), BST_CHECKED);
+    onA5 = DrawnItem(page, 1047, u"2 Staples (Left)");
     ASSERT_TRUE(ui::choose_combo_text(GetDlgItem(page, 1047), u"2 Staples (Left)"));
+    shown = ui::text(GetDlgItem(page, 1047));
   });
+  ASSERT_FALSE(onA4.empty());
+  EXPECT_NE(onA5, onA4) << "the option carries its mark on A5 only";
   std::vector<std::u16string> texts;
   for (const auto &box : ui::message_boxes()) texts.push_back(box.text);
   ASSERT_EQ(texts.size(), 1u);
-  EXPECT_EQ(texts[0], u"Two staples on the left do not fit A5 paper.");
+  EXPECT_NE(texts[0].find(u"Two staples on the left do not fit A5 paper."), std::u16string::npos) << 1;
+  EXPECT_NE(shown, u"2 Staples (Left)");
+  EXPECT_NE(Block(out).nStapleMode, 3);
+}
+
+// F1 on a control opens its topic; a control without one opens nothing.
+TEST_F(FinishPage, HelpOnAControlOpensItsTopic) {
+  const std::pair<int, ULONG_PTR> cases[] = {{1026, 12190}, {1050, 12200}, {1781, 12210}, {1144, 12290}, {1032, 9510},
+                                             {1235, 0}};
+  std::vector<ULONG_PTR> topics, expected;
+  Run([&](HWND, HWND page) {
+    for (const auto &[id, topic] : cases) {
+      qv::shell::clear_recorded_calls();
+      HELPINFO info{sizeof info, HELPINFO_WINDOW, id, GetDlgItem(page, id), 0, {}};
+      SendMessageW(page, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+      const auto calls = qv::shell::recorded_calls();
+      topics.push_back(calls.empty() ? 0 : calls.back().data);
+      expected.push_back(topic);
+    }
+  });
+  EXPECT_EQ(topics, expected);
 }
 
 }  // namespace finish_page_test

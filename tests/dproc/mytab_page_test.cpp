@@ -2,6 +2,7 @@
 // columns, changes in a clone handled by the clone's own page, Default, and scrolling, with PNGs of the page.
 #include <gtest/gtest.h>
 
+#include <commctrl.h>
 #include <prsht.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 
 #include "demo_sheet_fixture.h"
 #include "mytab_layout.h"
+#include "qv/shell_calls.h"
 #include "qv/ui_test.h"
 #include "qv/window_capture.h"
 
@@ -45,6 +47,13 @@ class MyTabPage : public DemoPrinterSheet {
     ASSERT_FALSE(path_.empty());
     const std::vector<BYTE> bytes = SerializeMyTabData(layout);
     ASSERT_TRUE(WriteMyTabValue(path_, bytes.data(), bytes.size(), 0));
+  }
+
+  static std::vector<std::u16string> TabCaptions(HWND tabs) {
+    std::vector<std::u16string> out;
+    const int n = int(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) out.push_back(TabText(tabs, i));
+    return out;
   }
 
   // My Tab's child dialog: the one dialog among the page's children.
@@ -200,7 +209,7 @@ TEST_F(MyTabPage, TheControlMenuOfAnotherPageAddsTheItemAndMyTabShowsItNextTime)
 
 // LeakSanitizer finds 9 allocations (1752 bytes) left behind by this path, made in a dialog's WM_INITDIALOG; off
 // until that leak is found.
-TEST_F(MyTabPage, DISABLED_TheControlMenuFromTheKeyboardAddsToTheLeft) {
+TEST_F(MyTabPage, TheControlMenuFromTheKeyboardAddsToTheLeft) {
   path_ = RegistryPath();
   Run([&](HWND sheet, HWND, HWND) {
     HWND basics = ShowTab(sheet, u"Basic");
@@ -218,6 +227,51 @@ TEST_F(MyTabPage, DISABLED_TheControlMenuFromTheKeyboardAddsToTheLeft) {
     SendMessageW(combo, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(combo), MAKELPARAM(-1, -1));
   });
   EXPECT_EQ(StoredLayout(path_), (std::vector<LONG>{1063, 1001, 1008, -1, 1148, 1005, 0}));
+}
+
+// The texts of the control menu a control is shown, read when the menu opens (its owner hears
+// WM_INITMENUPOPUP): the sub-popup's caption, then each command of it.
+std::vector<std::u16string> *g_menuTexts = nullptr;
+WNDPROC g_ownerProcedure = nullptr;
+LRESULT CALLBACK ReadMenuTexts(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITMENUPOPUP && g_menuTexts) {
+    HMENU popup = reinterpret_cast<HMENU>(wParam);
+    for (int i = 0; i < GetMenuItemCount(popup); ++i) {
+      HMENU commands = GetSubMenu(popup, i);
+      if (!commands) continue;
+      WCHAR text[128] = {};
+      GetMenuStringW(popup, UINT(i), text, 128, MF_BYPOSITION);
+      g_menuTexts->push_back(text);
+      for (int k = 0; k < GetMenuItemCount(commands); ++k) {
+        GetMenuStringW(commands, UINT(k), text, 128, MF_BYPOSITION);
+        g_menuTexts->push_back(text);
+      }
+    }
+  }
+  return CallWindowProcW(g_ownerProcedure, window, message, wParam, lParam);
+}
+
+TEST_F(MyTabPage, TheControlMenuShowsTheModelsTexts) {
+  std::vector<std::u16string> outside, inside;
+  auto read = [](HWND control, std::vector<std::u16string> *into) {
+    g_menuTexts = into;
+    g_ownerProcedure = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ReadMenuTexts)));
+    ui::answer_popup_menu(0);
+    SendMessageW(control, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(control), MAKELPARAM(-1, -1));
+    SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_ownerProcedure));
+    g_menuTexts = nullptr;
+  };
+  Run([&](HWND sheet, HWND, HWND child) {
+    read(GetDlgItem(child, 1000), &inside);
+    HWND basics = ShowTab(sheet, u"Basic");
+    ASSERT_NE(basics, nullptr);
+    read(GetDlgItem(basics, 1006), &outside);
+  });
+  EXPECT_EQ(inside, (std::vector<std::u16string>{u"My Tab", u"Add to the &Left Column", u"Add to the &Right Column",
+                                                 u"Move &Up", u"Move &Down", u"&Remove from My Tab"}));
+  EXPECT_EQ(outside, (std::vector<std::u16string>{u"My Tab", u"Add to the &Left Column",
+                                                  u"Add to the &Right Column"}));
 }
 
 TEST_F(MyTabPage, TheControlMenuInsideMyTabRebuildsAtOnce) {
@@ -257,9 +311,11 @@ int IndexOf(HWND list, const std::u16string &text) {
 
 TEST_F(MyTabPage, TheEditorsOkSavesTheColumnsAndMyTabRebuilds) {
   path_ = RegistryPath();
-  std::vector<std::u16string> left, right;
+  std::vector<std::u16string> left, right, sources, columns;
   bool cloned = false;
   ui::on_dialog_caption(u"Edit My Tab", [&](HWND dlg) {
+    sources = TabCaptions(GetDlgItem(dlg, 843));
+    columns = TabCaptions(GetDlgItem(dlg, 844));
     left = Entries(GetDlgItem(dlg, 824));
     right = Entries(GetDlgItem(dlg, 826));
     HWND source = GetDlgItem(dlg, 822);
@@ -279,8 +335,12 @@ TEST_F(MyTabPage, TheEditorsOkSavesTheColumnsAndMyTabRebuilds) {
     ui::click_item(page, 811);
     cloned = GetDlgItem(Child(page), 1040) != nullptr;
   });
+  // The pages' tabs and My Tab's own carry the model's captions.
+  EXPECT_NE(std::find(sources.begin(), sources.end(), u"Cover Page"), sources.end());
+  EXPECT_EQ(std::count_if(sources.begin(), sources.end(), [](const std::u16string &c) { return c.find(u"Page ") == 0; }), 0);
+  EXPECT_EQ(columns, std::vector<std::u16string>{u"My Tab"});
   EXPECT_EQ(left, (std::vector<std::u16string>{u"Orientation", u"Original Size:"}));
-  EXPECT_EQ(right.size(), 2u);
+  EXPECT_EQ(right, (std::vector<std::u16string>{u"Front Cover", u"Paper Type:"}));
   EXPECT_EQ(StoredLayout(path_), (std::vector<LONG>{1001, -1, 1148, 1005, 1036, 1063, 0}));
   EXPECT_TRUE(cloned);
 }
@@ -300,6 +360,42 @@ TEST_F(MyTabPage, TheEditorsCancelAndDefaultSaveNothing) {
   EXPECT_EQ(afterDelete, std::vector<std::u16string>{u"Original Size:"});
   EXPECT_EQ(afterDefault, (std::vector<std::u16string>{u"Orientation", u"Original Size:"}));
   EXPECT_TRUE(StoredLayout(path_).empty());
+}
+
+// F1 on a control: the page's own buttons, the introduction box and a clone of the Cover Page each open their
+// help topic; the editor's lists theirs.
+TEST_F(MyTabPage, HelpOnAControlOpensItsTopic) {
+  struct Case {
+    const char *where;
+    int control;
+    ULONG_PTR topic;
+  };
+  const Case cases[] = {{"page", 811, 201}, {"page", 1032, 9510}, {"child", 814, 0}, {"child", 1016, 202},
+                        {"child", 1148, 3010}, {"child", 1305, 3010}, {"editor", 824, 214}, {"editor", 829, 219}};
+  std::vector<ULONG_PTR> topics;
+  auto help = [&](HWND dialog, int id) {
+    qv::shell::clear_recorded_calls();
+    HWND control = GetDlgItem(dialog, id);
+    HELPINFO info{sizeof info, HELPINFO_WINDOW, id, control, 0, {}};
+    SendMessageW(dialog, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+    const auto calls = qv::shell::recorded_calls();
+    topics.push_back(calls.empty() ? 0 : calls.back().data);
+  };
+  ui::on_dialog_caption(u"Edit My Tab", [&](HWND dlg) {
+    for (const Case &c : cases)
+      if (std::string(c.where) == "editor") help(dlg, c.control);
+    ui::click_item(dlg, IDCANCEL);
+  });
+  Run([&](HWND, HWND page, HWND child) {
+    for (const Case &c : cases)
+      if (std::string(c.where) != "editor") help(std::string(c.where) == "page" ? page : child, c.control);
+    ui::click_item(page, 811);
+  });
+  std::vector<ULONG_PTR> expected;
+  for (const char *where : {"page", "child", "editor"})
+    for (const Case &c : cases)
+      if (std::string(c.where) == where) expected.push_back(c.topic);
+  EXPECT_EQ(topics, expected);
 }
 
 TEST_F(MyTabPage, DoNotShowAgainIsKeptAtApplyAndHidesTheIntroduction) {

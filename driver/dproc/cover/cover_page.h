@@ -29,4 +29,7 @@ std::vector<CoverKindRow> CoverKinds(CoverKindList list, bool driverPrints, bool
 // The cell of the kind's picture strip for a value.
 int CoverKindPicture(int comboId, LONG value);
 
+// The help id of a control of the page; 0 for one without help.
+DWORD CoverPageHelpId(int controlId);
+
 extern "C" QV_EXPORT INT_PTR WINAPI Prc_DocCoverPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "devmode.h"
+#include "control_help.h"
 #include "dialog_functions.h"
 #include "easyset_hooks.h"
 #include "finishing_marks.h"
@@ -340,7 +341,21 @@ INT_PTR OnUpDown(HWND page, const NMUPDOWN *n) {
 
 }  // namespace
 
+namespace {
+
+constexpr ControlHelp kHelp[] = {{1026, 12190}, {1047, 12190}, {1029, 12200}, {1050, 12200}, {1780, 12210},
+                                 {1781, 12210}, {1177, 12280}, {1179, 12280}, {1142, 12290}, {1144, 12290},
+                                 {1131, 9570},  {1132, 9570},  {1133, 9580},  {1134, 9590},  {1201, 9520},
+                                 {1130, 11000}, {1032, 9510}};
+
+}  // namespace
+
+DWORD FinishPageHelpId(int controlId) { return FindControlHelp(kHelp, controlId); }
+
 extern "C" QV_EXPORT INT_PTR WINAPI Prc_DocFinishingProc_T1(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_HELP && lParam &&
+      ShowHelpTopic(page, FinishPageHelpId(reinterpret_cast<const HELPINFO *>(lParam)->iCtrlId)))
+    return TRUE;
   static const DocumentPage kPage = {
       kFinishPageId, kHelpContext, OnInit, nullptr,
       [](UINT id) -> UINT {

@@ -6,4 +6,7 @@
 
 constexpr int kFinishPageId = 109;
 
+// The help id of a control of the page; 0 for one without help.
+DWORD FinishPageHelpId(int controlId);
+
 extern "C" QV_EXPORT INT_PTR WINAPI Prc_DocFinishingProc_T1(HWND page, UINT message, WPARAM wParam, LPARAM lParam);

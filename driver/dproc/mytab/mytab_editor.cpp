@@ -8,8 +8,10 @@
 #include <cstring>
 #include <string>
 
+#include "control_help.h"
 #include "dialog_functions.h"
 #include "mytab_page.h"
+#include "mytab_texts.h"
 #include "page_common.h"
 
 namespace {
@@ -27,7 +29,7 @@ struct Editor {
 
 Editor *EditorOf(HWND dialog) { return reinterpret_cast<Editor *>(GetPropW(dialog, u"QvMyTabEditor")); }
 
-// The text of a page template's item, or empty.
+// The text of a page template's item (its caption for the page's own id), or empty.
 std::u16string TemplateText(int pageId, LONG id) {
   HINSTANCE library = PageTemplateLibrary();
   HRSRC found = library ? FindResourceW(library, MAKEINTRESOURCEW(pageId), RT_DIALOG) : nullptr;
@@ -37,6 +39,7 @@ std::u16string TemplateText(int pageId, LONG id) {
   std::vector<BYTE> copy(static_cast<const BYTE *>(data), static_cast<const BYTE *>(data) + bytes);
   auto t = qv::user::parse_dialog_template(copy.data(), copy.size());
   if (!t) return {};
+  if (id == pageId) return t->title.present && !t->title.is_ordinal ? t->title.text : std::u16string();
   for (const qv::user::ItemTemplate &item : t->items)
     if (LONG(item.id) == id && item.title.present && !item.title.is_ordinal) return item.title.text;
   return {};
@@ -162,6 +165,25 @@ void FillSourceTabs(HWND dialog, Editor *e) {
   SendMessageW(tabs, TCM_SETCURSEL, 0, 0);
 }
 
+// The columns' tab carries My Tab's own caption.
+void FillColumnTab(HWND dialog) {
+  std::u16string caption;
+  if (const DisplayStringRow *rows = PageDisplayStrings(kMyTabPageId); rows && !EndsDisplayStringTable(rows[0])) {
+    WCHAR text[kDisplayStringChars + 1] = {};
+    std::memcpy(text, rows[0].szText, sizeof rows[0].szText);
+    caption = text;
+  }
+  if (caption.empty()) {
+    WCHAR text[64] = {};
+    if (HWND page = GetParent(dialog)) GetWindowTextW(page, text, 64);
+    caption = text;
+  }
+  TCITEMW item{};
+  item.mask = TCIF_TEXT;
+  item.pszText = caption.data();
+  SendDlgItemMessageW(dialog, kColumnTab, TCM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+}
+
 void Append(HWND dialog, int listId) {
   HWND source = GetDlgItem(dialog, kSourceList);
   const LRESULT at = SendMessageW(source, LB_GETCURSEL, 0, 0);
@@ -257,6 +279,8 @@ INT_PTR CALLBACK MyTabSettingDlgProc(HWND dialog, UINT message, WPARAM wParam, L
       }
       auto *e = new Editor{ctx, state, {}};
       SetPropW(dialog, u"QvMyTabEditor", e);
+      ReplaceDlgDispStringRows(dialog, GetMyTabTexts().editor);
+      FillColumnTab(dialog);
       FillSourceTabs(dialog, e);
       FillSourceList(dialog, e);
       FillColumns(dialog, state->layout);
@@ -296,6 +320,12 @@ INT_PTR CALLBACK MyTabSettingDlgProc(HWND dialog, UINT message, WPARAM wParam, L
         case IDCANCEL: EndDialog(dialog, IDCANCEL); return TRUE;
       }
       return FALSE;
+    }
+    case WM_HELP: {
+      const auto *info = reinterpret_cast<const HELPINFO *>(lParam);
+      const int id = info ? info->iCtrlId : 0;
+      ShowHelpTopic(dialog, id ? MyTabHelpId(kMyTabEditorId, id) : 0);
+      return TRUE;
     }
     case WM_DESTROY:
       delete EditorOf(dialog);

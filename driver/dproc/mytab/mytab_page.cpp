@@ -11,9 +11,12 @@
 #include <optional>
 #include <string>
 
+#include "control_help.h"
+#include "cover_page.h"
 #include "dialog_functions.h"
 #include "finishing_marks.h"
 #include "message_texts.h"
+#include "mytab_texts.h"
 #include "page_activation.h"
 #include "page_common.h"
 #include "page_frame.h"
@@ -34,7 +37,7 @@ namespace {
 
 constexpr char kMarker[4] = {'V', 'Q', 'M', 'T'};
 constexpr int kEditButton = 811;
-constexpr int kEditorTemplate = 820;
+constexpr int kEditorTemplate = kMyTabEditorId;
 constexpr int kDefaultButton = 1032;
 constexpr int kSeparatorLine = 1135;
 constexpr int kIntroFrame = 812, kIntroIcon = 1015, kIntroText = 1016, kIntroHelp = 813, kIntroCheck = 814;
@@ -400,7 +403,8 @@ INT_PTR ChildCommand(HWND child, MyTabState *state, const SheetContext *ctx, WPA
 void FreeState(HWND child, MyTabState *state, const SheetContext *ctx) {
   MyTabDispatchToPages(state, WM_DESTROY, 0, 0);
   DestroyClones(state);
-  if (state->flags & kMyTabFlagRebuild) return;
+  // A rebuild keeps the record; a rebuild still pending when the sheet closes does not.
+  if (state->flags & kMyTabFlagRebuilding) return;
   if (SheetUiState *ui = UiOf(child, ctx)) ui->myTabState = nullptr;
   delete state;
 }
@@ -408,7 +412,8 @@ void FreeState(HWND child, MyTabState *state, const SheetContext *ctx) {
 void Rebuild(HWND page, MyTabState *state, const SheetContext *ctx) {
   HWND child = state->child;
   if (!child) return;
-  state->flags |= kMyTabFlagRebuild;
+  state->flags &= ~kMyTabFlagRebuild;
+  state->flags |= kMyTabFlagRebuilding;
   HCURSOR old = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
   MyTabScrollTo(page, state, 0);
   SheetUiState *ui = GetSheetUiState(ctx);
@@ -427,7 +432,22 @@ void Rebuild(HWND page, MyTabState *state, const SheetContext *ctx) {
   NMHDR hdr{nullptr, 0, UINT(PSN_SETACTIVE)};
   SendMessageW(child, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&hdr));
   SetCursor(old);
-  state->flags &= ~kMyTabFlagRebuild;
+  state->flags &= ~kMyTabFlagRebuilding;
+}
+
+// ---- Context help ----
+
+constexpr ControlHelp kPageHelp[] = {{1131, 9570}, {1132, 9570}, {1133, 9580}, {1134, 9590}, {811, 201},
+                                     {1032, 9510}, {1130, 11000}, {1201, 9520}};
+constexpr ControlHelp kChildHelp[] = {{1015, 202}, {1016, 202}, {813, 202}, {814, 203}};
+constexpr ControlHelp kEditorHelp[] = {{821, 211}, {822, 211}, {843, 220}, {827, 212}, {828, 213}, {844, 221},
+                                       {823, 214}, {824, 214}, {845, 214}, {825, 215}, {826, 215}, {846, 215},
+                                       {830, 216}, {831, 217}, {838, 218}, {829, 219}};
+
+// The help of the control `window` names (a HELPINFO's item or the window under a right-click).
+bool ShowControlHelp(HWND dialog, int dialogId, HWND window) {
+  const int id = window && window != dialog ? GetDlgCtrlID(window) : 0;
+  return ShowHelpTopic(dialog, id ? MyTabHelpId(dialogId, id) : 0);
 }
 
 // ---- The control menu ----
@@ -489,6 +509,7 @@ void Rebuild(HWND page, MyTabState *state, const SheetContext *ctx);
 
 INT_PTR CALLBACK WaitingProc(HWND window, UINT message, WPARAM, LPARAM) {
   if (message == WM_INITDIALOG) {
+    ReplaceDlgDispStringRows(window, GetMyTabTexts().waiting);
     const int top = IsVistaOrLater() ? 100 : 1000;
     SendDlgItemMessageW(window, kWaitingProgress, PBM_SETRANGE32, 0, top);
     SendDlgItemMessageW(window, kWaitingProgress, PBM_SETSTEP, 10, 0);
@@ -502,7 +523,6 @@ void RebuildWithWaitingWindow(MyTabState *state, const SheetContext *ctx) {
   HWND waiting = CreateDialogParamW(PageTemplateLibrary(), MAKEINTRESOURCEW(kWaitingTemplate), state->child,
                                     &WaitingProc, reinterpret_cast<LPARAM>(ctx));
   if (waiting) ShowWindow(waiting, SW_SHOW);
-  state->flags &= ~kMyTabFlagRebuild;
   Rebuild(GetParent(state->child), state, ctx);
   if (waiting) {
     SendDlgItemMessageW(waiting, kWaitingProgress, PBM_SETPOS, IsVistaOrLater() ? 100 : 1000, 0);
@@ -527,6 +547,7 @@ BOOL MyTab_ShowControlMenu(HWND window, HWND control, POINT screen) {
     if (menu) DestroyMenu(menu);
     return FALSE;
   }
+  ApplyMyTabMenuTexts(popup);
   const bool inside = MarkerSet(state);
   if (IsVistaOrLater()) {
     DeleteMenu(popup, 0, MF_BYPOSITION);  // Help
@@ -646,10 +667,7 @@ void PageActivate(HWND page) {
   MyTabState *state = GetMyTabState(page, ctx);
   if (!state) return;
   SetMarker(state, true);
-  if (state->flags & kMyTabFlagRebuild) {
-    state->flags &= ~kMyTabFlagRebuild;
-    Rebuild(page, state, ctx);
-  }
+  if (state->flags & kMyTabFlagRebuild) Rebuild(page, state, ctx);
   NMHDR hdr{nullptr, 0, UINT(PSN_SETACTIVE)};
   if (state->child) SendMessageW(state->child, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&hdr));
 }
@@ -693,6 +711,18 @@ void SaveMyTabLayout(const SheetContext *ctx) {
   if (!state || path.empty()) return;
   const std::vector<BYTE> bytes = SerializeMyTabData(state->layout);
   WriteMyTabValue(path, bytes.data(), bytes.size(), 0);
+}
+
+DWORD MyTabHelpId(int dialogId, int controlId) {
+  switch (dialogId) {
+    case kMyTabPageId: return FindControlHelp(kPageHelp, controlId);
+    case kMyTabChildId:
+      // A clone takes the topic of its own page; of the hosted pages the Cover Page has per-control topics.
+      if (const DWORD help = FindControlHelp(kChildHelp, controlId)) return help;
+      return CoverPageHelpId(controlId);
+    case kEditorTemplate: return FindControlHelp(kEditorHelp, controlId);
+  }
+  return 0;
 }
 
 MyTabState *GetMyTabState(HWND window, const SheetContext *ctx) {
@@ -768,6 +798,7 @@ extern "C" QV_EXPORT INT_PTR WINAPI Prc_DocMyTabChildProc(HWND child, UINT messa
   if (message == WM_INITDIALOG) {
     const auto *ctx = reinterpret_cast<const SheetContext *>(lParam);
     SetWindowLongPtrW(child, DWLP_USER, lParam);
+    if (const DisplayStringRow *rows = PageDisplayStrings(kMyTabPageId)) ReplaceDlgDispStringRows(child, rows);
     SheetUiState *ui = ctx ? GetSheetUiState(ctx) : nullptr;
     if (!ui) return FALSE;
     auto *state = static_cast<MyTabState *>(ui->myTabState);
@@ -821,7 +852,15 @@ extern "C" QV_EXPORT INT_PTR WINAPI Prc_DocMyTabChildProc(HWND child, UINT messa
           }
         }
       }
-      MyTab_ShowControlMenu(child, window, point);
+      if (!MyTab_ShowControlMenu(child, window, point) && window && GetDlgCtrlID(window) != kIntroHelp &&
+          GetDlgCtrlID(window) != kIntroCheck)
+        ShowControlHelp(child, kMyTabChildId, window);
+      return TRUE;
+    }
+    case WM_HELP: {
+      const auto *info = reinterpret_cast<const HELPINFO *>(lParam);
+      if (!info || info->iCtrlId == kIntroHelp || info->iCtrlId == kIntroCheck) return TRUE;
+      ShowControlHelp(child, kMyTabChildId, static_cast<HWND>(info->hItemHandle));
       return TRUE;
     }
     case WM_PAINT:
@@ -848,6 +887,10 @@ extern "C" QV_EXPORT INT_PTR WINAPI Prc_DocMyTabProc(HWND page, UINT message, WP
         state->flags &= ~kMyTabFlagMenuShown;
         return TRUE;
       }
+      return ShowControlHelp(page, kMyTabPageId, reinterpret_cast<HWND>(wParam)) ? TRUE : 0;
+    case WM_HELP:
+      if (const auto *info = reinterpret_cast<const HELPINFO *>(lParam))
+        if (ShowControlHelp(page, kMyTabPageId, static_cast<HWND>(info->hItemHandle))) return TRUE;
       return 0;
     case WM_MOUSEWHEEL:
       if (GetFocus() == GetDlgItem(page, kMyTabScrollBarId))

@@ -31,12 +31,14 @@ struct MyTabState {
   bool rightsKnown = false;
 };
 
-constexpr DWORD kMyTabFlagRebuild = 1;
+constexpr DWORD kMyTabFlagRebuild = 1;  // the layout changed: rebuild when My Tab is next shown
 constexpr DWORD kMyTabFlagForwardedActivate = 2;
 constexpr DWORD kMyTabFlagKeepMarker = 4;
 constexpr DWORD kMyTabFlagMenuShown = 8;
+constexpr DWORD kMyTabFlagRebuilding = 16;  // the child's content is being torn down and made again
 
 constexpr int kMyTabScrollBarId = 836;
+constexpr int kMyTabEditorId = 820;
 constexpr int kMyTabPlaceholderId = 1878;
 
 // The sheet's My Tab record, or null.
@@ -55,6 +57,10 @@ void SaveMyTabLayout(const SheetContext *ctx);
 std::u16string MyTabItemName(LONG key);
 // Edit My Tab (template 820); IDOK after the layout was saved.
 INT_PTR CALLBACK MyTabSettingDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The help id of a control of My Tab's page (800), its child (802, the clones among them) or its editor
+// (820); 0 for a control without help.
+DWORD MyTabHelpId(int dialogId, int controlId);
 
 // The control menu of a control My Tab may take (screen point; -1, -1 from the keyboard): TRUE when it was
 // shown, whatever was chosen. A layout change is saved at once; inside My Tab the page is rebuilt at once,

@@ -44,6 +44,15 @@ DisplayStringRow Row(LONG id, const char *key) {
   return row;
 }
 
+// One text for several controls (the same label on each row of a page).
+DisplayStringRow Rows(std::initializer_list<LONG> ids, const char *key) {
+  DisplayStringRow row = Row(0, key);
+  DWORD i = 0;
+  for (LONG id : ids)
+    if (i < kDisplayStringIds) row.anControlId[i++] = id;
+  return row;
+}
+
 struct PageTable {
   int pageId;
   const char *section;
@@ -80,6 +89,18 @@ std::vector<PageTable> MakeTables() {
         Row(1164, "CopyProtect"), Row(2113, "DateTime"), Row(2114, "PageNumber"),
         Row(1166, "CopyProtectSetting"), Row(2115, "DateTimeSetting"),
         Row(1202, "HeaderFooter"), Row(1032, "Default"), Row(0, "")}},
+
+      {109, "Property_12",
+       {Row(109, "Prop_Finisher"), Row(1026, "Staple"), Row(1029, "HolePunch"), Row(1780, "CenterStaple"),
+        Row(1781, "CenterErase"), Row(1177, "OutputTray"), Row(1142, "OutputOrder"), Row(1032, "Default"),
+        Row(0, "")}},
+      {112, "Property_3",
+       {Row(112, "Prop_CoverPage"), Row(1148, "FrontCover"), Row(1150, "BackCover"), Row(1149, "SeparatePage"),
+        Row(1214, "OHP_Interleave"), Rows({1308, 1315, 1156, 1321}, "CoverTray"), Row(1032, "Default"),
+        Row(0, "")}},
+      {800, "Property_MT1",
+       {Row(800, "Prop_MyTab1"), Row(811, "EditMyTab"), Row(813, "MyTabHelp"), Row(814, "MyTabNotShow"),
+        Row(1032, "Default"), Row(0, "")}},
   };
 }
 

@@ -125,6 +125,12 @@ TEST(ShowAndEnable, FollowTheControlsVisibility) {
   EXPECT_TRUE(IsWindowEnabled(one));
   ShowWindowEnabled(one, FALSE);
   EXPECT_FALSE(IsWindowEnabled(one));
+  // A dialog not shown yet (a page being activated): its own visible controls are enabled.
+  ShowWindowEnabled(one, TRUE);
+  ShowWindow(dialog.get(), SW_HIDE);
+  EnableWindow(one, FALSE);
+  EnableVisibleControl(one, TRUE);
+  EXPECT_TRUE(IsWindowEnabled(one));
 
   ShowWindow(dialog.get(), SW_SHOW);
   FocusDlgItem(dialog.get(), 1301);
