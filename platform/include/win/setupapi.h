@@ -221,6 +221,16 @@ QVAPI BOOL WINAPI SetupCopyOEMInfA(PCSTR SourceInfFileName, PCSTR OEMSourceMedia
 QVAPI BOOL WINAPI SetupUninstallOEMInfW(PCWSTR InfFileName, DWORD Flags, PVOID Reserved);
 QVAPI BOOL WINAPI SetupUninstallOEMInfA(PCSTR InfFileName, DWORD Flags, PVOID Reserved);
 
+// One file copied (or moved, with SP_COPY_DELETESOURCE) without a queue; only the form without an INF:
+// the source is SourceFile (absolute with SP_COPY_SOURCE_ABSOLUTE, else below SourcePathRoot), the target
+// DestinationName. A copy skipped by SP_COPY_NOOVERWRITE or SP_COPY_REPLACEONLY answers FALSE with NO_ERROR.
+QVAPI BOOL WINAPI SetupInstallFileExW(HINF InfHandle, PINFCONTEXT InfContext, PCWSTR SourceFile, PCWSTR SourcePathRoot,
+                                      PCWSTR DestinationName, DWORD CopyStyle, PSP_FILE_CALLBACK_W CopyMsgHandler,
+                                      PVOID Context, PBOOL FileWasInUse);
+QVAPI BOOL WINAPI SetupInstallFileExA(HINF InfHandle, PINFCONTEXT InfContext, PCSTR SourceFile, PCSTR SourcePathRoot,
+                                      PCSTR DestinationName, DWORD CopyStyle, PSP_FILE_CALLBACK_A CopyMsgHandler,
+                                      PVOID Context, PBOOL FileWasInUse);
+
 // An install section's directives: with SPINST_REGISTRY its AddReg and DelReg lines (HKR is RelativeKeyRoot).
 #define SPINST_REGISTRY 0x00000004
 #define SPINST_FILES 0x00000010
