@@ -231,6 +231,15 @@ QVAPI BOOL WINAPI SetupInstallFileExA(HINF InfHandle, PINFCONTEXT InfContext, PC
                                       PCSTR DestinationName, DWORD CopyStyle, PSP_FILE_CALLBACK_A CopyMsgHandler,
                                       PVOID Context, PBOOL FileWasInUse);
 
+// The driver store's copy of a published INF (a bare oem<n>.inf name is one of the Inf folder's), for the
+// platform the alternate platform names (x86 or AMD64) or else the running one.
+QVAPI BOOL WINAPI SetupGetInfDriverStoreLocationW(PCWSTR FileName, PSP_ALTPLATFORM_INFO_V2 AlternatePlatformInfo,
+                                                  PCWSTR LocaleName, PWSTR ReturnBuffer, DWORD ReturnBufferSize,
+                                                  PDWORD RequiredSize);
+QVAPI BOOL WINAPI SetupGetInfDriverStoreLocationA(PCSTR FileName, PSP_ALTPLATFORM_INFO_V2 AlternatePlatformInfo,
+                                                  PCSTR LocaleName, PSTR ReturnBuffer, DWORD ReturnBufferSize,
+                                                  PDWORD RequiredSize);
+
 // An install section's directives: with SPINST_REGISTRY its AddReg and DelReg lines (HKR is RelativeKeyRoot).
 #define SPINST_REGISTRY 0x00000004
 #define SPINST_FILES 0x00000010
