@@ -199,8 +199,10 @@ void RegisterOnWin9x(LPCSTR inf_path, const DriverData *d) {
   CopyInto(inf_path, inf_folder, "Inf file copy [%s] to [%s]");
   if (!d->CatalogPath || !*d->CatalogPath) return;
   CopyInto(d->CatalogPath, inf_folder + "\\Catalog", "Catalog file copy [%s] to [%s]");
-  RunCatalogTool(std::string(system) + "\\sucatreg.exe /I:" + inf_folder + "\\" + NameOf(inf_path));
-  RunCatalogTool(std::string(system) + "\\sucatreg.exe /C");
+  // The program's path is quoted: unquoted, a blank in the system folder would start another program.
+  const std::string tool = "\"" + std::string(system) + "\\sucatreg.exe\"";
+  RunCatalogTool(tool + " /I:" + inf_folder + "\\" + NameOf(inf_path));
+  RunCatalogTool(tool + " /C");
 }
 
 void LogEnd() {
