@@ -221,6 +221,25 @@ QVAPI BOOL WINAPI SetupCopyOEMInfA(PCSTR SourceInfFileName, PCSTR OEMSourceMedia
 QVAPI BOOL WINAPI SetupUninstallOEMInfW(PCWSTR InfFileName, DWORD Flags, PVOID Reserved);
 QVAPI BOOL WINAPI SetupUninstallOEMInfA(PCSTR InfFileName, DWORD Flags, PVOID Reserved);
 
+// One file copied (or moved, with SP_COPY_DELETESOURCE) without a queue; only the form without an INF:
+// the source is SourceFile (absolute with SP_COPY_SOURCE_ABSOLUTE, else below SourcePathRoot), the target
+// DestinationName. A copy skipped by SP_COPY_NOOVERWRITE or SP_COPY_REPLACEONLY answers FALSE with NO_ERROR.
+QVAPI BOOL WINAPI SetupInstallFileExW(HINF InfHandle, PINFCONTEXT InfContext, PCWSTR SourceFile, PCWSTR SourcePathRoot,
+                                      PCWSTR DestinationName, DWORD CopyStyle, PSP_FILE_CALLBACK_W CopyMsgHandler,
+                                      PVOID Context, PBOOL FileWasInUse);
+QVAPI BOOL WINAPI SetupInstallFileExA(HINF InfHandle, PINFCONTEXT InfContext, PCSTR SourceFile, PCSTR SourcePathRoot,
+                                      PCSTR DestinationName, DWORD CopyStyle, PSP_FILE_CALLBACK_A CopyMsgHandler,
+                                      PVOID Context, PBOOL FileWasInUse);
+
+// The driver store's copy of a published INF (a bare oem<n>.inf name is one of the Inf folder's), for the
+// platform the alternate platform names (x86 or AMD64) or else the running one.
+QVAPI BOOL WINAPI SetupGetInfDriverStoreLocationW(PCWSTR FileName, PSP_ALTPLATFORM_INFO_V2 AlternatePlatformInfo,
+                                                  PCWSTR LocaleName, PWSTR ReturnBuffer, DWORD ReturnBufferSize,
+                                                  PDWORD RequiredSize);
+QVAPI BOOL WINAPI SetupGetInfDriverStoreLocationA(PCSTR FileName, PSP_ALTPLATFORM_INFO_V2 AlternatePlatformInfo,
+                                                  PCSTR LocaleName, PSTR ReturnBuffer, DWORD ReturnBufferSize,
+                                                  PDWORD RequiredSize);
+
 // An install section's directives: with SPINST_REGISTRY its AddReg and DelReg lines (HKR is RelativeKeyRoot).
 #define SPINST_REGISTRY 0x00000004
 #define SPINST_FILES 0x00000010

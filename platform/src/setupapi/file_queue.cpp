@@ -848,3 +848,57 @@ QVAPI BOOL WINAPI SetupUninstallOEMInfA(PCSTR InfFileName, DWORD, PVOID) {
   }
   return uninstall_oem_inf(qv::ansi_to_utf16(InfFileName));
 }
+
+namespace qv::setupapi {
+namespace {
+
+BOOL install_file(HINF inf, PINFCONTEXT context, const std::optional<std::u16string> &source,
+                  const std::optional<std::u16string> &root, const std::optional<std::u16string> &target, DWORD style,
+                  PBOOL in_use) {
+  if (in_use) *in_use = FALSE;
+  if ((inf && inf != INVALID_HANDLE_VALUE) || context || !source || !target || source->empty() || target->empty()) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const std::u16string from = (style & SP_COPY_SOURCE_ABSOLUTE) || !root ? *source : join(*root, *source);
+  if (!file_exists(from)) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return FALSE;
+  }
+  const bool there = file_exists(*target);
+  if (((style & (SP_COPY_NOOVERWRITE | SP_COPY_FORCE_NOOVERWRITE)) && there) ||
+      ((style & SP_COPY_REPLACEONLY) && !there)) {
+    SetLastError(NO_ERROR);
+    return FALSE;
+  }
+  if (DWORD e = copy_one(from, *target, style)) {
+    SetLastError(e);
+    return FALSE;
+  }
+  SetLastError(NO_ERROR);
+  return TRUE;
+}
+
+std::optional<std::u16string> wide_opt(PCWSTR s) {
+  return s ? std::optional<std::u16string>(qv::wview(s)) : std::nullopt;
+}
+std::optional<std::u16string> ansi_opt(PCSTR s) {
+  return s ? std::optional<std::u16string>(qv::ansi_to_utf16(s)) : std::nullopt;
+}
+
+}  // namespace
+}  // namespace qv::setupapi
+
+QVAPI BOOL WINAPI SetupInstallFileExW(HINF InfHandle, PINFCONTEXT InfContext, PCWSTR SourceFile, PCWSTR SourcePathRoot,
+                                      PCWSTR DestinationName, DWORD CopyStyle, PSP_FILE_CALLBACK_W, PVOID,
+                                      PBOOL FileWasInUse) {
+  return install_file(InfHandle, InfContext, wide_opt(SourceFile), wide_opt(SourcePathRoot), wide_opt(DestinationName),
+                      CopyStyle, FileWasInUse);
+}
+
+QVAPI BOOL WINAPI SetupInstallFileExA(HINF InfHandle, PINFCONTEXT InfContext, PCSTR SourceFile, PCSTR SourcePathRoot,
+                                      PCSTR DestinationName, DWORD CopyStyle, PSP_FILE_CALLBACK_A, PVOID,
+                                      PBOOL FileWasInUse) {
+  return install_file(InfHandle, InfContext, ansi_opt(SourceFile), ansi_opt(SourcePathRoot), ansi_opt(DestinationName),
+                      CopyStyle, FileWasInUse);
+}

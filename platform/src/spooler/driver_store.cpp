@@ -187,13 +187,17 @@ std::set<std::u16string> package_files(const InfSet &inf) {
 }
 
 // The store folder of an INF: its name and a hash of its bytes, so another package of the same name gets its own.
-std::u16string store_folder(const std::u16string &inf_name, const std::string &bytes, std::u16string_view env) {
+// What follows the INF's name in its store folder: the platform and a hash of its bytes.
+std::u16string store_suffix(const std::string &bytes, std::u16string_view env) {
   uint64_t h = 1469598103934665603ull;
   for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
   char hex[17];
   std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
-  return std::u16string(kRepository) + u"\\" + lower(inf_name) + (is_x64(env) ? u"_amd64_" : u"_x86_") +
-         to_utf16(hex);
+  return (is_x64(env) ? u"_amd64_" : u"_x86_") + to_utf16(hex);
+}
+
+std::u16string store_folder(const std::u16string &inf_name, const std::string &bytes, std::u16string_view env) {
+  return std::u16string(kRepository) + u"\\" + lower(inf_name) + store_suffix(bytes, env);
 }
 
 std::optional<std::string> read_bytes(const std::string &host) {
@@ -210,6 +214,36 @@ std::optional<fs::path> find_in(const fs::path &folder, const std::u16string &na
   for (const auto &e : fs::directory_iterator(folder, ec))
     if (e.is_regular_file(ec) && iequals(to_utf16(e.path().filename().string()), name)) return e.path();
   return std::nullopt;
+}
+
+std::u16string inf_folder() {
+  WCHAR windows[MAX_PATH] = {};
+  GetWindowsDirectoryW(windows, MAX_PATH);
+  return std::u16string(wview(windows)) + u"\\Inf";
+}
+
+// A stored package's INF is published in the Inf folder as an oem<n>.inf copy, as the system does.
+HRESULT publish(const std::u16string &stored) {
+  if (SetupCopyOEMInfW(stored.c_str(), nullptr, SPOST_PATH, 0, nullptr, 0, nullptr, nullptr)) return S_OK;
+  return hr_of(GetLastError());
+}
+
+// Removes the published copies of an INF (and their .pnf files).
+void unpublish(const std::string &bytes) {
+  auto folder = host_path(inf_folder());
+  std::error_code ec;
+  if (!folder) return;
+  std::vector<fs::path> copies;
+  for (const auto &e : fs::directory_iterator(*folder, ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.size() > 7 && _strnicmp(name.c_str(), "oem", 3) == 0 && e.is_regular_file(ec) &&
+        read_bytes(e.path().string()) == bytes)
+      copies.push_back(e.path());
+  }
+  for (auto &c : copies) {
+    fs::remove(c, ec);
+    fs::remove(fs::path(c).replace_extension(".pnf"), ec);
+  }
 }
 
 HRESULT upload(std::u16string_view inf_path, std::u16string env, DWORD flags, std::u16string &stored) {
@@ -230,7 +264,7 @@ HRESULT upload(std::u16string_view inf_path, std::u16string env, DWORD flags, st
   if (!target) return hr_of(ERROR_PATH_NOT_FOUND);
   files::RootLock lock("spooler-drivers.lock", true);
   std::error_code ec;
-  if (fs::exists(*target, ec) && !(flags & UPDP_UPLOAD_ALWAYS)) return S_OK;
+  if (fs::exists(*target, ec) && !(flags & UPDP_UPLOAD_ALWAYS)) return publish(stored);
   // Every file is found before the first is copied.
   std::vector<std::pair<fs::path, std::u16string>> copies = {{*src_host, inf_name}};
   for (const auto &f : package_files(*inf)) {
@@ -256,7 +290,7 @@ HRESULT upload(std::u16string_view inf_path, std::u16string env, DWORD flags, st
     fs::remove_all(staging, ec);
     return hr_of(ERROR_WRITE_FAULT);
   }
-  return S_OK;
+  return publish(stored);
 }
 
 // DriverVer "mm/dd/yyyy,a.b.c.d": the date and the version, each only when whole.
@@ -382,8 +416,61 @@ HRESULT delete_package(std::u16string_view inf_path, std::u16string env) {
     return 0;
   });
   if (err) return hr_of(err);
+  const auto bytes = read_bytes(*host);
   fs::remove_all(fs::path(*host).parent_path(), ec);
-  return ec ? hr_of(ERROR_ACCESS_DENIED) : S_OK;
+  if (ec) return hr_of(ERROR_ACCESS_DENIED);
+  if (bytes) unpublish(*bytes);
+  return S_OK;
+}
+
+// The store's copy of a published INF: a bare name is one of the Inf folder. 0 or the Win32 error.
+DWORD store_location(const std::u16string &file, const SP_ALTPLATFORM_INFO_V2 *alt, std::u16string &location) {
+  std::u16string env(kEnvironment);
+  if (alt) {
+    if (alt->cbSize < offsetof(SP_ALTPLATFORM_INFO_V2, FirstValidatedMajorVersion) ||
+        alt->Platform != VER_PLATFORM_WIN32_NT_FOR_ALTPLATFORM)
+      return ERROR_INVALID_PARAMETER;
+    if (alt->ProcessorArchitecture == 9) env = kEnvironment;
+    else if (alt->ProcessorArchitecture == 0) env = u"Windows NT x86";
+    else return ERROR_INVALID_PARAMETER;
+  }
+  if (file.empty()) return ERROR_INVALID_PARAMETER;
+  const bool bare = file.find_first_of(u"\\/:") == std::u16string::npos;
+  const std::u16string path = bare ? inf_folder() + u"\\" + file : file;
+  auto host = host_path(path);
+  auto bytes = host ? read_bytes(*host) : std::nullopt;
+  if (!bytes) return ERROR_FILE_NOT_FOUND;
+  const std::u16string suffix = store_suffix(*bytes, env);
+  auto repository = host_path(kRepository);
+  std::error_code ec;
+  if (!repository) return ERROR_NOT_FOUND;
+  for (const auto &e : fs::directory_iterator(*repository, ec)) {
+    const std::u16string folder = to_utf16(e.path().filename().string());
+    if (!e.is_directory(ec) || folder.size() <= suffix.size() ||
+        folder.compare(folder.size() - suffix.size(), suffix.size(), suffix) != 0)
+      continue;
+    auto inf = find_in(e.path(), folder.substr(0, folder.size() - suffix.size()));
+    if (inf && read_bytes(inf->string()) == bytes) {
+      location = std::u16string(kRepository) + u"\\" + folder + u"\\" + to_utf16(inf->filename().string());
+      return 0;
+    }
+  }
+  return ERROR_NOT_FOUND;
+}
+
+template <class C>
+BOOL answer_location(const std::basic_string<C> &path, C *buf, DWORD size, PDWORD required) {
+  if (required) *required = static_cast<DWORD>(path.size() + 1);
+  if (buf && size < path.size() + 1) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  if (buf) {
+    path.copy(buf, path.size());
+    buf[path.size()] = 0;
+  }
+  SetLastError(0);
+  return TRUE;
 }
 
 template <class F>
@@ -464,4 +551,42 @@ QVAPI HRESULT WINAPI DeletePrinterDriverPackageA(LPCSTR, LPCSTR pszInfPath, LPCS
   if (!pszInfPath) return E_INVALIDARG;
   using qv::spooler::from_ansi;
   return DeletePrinterDriverPackageW(nullptr, from_ansi(pszInfPath).c_str(), from_ansi(pszEnvironment).c_str());
+}
+
+QVAPI BOOL WINAPI SetupGetInfDriverStoreLocationW(PCWSTR FileName, PSP_ALTPLATFORM_INFO_V2 AlternatePlatformInfo,
+                                                  PCWSTR, PWSTR ReturnBuffer, DWORD ReturnBufferSize,
+                                                  PDWORD RequiredSize) {
+  using namespace qv::spooler::store;
+  if (!FileName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::u16string location;
+  DWORD err = 0;
+  BOOL ok = qv::spooler::guarded<BOOL>(FALSE, [&]() -> BOOL {
+    err = store_location(std::u16string(qv::wview(FileName)), AlternatePlatformInfo, location);
+    return TRUE;
+  });
+  if (!ok) return FALSE;
+  if (err) {
+    SetLastError(err);
+    return FALSE;
+  }
+  return answer_location(location, ReturnBuffer, ReturnBufferSize, RequiredSize);
+}
+
+QVAPI BOOL WINAPI SetupGetInfDriverStoreLocationA(PCSTR FileName, PSP_ALTPLATFORM_INFO_V2 AlternatePlatformInfo,
+                                                  PCSTR, PSTR ReturnBuffer, DWORD ReturnBufferSize,
+                                                  PDWORD RequiredSize) {
+  if (!FileName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::u16string wide(MAX_PATH * 4, u'\0');
+  DWORD need = 0;
+  if (!SetupGetInfDriverStoreLocationW(qv::spooler::from_ansi(FileName).c_str(), AlternatePlatformInfo, nullptr,
+                                       wide.data(), static_cast<DWORD>(wide.size()), &need))
+    return FALSE;
+  wide.resize(need - 1);
+  return qv::spooler::store::answer_location(qv::spooler::to_ansi(wide), ReturnBuffer, ReturnBufferSize, RequiredSize);
 }

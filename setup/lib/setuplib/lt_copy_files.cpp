@@ -16,6 +16,7 @@
 #include "win/codepage.h"
 #include "setuplib/lt_inf_install.h"
 #include "setuplib/lt_os.h"
+#include "setuplib/lt_run.h"
 #include "setuplib/lt_state.h"
 
 namespace {
@@ -187,19 +188,7 @@ void CopyInto(const char *file, const std::string &folder, const char *what) {
   CopyFileA(file, target.c_str(), FALSE);
 }
 
-void RunCatalogTool(const std::string &command) {
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  std::string line = command;
-  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-    LTlog(2, "CreateProcess(sucatreg) fail(%d)", static_cast<int>(GetLastError()));
-    return;
-  }
-  if (WaitForSingleObject(pi.hProcess, 60000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-}
+void RunCatalogTool(const std::string &command) { LTrunAndWait(command.c_str(), 60000); }
 
 // Windows 95/98 keep the INF and its catalog in the Windows folder's Inf folders and register the catalog.
 void RegisterOnWin9x(LPCSTR inf_path, const DriverData *d) {
@@ -210,8 +199,10 @@ void RegisterOnWin9x(LPCSTR inf_path, const DriverData *d) {
   CopyInto(inf_path, inf_folder, "Inf file copy [%s] to [%s]");
   if (!d->CatalogPath || !*d->CatalogPath) return;
   CopyInto(d->CatalogPath, inf_folder + "\\Catalog", "Catalog file copy [%s] to [%s]");
-  RunCatalogTool(std::string(system) + "\\sucatreg.exe /I:" + inf_folder + "\\" + NameOf(inf_path));
-  RunCatalogTool(std::string(system) + "\\sucatreg.exe /C");
+  // The program's path is quoted: unquoted, a blank in the system folder would start another program.
+  const std::string tool = "\"" + std::string(system) + "\\sucatreg.exe\"";
+  RunCatalogTool(tool + " /I:" + inf_folder + "\\" + NameOf(inf_path));
+  RunCatalogTool(tool + " /C");
 }
 
 void LogEnd() {

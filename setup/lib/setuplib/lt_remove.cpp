@@ -272,17 +272,65 @@ int GetOemInfDriverName(LPCSTR inf_path, LPCSTR environment, char *name, DWORD s
   return found;
 }
 
-BOOL DeleteDriverOEMInf(LPCSTR driver, LPCSTR environment, LONG column) {
+int GetInfProvider(LPCSTR inf_path, char *provider, DWORD size) {
+  if (!provider || size == 0) return 0;
+  provider[0] = 0;
+  HINF inf = SetupOpenInfFileA(inf_path, nullptr, INF_STYLE_WIN4, nullptr);
+  if (inf == INVALID_HANDLE_VALUE) return 0;
+  INFCONTEXT ctx;
+  const bool found = SetupFindFirstLineA(inf, "Version", "Provider", &ctx) &&
+                     SetupGetStringFieldA(&ctx, 1, provider, size, nullptr) && provider[0];
+  SetupCloseInfFile(inf);
+  if (!found) provider[0] = 0;
+  return found ? 1 : 0;
+}
+
+namespace {
+
+// The provider of the installed driver of that name, empty when there is none.
+std::string InstalledDriverProvider(LPCSTR driver, LPCSTR environment) {
+  DWORD count = 0;
+  std::vector<BYTE> buf = Drivers(environment, 6, count);
+  const auto *info = reinterpret_cast<const DRIVER_INFO_6A *>(buf.data());
+  for (DWORD i = 0; i < count; ++i)
+    if (info[i].pName && std::strcmp(info[i].pName, driver) == 0 && info[i].pszProvider) return info[i].pszProvider;
+  return {};
+}
+
+// The OEM INFs of a driver: its name as the first model for the environment and its provider as the INF's.
+// Without a provider to compare with, none is the driver's: another maker's INF may name a model alike.
+std::vector<std::string> DriverOemInfs(LPCSTR driver, LPCSTR environment, LPCSTR provider) {
+  std::vector<std::string> out;
+  if (!driver) return out;
+  const std::string expected = provider ? std::string(provider) : InstalledDriverProvider(driver, environment);
+  if (expected.empty()) {
+    LTlog(1, "no provider known for [%s]: its OEM INFs are kept", driver);
+    return out;
+  }
+  for (const std::string &path : OemInfs()) {
+    char name[300] = {}, own[300] = {};
+    if (!GetOemInfDriverName(path.c_str(), environment, name, sizeof name) || std::strcmp(name, driver) != 0) continue;
+    if (!GetInfProvider(path.c_str(), own, sizeof own) || _stricmp(own, expected.c_str()) != 0) continue;
+    out.push_back(path);
+  }
+  return out;
+}
+
+// The [Version] Provider of the description file, or null when it names none.
+const char *UnfProvider(LPCSTR unf_path, char *buf, DWORD size) {
+  return GetInfProvider(unf_path, buf, size) ? buf : nullptr;
+}
+
+}  // namespace
+
+BOOL DeleteDriverOEMInf(LPCSTR driver, LPCSTR environment, LONG column, LPCSTR provider) {
   using Uninstall = BOOL(WINAPI *)(PCSTR, DWORD, PVOID);
   Library setupapi(u"Setupapi.dll");
   Uninstall uninstall = nullptr;
   if (column == 4 || column == 5 || column == 7 || column == 8)
     uninstall = BindEntry<Uninstall>(setupapi.module, "SetupUninstallOEMInfA");
   BOOL result = FALSE;
-  for (const std::string &path : OemInfs()) {
-    char name[300] = {};
-    if (!GetOemInfDriverName(path.c_str(), environment, name, sizeof name) || !driver || std::strcmp(name, driver) != 0)
-      continue;
+  for (const std::string &path : DriverOemInfs(driver, environment, provider)) {
     if (uninstall) {
       result = uninstall(NameOf(path).c_str(), SUOI_FORCEDELETE, nullptr);
       continue;
@@ -293,6 +341,35 @@ BOOL DeleteDriverOEMInf(LPCSTR driver, LPCSTR environment, LONG column) {
       return FALSE;
     result = DeleteFileA(path.c_str());
     DeleteFileA((path.substr(0, path.rfind('.') + 1) + "pnf").c_str());
+  }
+  return result;
+}
+
+BOOL DeleteDriverStorePackage(LPCSTR driver, LPCSTR environment, LPCSTR provider) {
+  using Locate = BOOL(WINAPI *)(PCSTR, PSP_ALTPLATFORM_INFO_V2, PCSTR, PSTR, DWORD, PDWORD);
+  using DeletePackage = HRESULT(WINAPI *)(LPCSTR, LPCSTR, LPCSTR);
+  Library setupapi(u"Setupapi.dll"), winspool(u"winspool.drv");
+  auto locate = BindEntry<Locate>(setupapi.module, "SetupGetInfDriverStoreLocationA");
+  auto delete_package = BindEntry<DeletePackage>(winspool.module, "DeletePrinterDriverPackageA");
+  if (!locate || !delete_package || !environment) return FALSE;
+  SP_ALTPLATFORM_INFO_V2 alt{};
+  alt.cbSize = sizeof alt;
+  alt.Platform = VER_PLATFORM_WIN32_NT;
+  alt.MajorVersion = 6;
+  alt.MinorVersion = 0;
+  alt.ProcessorArchitecture = std::strcmp(environment, "Windows x64") == 0 ? 9 : 0;
+  BOOL result = FALSE;
+  for (const std::string &path : DriverOemInfs(driver, environment, provider)) {
+    char location[MAX_PATH] = {};
+    const std::string name = NameOf(path);
+    if (!locate(name.c_str(), &alt, nullptr, location, MAX_PATH, nullptr) &&
+        !locate(name.c_str(), nullptr, nullptr, location, MAX_PATH, nullptr)) {
+      result = FALSE;
+      continue;
+    }
+    const HRESULT hr = delete_package(nullptr, location, environment);
+    if (FAILED(hr)) LTlog(2, "DeletePrinterDriverPackage(%s) fail(0x%08x)", location, static_cast<unsigned>(hr));
+    result = SUCCEEDED(hr);
   }
   return result;
 }
@@ -315,11 +392,15 @@ int LTuninstFromUnf(LPCSTR unf_path, DWORD os_type, int *reboot) {
   INFCONTEXT ctx;
   char name[260] = {};
   if (SetupFindFirstLineA(inf, "DriverInfo", "DriverName", &ctx) && SetupGetStringFieldA(&ctx, 1, name, 260, nullptr)) {
-    if (running == 4 || running == 5 || running == 7 || running == 8) {
-      DeleteDriverOEMInf(name, info.Environment, running);
+    char provider_buf[300] = {};
+    const char *provider = UnfProvider(unf_path, provider_buf, sizeof provider_buf);
+    if (running == 6 || running == 9) {
+      DeleteDriverStorePackage(name, info.Environment, provider);
+    } else if (running == 4 || running == 5 || running == 7 || running == 8) {
+      DeleteDriverOEMInf(name, info.Environment, running, provider);
     } else if (running == 2 || running == 3) {
       UninstDelUpperFolderFile(unf_path, info.Environment, running);
-      DeleteDriverOEMInf(name, info.Environment, running);
+      DeleteDriverOEMInf(name, info.Environment, running, provider);
     }
   }
   // Directory ids for the driver's environment and version folder.
@@ -368,7 +449,9 @@ void LTDeleteOldOEMInf(LPCSTR unf_path, DWORD os_type) {
   const bool named =
       SetupFindFirstLineA(inf, "DriverInfo", "DriverName", &ctx) && SetupGetStringFieldA(&ctx, 1, name, 260, nullptr);
   SetupCloseInfFile(inf);
-  if (named) DeleteDriverOEMInf(name, LTdriverColumnInfo(ColumnOf(os_type)).Environment, RunningColumn());
+  char provider_buf[300] = {};
+  const char *provider = UnfProvider(unf_path, provider_buf, sizeof provider_buf);
+  if (named) DeleteDriverOEMInf(name, LTdriverColumnInfo(ColumnOf(os_type)).Environment, RunningColumn(), provider);
 }
 
 int ServiceStart() { return ChangeSpooler(Want::kRunning); }

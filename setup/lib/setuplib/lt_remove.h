@@ -16,12 +16,19 @@ LONG LTDeletePrinterDriverEx(LPCSTR driver, LONG column);
 // installed driver shares it.
 DWORD LTDeleteDriverFiles(LPCSTR unf_path, LPCSTR driver, DWORD os_type);
 // [Uninstall] of the description file for a driver of `os_type`: its files (never one another installed
-// driver lists), its registry directives only for the running system's own type, the OEM INF copies. 1 when
+// driver lists), its registry directives only for the running system's own type, the OEM INF copies or store
+// packages of the driver and of the description file's [Version] Provider. 1 when
 // the file and the queue opened; *reboot 1 when files in use remain.
 int LTuninstFromUnf(LPCSTR unf_path, DWORD os_type, int *reboot);
 // Removes the OEM INF copies of the description file's driver.
 void LTDeleteOldOEMInf(LPCSTR unf_path, DWORD os_type);
-BOOL DeleteDriverOEMInf(LPCSTR driver, LPCSTR environment, LONG column);
+// The OEM INFs of a driver are those whose first model for the environment is the driver and whose provider is
+// `provider` (null: the installed driver's provider; when none is known, no INF is the driver's).
+BOOL DeleteDriverOEMInf(LPCSTR driver, LPCSTR environment, LONG column, LPCSTR provider = nullptr);
+// Deletes the driver-store package each of the driver's OEM INFs was published from (Vista and later).
+BOOL DeleteDriverStorePackage(LPCSTR driver, LPCSTR environment, LPCSTR provider = nullptr);
+// The INF's [Version] Provider: 1, or 0 when it names none.
+int GetInfProvider(LPCSTR inf_path, char *provider, DWORD size);
 BOOL UninstDelUpperFolderFile(LPCSTR unf_path, LPCSTR environment, LONG column);
 // The driver an OEM INF installs for the environment (the first model of its models section): 1 or 0.
 int GetOemInfDriverName(LPCSTR inf_path, LPCSTR environment, char *name, DWORD size);

@@ -206,4 +206,40 @@ TEST_F(DriverStore, PackageInUseStays) {
   EXPECT_EQ(DeletePrinterDriverPackageW(nullptr, stored.c_str(), nullptr), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
 }
 
+TEST_F(DriverStore, PublishedCopyLeadsToTheStoreAndGoesWithIt) {
+  std::u16string stored;
+  ASSERT_EQ(upload(stored), S_OK);
+  // The upload published the INF in the Inf folder.
+  const fs::path published = *qv::host_path(u"C:\\Windows\\Inf\\oem0.inf");
+  ASSERT_TRUE(fs::exists(published));
+  char location[MAX_PATH] = {};
+  DWORD need = 0;
+  ASSERT_TRUE(SetupGetInfDriverStoreLocationA("oem0.inf", nullptr, nullptr, location, MAX_PATH, &need));
+  EXPECT_EQ(qv::to_utf16(location), stored);
+  EXPECT_EQ(need, stored.size() + 1);
+  // The same by the full path and for the AMD64 platform; the x86 platform has no such package.
+  SP_ALTPLATFORM_INFO_V2 alt{sizeof alt, VER_PLATFORM_WIN32_NT_FOR_ALTPLATFORM, 6, 0, 9, 0, 0, 0};
+  ASSERT_TRUE(SetupGetInfDriverStoreLocationA("C:\\Windows\\Inf\\oem0.inf", &alt, nullptr, location, MAX_PATH, &need));
+  EXPECT_EQ(qv::to_utf16(location), stored);
+  alt.ProcessorArchitecture = 0;
+  EXPECT_FALSE(SetupGetInfDriverStoreLocationA("oem0.inf", &alt, nullptr, location, MAX_PATH, &need));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_FOUND));
+  char small[8];
+  EXPECT_FALSE(SetupGetInfDriverStoreLocationA("oem0.inf", nullptr, nullptr, small, sizeof small, &need));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_EQ(need, stored.size() + 1);
+  // An INF of the Inf folder that no package holds, and one that is not there.
+  write_file(u"C:\\Windows\\Inf\\oem7.inf", "[Version]\nSignature=\"$Windows NT$\"\nClass=Printer\n");
+  EXPECT_FALSE(SetupGetInfDriverStoreLocationA("oem7.inf", nullptr, nullptr, location, MAX_PATH, &need));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_FOUND));
+  EXPECT_FALSE(SetupGetInfDriverStoreLocationA("oem9.inf", nullptr, nullptr, location, MAX_PATH, &need));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  // Deleting the package takes its published copy (and its .pnf) too, nothing else.
+  write_file(u"C:\\Windows\\Inf\\oem0.pnf", "precompiled");
+  ASSERT_EQ(DeletePrinterDriverPackageW(nullptr, stored.c_str(), nullptr), S_OK);
+  EXPECT_FALSE(fs::exists(published));
+  EXPECT_FALSE(fs::exists(*qv::host_path(u"C:\\Windows\\Inf\\oem0.pnf")));
+  EXPECT_TRUE(fs::exists(*qv::host_path(u"C:\\Windows\\Inf\\oem7.inf")));
+}
+
 }  // namespace driver_store_test

@@ -309,4 +309,37 @@ TEST(OemInf, SameBytesSameName) {
   EXPECT_TRUE(exists(u"C:\\media\\a.inf"));
 }
 
+TEST(InstallFile, MovesCopiesAndSkipsWithoutAQueue) {
+  write_file(u"C:\\media\\m.dll", "new");
+  write_file(u"C:\\media\\keep.tmp", "moved");
+  write_file(u"C:\\dest\\old.dll", "old");
+  // The temporary copy is moved into place over the old file.
+  ASSERT_TRUE(SetupInstallFileExA(nullptr, nullptr, "C:\\media\\keep.tmp", nullptr, "C:\\dest\\old.dll",
+                                  SP_COPY_DELETESOURCE | SP_COPY_SOURCE_ABSOLUTE, nullptr, nullptr, nullptr));
+  EXPECT_EQ(read_file(u"C:\\dest\\old.dll"), "moved");
+  EXPECT_FALSE(exists(u"C:\\media\\keep.tmp"));
+  // Below a root, copied, the source kept; the in-use answer is given.
+  BOOL in_use = TRUE;
+  ASSERT_TRUE(SetupInstallFileExA(nullptr, nullptr, "m.dll", "C:\\media", "C:\\dest\\m.dll", 0, nullptr, nullptr,
+                                  &in_use));
+  EXPECT_FALSE(in_use);
+  EXPECT_EQ(read_file(u"C:\\dest\\m.dll"), "new");
+  EXPECT_TRUE(exists(u"C:\\media\\m.dll"));
+  // A skipped copy is FALSE with no error and leaves the target.
+  EXPECT_FALSE(SetupInstallFileExA(nullptr, nullptr, "C:\\media\\m.dll", nullptr, "C:\\dest\\old.dll",
+                                   SP_COPY_SOURCE_ABSOLUTE | SP_COPY_NOOVERWRITE, nullptr, nullptr, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(NO_ERROR));
+  EXPECT_EQ(read_file(u"C:\\dest\\old.dll"), "moved");
+  EXPECT_FALSE(SetupInstallFileExA(nullptr, nullptr, "C:\\media\\m.dll", nullptr, "C:\\dest\\none.dll",
+                                   SP_COPY_SOURCE_ABSOLUTE | SP_COPY_REPLACEONLY, nullptr, nullptr, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(NO_ERROR));
+  EXPECT_FALSE(exists(u"C:\\dest\\none.dll"));
+  EXPECT_FALSE(SetupInstallFileExA(nullptr, nullptr, "C:\\media\\gone.dll", nullptr, "C:\\dest\\g.dll",
+                                   SP_COPY_SOURCE_ABSOLUTE, nullptr, nullptr, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_FALSE(SetupInstallFileExA(nullptr, nullptr, "C:\\media\\m.dll", nullptr, nullptr, SP_COPY_SOURCE_ABSOLUTE,
+                                   nullptr, nullptr, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
 }  // namespace file_queue_test

@@ -3,6 +3,8 @@
 // DestinationDirs, the refused inputs), then the demo driver from the media's INF through the driver store,
 // and failures that leave the spooler and the driver folders as they were.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <windows.h>
 #include <winspool.h>
 
@@ -486,6 +488,80 @@ TEST(CopyProgress, ZeroExpectedFilesGoTo80) {
   EXPECT_EQ(LTcopyFilesByInfFile(kInstTypePrinter, "C:\\m", "C:\\m\\none.inf", d, nullptr, folder, MAX_PATH),
             kCopyNoInf);
   LTfreeDriverData(d);
+}
+
+// A copy that runs out of room answers the disk-full code and leaves no sub-folder behind.
+TEST_F(DemoInstall, FullDiskGivesItsOwnCode) {
+  UseWindowsXp();
+  DriverData *d = nullptr;
+  ASSERT_EQ(GetDriverData("C:\\media\\VS64\\QVPCLXL.inf", nullptr, 4, 4, &d), 1);
+  d->CopyFileCount = 14;
+  // Files beyond a few kilobytes cannot be written: the write fails as on a full disk.
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  rlimit small = before;
+  small.rlim_cur = 16 * 1024;
+  auto old_handler = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  char folder[MAX_PATH] = {};
+  DWORD reboot = 0;
+  const int result = LTcopyFilesByInfFile(kInstTypePrinter, "C:\\media\\VS64", "C:\\media\\VS64\\QVPCLXL.inf", d,
+                                          &reboot, folder, sizeof folder);
+  setrlimit(RLIMIT_FSIZE, &before);
+  signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(result, kCopyDiskFull);
+  EXPECT_EQ(LTgetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
+  EXPECT_FALSE(host_exists(u"C:\\Windows\\System32\\spool\\drivers\\W32X86\\veldrarxt4107a2c\\QVPDRJ1G.DLL"));
+  LTfreeDriverData(d);
+}
+
+// Windows 98 keeps the INF and its catalog in the Windows folder's Inf folders and registers the catalog with
+// its catalog tool, here a script that notes its arguments.
+TEST(Win9xInstall, InfAndCatalogAreRegistered) {
+  SetWindowsVersion(4, 10, 1);
+  char system[MAX_PATH] = {}, windows[MAX_PATH] = {};
+  GetSystemDirectoryA(system, MAX_PATH);
+  GetWindowsDirectoryA(windows, MAX_PATH);
+  const std::string sys(system), win(windows);
+  auto host = [](const std::string &p) { return fs::path(*qv::host_path(qv::to_utf16(p))); };
+  fs::create_directories(host(sys));
+  const fs::path log = qvtest::root() / "sucatreg.log";
+  std::ofstream(host(sys + "\\sucatreg.exe")) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> " << log.string()
+                                              << "\n";
+  fs::permissions(host(sys + "\\sucatreg.exe"), fs::perms::owner_all);
+  struct Case {
+    const char *catalog_line;
+    std::string calls;
+  } cases[] = {
+      {"CatalogFile=qv9x.cat\n", "/I:" + win + "\\Inf\\qv9x.inf\n/C\n"},
+      {"", ""},
+  };
+  for (const auto &c : cases) {
+    fs::remove(log);
+    fs::remove_all(host(win + "\\Inf"));
+    fs::create_directories(host("C:\\media\\9x"));
+    std::ofstream(host("C:\\media\\9x\\qv9x.inf"))
+        << "[Version]\nSignature=\"$Windows 95$\"\nClass=Printer\nProvider=%Maker%\n" << c.catalog_line
+        << "[Manufacturer]\n%Maker%=M\n[M]\n\"QV 9X\" = QV9X, LPTENUM\\QV9X\n"
+           "[QV9X]\nCopyFiles=Files\nDriverFile=QV9X.DRV\nDataFile=QV9X.DRV\n[Files]\nQV9X.DRV\n"
+           "[DestinationDirs]\nDefaultDestDir=11\n[Strings]\nMaker=\"VELDRA QUORSEN\"\n";
+    std::ofstream(host("C:\\media\\9x\\QV9X.DRV")) << "driver";
+    std::ofstream(host("C:\\media\\9x\\qv9x.cat")) << "catalog";
+    DriverData *d = nullptr;
+    ASSERT_EQ(GetDriverData("C:\\media\\9x\\qv9x.inf", nullptr, 0, 4, &d), 1) << c.catalog_line;
+    if (*c.catalog_line) d->CatalogPath = StringPoolAdd(d->Strings, "C:\\media\\9x\\qv9x.cat");
+    d->CopyFileCount = 1;
+    EXPECT_EQ(LTcopyFilesByInfFile(kInstTypePrinter, "C:\\media\\9x", "C:\\media\\9x\\qv9x.inf", d, nullptr, nullptr, 0),
+              0)
+        << c.catalog_line;
+    LTfreeDriverData(d);
+    EXPECT_TRUE(fs::exists(host(sys + "\\QV9X.DRV"))) << c.catalog_line;
+    EXPECT_TRUE(fs::exists(host(win + "\\Inf\\qv9x.inf"))) << c.catalog_line;
+    EXPECT_EQ(fs::exists(host(win + "\\Inf\\Catalog\\qv9x.cat")), *c.catalog_line != 0) << c.catalog_line;
+    std::ifstream in(log);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.calls) << c.catalog_line;
+  }
+  SetWindowsVersion(10, 0);
 }
 
 }  // namespace inf_install_test

@@ -210,4 +210,66 @@ TEST_F(XpDriver, OemCopyGoesByItsDriverName) {
   EXPECT_TRUE(exists(u"C:\\Windows\\Inf\\oem1.inf"));
 }
 
+TEST_F(XpDriver, OemCopyGoesOnlyWithItsProvider) {
+  // Another maker's INF naming a model of the same name.
+  write_file(u"C:\\Windows\\Inf\\oem1.inf", "[Version]\nSignature=\"$Windows NT$\"\nClass=Printer\nProvider=Someone\n"
+                                            "[Manufacturer]\nS=M,NTx86\n[M.NTx86]\n\"QV RXT410\"=S\n");
+  EXPECT_FALSE(DeleteDriverOEMInf("QV RXT410", "Windows NT x86", 4, "Nobody"));
+  EXPECT_TRUE(exists(u"C:\\Windows\\Inf\\oem0.inf"));
+  EXPECT_TRUE(exists(u"C:\\Windows\\Inf\\oem1.inf"));
+  ASSERT_EQ(LTDeletePrinterDriverEx("QV RXT410", 4), 0);
+  // With the driver gone, a description file without a provider leaves every copy: none is known to be ours.
+  struct Case {
+    const char *provider;
+    bool ours_gone;
+  } cases[] = {{nullptr, false}, {"Other Maker", false}, {"veldra quorsen", true}};
+  for (const auto &c : cases) {
+    write_file(u"C:\\media\\rxt.unf", std::string("[Version]\nSignature=\"$Windows NT$\"\nClass=Printer\n") +
+                                          (c.provider ? std::string("Provider=\"") + c.provider + "\"\n" : "") +
+                                          "[DriverInfo]\nDriverName=QV RXT410\n[Uninstall]\nDelFiles=None\n[None]\n");
+    int reboot = 1;
+    EXPECT_EQ(LTuninstFromUnf("C:\\media\\rxt.unf", kOsWinXP, &reboot), 1) << (c.provider ? c.provider : "none");
+    EXPECT_EQ(exists(u"C:\\Windows\\Inf\\oem0.inf"), !c.ours_gone) << (c.provider ? c.provider : "none");
+    EXPECT_TRUE(exists(u"C:\\Windows\\Inf\\oem1.inf")) << (c.provider ? c.provider : "none");
+  }
+}
+
+// The demo driver on 64-bit Windows 10: installed through the driver store, whose package goes on removal.
+class StoreDriver : public testing::Test {
+ protected:
+  void SetUp() override {
+    ResetOsTypeCacheA();
+    LayDemoMedia();
+    ASSERT_EQ(InstallPrinterDriverFromInf("C:\\media\\VS64", "C:\\media\\VS64\\QVPCLXL.inf", nullptr, 9, 4, nullptr,
+                                          nullptr, 0),
+              1);
+  }
+  static size_t packages() {
+    std::error_code ec;
+    fs::path repository = *qv::host_path(u"C:\\Windows\\System32\\DriverStore\\FileRepository");
+    if (!fs::exists(repository, ec)) return 0;
+    return static_cast<size_t>(std::distance(fs::directory_iterator(repository), fs::directory_iterator()));
+  }
+};
+
+TEST_F(StoreDriver, PackageGoesWithItsDescriptionFile) {
+  ASSERT_EQ(packages(), 1u);
+  ASSERT_TRUE(exists(u"C:\\Windows\\Inf\\oem0.inf"));
+  write_file(u"C:\\Windows\\Inf\\oem1.inf", "[Version]\nSignature=\"$Windows NT$\"\nClass=Printer\nProvider=Someone\n"
+                                            "[Manufacturer]\nS=M,NTamd64\n[M.NTamd64]\n\"QV RXT410\"=S\n");
+  // A package an installed driver uses stays.
+  EXPECT_FALSE(DeleteDriverStorePackage("QV RXT410", "Windows x64", "VELDRA QUORSEN"));
+  EXPECT_EQ(packages(), 1u);
+  ASSERT_EQ(LTDeletePrinterDriverEx("QV RXT410", 9), 0);
+  write_file(u"C:\\media\\rxt.unf", "[Version]\nSignature=\"$Windows NT$\"\nClass=Printer\nProvider=%Maker%\n"
+                                    "[Strings]\nMaker=\"VELDRA QUORSEN\"\n"
+                                    "[DriverInfo]\nDriverName=QV RXT410\n[Uninstall]\nDelFiles=None\n[None]\n");
+  int reboot = 1;
+  EXPECT_EQ(LTuninstFromUnf("C:\\media\\rxt.unf", kOsVistaX64, &reboot), 1);
+  EXPECT_EQ(reboot, 0);
+  EXPECT_EQ(packages(), 0u);
+  EXPECT_FALSE(exists(u"C:\\Windows\\Inf\\oem0.inf"));
+  EXPECT_TRUE(exists(u"C:\\Windows\\Inf\\oem1.inf"));
+}
+
 }  // namespace remove_test

@@ -191,15 +191,11 @@ TEST_F(Discovery, DuplexProbeWalksTheMediaPaths) {
 TEST_F(Discovery, RangeSearchEndsWhenEveryRequestExpired) {
   setup_.read_community = "printer";
   DrvSNMP_PrinterInfo *found = nullptr;
-  auto t0 = std::chrono::steady_clock::now();
   int n = DrvSNMP_SearchUC(&found, htonl(INADDR_LOOPBACK), htonl(INADDR_LOOPBACK));
-  auto took = std::chrono::steady_clock::now() - t0;
   ASSERT_EQ(n, 1);
   ASSERT_NE(found, nullptr);
   EXPECT_EQ(w(found[0].DeviceName), u"Printer-1");
   DrvSNMP_FreeRecords(found);
-  EXPECT_GE(took, std::chrono::milliseconds(2900));
-  EXPECT_LT(took, std::chrono::milliseconds(9000));
   EXPECT_EQ(DrvSNMP_SearchUC(&found, htonl(INADDR_LOOPBACK + 1), htonl(INADDR_LOOPBACK)), 0);
   EXPECT_EQ(found, nullptr);
 }

@@ -1,5 +1,7 @@
-// The printer search over broadcast and the IPv6 all-nodes group: two snmpsim agents, each in its own
-// network namespace on one bridge with an IPv4 and an IPv6 address; the search runs in a third namespace.
+// Printer discovery across real networks: two snmpsim agents, each in its own network namespace on one bridge
+// with an IPv4 and an IPv6 address; the searches run in a third namespace through a probe program. The
+// broadcast and the IPv6 all-nodes group, single devices by IPv4 and IPv6, an IPv4 range, a device reached
+// from two local addresses, and the questions asked of a found device over either family.
 #include <gtest/gtest.h>
 
 #include "netns.h"
@@ -11,54 +13,118 @@ namespace {
 using snmptest::NetnsLab;
 using snmptest::Snmpsim;
 
-TEST(SearchInNamespaces, EveryAgentGivesAnIPv4AndAnIPv6Record) {
-  if (!Snmpsim::installed()) GTEST_SKIP() << "snmpsimd (Debian package snmpsim) is not installed";
-  if (qvtest::run("command -v ip >/dev/null && command -v snmpget >/dev/null") != 0)
-    GTEST_SKIP() << "ip and snmpget (Debian packages iproute2, snmp) are needed";
-  NetnsLab lab(2);
-  if (!lab.ok()) GTEST_SKIP() << lab.why();
-  // IPv6 on the bridge without link-local addresses, so each local address of the searcher is one global one.
-  std::string m = lab.manager();
-  std::string setup = "ip -n " + m + " addr add fd77::1/64 dev br0 nodad && ip -n " + m +
-                      " -6 addr flush dev br0 scope link";
-  for (int i = 0; i < 2; ++i)
-    setup += " && ip -n " + lab.agent(i) + " addr add fd77::" + std::to_string(2 + i) + "/64 dev " +
-             "$(ip -n " + lab.agent(i) + " -o link show type veth | cut -d: -f2 | cut -d@ -f1 | tr -d ' ')" + " nodad";
-  std::string out;
-  ASSERT_EQ(qvtest::run(setup + " 2>&1", &out), 0) << out;
-  qvtest::run("for d in $(ip -n " + m + " -o link show master br0 | cut -d: -f2 | cut -d@ -f1); do ip -n " + m +
-              " -6 addr flush dev $d scope link; done");
+const std::string kFonts =
+    "1.3.6.1.4.1.57013.1.1.1.1.6.6.1.1.3.1.1|2|100\n"
+    "1.3.6.1.4.1.57013.1.1.1.1.6.6.1.1.3.1.2|2|101\n"
+    "1.3.6.1.4.1.57013.1.1.1.1.6.6.1.1.3.1.3|2|102\n"
+    "1.3.6.1.4.1.57013.1.1.1.1.6.6.2.1.3.1.1|2|200\n"
+    "1.3.6.1.4.1.57013.1.1.1.1.6.6.2.1.3.1.2|2|201\n"
+    // IPPS state 2 (off), then IPP state 1 (on).
+    "1.3.6.1.4.1.57013.1.1.2.1.5.7.8.1.1.11.1|2|2\n"
+    "1.3.6.1.4.1.57013.1.1.2.1.5.7.14.1.1.1.2.1|2|1\n";
 
-  std::vector<std::unique_ptr<Snmpsim>> agents;
-  const char *macs[] = {"0200000a0b0c", "0200000a0b"};
-  for (int i = 0; i < 2; ++i) {
-    std::string name = "Printer-" + std::to_string(i + 1);
-    agents.push_back(std::make_unique<Snmpsim>(
-        "ns" + std::to_string(i),
-        std::map<std::string, std::string>{{"public", "1.3.6.1.2.1.1.1.0|4|" + std::string(600, 'x') + "\n"
-                                                      "1.3.6.1.2.1.1.2.0|6|1.3.6.1.4.1.57013.1.1.2\n"
-                                                      "1.3.6.1.2.1.1.5.0|4|" + name + "\n"
-                                                      "1.3.6.1.2.1.1.6.0|4|Room-" + std::to_string(i) + "\n"
-                                                      "1.3.6.1.2.1.2.2.1.6.1|4x|" + macs[i] + "\n"}}));
-    ASSERT_TRUE(lab.start(lab.agent(i),
-                          agents.back()->command("--agent-udpv4-endpoint=0.0.0.0:161 --agent-udpv6-endpoint=[::]:161"),
-                          agents.back()->log_path()));
+class SearchInNamespaces : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!Snmpsim::installed()) GTEST_SKIP() << "snmpsimd (Debian package snmpsim) is not installed";
+    if (qvtest::run("command -v ip >/dev/null && command -v snmpget >/dev/null") != 0)
+      GTEST_SKIP() << "ip and snmpget (Debian packages iproute2, snmp) are needed";
+    lab_ = std::make_unique<NetnsLab>(2);
+    if (!lab_->ok()) GTEST_SKIP() << lab_->why();
+    // IPv6 on the bridge without link-local addresses, so each local address of the searcher is one global one.
+    const std::string m = lab_->manager();
+    std::string setup = "ip -n " + m + " addr add fd77::1/64 dev br0 nodad && ip -n " + m +
+                        " -6 addr flush dev br0 scope link";
+    for (int i = 0; i < 2; ++i)
+      setup += " && ip -n " + lab_->agent(i) + " addr add fd77::" + std::to_string(2 + i) + "/64 dev " + "$(ip -n " +
+               lab_->agent(i) + " -o link show type veth | cut -d: -f2 | cut -d@ -f1 | tr -d ' ')" + " nodad";
+    std::string out;
+    ASSERT_EQ(qvtest::run(setup + " 2>&1", &out), 0) << out;
+    qvtest::run("for d in $(ip -n " + m + " -o link show master br0 | cut -d: -f2 | cut -d@ -f1); do ip -n " + m +
+                " -6 addr flush dev $d scope link; done");
+
+    const char *macs[] = {"0200000a0b0c", "0200000a0b"};
+    for (int i = 0; i < 2; ++i) {
+      std::string name = "Printer-" + std::to_string(i + 1);
+      std::string data = "1.3.6.1.2.1.1.1.0|4|" + std::string(600, 'x') + "\n"
+                         "1.3.6.1.2.1.1.2.0|6|1.3.6.1.4.1.57013.1.1.2\n"
+                         "1.3.6.1.2.1.1.5.0|4|" + name + "\n"
+                         "1.3.6.1.2.1.1.6.0|4|Room-" + std::to_string(i) + "\n"
+                         "1.3.6.1.2.1.2.2.1.6.1|4x|" + macs[i] + "\n";
+      // The first printer has duplex (a simplex path, then a long-edge one), fonts and IPP.
+      if (i == 0) data += "1.3.6.1.2.1.43.13.4.1.9.1.1|2|5\n1.3.6.1.2.1.43.13.4.1.9.1.2|2|3\n" + kFonts;
+      agents_.push_back(
+          std::make_unique<Snmpsim>("ns" + std::to_string(i), std::map<std::string, std::string>{{"public", data}}));
+      ASSERT_TRUE(lab_->start(lab_->agent(i),
+                              agents_.back()->command("--agent-udpv4-endpoint=0.0.0.0:161 --agent-udpv6-endpoint=[::]:161"),
+                              agents_.back()->log_path()));
+    }
+    for (int i = 0; i < 2; ++i) {
+      bool ready = false;
+      for (int k = 0; k < 60 && !ready; ++k)
+        ready = lab_->run(m, "snmpget -v1 -c public -t 0.3 -r 0 " + NetnsLab::address(i) + " 1.3.6.1.2.1.1.5.0", &out) == 0;
+      ASSERT_TRUE(ready) << agents_[i]->log();
+      ready = false;
+      for (int k = 0; k < 60 && !ready; ++k)
+        ready = lab_->run(m, "snmpget -v1 -c public -t 0.3 -r 0 udp6:[fd77::" + std::to_string(2 + i) +
+                                 "] 1.3.6.1.2.1.1.5.0", &out) == 0;
+      ASSERT_TRUE(ready) << agents_[i]->log();
+    }
   }
-  for (int i = 0; i < 2; ++i) {
-    bool ready = false;
-    for (int k = 0; k < 60 && !ready; ++k)
-      ready = lab.run(m, "snmpget -v1 -c public -t 0.3 -r 0 " + NetnsLab::address(i) + " 1.3.6.1.2.1.1.5.0", &out) == 0;
-    ASSERT_TRUE(ready) << agents[i]->log();
+  // The probe's output for its arguments, run in the searcher's namespace.
+  std::string probe(const std::string &args) {
+    std::string out;
+    EXPECT_EQ(lab_->run(lab_->manager(), (qvtest::test_bin_dir() / "drvsnmp_probe").string() + " " + args, &out), 0)
+        << out;
+    return out;
+  }
+  static void expect_lines(const std::string &out, std::initializer_list<const char *> lines) {
+    for (const char *line : lines) EXPECT_NE(out.find(line), std::string::npos) << line << "in\n" << out;
   }
 
-  ASSERT_EQ(lab.run(m, (qvtest::test_bin_dir() / "drvsnmp_probe").string() + " 10.77.0.255", &out), 0) << out;
-  for (const char *line : {"RECORD 4 10.77.0.2 Printer-1 02:00:00:0A:0B:0C 499 Room-0\n",
-                           "RECORD 4 10.77.0.3 Printer-2 - 499 Room-1\n",
-                           "RECORD 6 fd77::2 Printer-1 02:00:00:0A:0B:0C 499 Room-0\n",
-                           "RECORD 6 fd77::3 Printer-2 - 499 Room-1\n", "COUNT 4\n"})
-    EXPECT_NE(out.find(line), std::string::npos) << line << "in\n" << out;
+  std::unique_ptr<NetnsLab> lab_;
+  std::vector<std::unique_ptr<Snmpsim>> agents_;
+};
+
+TEST_F(SearchInNamespaces, EveryAgentGivesAnIPv4AndAnIPv6Record) {
+  std::string out = probe("10.77.0.255");
+  expect_lines(out, {"RECORD 4 10.77.0.2 Printer-1 02:00:00:0A:0B:0C 499 Room-0\n",
+                     "RECORD 4 10.77.0.3 Printer-2 - 499 Room-1\n",
+                     "RECORD 6 fd77::2 Printer-1 02:00:00:0A:0B:0C 499 Room-0\n",
+                     "RECORD 6 fd77::3 Printer-2 - 499 Room-1\n", "COUNT 4\n"});
   // Newest first: the IPv4 answers came last.
   EXPECT_LT(out.find("RECORD 4"), out.find("RECORD 6")) << out;
+}
+
+TEST_F(SearchInNamespaces, SingleDevicesAndRanges) {
+  struct Case {
+    const char *args;
+    std::initializer_list<const char *> lines;
+  } cases[] = {
+      {"bc fd77::3", {"RECORD 6 fd77::3 Printer-2 - 499 Room-1\n", "COUNT 1\n"}},
+      {"bc 10.77.0.2", {"RECORD 4 10.77.0.2 Printer-1 02:00:00:0A:0B:0C 499 Room-0\n", "COUNT 1\n"}},
+      // A single-address search has no broadcast permission: a broadcast address reaches nobody.
+      {"bc 10.77.0.255", {"COUNT 0\n"}},
+      // The third address of the range has no device.
+      {"uc 10.77.0.2 10.77.0.4", {"RECORD 4 10.77.0.2 Printer-1", "RECORD 4 10.77.0.3 Printer-2", "COUNT 2\n"}},
+      {"uc 10.77.0.5 10.77.0.5", {"COUNT 0\n"}},
+  };
+  for (auto &c : cases) expect_lines(probe(c.args), c.lines);
+  // From each of two local addresses the device answers once.
+  std::string out;
+  ASSERT_EQ(qvtest::run("ip -n " + lab_->manager() + " addr add 10.77.0.9/24 dev br0 2>&1", &out), 0) << out;
+  out = probe("addr 10.77.0.3");
+  expect_lines(out, {"COUNT 2\n"});
+  EXPECT_NE(out.find("RECORD 4 10.77.0.3 Printer-2"), out.rfind("RECORD 4 10.77.0.3 Printer-2")) << out;
+}
+
+TEST_F(SearchInNamespaces, QuestionsToAFoundDevice) {
+  // Over IPv4: IPP on and IPPS off, three PCL and two PS fonts, a duplex path.
+  expect_lines(probe("ask 10.77.0.2"), {"COUNT 1\n", "IPP 1 0\n", "PCL 100 101 102\n", "PS 200 201\n", "DUPLEX 0\n"});
+  // Over IPv6 the fonts come the same way; IPP is not offered there.
+  expect_lines(probe("ask fd77::2"), {"COUNT 1\n", "IPP 0 0\n", "PCL 100 101 102\n", "PS 200 201\n"});
+  // A device without these tables: empty lists and no media path answered.
+  expect_lines(probe("ask 10.77.0.3"), {"COUNT 1\n", "IPP 0 0\n", "PCL\n", "PS\n", "DUPLEX 2\n"});
 }
 
 }  // namespace
