@@ -16,6 +16,7 @@
 
 #include "configure_page.h"
 #include "demo_sheet_fixture.h"
+#include "download_tool.h"
 #include "devmode.h"
 #include "qv/shell_calls.h"
 #include "qv/ui_test.h"
@@ -159,6 +160,17 @@ TEST(ConfigureOptions, ListedOptionsAndTabStop) {
   EXPECT_FALSE(CascadeInputTrays(f.list.data(), &f.block, f.list[0]));
   EXPECT_EQ(qv::printer::OptionTabStop(100, MAKELONG(8, 16)), 60);
   EXPECT_EQ(qv::printer::OptionTabStop(100, MAKELONG(1, 16)), 410);
+}
+
+// The model's tool name is looked up under App Paths only as a plain file name.
+TEST(DownloadTool, OnlyAPlainFileNameIsLookedUp) {
+  struct Case {
+    const char16_t *name;
+    bool plain;
+  } cases[] = {{u"QVDLMGR.EXE", true}, {u"dl tool.exe", true},     {u"", false},
+               {u"..\\x.exe", false}, {u"tools\\x.exe", false}, {u"tools/x.exe", false},
+               {u"C:x.exe", false},    {u"..", false}};
+  for (const Case &c : cases) EXPECT_EQ(IsPlainToolFileName(c.name), c.plain) << Narrow(c.name);
 }
 
 class ConfigurePage : public DemoPrinterSheet {
