@@ -18,6 +18,7 @@
 #include "password_cipher.h"
 #include "auth_store.h"
 #include "configure_page.h"
+#include "demo_libraries.h"
 #include "device_link.h"
 #include "fake_device_data.h"
 #include "model_load.h"
@@ -42,13 +43,8 @@ NMHDR Notification(UINT code) { return NMHDR{nullptr, 0, code}; }
 class ConfigureHosted : public ::testing::Test {
  protected:
   void SetUp() override {
-    LoadModelVmdFrom(WindowsPath(qvtest::driver_dir() / "QVPDRJ1D.VMD").c_str());
-    dialogs_ = LoadLibraryW(WindowsPath(qvtest::driver_dir() / "QVPDRJ1S.DLL").c_str());
-    images_ = LoadLibraryW(WindowsPath(qvtest::driver_dir() / "QVPDRJ1R.DLL").c_str());
-    ASSERT_NE(dialogs_, nullptr);
-    ASSERT_NE(images_, nullptr);
-    SetDialogTemplateLibrary(dialogs_);
-    SetImgResInst(images_);
+    linkapitest::LoadDemoLibraries(&dialogs_, &images_);
+    if (HasFatalFailure()) return;
     const auto fake = qvtest::test_bin_dir() / "linkapi" / "devicedata" / "QVPDRJ1D.DLL";
     qv::devlink::SetDeviceDataLibraryPath(WindowsPath(fake));
     fake_ = LoadLibraryW(WindowsPath(fake).c_str());
