@@ -19,6 +19,7 @@
 #include "color_page_procs.h"
 #include "color_pages.h"
 #include "header_footer_dialog.h"
+#include "icm_dialog.h"
 
 DLGPROC SettingDialogProcedure(int templateId) {
   switch (templateId) {
@@ -44,6 +45,7 @@ DLGPROC SettingDialogProcedure(int templateId) {
     case kNumberingTemplate: return &NumberingEditDlgProc;
     case kColorAdjustHostTemplate: return &ColorAdjustHostProc;
     case kHeaderFooterTemplate: return &HeaderFooterEditDlgProc;
+    case kIcmSettingTemplate: return &IcmSettingDlgProc;
   }
   return nullptr;
 }
