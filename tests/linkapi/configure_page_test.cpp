@@ -27,8 +27,13 @@
 #include "qvtest.h"
 #include "sheet_context.h"
 #include "sheet_device_state.h"
+#include "sim_device.h"
 #include "../dproc/printer_sheet_state.h"
 #include "../settings/test_printers.h"
+
+extern "C" BOOL WINAPI LAPI_GetAuthDevOption(HANDLE, const char *, DeviceOptionBlock *, BOOL *);
+extern "C" BOOL WINAPI LAPI_GetEncryption(HWND, HANDLE, const char *, const DeviceOptionBlock *, const OEMDEV *, BOOL *,
+                                          void *);
 
 namespace {
 
@@ -222,6 +227,38 @@ TEST_F(ConfigureHosted, AVariantWithoutWebControlsKeepsTheKeyEnciphered) {
   EXPECT_EQ(SHORT{Options().nEncryptionPassLen}, 0);
   std::memcpy(cipher, Options().EncryptionPass, sizeof cipher);
   EXPECT_EQ(std::search(cipher, cipher + sizeof cipher, "Other-99", "Other-99" + 8), cipher + sizeof cipher);
+}
+
+// Outside a sheet: the device's authentication type and account mode as the block's device options, asked of
+// the simulator; missing arguments ask nothing.
+TEST_F(ConfigureHosted, TheDevicesModesBecomeDeviceOptionsOutsideASheet) {
+  simdev::Device device;
+  ASSERT_TRUE(simdev::StartTrustedDevice(device, R"({"capability": {"auth_type": "Server", "account_mode": "Password"}})"));
+  qv::devlink::SetLinkApiLibraryPath(u"C:\\lapi\\QVPDRJ1O.DLL");
+  LONG auth = -1, account = -1;
+  for (const DeviceOptionFeature *f = GetSettingsModel().deviceOptions; f && f->szKey[0]; ++f) {
+    if (std::strcmp(f->szKey, "DevUserAuthentication") == 0) auth = f->nIndex;
+    if (std::strcmp(f->szKey, "DevAccountTrack") == 0) account = f->nIndex;
+  }
+  ASSERT_GE(auth, 0);
+  ASSERT_GE(account, 0);
+  DeviceOptionBlock block = Options();
+  BOOL changed = 7;
+  EXPECT_FALSE(LAPI_GetAuthDevOption(printer_, nullptr, &block, &changed));
+  EXPECT_FALSE(LAPI_GetAuthDevOption(printer_, "127.0.0.1", nullptr, &changed));
+  BYTE record[64] = {};
+  EXPECT_FALSE(LAPI_GetEncryption(nullptr, printer_, "127.0.0.1", &block, nullptr, nullptr, nullptr));
+  EXPECT_FALSE(LAPI_GetEncryption(nullptr, printer_, "", &block, nullptr, nullptr, record));
+  EXPECT_EQ(device.LogText(), "");
+  EXPECT_TRUE(LAPI_GetAuthDevOption(printer_, "127.0.0.1", &block, &changed));
+  EXPECT_TRUE(changed);
+  EXPECT_EQ(DWORD{block.Option[auth]}, 2u);     // DevUserAuthentic_GeneralSV
+  EXPECT_EQ(DWORD{block.Option[account]}, 1u);  // DevAccountTrack_Ena
+  // Asked again: nothing moves.
+  EXPECT_TRUE(LAPI_GetAuthDevOption(printer_, "127.0.0.1", &block, &changed));
+  EXPECT_FALSE(changed);
+  qv::devlink::SetLinkApiLibraryPath(u"");
+  EXPECT_EQ(qv::devlink::LinkApiReferenceCount(), 0);
 }
 
 }  // namespace
