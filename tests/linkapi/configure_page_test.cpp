@@ -197,8 +197,9 @@ TEST_F(ConfigureHosted, ApplyingAMoveToOrFromTheInterimServerClearsTheMiddleServ
 // A variant without preview and web controls: the page acts on the controls it has; the key it shows comes
 // from the block's cipher and goes back enciphered.
 TEST_F(ConfigureHosted, AVariantWithoutWebControlsKeepsTheKeyEnciphered) {
-  // The demo's key file, as the library finds it beside itself.
-  qv::cipher::KeyConfigResult keys = qv::cipher::LoadKeyConfigFile(WindowsPath(qvtest::driver_dir() / "QVPDRJ1K.KEY"));
+  // The demo's key file, which the library finds beside itself.
+  qv::cipher::KeyConfigResult keys =
+      qv::cipher::LoadKeyConfigFile(WindowsPath(qvtest::source_dir() / "models/RXT410/QVPDRJ1K.KEY"));
   ASSERT_TRUE(keys.config) << keys.error;
   qv::cipher::SetKeyConfig(std::move(keys.config));
   ASSERT_NE(Open(177), nullptr);
