@@ -1,11 +1,14 @@
-// ICM Setting on a printer sheet state of the demo printer: the stored method 1 written back as 2, the
-// printer-handled methods disabled from Vista on (a stored one kept) and offered on NT 5.1, Cancel restoring the
-// block, an intent no button stands for kept, with a PNG.
+// ICM Setting and the Settings page on a printer sheet state of the demo printer. ICM: the stored method 1
+// written back as 2, the printer-handled methods disabled from Vista on (a stored one kept) and offered on NT 5.1,
+// Cancel restoring the block, an intent no button stands for kept, with a PNG. Settings: a model without the
+// EMF switch.
 #include <gtest/gtest.h>
 
 #include <commctrl.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,12 +23,14 @@
 #include "qv/ui_test.h"
 #include "qv/window_capture.h"
 #include "setting_dialog.h"
+#include "settings_page.h"
+#include "vmdc.h"
 #include "sheet_context.h"
 
 namespace icm_dialog_test {
 namespace ui = qv::ui_test;
 
-class IcmDialog : public DemoPrinterSheet {
+class SheetDialogs : public DemoPrinterSheet {
  protected:
   void SetUp() override {
     DemoPrinterSheet::SetUp();
@@ -56,7 +61,7 @@ class IcmDialog : public DemoPrinterSheet {
   OEMDEV *block_ = nullptr;
 };
 
-TEST_F(IcmDialog, StoredMethodOneIsTheHostSystemAndOkWritesTwo) {
+TEST_F(SheetDialogs, IcmStoredMethodOneIsTheHostSystemAndOkWritesTwo) {
   block_->ColorICM.nMethod = 1;
   block_->ColorICM.nIntent = 2;
   bool host = false, pictures = false;
@@ -72,7 +77,7 @@ TEST_F(IcmDialog, StoredMethodOneIsTheHostSystemAndOkWritesTwo) {
   EXPECT_EQ(block_->ColorICM.nIntent, 2);
 }
 
-TEST_F(IcmDialog, ThePrinterMethodsFollowTheSystemVersion) {
+TEST_F(SheetDialogs, IcmThePrinterMethodsFollowTheSystemVersion) {
   struct Case {
     DWORD major, minor;
     bool offered;
@@ -101,7 +106,7 @@ TEST_F(IcmDialog, ThePrinterMethodsFollowTheSystemVersion) {
   }
 }
 
-TEST_F(IcmDialog, CancelGivesTheBlockBackAndAnUnknownIntentStays) {
+TEST_F(SheetDialogs, IcmCancelGivesTheBlockBackAndAnUnknownIntentStays) {
   block_->ColorICM.nMethod = 2;
   block_->ColorICM.nIntent = 3;
   const OEMDEV before = *block_;
@@ -121,6 +126,43 @@ TEST_F(IcmDialog, CancelGivesTheBlockBackAndAnUnknownIntentStays) {
   });
   EXPECT_TRUE(none);
   EXPECT_EQ(block_->ColorICM.nIntent, 9);
+}
+
+// The Settings page on a model without the EMF-spooling switch: the box is hidden and leaving the page keeps the
+// field it carries.
+TEST_F(SheetDialogs, WithoutTheEmfSwitchTheSettingsPageHidesTheBoxAndKeepsTheField) {
+  namespace fs = std::filesystem;
+  std::ifstream in(qvtest::source_dir() / "models/RXT410/QVPDRJ1D.src");
+  std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string line = "EMFSpool              Enable\n";
+  const size_t at = source.find(line);
+  ASSERT_NE(at, std::string::npos);
+  source.erase(at, line.size());
+  auto compiled = qv::vmdc::Compile(source, "fixture.src");
+  ASSERT_TRUE(compiled.ok()) << compiled.error_text();
+  const fs::path file = qvtest::root() / "drive_c" / "fixture" / "QVPDRJ1D.VMD";
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char *>(compiled.bytes.data()), std::streamsize(compiled.bytes.size()));
+  FreeModelVmdData();
+  LoadModelVmdFrom(u"C:\\fixture\\QVPDRJ1D.VMD");
+  ASSERT_TRUE(GetDevModeModel().info);
+  ASSERT_FALSE(GetDevModeModel().info->EMFSpool);
+  DeviceOptionBlock *options = GetSheetDeviceOptions(&ctx_);
+  options->EMFSpool = 1;
+  HWND owner = CreateWindowExW(0, u"Static", u"", WS_POPUP, 0, 0, 600, 600, nullptr, nullptr, nullptr, nullptr);
+  HWND page = CreateDialogParamW(templates_, MAKEINTRESOURCEW(kSettingsPageId), owner, Prc_PrnSettingsProc,
+                                 reinterpret_cast<LPARAM>(&ctx_));
+  ASSERT_NE(page, nullptr);
+  NMHDR n{nullptr, 0, UINT(PSN_SETACTIVE)};
+  SendMessageW(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&n));
+  EXPECT_FALSE(IsWindowVisible(GetDlgItem(page, 2266)));
+  EXPECT_FALSE(IsWindowVisible(GetDlgItem(page, 2503)));
+  n.code = UINT(PSN_KILLACTIVE);
+  SendMessageW(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&n));
+  EXPECT_EQ(SHORT{options->EMFSpool}, 1);
+  DestroyWindow(page);
+  DestroyWindow(owner);
 }
 
 }  // namespace icm_dialog_test
