@@ -7,12 +7,11 @@
 #include <commctrl.h>
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "demo_model_variant.h"
 #include "demo_sheet_fixture.h"
 #include "icm_dialog.h"
 #include "model_load.h"
@@ -24,7 +23,6 @@
 #include "qv/window_capture.h"
 #include "setting_dialog.h"
 #include "settings_page.h"
-#include "vmdc.h"
 #include "sheet_context.h"
 
 namespace icm_dialog_test {
@@ -131,22 +129,13 @@ TEST_F(SheetDialogs, IcmCancelGivesTheBlockBackAndAnUnknownIntentStays) {
 // The Settings page on a model without the EMF-spooling switch: the box is hidden and leaving the page keeps the
 // field it carries.
 TEST_F(SheetDialogs, WithoutTheEmfSwitchTheSettingsPageHidesTheBoxAndKeepsTheField) {
-  namespace fs = std::filesystem;
-  std::ifstream in(qvtest::source_dir() / "models/RXT410/QVPDRJ1D.src");
-  std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::string line = "EMFSpool              Enable\n";
-  const size_t at = source.find(line);
-  ASSERT_NE(at, std::string::npos);
-  source.erase(at, line.size());
-  auto compiled = qv::vmdc::Compile(source, "fixture.src");
-  ASSERT_TRUE(compiled.ok()) << compiled.error_text();
-  const fs::path file = qvtest::root() / "drive_c" / "fixture" / "QVPDRJ1D.VMD";
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary)
-      .write(reinterpret_cast<const char *>(compiled.bytes.data()), std::streamsize(compiled.bytes.size()));
-  FreeModelVmdData();
-  LoadModelVmdFrom(u"C:\\fixture\\QVPDRJ1D.VMD");
-  ASSERT_TRUE(GetDevModeModel().info);
+  LoadDemoModelVariant([](std::string &source) {
+    const std::string line = "EMFSpool              Enable\n";
+    const size_t at = source.find(line);
+    ASSERT_NE(at, std::string::npos);
+    source.erase(at, line.size());
+  });
+  if (HasFatalFailure()) return;
   ASSERT_FALSE(GetDevModeModel().info->EMFSpool);
   DeviceOptionBlock *options = GetSheetDeviceOptions(&ctx_);
   options->EMFSpool = 1;
