@@ -3,6 +3,7 @@
 // interim server, and a variant template without the preview and web controls.
 #include <windows.h>
 #include <winspool.h>
+#include <commctrl.h>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,7 @@ NMHDR Notification(UINT code) { return NMHDR{nullptr, 0, code}; }
 class ConfigureHosted : public ::testing::Test {
  protected:
   void SetUp() override {
+    InitCommonControls();
     linkapitest::LoadDemoLibraries(&dialogs_, &images_);
     if (HasFatalFailure()) return;
     const auto fake = qvtest::test_bin_dir() / "linkapi" / "devicedata" / "QVPDRJ1D.DLL";
@@ -260,6 +262,32 @@ TEST_F(ConfigureHosted, TheDevicesModesBecomeDeviceOptionsOutsideASheet) {
   EXPECT_FALSE(changed);
   qv::devlink::SetLinkApiLibraryPath(u"");
   EXPECT_EQ(qv::devlink::LinkApiReferenceCount(), 0);
+}
+
+// With automatic acquisition a device whose key is "UserDefined" turns the key on; the key controls then show
+// the device's state and take no input.
+TEST_F(ConfigureHosted, AUserDefinedDeviceKeyTurnsTheKeyOnAndLocksItsControls) {
+  simdev::Device device;
+  ASSERT_TRUE(simdev::StartTrustedDevice(device, R"({"capability": {"auth_type": "Device"}, "logins": [{}],
+    "encryption": {"kind": "UserDefined", "passphrase": "dev-key"}})"));
+  qv::devlink::SetLinkApiLibraryPath(u"C:\\lapi\\QVPDRJ1O.DLL");
+  Options().AutoAcquisition = 1;
+  Options().nEncryptionKey = 0;
+  // A recorded user for the renewal login (the sheet takes the user's stored settings).
+  GetWorkOEMDev(reinterpret_cast<SheetContext *>(&psp_))->nUserType = 1;
+  ASSERT_TRUE(qv::auth::WriteUserType(qv::auth::LibraryPlace(printer_), 1));
+  ASSERT_NE(Open(156), nullptr);
+  Notify(UINT(PSN_SETACTIVE));
+  EXPECT_EQ(SHORT{Options().nEncryptionKey}, 1);
+  EXPECT_EQ(IsDlgButtonChecked(page_, 2187), UINT(BST_CHECKED));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page_, 2187)));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page_, 2188)));
+  EXPECT_EQ(qv::ui_test::item_text(page_, 2188), u"dev-key");
+  EXPECT_NE(device.LogText().find("encryption"), std::string::npos) << device.LogText();
+  EXPECT_TRUE(qv::ui_test::message_boxes().empty());  // the login went through
+  DestroyWindow(page_);
+  page_ = nullptr;
+  qv::devlink::SetLinkApiLibraryPath(u"");
 }
 
 }  // namespace
