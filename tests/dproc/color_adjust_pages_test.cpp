@@ -18,6 +18,7 @@
 #include "color_pages.h"
 #include "constraint_engine.h"
 #include "demo_sheet_fixture.h"
+#include "message_texts.h"
 #include "model_load.h"
 #include "page_frame.h"
 #include "plugin_records.h"
@@ -657,6 +658,53 @@ TEST_F(ColorAdjustOnTheSheet, AType2ModelsQualityButtonOpensThePages) {
   auto out = Prompt();
   EXPECT_EQ(opened, 1);
   EXPECT_EQ(+Block(out).ColorAdjustMFP.MatchAll.nBrightness, 6);
+}
+
+// Download Manager starts the model's tool from its App Paths folder (a folder with a blank) with the quoted path
+// as its command line; not registered, it tells the user with message 410.
+TEST_F(ColorAdjustPages, DownloadManagerStartsTheRegisteredToolOrSaysItIsMissing) {
+  LoadModel({1, true, true});
+  const fs::path folder = qvtest::root() / "drive_c" / "dl tools";
+  fs::create_directories(folder);
+  const fs::path record = qvtest::root() / "tool-command-line.txt";
+  std::ofstream(folder / "QVDLMGR.EXE") << "#!/bin/sh\nprintf '%s|%s' \"$0\" \"$*\" > '" << record.string() << "'\n";
+  fs::permissions(folder / "QVDLMGR.EXE", fs::perms::owner_all);
+  const std::u16string key = u"Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\App Paths\\QVDLMGR.EXE";
+  auto click = [&](HWND host) {
+    SendMessageW(host, WM_COMMAND, MAKEWPARAM(kHostDownloadManager, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(host, kHostDownloadManager)));
+  };
+  // Not registered.
+  ui::answer_message_box(IDOK);
+  Run([&](HWND host) {
+    click(host);
+    ui::click_item(host, IDCANCEL);
+  });
+  auto boxes = ui::message_boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  WCHAR text[300] = {};
+  qv::stores::GetMessageText(410, text, 300);
+  EXPECT_FALSE(std::u16string(text).empty());
+  EXPECT_EQ(boxes[0].text, std::u16string(text));
+  EXPECT_FALSE(fs::exists(record));
+  // Registered under a folder with a blank.
+  HKEY k = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, reinterpret_cast<LPCWSTR>(key.c_str()), 0, nullptr, 0, KEY_WRITE,
+                            nullptr, &k, nullptr),
+            ERROR_SUCCESS);
+  const std::u16string path = u"C:\\dl tools";
+  RegSetValueExW(k, u"Path", 0, REG_SZ, reinterpret_cast<const BYTE *>(path.c_str()), DWORD((path.size() + 1) * 2));
+  RegCloseKey(k);
+  ui::reset();
+  Run([&](HWND host) {
+    click(host);
+    ui::click_item(host, IDCANCEL);
+  });
+  EXPECT_TRUE(ui::message_boxes().empty());
+  for (int i = 0; i < 200 && !fs::exists(record); ++i) Sleep(20);  // the tool runs on its own
+  std::ifstream in(record);
+  std::string seen((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(seen.find("dl tools/QVDLMGR.EXE|"), std::string::npos) << seen;
 }
 
 }  // namespace

@@ -111,18 +111,28 @@ TEST(SettingsLibraryExports, IsInstalledDLManagerLooksForTheRegisteredFile) {
   std::ofstream(tools / "ZNPROFDL.EXE") << "tool";
   const std::u16string folder = qv::windows_path(tools.string());
   const std::u16string key = u"Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\App Paths\\ZNPROFDL.EXE";
+  fs::create_directories(tools / "dir" / "ZNPROFDL.EXE");
   struct Case {
     const char *what;
     bool registered;
     std::u16string path;
     BOOL installed;
+    DWORD type = REG_SZ;
+    bool terminated = true;
   };
+  // Padding that names the same folder: past 520 characters the value is refused, never cut to a shorter one.
+  const std::u16string padded = folder + std::u16string(520 - folder.size(), u'\\');
   const Case cases[] = {
       {"not registered", false, u"", FALSE},
       {"an empty folder value", true, u"", FALSE},
       {"the folder (with a blank) holding the tool", true, folder, TRUE},
       {"the folder with its own backslash", true, folder + u"\\", TRUE},
       {"a folder without the tool", true, folder + u"\\empty", FALSE},
+      {"a folder with a folder of the tool's name", true, folder + u"\\dir", FALSE},
+      {"an expandable string", true, folder, FALSE, REG_EXPAND_SZ},
+      {"a value without its terminator", true, folder, FALSE, REG_SZ, false},
+      {"520 characters", true, padded, TRUE},
+      {"521 characters", true, padded + u"\\", FALSE},
   };
   HMODULE lib = LoadLibraryW(qv::windows_path((qvtest::driver_dir() / "QVPDRJ1U.DLL").string()).c_str());
   ASSERT_NE(lib, nullptr);
@@ -136,8 +146,8 @@ TEST(SettingsLibraryExports, IsInstalledDLManagerLooksForTheRegisteredFile) {
       ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, reinterpret_cast<LPCWSTR>(key.c_str()), 0, nullptr, 0, KEY_WRITE,
                                 nullptr, &k, nullptr),
                 ERROR_SUCCESS);
-      RegSetValueExW(k, u"Path", 0, REG_SZ, reinterpret_cast<const BYTE *>(c.path.c_str()),
-                     DWORD((c.path.size() + 1) * sizeof(WCHAR)));
+      RegSetValueExW(k, u"Path", 0, c.type, reinterpret_cast<const BYTE *>(c.path.c_str()),
+                     DWORD((c.path.size() + (c.terminated ? 1 : 0)) * sizeof(WCHAR)));
       RegCloseKey(k);
     }
     EXPECT_EQ(installed(), c.installed);

@@ -105,7 +105,7 @@ TEST(ModelLoad, TheDemoModelGivesTheDevModeFunctionsItsDefaults) {
   EXPECT_EQ(std::memcmp(&block, &m.defaultBlock, sizeof block), 0);
   DeviceOptionBlock options{};
   Prc_ResetDevOption(&options);
-  EXPECT_EQ(options.OptionCount, 4u);  // the demo's OpHDD, OpMachine, DevUserAuthentication and DevAccountTrack
+  EXPECT_EQ(options.OptionCount, 7u);  // the demo's OpHDD, OpMachine, DevUserAuthentication, DevAccountTrack and three tray options
   EXPECT_EQ(m.watermarks.count, 2u);   // WM_None only labels the empty choice
   EXPECT_NE(m.deviceOptions, nullptr);
   FreeModelVmdData();
@@ -216,7 +216,7 @@ TEST(StartUp, TheUiDriversResetRunsThroughTheRealSettingsLibrary) {
   auto record = std::make_unique<FullDevMode>();
   ASSERT_TRUE(reset(record.get(), nullptr, u"Any Printer"));
   EXPECT_STREQ(record->devmode.block.szModelId, "RXT410");
-  EXPECT_EQ(record->settings.Options.OptionCount, 4u);  // the demo's device options, not a stand-in's
+  EXPECT_EQ(record->settings.Options.OptionCount, 7u);  // the demo's device options, not a stand-in's
   EXPECT_EQ(record->devmode.dm.dmPaperSize, record->devmode.block.nPaperSize);
   FreeLibrary(ui);
 }

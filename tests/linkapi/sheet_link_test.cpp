@@ -16,6 +16,7 @@
 
 #include "auth_state.h"
 #include "auth_store.h"
+#include "demo_libraries.h"
 #include "device_link.h"
 #include "fake_device_data.h"
 #include "message_texts.h"
@@ -60,13 +61,8 @@ OptionItem Item(const char *key) {
 class SheetLink : public ::testing::Test {
  protected:
   void SetUp() override {
-    LoadModelVmdFrom(WindowsPath(qvtest::driver_dir() / "QVPDRJ1D.VMD").c_str());
-    dialogs_ = LoadLibraryW(WindowsPath(qvtest::driver_dir() / "QVPDRJ1S.DLL").c_str());
-    images_ = LoadLibraryW(WindowsPath(qvtest::driver_dir() / "QVPDRJ1R.DLL").c_str());
-    ASSERT_NE(dialogs_, nullptr);
-    ASSERT_NE(images_, nullptr);
-    SetDialogTemplateLibrary(dialogs_);
-    SetImgResInst(images_);
+    linkapitest::LoadDemoLibraries(&dialogs_, &images_);
+    if (HasFatalFailure()) return;
     machine_ = {Item("RXT410"), Item("RXT520"), {}};
     user_ = {Item("DevUserAuthentic_Dis"), Item("DevUserAuthentic_Engin"), Item("DevUserAuthentic_GeneralSV"),
              Item("DevUserAuthentic_InterSV"), {}};

@@ -8,6 +8,8 @@
 #include "color_page_procs.h"
 #include "color_pages.h"
 #include "dialog_functions.h"
+#include "download_tool.h"
+#include "message_texts.h"
 #include "option_rows.h"
 #include "page_common.h"
 
@@ -168,9 +170,12 @@ INT_PTR Command(HWND host, const SheetContext *ctx, WORD id, WORD code) {
           ChangeObjectChoice(host, ctx, id, &OEMDevColorAdjust::nMatchType, BYTE(row->head.nValue));
       }
       return TRUE;
-    case kHostManageProfiles:
     case kHostDownloadManager:
-      // Profile management and the download tool are not part of this library yet.
+      if (code == BN_CLICKED && !StartDownloadManager())
+        qv::stores::MessageBoxFromSlots(host, 8, 410, 0, MB_OK | MB_ICONWARNING, 0, 0);
+      return TRUE;
+    case kHostManageProfiles:
+      // Profile management is not part of this library yet.
       return TRUE;
   }
   return -1;

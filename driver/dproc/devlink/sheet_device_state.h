@@ -28,6 +28,14 @@ struct SheetDeviceState {
   LONG trayStatusAcquired;
   SourceTrayEntry acquiredTrays[10];
   BYTE interimAnswers[kInterimAnswersSize];  // InterimUIRecord
+
+  // The Configure page's: the key the device last reported, the key as the page last showed or read it, and
+  // the apply that lets the next activation show the settings without asking the device.
+  LONG deviceKeyValid;
+  SHORT deviceKeyKind;  // 1 "FactoryDefault", 2 "UserDefined", 3 "Unidentified", 0 none
+  char deviceKey[21];
+  char keySnapshot[21];
+  LONG justApplied;
 };
 #pragma pack(pop)
 static_assert(sizeof(SheetDeviceState) <= kSheetDeviceLinkSize);

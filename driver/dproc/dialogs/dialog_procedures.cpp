@@ -22,6 +22,7 @@
 #include "copy_protect_dialogs.h"
 #include "copy_protect_editor.h"
 #include "watermark_dialog.h"
+#include "icm_dialog.h"
 
 DLGPROC SettingDialogProcedure(int templateId) {
   switch (templateId) {
@@ -52,6 +53,7 @@ DLGPROC SettingDialogProcedure(int templateId) {
     case kCpDensityTemplate: return &CpeCpColorSettingDlgProc;
     case kSsDensityTemplate: return &PspCAdjustDlgProc;
     case kWatermarkSettingTemplate: return &WatermarkDlgProc;
+    case kIcmSettingTemplate: return &IcmSettingDlgProc;
   }
   return nullptr;
 }

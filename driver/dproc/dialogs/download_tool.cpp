@@ -1,5 +1,6 @@
 #include "download_tool.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "model_texts.h"
@@ -21,18 +22,28 @@ std::u16string ToolFileName() {
 
 }  // namespace
 
+bool IsPlainToolFileName(const std::u16string &name) {
+  return !name.empty() && name.find_first_of(u"\\/:") == std::u16string::npos && name.find(u"..") == std::u16string::npos;
+}
+
 std::u16string ResolveDownloadToolPath() {
   const std::u16string file = ToolFileName();
+  if (!IsPlainToolFileName(file)) return {};
   const std::u16string key = std::u16string(kAppPaths) + file;
-  WCHAR folder[kFolderMax + 1] = {};
-  DWORD type = 0, size = sizeof folder - sizeof(WCHAR);
+  // Room for the folder and its terminator, and one more character: a longer value is refused, never cut.
+  WCHAR folder[kFolderMax + 2] = {};
+  DWORD type = 0, size = sizeof folder;
   HKEY handle = nullptr;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, reinterpret_cast<LPCWSTR>(key.c_str()), 0, KEY_READ, &handle) != ERROR_SUCCESS)
     return {};
   const LONG status = RegQueryValueExW(handle, u"Path", nullptr, &type, reinterpret_cast<BYTE *>(folder), &size);
   RegCloseKey(handle);
-  if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ) || !folder[0]) return {};
-  std::u16string path = folder;
+  if (status != ERROR_SUCCESS || type != REG_SZ) return {};
+  // The value's own terminator within the folder's 520 characters: a value without one is not a folder.
+  const size_t chars = std::min<size_t>(size / sizeof(WCHAR), kFolderMax + 1);
+  const WCHAR *end = std::find(folder, folder + chars, u'\0');
+  if (end == folder + chars || end == folder) return {};
+  std::u16string path(folder, size_t(end - folder));
   if (path.back() != u'\\') path += u'\\';
   return path + file;
 }
@@ -44,7 +55,8 @@ QV_EXPORT BOOL WINAPI IsInstalledDLManager() {
   HANDLE search = FindFirstFileW(reinterpret_cast<LPCWSTR>(path.c_str()), &found);
   if (search == INVALID_HANDLE_VALUE) return FALSE;
   FindClose(search);
-  return TRUE;
+  // A folder of the tool's name is not the tool.
+  return (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? FALSE : TRUE;
 }
 
 BOOL StartDownloadManager() {

@@ -16,6 +16,7 @@ constexpr int kColorCombo = 1833, kFullColor = 1060, kGrayscale = 1061, kResolut
               kCompression = 1300, kPattern = 1307, kEdgeCheck = 2347, kEdgeType = 2348, kPrintBlackCheck = 2355,
               kPrintBlack = 2356;
 constexpr UINT kHelpContext = 6000;
+constexpr int kIcmTemplate = 129;  // ICM Setting
 constexpr int kColorAdjustTemplate = 197, kFontSettingTemplate = 121;
 // A type-2 model's button opens the Color Adjust dialog with its pages instead.
 constexpr int kColorAdjustPagesTemplate = 146;
@@ -163,6 +164,12 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
       if (b.nColorMode == 3) qv::stores::MessageBoxFromSlots(page, 7, 446, 0, MB_OK | MB_ICONWARNING, 0, 0);
       return r;
     }
+    case kColorDetail:
+      // ICM matching opens ICM Setting; the custom setting is the device-data library's dialog.
+      if (code != BN_CLICKED || b.nColorMatch != 7) return 0;
+      if (OpenSubDialog(page, kIcmTemplate) == 1) NotifyPageChanged(page);
+      UpdateControls(page);
+      return 1;
     case 1295:
     case 1301:
       if (code != BN_CLICKED) return 0;
