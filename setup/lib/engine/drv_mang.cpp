@@ -22,7 +22,13 @@ DrvMang::DrvMang() {
   for (int i = 0; i < kDrvMangMessageCount; ++i) g_message_ids[i] = RegisterWindowMessageW(kNames[i]);
 }
 
-DrvMang::~DrvMang() = default;
+DrvMang::~DrvMang() {
+  if (install_thread) {
+    WaitForSingleObject(install_thread, INFINITE);
+    CloseHandle(install_thread);
+  }
+  FreeComponentSetList(tool_list);
+}
 
 int DrvMang::AddPrinterEntry(const PrinterEntry *entry) {
   if (!entry) {

@@ -27,6 +27,9 @@ class DrvMang {
   int AddPrinterEntry(const PrinterEntry *entry);
   int SetSNMPSearchUC(BOOL enable, LPCWSTR address, LPCWSTR mask);
   int GetSNMPSearchSetting(LPWSTR address, LPWSTR mask) const;
+  ComponentSet *GetToolList() const { return tool_list; }
+  // The install thread over the printer list, reporting to the window: 1 started, 0 not.
+  int StartInstallThread(HWND window);
 
   HWND search_window = nullptr;
   HWND install_window = nullptr;
@@ -40,6 +43,8 @@ class DrvMang {
   bool newer_driver = false, other_systems = false;
   std::u16string settings_backup_dir;
   bool search_starting = false;
+  ComponentSet *tool_list = nullptr;  // owned chain
+  HANDLE install_thread = nullptr;
 };
 
 // The process's one manager.

@@ -45,7 +45,8 @@ PrinterEntry::PrinterEntry()
       queue_created{},
       driver_data{},
       components{},
-      driver_count(0) {}
+      driver_count(0),
+      drivers_cut(false) {}
 
 PrinterEntry::~PrinterEntry() { ReleasePrinterEntry(*this); }
 

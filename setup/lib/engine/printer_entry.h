@@ -54,6 +54,8 @@ struct PrinterEntry {
   DriverData *driver_data[kMaxEntryDrivers];
   const DRVINI_COMP_INF *components[kMaxEntryDrivers];  // borrowed
   LONG driver_count;
+  // More drivers applied than the slots hold: those past the last slot were not installed for it.
+  bool drivers_cut;
 };
 
 // The destination must be fresh or released; installation results (created flags, driver data, components,
