@@ -23,6 +23,10 @@ DrvMang::DrvMang() {
 }
 
 DrvMang::~DrvMang() {
+  for (HANDLE t : search_threads) {
+    WaitForSingleObject(t, INFINITE);
+    CloseHandle(t);
+  }
   if (install_thread) {
     WaitForSingleObject(install_thread, INFINITE);
     CloseHandle(install_thread);

@@ -3,6 +3,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/component_set.h"
 #include "engine/printer_entry.h"
@@ -28,6 +29,11 @@ class DrvMang {
   int SetSNMPSearchUC(BOOL enable, LPCWSTR address, LPCWSTR mask);
   int GetSNMPSearchSetting(LPWSTR address, LPWSTR mask) const;
   ComponentSet *GetToolList() const { return tool_list; }
+  // Starts the USB and SNMP searches (an empty report for a search not started): always 1.
+  int StartSearchThreads(HWND window);
+  int LoadDriverIni(LPCWSTR folder);
+  int LoadToolIni(LPCWSTR folder);
+  LANGID GetDriverLangId();
   // The install thread over the printer list, reporting to the window: 1 started, 0 not.
   int StartInstallThread(HWND window);
 
@@ -45,6 +51,7 @@ class DrvMang {
   bool search_starting = false;
   ComponentSet *tool_list = nullptr;  // owned chain
   HANDLE install_thread = nullptr;
+  std::vector<HANDLE> search_threads;
 };
 
 // The process's one manager.

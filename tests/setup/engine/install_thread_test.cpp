@@ -70,6 +70,7 @@ class PageWindow {
     HWND h = CreateWindowExW(0, u"QvInstallPage", u"Installing", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr,
                              nullptr, nullptr);
     SetWindowLongPtrW(h, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    SetTimer(h, 1, 500, nullptr);  // the page's animation: its loop is never idle
     HWND c = CreateWindowExW(0, u"STATIC", u"", WS_CHILD, 0, 0, 10, 10, h, reinterpret_cast<HMENU>(1086), nullptr,
                              nullptr);
     {
