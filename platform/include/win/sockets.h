@@ -309,3 +309,18 @@ QVAPI INT WINAPI getaddrinfo(PCSTR pNodeName, PCSTR pServiceName, const ADDRINFO
 QVAPI void WINAPI freeaddrinfo(PADDRINFOA pAddrInfo) QV_WS_SYMBOL(freeaddrinfo);
 QVAPI INT WINAPI GetAddrInfoW(PCWSTR pNodeName, PCWSTR pServiceName, const ADDRINFOW *pHints, PADDRINFOW *ppResult);
 QVAPI void WINAPI FreeAddrInfoW(PADDRINFOW pAddrInfo);
+
+// Host-name lookups of the first Windows Sockets: one answer per thread, overwritten by the next call.
+typedef struct hostent {
+  char *h_name;
+  char **h_aliases;
+  short h_addrtype;
+  short h_length;
+  char **h_addr_list;
+} HOSTENT, *PHOSTENT, *LPHOSTENT;
+#define h_addr h_addr_list[0]
+QVAPI struct hostent *WINAPI gethostbyname(const char *name) QV_WS_SYMBOL(gethostbyname);
+// "a.b.c.d[:port]" or "[v6%scope]:port" / "v6%scope" (the scope only when non-zero); the length in characters
+// with the terminator, WSAEFAULT and the needed length when the buffer is short.
+QVAPI INT WINAPI WSAAddressToStringW(LPSOCKADDR lpsaAddress, DWORD dwAddressLength, LPVOID lpProtocolInfo,
+                                     LPWSTR lpszAddressString, LPDWORD lpdwAddressStringLength);
