@@ -139,6 +139,10 @@ TEST(PsPjlJob, PrintOptionsReachThePluginsBlock) {
       {"--set bTonerSave=1", {"*QVTonerSave True", "*QVReset"}, {"*QVTonerSave False"}},
       {"--set nDuplex=2 --set nBinding=6", {"*Duplex DuplexNoTumble", "*QVBinding ShortEdgeTop"}, {}},
       {"--nup 2", {"*QVPclOrientation Landscape"}, {"*QVPclOrientation Portrait"}},
+      // The header's resolution and binding rows come from the model as the render core finds them.
+      {"", {"@PJL SET RESOLUTION=600\r\n", "@PJL SET BINDING=LEFTEDGE\r\n"}, {"@PJL SET RESOLUTION=1200"}},
+      {"--set byResolution=1", {"@PJL SET RESOLUTION=1200\r\n"}, {"@PJL SET RESOLUTION=600"}},
+      {"--duplex short", {"@PJL SET BINDING=TOPEDGE\r\n"}, {"@PJL SET BINDING=LEFTEDGE"}},
   };
   for (const Case &c : cases) {
     const std::string job = print(c.options);
