@@ -151,8 +151,10 @@ std::string NupPageParameterText(const OemPsPdev &pdev, const OEMDEV &b) {
   // Image and binding shift and the binding reduction are not made yet: no shift, rate 1.00.
   std::snprintf(line, sizeof line, "/definenup where {pop %d %d %d %d %d %d %d rate 1.00} if\n", x, y, border, 0, 0,
                 0, 0);
+  // The procedure set takes the line's operands and starts the sheet, then leaves the dictionaries the first line
+  // opened: a sheet leaves the dictionary stack as it found it.
   return std::string("/definenup where {currentdict exch begin begin} if\n") + line +
-         "/definenup where {pop definenup startnup} if\n";
+         "/definenup where {pop definenup startnup end end} if\n";
 }
 
 bool NupSheetStart(const OemPsPdev &pdev) {

@@ -272,6 +272,19 @@ TEST(PostScriptJob, NupLinesEndCellsAndSheetsAtTheirPages) {
   const size_t trailer = job.find("%%Trailer\n");
   ASSERT_NE(trailer, std::string::npos);
   EXPECT_EQ(job.find(cell_end, trailer), trailer + 10);
+
+  // Sheets leave the dictionary stack as they found it: after three sheets it is as deep as after one.
+  auto depth_after = [&](const fs::path &ps) {
+    std::string said;
+    qvtest::run("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=nullpage " + quote(ps) + " -c 'countdictstack ==' 2>&1",
+                &said);
+    return said.substr(said.find_last_of('\n', said.size() - 2) + 1);
+  };
+  fs::path one = qvtest::root() / "nup4.ps";
+  std::string four = "qvprint 1\n";
+  for (int i = 0; i < 4; ++i) four += "page\npen none\nfill #000000\nrect 10 10 20 20\n";
+  ASSERT_TRUE(print_ps(four, one, "--nup 4"));
+  EXPECT_EQ(depth_after(out), depth_after(one));
 }
 
 }  // namespace
