@@ -31,12 +31,13 @@ std::string read(const fs::path &p) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-std::string print(const std::string &options) {
+std::string print(const std::string &options,
+                  const fs::path &document = qvtest::source_dir() / "samples" / "sample.qvp") {
   fs::path out = qvtest::root() / "job.ps";
   std::string messages;
   EXPECT_EQ(qvtest::run(quote(QV_QVPRINT) + " --root " + quote(qvtest::root()) + " --driver-folder " +
                             quote(qvtest::driver_dir()) + " --printer 'QV RXT410 PS' " + options + " " +
-                            quote(qvtest::source_dir() / "samples" / "sample.qvp") + " -o " + quote(out) + " 2>&1",
+                            quote(document) + " -o " + quote(out) + " 2>&1",
                         &messages),
             0)
       << messages;
@@ -131,7 +132,10 @@ TEST(PsPjlJob, PrintOptionsReachThePluginsBlock) {
   struct Case {
     const char *options;
     std::vector<std::string> present, absent;
+    bool plain_page = false;  // one page on the document's paper (the sample's pages name their own)
   };
+  const fs::path plain = qvtest::root() / "plain.qvp";
+  std::ofstream(plain) << "qvprint 1\npage\ntext 20 20 \"plain\"\n";
   const Case cases[] = {
       {"", {"*Duplex None", "*QVTonerSave False"}, {"*Duplex DuplexNoTumble", "*QVTonerSave True"}},
       {"--duplex long", {"*Duplex DuplexNoTumble", "*QVBinding LongEdgeLeft"}, {"*Duplex None"}},
@@ -143,9 +147,14 @@ TEST(PsPjlJob, PrintOptionsReachThePluginsBlock) {
       {"", {"@PJL SET RESOLUTION=600\r\n", "@PJL SET BINDING=LEFTEDGE\r\n"}, {"@PJL SET RESOLUTION=1200"}},
       {"--set byResolution=1", {"@PJL SET RESOLUTION=1200\r\n"}, {"@PJL SET RESOLUTION=600"}},
       {"--duplex short", {"@PJL SET BINDING=TOPEDGE\r\n"}, {"@PJL SET BINDING=LEFTEDGE"}},
+      // The print position goes out only on a paper whose model row allows one (the demo's A5 does not).
+      {"", {"@PJL SET PRINTPOSITION=TOPEDGE\r\n"}, {"PRINTPOSITION=CENTER"}},
+      {"--set nPrintPosition=1", {"@PJL SET PRINTPOSITION=CENTER\r\n"}, {"PRINTPOSITION=TOPEDGE"}},
+      {"--paper A3 --set nPrintPosition=2", {"@PJL SET PRINTPOSITION=BACKEDGE\r\n"}, {}, true},
+      {"--paper A5 --set nPrintPosition=1", {"@PJL SET RESOLUTION=600\r\n"}, {"PRINTPOSITION"}, true},
   };
   for (const Case &c : cases) {
-    const std::string job = print(c.options);
+    const std::string job = c.plain_page ? print(c.options, plain) : print(c.options);
     for (const std::string &text : c.present) EXPECT_NE(job.find(text), std::string::npos) << c.options << ": " << text;
     for (const std::string &text : c.absent) EXPECT_EQ(job.find(text), std::string::npos) << c.options << ": " << text;
   }
