@@ -13,6 +13,10 @@
 #include <vector>
 
 #include "auth_store.h"
+#include "cipher_fixture.h"
+#include "cipher_primitives.h"
+#include "key_config.h"
+#include "password_cipher.h"
 #include "oemdev_block.h"
 #include "ps_pjl.h"
 #include "qvtest.h"
@@ -379,7 +383,10 @@ TEST(PsPjlJob, TheUsersStoredOutputMethodRulesTheJob) {
     std::string why;
     std::vector<std::string> found;
     for (const std::string &l : HeaderLines(job, &why))
-      if (l.find("HOLD") != std::string::npos || l.find("JOBRETENTION") != std::string::npos) found.push_back(l);
+      // (the password line has its own test)
+      if ((l.find("HOLD") != std::string::npos && l.find("HOLDKEY") == std::string::npos) ||
+          l.find("JOBRETENTION") != std::string::npos)
+        found.push_back(l);
     return found;
   };
   EXPECT_EQ(lines(print("")), (std::vector<std::string>{"@PJL SET JOBRETENTION=OFF", "@PJL SET HOLD=OFF"}));
@@ -422,3 +429,41 @@ TEST(PsPjlJob, HostNameAndChargeNumberFromThePrinterData) {
 }
 
 }  // namespace
+
+// A secure-print job carries the user's stored password enciphered for the device: the HOLDKEY value, as hex,
+// deciphers through openssl with the device key record the command file names (key 1, model 0).
+TEST(PsPjlJob, TheSecurePrintPasswordReachesTheDeviceEnciphered) {
+  UserKey user;  // the demo printer's set-up puts the key file beside the plug-in
+  auto keys = qv::cipher::ParseKeyConfig(read(qvtest::driver_dir() / "QVPDRJ1K.KEY"));
+  ASSERT_TRUE(keys.config) << keys.error;
+  qv::cipher::SetKeyConfig(keys.config);
+  OEMDEV stored = GetOEMDevTemplate();
+  stored.nOutputMethod = 3;
+  BYTE pass[sizeof stored.SecurePrintPass] = "4711-hold";
+  const DWORD n = EncryptPassword({qv::cipher::kCipherAes, 1, 0}, user.printer, pass, sizeof pass);
+  ASSERT_GT(n, 0u);
+  std::memcpy(stored.SecurePrintPass, pass, sizeof pass);
+  stored.nSecurePrintPassLen = static_cast<SHORT>(n);
+  ASSERT_TRUE(qv::auth::SaveAuthSettings({user.printer, u"VELDRA QUORSEN"}, &stored));
+  const std::string job = print("");
+  qv::cipher::SetKeyConfig(std::nullopt);
+
+  const std::string key = "@PJL SET HOLDKEY=\"";
+  const size_t at = job.find(key);
+  ASSERT_NE(at, std::string::npos) << job.substr(0, 1200);
+  const std::string hex = job.substr(at + key.size(), job.find('"', at + key.size()) - at - key.size());
+  ASSERT_EQ(hex.size() % 32, 0u) << hex;  // whole AES blocks
+  std::vector<uint8_t> cipher;
+  for (size_t i = 0; i < hex.size(); i += 2)
+    cipher.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  EXPECT_EQ(job.find("4711-hold"), std::string::npos);  // never in the clear
+
+  using namespace qv::cipher;
+  KeyMaterial material = ScrambleKeyMaterial(*keys.config, FindAesKeyMaterial(*keys.config, 1, 0));
+  Sha256 aes_key = Sha256Digest(std::span(material).first(10));
+  Sha256 iv = Sha256Digest(std::span(material).subspan(10, 10));
+  auto plain = OpensslDecrypt("-aes-256-cbc -K " + ToHex(aes_key.data(), 32) + " -iv " + ToHex(iv.data(), 16),
+                              cipher.data(), cipher.size());
+  ASSERT_GE(plain.size(), 9u);
+  EXPECT_EQ(std::string(plain.begin(), plain.begin() + 9), "4711-hold");
+}
