@@ -383,6 +383,7 @@ bool InjectAt(PDEVOBJ obj, IPrintOemDriverPS *driver, DWORD index) {
   if (!obj || !driver) return false;
   if (index == PSINJECT_BEGINSTREAM) WriteJobHeader(obj, driver);
   if (index == PSINJECT_BEGINSETUP) return WriteFeatureCommands(obj, driver);
+  if (!WriteNupAt(obj, driver, index)) return false;
   if (index == PSINJECT_ENDSTREAM) WriteEndJobCommands(obj, driver);
   return true;
 }

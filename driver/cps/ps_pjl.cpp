@@ -11,6 +11,7 @@
 #include "driver_job_id.h"
 #include "job_encryption.h"
 #include "pjl_header.h"
+#include "ps_job_paper.h"
 #include "ps_pjl.h"
 
 namespace qv::ps {
@@ -121,6 +122,16 @@ PjlJob PluginJob(PDEVOBJ obj, const OemPsPdev &p, JobInputs &in) {
   job.color_preset = t.colour_sets.empty() ? nullptr
                                            : qv::render::ChooseColorPreset(t.colour_sets.data(), job.settings->nColorMatch);
   qv::render::FillPjlDeviceOptionFacts(job.facts, job.device_options, job.device_option_list);
+  // The media and resolution rows, the printed paper, the binding and the print-position rule, as the render
+  // core finds them; the paper's size is the plug-in's job paper.
+  if (job.settings) {
+    qv::render::FillPjlModelFacts(job.facts, *job.settings, t.model);
+    LONG size[2] = {}, margins[4] = {};
+    if (t.model && GetJobPaperSize(t.model, *job.settings, size, margins)) {
+      job.facts.paper_width = size[0];
+      job.facts.paper_length = size[1];
+    }
+  }
   if (t.model) {
     const ModelInfo &m = *t.model;
     job.facts.country_code = m.nLanguageId;

@@ -91,6 +91,16 @@ bool InjectAt(PDEVOBJ pdevobj, IPrintOemDriverPS *driver, DWORD index);
 void WriteJobHeader(PDEVOBJ pdevobj, IPrintOemDriverPS *driver);
 void WriteEndJobCommands(PDEVOBJ pdevobj, IPrintOemDriverPS *driver);
 
+// ---- N-up sheets ------------------------------------------------------------------------------------------------
+// The procedure set (ENDPROLOG) for a page layout code, the first page's orientation and the pages a sheet holds.
+std::string NupProcsetText(int32_t layout, bool first_portrait, uint32_t factor);
+// The sheet's parameter lines (BEGINPAGESETUP at a sheet start).
+std::string NupPageParameterText(const OemPsPdev &pdev, const OEMDEV &b);
+// Whether the page being set up starts a sheet face of the job's N-up code.
+bool NupSheetStart(const OemPsPdev &pdev);
+// The N-up lines of an injection place; nothing for a job of one page a sheet.
+bool WriteNupAt(PDEVOBJ pdevobj, IPrintOemDriverPS *driver, DWORD index);
+
 // ---- Device commands of the "BeginPage" groups ------------------------------------------------------------------
 // The texts BEGINSETUP writes, in group order, for the block, the public part and the N-up code.
 std::vector<std::string> FeatureCommandTexts(const ModelTables &t, const OEMDEV &b, const DEVMODEW *pub, int32_t nup);

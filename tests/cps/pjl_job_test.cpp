@@ -13,6 +13,10 @@
 #include <vector>
 
 #include "auth_store.h"
+#include "cipher_fixture.h"
+#include "cipher_primitives.h"
+#include "key_config.h"
+#include "password_cipher.h"
 #include "oemdev_block.h"
 #include "ps_pjl.h"
 #include "qvtest.h"
@@ -31,12 +35,13 @@ std::string read(const fs::path &p) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-std::string print(const std::string &options) {
+std::string print(const std::string &options,
+                  const fs::path &document = qvtest::source_dir() / "samples" / "sample.qvp") {
   fs::path out = qvtest::root() / "job.ps";
   std::string messages;
   EXPECT_EQ(qvtest::run(quote(QV_QVPRINT) + " --root " + quote(qvtest::root()) + " --driver-folder " +
                             quote(qvtest::driver_dir()) + " --printer 'QV RXT410 PS' " + options + " " +
-                            quote(qvtest::source_dir() / "samples" / "sample.qvp") + " -o " + quote(out) + " 2>&1",
+                            quote(document) + " -o " + quote(out) + " 2>&1",
                         &messages),
             0)
       << messages;
@@ -131,7 +136,10 @@ TEST(PsPjlJob, PrintOptionsReachThePluginsBlock) {
   struct Case {
     const char *options;
     std::vector<std::string> present, absent;
+    bool plain_page = false;  // one page on the document's paper (the sample's pages name their own)
   };
+  const fs::path plain = qvtest::root() / "plain.qvp";
+  std::ofstream(plain) << "qvprint 1\npage\ntext 20 20 \"plain\"\n";
   const Case cases[] = {
       {"", {"*Duplex None", "*QVTonerSave False"}, {"*Duplex DuplexNoTumble", "*QVTonerSave True"}},
       {"--duplex long", {"*Duplex DuplexNoTumble", "*QVBinding LongEdgeLeft"}, {"*Duplex None"}},
@@ -139,9 +147,18 @@ TEST(PsPjlJob, PrintOptionsReachThePluginsBlock) {
       {"--set bTonerSave=1", {"*QVTonerSave True", "*QVReset"}, {"*QVTonerSave False"}},
       {"--set nDuplex=2 --set nBinding=6", {"*Duplex DuplexNoTumble", "*QVBinding ShortEdgeTop"}, {}},
       {"--nup 2", {"*QVPclOrientation Landscape"}, {"*QVPclOrientation Portrait"}},
+      // The header's resolution and binding rows come from the model as the render core finds them.
+      {"", {"@PJL SET RESOLUTION=600\r\n", "@PJL SET BINDING=LEFTEDGE\r\n"}, {"@PJL SET RESOLUTION=1200"}},
+      {"--set byResolution=1", {"@PJL SET RESOLUTION=1200\r\n"}, {"@PJL SET RESOLUTION=600"}},
+      {"--duplex short", {"@PJL SET BINDING=TOPEDGE\r\n"}, {"@PJL SET BINDING=LEFTEDGE"}},
+      // The print position goes out only on a paper whose model row allows one (the demo's A5 does not).
+      {"", {"@PJL SET PRINTPOSITION=TOPEDGE\r\n"}, {"PRINTPOSITION=CENTER"}},
+      {"--set nPrintPosition=1", {"@PJL SET PRINTPOSITION=CENTER\r\n"}, {"PRINTPOSITION=TOPEDGE"}},
+      {"--paper A3 --set nPrintPosition=2", {"@PJL SET PRINTPOSITION=BACKEDGE\r\n"}, {}, true},
+      {"--paper A5 --set nPrintPosition=1", {"@PJL SET RESOLUTION=600\r\n"}, {"PRINTPOSITION"}, true},
   };
   for (const Case &c : cases) {
-    const std::string job = print(c.options);
+    const std::string job = c.plain_page ? print(c.options, plain) : print(c.options);
     for (const std::string &text : c.present) EXPECT_NE(job.find(text), std::string::npos) << c.options << ": " << text;
     for (const std::string &text : c.absent) EXPECT_EQ(job.find(text), std::string::npos) << c.options << ": " << text;
   }
@@ -366,7 +383,10 @@ TEST(PsPjlJob, TheUsersStoredOutputMethodRulesTheJob) {
     std::string why;
     std::vector<std::string> found;
     for (const std::string &l : HeaderLines(job, &why))
-      if (l.find("HOLD") != std::string::npos || l.find("JOBRETENTION") != std::string::npos) found.push_back(l);
+      // (the password line has its own test)
+      if ((l.find("HOLD") != std::string::npos && l.find("HOLDKEY") == std::string::npos) ||
+          l.find("JOBRETENTION") != std::string::npos)
+        found.push_back(l);
     return found;
   };
   EXPECT_EQ(lines(print("")), (std::vector<std::string>{"@PJL SET JOBRETENTION=OFF", "@PJL SET HOLD=OFF"}));
@@ -409,3 +429,41 @@ TEST(PsPjlJob, HostNameAndChargeNumberFromThePrinterData) {
 }
 
 }  // namespace
+
+// A secure-print job carries the user's stored password enciphered for the device: the HOLDKEY value, as hex,
+// deciphers through openssl with the device key record the command file names (key 1, model 0).
+TEST(PsPjlJob, TheSecurePrintPasswordReachesTheDeviceEnciphered) {
+  UserKey user;  // the demo printer's set-up puts the key file beside the plug-in
+  auto keys = qv::cipher::ParseKeyConfig(read(qvtest::driver_dir() / "QVPDRJ1K.KEY"));
+  ASSERT_TRUE(keys.config) << keys.error;
+  qv::cipher::SetKeyConfig(keys.config);
+  OEMDEV stored = GetOEMDevTemplate();
+  stored.nOutputMethod = 3;
+  BYTE pass[sizeof stored.SecurePrintPass] = "4711-hold";
+  const DWORD n = EncryptPassword({qv::cipher::kCipherAes, 1, 0}, user.printer, pass, sizeof pass);
+  ASSERT_GT(n, 0u);
+  std::memcpy(stored.SecurePrintPass, pass, sizeof pass);
+  stored.nSecurePrintPassLen = static_cast<SHORT>(n);
+  ASSERT_TRUE(qv::auth::SaveAuthSettings({user.printer, u"VELDRA QUORSEN"}, &stored));
+  const std::string job = print("");
+  qv::cipher::SetKeyConfig(std::nullopt);
+
+  const std::string key = "@PJL SET HOLDKEY=\"";
+  const size_t at = job.find(key);
+  ASSERT_NE(at, std::string::npos) << job.substr(0, 1200);
+  const std::string hex = job.substr(at + key.size(), job.find('"', at + key.size()) - at - key.size());
+  ASSERT_EQ(hex.size() % 32, 0u) << hex;  // whole AES blocks
+  std::vector<uint8_t> cipher;
+  for (size_t i = 0; i < hex.size(); i += 2)
+    cipher.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  EXPECT_EQ(job.find("4711-hold"), std::string::npos);  // never in the clear
+
+  using namespace qv::cipher;
+  KeyMaterial material = ScrambleKeyMaterial(*keys.config, FindAesKeyMaterial(*keys.config, 1, 0));
+  Sha256 aes_key = Sha256Digest(std::span(material).first(10));
+  Sha256 iv = Sha256Digest(std::span(material).subspan(10, 10));
+  auto plain = OpensslDecrypt("-aes-256-cbc -K " + ToHex(aes_key.data(), 32) + " -iv " + ToHex(iv.data(), 16),
+                              cipher.data(), cipher.size());
+  ASSERT_GE(plain.size(), 9u);
+  EXPECT_EQ(std::string(plain.begin(), plain.begin() + 9), "4711-hold");
+}

@@ -20,13 +20,14 @@ std::string read(const fs::path &p) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-testing::AssertionResult print_ps(const std::string &page_text, const fs::path &out) {
+testing::AssertionResult print_ps(const std::string &page_text, const fs::path &out,
+                                  const std::string &options = {}) {
   fs::path page = qvtest::root() / "page.qvp";
   std::ofstream(page) << page_text;
   std::string messages;
   int rc = qvtest::run(quote(QV_QVPRINT) + " --root " + quote(qvtest::root()) + " --driver-folder " +
-                           quote(qvtest::driver_dir()) + " --printer 'QV RXT410 PS' " + quote(page) + " -o " +
-                           quote(out),
+                           quote(qvtest::driver_dir()) + " --printer 'QV RXT410 PS' " + options + " " +
+                           quote(page) + " -o " + quote(out),
                        &messages);
   if (rc != 0) return testing::AssertionFailure() << "qvprint exit " << rc << ": " << messages;
   return testing::AssertionSuccess();
@@ -165,6 +166,125 @@ TEST(PostScriptJob, AFilledRectangleIsWhereThePageFilePutIt) {
   EXPECT_GT(at(480, 800), 192);   // left of it
   EXPECT_GT(at(1000, 1130), 192); // below it
   EXPECT_GT(at(1520, 800), 192);  // right of it
+}
+
+// N-up sheets: each page of the job has a black block on its top-left quarter; Ghostscript renders the sheets
+// at 72 dpi (one pixel a point) and the block of each page is looked for in its cell.
+struct NupCase {
+  const char *name;
+  std::string options;
+  int pages;
+  int sheets;
+  // The cells holding a page, sheet by sheet, as (column, row) in a grid of `cols` by `rows`, read from the
+  // sheet's top-left; the others stay blank.
+  int cols, rows;
+  std::vector<std::vector<std::pair<int, int>>> filled;
+};
+
+// A point of the block of the page in cell (c, r), and one of the cell outside the block.
+struct CellPoints {
+  int ink_x, ink_y, blank_x, blank_y;
+};
+
+// Portrait A4 at 72 dpi is 595 by 842 pixels. A 2-up sheet is read turned: its cells are the top and bottom
+// halves, each page's top facing the sheet's right edge, so the page's top-left quarter is the cell's top-right.
+CellPoints PointsOf(int cols, int rows, int c, int r) {
+  if (cols == 1 && rows == 2) return {430, 120 + 420 * r, 150, 120 + 420 * r};
+  const int cw = 595 / cols, ch = 842 / rows;
+  return {c * cw + cw / 4, r * ch + ch / 4, c * cw + 3 * cw / 4, r * ch + 3 * ch / 4};
+}
+
+int Darkness(const Grey &g, int x, int y) {
+  int sum = 0;
+  for (int dy = -2; dy <= 2; ++dy)
+    for (int dx = -2; dx <= 2; ++dx) sum += g.at(x + dx, y + dy);
+  return sum / 25;
+}
+
+TEST(PostScriptJob, NupSheetsHoldThePagesInTheLayoutsCellOrder) {
+  const std::vector<NupCase> cases = {
+      {"2-up", "--nup 2", 3, 2, 1, 2, {{{0, 0}, {0, 1}}, {{0, 0}}}},
+      {"4-up rows", "--nup 4", 3, 1, 2, 2, {{{0, 0}, {1, 0}, {0, 1}}}},
+      {"4-up right to left", "--nup 4 --set nPageLayout=1", 3, 1, 2, 2, {{{1, 0}, {0, 0}, {1, 1}}}},
+      {"4-up columns", "--nup 4 --set nPageLayout=5", 3, 1, 2, 2, {{{0, 0}, {0, 1}, {1, 0}}}},
+      {"4-up, 9 pages", "--nup 4", 9, 3, 2, 2,
+       {{{0, 0}, {1, 0}, {0, 1}, {1, 1}}, {{0, 0}, {1, 0}, {0, 1}, {1, 1}}, {{0, 0}}}},
+  };
+  for (const NupCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = "qvprint 1\n";
+    for (int i = 0; i < c.pages; ++i) text += "page\npen none\nfill #000000\nrect 10 10 95 138\n";
+    fs::path out = qvtest::root() / "nup.ps";
+    ASSERT_TRUE(print_ps(text, out, c.options));
+    for (const fs::path &old : fs::directory_iterator(qvtest::root()))
+      if (old.filename().string().rfind("nup-", 0) == 0) fs::remove(old);
+    std::string messages;
+    ASSERT_EQ(qvtest::run("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pgmraw -r72 -sOutputFile=" +
+                              quote(qvtest::root() / "nup-%d.pgm") + " " + quote(out) + " 2>&1",
+                          &messages),
+              0)
+        << messages;
+    EXPECT_EQ(messages.find("Error"), std::string::npos) << messages;
+    EXPECT_TRUE(fs::exists(qvtest::root() / ("nup-" + std::to_string(c.sheets) + ".pgm")));
+    EXPECT_FALSE(fs::exists(qvtest::root() / ("nup-" + std::to_string(c.sheets + 1) + ".pgm")));
+    for (int s = 0; s < c.sheets; ++s) {
+      Grey g;
+      ASSERT_TRUE(read_pgm(qvtest::root() / ("nup-" + std::to_string(s + 1) + ".pgm"), g));
+      ASSERT_EQ(g.w, 595);
+      ASSERT_EQ(g.h, 842);
+      for (int r = 0; r < c.rows; ++r)
+        for (int col = 0; col < c.cols; ++col) {
+          const CellPoints p = PointsOf(c.cols, c.rows, col, r);
+          bool filled = false;
+          for (auto cell : c.filled[s]) filled |= cell == std::pair<int, int>(col, r);
+          SCOPED_TRACE("sheet " + std::to_string(s + 1) + " cell " + std::to_string(col) + "," + std::to_string(r));
+          if (filled) EXPECT_LT(Darkness(g, p.ink_x, p.ink_y), 64);
+          else EXPECT_GT(Darkness(g, p.ink_x, p.ink_y), 192);
+          EXPECT_GT(Darkness(g, p.blank_x, p.blank_y), 192);  // the page's other quarters stay white
+        }
+    }
+  }
+}
+
+// The lines that drive the sheets, page by page, for 9 pages 4-up: a page inside a sheet ends the previous
+// page's cell, a sheet start shows the finished sheet and starts the next one, and the trailer closes the last.
+TEST(PostScriptJob, NupLinesEndCellsAndSheetsAtTheirPages) {
+  std::string text = "qvprint 1\n";
+  for (int i = 0; i < 9; ++i) text += "page\npen none\nfill #000000\nrect 10 10 20 20\n";
+  fs::path out = qvtest::root() / "nup9.ps";
+  ASSERT_TRUE(print_ps(text, out, "--nup 4"));
+  const std::string job = read(out);
+  const std::string cell_end = "/definenup where {pop end end} if\n",
+                    sheet_end = "/finalpage where {pop finalpage} if\n/definenup where {pop end end} if\n",
+                    parameters = "/definenup where {pop 0 0 ";  // the first cell: top left
+  EXPECT_NE(job.find("%%BeginResource: file Pscript_Nup 5.0 0\r\n"), std::string::npos);
+  EXPECT_LT(job.find("%%EndResource\r\n"), job.find("%%EndProlog\n"));
+  for (int page = 1; page <= 9; ++page) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    const size_t from = job.find("%%Page: " + std::to_string(page) + " ");
+    ASSERT_NE(from, std::string::npos);
+    const std::string setup = job.substr(from, job.find("%%EndPageSetup", from) - from);
+    const bool sheet_start = page % 4 == 1;
+    EXPECT_EQ(setup.find(sheet_end) != std::string::npos, page > 1 && sheet_start);
+    EXPECT_EQ(setup.find(parameters) != std::string::npos, sheet_start);
+    EXPECT_EQ(setup.find(cell_end) != std::string::npos, page > 1) << setup;
+  }
+  const size_t trailer = job.find("%%Trailer\n");
+  ASSERT_NE(trailer, std::string::npos);
+  EXPECT_EQ(job.find(cell_end, trailer), trailer + 10);
+
+  // Sheets leave the dictionary stack as they found it: after three sheets it is as deep as after one.
+  auto depth_after = [&](const fs::path &ps) {
+    std::string said;
+    qvtest::run("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=nullpage " + quote(ps) + " -c 'countdictstack ==' 2>&1",
+                &said);
+    return said.substr(said.find_last_of('\n', said.size() - 2) + 1);
+  };
+  fs::path one = qvtest::root() / "nup4.ps";
+  std::string four = "qvprint 1\n";
+  for (int i = 0; i < 4; ++i) four += "page\npen none\nfill #000000\nrect 10 10 20 20\n";
+  ASSERT_TRUE(print_ps(four, one, "--nup 4"));
+  EXPECT_EQ(depth_after(out), depth_after(one));
 }
 
 }  // namespace

@@ -85,8 +85,9 @@ Result<DriverFiles> ps_driver(const std::filesystem::path &folder) {
     if (d.data.empty()) d.data = path;
     else d.dependent += path + u'\0';
   }
-  // The plug-in's model files and the settings library it asks, when they were built.
-  for (const char *file : {"QVPDRA1D.VMD", "QVPDRA1M.VMD", "QVPDRA1U.DLL"}) {
+  // The plug-in's model files, the settings library it asks and the key file of their ciphers, when they were
+  // built.
+  for (const char *file : {"QVPDRA1D.VMD", "QVPDRA1M.VMD", "QVPDRA1U.DLL", "QVPDRJ1K.KEY"}) {
     std::filesystem::path p = std::filesystem::absolute(folder / file);
     if (std::filesystem::is_regular_file(p)) d.dependent += qv::windows_path(p.lexically_normal().string()) + u'\0';
   }

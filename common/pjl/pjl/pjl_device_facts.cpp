@@ -1,8 +1,10 @@
-// The device-option facts of the job header's rules, the same for both generations.
+// The device-option and model facts of the job header's rules, the same for both generations.
 #include <cstring>
 #include <initializer_list>
 
 #include "device_options.h"
+#include "job_model_lookups.h"
+#include "paper_codes.h"
 #include "pjl_header.h"
 #include "tray_table.h"
 
@@ -41,6 +43,31 @@ void FillPjlDeviceOptionFacts(PjlDeviceFacts &f, const BYTE *block, const void *
   f.has_storage = !IsDeviceOptionValue(Selections(block), list, "OpHDD", "DisOpHDD") ||
                   !IsDeviceOptionValue(Selections(block), list, "OpMemoryCard1", "DisOpMemoryCard1");
   f.user_authentication_index = OptionIndex(list, "DevUserAuthentication");
+}
+
+void FillPjlModelFacts(PjlDeviceFacts &f, const OEMDEV &s, const ModelInfo *model) {
+  f.separator_pages_on = model && IsSeparatorPageOn(model, s);
+  SHORT out_paper = model ? ResolveOutPaperSize(model, s.nPaperSize, s.nOutPaperSize) : s.nPaperSize;
+  f.binding = s.nBinding == 14 ? ResolveAutoBindingPosition(model, out_paper, s.nOrientation, s) : s.nBinding;
+  if (!model) return;
+  f.country_code = model->nLanguageId;
+  f.print_position_allowed = PaperAllowsPrintPosition(model, s.nPaperSize, s.nOutPaperSize) != FALSE;
+  int index = -1;
+  if (FindResolutionIndex(model, s, &index) && index >= 0) f.resolution_key = model->pResolution[index].head.szKey;
+  if (FindMediaTypeIndex(model, s, &index) && index >= 0) f.media_type_key = model->pMediaType[index].head.szKey;
+  SHORT id = 0;
+  const char *command = nullptr;
+  if (GetJobPaperEntry(model, s, nullptr, &id, nullptr, &command)) {
+    f.printed_paper_known = true;
+    f.printed_paper_custom = id == kUserDefinedPaper || IsHeldPaperCode(id);
+    f.printed_paper_command = command ? command : "";
+  }
+  PaperSize32 size{};
+  if (GetJobPaperSize(model, s, &size, nullptr)) {
+    f.paper_width = size.cx;
+    f.paper_length = size.cy;
+  }
+  f.source_tray_prepunched = GetTrayMediaPrePunched(model, s.nDefaultSource, s) != 0;
 }
 
 }  // namespace qv::render

@@ -12,6 +12,10 @@ namespace qv::render {
 // The facts the device-option block gives (authentication, account track, storage, the automatic tray) of a
 // 972-byte block and the model's DeviceOptionFeature list.
 void FillPjlDeviceOptionFacts(PjlDeviceFacts &facts, const BYTE *deviceOptionBlock, const void *deviceOptionList);
+// The facts the model gives for the job's settings: separator pages, the resolved binding, the country, the
+// print-position rule, the resolution and media rows, the printed paper with its command and size, and
+// whether the source tray holds pre-punched media.
+void FillPjlModelFacts(PjlDeviceFacts &facts, const OEMDEV &settings, const ModelInfo *model);
 
 // Writes the header of the job to its sink; missing lists or commands only leave commands out.
 void WritePjlJobHeader(PjlJob &job);

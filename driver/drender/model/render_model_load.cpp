@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "model/model_lookups.h"
 #include "pjl/job_encryption.h"
 
 namespace qv::render {
@@ -176,3 +177,6 @@ void ReleaseRenderModelData() {
   g_state.device_options = nullptr;
   g_state.default_paper_pending = false;
 }
+
+// The loaded model's answer to the common capability lookup.
+LONG GetModelCapabilityValue(DWORD type) { return ModelCapabilityValue(qv::render::RenderModel().model, type); }

@@ -56,8 +56,6 @@ class RecordSink final : public ByteSink {
 FullDevMode &WorkingRecord(RenderPDEV *pdev) { return pdev->pDevMode ? *pdev->pDevMode : pdev->fullDevMode; }
 BYTE *DeviceSettingsBytes(FullDevMode &record) { return reinterpret_cast<BYTE *>(&record.settings); }
 
-bool IsCustomPaper(int id) { return id == kUserDefinedPaper || IsHeldPaperCode(id); }
-
 std::u16string WideText(const BYTE *bytes, size_t chars) {
   std::u16string text(chars, u'\0');
   std::memcpy(text.data(), bytes, chars * 2);
@@ -139,29 +137,7 @@ const ModelCommandTables *CommandTablesOf(const RenderPDEV *pdev) {
 PjlDeviceFacts ComputePjlDeviceFacts(const OEMDEV &s, const ModelInfo *model, const BYTE *block, const void *list) {
   PjlDeviceFacts f;
   for (DWORD type = 0; type < f.capability.size(); ++type) f.capability[type] = ModelCapabilityValue(model, type);
-  f.separator_pages_on = model && IsSeparatorPageOn(model, s);
-  SHORT out_paper = model ? ResolveOutPaperSize(model, s.nPaperSize, s.nOutPaperSize) : s.nPaperSize;
-  f.binding = s.nBinding == 14 ? ResolveAutoBindingPosition(model, out_paper, s.nOrientation, s) : s.nBinding;
-  if (model) {
-    f.country_code = model->nLanguageId;
-    f.print_position_allowed = PaperAllowsPrintPosition(model, s.nPaperSize, s.nOutPaperSize) != FALSE;
-    int index = -1;
-    if (FindResolutionIndex(model, s, &index) && index >= 0) f.resolution_key = model->pResolution[index].head.szKey;
-    if (FindMediaTypeIndex(model, s, &index) && index >= 0) f.media_type_key = model->pMediaType[index].head.szKey;
-    SHORT id = 0;
-    const char *command = nullptr;
-    if (GetJobPaperEntry(model, s, nullptr, &id, nullptr, &command)) {
-      f.printed_paper_known = true;
-      f.printed_paper_custom = IsCustomPaper(id);
-      f.printed_paper_command = command ? command : "";
-    }
-    PaperSize32 size{};
-    if (GetJobPaperSize(model, s, &size, nullptr)) {
-      f.paper_width = size.cx;
-      f.paper_length = size.cy;
-    }
-    f.source_tray_prepunched = GetTrayMediaPrePunched(model, s.nDefaultSource, s) != 0;
-  }
+  FillPjlModelFacts(f, s, model);
   FillPjlDeviceOptionFacts(f, block, list);
   return f;
 }

@@ -18,7 +18,8 @@ const char *const kProlog =
     "/J {setlinecap} bd /j {setlinejoin} bd /ML {setmiterlimit} bd /cm {concat} bd /d {setdash} bd\n"
     "/re {4 2 roll moveto 1 index 0 rlineto 0 exch rlineto neg 0 rlineto closepath} bd\n"
     "/rf {re fill} bd /T {translate} bd /Sc {scale} bd /R {rotate} bd\n"
-    "/sv {save} bd /rs {restore} bd /sp {showpage} bd\n"
+    // A page ends by looking showpage up, so that a procedure set laying pages out on sheets can answer it.
+    "/sv {save} bd /rs {restore} bd /sp {showpage} def\n"
     // The names the plug-ins' inserts draw glyph outlines and frames with (they define "-rc" themselves).
     "/M {moveto} bd /I {lineto} bd /- {rlineto} bd /C {closepath} bd /K {stroke} bd /L {fill} bd /N {newpath} bd\n"
     "/Lw {setlinewidth} bd /Lc {setlinecap} bd /Lj {setlinejoin} bd /: {gsave} bd /; {grestore} bd\n"

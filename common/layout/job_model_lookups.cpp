@@ -1,9 +1,8 @@
-#include "model_lookups.h"
+#include "job_model_lookups.h"
 
 #include <algorithm>
 #include <array>
 
-#include "model/render_model_load.h"
 #include "tray_table.h"
 
 namespace {
@@ -89,7 +88,6 @@ LONG ModelCapabilityValue(const ModelInfo *model, DWORD type) {
   return model != nullptr ? model->*kSwitches[kind] : 0;
 }
 
-LONG GetModelCapabilityValue(DWORD type) { return ModelCapabilityValue(qv::render::RenderModel().model, type); }
 
 BOOL IsDriverBooklet(const ModelInfo *model, const OEMDEV &block) {
   return (block.nDuplex == 3 || block.nDuplex == 4) && Capable(model, 0);
