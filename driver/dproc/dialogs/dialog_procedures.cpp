@@ -19,6 +19,7 @@
 #include "color_page_procs.h"
 #include "color_pages.h"
 #include "header_footer_dialog.h"
+#include "auth_dialogs.h"
 
 DLGPROC SettingDialogProcedure(int templateId) {
   switch (templateId) {
@@ -44,6 +45,10 @@ DLGPROC SettingDialogProcedure(int templateId) {
     case kNumberingTemplate: return &NumberingEditDlgProc;
     case kColorAdjustHostTemplate: return &ColorAdjustHostProc;
     case kHeaderFooterTemplate: return &HeaderFooterEditDlgProc;
+
+    case kUserSettingTemplate: return &UserSettingDlgProc;
+    case kAuthDepartmentTemplate: return &AuthDepartmentSettingDlgProc;
+    case kAuthServerTemplate: return &AuthServerSettingDlgProc;
   }
   return nullptr;
 }
