@@ -533,3 +533,4 @@ TEST_F(UserSettingSheet, AnEmptyCustomNameWarnsAndKeepsTheDialog) {
 }
 
 }  // namespace
+
