@@ -29,6 +29,8 @@
 #include "qv/window_capture.h"
 #include "qvtest.h"
 #include "session_open.h"
+#include "sheet_context.h"
+#include "sheet_state.h"
 #include "setting_dialog.h"
 #include "sim_device.h"
 #include "../settings/test_printers.h"
@@ -415,6 +417,64 @@ TEST_F(AuthDialogs, ServerSettingListsTheDevicesServersAndEditsTheSameBlock) {
   EXPECT_EQ(StoredPasswordText(printer_, *block, kExpenseCodePassword), u"xp");
   EXPECT_EQ(GetOEMDevWide(*block, *ParseOEMDevKey("szUserName")).value_or(u"?"), u"carol");
   ResetServerTable();
+}
+
+int PassingPass(int, HWND, LPARAM, int, int) { return 0; }
+
+// From a sheet: the stored passwords are shown, a change of user type tells the page, Server Setting opened
+// from it edits the same working block, and Cancel gives the whole block back.
+TEST_F(AuthDialogs, FromASheetCancelGivesTheWholeBlockBack) {
+  model_.UserAuthentication_M = model_.AccountTrackSetting_M = model_.PublicUserAuthentication = 1;
+  model_.AuthenticationServerSetting = 1;
+  UseModel();
+  SetDialogConstraintPass(&PassingPass);
+  auto state = std::make_unique<SheetState>();
+  std::memset(state.get(), 0, sizeof(SheetState));
+  state->printer = printer_;
+  state->permission = 1;
+  state->working = &state->workingRecord;
+  state->saved = &state->savedRecord;
+  SheetContext ctx{};
+  ctx.lParam = reinterpret_cast<LPARAM>(state.get());
+  OEMDEV &b = *GetWorkOEMDev(&ctx);
+  DeviceOptionBlock &o = *GetSheetDeviceOptions(&ctx);
+  o = Options(2, 1);  // an authentication server, account track on
+  b.nUserType = 1;
+  b.nServerSetting = 1;
+  ASSERT_EQ(StorePasswordText(printer_, b, kUserPassword, u"kept"), PasswordStore::Stored);
+  const OEMDEV before = b;
+  std::u16string shown;
+  int changes = 0;
+  HWND owner = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ui::on_dialog_caption(u"Authentication Server Setting", [&](HWND d) {
+    ui::type_item(d, 2184, u"X1");
+    ui::click_item(d, IDOK);
+  });
+  ui::on_dialog(kAuthDepartmentTemplate, [&](HWND d) {
+    shown = ui::item_text(d, 2028);
+    ui::click_item(d, 1871);
+    ui::run_pending();
+    ui::type_item(d, 1874, u"someone");
+    ui::click_item(d, 2174);
+    EXPECT_EQ(GetOEMDevWide(b, *ParseOEMDevKey("szExpenseCode")).value_or(u"?"), u"X1");
+    EXPECT_EQ(b.nUserType, 0);
+    ui::click_item(d, IDCANCEL);
+  });
+  // The page hears of each change through message 1128.
+  static int *counter = nullptr;
+  counter = &changes;
+  SetWindowLongPtrW(owner, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+    if (m == 1128) ++*counter;
+    return DefWindowProcW(w, m, wp, lp);
+  }));
+  const INT_PTR r = DialogBoxParamW(dialogs_, MAKEINTRESOURCEW(kAuthDepartmentTemplate), owner,
+                                    &AuthDepartmentSettingDlgProc, reinterpret_cast<LPARAM>(&ctx));
+  DestroyWindow(owner);
+  SetDialogConstraintPass(nullptr);
+  EXPECT_EQ(r, IDCANCEL);
+  EXPECT_EQ(shown, u"kept");
+  EXPECT_EQ(changes, 2);  // the user type, then Server Setting's OK
+  EXPECT_EQ(std::memcmp(&before, &b, sizeof(OEMDEV)), 0);
 }
 
 // Verify against the simulator: enabled once the cache holds the device's answers; a refused password shows
