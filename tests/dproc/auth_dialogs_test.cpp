@@ -16,6 +16,7 @@
 #include "auth_dialogs.h"
 #include "auth_state.h"
 #include "auth_store.h"
+#include "initialize_dialogs.h"
 #include "demo_cipher.h"
 #include "demo_sheet_fixture.h"
 #include "device_link.h"
@@ -475,6 +476,71 @@ TEST_F(AuthDialogs, FromASheetCancelGivesTheWholeBlockBack) {
   EXPECT_EQ(shown, u"kept");
   EXPECT_EQ(changes, 2);  // the user type, then Server Setting's OK
   EXPECT_EQ(std::memcmp(&before, &b, sizeof(OEMDEV)), 0);
+}
+
+TEST(InitializeChecks, AccessNumbersAndAddresses) {
+  struct Number {
+    const char *text;
+    bool valid;
+  } numbers[] = {{"", true}, {"0002", true}, {"9999", true}, {"0001", false}, {"1", false},
+                 {"123", false}, {"abcd", false}, {"12345", false}, {"0000", false}};
+  for (const Number &n : numbers) EXPECT_EQ(IsValidAccessNumber(n.text), n.valid) << n.text;
+  struct Address {
+    std::u16string text;
+    bool valid;
+  } addresses[] = {{u"", true}, {u"a@b", true}, {u"user@example.org", true}, {u"@b", false}, {u"a@", false},
+                   {u"a@@b", false}, {u"a@b@c", false}, {u"ab", false}};
+  for (const Address &a : addresses) EXPECT_EQ(IsValidEmailAddress(a.text), a.valid) << std::string(a.text.begin(), a.text.end());
+}
+
+// Email Setting on a sheet: notification on needs an address, a bad address is refused, Cancel restores.
+TEST_F(AuthDialogs, EmailSettingChecksTheAddressBeforeItCloses) {
+  SetDialogConstraintPass(&PassingPass);
+  auto state = std::make_unique<SheetState>();
+  std::memset(state.get(), 0, sizeof(SheetState));
+  state->printer = printer_;
+  state->permission = 1;
+  state->working = &state->workingRecord;
+  state->saved = &state->savedRecord;
+  SheetContext ctx{};
+  ctx.lParam = reinterpret_cast<LPARAM>(state.get());
+  OEMDEV &b = *GetWorkOEMDev(&ctx);
+  b.bEmailNotify = 1;
+  struct Case {
+    const char16_t *typed;
+    int button;
+    INT_PTR result;
+    const char16_t *warning;  // null: none
+    const char16_t *stored;
+  } cases[] = {{u"", IDOK, IDCANCEL, u"Enter a name.\nE-mail notification needs an address.", u""},
+               {u"@host", IDOK, IDCANCEL, u"Enter an e-mail address with one @ between its name and its domain.", u""},
+               {u"me@host", IDCANCEL, IDCANCEL, nullptr, u""},
+               {u"me@host", IDOK, IDOK, nullptr, u"me@host"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.typed, c.typed + std::char_traits<char16_t>::length(c.typed)));
+    ui::reset();
+    ui::on_failure([](const std::string &message) { ADD_FAILURE() << message; });
+    ui::answer_message_box(IDOK);
+    SetOEMDevWide(b, *ParseOEMDevKey("szEmailAddress"), u"");
+    ui::on_dialog(kEmailSettingTemplate, [&](HWND d) {
+      ui::type_item(d, 1880, c.typed);
+      ui::click_item(d, c.button);
+      if (c.warning) {  // the dialog stays with the focus on the address
+        EXPECT_EQ(GetFocus(), GetDlgItem(d, 1880));
+        ui::click_item(d, IDCANCEL);
+      }
+    });
+    const INT_PTR r = DialogBoxParamW(dialogs_, MAKEINTRESOURCEW(kEmailSettingTemplate), nullptr, &EmailSettingDlgProc,
+                                      reinterpret_cast<LPARAM>(&ctx));
+    EXPECT_EQ(r, c.result);
+    const auto boxes = ui::message_boxes();
+    ASSERT_EQ(boxes.size(), c.warning ? 1u : 0u);
+    if (c.warning) {
+      EXPECT_EQ(boxes[0].text, c.warning);
+    }
+    EXPECT_EQ(GetOEMDevWide(b, *ParseOEMDevKey("szEmailAddress")).value_or(u"?"), c.stored);
+  }
+  SetDialogConstraintPass(nullptr);
 }
 
 // Verify against the simulator: enabled once the cache holds the device's answers; a refused password shows

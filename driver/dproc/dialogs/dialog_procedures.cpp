@@ -20,6 +20,7 @@
 #include "color_pages.h"
 #include "header_footer_dialog.h"
 #include "auth_dialogs.h"
+#include "initialize_dialogs.h"
 
 DLGPROC SettingDialogProcedure(int templateId) {
   switch (templateId) {
@@ -49,6 +50,7 @@ DLGPROC SettingDialogProcedure(int templateId) {
     case kUserSettingTemplate: return &UserSettingDlgProc;
     case kAuthDepartmentTemplate: return &AuthDepartmentSettingDlgProc;
     case kAuthServerTemplate: return &AuthServerSettingDlgProc;
+    case kEmailSettingTemplate: return &EmailSettingDlgProc;
   }
   return nullptr;
 }
