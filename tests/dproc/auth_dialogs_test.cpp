@@ -19,6 +19,7 @@
 #include "initialize_dialogs.h"
 #include "demo_cipher.h"
 #include "demo_sheet_fixture.h"
+#include "printer_sheet_state.h"
 #include "device_link.h"
 #include "linkapi_session.h"
 #include "message_texts.h"
@@ -429,14 +430,8 @@ TEST_F(AuthDialogs, FromASheetCancelGivesTheWholeBlockBack) {
   model_.AuthenticationServerSetting = 1;
   UseModel();
   SetDialogConstraintPass(&PassingPass);
-  auto state = std::make_unique<SheetState>();
-  std::memset(state.get(), 0, sizeof(SheetState));
-  state->printer = printer_;
-  state->permission = 1;
-  state->working = &state->workingRecord;
-  state->saved = &state->savedRecord;
   SheetContext ctx{};
-  ctx.lParam = reinterpret_cast<LPARAM>(state.get());
+  auto state = MakePrinterSheetState(printer_, &ctx);
   OEMDEV &b = *GetWorkOEMDev(&ctx);
   DeviceOptionBlock &o = *GetSheetDeviceOptions(&ctx);
   o = Options(2, 1);  // an authentication server, account track on
@@ -496,14 +491,8 @@ TEST(InitializeChecks, AccessNumbersAndAddresses) {
 // Email Setting on a sheet: notification on needs an address, a bad address is refused, Cancel restores.
 TEST_F(AuthDialogs, EmailSettingChecksTheAddressBeforeItCloses) {
   SetDialogConstraintPass(&PassingPass);
-  auto state = std::make_unique<SheetState>();
-  std::memset(state.get(), 0, sizeof(SheetState));
-  state->printer = printer_;
-  state->permission = 1;
-  state->working = &state->workingRecord;
-  state->saved = &state->savedRecord;
   SheetContext ctx{};
-  ctx.lParam = reinterpret_cast<LPARAM>(state.get());
+  auto state = MakePrinterSheetState(printer_, &ctx);
   OEMDEV &b = *GetWorkOEMDev(&ctx);
   b.bEmailNotify = 1;
   struct Case {
