@@ -857,12 +857,11 @@ void LoadServers() {
   g_serversLoaded = true;
   OptionItem rows[21] = {};
   OptionRowSpec specs[20];
-  char keys[20][9];
-  char16_t texts[20][12];
+  char keys[20][24];
+  char16_t texts[20][24] = {};
   for (int i = 0; i < 20; ++i) {
     std::snprintf(keys[i], sizeof keys[i], "Server%02d", i + 1);
-    for (int c = 0; c < 9 && keys[i][c]; ++c) texts[i][c] = keys[i][c];
-    texts[i][8] = 0;
+    for (int c = 0; c < 23 && keys[i][c]; ++c) texts[i][c] = keys[i][c];
     specs[i] = OptionRowSpec{keys[i], LONG(i + 1), texts[i]};
   }
   BuildOptionRows(rows, specs, 20);
