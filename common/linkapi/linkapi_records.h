@@ -208,6 +208,61 @@ static_assert(offsetof(MiddleServerSettingRecord, items) == 36 &&
               offsetof(MiddleServerSettingRecord, controlText) == 36 + 100 * 9028 &&
               sizeof(MiddleServerSettingRecord) == kMiddleServerSettingSize);
 
+// The user's answers to the middle server's items, as stored per user (InterimUI, InterimUITmp), kept by a
+// sheet and handed to the render core. Every value text is UTF-8 enciphered in place with the AES password
+// cipher; the 16-bit length beside it is the cipher's.
+#pragma pack(push, 1)
+struct InterimAnswer {
+  char key[32];
+  uint8_t kind;
+  uint8_t zero33[3];
+  union {
+    struct {
+      uint8_t text[401];
+      uint8_t pad437;
+      int16_t length;
+    } text;  // kinds 1, 5, 9, 10
+    struct {
+      uint8_t text[17];
+      uint8_t pad53;
+      int16_t length;
+    } number;  // kinds 2 and 3
+    struct {
+      uint8_t form;  // 1 date and time, 2 date, 3 time, 4 with time zone
+      uint8_t year[17];
+      int16_t yearLength;
+      struct {
+        uint8_t text[17];
+        uint8_t pad;
+        int16_t length;
+      } fields[6];  // month, day, hour, minute, zone hours, zone minutes
+    } date;
+    struct {
+      uint8_t key[33];
+      uint8_t pad69;
+      int16_t length;
+      int32_t named;  // 1 when the definition's default key names one of its entries
+    } list;
+    uint8_t raw[404];
+  } value;
+};
+struct InterimUIRecord {
+  int32_t renewal;
+  char name[32];
+  int16_t count;
+  uint8_t zero38[2];
+  InterimAnswer answers[10];
+  char controlText[32];
+};
+#pragma pack(pop)
+static_assert(sizeof(InterimAnswer) == 440 && offsetof(InterimAnswer, value) == 36);
+static_assert(offsetof(InterimAnswer, value.text.length) == 438 && offsetof(InterimAnswer, value.number.length) == 54 &&
+              offsetof(InterimAnswer, value.date.yearLength) == 54 &&
+              offsetof(InterimAnswer, value.date.fields) == 56 && offsetof(InterimAnswer, value.date.fields[5].length) == 174 && offsetof(InterimAnswer, value.list.length) == 70 &&
+              offsetof(InterimAnswer, value.list.named) == 72);
+static_assert(sizeof(InterimUIRecord) == 4472 && offsetof(InterimUIRecord, answers) == 40 &&
+              offsetof(InterimUIRecord, controlText) == 4440);
+
 // The client's entry points as the settings library binds them by name.
 using ConfigurationCheckFn = int32_t (*)(double, double, const char *, void *);
 using AccessInitFn = void *(*)(double, int, int, const char *, uint16_t, uint8_t);

@@ -495,7 +495,7 @@ struct OEMDEV {
   BYTE DepartmentPass[73];
   BYTE reserved7261[1];
   SHORT nDepartmentPassLen;
-  BYTE reserved7264[5];
+  CHAR szAccessNumber[5];
   BYTE nLowDensity;
   OEMDevSize16 sizServerPaper;
   BYTE bLandscape270;

@@ -88,7 +88,7 @@ inline constexpr std::array kOEMDevFields = {
 #undef QV_OEMDEV_FIELD
 #undef QV_OEMDEV_RECORDS
 #undef QV_OEMDEV_ARRAY
-static_assert(kOEMDevFields.size() == 432);
+static_assert(kOEMDevFields.size() == 433);
 
 // The row named exactly `name` ("nPaperSize", "PTInfoEach[%d].nValue"), or null.
 const OEMDevField *FindOEMDevField(std::string_view name);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "auth_popup_args.h"
 #include "auth_store.h"
 #include "device_options.h"
 #include "port_address.h"
@@ -32,16 +33,7 @@ Fn As(BidiPrintStartFn f) {
   return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(f));
 }
 
-// What the authentication dialogs receive.
-struct AuthDialogRecord {
-  OEMDEV *block;
-  DeviceOptionBlock *options;
-  HANDLE *printer;
-  void *cache;
-  UINT_PTR zero;
-};
-static_assert(sizeof(AuthDialogRecord) == 40);
-using AuthDialogFn = INT_PTR(WINAPI *)(AuthDialogRecord *);
+using AuthDialogFn = INT_PTR(WINAPI *)(AuthPopupArgs *);
 
 const DeviceOptionSelections *Selections(const DeviceOptionBlock &o) {
   return reinterpret_cast<const DeviceOptionSelections *>(&o.OptionCount);
@@ -218,7 +210,7 @@ int PrintTimeAuthentication(const CHAR *, void *cache, DeviceOptionBlock *option
       for (;;) {
         auto dialog = FindSettingsExport<AuthDialogFn>(interim ? "Popup_MiddleServerAuthenticDlg" : "Popup_UserAuthenticDlg");
         HANDLE held = printer;
-        AuthDialogRecord record{block, options, &held, cache, 0};
+        AuthPopupArgs record{block, options, &held, cache, 0};
         if (!dialog || dialog(&record) != 1) {
           result = 2;
           break;

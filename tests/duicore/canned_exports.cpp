@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include "auth_popup_args.h"
 #include "devmode.h"
 
 #include <algorithm>
@@ -111,27 +112,20 @@ LONG CannedValue(const std::string &name, LONG fallback) {
   return it == Canned().end() ? fallback : it->second;
 }
 
-struct AuthDialogRecord {
-  OEMDEV *block;
-  DeviceOptionBlock *options;
-  HANDLE *printer;
-  void *cache;
-  UINT_PTR zero;
-};
 
 // The dialog's answers in turn: "dialog1", "dialog2", ... (1 confirmed); what it enters: "DEPT", "SECURE" and
 // "EXPENSE" as the department, secure-print and expense-code passwords.
-INT_PTR AuthDialog(const char *which, AuthDialogRecord *r) {
+INT_PTR AuthDialog(const char *which, AuthPopupArgs *r) {
   const LONG shown = ++Canned()["shown"];
   Note(std::string(which) + " dialog");
   LONG answer = CannedValue("dialog" + std::to_string(shown), CannedValue("dialog", 1));
-  if (answer == 1 && r && r->block) {
-    std::memcpy(r->block->DepartmentPass, "DEPT", 4);
-    r->block->nDepartmentPassLen = 4;
-    std::memcpy(r->block->SecurePrintPass, "SECURE", 6);
-    r->block->nSecurePrintPassLen = 6;
-    std::memcpy(r->block->ExpenseCodePass, "EXPENSE", 7);
-    r->block->nExpenseCodePassLen = 7;
+  if (answer == 1 && r && r->settings) {
+    std::memcpy(r->settings->DepartmentPass, "DEPT", 4);
+    r->settings->nDepartmentPassLen = 4;
+    std::memcpy(r->settings->SecurePrintPass, "SECURE", 6);
+    r->settings->nSecurePrintPassLen = 6;
+    std::memcpy(r->settings->ExpenseCodePass, "EXPENSE", 7);
+    r->settings->nExpenseCodePassLen = 7;
   }
   return answer;
 }
@@ -151,8 +145,8 @@ QV_EXPORT void WINAPI GetCompanyName(WCHAR *buffer, DWORD count) {
   buffer[n] = 0;
 }
 
-QV_EXPORT INT_PTR WINAPI Popup_UserAuthenticDlg(AuthDialogRecord *r) { return AuthDialog("user", r); }
-QV_EXPORT INT_PTR WINAPI Popup_MiddleServerAuthenticDlg(AuthDialogRecord *r) { return AuthDialog("middle", r); }
+QV_EXPORT INT_PTR WINAPI Popup_UserAuthenticDlg(AuthPopupArgs *r) { return AuthDialog("user", r); }
+QV_EXPORT INT_PTR WINAPI Popup_MiddleServerAuthenticDlg(AuthPopupArgs *r) { return AuthDialog("middle", r); }
 
 struct BlankQuestion {
   OEMDEV *block;

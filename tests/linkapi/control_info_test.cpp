@@ -19,6 +19,7 @@
 #include "key_config.h"
 #include "linkapi_session.h"
 #include "qvtest.h"
+#include "session_login.h"
 #include "session_open.h"
 #include "sim_device.h"
 #include "../settings/cipher/cipher_fixture.h"
@@ -299,9 +300,11 @@ class ControlInfoRefreshing : public ControlInfoStore {
     ASSERT_TRUE(qv::auth::WriteInterimUI(place_, answers));
     ASSERT_TRUE(qv::auth::WriteInterimUITmp(place_, answers));
   }
+  // Whether both values still hold the planted answers (a reset replaces them by the items' defaults).
   bool AnswersKept() {
-    BYTE answers[qv::auth::kInterimRecordSize] = {};
-    return qv::auth::ReadInterimUI(place_, answers) && qv::auth::ReadInterimUITmp(place_, answers);
+    BYTE answers[qv::auth::kInterimRecordSize] = {}, kept[qv::auth::kInterimRecordSize] = {};
+    return qv::auth::ReadInterimUI(place_, answers) && qv::auth::ReadInterimUITmp(place_, kept) &&
+           answers[0] == 1 && answers[1] == 2 && answers[2] == 3 && kept[0] == 1 && kept[1] == 2 && kept[2] == 3;
   }
   DWORD UpdateCount() {
     DWORD n = 0;
@@ -325,6 +328,17 @@ TEST_F(ControlInfoRefreshing, NewControlInformationIsStoredOnceAndResetsTheAnswe
   EXPECT_EQ(renewal, 7);
   EXPECT_EQ(UpdateCount(), 1u);
   EXPECT_FALSE(AnswersKept());
+  // The new items' defaults take their place, in both values.
+  for (auto read : {&qv::auth::ReadInterimUI, &qv::auth::ReadInterimUITmp}) {
+    BYTE stored[qv::auth::kInterimRecordSize] = {};
+    ASSERT_TRUE(read(place_, stored));
+    std::unique_ptr<qv::linkapi::InterimLoginItems, void (*)(qv::linkapi::InterimLoginItems *)> items(
+        BuildInterimLoginItems(printer_, stored), FreeInterimLoginItems);
+    ASSERT_NE(items, nullptr);
+    EXPECT_EQ(items->head.itemCount, 10);
+    EXPECT_STREQ(items->items[0].values[0], "Default text");
+    EXPECT_STREQ(items->items[1].values[0], "-5");
+  }
   EXPECT_TRUE(ReadResetFlag(printer_, &reset));
   EXPECT_EQ(reset, 1);
   // Current now: the next open asks nothing more and keeps what the user answers since.

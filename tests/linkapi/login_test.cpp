@@ -28,6 +28,7 @@
 #include "session_login.h"
 #include "session_open.h"
 #include "sim_device.h"
+#include "demo_cipher.h"
 #include "../settings/test_printers.h"
 
 using namespace qv::devlink;
@@ -47,13 +48,7 @@ std::string ReadFile(const std::filesystem::path &p) {
   return s.str();
 }
 
-// The demo model's key file and the AES cipher of its table record, as the settings library uses it.
-void UseDemoCipher() {
-  auto loaded = qv::cipher::ParseKeyConfig(ReadFile(std::filesystem::path(QV_SOURCE_DIR) / "models/RXT410/QVPDRJ1K.KEY"));
-  ASSERT_TRUE(loaded.config) << loaded.error;
-  qv::cipher::SetKeyConfig(loaded.config);
-  qv::cipher::UiCipherSettings() = qv::cipher::CipherSettings{qv::cipher::kCipherAes, 1, 0};
-}
+using simdev::UseDemoCipher;
 
 // Enciphers `text` into the field as the store keeps it; its cipher length.
 SHORT Encipher(BYTE *field, size_t size, const std::string &text) {

@@ -64,6 +64,8 @@ Result<DriverFiles> demo_driver(const std::filesystem::path &folder) {
     auto path = windows(file);
     if (path) d.dependent += path.value() + u'\0';
   }
+  // The password cipher's key file, without which no password can be stored.
+  if (auto path = windows("QVPDRJ1K.KEY")) d.dependent += path.value() + u'\0';
   d.dependent += u'\0';
   return d;
 }

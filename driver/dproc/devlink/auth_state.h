@@ -40,3 +40,7 @@ int16_t GetPassphraseKind(const char *kind);
 BOOL MapAuthTypeToDeviceOptions(const LinkApiSession *session, DeviceOptionBlock *block, BOOL *changed);
 
 }  // namespace qv::devlink
+
+// The message for a login outcome (null when the outcome needs none) and an authentication message by id.
+extern "C" QV_EXPORT const WCHAR *WINAPI GetAuthErrorMessage(LONG status, const WCHAR *detail);
+extern "C" QV_EXPORT const WCHAR *WINAPI GetAuthMessageById(LONG id);

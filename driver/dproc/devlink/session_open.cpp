@@ -7,6 +7,7 @@
 #include "auth_state.h"
 #include "auth_store.h"
 #include "control_info.h"
+#include "interim_answers.h"
 
 namespace qv::devlink {
 namespace {
@@ -52,9 +53,9 @@ ControlInfoRefresh RefreshControlInfo(LinkApiSession *s, HANDLE printer) {
     resetAnswers = true;
   }
   if (resetAnswers) {
-    // The stored answers belong to other control information: they go, and the pages learn of it.
-    qv::auth::DeleteInterimUI(place);
-    qv::auth::DeleteInterimUITmp(place);
+    // The stored answers belong to other control information: the new items' defaults replace them, and the
+    // pages learn of it.
+    ResetInterimAnswers(printer, record.get());
     WriteResetFlag(printer, 1);
   }
   return ControlInfoRefresh::Current;

@@ -23,6 +23,8 @@
 #include "copy_protect_editor.h"
 #include "watermark_dialog.h"
 #include "icm_dialog.h"
+#include "auth_dialogs.h"
+#include "initialize_dialogs.h"
 
 DLGPROC SettingDialogProcedure(int templateId) {
   switch (templateId) {
@@ -54,6 +56,10 @@ DLGPROC SettingDialogProcedure(int templateId) {
     case kSsDensityTemplate: return &PspCAdjustDlgProc;
     case kWatermarkSettingTemplate: return &WatermarkDlgProc;
     case kIcmSettingTemplate: return &IcmSettingDlgProc;
+    case kUserSettingTemplate: return &UserSettingDlgProc;
+    case kAuthDepartmentTemplate: return &AuthDepartmentSettingDlgProc;
+    case kAuthServerTemplate: return &AuthServerSettingDlgProc;
+    case kEmailSettingTemplate: return &EmailSettingDlgProc;
   }
   return nullptr;
 }

@@ -30,7 +30,11 @@ void BuildOptionRows(OptionItem *rows, const OptionRowSpec *specs, size_t count)
 }
 
 void LoadOptionRowTexts(std::initializer_list<std::pair<const char *, OptionItem *>> sections) {
-  const std::u16string path = ModuleSiblingPath(LinkedModule(), u"QVPDRJ1D.VMD");
+  LoadOptionRowTextsFrom(ModuleSiblingPath(LinkedModule(), u"QVPDRJ1D.VMD"), sections);
+}
+
+void LoadOptionRowTextsFrom(const std::u16string &path,
+                            std::initializer_list<std::pair<const char *, OptionItem *>> sections) {
   VmdFile *file = path.empty() ? nullptr : VmdOpenFile(reinterpret_cast<LPCWSTR>(path.c_str()));
   if (!file) return;
   for (const auto &[section, rows] : sections)

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <initializer_list>
+#include <string>
 #include <utility>
 
 #include "option_item.h"
@@ -20,6 +21,9 @@ void BuildOptionRows(OptionItem *rows, const OptionRowSpec *specs, size_t count)
 // Each section's texts over the rows of the same key, read from the model beside the library; rows the
 // section lacks keep their built-in text.
 void LoadOptionRowTexts(std::initializer_list<std::pair<const char *, OptionItem *>> sections);
+// The same from the model file at `path`.
+void LoadOptionRowTextsFrom(const std::u16string &path,
+                            std::initializer_list<std::pair<const char *, OptionItem *>> sections);
 
 // The rows until the ending one (those `keep` refuses left out); items get the address of their row.
 void FillOptionCombo(HWND dialog, int comboId, const OptionItem *rows, bool (*keep)(const OptionItem &) = nullptr);

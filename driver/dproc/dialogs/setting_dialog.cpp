@@ -54,9 +54,7 @@ const DisplayStringRow *DialogStrings(const SettingDialog &d) {
   if (found != tables.end()) return found->second.data();
   std::vector<DisplayStringRow> rows = d.strings ? d.strings() : std::vector<DisplayStringRow>{};
   rows.push_back(DisplayStringRow{});
-  // The texts of the model the library loaded; the one beside the library before any load.
-  const WCHAR *loaded = GetSettingsModel().modelPath;
-  const std::u16string path = loaded[0] ? std::u16string(loaded) : ModuleSiblingPath(LinkedModule(), u"QVPDRJ1D.VMD");
+  const std::u16string path = DialogModelPath();
   if (VmdFile *file = path.empty() || !d.section ? nullptr : VmdOpenFile(reinterpret_cast<LPCWSTR>(path.c_str()))) {
     ForEachSectionItem(file, VmdFindSection(file, d.section), false, [&](const char *key, const WCHAR *text) {
       for (DisplayStringRow &row : rows) {
@@ -190,6 +188,11 @@ INT_PTR OnSpinDelta(const SettingDialog &d, HWND dialog, NMUPDOWN *n) {
 }  // namespace
 
 const DisplayStringRow *DialogDisplayStrings(const SettingDialog &d) { return DialogStrings(d); }
+
+std::u16string DialogModelPath() {
+  const WCHAR *loaded = GetSettingsModel().modelPath;
+  return loaded[0] ? std::u16string(loaded) : ModuleSiblingPath(LinkedModule(), u"QVPDRJ1D.VMD");
+}
 
 DisplayStringRow DialogStringRow(LONG controlId, const char *key) {
   DisplayStringRow r{};

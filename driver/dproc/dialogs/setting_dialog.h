@@ -62,6 +62,8 @@ struct SettingDialog {
 
 // A dialog's display-string table with the model's texts (ends with an empty row).
 const DisplayStringRow *DialogDisplayStrings(const SettingDialog &d);
+// The model the dialogs' texts come from: the one the library loaded, the one beside the library before any load.
+std::u16string DialogModelPath();
 // A row of a dialog's display-string table.
 DisplayStringRow DialogStringRow(LONG controlId, const char *key);
 

@@ -24,6 +24,7 @@ constexpr int kPaper = 1000, kOutPaper = 1040, kPortrait = 1020, kLandscape = 10
               kAutoPaper = 1898;
 constexpr int kUserPaperTemplate = 151, kUserSettingTemplate = 131, kPaperSettingTemplate = 130,
               kAutoTrayPaperTemplate = 164, kPaperSetting = 1287;
+constexpr int kAuthDepartmentTemplate = 2171, kAuthenticationButton = 2170;
 constexpr SHORT kUserPaper = 256;
 constexpr UINT kHelpContext = 1000;
 
@@ -512,6 +513,9 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
     case kDefault: return code == BN_CLICKED ? OnDefault(page) : 0;
     case 1285:
       if (code == BN_CLICKED && OpenSubDialog(page, kUserSettingTemplate) == 1) NotifyPageChanged(page);
+      return 1;
+    case kAuthenticationButton:
+      if (code == BN_CLICKED && OpenSubDialog(page, kAuthDepartmentTemplate) == 1) NotifyPageChanged(page);
       return 1;
     case kAutoPaper:
       if (code == BN_CLICKED && OpenSubDialog(page, kAutoTrayPaperTemplate) == 1) {

@@ -16,6 +16,7 @@
 #include "default_oemdev.h"
 #include "device_data_hooks.h"
 #include "devmode.h"
+#include "sheet_link.h"
 #include "dialog_functions.h"
 #include "easyset_strip.h"
 #include "oemdev_block.h"
@@ -551,6 +552,8 @@ INT_PTR DocumentPageProc(const DocumentPage &p, HWND page, UINT message, WPARAM 
   INT_PTR hooked = 0;
   if (OfferPageMessage(frameId, page, message, wParam, lParam, &hooked)) return hooked;
   ComboTipPreProc(page, message, wParam, lParam);
+  // Once per sheet: a device that checks users while no user is set.
+  if (message == WM_INITDIALOG) WarnIfAuthenticationNotSet(page, wParam, reinterpret_cast<const SheetContext *>(lParam));
   const bool bound = GetWindowLongPtrW(page, DWLP_USER) != 0;
   switch (message) {
     case WM_INITDIALOG:

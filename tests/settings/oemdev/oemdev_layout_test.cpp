@@ -104,7 +104,7 @@ TEST(OEMDevTable, FieldsNoDocumentCarriesAreMarked) {
       "nServerSetting", "szTreeDomainName", "szExpenseCode", "ExpenseCodePass", "nExpenseCodePassLen",
       "bFullBleed", "PassCopyPass", "nPassCopyPassLen", "bAttestation", "bDepartmentAdmin", "bEmailNotify",
       "szEmailAddress", "nUserType", "szUserName", "UserPass", "nUserPassLen", "szDepartmentName",
-      "DepartmentPass", "nDepartmentPassLen", "bLandscape270", "nDeviceFontLimit", "nEasySetState",
+      "DepartmentPass", "nDepartmentPassLen", "szAccessNumber", "bLandscape270", "nDeviceFontLimit", "nEasySetState",
       "szEasySetName", "szHostExeName", "dwHostExeVersion", "dwChecksum"};
   for (const OEMDevField &row : kOEMDevFields)
     EXPECT_EQ(row.inDocument, !notInDocument.contains(row.name)) << row.name;

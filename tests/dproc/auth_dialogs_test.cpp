@@ -1,0 +1,651 @@
+// The user authentication dialogs: the password fields, the server table with the device's names, the
+// Authentication / Department dialog at print time (states by model switch, device kind and user type; OK
+// and Cancel; Verify against the device simulator) and User Setting and Server Setting on a sheet.
+#include <windows.h>
+#include <winspool.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "auth_dialogs.h"
+#include "auth_state.h"
+#include "auth_store.h"
+#include "initialize_dialogs.h"
+#include "demo_cipher.h"
+#include "demo_sheet_fixture.h"
+#include "printer_sheet_state.h"
+#include "device_link.h"
+#include "linkapi_session.h"
+#include "message_texts.h"
+#include "model_load.h"
+#include "oemdev_access.h"
+#include "page_frame.h"
+#include "password_cipher.h"
+#include "qv/ui_test.h"
+#include "qv/window_capture.h"
+#include "qvtest.h"
+#include "session_open.h"
+#include "sheet_context.h"
+#include "sheet_state.h"
+#include "setting_dialog.h"
+#include "sim_device.h"
+#include "../settings/test_printers.h"
+
+extern "C" void *LAPICom_Create();
+extern "C" BOOL LAPICom_Delete(void *);
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace ui = qv::ui_test;
+using qv::devlink::AuthModel;
+using qv::devlink::LinkApiCache;
+using qv::devlink::SetAuthModel;
+
+std::u16string WindowsPath(const fs::path &host) {
+  std::u16string out = u"Z:";
+  for (char c : host.string()) out += c == '/' ? u'\\' : char16_t(c);
+  return out;
+}
+
+std::unique_ptr<OEMDEV> ZeroBlock() {
+  auto b = std::make_unique<OEMDEV>();
+  std::memset(b.get(), 0, sizeof(OEMDEV));
+  return b;
+}
+
+const BYTE *Bytes(const OEMDEV &b, size_t at) { return reinterpret_cast<const BYTE *>(&b) + at; }
+SHORT Length(const OEMDEV &b, const PasswordField &f) {
+  SHORT v;
+  std::memcpy(&v, Bytes(b, f.lengthAt), sizeof v);
+  return v;
+}
+
+TEST(AuthPasswords, StoredEncipheredIn1252AndRefusedOutsideIt) {
+  ASSERT_NO_FATAL_FAILURE(simdev::UseDemoCipher());
+  using R = PasswordStore;
+  struct Case {
+    const PasswordField *field;
+    std::u16string typed;
+    PasswordStore result;
+    std::u16string shown;  // what the dialog shows again
+  } cases[] = {
+      {&kUserPassword, u"Secr3t", R::Stored, u"Secr3t"},
+      {&kDepartmentPassword, u"p\u00e4ss\u20ac", R::Stored, u"p\u00e4ss\u20ac"},  // 1252 has both
+      {&kSecurePrintPassword, u"", R::Stored, u""},
+      {&kUserPassword, std::u16string(64, u'x'), R::Stored, std::u16string(64, u'x')},
+      // The cipher of 80 characters needs more than the field's 81 bytes: refused, never stored as empty.
+      {&kUserPassword, std::u16string(90, u'x'), R::NotEnciphered, u""},
+      {&kExpenseCodePassword, u"\u30d1\u30b9", R::OutsideCodePage, u""},  // no 1252 form
+      {&kUserPassword, u"a\u0109b", R::OutsideCodePage, u""},             // would become "a?b"
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.typed.begin(), c.typed.end()));
+    auto block = ZeroBlock();
+    std::memset(reinterpret_cast<BYTE *>(block.get()) + c.field->at, 0x5A, c.field->size);
+    const OEMDEV before = *block;
+    EXPECT_EQ(StorePasswordText(nullptr, *block, *c.field, c.typed), c.result);
+    if (c.result != R::Stored) {
+      EXPECT_EQ(std::memcmp(&before, block.get(), sizeof(OEMDEV)), 0);
+      continue;
+    }
+    const SHORT length = Length(*block, *c.field);
+    if (c.typed.empty()) {
+      EXPECT_EQ(length, 0);
+      for (size_t i = 0; i < c.field->size; ++i) EXPECT_EQ(Bytes(*block, c.field->at)[i], 0) << i;
+      continue;
+    }
+    EXPECT_GT(length, 0);
+    // Never the clear text in the field.
+    const std::string plain(c.shown.begin(), c.shown.begin() + std::min<size_t>(c.shown.size(), 4));
+    EXPECT_NE(std::memcmp(Bytes(*block, c.field->at), plain.data(), plain.size()), 0);
+    EXPECT_EQ(StoredPasswordText(nullptr, *block, *c.field), c.shown);
+  }
+}
+
+TEST(AuthServerTable, DeviceNamesInAscendingOrderOnly) {
+  struct Entry {
+    int16_t number;
+    const char *name;
+  };
+  struct Case {
+    const char *what;
+    std::vector<Entry> entries;
+    std::vector<std::pair<int, std::u16string>> named;  // row value, device name
+    std::vector<int> plain;                              // rows keeping the model's text
+  } cases[] = {
+      {"two named", {{2, "Main"}, {5, "\xc3\x9c" "bung"}}, {{2, u"Main"}, {5, u"\u00dcbung"}}, {1, 3, 4, 6}},
+      {"nameless", {{1, ""}}, {{1, u""}}, {2}},
+      {"out of order", {{4, "Four"}, {2, "Two"}, {6, "Six"}}, {{4, u"Four"}}, {2, 6}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetServerTable();
+    qv::linkapi::AuthCapability cap{};
+    cap.serverCount = uint16_t(c.entries.size());
+    for (size_t i = 0; i < c.entries.size(); ++i) {
+      cap.servers[i].number = c.entries[i].number;
+      std::strncpy(cap.servers[i].name, c.entries[i].name, 31);
+    }
+    const std::vector<ServerRow> before = ServerTable();
+    ApplyDeviceServerNames(cap);
+    const std::vector<ServerRow> rows = ServerTable();
+    ASSERT_EQ(rows.size(), 20u);
+    for (const auto &[value, name] : c.named) {
+      EXPECT_TRUE(rows[value - 1].deviceNamed) << value;
+      EXPECT_EQ(std::u16string(rows[value - 1].item.szText), name);
+    }
+    for (int value : c.plain) {
+      EXPECT_FALSE(rows[value - 1].deviceNamed) << value;
+      EXPECT_EQ(std::u16string(rows[value - 1].item.szText), std::u16string(before[value - 1].item.szText));
+    }
+  }
+  ResetServerTable();
+}
+
+// The demo model's texts and templates, a model whose switches a test sets, and device options of our own.
+class AuthDialogs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(simdev::UseDemoCipher());
+    LoadModelVmdFrom(WindowsPath(qvtest::driver_dir() / "QVPDRJ1D.VMD").c_str());
+    dialogs_ = LoadLibraryW(WindowsPath(qvtest::driver_dir() / "QVPDRJ1S.DLL").c_str());
+    images_ = LoadLibraryW(WindowsPath(qvtest::driver_dir() / "QVPDRJ1R.DLL").c_str());
+    ASSERT_NE(dialogs_, nullptr);
+    ASSERT_NE(images_, nullptr);
+    SetDialogTemplateLibrary(dialogs_);
+    SetImgResInst(images_);
+    auto items = [](std::vector<OptionItem> &v, std::initializer_list<const char *> keys) {
+      for (const char *k : keys) {
+        OptionItem o{};
+        o.head.dwSize = sizeof(OptionItem);
+        std::strcpy(o.head.szKey, k);
+        v.push_back(o);
+      }
+      v.push_back(OptionItem{});
+    };
+    items(user_, {"DevUserAuthentic_Dis", "DevUserAuthentic_Engin", "DevUserAuthentic_GeneralSV",
+                  "DevUserAuthentic_InterSV"});
+    items(account_, {"DevAccountTrack_Dis", "DevAccountTrack_Ena"});
+    std::strcpy(list_[0].szKey, "DevUserAuthentication");
+    list_[0].nIndex = 0;
+    list_[0].pValues = user_.data();
+    std::strcpy(list_[1].szKey, "DevAccountTrack");
+    list_[1].nIndex = 1;
+    list_[1].pValues = account_.data();
+    model_ = *GetSettingsModel().info;
+    UseModel();
+    settingstest::AddLocalPort(u"C:\\auth.prn");
+    printer_ = settingstest::AddPrinterOn(u"Auth Printer", u"C:\\auth.prn", u"Auth Driver");
+    ASSERT_NE(printer_, nullptr);
+    ui::reset();
+    ui::on_failure([](const std::string &message) { ADD_FAILURE() << message; });
+  }
+  void TearDown() override {
+    if (printer_) ClosePrinter(printer_);
+    SetAuthModel(nullptr);
+    ui::reset();
+    FreeModelVmdData();
+    if (dialogs_) FreeLibrary(dialogs_);
+    if (images_) FreeLibrary(images_);
+  }
+  void UseModel() {
+    AuthModel m{&model_, list_, GetSettingsModel().mediaLists};
+    SetAuthModel(&m);
+  }
+  // A device-option block with the user-authentication and account-track selections (indexes).
+  static DeviceOptionBlock Options(LONG user, LONG account) {
+    DeviceOptionBlock b{};
+    b.OptionCount = 2;
+    b.Option[0] = user;
+    b.Option[1] = account;
+    return b;
+  }
+  // The print-time dialog with `script`; its result.
+  INT_PTR Popup(OEMDEV *block, DeviceOptionBlock *options, void *cache, const std::function<void(HWND)> &script) {
+    HANDLE held = printer_;
+    AuthPopupArgs args{block, options, &held, cache, 0};
+    ui::on_dialog_caption(u"Auth Driver Authentication/Department Setting", script);
+    return Popup_UserAuthenticDlg(&args);
+  }
+  BYTE StoredAuthType() {
+    BYTE type = 0xFF;
+    qv::auth::ReadAuthType(qv::auth::LibraryPlace(printer_), &type);
+    return type;
+  }
+  static bool Shown(HWND dialog, int id) { return IsWindowVisible(GetDlgItem(dialog, id)) != FALSE; }
+  static bool Usable(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE; }
+
+  HMODULE dialogs_ = nullptr, images_ = nullptr;
+  std::vector<OptionItem> user_, account_;
+  DeviceOptionFeature list_[3] = {};
+  ModelInfo model_{};
+  HANDLE printer_ = nullptr;
+};
+
+TEST_F(AuthDialogs, PrintTimeStatesFollowSwitchesDeviceKindAndUserType) {
+  struct Case {
+    const char *what;
+    LONG userSwitch, trackSwitch, publicSwitch;
+    LONG user, account;  // option indexes
+    BYTE userType;
+    BYTE authType;
+    bool radios, userRows, deptRows, serverButton;  // usable
+    bool userShown, deptShown;
+  } cases[] = {
+      {"device checks, public user", 1, 1, 1, 1, 1, 0, 3, true, false, false, false, true, true},
+      {"device checks, recorded user", 1, 1, 1, 1, 1, 1, 3, true, true, true, false, true, true},
+      {"no authentication, account track", 1, 1, 1, 0, 1, 0, 1, false, false, true, false, true, true},
+      {"server, no account track", 1, 1, 1, 2, 0, 1, 2, true, true, false, true, true, true},
+      {"middle server", 1, 1, 1, 3, 0, 1, 0, true, true, false, true, true, true},
+      {"user group off", 0, 1, 1, 1, 1, 1, 3, false, false, true, false, false, true},
+      {"department group off", 1, 0, 1, 1, 1, 1, 3, true, true, false, false, true, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    model_.UserAuthentication_M = c.userSwitch;
+    model_.AccountTrackSetting_M = c.trackSwitch;
+    model_.PublicUserAuthentication = c.publicSwitch;
+    model_.AuthenticationServerSetting = 1;
+    model_.AuthenticationVerify = 1;
+    model_.InterimAuthenticSetting = 1;
+    UseModel();
+    auto block = ZeroBlock();
+    block->nUserType = c.userType;
+    DeviceOptionBlock options = Options(c.user, c.account);
+    int opened = 0;
+    const INT_PTR result = Popup(block.get(), &options, nullptr, [&](HWND d) {
+      ++opened;
+      EXPECT_EQ(Usable(d, 1871), c.radios);
+      EXPECT_EQ(Usable(d, 1872), c.radios);
+      for (int id : {1873, 1874, 2173, 2028}) EXPECT_EQ(Usable(d, id), c.userRows) << id;
+      for (int id : {1876, 1870, 2176, 2029}) EXPECT_EQ(Usable(d, id), c.deptRows) << id;
+      EXPECT_EQ(Usable(d, 2174), c.serverButton);
+      for (int id : {2172, 1874, 2028}) EXPECT_EQ(Shown(d, id), c.userShown) << id;
+      for (int id : {2175, 1870, 2029}) EXPECT_EQ(Shown(d, id), c.deptShown) << id;
+      EXPECT_FALSE(Usable(d, 2177));  // no cache: Verify waits for the device's answers
+      ui::click_item(d, IDCANCEL);
+    });
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(StoredAuthType(), c.authType);
+  }
+}
+
+TEST_F(AuthDialogs, WithoutPublicUserTheUserRowsMoveUpAndTheUserIsRecorded) {
+  model_.UserAuthentication_M = model_.AccountTrackSetting_M = 1;
+  model_.PublicUserAuthentication = 0;
+  UseModel();
+  auto block = ZeroBlock();
+  DeviceOptionBlock options = Options(1, 1);
+  Popup(block.get(), &options, nullptr, [&](HWND d) {
+    EXPECT_FALSE(Shown(d, 1871));
+    EXPECT_FALSE(Shown(d, 1872));
+    RECT label{}, dept{};
+    GetWindowRect(GetDlgItem(d, 1873), &label);
+    GetWindowRect(GetDlgItem(d, 1876), &dept);
+    EXPECT_EQ(label.top, dept.top);
+    EXPECT_TRUE(Usable(d, 1874));
+    ui::click_item(d, IDOK);
+  });
+  EXPECT_EQ(block->nUserType, 1);
+}
+
+TEST_F(AuthDialogs, PrintTimeOkEnciphersWhatWasTypedAndCancelKeepsTheBlock) {
+  model_.UserAuthentication_M = model_.AccountTrackSetting_M = model_.PublicUserAuthentication = 1;
+  UseModel();
+  DeviceOptionBlock options = Options(1, 1);
+  for (const bool ok : {true, false}) {
+    SCOPED_TRACE(ok);
+    auto block = ZeroBlock();
+    block->nUserType = 1;
+    ASSERT_EQ(StorePasswordText(printer_, *block, kUserPassword, u"stored"), PasswordStore::Stored);
+    ASSERT_EQ(StorePasswordText(printer_, *block, kDepartmentPassword, u"dstored"), PasswordStore::Stored);
+    const OEMDEV before = *block;
+    std::u16string caption, userShown, deptShown;
+    const fs::path png = qvtest::root() / "auth_department_popup.png";
+    const INT_PTR result = Popup(block.get(), &options, nullptr, [&](HWND d) {
+      caption = ui::text(d);
+      userShown = ui::item_text(d, 2028);
+      deptShown = ui::item_text(d, 2029);
+      ui::type_item(d, 1874, u"alice");
+      ui::type_item(d, 2028, u"pa\u00dfwort");
+      ui::type_item(d, 1870, u"D42");
+      ui::type_item(d, 2029, u"1234");
+      if (ok) qv::user::write_window_png(d, png);
+      ui::click_item(d, ok ? IDOK : IDCANCEL);
+    });
+    EXPECT_EQ(caption, u"Auth Driver Authentication/Department Setting");
+    EXPECT_EQ(userShown, u"");  // typed again at print time
+    EXPECT_EQ(deptShown, u"");
+    if (!ok) {
+      EXPECT_EQ(result, IDCANCEL);
+      EXPECT_EQ(std::memcmp(&before, block.get(), sizeof(OEMDEV)), 0);
+      continue;
+    }
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(GetOEMDevWide(*block, *ParseOEMDevKey("szUserName")).value_or(u"?"), u"alice");
+    EXPECT_EQ(GetOEMDevWide(*block, *ParseOEMDevKey("szDepartmentName")).value_or(u"?"), u"D42");
+    EXPECT_EQ(StoredPasswordText(printer_, *block, kUserPassword), u"pa\u00dfwort");
+    EXPECT_EQ(StoredPasswordText(printer_, *block, kDepartmentPassword), u"1234");
+    EXPECT_NE(std::memcmp(Bytes(*block, kDepartmentPassword.at), "1234", 4), 0);
+  }
+}
+
+TEST_F(AuthDialogs, APasswordOutsideTheCodePageIsRefusedAndNothingStored) {
+  model_.UserAuthentication_M = model_.AccountTrackSetting_M = model_.PublicUserAuthentication = 1;
+  UseModel();
+  DeviceOptionBlock options = Options(1, 1);
+  auto block = ZeroBlock();
+  block->nUserType = 1;
+  const OEMDEV before = *block;
+  ui::answer_message_box(IDOK);
+  bool stayed = false;
+  const INT_PTR result = Popup(block.get(), &options, nullptr, [&](HWND d) {
+    ui::type_item(d, 1874, u"bob");
+    ui::type_item(d, 2028, u"\u5bc6\u7801");
+    ui::click_item(d, IDOK);
+    stayed = IsWindow(d) && GetFocus() == GetDlgItem(d, 2028);
+    ui::click_item(d, IDCANCEL);
+  });
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_EQ(std::memcmp(&before, block.get(), sizeof(OEMDEV)), 0);
+  const auto boxes = ui::message_boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find(u"Western European"), std::u16string::npos);
+}
+
+// Server Setting from the print-time dialog: the device's servers with "*", the nameless one left out; OK
+// takes the chosen server and the expense code into the job's block.
+TEST_F(AuthDialogs, ServerSettingListsTheDevicesServersAndEditsTheSameBlock) {
+  model_.UserAuthentication_M = model_.AccountTrackSetting_M = model_.PublicUserAuthentication = 1;
+  model_.AuthenticationServerSetting = model_.TreeDomainName = model_.ExpenseCode = model_.ExpenseCodePassword = 1;
+  model_.InterimAuthenticSetting = 1;
+  UseModel();
+  ResetServerTable();
+  void *cache = LAPICom_Create();
+  auto *c = static_cast<LinkApiCache *>(cache);
+  qv::linkapi::AuthCapability cap{};
+  cap.serverCount = 3;
+  cap.servers[0] = {2, "Main"};
+  cap.servers[1] = {3, ""};
+  cap.servers[2] = {7, "Branch"};
+  std::memcpy(c->capability, &cap, sizeof cap);
+  c->capabilityCached = 1;
+  DeviceOptionBlock options = Options(3, 0);  // a middle server: the rows are usable
+  auto block = ZeroBlock();
+  block->nUserType = 1;
+  block->nServerSetting = 7;
+  std::vector<std::u16string> listed;
+  std::u16string chosen;
+  bool rowsUsable = false;
+  ui::on_dialog_caption(u"Authentication Server Setting", [&](HWND d) {
+    HWND combo = GetDlgItem(d, 2180);
+    for (int i = 0; i < int(SendMessageW(combo, CB_GETCOUNT, 0, 0)); ++i) {
+      WCHAR text[64] = {};
+      SendMessageW(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+      listed.push_back(text);
+    }
+    chosen = listed.empty() || ui::selection(combo) < 0 ? u"" : listed[size_t(ui::selection(combo))];
+    rowsUsable = Usable(d, 2182) && Usable(d, 2184) && Usable(d, 2186);
+    qv::user::write_window_png(d, qvtest::root() / "auth_server.png");
+    ui::choose_combo_text(combo, u"*Main");
+    ui::type_item(d, 2184, u"E-77");
+    ui::type_item(d, 2186, u"xp");
+    ui::click_item(d, IDOK);
+  });
+  const INT_PTR result = Popup(block.get(), &options, cache, [&](HWND d) {
+    ui::type_item(d, 1874, u"carol");
+    ui::click_item(d, 2174);
+    ui::click_item(d, IDOK);
+  });
+  LAPICom_Delete(cache);
+  EXPECT_EQ(result, IDOK);
+  ASSERT_EQ(listed.size(), 19u);
+  EXPECT_EQ(listed[0], u"Server 1");
+  EXPECT_EQ(listed[1], u"*Main");
+  EXPECT_EQ(listed[2], u"Server 4");  // the device's nameless server 3 is left out
+  EXPECT_EQ(chosen, u"*Branch");
+  EXPECT_TRUE(rowsUsable);
+  EXPECT_EQ(block->nServerSetting, 2);
+  EXPECT_EQ(GetOEMDevWide(*block, *ParseOEMDevKey("szExpenseCode")).value_or(u"?"), u"E-77");
+  EXPECT_EQ(StoredPasswordText(printer_, *block, kExpenseCodePassword), u"xp");
+  EXPECT_EQ(GetOEMDevWide(*block, *ParseOEMDevKey("szUserName")).value_or(u"?"), u"carol");
+  ResetServerTable();
+}
+
+int PassingPass(int, HWND, LPARAM, int, int) { return 0; }
+
+// From a sheet: the stored passwords are shown, a change of user type tells the page, Server Setting opened
+// from it edits the same working block, and Cancel gives the whole block back.
+TEST_F(AuthDialogs, FromASheetCancelGivesTheWholeBlockBack) {
+  model_.UserAuthentication_M = model_.AccountTrackSetting_M = model_.PublicUserAuthentication = 1;
+  model_.AuthenticationServerSetting = 1;
+  UseModel();
+  SetDialogConstraintPass(&PassingPass);
+  SheetContext ctx{};
+  auto state = MakePrinterSheetState(printer_, &ctx);
+  OEMDEV &b = *GetWorkOEMDev(&ctx);
+  DeviceOptionBlock &o = *GetSheetDeviceOptions(&ctx);
+  o = Options(2, 1);  // an authentication server, account track on
+  b.nUserType = 1;
+  b.nServerSetting = 1;
+  ASSERT_EQ(StorePasswordText(printer_, b, kUserPassword, u"kept"), PasswordStore::Stored);
+  const OEMDEV before = b;
+  std::u16string shown;
+  int changes = 0;
+  HWND owner = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ui::on_dialog_caption(u"Authentication Server Setting", [&](HWND d) {
+    ui::type_item(d, 2184, u"X1");
+    ui::click_item(d, IDOK);
+  });
+  ui::on_dialog(kAuthDepartmentTemplate, [&](HWND d) {
+    shown = ui::item_text(d, 2028);
+    ui::click_item(d, 1871);
+    ui::run_pending();
+    ui::type_item(d, 1874, u"someone");
+    ui::click_item(d, 2174);
+    EXPECT_EQ(GetOEMDevWide(b, *ParseOEMDevKey("szExpenseCode")).value_or(u"?"), u"X1");
+    EXPECT_EQ(b.nUserType, 0);
+    ui::click_item(d, IDCANCEL);
+  });
+  // The page hears of each change through message 1128.
+  static int *counter = nullptr;
+  counter = &changes;
+  SetWindowLongPtrW(owner, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+    if (m == 1128) ++*counter;
+    return DefWindowProcW(w, m, wp, lp);
+  }));
+  const INT_PTR r = DialogBoxParamW(dialogs_, MAKEINTRESOURCEW(kAuthDepartmentTemplate), owner,
+                                    &AuthDepartmentSettingDlgProc, reinterpret_cast<LPARAM>(&ctx));
+  DestroyWindow(owner);
+  SetDialogConstraintPass(nullptr);
+  EXPECT_EQ(r, IDCANCEL);
+  EXPECT_EQ(shown, u"kept");
+  EXPECT_EQ(changes, 2);  // the user type, then Server Setting's OK
+  EXPECT_EQ(std::memcmp(&before, &b, sizeof(OEMDEV)), 0);
+}
+
+TEST(InitializeChecks, AccessNumbersAndAddresses) {
+  struct Number {
+    const char *text;
+    bool valid;
+  } numbers[] = {{"", true}, {"0002", true}, {"9999", true}, {"0001", false}, {"1", false},
+                 {"123", false}, {"abcd", false}, {"12345", false}, {"0000", false}};
+  for (const Number &n : numbers) EXPECT_EQ(IsValidAccessNumber(n.text), n.valid) << n.text;
+  struct Address {
+    std::u16string text;
+    bool valid;
+  } addresses[] = {{u"", true}, {u"a@b", true}, {u"user@example.org", true}, {u"@b", false}, {u"a@", false},
+                   {u"a@@b", false}, {u"a@b@c", false}, {u"ab", false}};
+  for (const Address &a : addresses) EXPECT_EQ(IsValidEmailAddress(a.text), a.valid) << std::string(a.text.begin(), a.text.end());
+}
+
+// Email Setting on a sheet: notification on needs an address, a bad address is refused, Cancel restores.
+TEST_F(AuthDialogs, EmailSettingChecksTheAddressBeforeItCloses) {
+  SetDialogConstraintPass(&PassingPass);
+  SheetContext ctx{};
+  auto state = MakePrinterSheetState(printer_, &ctx);
+  OEMDEV &b = *GetWorkOEMDev(&ctx);
+  b.bEmailNotify = 1;
+  struct Case {
+    const char16_t *typed;
+    int button;
+    INT_PTR result;
+    const char16_t *warning;  // null: none
+    const char16_t *stored;
+  } cases[] = {{u"", IDOK, IDCANCEL, u"Enter a name.\nE-mail notification needs an address.", u""},
+               {u"@host", IDOK, IDCANCEL, u"Enter an e-mail address with one @ between its name and its domain.", u""},
+               {u"me@host", IDCANCEL, IDCANCEL, nullptr, u""},
+               {u"me@host", IDOK, IDOK, nullptr, u"me@host"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.typed, c.typed + std::char_traits<char16_t>::length(c.typed)));
+    ui::reset();
+    ui::on_failure([](const std::string &message) { ADD_FAILURE() << message; });
+    ui::answer_message_box(IDOK);
+    SetOEMDevWide(b, *ParseOEMDevKey("szEmailAddress"), u"");
+    ui::on_dialog(kEmailSettingTemplate, [&](HWND d) {
+      ui::type_item(d, 1880, c.typed);
+      ui::click_item(d, c.button);
+      if (c.warning) {  // the dialog stays with the focus on the address
+        EXPECT_EQ(GetFocus(), GetDlgItem(d, 1880));
+        ui::click_item(d, IDCANCEL);
+      }
+    });
+    const INT_PTR r = DialogBoxParamW(dialogs_, MAKEINTRESOURCEW(kEmailSettingTemplate), nullptr, &EmailSettingDlgProc,
+                                      reinterpret_cast<LPARAM>(&ctx));
+    EXPECT_EQ(r, c.result);
+    const auto boxes = ui::message_boxes();
+    ASSERT_EQ(boxes.size(), c.warning ? 1u : 0u);
+    if (c.warning) {
+      EXPECT_EQ(boxes[0].text, c.warning);
+    }
+    EXPECT_EQ(GetOEMDevWide(b, *ParseOEMDevKey("szEmailAddress")).value_or(u"?"), c.stored);
+  }
+  SetDialogConstraintPass(nullptr);
+}
+
+// Verify against the simulator: enabled once the cache holds the device's answers; a refused password shows
+// the device's message, an accepted one says so; the dialog stays open either way.
+class AuthVerify : public AuthDialogs {
+ protected:
+  void SetUp() override {
+    AuthDialogs::SetUp();
+    ASSERT_TRUE(simdev::StartTrustedDevice(device_, R"({"capability": {"auth_type": "Device"},
+      "logins": [{"user": "u", "password": "pw"}], "login_refusal": "AuthIllegalPassword"})"));
+    qv::devlink::SetLinkApiLibraryPath(u"C:\\lapi\\QVPDRJ1O.DLL");
+    std::u16string dd = u"Z:";
+    for (char ch : (qvtest::driver_dir() / "QVPDRJ1D.DLL").string()) dd += ch == '/' ? u'\\' : char16_t(ch);
+    qv::devlink::SetDeviceDataLibraryPath(dd);
+  }
+  void TearDown() override {
+    qv::devlink::SetDeviceDataLibraryPath(u"");
+    AuthDialogs::TearDown();
+  }
+  simdev::Device device_;
+};
+
+TEST_F(AuthVerify, VerifyAsksTheDeviceWithWhatWasTyped) {
+  model_.UserAuthentication_M = model_.AccountTrackSetting_M = model_.PublicUserAuthentication = 1;
+  model_.AuthenticationVerify = 1;
+  model_.UserAuthentication = 1;
+  UseModel();
+  DeviceOptionBlock options = Options(1, 0);
+  options.CustomAcquisition = 2;
+  std::memcpy(options.IPAddress, u"127.0.0.1", 20);
+  void *cache = LAPICom_Create();
+  qv::devlink::LinkApiSession *s =
+      qv::devlink::OpenSession(printer_, "127.0.0.1", static_cast<LinkApiCache *>(cache), qv::devlink::kUpdateModeNone);
+  ASSERT_NE(s, nullptr);
+  qv::devlink::LinkApiClose(s);
+  // The box shows what the message table gives for the device's answer.
+  struct Case {
+    const char16_t *password;
+    LONG status;
+    const char16_t *detail;
+  } cases[] = {{u"bad", 4, u"AuthIllegalPassword"}, {u"pw", 0, nullptr}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.password, c.password + std::char_traits<char16_t>::length(c.password)));
+    ui::reset();
+    ui::on_failure([](const std::string &message) { ADD_FAILURE() << message; });
+    ui::answer_message_box(IDOK);
+    auto block = ZeroBlock();
+    block->nUserType = 1;
+    bool enabled = false, stayed = false;
+    Popup(block.get(), &options, cache, [&](HWND d) {
+      enabled = Usable(d, 2177);
+      ui::type_item(d, 1874, u"u");
+      ui::type_item(d, 2028, c.password);
+      ui::click_item(d, 2177);
+      stayed = IsWindow(d);
+      ui::click_item(d, IDCANCEL);
+    });
+    EXPECT_TRUE(enabled);
+    EXPECT_TRUE(stayed);
+    const auto boxes = ui::message_boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    const WCHAR *want = GetAuthErrorMessage(c.status, c.detail);
+    ASSERT_NE(want, nullptr);
+    EXPECT_EQ(boxes[0].text, std::u16string(want));
+    EXPECT_EQ(boxes[0].caption, u"Authentication");
+  }
+  LAPICom_Delete(cache);
+  EXPECT_NE(device_.LogText().find("\"password\": \"pw\""), std::string::npos);
+}
+
+// User Setting from the Basics page's button on the demo printer's sheet.
+class UserSettingSheet : public DemoPrinterSheet {};
+
+TEST_F(UserSettingSheet, JobNameAndPasswordReachTheBlockAndHidePasswordOffEmptiesTheEdit) {
+  ASSERT_NO_FATAL_FAILURE(simdev::UseDemoCipher());
+  int opened = 0;
+  std::u16string afterUnhide, loginUser;
+  const fs::path png = qvtest::root() / "user_setting.png";
+  auto out = OpenFromPage(u"Basic", 1285, u"User Settings", [&](HWND d) {
+    loginUser = ui::item_text(d, 1088);
+    ui::click_item(d, 1416);
+    ui::type_item(d, 1417, u"Quarterly");
+    ui::set_check(GetDlgItem(d, 1418), BST_CHECKED);
+    ui::type_item(d, 2027, u"1234");
+    ui::set_check(GetDlgItem(d, 1418), BST_UNCHECKED);
+    afterUnhide = ui::item_text(d, 2027);
+    ui::type_item(d, 2027, u"98x76");  // the rule keeps digits only
+    qv::user::write_window_png(d, png);
+    ui::click_item(d, IDOK);
+  }, nullptr, nullptr, &opened);
+  EXPECT_EQ(afterUnhide, u"");
+  EXPECT_FALSE(loginUser.empty());
+  const OEMDEV &b = Block(out);
+  EXPECT_EQ(+b.nJobNameMode, 1);
+  EXPECT_EQ(GetOEMDevWide(b, *ParseOEMDevKey("szJobName")).value_or(u"?"), u"Quarterly");
+  EXPECT_EQ(+b.bHidePassword, 0);
+  EXPECT_GT(Length(b, kSecurePrintPassword), 0);
+  EXPECT_NE(std::memcmp(Bytes(b, kSecurePrintPassword.at), "9876", 4), 0);
+}
+
+TEST_F(UserSettingSheet, AnEmptyCustomNameWarnsAndKeepsTheDialog) {
+  ui::answer_message_box(IDOK);
+  int opened = 0;
+  bool stayed = false;
+  OpenFromPage(u"Basic", 1285, u"User Settings", [&](HWND d) {
+    ui::click_item(d, 1416);
+    ui::type_item(d, 1417, u"");
+    ui::click_item(d, IDOK);
+    stayed = IsWindow(d) && GetFocus() == GetDlgItem(d, 1417);
+    ui::click_item(d, IDCANCEL);
+  }, nullptr, nullptr, &opened);
+  EXPECT_TRUE(stayed);
+  const auto boxes = ui::message_boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, u"Enter a name.\nThe custom job name must not be empty.");
+}
+
+}  // namespace
+

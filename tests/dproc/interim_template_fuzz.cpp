@@ -1,0 +1,79 @@
+// Random item definitions through the template builder and the stored-answer lookup: every item record lies
+// inside the block and starts on a DWORD boundary, and a found answer is one of the record's first ten.
+#include <windows.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "interim_answers.h"
+#include "interim_template.h"
+
+using qv::linkapi::InterimItemDefinition;
+using qv::linkapi::InterimUIRecord;
+using qv::linkapi::MiddleServerSettingRecord;
+
+namespace {
+
+// Walks a sz-or-ordinal field; false when it runs past the end.
+bool SkipText(const uint8_t *t, size_t size, size_t &at) {
+  if (at + 2 > size) return false;
+  uint16_t first;
+  std::memcpy(&first, t + at, 2);
+  if (first == 0xFFFF) return (at += 4) <= size;
+  for (;;) {
+    if (at + 2 > size) return false;
+    uint16_t c;
+    std::memcpy(&c, t + at, 2);
+    at += 2;
+    if (!c) return true;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  std::unique_ptr<MiddleServerSettingRecord> record(new MiddleServerSettingRecord{});
+  if (size < 2) return 0;
+  record->count = int16_t(data[0] % 14);
+  // Each item from the input in turn: a kind, attributes and a label, then bytes spread over its kind data.
+  size_t at = 1;
+  for (int i = 0; i < 10 && at < size; ++i) {
+    InterimItemDefinition &d = record->items[i];
+    auto *raw = reinterpret_cast<uint8_t *>(&d);
+    const uint8_t kinds[] = {1, 2, 3, 4, 5, 6, 7, 9, 10, 0};
+    d.kind = kinds[data[at++] % 10];
+    for (size_t b = 0; b < sizeof d && at < size; b += 1 + data[at] % 97, ++at) raw[b] = data[at];
+    d.kind = kinds[d.kind % 10] ? d.kind : 1;
+  }
+  qv::devlink::InterimItemNode *nodes = nullptr;
+  if (!qv::devlink::BuildInterimItemNodes(record.get(), &nodes)) return 0;
+  if (DLGTEMPLATE *t = BuildInterimDlgTemplate(nodes)) {
+    const auto *bytes = reinterpret_cast<const uint8_t *>(t);
+    const size_t total = GlobalSize(GlobalHandle(t));
+    uint16_t count;
+    std::memcpy(&count, bytes + 8, 2);
+    size_t p = 18;
+    for (int k = 0; k < 3; ++k)
+      if (!SkipText(bytes, total, p)) __builtin_trap();
+    p += 2;
+    if (!SkipText(bytes, total, p)) __builtin_trap();
+    for (uint16_t k = 0; k < count; ++k) {
+      p = (p + 3) & ~size_t(3);
+      p += 18;
+      if (!SkipText(bytes, total, p) || !SkipText(bytes, total, p)) __builtin_trap();
+      p += 2;
+      if (p > total) __builtin_trap();
+    }
+    FreeInterimDlgTemplate(t);
+  }
+  // The lookup over answers made of the same bytes.
+  std::unique_ptr<InterimUIRecord> answers(new InterimUIRecord{});
+  std::memcpy(answers.get(), data, std::min(size, sizeof *answers));
+  for (qv::devlink::InterimItemNode *n = nodes; n; n = n->next) {
+    const auto *a = qv::devlink::FindStoredAnswer(n->item, answers.get());
+    if (a && (a < answers->answers || a >= answers->answers + 10)) __builtin_trap();
+  }
+  qv::devlink::FreeInterimItemNodes(nodes);
+  return 0;
+}
