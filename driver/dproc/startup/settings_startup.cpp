@@ -1,6 +1,7 @@
 #include "settings_startup.h"
 
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -21,10 +22,10 @@ namespace {
 HINSTANCE g_instance = nullptr;
 INIT_ONCE g_once = INIT_ONCE_STATIC_INIT;
 bool g_started = false;
-// The start-up's own readers reach the DEVMODE model too. Thread-local data is kept word-aligned: the linker
-// puts a byte-aligned one at an odd address at the start of the read-only-after-relocation range, and the
-// loader then fails to protect a page that is not mapped.
-alignas(8) thread_local bool t_starting = false;
+// The start-up's own readers reach the DEVMODE model too, so the thread running it must not wait for itself. A
+// thread id rather than thread-local data: the library is loaded and unloaded many times in a process, and
+// thread-local blocks of unloaded libraries are what the leak checker stumbles over at exit.
+std::atomic<DWORD> g_startingThread{0};
 HMODULE g_imageLibrary = nullptr;
 HMODULE g_templateLibrary = nullptr;
 
@@ -81,9 +82,9 @@ void StartUp() {
 }
 
 BOOL CALLBACK RunStartUp(PINIT_ONCE, PVOID, PVOID *) {
-  t_starting = true;
+  g_startingThread = GetCurrentThreadId();
   StartUp();
-  t_starting = false;
+  g_startingThread = 0;
   return TRUE;
 }
 
@@ -93,7 +94,7 @@ void SetSettingsInstance(HINSTANCE instance) { g_instance = instance; }
 HINSTANCE SettingsInstance() { return g_instance; }
 
 void EnsureSettingsStarted() {
-  if (!t_starting) InitOnceExecuteOnce(&g_once, RunStartUp, nullptr, nullptr);
+  if (g_startingThread.load() != GetCurrentThreadId()) InitOnceExecuteOnce(&g_once, RunStartUp, nullptr, nullptr);
 }
 bool SettingsStarted() { return g_started; }
 
