@@ -28,6 +28,7 @@
 #include "page_common.h"
 #include "page_frame.h"
 #include "pclxl_decode.h"
+#include "print_and_decode.h"
 #include "preview.h"
 #include "print_options.h"
 #include "printer_setup.h"
@@ -934,27 +935,7 @@ TEST_F(DocumentPages, PicturesAndStopIconsKeepApart) {
 // Prints two pages of text with the DEVMODE; the decoded job.
 testing::AssertionResult PrintWith(const std::u16string &printer, const std::vector<BYTE> &devmode,
                                    qv::pclxl::Job *job) {
-  fs::path out = qvtest::root() / "pages-job.prn";
-  HDC dc = CreateDCW(u"WINSPOOL", printer.c_str(), nullptr, reinterpret_cast<const DEVMODEW *>(devmode.data()));
-  if (!dc) return testing::AssertionFailure() << "no printer DC";
-  std::u16string output = qv::windows_path(out.string());
-  DOCINFOW di{sizeof(DOCINFOW), u"Pages", output.c_str(), nullptr, 0};
-  bool ok = StartDocW(dc, &di) > 0;
-  for (int page = 1; ok && page <= 2; ++page) {
-    ok = StartPage(dc) > 0;
-    std::u16string text = u"Page " + std::u16string(1, char16_t(u'0' + page));
-    TextOutW(dc, 300, 300, text.c_str(), int(text.size()));
-    ok = ok && EndPage(dc) > 0;
-  }
-  ok = ok && EndDoc(dc) > 0;
-  DeleteDC(dc);
-  if (!ok) return testing::AssertionFailure() << "the job did not print";
-  std::ifstream in(out, std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto decoded = qv::pclxl::decode_job(bytes);
-  if (!decoded) return testing::AssertionFailure() << "at " << decoded.error.offset << ": " << decoded.error.message;
-  *job = *decoded.job;
-  return testing::AssertionSuccess();
+  return dproc_test::PrintTwoPages(printer, devmode, "pages-job.prn", job);
 }
 
 TEST_F(DocumentPages, TheSheetsChoicesPrint) {

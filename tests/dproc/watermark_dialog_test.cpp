@@ -19,6 +19,7 @@
 
 #include "demo_sheet_fixture.h"
 #include "pclxl_decode.h"
+#include "print_and_decode.h"
 #include "qv/paths.h"
 #include "qv/platform.h"
 #include "qv/ui_test.h"
@@ -116,26 +117,7 @@ class WatermarkDialog : public DemoPrinterSheet {
 // Prints two pages of text with the DEVMODE; the decoded job.
 testing::AssertionResult PrintWith(const std::u16string &printer, const std::vector<BYTE> &devmode,
                                    qv::pclxl::Job *job) {
-  fs::path out = qvtest::root() / "watermark-job.prn";
-  HDC dc = CreateDCW(u"WINSPOOL", printer.c_str(), nullptr, reinterpret_cast<const DEVMODEW *>(devmode.data()));
-  if (!dc) return testing::AssertionFailure() << "no printer DC";
-  std::u16string output = qv::windows_path(out.string());
-  DOCINFOW di{sizeof(DOCINFOW), u"Watermark", output.c_str(), nullptr, 0};
-  bool ok = StartDocW(dc, &di) > 0;
-  for (int page = 1; ok && page <= 2; ++page) {
-    ok = StartPage(dc) > 0;
-    TextOutW(dc, 300, 300, u"Page", 4);
-    ok = ok && EndPage(dc) > 0;
-  }
-  ok = ok && EndDoc(dc) > 0;
-  DeleteDC(dc);
-  if (!ok) return testing::AssertionFailure() << "the job did not print";
-  std::ifstream in(out, std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto decoded = qv::pclxl::decode_job(bytes);
-  if (!decoded) return testing::AssertionFailure() << "at " << decoded.error.offset << ": " << decoded.error.message;
-  *job = *decoded.job;
-  return testing::AssertionSuccess();
+  return dproc_test::PrintTwoPages(printer, devmode, "watermark-job.prn", job);
 }
 
 // The glyph counts of the job's Text operators.
