@@ -59,6 +59,7 @@ const char *const kProcsetHead =
     "/nupv 15 array def /xoffset 0 def /yoffset 0 def /borderlinetype 0 def /nupangle 0 def\r\n"
     "/isx 0 def /isy 0 def /bsx 0 def /bsy 0 def /divrate 1 def /bsarate 1 def\r\n"
     "/cells_nup 0 def /scale_nup 1 def /cellw_nup 0 def /cellh_nup 0 def /framew_nup 0 def /frameh_nup 0 def\r\n"
+    "/cellopen_nup false def /realsetpagedevice /setpagedevice load def\r\n"
     // definenup: the sheet's nine operands into nupv, the cell back to the first.
     "/definenup {nupdict begin 8 -1 0 {nupv exch 3 -1 roll put} for /pgx_nup 0 def /pgy_nup 0 def end} bind def\r\n"
     // startnup: the operands back, the grid turned for the sheet, the cell size and the page's scale.
@@ -81,7 +82,7 @@ const char *const kProcsetHead =
     "/cells_nup 0 def end startpage} bind def\r\n"
     "/reinitnup {nupdict begin /pgx_nup 0 def /pgy_nup 0 def /cells_nup 0 def end} bind def\r\n"
     // startpage: the current cell's coordinate system, the page centred in it.
-    "/startpage {nupdict begin gsave\r\n"
+    "/startpage {nupdict begin gsave /cellopen_nup true def\r\n"
     "nupangle 90 eq {0 paperh_nup translate -90 rotate} if\r\n"
     "papermarg_nup pgx_nup cellw_nup mul add cellw_nup pagew_nup scale_nup mul sub 2 div add\r\n"
     "frameh_nup papermarg_nup sub pgy_nup 1 add cellh_nup mul sub cellh_nup pageh_nup scale_nup mul sub 2 div add\r\n"
@@ -101,7 +102,14 @@ const char *const kProcsetTail =
     "/cells_nup cells_nup 1 add def nextcell end startpage} bind def\r\n"
     "/showpage {nupshowpage} def\r\n"
     // finalpage: the open cell closed, the sheet shown when a page is on it.
-    "/finalpage {nupdict begin grestore cells_nup 0 gt {realshowpage} if /cells_nup 0 def end} bind def\r\n"
+    "/finalpage {nupdict begin grestore /cellopen_nup false def cells_nup 0 gt {realshowpage} if /cells_nup 0 def end}"
+    " bind def\r\n"
+    // The driver sets a page's size after the sheet start's lines: on a sheet still without pages the new size
+    // is the sheet's, its first cell laid out again on it (the cell's gsave kept the old device); a sheet
+    // holding pages keeps its size, the pages fit into its cells.
+    "/setpagedevice {nupdict /cellopen_nup get {nupdict /cells_nup get 0 eq\r\n"
+    "{grestore nupdict /cellopen_nup false put realsetpagedevice startnup} {pop} ifelse}\r\n"
+    "{realsetpagedevice} ifelse} bind def\r\n"
     "%%EndResource\r\n"
     "end\r\n"
     // The last sheet of the job, not followed by a sheet start, leaves when the job ends.

@@ -2,6 +2,7 @@
 // Ghostscript renders without error, with the shapes where the page file put them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <cstdio>
@@ -96,13 +97,16 @@ TEST(PostScriptJob, EachPageCarriesItsOwnSizeAndOrientation) {
                        "page A4\npen none\nfill #000000\nrect 10 10 20 20\n",
                        out));
   std::string job = read(out);
-  EXPECT_NE(job.find("%%Page: 2 2\n%%PageBoundingBox: 0 0 792 612\n%%PageOrientation: Landscape\n"
-                     "%%BeginPageSetup\n<< /PageSize [792.00 612.00] >> setpagedevice\nsv\n"),
-            std::string::npos)
+  // The size comes in the page's setup, after what the plug-in inserts at its start.
+  auto in_setup = [&](const std::string &head, const std::string &size) {
+    const size_t at = job.find(head + "%%BeginPageSetup\n");
+    return at != std::string::npos && job.find(size, at) < job.find("%%EndPageSetup\n", at);
+  };
+  EXPECT_TRUE(in_setup("%%Page: 2 2\n%%PageBoundingBox: 0 0 792 612\n%%PageOrientation: Landscape\n",
+                       "<< /PageSize [792.00 612.00] >> setpagedevice\nsv\n"))
       << job.substr(0, 4000);
-  EXPECT_NE(job.find("%%Page: 3 3\n%%PageBoundingBox: 0 0 595 842\n%%PageOrientation: Portrait\n"
-                     "%%BeginPageSetup\n<< /PageSize [595"),
-            std::string::npos);
+  EXPECT_TRUE(in_setup("%%Page: 3 3\n%%PageBoundingBox: 0 0 595 842\n%%PageOrientation: Portrait\n",
+                       "<< /PageSize [595"));
   EXPECT_NE(job.find("%%BoundingBox: (atend)\n"), std::string::npos);
   EXPECT_NE(job.find("%%BoundingBox: 0 0 792 842\n"), std::string::npos);
   std::string messages;
@@ -179,6 +183,10 @@ struct NupCase {
   // sheet's top-left; the others stay blank.
   int cols, rows;
   std::vector<std::vector<std::pair<int, int>>> filled;
+  // The pages' paper lines in turn ("page" when empty), and the sheets (from 0) that take a Letter landscape
+  // page's paper: 792 by 612 pixels, two cells side by side.
+  std::vector<std::string> papers = {};
+  std::vector<int> wide_sheets = {};
 };
 
 // A point of the block of the page in cell (c, r), and one of the cell outside the block.
@@ -188,7 +196,9 @@ struct CellPoints {
 
 // Portrait A4 at 72 dpi is 595 by 842 pixels. A 2-up sheet is read turned: its cells are the top and bottom
 // halves, each page's top facing the sheet's right edge, so the page's top-left quarter is the cell's top-right.
-CellPoints PointsOf(int cols, int rows, int c, int r) {
+// On the wide sheet the turned Letter page's block lies across the cell's upper middle.
+CellPoints PointsOf(int cols, int rows, int c, int r, bool wide = false) {
+  if (wide) return {c * 396 + 250, 160, c * 396 + 250, 455};
   if (cols == 1 && rows == 2) return {430, 120 + 420 * r, 150, 120 + 420 * r};
   const int cw = 595 / cols, ch = 842 / rows;
   return {c * cw + cw / 4, r * ch + ch / 4, c * cw + 3 * cw / 4, r * ch + 3 * ch / 4};
@@ -209,11 +219,16 @@ TEST(PostScriptJob, NupSheetsHoldThePagesInTheLayoutsCellOrder) {
       {"4-up columns", "--nup 4 --set nPageLayout=5", 3, 1, 2, 2, {{{0, 0}, {0, 1}, {1, 0}}}},
       {"4-up, 9 pages", "--nup 4", 9, 3, 2, 2,
        {{{0, 0}, {1, 0}, {0, 1}, {1, 1}}, {{0, 0}, {1, 0}, {0, 1}, {1, 1}}, {{0, 0}}}},
+      // A page of another paper starts a sheet of its own size, with the pages after it in its cells.
+      {"2-up, Letter landscape pages after an A4 page", "--nup 2", 3, 2, 1, 2, {{{0, 0}}, {{1, 0}, {0, 0}}},
+       {"page A4", "page Letter landscape", "page Letter landscape"}, {1}},
   };
   for (const NupCase &c : cases) {
     SCOPED_TRACE(c.name);
     std::string text = "qvprint 1\n";
-    for (int i = 0; i < c.pages; ++i) text += "page\npen none\nfill #000000\nrect 10 10 95 138\n";
+    for (int i = 0; i < c.pages; ++i)
+      text += (c.papers.empty() ? std::string("page") : c.papers[i % c.papers.size()]) +
+              "\npen none\nfill #000000\nrect 10 10 95 138\n";
     fs::path out = qvtest::root() / "nup.ps";
     ASSERT_TRUE(print_ps(text, out, c.options));
     for (const fs::path &old : fs::directory_iterator(qvtest::root()))
@@ -230,11 +245,13 @@ TEST(PostScriptJob, NupSheetsHoldThePagesInTheLayoutsCellOrder) {
     for (int s = 0; s < c.sheets; ++s) {
       Grey g;
       ASSERT_TRUE(read_pgm(qvtest::root() / ("nup-" + std::to_string(s + 1) + ".pgm"), g));
-      ASSERT_EQ(g.w, 595);
-      ASSERT_EQ(g.h, 842);
-      for (int r = 0; r < c.rows; ++r)
-        for (int col = 0; col < c.cols; ++col) {
-          const CellPoints p = PointsOf(c.cols, c.rows, col, r);
+      const bool wide = std::find(c.wide_sheets.begin(), c.wide_sheets.end(), s) != c.wide_sheets.end();
+      ASSERT_EQ(g.w, wide ? 792 : 595);
+      ASSERT_EQ(g.h, wide ? 612 : 842);
+      const int cols = wide ? 2 : c.cols, rows = wide ? 1 : c.rows;
+      for (int r = 0; r < rows; ++r)
+        for (int col = 0; col < cols; ++col) {
+          const CellPoints p = PointsOf(cols, rows, col, r, wide);
           bool filled = false;
           for (auto cell : c.filled[s]) filled |= cell == std::pair<int, int>(col, r);
           SCOPED_TRACE("sheet " + std::to_string(s + 1) + " cell " + std::to_string(col) + "," + std::to_string(r));
