@@ -383,7 +383,11 @@ bool InjectAt(PDEVOBJ obj, IPrintOemDriverPS *driver, DWORD index) {
   if (!obj || !driver) return false;
   if (index == PSINJECT_BEGINSTREAM) WriteJobHeader(obj, driver);
   if (index == PSINJECT_BEGINSETUP) return WriteFeatureCommands(obj, driver);
-  if (!WriteNupAt(obj, driver, index)) return false;
+  // At a page's end the watermark comes before the N-up line; at its setup after the sheet's lines.
+  bool ok = index != PSINJECT_SHOWPAGE || WriteWatermarkAt(obj, driver, index);
+  ok = WriteNupAt(obj, driver, index) && ok;
+  if (index != PSINJECT_SHOWPAGE) ok = WriteWatermarkAt(obj, driver, index) && ok;
+  if (!ok) return false;
   if (index == PSINJECT_ENDSTREAM) WriteEndJobCommands(obj, driver);
   return true;
 }

@@ -101,6 +101,14 @@ bool NupSheetStart(const OemPsPdev &pdev);
 // The N-up lines of an injection place; nothing for a job of one page a sheet.
 bool WriteNupAt(PDEVOBJ pdevobj, IPrintOemDriverPS *driver, DWORD index);
 
+// ---- Watermark ---------------------------------------------------------------------------------------------------
+// `wmsetup`: the plug-in's device pixels onto the job's paper, from its model entry's length and margins.
+std::string WatermarkMatrixText(const ModelInfo *model, const OEMDEV &b, const DEVMODEW *pub);
+// The fill pattern in the watermark's colour (grey when monochrome) and its cell size for the N-up code.
+std::string WatermarkPatternText(const OEMDEV &b, int32_t nup_code);
+// The matrix at ENDSETUP and after a reset, the watermark block at SHOWPAGE.
+bool WriteWatermarkAt(PDEVOBJ pdevobj, IPrintOemDriverPS *driver, DWORD index);
+
 // ---- Device commands of the "BeginPage" groups ------------------------------------------------------------------
 // The texts BEGINSETUP writes, in group order, for the block, the public part and the N-up code.
 std::vector<std::string> FeatureCommandTexts(const ModelTables &t, const OEMDEV &b, const DEVMODEW *pub, int32_t nup);

@@ -66,7 +66,8 @@ TEST_F(Host, CallsArriveInTheInterfacesOrderAndEveryByteLeavesThroughWritePrinte
   const std::string job = read(job_);
   EXPECT_EQ(read(bytes_), job);
   EXPECT_EQ(job.rfind("%QVTST 1\n%!PS-Adobe-3.0\n", 0), 0u) << job.substr(0, 200);
-  EXPECT_NE(job.find("rs sp %QVTST 105\n\n(%%[Page: 1]%%) = flush\n"), std::string::npos);  // on its line
+  // The page-end insert comes before the page's showpage.
+  EXPECT_NE(job.find("rs\n%QVTST 105\nsp\n(%%[Page: 1]%%) = flush\n"), std::string::npos);
 }
 
 TEST_F(Host, AFailingWriteFailsTheJob) {

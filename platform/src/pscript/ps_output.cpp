@@ -15,15 +15,19 @@ const char *const kProlog =
     "/m {moveto} bd /l {lineto} bd /c {curveto} bd /h {closepath} bd /n {newpath} bd\n"
     "/f {fill} bd /ef {eofill} bd /s {stroke} bd /W {clip} bd /eW {eoclip} bd\n"
     "/q {gsave} bd /Q {grestore} bd /rg {setrgbcolor} bd /g {setgray} bd /w {setlinewidth} bd\n"
-    "/J {setlinecap} bd /j {setlinejoin} bd /ML {setmiterlimit} bd /cm {concat} bd /d {setdash} bd\n"
+    "/J {setlinecap} bd /j {setlinejoin} bd /ML {setmiterlimit} bd /cm {concat} bd /d /def load def\n"
     "/re {4 2 roll moveto 1 index 0 rlineto 0 exch rlineto neg 0 rlineto closepath} bd\n"
-    "/rf {re fill} bd /T {translate} bd /Sc {scale} bd /R {rotate} bd\n"
+    "/rf {re fill} bd /Tr {translate} bd /Sc {scale} bd /R {rotate} bd\n"
     // A page ends by looking showpage up, so that a procedure set laying pages out on sheets can answer it.
     "/sv {save} bd /rs {restore} bd /sp {showpage} def\n"
     // The names the plug-ins' inserts draw glyph outlines and frames with (they define "-rc" themselves).
     "/M {moveto} bd /I {lineto} bd /- {rlineto} bd /C {closepath} bd /K {stroke} bd /L {fill} bd /N {newpath} bd\n"
     "/Lw {setlinewidth} bd /Lc {setlinecap} bd /Lj {setlinejoin} bd /: {gsave} bd /; {grestore} bd\n"
     "/ld {load def} bd\n"
+    // The short names the plug-ins' page-end inserts use, as the system's PostScript driver defines them. A
+    // page's own matrix lives inside its save: at its end, where they come, the space is the sheet's default.
+    "/V /div ld /~ /exch ld /@ /dup ld /? /ifelse ld /` /begin ld /E /end ld /+S /scale ld /T /true ld\n"
+    "/mysetup matrix def\n"
     "end\n";
 
 void emit(PsPdev &p, std::string_view bytes) {
@@ -146,9 +150,9 @@ void begin_page(PsPdev &p) {
 }
 
 void end_page(PsPdev &p) {
-  emit(p, "rs sp ");
-  inject(p, PSINJECT_SHOWPAGE);  // on its showpage's line
-  emit(p, "\n(%%[Page: " + std::to_string(p.pages) + "]%%) = flush\n%%PageTrailer\n");
+  emit(p, "rs\n");
+  inject(p, PSINJECT_SHOWPAGE);  // before the page's showpage, after its restore
+  emit(p, "sp\n(%%[Page: " + std::to_string(p.pages) + "]%%) = flush\n%%PageTrailer\n");
 }
 
 void end_job(PsPdev &p) {
@@ -309,7 +313,7 @@ BOOL draw_image(PsPdev &p, SURFOBJ *src, CLIPOBJ *pco, XLATEOBJ *pxlo, const REC
   if (!begin_clip(p, pco)) return TRUE;
   char b[512];
   std::snprintf(b, sizeof b,
-                "%ld %ld T %ld %ld Sc\n/DeviceRGB setcolorspace\n<< /ImageType 1 /Width %ld /Height %ld "
+                "%ld %ld Tr %ld %ld Sc\n/DeviceRGB setcolorspace\n<< /ImageType 1 /Width %ld /Height %ld "
                 "/BitsPerComponent 8 /Decode [0 1 0 1 0 1] /ImageMatrix [%ld 0 0 %ld 0 0] /DataSource currentfile "
                 "/ASCIIHexDecode filter >> image\n",
                 static_cast<long>(dest.left), static_cast<long>(dest.top), static_cast<long>(dest.right - dest.left),
