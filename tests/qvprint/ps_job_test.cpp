@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <fstream>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <vector>
 
 #include "qvtest.h"
+#include "watermark_store.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -65,10 +67,12 @@ TEST(PostScriptJob, TheSampleIsDscThatGhostscriptRenders) {
 
 // A PGM image Ghostscript wrote: its size and grey pixels.
 struct Grey {
-  int w = 0, h = 0;
+  int w = 0, h = 0, channels = 1;  // 3 for a PPM: red, green, blue
   std::string img;
   size_t pos = 0;
-  int at(int x, int y) const { return static_cast<unsigned char>(img[pos + static_cast<size_t>(y) * w + x]); }
+  int at(int x, int y, int k = 0) const {
+    return static_cast<unsigned char>(img[pos + (static_cast<size_t>(y) * w + x) * channels + k]);
+  }
 };
 
 testing::AssertionResult read_pgm(const fs::path &pgm, Grey &g) {
@@ -84,7 +88,9 @@ testing::AssertionResult read_pgm(const fs::path &pgm, Grey &g) {
   }
   if (head.size() != 3 || std::sscanf(head[1].c_str(), "%d %d", &g.w, &g.h) != 2)
     return testing::AssertionFailure() << pgm << " has no PGM header";
-  if (g.img.size() < g.pos + static_cast<size_t>(g.w) * g.h) return testing::AssertionFailure() << pgm << " is short";
+  g.channels = head[0] == "P6" ? 3 : 1;
+  if (g.img.size() < g.pos + static_cast<size_t>(g.w) * g.h * g.channels)
+    return testing::AssertionFailure() << pgm << " is short";
   return testing::AssertionSuccess();
 }
 
@@ -302,6 +308,74 @@ TEST(PostScriptJob, NupLinesEndCellsAndSheetsAtTheirPages) {
   for (int i = 0; i < 4; ++i) four += "page\npen none\nfill #000000\nrect 10 10 20 20\n";
   ASSERT_TRUE(print_ps(four, one, "--nup 4"));
   EXPECT_EQ(depth_after(out), depth_after(one));
+}
+
+// The watermark of the 2012 job: the printer's list holds a red one on every page and one on the first page
+// only; Ghostscript's pages show its ink in its colour (grey 76 when monochrome), across the page centre on
+// the rising diagonal, on the pages it names.
+TEST(PostScriptJob, TheWatermarkIsFilledInItsColourOnThePagesItNames) {
+  const std::string pages = "qvprint 1\npage A4\npen none\nfill #000000\nrect 10 10 20 20\n"
+                            "page A4\npen none\nfill #000000\nrect 10 10 20 20\n";
+  fs::path out = qvtest::root() / "wm.ps";
+  ASSERT_TRUE(print_ps(pages, out));  // the printer, before its list
+  auto record = [](const char16_t *key_title, BYTE first_page) {
+    WatermarkRecord r{};
+    for (int i = 0; key_title[i]; ++i) r.szKey[i] = static_cast<char>(key_title[i]), r.szWmkTitle[i] = key_title[i];
+    std::u16string text = u"CONFIDENTIAL", face = u"Arial";
+    std::copy(text.begin(), text.end(), r.szWmkStr);
+    std::copy(face.begin(), face.end(), r.szFontName);
+    r.nStyle = 1, r.wSize = 72, r.crColor = 0x0000FF, r.nAngle = 45, r.bFstPg = first_page;
+    return r;
+  };
+  const WatermarkRecord list[2] = {record(u"Everywhere", 0), record(u"Once", 1)};
+  ASSERT_TRUE(qv::stores::WritePublicWatermarks(u"QV RXT410 PS", list, 2));
+  struct Case {
+    const char *name, *options;
+    bool grey, on_second_page;
+  };
+  const std::vector<Case> cases = {
+      {"red", "--set bWmk=1 --set wWmkListPos=0", false, true},
+      {"monochrome: grey", "--set bWmk=1 --set wWmkListPos=0 --set nColorMode=1", true, true},
+      {"first page only", "--set bWmk=1 --set wWmkListPos=1", false, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(print_ps(pages, out, c.options));
+    std::string messages;
+    ASSERT_EQ(qvtest::run("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r36 -sOutputFile=" +
+                              quote(qvtest::root() / "wm-%d.ppm") + " " + quote(out) + " 2>&1",
+                          &messages),
+              0)
+        << messages;
+    EXPECT_EQ(messages.find("Error"), std::string::npos) << messages;
+    for (int page = 1; page <= 2; ++page) {
+      SCOPED_TRACE("page " + std::to_string(page));
+      Grey g;
+      ASSERT_TRUE(read_pgm(qvtest::root() / ("wm-" + std::to_string(page) + ".ppm"), g));
+      ASSERT_EQ(g.channels, 3);
+      // Ink of the watermark's colour by quarter of the page: 0 top left, 1 top right, 2 bottom left, 3 bottom
+      // right; other ink (the black block, anti-aliased edges) is not counted.
+      int quarter[4] = {}, other_colour = 0;
+      for (int y = 0; y < g.h; ++y)
+        for (int x = 0; x < g.w; ++x) {
+          const int r = g.at(x, y, 0), gr = g.at(x, y, 1), b = g.at(x, y, 2);
+          const bool red = r > 200 && gr < 60 && b < 60, grey = std::abs(r - 74) < 12 && r == gr && gr == b;
+          if (c.grey ? grey : red) ++quarter[(y >= g.h / 2) * 2 + (x >= g.w / 2)];
+          else if (c.grey ? red : grey) ++other_colour;
+        }
+      const int ink = quarter[0] + quarter[1] + quarter[2] + quarter[3];
+      if (page == 2 && !c.on_second_page) {
+        EXPECT_EQ(ink, 0);
+        continue;
+      }
+      EXPECT_GT(ink, 500);
+      EXPECT_LT(other_colour, ink / 50);
+      // Rising at 45 degrees through the centre: the bottom-left and top-right quarters hold it.
+      EXPECT_GT(quarter[1] + quarter[2], 4 * (quarter[0] + quarter[3]));
+      EXPECT_GT(quarter[1], ink / 4);
+      EXPECT_GT(quarter[2], ink / 4);
+    }
+  }
 }
 
 }  // namespace
