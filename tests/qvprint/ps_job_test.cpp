@@ -217,6 +217,17 @@ int Darkness(const Grey &g, int x, int y) {
   return sum / 25;
 }
 
+// Ghostscript's pages of a job, by device and resolution, into the test root; a message naming an error fails.
+testing::AssertionResult render(const fs::path &job, const std::string &device, const std::string &pages) {
+  std::string messages;
+  const int rc = qvtest::run("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=" + device + " -sOutputFile=" +
+                                 quote(qvtest::root() / pages) + " " + quote(job) + " 2>&1",
+                             &messages);
+  if (rc != 0 || messages.find("Error") != std::string::npos)
+    return testing::AssertionFailure() << "gs exit " << rc << ": " << messages;
+  return testing::AssertionSuccess();
+}
+
 TEST(PostScriptJob, NupSheetsHoldThePagesInTheLayoutsCellOrder) {
   const std::vector<NupCase> cases = {
       {"2-up", "--nup 2", 3, 2, 1, 2, {{{0, 0}, {0, 1}}, {{0, 0}}}},
@@ -239,13 +250,7 @@ TEST(PostScriptJob, NupSheetsHoldThePagesInTheLayoutsCellOrder) {
     ASSERT_TRUE(print_ps(text, out, c.options));
     for (const fs::path &old : fs::directory_iterator(qvtest::root()))
       if (old.filename().string().rfind("nup-", 0) == 0) fs::remove(old);
-    std::string messages;
-    ASSERT_EQ(qvtest::run("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pgmraw -r72 -sOutputFile=" +
-                              quote(qvtest::root() / "nup-%d.pgm") + " " + quote(out) + " 2>&1",
-                          &messages),
-              0)
-        << messages;
-    EXPECT_EQ(messages.find("Error"), std::string::npos) << messages;
+    ASSERT_TRUE(render(out, "pgmraw -r72", "nup-%d.pgm"));
     EXPECT_TRUE(fs::exists(qvtest::root() / ("nup-" + std::to_string(c.sheets) + ".pgm")));
     EXPECT_FALSE(fs::exists(qvtest::root() / ("nup-" + std::to_string(c.sheets + 1) + ".pgm")));
     for (int s = 0; s < c.sheets; ++s) {
@@ -341,13 +346,7 @@ TEST(PostScriptJob, TheWatermarkIsFilledInItsColourOnThePagesItNames) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(print_ps(pages, out, c.options));
-    std::string messages;
-    ASSERT_EQ(qvtest::run("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r36 -sOutputFile=" +
-                              quote(qvtest::root() / "wm-%d.ppm") + " " + quote(out) + " 2>&1",
-                          &messages),
-              0)
-        << messages;
-    EXPECT_EQ(messages.find("Error"), std::string::npos) << messages;
+    ASSERT_TRUE(render(out, "ppmraw -r36", "wm-%d.ppm"));
     for (int page = 1; page <= 2; ++page) {
       SCOPED_TRACE("page " + std::to_string(page));
       Grey g;
