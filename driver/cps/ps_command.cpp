@@ -210,20 +210,7 @@ std::optional<std::string> DownloadName(const WCHAR *packed, size_t chars, size_
   std::string name(narrow, strnlen(narrow, kDownloadNameBytes));
   if (name.find('/') != std::string::npos || name.find("..") != std::string::npos) return std::nullopt;
   if (width < name.size()) name.resize(width);
-  std::string out;
-  for (unsigned char c : name) {
-    if (c == '(' || c == ')' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c >= 0x7F) {
-      char oct[5];
-      std::snprintf(oct, sizeof oct, "\\%03o", c);
-      out += oct;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
+  return PsStringText(name);
 }
 
 // The value of one placeholder key, or nullopt when the command must not be written.
@@ -274,18 +261,35 @@ std::optional<std::string> PlaceholderValue(const ModelInfo *m, const OEMDEV &b,
   return std::nullopt;
 }
 
-bool WriteText(PDEVOBJ obj, IPrintOemDriverPS *driver, std::string_view text) {
-  DWORD done = 0;
-  return SUCCEEDED(driver->DrvWriteSpoolBuf(obj, const_cast<char *>(text.data()), static_cast<DWORD>(text.size()),
-                                            &done)) && done == text.size();
-}
-
 std::string Unescaped(const std::string &stored) {
   char buffer[kUnescapedBytes];
   return std::string(buffer, VmdUnescapeQuotedText(stored, buffer, sizeof buffer - 1));
 }
 
 }  // namespace
+
+bool WriteSpool(PDEVOBJ obj, IPrintOemDriverPS *driver, std::string_view text) {
+  DWORD done = 0;
+  return SUCCEEDED(driver->DrvWriteSpoolBuf(obj, const_cast<char *>(text.data()), static_cast<DWORD>(text.size()),
+                                            &done)) && done == text.size();
+}
+
+std::string PsStringText(std::string_view text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c == '(' || c == ')' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c >= 0x7F) {
+      char oct[5];
+      std::snprintf(oct, sizeof oct, "\\%03o", c);
+      out += oct;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
 
 const char *GetOverlayLocation(LONG type) {
   static constexpr const char *kPlaces[] = {"%disk1%Overlay/", "%disk2%Overlay/", "/tffs0/user/ps/",
@@ -336,35 +340,40 @@ std::vector<std::string> FeatureCommandTexts(const ModelTables &t, const OEMDEV 
                                              int32_t nup) {
   std::vector<std::string> texts;
   if (!t.model) return texts;
-  auto emit = [&](const std::string &stored) {
-    // The command goes out on a line of its own.
-    if (std::optional<std::string> text = ExpandDeviceCommand(t.model, b, Unescaped(stored))) texts.push_back(*text + '\n');
-  };
   for (const qv::render::ModelCommandGroup &g : t.commands.begin_page) {
-    const std::string key = OptionKey(t, g.name, b, pub, nup);
-    if (key.empty()) continue;
-    for (const qv::render::PageCommandRecord &r : g.records) {
-      if (r.name != key || r.text.empty()) continue;
-      const std::string text = Unescaped(r.text);
-      if (!text.starts_with("Macro")) {
-        emit(r.text);
-        break;
-      }
-      for (const qv::render::PjlCommandGroup &macro : t.commands.macro) {
-        if (macro.name != text || macro.records.empty()) continue;
-        const std::string count = Unescaped(macro.records[0].text);
-        const unsigned long n = !count.empty() && std::all_of(count.begin(), count.end(), [](char c) { return c >= '0' && c <= '9'; })
-                                    ? std::strtoul(count.c_str(), nullptr, 10) : 0;
-        for (size_t i = 1; i <= n && i < macro.records.size(); ++i) emit(macro.records[i].text);
-        break;
-      }
-      break;
-    }
+    const std::vector<std::string> group = GroupCommandTexts(t, g, OptionKey(t, g.name, b, pub, nup), b);
+    texts.insert(texts.end(), group.begin(), group.end());
   }
   return texts;
 }
 
-namespace {
+std::vector<std::string> GroupCommandTexts(const ModelTables &t, const qv::render::ModelCommandGroup &g,
+                                           const std::string &key, const OEMDEV &b) {
+  std::vector<std::string> texts;
+  if (!t.model || key.empty()) return texts;
+  auto emit = [&](const std::string &stored) {
+    // The command goes out on a line of its own.
+    if (std::optional<std::string> text = ExpandDeviceCommand(t.model, b, Unescaped(stored))) texts.push_back(*text + '\n');
+  };
+  for (const qv::render::PageCommandRecord &r : g.records) {
+    if (r.name != key || r.text.empty()) continue;
+    const std::string text = Unescaped(r.text);
+    if (!text.starts_with("Macro")) {
+      emit(r.text);
+      break;
+    }
+    for (const qv::render::PjlCommandGroup &macro : t.commands.macro) {
+      if (macro.name != text || macro.records.empty()) continue;
+      const std::string count = Unescaped(macro.records[0].text);
+      const unsigned long n = !count.empty() && std::all_of(count.begin(), count.end(), [](char c) { return c >= '0' && c <= '9'; })
+                                  ? std::strtoul(count.c_str(), nullptr, 10) : 0;
+      for (size_t i = 1; i <= n && i < macro.records.size(); ++i) emit(macro.records[i].text);
+      break;
+    }
+    break;
+  }
+  return texts;
+}
 
 bool WriteFeatureCommands(PDEVOBJ obj, IPrintOemDriverPS *driver) {
   const auto *b = static_cast<const OEMDEV *>(obj->pOEMDM);
@@ -373,11 +382,9 @@ bool WriteFeatureCommands(PDEVOBJ obj, IPrintOemDriverPS *driver) {
   const int32_t nup = pdev ? pdev->nNupCode : OemPsNupCode(b->bNup, b->nNup);
   bool ok = true;
   for (const std::string &text : FeatureCommandTexts(Tables(), *b, obj->pPublicDM, nup))
-    ok = WriteText(obj, driver, text) && ok;
+    ok = WriteSpool(obj, driver, text) && ok;
   return ok;
 }
-
-}  // namespace
 
 bool InjectAt(PDEVOBJ obj, IPrintOemDriverPS *driver, DWORD index) {
   if (!obj || !driver) return false;
@@ -387,6 +394,8 @@ bool InjectAt(PDEVOBJ obj, IPrintOemDriverPS *driver, DWORD index) {
   bool ok = index != PSINJECT_SHOWPAGE || WriteWatermarkAt(obj, driver, index);
   ok = WriteNupAt(obj, driver, index) && ok;
   if (index != PSINJECT_SHOWPAGE) ok = WriteWatermarkAt(obj, driver, index) && ok;
+  // The separator before the job follows the watermark matrix; the one after it comes at the stream's end.
+  ok = WriteSeparatorAt(obj, driver, index) && ok;
   if (!ok) return false;
   if (index == PSINJECT_ENDSTREAM) WriteEndJobCommands(obj, driver);
   return true;

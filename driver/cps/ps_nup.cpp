@@ -116,13 +116,6 @@ const char *const kProcsetTail =
     "<< /EndPage {exch pop 2 eq {userdict /nupdict get /cells_nup get 0 gt} {true} ifelse} bind >> setpagedevice\r\n"
     "nupdict begin\r\n";
 
-bool Write(PDEVOBJ obj, IPrintOemDriverPS *driver, const std::string &text) {
-  DWORD written = 0;
-  return SUCCEEDED(driver->DrvWriteSpoolBuf(obj, const_cast<char *>(text.data()), static_cast<DWORD>(text.size()),
-                                            &written)) &&
-         written == text.size();
-}
-
 // Operands 1 and 2 of the sheet's parameter line: the first cell by page layout, N-up code and orientation.
 void FirstCell(int32_t layout, int32_t code, bool portrait, int &x, int &y) {
   x = y = 0;
@@ -178,27 +171,27 @@ bool WriteNupAt(PDEVOBJ obj, IPrintOemDriverPS *driver, DWORD index) {
   switch (index) {
     case PSINJECT_ENDPROLOG:
       // The first page's orientation is not known before its StartPage: the sheet's own size decides the turn.
-      return Write(obj, driver,
+      return WriteSpool(obj, driver,
                    NupProcsetText(pdev->nPageLayout, pdev->nFirstOrientation != 2,
                                   OemPsNupFactor(pdev->nNupCode)));
     case PSINJECT_BEGINPAGESETUP: {
       bool ok = true;
-      if (later_page && !sheet_start) ok = Write(obj, driver, "/definenup where {pop end end} if\n");
+      if (later_page && !sheet_start) ok = WriteSpool(obj, driver, "/definenup where {pop end end} if\n");
       if (later_page && sheet_start)
-        ok = Write(obj, driver,
+        ok = WriteSpool(obj, driver,
                    "/finalpage where {pop finalpage} if\n/definenup where {pop end end} if\n"
                    "/tabprocpost where {pop tabprocpost /tabprocpost {} store} if\r\n") &&
              ok;
       if (sheet_start) {
         // The driver's page size for the sheet: "rate" is the page fit's, 1 while the page is not refitted.
-        ok = Write(obj, driver, "/rate where {pop} {/rate 1 def} ifelse\n") && ok;
-        ok = Write(obj, driver, NupPageParameterText(*pdev, *b)) && ok;
+        ok = WriteSpool(obj, driver, "/rate where {pop} {/rate 1 def} ifelse\n") && ok;
+        ok = WriteSpool(obj, driver, NupPageParameterText(*pdev, *b)) && ok;
       }
       return ok;
     }
-    case PSINJECT_ENDPAGESETUP: return Write(obj, driver, "/definenup where {begin nupimageshift end} if\n");
-    case PSINJECT_SHOWPAGE: return Write(obj, driver, "/definenup where {currentdict exch begin begin} if\n");
-    case PSINJECT_TRAILER: return Write(obj, driver, "/definenup where {pop end end} if\n");
+    case PSINJECT_ENDPAGESETUP: return WriteSpool(obj, driver, "/definenup where {begin nupimageshift end} if\n");
+    case PSINJECT_SHOWPAGE: return WriteSpool(obj, driver, "/definenup where {currentdict exch begin begin} if\n");
+    case PSINJECT_TRAILER: return WriteSpool(obj, driver, "/definenup where {pop end end} if\n");
     default: return true;
   }
 }

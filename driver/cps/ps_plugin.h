@@ -101,6 +101,11 @@ bool NupSheetStart(const OemPsPdev &pdev);
 // The N-up lines of an injection place; nothing for a job of one page a sheet.
 bool WriteNupAt(PDEVOBJ pdevobj, IPrintOemDriverPS *driver, DWORD index);
 
+// The user, host and access number a separator page names, in the model's code page.
+struct JobIdentityTexts {
+  std::string user, host, charge;
+};
+
 // ---- Watermark ---------------------------------------------------------------------------------------------------
 // `wmsetup`: the plug-in's device pixels onto the job's paper, from its model entry's length and margins.
 std::string WatermarkMatrixText(const ModelInfo *model, const OEMDEV &b, const DEVMODEW *pub);
@@ -112,6 +117,25 @@ bool WriteWatermarkAt(PDEVOBJ pdevobj, IPrintOemDriverPS *driver, DWORD index);
 // ---- Device commands of the "BeginPage" groups ------------------------------------------------------------------
 // The texts BEGINSETUP writes, in group order, for the block, the public part and the N-up code.
 std::vector<std::string> FeatureCommandTexts(const ModelTables &t, const OEMDEV &b, const DEVMODEW *pub, int32_t nup);
+// The texts of one group's record named `key` (a "Macro" record: its macro's texts), each on its own line.
+std::vector<std::string> GroupCommandTexts(const ModelTables &t, const qv::render::ModelCommandGroup &g,
+                                           const std::string &key, const OEMDEV &b);
+// The job's feature commands through the driver's writer (BEGINSETUP, and before a separator end page).
+bool WriteFeatureCommands(PDEVOBJ pdevobj, IPrintOemDriverPS *driver);
+// Bytes through the driver's writer; false when it took fewer.
+bool WriteSpool(PDEVOBJ pdevobj, IPrintOemDriverPS *driver, std::string_view text);
+// Text as it may stand between the parentheses of a PostScript string: ( ) \ escaped, others as octal.
+std::string PsStringText(std::string_view text);
+
+// ---- Separator pages ----------------------------------------------------------------------------------------
+// The tray's command of the "BP_InTray" group; nothing when the group, row or command is missing.
+bool SelectInputTray(LONG tray, PDEVOBJ pdevobj, const OEMDEV &b, IPrintOemDriverPS *driver);
+// The separator start page (`end` false) or end page with the job's values, as written to the stream.
+std::string BannerPageText(const ModelTables &t, const OEMDEV &b, const DEVMODEW *pub, const OemPsPdev &pdev,
+                           const JobIdentityTexts &id, bool end, bool duplex_capable);
+// The separator pages at ENDSETUP (before the job), TRAILER and EOF (after it).
+bool WriteSeparatorAt(PDEVOBJ pdevobj, IPrintOemDriverPS *driver, DWORD index);
+
 // An unescaped command text with its "%s{(key),N}" placeholders replaced; nullopt when it must not be written.
 std::optional<std::string> ExpandDeviceCommand(const ModelInfo *model, const OEMDEV &b, std::string_view text);
 // Device storage folders by source type; null for a type without one.

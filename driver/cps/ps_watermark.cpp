@@ -19,13 +19,6 @@ LONG TenthsToPoints(LONG v) {
 
 LONG LengthPoints(LONG tenths) { return (tenths * 72 + 127) / 254; }
 
-bool Write(PDEVOBJ obj, IPrintOemDriverPS *driver, const std::string &text) {
-  DWORD written = 0;
-  return SUCCEEDED(driver->DrvWriteSpoolBuf(obj, const_cast<char *>(text.data()), static_cast<DWORD>(text.size()),
-                                            &written)) &&
-         written == text.size();
-}
-
 // "0.29": a channel 0..255 as a fraction with two decimals, cut rather than rounded.
 std::string Channel(LONG c) {
   const LONG v = c * 100 / 255;
@@ -101,7 +94,7 @@ bool CreationWrap(PDEVOBJ obj) {
 bool WriteWatermarkMatrix(PDEVOBJ obj, IPrintOemDriverPS *driver) {
   const auto *b = static_cast<const OEMDEV *>(obj->pOEMDM);
   if (!b) return true;
-  return Write(obj, driver, WatermarkMatrixText(Tables().model, *b, obj->pPublicDM));
+  return WriteSpool(obj, driver, WatermarkMatrixText(Tables().model, *b, obj->pPublicDM));
 }
 
 bool WriteWatermarkBlock(PDEVOBJ obj, IPrintOemDriverPS *driver) {
@@ -122,11 +115,11 @@ bool WriteWatermarkBlock(PDEVOBJ obj, IPrintOemDriverPS *driver) {
     head += line;
   }
   head += WatermarkPatternText(*b, p->nNupCode);
-  bool ok = Write(obj, driver, head);
+  bool ok = WriteSpool(obj, driver, head);
   const int width = p->szlPhysSize[0] - 2 * p->ptlPhysOffset[0], height = p->szlPhysSize[1] - 2 * p->ptlPhysOffset[1];
   // Outlines that cannot be drawn leave the pattern set inside the block's own gsave: nothing shows.
   if (ok) DrawTextAsOutlines(obj, driver, dc, *b, width, height);
-  ok = ok && Write(obj, driver, ";\r\n\r\n");
+  ok = ok && WriteSpool(obj, driver, ";\r\n\r\n");
   ReleaseDC(nullptr, dc);
   return ok;
 }

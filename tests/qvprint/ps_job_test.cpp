@@ -10,6 +10,7 @@
 #include <iterator>
 #include <vector>
 
+#include "qv/text.h"
 #include "qvtest.h"
 #include "watermark_store.h"
 
@@ -374,6 +375,71 @@ TEST(PostScriptJob, TheWatermarkIsFilledInItsColourOnThePagesItNames) {
       EXPECT_GT(quarter[1], ink / 4);
       EXPECT_GT(quarter[2], ink / 4);
     }
+  }
+}
+
+// Separator pages the driver makes: before the job (mode 2) or after it (mode 3), naming the user and the
+// printer data's host and access number as written (a lone parenthesis would end their PostScript string),
+// the end page also the sheets printed; uncollated copies multiply the sheets.
+TEST(PostScriptJob, SeparatorPagesNameTheUserAndHostAndCountTheSheets) {
+  const std::string pages = "qvprint 1\npage A4\nrect 10 10 20 20\npage A4\nrect 10 10 20 20\n"
+                            "page A4\nrect 10 10 20 20\n";
+  fs::path out = qvtest::root() / "sep.ps";
+  ASSERT_TRUE(print_ps(pages, out));  // the printer, before its data
+  HANDLE printer = nullptr;
+  PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"QV RXT410 PS"), &printer, &access));
+  auto set_text = [&](const char16_t *name, const std::u16string &text) {
+    EXPECT_EQ(SetPrinterDataW(printer, const_cast<LPWSTR>(name), REG_SZ,
+                              reinterpret_cast<BYTE *>(const_cast<char16_t *>(text.c_str())),
+                              static_cast<DWORD>((text.size() + 1) * sizeof(char16_t))),
+              ERROR_SUCCESS);
+  };
+  set_text(u"Host", u"PC17) x");
+  set_text(u"ChargeNumber", u"4\\2");
+  ClosePrinter(printer);
+  WCHAR user[257] = {};
+  DWORD n = 257;
+  ASSERT_TRUE(GetUserNameW(user, &n));
+  const std::string user_name = qv::to_utf8(std::u16string(user));
+  struct Case {
+    const char *name, *options;
+    bool after;
+    // Rendered, the separator page included: the start page hands the job's copies back to the device as
+    // NumCopies, the job's own copies are the printer's (its job header).
+    int sheets;
+    const char *printed;   // the end page's sheet count
+  };
+  const std::vector<Case> cases = {
+      {"before, 2 uncollated copies", "--copies 2 --collate off --set CoverPrinter.nSeparatorMode=2", false, 7, nullptr},
+      {"after, 2 uncollated copies", "--copies 2 --collate off --set CoverPrinter.nSeparatorMode=3", true, 4, "6"},
+      {"after, 2 collated copies", "--copies 2 --collate on --set CoverPrinter.nSeparatorMode=3", true, 4, "3"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(print_ps(pages, out, std::string("--set CoverPrinter.bSeparator=1 ") + c.options));
+    for (const fs::path &old : fs::directory_iterator(qvtest::root()))
+      if (old.filename().string().rfind("sep-", 0) == 0) fs::remove(old);
+    ASSERT_TRUE(render(out, "pgmraw -r10", "sep-%d.pgm"));
+    EXPECT_TRUE(fs::exists(qvtest::root() / ("sep-" + std::to_string(c.sheets) + ".pgm")));
+    EXPECT_FALSE(fs::exists(qvtest::root() / ("sep-" + std::to_string(c.sheets + 1) + ".pgm")));
+    // The text device writes one file a page of the job (copies aside): the separator is the first or the last.
+    ASSERT_TRUE(render(out, "txtwrite", "sep-%d.txt"));
+    const std::string banner = read(qvtest::root() / (c.after ? "sep-4.txt" : "sep-1.txt"));
+    EXPECT_NE(banner.find(c.after ? "SeparatorPage(End)" : "SeparatorPage(Start)"), std::string::npos) << banner;
+    EXPECT_NE(banner.find(user_name), std::string::npos) << banner;
+    EXPECT_NE(banner.find("PC17) x"), std::string::npos) << banner;
+    EXPECT_NE(banner.find("4\\2"), std::string::npos) << banner;
+    const size_t sheets = banner.find("Sheet Number:");
+    if (c.printed) {
+      ASSERT_NE(sheets, std::string::npos) << banner;
+      const size_t value = banner.find_first_not_of(' ', sheets + 13);
+      EXPECT_EQ(banner.substr(value, banner.find_first_of(" \r\n", value) - value), c.printed) << banner;
+    } else {
+      EXPECT_EQ(sheets, std::string::npos) << banner;
+    }
+    EXPECT_TRUE(read(qvtest::root() / "sep-2.txt").find("SeparatorPage") ==
+                std::string::npos);
   }
 }
 
