@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "demo_tables.h"
 #include "ps_plugin.h"
 #include "qv/paths.h"
 #include "qvtest.h"
@@ -21,12 +22,8 @@ using qv::render::PjlCommandGroup;
 // Stored texts are quoted as in the command file.
 std::string Quoted(const std::string &text) { return "\"" + text + "\""; }
 
-class DeviceCommands : public testing::Test {
+class DeviceCommands : public DemoModelTables {
  protected:
-  static void SetUpTestSuite() {
-    LoadTablesFrom(qv::windows_path(qvtest::driver_dir().string()) + u"\\");
-    ASSERT_NE(Tables().model, nullptr);
-  }
   void SetUp() override {
     // The collation list of the fixture: its codes are what BP_Collate looks up.
     static CollateItem collate[3] = {};

@@ -12,6 +12,7 @@
 #include "layout_geometry.h"
 #include "oemdev_block.h"
 #include "ps_job_paper.h"
+#include "demo_tables.h"
 #include "ps_plugin.h"
 #include "qv/paths.h"
 #include "qvtest.h"
@@ -72,12 +73,8 @@ struct Service final : IPrintOemDriverPS {
   }
 };
 
-class Plugin : public testing::Test {
+class Plugin : public DemoModelTables {
  protected:
-  static void SetUpTestSuite() {
-    LoadTablesFrom(qv::windows_path(qvtest::driver_dir().string()) + u"\\");
-    ASSERT_NE(Tables().model, nullptr);
-  }
   void SetUp() override {
     g_calls.clear();
     IClassFactory *factory = nullptr;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "demo_tables.h"
 #include "ps_plugin.h"
 #include "qv/paths.h"
 #include "qvtest.h"
@@ -13,12 +14,8 @@ namespace {
 
 using namespace qv::ps;
 
-class SeparatorText : public testing::Test {
+class SeparatorText : public DemoModelTables {
  protected:
-  static void SetUpTestSuite() {
-    LoadTablesFrom(qv::windows_path(qvtest::driver_dir().string()) + u"\\");
-    ASSERT_NE(Tables().model, nullptr);
-  }
   void SetUp() override {
     block_ = Tables().defaults;
     pub_.dmSize = sizeof pub_;
