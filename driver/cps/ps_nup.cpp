@@ -98,8 +98,10 @@ const char *const kProcsetHead =
 const char *const kProcsetTail =
     "} bind def\r\n"
     // nupshowpage: the cell's frame, then the next cell; the sheet stays until finalpage shows it.
-    "/nupshowpage {nupdict begin framenup borderlinetype 0 ne and {nupborderline} if grestore\r\n"
-    "/cells_nup cells_nup 1 add def nextcell end startpage} bind def\r\n"
+    // Outside a sheet (a cover or separator page before the first) a page is a sheet of its own.
+    "/nupshowpage {nupdict /cellopen_nup get not {realshowpage} {\r\n"
+    "nupdict begin framenup borderlinetype 0 ne and {nupborderline} if grestore\r\n"
+    "/cells_nup cells_nup 1 add def nextcell end startpage} ifelse} bind def\r\n"
     "/showpage {nupshowpage} def\r\n"
     // finalpage: the open cell closed, the sheet shown when a page is on it.
     "/finalpage {nupdict begin grestore /cellopen_nup false def cells_nup 0 gt {realshowpage} if /cells_nup 0 def end}"

@@ -1,7 +1,8 @@
-// Separator pages made in the stream when the model leaves them to the driver: a banner before the job
-// (ENDSETUP) or after it (EOF) naming the user, the host and the access number, and the end page also the
-// sheets printed. The values come from printer data and the user's name: they enter the program only as
-// escaped PostScript strings.
+// Separator and cover pages made in the stream when the model leaves them to the driver. A separator is a
+// banner before the job (ENDSETUP) or after it (EOF) naming the user, the host and the access number, the end
+// page also the sheets printed; those values come from printer data and the user's name and enter the program
+// only as escaped PostScript strings. Covers are blank sheets from their own trays, the front one after the
+// setup, the back one at the stream's end.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -128,13 +129,60 @@ std::string BannerPageText(const ModelTables &t, const OEMDEV &b, const DEVMODEW
   return s;
 }
 
+namespace {
+
+bool Booklet(const OEMDEV &b) { return b.nDuplex == 3 || b.nDuplex == 4; }
+bool FrontCoverApplies(const ModelInfo *m, const OEMDEV &b) {
+  return b.nFrontCoverMode == 1 && IsDriverFrontCover(m, b);
+}
+// A back cover at the job's end; a booklet's is made at its front.
+bool BackCoverAtEnd(const ModelInfo *m, const OEMDEV &b) {
+  return b.nBackCoverMode == 1 && IsDriverBackCover(m, b) && !Booklet(b);
+}
+
+// A blank cover sheet: both faces when the job is double-sided on a duplex-capable printer.
+std::string BlankSheet(const OEMDEV &b, bool capable) { return b.nDuplex != 1 && capable ? "showpage\nshowpage\n" : "showpage\n"; }
+
+bool WriteFrontCover(PDEVOBJ obj, IPrintOemDriverPS *driver, OEMDEV &b, OemPsPdev &p, bool capable) {
+  const ModelInfo *m = Tables().model;
+  const bool front = FrontCoverApplies(m, b), back = b.nBackCoverMode == 1 && IsDriverBackCover(m, b);
+  if (!front && !back) return true;
+  bool ok = WriteSpool(obj, driver, "%%" " Add Front cover page operator _ZEB-PS_Begin_\n");
+  if (b.nFrontCoverTray == kBodyTray) b.nFrontCoverTray = b.nDefaultSource;
+  if (b.nBackCoverTray == kBodyTray) b.nBackCoverTray = b.nDefaultSource;
+  if (front && b.nFrontCoverTray != b.nDefaultSource) ok = SelectInputTray(b.nFrontCoverTray, obj, b, driver) && ok;
+  else if (!front && Booklet(b) && b.nBackCoverTray != b.nDefaultSource)
+    ok = SelectInputTray(b.nBackCoverTray, obj, b, driver) && ok;
+  if (front || Booklet(b)) {
+    ok = WriteSpool(obj, driver, BlankSheet(b, capable)) && ok;
+    ++p.nPhysicalSheets;
+  }
+  if (b.nDefaultSource != b.nFrontCoverTray) ok = SelectInputTray(b.nDefaultSource, obj, b, driver) && ok;
+  return WriteSpool(obj, driver, "%%" " Add Front cover page operator _ZEB-PS_End_\n") && ok;
+}
+
+bool WriteBackCover(PDEVOBJ obj, IPrintOemDriverPS *driver, OEMDEV &b, OemPsPdev &p, bool capable) {
+  if (!BackCoverAtEnd(Tables().model, b)) return true;
+  bool ok = WriteSpool(obj, driver, "%%" " Add Back cover page operator _ZEB-PS_Begin_\n");
+  ok = WriteFeatureCommands(obj, driver) && ok;
+  if (b.nBackCoverTray == kBodyTray) b.nBackCoverTray = b.nDefaultSource;
+  if (b.nBackCoverTray != b.nDefaultSource) ok = SelectInputTray(b.nBackCoverTray, obj, b, driver) && ok;
+  ok = WriteSpool(obj, driver, BlankSheet(b, capable)) && ok;
+  ++p.nPhysicalSheets;
+  return WriteSpool(obj, driver, "%%" " Add Back cover page operator _ZEB-PS_End_\n") && ok;
+}
+
+}  // namespace
+
 bool WriteSeparatorAt(PDEVOBJ obj, IPrintOemDriverPS *driver, DWORD index) {
   auto *b = static_cast<OEMDEV *>(obj->pOEMDM);
   OemPsPdev *p = PdevOf(obj);
   const ModelTables &t = Tables();
-  if (!b || !p || !t.model || !IsSeparatorPageOn(t.model, *b)) return true;
-  const BYTE mode = b->CoverPrinter.nSeparatorMode;
+  if (!b || !p || !t.model) return true;
   const bool capable = DuplexCapable(t.model, *b, obj->pPublicDM);
+  const bool on = IsSeparatorPageOn(t.model, *b);
+  // No separator: only the covers, mode 0 matching neither place.
+  const BYTE mode = on ? b->CoverPrinter.nSeparatorMode : 0;
   auto identity = [&] {
     JobIdentity raw{};
     FillJobIdentity(raw, obj->hPrinter, p->dwJobId);
@@ -147,19 +195,22 @@ bool WriteSeparatorAt(PDEVOBJ obj, IPrintOemDriverPS *driver, DWORD index) {
   bool ok = true;
   switch (index) {
     case PSINJECT_ENDSETUP:
-      if (mode != 2 || p->bSeparatorWritten) return true;
-      if (tray != b->nDefaultSource) ok = SelectInputTray(tray, obj, *b, driver);
-      p->bSeparatorWritten = 1;
-      ok = WriteSpool(obj, driver, BannerPageText(t, *b, obj->pPublicDM, *p, identity(), false, capable)) && ok;
-      if (tray != b->nDefaultSource) ok = SelectInputTray(b->nDefaultSource, obj, *b, driver) && ok;
-      return ok;
+      if (mode == 2 && !p->bSeparatorWritten) {
+        if (tray != b->nDefaultSource) ok = SelectInputTray(tray, obj, *b, driver);
+        p->bSeparatorWritten = 1;
+        ok = WriteSpool(obj, driver, BannerPageText(t, *b, obj->pPublicDM, *p, identity(), false, capable)) && ok;
+        if (tray != b->nDefaultSource) ok = SelectInputTray(b->nDefaultSource, obj, *b, driver) && ok;
+      }
+      return WriteFrontCover(obj, driver, *b, *p, capable) && ok;
     case PSINJECT_TRAILER:
-      // The end page starts a sheet of its own: a lone front gets its blank back.
-      if (mode == 3 && b->nDuplex != 1 && capable && p->bFrontSide == 1) ok = WriteSpool(obj, driver, "showpage\n");
+      // What follows the job starts a sheet of its own: a lone front gets its blank back.
+      if ((mode == 3 || BackCoverAtEnd(t.model, *b)) && b->nDuplex != 1 && capable && p->bFrontSide == 1)
+        ok = WriteSpool(obj, driver, "showpage\n");
       return ok;
     case PSINJECT_EOF:
-      if (mode != 3) return true;
-      if (OemPsNupFactor(p->nNupCode) != 1) ok = WriteSpool(obj, driver, "/finalpage where {pop finalpage} if\n");
+      ok = WriteBackCover(obj, driver, *b, *p, capable);
+      if (mode != 3) return ok;
+      if (OemPsNupFactor(p->nNupCode) != 1) ok = WriteSpool(obj, driver, "/finalpage where {pop finalpage} if\n") && ok;
       ok = WriteFeatureCommands(obj, driver) && ok;
       if (tray != b->nDefaultSource) ok = SelectInputTray(tray, obj, *b, driver) && ok;
       return WriteSpool(obj, driver, BannerPageText(t, *b, obj->pPublicDM, *p, identity(), true, capable)) && ok;

@@ -443,4 +443,38 @@ TEST(PostScriptJob, SeparatorPagesNameTheUserAndHostAndCountTheSheets) {
   }
 }
 
+// Covers the driver makes are blank sheets added to the job: the front one before the first page, the back one
+// after the last; on N-up sheets the front cover is a sheet of its own.
+TEST(PostScriptJob, CoversAddTheirBlankSheets) {
+  const std::string pages = "qvprint 1\npage A4\nrect 10 10 20 20\npage A4\nrect 10 10 20 20\n"
+                            "page A4\nrect 10 10 20 20\n";
+  struct Case {
+    const char *name, *options;
+    int sheets, blank;  // the sheets rendered, and which of them (from 1) is the cover
+  };
+  const std::vector<Case> cases = {
+      {"front", "--set bFrontCover=1 --set nFrontCoverMode=1", 4, 1},
+      {"back", "--set bBackCover=1 --set nBackCoverMode=1", 4, 4},
+      {"front, 2-up", "--nup 2 --set bFrontCover=1 --set nFrontCoverMode=1", 3, 1},
+  };
+  fs::path out = qvtest::root() / "cover.ps";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(print_ps(pages, out, c.options));
+    for (const fs::path &old : fs::directory_iterator(qvtest::root()))
+      if (old.filename().string().rfind("cover-", 0) == 0) fs::remove(old);
+    ASSERT_TRUE(render(out, "pgmraw -r20", "cover-%d.pgm"));
+    EXPECT_FALSE(fs::exists(qvtest::root() / ("cover-" + std::to_string(c.sheets + 1) + ".pgm")));
+    for (int sheet = 1; sheet <= c.sheets; ++sheet) {
+      SCOPED_TRACE("sheet " + std::to_string(sheet));
+      Grey g;
+      ASSERT_TRUE(read_pgm(qvtest::root() / ("cover-" + std::to_string(sheet) + ".pgm"), g));
+      int darkest = 255;
+      for (int y = 0; y < g.h; ++y)
+        for (int x = 0; x < g.w; ++x) darkest = std::min(darkest, g.at(x, y));
+      EXPECT_EQ(darkest == 255, sheet == c.blank) << darkest;
+    }
+  }
+}
+
 }  // namespace
