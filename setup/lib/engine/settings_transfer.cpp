@@ -125,3 +125,29 @@ int LTSetRunOnce(LPCSTR command) {
   }
   return 0;
 }
+
+namespace {
+
+constexpr UINT kAppTitleString = 0xE000;
+
+std::u16string InstallerTitle() {
+  WCHAR title[256] = {};
+  if (LoadStringW(GetModuleHandleW(nullptr), kAppTitleString, title, 256) > 0) return title;
+  std::u16string name = SetupMang::GetProgramFileName();
+  const size_t dot = name.rfind(u'.');
+  return dot == std::u16string::npos ? name : name.substr(0, dot);
+}
+
+}  // namespace
+
+int ShowMessageBoxText(LPCWSTR text, UINT type, UINT /*help_id*/) {
+  const std::u16string caption = InstallerTitle();
+  return MessageBoxW(GetActiveWindow(), text ? text : u"", caption.c_str(),
+                     type | (TheSetupMang().IsRtlLanguage() ? MB_RTLREADING : 0));
+}
+
+int ShowMessageBoxId(UINT string_id, UINT type, UINT help_id) {
+  WCHAR text[1024] = {};
+  LoadStringW(GetModuleHandleW(nullptr), string_id, text, 1024);
+  return ShowMessageBoxText(text, type, help_id);
+}

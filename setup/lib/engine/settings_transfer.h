@@ -16,3 +16,9 @@ LONG CallSettingImport(LPCSTR printer, LPCSTR file);
 std::string SettingsLibraryPath(const std::u16string &driver_if_path);
 // 1 when the command went into the first RunOnceEx key 0001..0999 that did not exist, else 0.
 int LTSetRunOnce(LPCSTR command);
+// The installer's message boxes, right-to-left when the current language reads that way; the button chosen.
+// The caption is the installer's title (its string 0xE000, else its program name). The help id has no use
+// without a help file of the installer's own; it is accepted and not shown.
+int ShowMessageBoxText(LPCWSTR text, UINT type, UINT help_id);
+// The same with a text of the program's string resources.
+int ShowMessageBoxId(UINT string_id, UINT type, UINT help_id);

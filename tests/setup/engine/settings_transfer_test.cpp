@@ -17,6 +17,7 @@
 #include "media.h"
 #include "qv/paths.h"
 #include "qv/text.h"
+#include "qv/ui_test.h"
 
 namespace {
 
@@ -156,6 +157,29 @@ TEST(RunOnce, FirstKeyThatDidNotExist) {
   EXPECT_NE(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnceEx\\0004", 0,
                           KEY_READ, &none),
             ERROR_SUCCESS);
+}
+
+TEST(InstallerMessageBox, RightToLeftFollowsTheCurrentLanguage) {
+  SetupMang &setup = TheSetupMang();
+  ASSERT_EQ(setup.LoadSetupIni(mediatest::MediaPath("Setup.ini").c_str()), 1);
+  qv::ui_test::answer_message_box(IDNO);
+  struct Case {
+    LANGID lang;
+    bool rtl;
+  } cases[] = {{0x0401, true}, {0x0409, false}};
+  for (const auto &c : cases) {
+    setup.SetLanguage(c.lang);
+    EXPECT_EQ(ShowMessageBoxText(u"Remove the printers?", MB_YESNO | MB_ICONQUESTION, 0), IDNO);
+  }
+  auto boxes = qv::ui_test::message_boxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    EXPECT_EQ(boxes[i].text, u"Remove the printers?");
+    EXPECT_EQ((boxes[i].flags & MB_RTLREADING) != 0, cases[i].rtl) << cases[i].lang;
+    EXPECT_EQ(boxes[i].flags & MB_TYPEMASK, static_cast<UINT>(MB_YESNO));
+    EXPECT_FALSE(boxes[i].caption.empty());
+  }
+  qv::ui_test::reset();
 }
 
 }  // namespace
