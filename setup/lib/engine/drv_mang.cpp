@@ -32,6 +32,7 @@ DrvMang::~DrvMang() {
     CloseHandle(install_thread);
   }
   FreeComponentSetList(tool_list);
+  StopWizardMonitor();
 }
 
 int DrvMang::AddPrinterEntry(const PrinterEntry *entry) {

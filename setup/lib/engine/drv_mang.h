@@ -1,6 +1,7 @@
 // The install manager: the component sets the pages install from, the printers chosen for installation and
 // the pages that wait for the workers' reports.
 #pragma once
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,9 +34,16 @@ class DrvMang {
   int StartSearchThreads(HWND window);
   int LoadDriverIni(LPCWSTR folder);
   int LoadToolIni(LPCWSTR folder);
+  // The language of the package's driver as installed here (looked up once), else the current language.
   LANGID GetDriverLangId();
+  // The LatestDriver folder's Driver.ini as the downloaded set, made current: 1; 0 and nothing changed.
+  int LoadComponentSets();
   // The install thread over the printer list, reporting to the window: 1 started, 0 not.
   int StartInstallThread(HWND window);
+  // The hardware-wizard monitor the 9x USB class driver needs: started once, stopped (joined, the windows it
+  // hid cancelled) when the manager goes.
+  void StartWizardMonitor();
+  void StopWizardMonitor();
 
   HWND search_window = nullptr;
   HWND install_window = nullptr;
@@ -52,6 +60,9 @@ class DrvMang {
   ComponentSet *tool_list = nullptr;  // owned chain
   HANDLE install_thread = nullptr;
   std::vector<HANDLE> search_threads;
+  std::vector<HWND> hidden_wizard_windows;
+  std::atomic<int> monitor_stop{0};
+  HANDLE monitor_thread = nullptr;
 };
 
 // The process's one manager.

@@ -10,7 +10,12 @@
 #include "engine/os_type.h"
 #include "engine/printer_address.h"
 #include "engine/setup_mang.h"
+#include "engine/p2p_setup.h"
+#include "setuplib/lt_add_port.h"
 #include "setuplib/lt_add_printer.h"
+#include "setuplib/lt_p2p_monitor.h"
+#include "setuplib/lt_usb.h"
+#include "cfgmgr32.h"
 #include "winspool.h"
 
 namespace {
@@ -23,21 +28,92 @@ void Report(DrvMang &m, DrvMangMessage which, WPARAM value) {
 
 bool Is9x() { return (GetOsType() & kOsFamily9x) != 0; }
 
-bool InstallMonitorStep(DrvMang &m) {
-  if (HasNetworkEntry(m.printers) && (Is9x() || GetOsType() == kOsNt4)) {
-    // The peer-to-peer monitors serve the 9x family and NT 4.0 only; their installation is not available here.
-    return false;
-  }
-  Report(m, kMsgInstall1, 90);
-  return true;
+DWORD MajorVersion() {
+  OSVERSIONINFOW v{};
+  v.dwOSVersionInfoSize = sizeof v;
+  return GetVersionExW(&v) ? v.dwMajorVersion : 0;
 }
 
 DWORD SelectedDriverCode(const ComponentSet &set) {
   return set.driver_code_count ? set.driver_codes[static_cast<size_t>(set.selected_code_index)] : 0;
 }
 
+// The brand's peer-to-peer monitor, on the 9x family only.
+bool InstallMonitorP2P(DrvMang &m) {
+  if (!Is9x()) return true;
+  const SetupMang &setup = TheSetupMang();
+  m.p2p_monitor_present = IsMonitorInstalled(WideText(setup.monitor_name).c_str());
+  const std::string source = AnsiText(setup.GetPortMonDir(), 260), work = AnsiText(setup.GetP2PWorkDir(), 260);
+  return installVeQuP2PMonitor_OEM(source.c_str(), setup.sys_copy_list.c_str(), setup.win_copy_list.c_str(),
+                                   setup.monitor_name.c_str(), setup.monitor_file.c_str(), work.c_str(),
+                                   m.p2p_monitor_present, LoadP2PSetupInfo(nullptr)) == 1;
+}
+
+// The Vexel monitor's setup program, on the 9x family and NT 4.0 only.
+bool InstallMonitorVexelP2P(DrvMang &m) {
+  if (!Is9x() && GetOsType() != kOsNt4) return true;
+  if (IsMonitorInstalled(u"Vexel Port+")) return true;
+  const SetupMang &setup = TheSetupMang();
+  char temp[MAX_PATH] = {};
+  GetTempPathA(MAX_PATH, temp);
+  const LANGID lang = LOWORD(SelectedDriverCode(m.GetCurrentComponentSet()));
+  return installVexelP2PMonitor(setup.monitor_setup.c_str(), setup.monitor_setup_args.c_str(), temp, lang,
+                                MonitorLanguageName(setup.monitor_languages, lang)) == 1;
+}
+
+bool InstallMonitorStep(DrvMang &m) {
+  if (HasNetworkEntry(m.printers)) {
+    const bool ok = TheSetupMang().p2p_type == 1 ? InstallMonitorVexelP2P(m) : InstallMonitorP2P(m);
+    if (!ok) return false;
+  }
+  Report(m, kMsgInstall1, 90);
+  return true;
+}
+
+// Makes the 9x family rebuild its driver index, so that INF files just copied are found.
+void DeleteDriverInfDatabase() {
+  if (!Is9x()) return;
+  char windows[520] = {};
+  GetWindowsDirectoryA(windows, sizeof windows);
+  for (const char *file : {"drvdata.bin", "drvidx.bin"}) {
+    char path[600];
+    std::snprintf(path, sizeof path, "%s\\Inf\\%s", windows, file);
+    DeleteFileA(path);
+  }
+}
+
+void RescanDevices() {
+  DEVINST root = 0;
+  if (CM_Locate_DevNodeA(&root, nullptr, 0) == CR_SUCCESS) CM_Reenumerate_DevNode(root, 0);
+}
+
+// The USB class driver the 9x family needs before a USB printer's driver: false when its INF is missing or
+// it fails.
+bool InstallUsbClassDriver(DrvMang &m, const std::string &inf_path, const std::string &source, DWORD column) {
+  std::string folder = inf_path;
+  if (folder.find(';') != std::string::npos) {
+    const size_t slash = folder.rfind('\\');
+    if (slash != std::string::npos) folder.resize(slash);
+  }
+  char inf_file[MAX_PATH] = {}, filter[MAX_PATH] = {};
+  if (!LTGetInfFile(folder.c_str(), "USB", inf_file, filter)) return false;
+  if (LTInstallPrinterDriver(source.c_str(), inf_file, filter[0] ? filter : nullptr, static_cast<LONG>(column), 0,
+                             nullptr, nullptr, nullptr, 0) != 0)
+    return false;
+  m.StartWizardMonitor();
+  DeleteDriverInfDatabase();
+  RescanDevices();
+  waitUSBinstallation(m);
+  return true;
+}
+
+bool StartsWithLpt(const WCHAR *address) {
+  return address && (address[0] == u'l' || address[0] == u'L') && (address[1] == u'p' || address[1] == u'P') &&
+         (address[2] == u't' || address[2] == u'T');
+}
+
 bool InstallDriverStep(DrvMang &m) {
-  const DWORD column = OsTypeToColumn(GetOsType());
+  const DWORD os = GetOsType(), column = OsTypeToColumn(os);
   const ComponentSet &set = m.GetCurrentComponentSet();
   bool any = false, failed = false;
   for (int i = 0; i < m.printers.count; ++i) {
@@ -54,14 +130,20 @@ bool InstallDriverStep(DrvMang &m) {
       const auto &comp = static_cast<const DRVINI_COMP_INF &>(*base);
       std::string inf = AnsiText(comp.inf_path, 260), source = AnsiText(comp.source_dir, 260),
                   name = AnsiText(comp.driver_name, 260);
+      bool rescan = false;
+      if (port_type == 0 && Is9x() && !EnumMonitorsByDLL("USBMON.DLL")) {
+        if (!InstallUsbClassDriver(m, inf, source, column)) return false;
+        rescan = true;
+      }
       char inf_file[MAX_PATH] = {}, filter[MAX_PATH] = {};
       DriverData *data = nullptr;
       bool ok = false;
       if (LTGetInfFile(inf.c_str(), "Printer", inf_file, filter)) {
-        if (!EnumPrinterDrivers(name.c_str(), GetOsType())) {
+        if (!EnumPrinterDrivers(name.c_str(), os)) {
           ok = LTInstallPrinterDriver(source.c_str(), inf_file, filter[0] ? filter : nullptr, static_cast<LONG>(column),
                                       port_type, nullptr, &data, m.install_window,
                                       DrvMangMessageId(kMsgInstall2)) == 0;
+          if (ok && os != kOsNt4 && StartsWithLpt(e.address)) rescan = true;
         } else {
           ok = LTGetDriverData(inf_file, filter[0] ? filter : nullptr, static_cast<LONG>(column), port_type, &data) >= 0;
         }
@@ -71,10 +153,20 @@ bool InstallDriverStep(DrvMang &m) {
         failed = true;
         continue;
       }
-      if (e.shared_info) data->SharedPrinterInfo = e.shared_info;
       e.driver_data[e.driver_count] = data;
       e.components[e.driver_count] = &comp;
       ++e.driver_count;
+      if (rescan) {
+        DeleteDriverInfDatabase();
+        RescanDevices();
+      }
+      if (port_type == 0 && column >= 3) UsbResetPrintConfig(set);
+      if (port_type == 1 && column >= 3 && data->HardwareId && *data->HardwareId) {
+        const char *id = data->HardwareId;
+        if (!_strnicmp(id, "USBPRINT\\", 9)) id += 9;
+        UsbResetLptPrintConfig(id);
+      }
+      if (e.shared_info) data->SharedPrinterInfo = e.shared_info;
       any = true;
     }
   }
@@ -256,6 +348,7 @@ DWORD WINAPI threadInstallPrinters(LPVOID arg) {
         Report(m, kMsgInstall3, static_cast<WPARAM>(-1));
         result = 2;
       }
+      if ((GetOsType() & kOsFamilyNt) && MajorVersion() > 5) UsbSetPrintDriver(m.GetCurrentComponentSet());
       Report(m, kMsgInstall4, 0);
       InstallToolsStep(m);
       Report(m, kMsgInstall4, static_cast<WPARAM>(-1));
@@ -279,4 +372,83 @@ int DrvMang::StartInstallThread(HWND window) {
     return 0;
   }
   return 1;
+}
+
+LPCSTR MonitorLanguageName(const std::vector<MonitorLanguage> &table, LANGID lang) {
+  for (const MonitorLanguage &row : table)
+    if (row.lang == lang) return row.name.c_str();
+  LPCSTR by_primary = nullptr;
+  for (const MonitorLanguage &row : table)
+    if (PRIMARYLANGID(row.lang) == PRIMARYLANGID(lang)) by_primary = row.name.c_str();
+  return by_primary;
+}
+
+bool UsbDevicesConfigured(const ComponentSet &set, int polls, DWORD interval_ms) {
+  for (int poll = 0; poll < polls; ++poll) {
+    if (poll) Sleep(interval_ms);
+    UsbPrintDevice *devices = nullptr;
+    const int n = UsbEnumPrintDevices(&devices);
+    if (n < 0) return false;  // no USB library: nothing will ever be reported
+    bool all = n > 0;  // no list yet: the devices are still being set up
+    for (int i = 0; i < n && all; ++i)
+      if (MatchUsbId(set, devices[i].VendorId, devices[i].ProductId, devices[i].Model)) all = devices[i].HasModel != 0;
+    UsbFreePrintDevices(devices);
+    if (all) return true;
+  }
+  return false;
+}
+
+void waitUSBinstallation(DrvMang &m) {
+  // A device that never finishes its set-up (or is not connected) must not hold the installation for good.
+  UsbDevicesConfigured(m.GetCurrentComponentSet(), 30, 2000);
+}
+
+namespace {
+
+struct WizardScan {
+  DWORD process;
+  std::vector<HWND> *hidden;
+};
+
+BOOL CALLBACK wizardMonitor(HWND window, LPARAM arg) {
+  auto &scan = *reinterpret_cast<WizardScan *>(arg);
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  if (process == scan.process && GetDlgItem(window, IDCANCEL)) {
+    ShowWindow(window, SW_HIDE);
+    scan.hidden->push_back(window);
+  }
+  return TRUE;
+}
+
+DWORD WINAPI threadMonitorWizard(LPVOID arg) {
+  auto &m = *static_cast<DrvMang *>(arg);
+  HWND server = FindWindowW(u"Windows 32-bit VxD Message Server", nullptr);
+  if (!server) return 0;
+  WizardScan scan{0, &m.hidden_wizard_windows};
+  GetWindowThreadProcessId(server, &scan.process);
+  while (!m.monitor_stop) {
+    EnumWindows(wizardMonitor, reinterpret_cast<LPARAM>(&scan));
+    Sleep(1000);
+  }
+  return 0;
+}
+
+}  // namespace
+
+void DrvMang::StartWizardMonitor() {
+  if (monitor_thread) return;
+  monitor_stop = 0;
+  monitor_thread = CreateThread(nullptr, 0, threadMonitorWizard, this, 0, nullptr);
+}
+
+void DrvMang::StopWizardMonitor() {
+  if (!monitor_thread) return;
+  monitor_stop = 1;
+  WaitForSingleObject(monitor_thread, INFINITE);
+  CloseHandle(monitor_thread);
+  monitor_thread = nullptr;
+  for (HWND window : hidden_wizard_windows)
+    if (IsWindow(window)) SendMessageW(window, WM_COMMAND, IDCANCEL, reinterpret_cast<LPARAM>(GetDlgItem(window, IDCANCEL)));
+  hidden_wizard_windows.clear();
 }

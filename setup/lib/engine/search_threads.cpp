@@ -7,7 +7,10 @@
 #include "engine/ini_keys.h"
 #include "engine/installed_check.h"
 #include "engine/printer_address.h"
+#include "engine/ansi_text.h"
 #include "engine/setup_mang.h"
+#include "setuplib/lt_unf.h"
+#include "setuplib/lt_usb.h"
 
 namespace {
 
@@ -189,11 +192,37 @@ DWORD WINAPI threadSrchSNMP(LPVOID arg) {
   return 0;
 }
 
+PrinterEntry *BuildUsbEntries(DrvMang &m, const UsbPrintDevice *devices, int found, int *count) {
+  *count = 0;
+  const ComponentSet &set = m.GetCurrentComponentSet();
+  std::vector<int> kept;
+  for (int i = 0; devices && i < found; ++i)
+    if (devices[i].Port[0] && MatchUsbId(set, devices[i].VendorId, devices[i].ProductId, devices[i].Model))
+      kept.push_back(i);
+  if (kept.empty()) return nullptr;
+  auto *entries = new PrinterEntry[kept.size()];
+  for (int k : kept) {
+    PrinterEntry &e = entries[*count];
+    e.owner = &m;
+    e.connection_type = kConnUsb;
+    e.address = DupText(WideText(devices[k].Port).c_str());
+    e.display_name = DupText(set.name.c_str());
+    e.installed = IsInstalled(m, kConnUsb, nullptr, &e, 0, &e.installed_printer_name);
+    ++*count;
+  }
+  return entries;
+}
+
 DWORD WINAPI threadSrchUSB(LPVOID arg) {
   auto &m = *static_cast<DrvMang *>(arg);
   m.usb_search_busy = true;
-  // The USB print-device layer is not part of this engine yet: no device is ever listed.
-  Send(m, kMsgSearchUsb, 0, nullptr);
+  UsbPrintDevice *devices = nullptr;
+  const int found = UsbEnumPrintDevices(&devices);
+  int count = 0;
+  PrinterEntry *entries = BuildUsbEntries(m, devices, found, &count);
+  UsbFreePrintDevices(devices);
+  Send(m, kMsgSearchUsb, count, count ? entries : nullptr);
+  delete[] entries;
   m.usb_search_busy = false;
   return 0;
 }
@@ -236,4 +265,48 @@ int DrvMang::LoadToolIni(LPCWSTR folder) {
   return 1;
 }
 
-LANGID DrvMang::GetDriverLangId() { return TheSetupMang().GetCurrentLangId(); }
+namespace {
+
+// 0xFFFF not yet looked up; 0 no installed driver of the package (the current language applies).
+LANGID g_driver_lang = 0xFFFF;
+
+// The language of the first driver of the media's set that is installed here with its description file.
+LANGID InstalledDriverLang() {
+  const SetupMang &setup = TheSetupMang();
+  ComponentSet *sets = nullptr;
+  LANGID found = 0;
+  if (!LoadDriverSet(setup.GetDriverDir(), setup.GetUILangId(), &sets)) return 0;
+  const ComponentSet &set = *sets;
+  for (int c = 0; c < set.component_count && !found; ++c) {
+    const DRVINI_COMPBASE *base = set.components[c].get();
+    if (!base || !base->valid || base->kind != 0) continue;
+    const std::string name = AnsiText(static_cast<const DRVINI_COMP_INF &>(*base).driver_name, 260);
+    UnfRecord *current = nullptr, *others = nullptr;
+    int has_file = 0, installed_here = 0;
+    LTenumUnfLangs(name.c_str(), &current, &others, &has_file, &installed_here);
+    if (current && has_file && installed_here) found = LOWORD(static_cast<DWORD>(current->DriverCode));
+    LTfreeUnfRecords(current);
+    LTfreeUnfRecords(others);
+  }
+  FreeComponentSetList(sets);
+  return found;
+}
+
+}  // namespace
+
+void ResetDriverLangCache() { g_driver_lang = 0xFFFF; }
+
+LANGID DrvMang::GetDriverLangId() {
+  if (g_driver_lang == 0xFFFF) g_driver_lang = InstalledDriverLang();
+  return g_driver_lang ? g_driver_lang : TheSetupMang().GetCurrentLangId();
+}
+
+int DrvMang::LoadComponentSets() {
+  ComponentSet *set = nullptr;
+  if (!LoadDriverSet(TheSetupMang().GetLatestDriverDir().c_str(), GetDriverLangId(), &set)) return 0;
+  ResetComponentSet(downloaded_set);
+  CopyComponentSet(downloaded_set, *set);
+  FreeComponentSetList(set);
+  downloaded_current = 1;
+  return 1;
+}

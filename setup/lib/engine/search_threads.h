@@ -19,7 +19,12 @@ bool IsDuplicateAnswer(const DrvSNMP_PrinterInfo *records, int count, int i, DWO
 // The entries of the kept records, one per address text (delete[] the array); *count their number.
 PrinterEntry *BuildSnmpEntries(DrvMang &manager, const DrvSNMP_PrinterInfo *records, const std::vector<int> &kept,
                                int *count);
+// The entries of the listed USB devices the current set accepts and that have a port (delete[] the array).
+struct UsbPrintDevice;
+PrinterEntry *BuildUsbEntries(DrvMang &manager, const UsbPrintDevice *devices, int found, int *count);
 DWORD WINAPI threadSrchSNMP(LPVOID manager);
 DWORD WINAPI threadSrchUSB(LPVOID manager);
 // Forgets that the destination check ran (it runs once per process).
 void ResetDestCheck();
+// Forgets the installed driver's language (looked up once per process).
+void ResetDriverLangCache();

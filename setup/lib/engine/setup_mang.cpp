@@ -132,6 +132,10 @@ SetupMang::~SetupMang() {
 
 std::u16string SetupMang::GetProgramDir() { return ProgramDirStore(); }
 std::u16string SetupMang::GetProgramFileName() { return ProgramFileStore(); }
+void SetupMang::SetProgramLocation(const std::u16string &dir, const std::u16string &file) {
+  ProgramDirStore() = dir;
+  ProgramFileStore() = file;
+}
 
 SetupMang &TheSetupMang() {
   static SetupMang *the = new SetupMang;

@@ -57,6 +57,8 @@ class SetupMang {
   LanguageEntry *GetLanguageList() const { return languages.first(); }
   static std::u16string GetProgramDir();
   static std::u16string GetProgramFileName();
+  // The installer's folder and file as the copy an uninstall runs from sees them.
+  static void SetProgramLocation(const std::u16string &dir, const std::u16string &file);
 
   SetupLanguages languages;
   std::u16string media_date, sub_dir_path, lang_dir, readme_dir, driver_dir, tool_dir, port_mon_dir;

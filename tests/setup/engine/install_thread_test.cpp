@@ -18,7 +18,9 @@
 #include "engine/os_type.h"
 #include "qv/paths.h"
 #include "qv/text.h"
+#include "setuplib/lt_add_port.h"
 #include "setuplib/lt_state.h"
+#include "usb_fixture.h"
 
 namespace {
 
@@ -90,6 +92,19 @@ class PageWindow {
   std::vector<Recorded> seen_;
 };
 
+// The port a queue prints to; empty when it cannot be read.
+std::u16string PortOf(const std::u16string &queue) {
+  HANDLE h = spltest::open(queue);
+  DWORD needed = 0;
+  GetPrinterW(h, 2, nullptr, 0, &needed);
+  std::vector<BYTE> buffer(needed);
+  std::u16string port;
+  if (needed && GetPrinterW(h, 2, buffer.data(), needed, &needed))
+    port = reinterpret_cast<PRINTER_INFO_2W *>(buffer.data())->pPortName;
+  ClosePrinter(h);
+  return port;
+}
+
 class InstallThread : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -129,6 +144,22 @@ class InstallThread : public ::testing::Test {
   void Run(PageWindow &page) {
     manager_.tool_list = tools_.release();
     ASSERT_EQ(manager_.StartInstallThread(page.hwnd()), 1);
+  }
+  // One install run to its end: the steps the page saw.
+  std::vector<Recorded> RunSteps() {
+    PageWindow page;
+    manager_.tool_list = tools_.release();
+    EXPECT_EQ(manager_.StartInstallThread(page.hwnd()), 1);
+    WaitForSingleObject(manager_.install_thread, INFINITE);
+    return page.steps();
+  }
+  // The list holds only a network entry of that address.
+  void OnlyNetworkEntry(const char16_t *address) {
+    PrinterEntry net;
+    net.connection_type = kConnAddress;
+    net.address = DupText(address);
+    manager_.AddPrinterEntry(nullptr);
+    manager_.AddPrinterEntry(&net);
   }
   DrvMang manager_;
   std::unique_ptr<ComponentSet> tools_;
@@ -182,13 +213,7 @@ TEST_F(InstallThread, NetworkAndPortEntriesWithTools) {
   EXPECT_EQ(std::u16string(n.queue_names[0]), u"QV RXT410 (net)") << "a named device gets the suffix";
   EXPECT_TRUE(u.queue_created[0]);
   EXPECT_EQ(std::u16string(u.queue_names[0]), u"QV RXT410");
-  HANDLE h = spltest::open(u"QV RXT410 (net)");
-  DWORD needed = 0;
-  GetPrinterW(h, 2, nullptr, 0, &needed);
-  std::vector<BYTE> buffer(needed);
-  ASSERT_TRUE(GetPrinterW(h, 2, buffer.data(), needed, &needed));
-  EXPECT_EQ(std::u16string(reinterpret_cast<PRINTER_INFO_2W *>(buffer.data())->pPortName), u"IP_10.0.0.5");
-  ClosePrinter(h);
+  EXPECT_EQ(PortOf(u"QV RXT410 (net)"), u"IP_10.0.0.5");
 
   std::ifstream args(log);
   std::string line;
@@ -200,17 +225,8 @@ TEST_F(InstallThread, NetworkAndPortEntriesWithTools) {
 
 TEST_F(InstallThread, MissingInfEndsWithTheFailureAndNoQueue) {
   static_cast<DRVINI_COMP_INF &>(*manager_.media_set.components[0]).inf_path = u"C:\\media\\none\\x.inf";
-  PrinterEntry net;
-  net.connection_type = kConnAddress;
-  net.address = DupText(u"10.0.0.6");
-  manager_.AddPrinterEntry(&net);
-  std::vector<Recorded> steps;
-  {
-    PageWindow page;
-    Run(page);
-    WaitForSingleObject(manager_.install_thread, INFINITE);
-    steps = page.steps();
-  }
+  OnlyNetworkEntry(u"10.0.0.6");
+  std::vector<Recorded> steps = RunSteps();
   ASSERT_EQ(steps.size(), 4u);
   EXPECT_EQ(steps[1].message, kMsgInstall2);
   EXPECT_EQ(steps[2].message, kMsgInstall2);
@@ -220,6 +236,151 @@ TEST_F(InstallThread, MissingInfEndsWithTheFailureAndNoQueue) {
   DWORD needed = 0, count = 0;
   EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &count);
   EXPECT_EQ(needed, 0u) << "no queue was made";
+}
+
+std::string StepText(const std::vector<Recorded> &steps) {
+  std::string text;
+  for (const auto &r : steps) text += std::to_string(r.message) + ":" + std::to_string(r.value) + " ";
+  return text;
+}
+
+// The device "connected": the port its monitor would make.
+void PlugUsbPort(const std::u16string &port) {
+  HANDLE xcv = nullptr;
+  PRINTER_DEFAULTSW admin{nullptr, nullptr, SERVER_ACCESS_ADMINISTER};
+  std::u16string monitor = u",XcvMonitor Local Port";
+  ASSERT_TRUE(OpenPrinterW(monitor.data(), &xcv, &admin));
+  DWORD needed = 0, status = 1;
+  XcvDataW(xcv, u"AddPort", reinterpret_cast<PBYTE>(const_cast<char16_t *>(port.c_str())),
+           static_cast<DWORD>((port.size() + 1) * 2), nullptr, 0, &needed, &status);
+  ClosePrinter(xcv);
+}
+
+TEST_F(InstallThread, UsbEntryResetsItsDevicesAndBindsThemFromVista) {
+  usbtest::UsbLibrary usb;
+  usb.Devices("device 04b8 0005 USB001 QV RXT410\ndevice 04b8 0006 USB002 Other printer\n");
+  usbtest::ListUsbIds(manager_.media_set);
+  struct Case {
+    DWORD major, minor;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {10, 0, {"ResetUSBPRINTconfig 04b8:0005", "SetUSBPRINTdriver 04b8:0005"}},
+      {5, 2, {"ResetUSBPRINTconfig 04b8:0005"}},  // the binding is for Vista and later
+  };
+  for (const auto &c : cases) {
+    SetWindowsVersion(c.major, c.minor);
+    ResetOsTypeCache();
+    PlugUsbPort(u"USB001");
+    PrinterEntry entry;
+    entry.connection_type = kConnUsb;
+    entry.address = DupText(u"USB001");
+    manager_.AddPrinterEntry(nullptr);
+    ASSERT_EQ(manager_.AddPrinterEntry(&entry), 1);
+    usb.Calls();
+    std::vector<Recorded> steps = RunSteps();
+    std::vector<std::pair<int, long long>> want = {{kMsgInstall1, 90}, {kMsgInstall2, 0}, {kMsgInstall3, 0},
+                                                   {kMsgInstall3, 100}, {kMsgInstall4, 0}, {kMsgInstall4, -1},
+                                                   {kMsgInstallF, 0}};
+    ASSERT_EQ(steps.size(), want.size()) << StepText(steps);
+    for (size_t i = 0; i < want.size(); ++i)
+      EXPECT_EQ(std::make_pair(steps[i].message, steps[i].value), want[i]) << i << " " << StepText(steps);
+    EXPECT_EQ(usb.Calls(), c.calls) << c.major;
+    const PrinterEntry &e = *manager_.printers.items[0];
+    ASSERT_TRUE(e.queue_created[0]);
+    EXPECT_EQ(PortOf(e.queue_names[0]), u"USB001");
+    DeletePrinter(spltest::open(e.queue_names[0], PRINTER_ALL_ACCESS));
+  }
+}
+
+// The media's port-monitor folder and the configuration's monitor fields, put back afterwards.
+struct MonitorMedia {
+  MonitorMedia() {
+    SetupMang &setup = TheSetupMang();
+    saved_dir = setup.port_mon_dir;
+    setup.port_mon_dir = u"C:\\media\\p2p";
+    setup.monitor_name = "VELDRA QUORSEN Peer to Peer Port";
+    setup.monitor_file = "VQP-P2P.DLL";
+    setup.sys_copy_list = "VQP-P2P.DLL";
+    setup.win_copy_list = "VQP-P2P.INI";
+    setup.monitor_setup = "C:\\media\\p2p\\Setup.exe";
+    setup.monitor_setup_args = "/temp:%TEMPDIR% /lang:%LANGNAME%";
+    setup.monitor_languages = {{0x0409, "ENGLISH"}};
+    std::filesystem::create_directories(*qv::host_path(u"C:\\media\\p2p"));
+  }
+  ~MonitorMedia() {
+    SetupMang &setup = TheSetupMang();
+    setup.port_mon_dir = saved_dir;
+    setup.p2p_type = 0;
+    setup.monitor_name = setup.monitor_file = setup.sys_copy_list = setup.win_copy_list = "";
+    setup.monitor_setup = setup.monitor_setup_args = "";
+    setup.monitor_languages.clear();
+  }
+  static void Put(const std::u16string &name, const std::string &text, bool program = false) {
+    std::string path = *qv::host_path(u"C:\\media\\p2p\\" + name);
+    std::ofstream(path) << text;
+    if (program) chmod(path.c_str(), 0755);
+  }
+  std::u16string saved_dir;
+};
+
+TEST_F(InstallThread, MonitorStepPerSystemAndMonitorKind) {
+  // The driver step fails at once (no INF), so only the monitor step's outcome differs.
+  static_cast<DRVINI_COMP_INF &>(*manager_.media_set.components[0]).inf_path = u"C:\\media\\none\\x.inf";
+  const std::string args_log = *qv::host_path(u"C:\\setup-args.txt");
+  struct Case {
+    const char *name;
+    DWORD major, minor, platform;
+    DWORD kind;           // 0 the peer-to-peer monitor, 1 the Vexel setup program
+    bool media_files;     // the monitor's files lie on the media
+    bool vexel_present;   // "Vexel Port+" is registered already
+    long long msg1;
+    bool p2p_registered;  // the peer-to-peer monitor is registered afterwards
+    bool program_ran;
+  } cases[] = {
+      {"98 peer-to-peer", 4, 10, 1, 0, true, false, 90, true, false},
+      {"98 peer-to-peer without its files", 4, 10, 1, 0, false, false, -1, false, false},
+      {"NT 4.0 Vexel", 4, 0, 2, 1, true, false, 90, false, true},
+      {"NT 4.0 Vexel present", 4, 0, 2, 1, true, true, 90, false, false},
+      {"NT 4.0 peer-to-peer is 9x only", 4, 0, 2, 0, false, false, 90, false, false},
+      {"10 needs no monitor", 10, 0, 2, 1, false, false, 90, false, false},
+  };
+  for (const auto &c : cases) {
+    for (const char *monitor : {"VELDRA QUORSEN Peer to Peer Port", "Vexel Port+"})
+      DeleteMonitorA(nullptr, nullptr, const_cast<LPSTR>(monitor));
+    std::filesystem::remove_all(*qv::host_path(u"C:\\media\\p2p"));
+    SetWindowsVersion(c.major, c.minor, c.platform);
+    ResetOsTypeCache();
+    MonitorMedia media;
+    TheSetupMang().p2p_type = c.kind;
+    if (c.media_files) {
+      MonitorMedia::Put(u"VQP-P2P.DLL", "monitor");
+      MonitorMedia::Put(u"VQP-P2P.INI", "settings");
+      MonitorMedia::Put(u"Setup.exe", "#!/bin/sh\necho \"$@\" > '" + args_log + "'\n", true);
+    }
+    if (c.vexel_present) {
+      MONITOR_INFO_2A vexel{const_cast<LPSTR>("Vexel Port+"), nullptr, const_cast<LPSTR>("VXPMON.DLL")};
+      ASSERT_TRUE(AddMonitorA(nullptr, 2, reinterpret_cast<LPBYTE>(&vexel))) << c.name;
+    }
+    OnlyNetworkEntry(u"10.0.0.7");
+    std::vector<Recorded> steps = RunSteps();
+    ASSERT_FALSE(steps.empty()) << c.name;
+    EXPECT_EQ(steps[0].message, kMsgInstall1) << c.name;
+    EXPECT_EQ(steps[0].value, c.msg1) << c.name << ": " << StepText(steps);
+    if (c.msg1 == -1) {
+      EXPECT_EQ(steps.size(), 2u) << c.name << ": " << StepText(steps);
+    }
+    EXPECT_EQ(steps.back().message, kMsgInstallF) << c.name;
+    EXPECT_EQ(steps.back().value, 2) << c.name;
+    EXPECT_EQ(EnumMonitors("VELDRA QUORSEN Peer to Peer Port") != 0, c.p2p_registered) << c.name;
+    std::ifstream ran(args_log);
+    std::string line;
+    std::getline(ran, line);
+    EXPECT_EQ(!line.empty(), c.program_ran) << c.name << ": " << line;
+    if (c.program_ran) {
+      EXPECT_NE(line.find(" /lang:ENGLISH"), std::string::npos) << line;
+    }
+    std::filesystem::remove(args_log);
+  }
 }
 
 TEST(InstallThreadParts, ToolPlaceholdersAndSettingsLibraryPaths) {

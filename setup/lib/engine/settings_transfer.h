@@ -1,0 +1,24 @@
+// A printer queue's driver settings exported to and imported from a file through the installed driver's
+// settings library (or its call program when the library cannot be loaded here), and commands run once after
+// the next restart.
+#pragma once
+#include <string>
+
+#include "windows.h"
+
+// The export's result; 0 when the driver component has no settings library or the call program ran instead;
+// -1 when the printer, its driver component, the driver directory or the export is missing.
+LONG CallDriverSettingsLibrary(LPCSTR printer, LPCSTR file, LPCSTR export_name);
+LONG CallSettingExport(LPCSTR printer, LPCSTR file);
+LONG CallSettingImport(LPCSTR printer, LPCSTR file);
+// The settings library of this system's environment and driver version: empty when the name is not a bare
+// file name or the directory cannot be had.
+std::string SettingsLibraryPath(const std::u16string &driver_if_path);
+// 1 when the command went into the first RunOnceEx key 0001..0999 that did not exist, else 0.
+int LTSetRunOnce(LPCSTR command);
+// The installer's message boxes, right-to-left when the current language reads that way; the button chosen.
+// The caption is the installer's title (its string 0xE000, else its program name). The help id has no use
+// without a help file of the installer's own; it is accepted and not shown.
+int ShowMessageBoxText(LPCWSTR text, UINT type, UINT help_id);
+// The same with a text of the program's string resources.
+int ShowMessageBoxId(UINT string_id, UINT type, UINT help_id);

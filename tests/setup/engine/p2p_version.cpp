@@ -1,0 +1,1 @@
+// A monitor file that only carries a version.
