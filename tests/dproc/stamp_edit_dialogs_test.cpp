@@ -8,6 +8,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -21,6 +24,7 @@
 #include "copy_protect_lists.h"
 #include "date_page_edit_dialog.h"
 #include "date_time_format_dialog.h"
+#include "demo_cipher.h"
 #include "demo_sheet_fixture.h"
 #include "font_setting_dialog.h"
 #include "header_footer_dialog.h"
@@ -733,15 +737,15 @@ class CopyProtectEditor : public CopyProtectSingle {
   INT_PTR RunEditor(const ui::DialogScript &script) {
     return Run(kCopyProtectEditorTemplate, CopyProtectEditDlgProc, u"Copy Protect Edit", script);
   }
-  static void ClickTab(HWND editor, int index) {
-    HWND tabs = GetDlgItem(editor, 2125);
+  static void ClickTab(HWND editor, int index, int tabsId = 2125) {
+    HWND tabs = GetDlgItem(editor, tabsId);
     RECT r{};
     SendMessageW(tabs, TCM_GETITEMRECT, WPARAM(index), reinterpret_cast<LPARAM>(&r));
     const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
     SendMessageW(tabs, WM_LBUTTONDOWN, MK_LBUTTON, at);
     SendMessageW(tabs, WM_LBUTTONUP, 0, at);
   }
-  static int Tab(HWND editor) { return int(SendDlgItemMessageW(editor, 2125, TCM_GETCURSEL, 0, 0)); }
+  static int Tab(HWND editor, int tabsId = 2125) { return int(SendDlgItemMessageW(editor, tabsId, TCM_GETCURSEL, 0, 0)); }
   static HWND Page(HWND editor, int id) { return GetDlgItem(editor, id); }
 };
 
@@ -999,6 +1003,206 @@ TEST_F(CopyProtectDensity, TheStampColourStoresAtOnce) {
 }
 
 // ---- On the demo printer's real sheet ----
+
+// ---- Copy Guard Edit ----
+
+// The copy-guard editor on a block of copy-guard kind 1, the demo model's key file and DES for the password.
+class CopyGuardEditor : public CopyProtectEditor {
+ protected:
+  void SetUp() override {
+    CopyProtectEditor::SetUp();
+    ASSERT_NO_FATAL_FAILURE(simdev::UseDemoCipher());
+    const qv::cipher::KeyConfig *keys = qv::cipher::ActiveKeyConfig();
+    ASSERT_TRUE(keys && !keys->des.empty());
+    des_ = keys->des.front();
+    order_ = keys->desOrder;
+    qv::cipher::UiCipherSettings() = qv::cipher::CipherSettings{qv::cipher::kCipherDes, des_.keyId, des_.modelId};
+    model_->CopyProtect = 2;
+    Block().nCSE_CopyProtectOp = 1;
+    std::memset(Block().PassCopyPass, 0, sizeof Block().PassCopyPass);
+    Block().nPassCopyPassLen = 0;
+  }
+  void TearDown() override {
+    SetCopyGuardPasswordPrompt(&ctx_, false);
+    CopyProtectEditor::TearDown();
+  }
+  INT_PTR RunGuard(const ui::DialogScript &script) {
+    return Run(kCopyGuardEditorTemplate, CopyProtect2EditDlgProc, u"Copy Guard Edit", script);
+  }
+  // The stored cipher deciphered by openssl: the cp1252 bytes before the '+' padding.
+  std::string OpensslPassword() {
+    const SHORT length = Block().nPassCopyPassLen;
+    if (length != 72) return "<length " + std::to_string(length) + ">";
+    std::string key;
+    char hex[3];
+    for (size_t i = 0; i < des_.key.size(); ++i) {
+      std::snprintf(hex, sizeof hex, "%02X", des_.key[order_[i]]);
+      key += hex;
+    }
+    const fs::path in = qvtest::root() / "guard-cipher.bin", out = qvtest::root() / "guard-plain.bin";
+    std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char *>(Block().PassCopyPass), 72);
+    std::string output;
+    const std::string command = "openssl enc -d -nopad -provider legacy -provider default -des-ecb -K " + key +
+                                " -in '" + in.string() + "' -out '" + out.string() + "' 2>&1";
+    if (qvtest::run(command, &output) != 0) return "<openssl: " + output + ">";
+    std::ifstream result(out, std::ios::binary);
+    std::string plain((std::istreambuf_iterator<char>(result)), std::istreambuf_iterator<char>());
+    return plain.substr(0, std::min(plain.find('+'), size_t(64)));
+  }
+  qv::cipher::DesKeyRecord des_{};
+  std::array<uint8_t, qv::cipher::kDesKeyBytes> order_{};
+};
+
+// What OK stores for a typed password: the cp1252 text enciphered (openssl reads it back), nothing for an empty
+// edit (old bytes cleared), and a text the code page or the cipher cannot hold keeps the editor open and the
+// block as it was. The kind does not matter.
+TEST_F(CopyGuardEditor, OkEnciphersThePasswordWhateverTheKind) {
+  struct Case {
+    const char *what;
+    LONG kind;
+    std::u16string typed;
+    bool closes;
+    std::string plain;  // what openssl reads; "" for nothing stored
+  } cases[] = {
+      {"password copy", 2, u"s\u00e9cret", true, "s\xe9" "cret"},
+      {"copy guard", 1, u"abc", true, "abc"},
+      {"empty", 2, u"", true, ""},
+      {"outside 1252", 2, u"\u30d1\u30b9", false, ""},
+      {"a plus the padding would eat", 1, u"a+b", false, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Block().nCSE_CopyProtectOp = BYTE(c.kind);
+    std::memset(Block().PassCopyPass, 0x5A, sizeof Block().PassCopyPass);
+    Block().nPassCopyPassLen = 9;
+    const OEMDEV found = Block();
+    ui::answer_message_box(IDOK);
+    const INT_PTR result = RunGuard([&](HWND d) {
+      ui::type_item(d, 3174, c.typed);
+      ui::click_item(d, IDOK);
+      if (!c.closes) ui::click_item(d, IDCANCEL);
+    });
+    EXPECT_EQ(result, c.closes ? IDOK : IDCANCEL);
+    if (!c.closes) {
+      EXPECT_EQ(std::memcmp(&Block(), &found, sizeof found), 0);
+      EXPECT_EQ(ui::message_boxes().size(), 1u);
+    } else if (c.plain.empty()) {
+      EXPECT_EQ(+Block().nPassCopyPassLen, 0);
+      for (BYTE v : Block().PassCopyPass) EXPECT_EQ(v, 0);
+    } else {
+      EXPECT_EQ(OpensslPassword(), c.plain);
+    }
+    ui::reset();
+  }
+}
+
+// A stored password is shown deciphered (behind the password style) and stored again on OK; the page's
+// prompt puts the focus into the password edit, the kind list has it otherwise.
+TEST_F(CopyGuardEditor, TheStoredPasswordIsShownAndThePromptFocusesIt) {
+  Block().nCSE_CopyProtectOp = 2;
+  RunGuard([&](HWND d) {
+    ui::type_item(d, 3174, u"k\u00fchl9");
+    ui::click_item(d, IDOK);
+  });
+  ASSERT_EQ(OpensslPassword(), "k\xfchl9");
+  for (const bool prompt : {false, true}) {
+    SCOPED_TRACE(prompt);
+    SetCopyGuardPasswordPrompt(&ctx_, prompt);
+    std::u16string shown;
+    int focus = 0;
+    LONG style = 0;
+    RunGuard([&](HWND d) {
+      shown = ui::item_text(d, 3174);
+      focus = GetDlgCtrlID(GetFocus());
+      style = LONG(GetWindowLongPtrW(GetDlgItem(d, 3174), GWL_STYLE));
+      ui::click_item(d, IDOK);
+    });
+    EXPECT_EQ(shown, u"k\u00fchl9");
+    EXPECT_EQ(focus, prompt ? 3174 : 3175);
+    EXPECT_TRUE(style & ES_PASSWORD);
+    EXPECT_EQ(OpensslPassword(), "k\xfchl9");
+  }
+}
+
+// The kind switches the password controls, and on the detail page pattern and effect at once; in the density
+// dialog over the page a repeatable stamp has no contrast.
+TEST_F(CopyGuardEditor, TheKindSwitchesPasswordPatternEffectAndContrast) {
+  struct Case {
+    LONG kind;
+    bool password, pattern, contrast;
+  } cases[] = {{1, false, true, true}, {2, true, true, true}, {4, false, false, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.kind);
+    std::vector<bool> seen;
+    RunGuard([&](HWND d) {
+      ClickTab(d, 1, 3177);
+      HWND detail = GetDlgItem(d, kCopyGuardDetailTemplate);
+      ASSERT_TRUE(detail);
+      Choose(d, 3175, c.kind);
+      EXPECT_EQ(+DialogBlock(d)->nCSE_CopyProtectOp, c.kind);
+      seen = {Shown(d, 3174) && Enabled(d, 3174), Enabled(detail, 3207), Enabled(detail, 3210)};
+      ui::on_dialog_caption(u"Copy Guard Colour and Density", [&](HWND k) {
+        seen.push_back(Enabled(k, 3224));
+        seen.push_back(Enabled(k, 3223));
+        if (c.kind == 2) qv::user::write_window_png(k, qvtest::root() / "copy_guard_density.png");
+        ui::click_item(k, IDCANCEL);
+      });
+      ui::click_item(detail, 3201);
+      if (c.kind == 2) qv::user::write_window_png(d, qvtest::root() / "copy_guard_detail.png");
+      ui::click_item(d, IDCANCEL);
+    });
+    EXPECT_EQ(seen, (std::vector<bool>{c.password, c.pattern, c.pattern, c.contrast, c.contrast}));
+  }
+}
+
+// The type page: the CSE_ strings with the device's name, no text settings, no print item refusing the tab
+// change and OK; the detail page's lists store at once; 216 over the detail page gives back what it found on
+// Cancel, and the editor's Cancel gives back the block it found.
+TEST_F(CopyGuardEditor, PagesStoreAtOnceAndEachCancelGivesBackWhatItFound) {
+  MergeDeviceStampNames(std::vector<BYTE>{1, 0, 0, 0, 2, 0, 0, 0, 1, 'X', 'Y', 0}, SheetStampList(&ctx_, StampList::kCseString),
+                        StampListSnapshot(StampList::kCseString));
+  SetInputRule(3216, std::nullopt);
+  Block().nCPE_CP_Density = 0;
+  Block().nCPE_CP_Contrast = 0;
+  const OEMDEV found = Block();
+  OEMDEV beforeInner{}, afterInner{};
+  int tab = -1;
+  std::u16string named;
+  RunGuard([&](HWND d) {
+    HWND type = GetDlgItem(d, kCopyGuardTypeTemplate);
+    ASSERT_TRUE(type);
+    qv::user::write_window_png(d, qvtest::root() / "copy_guard_type.png");
+    EXPECT_TRUE(ui::choose_combo_item(GetDlgItem(type, 3181), 9));
+    named = ui::item_text(type, 3181);
+    EXPECT_EQ(+DialogBlock(d)->nStampType, 1);
+    for (int id : {3180, 3186}) ui::click_item(type, id);
+    ClickTab(d, 1, 3177);
+    tab = Tab(d, 3177);
+    ui::click_item(type, 3192);
+    ClickTab(d, 1, 3177);
+    HWND detail = GetDlgItem(d, kCopyGuardDetailTemplate);
+    EXPECT_TRUE(ui::choose_combo_item(GetDlgItem(detail, 3195), 2));
+    Choose(detail, 3200, 7);
+    EXPECT_EQ(+DialogBlock(d)->nAngle, 2);
+    EXPECT_EQ(+DialogBlock(d)->nCPE_CP_Color, 7);
+    beforeInner = *DialogBlock(d);
+    ui::on_dialog_caption(u"Copy Guard Colour and Density", [&](HWND k) {
+      ui::type_item(k, 3216, u"1");
+      ui::type_item(k, 3224, u"-2");
+      Choose(k, 3212, 1);
+      EXPECT_EQ(+DialogBlock(k)->nCPE_CP_Density, 1);
+      ui::click_item(k, IDCANCEL);
+    });
+    ui::click_item(detail, 3201);
+    afterInner = *DialogBlock(d);
+    ui::click_item(d, IDCANCEL);
+  });
+  EXPECT_EQ(named, u"*XY");
+  EXPECT_EQ(tab, 0);
+  EXPECT_EQ(std::memcmp(&afterInner, &beforeInner, sizeof afterInner), 0);
+  EXPECT_EQ(std::memcmp(&Block(), &found, sizeof found), 0);
+  EXPECT_TRUE(ui::message_boxes().empty());
+}
 
 class SheetStampDialogs : public DemoPrinterSheet {
  protected:

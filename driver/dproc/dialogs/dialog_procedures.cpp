@@ -54,6 +54,8 @@ DLGPROC SettingDialogProcedure(int templateId) {
     case kCopyProtectEditorTemplate: return &CopyProtectEditDlgProc;
     case kCpDensityTemplate: return &CpeCpColorSettingDlgProc;
     case kSsDensityTemplate: return &PspCAdjustDlgProc;
+    case kCopyGuardEditorTemplate: return &CopyProtect2EditDlgProc;
+    case kCseDensityTemplate: return &CseCpColorSettingDlgProc;
     case kWatermarkSettingTemplate: return &WatermarkDlgProc;
     case kIcmSettingTemplate: return &IcmSettingDlgProc;
     case kUserSettingTemplate: return &UserSettingDlgProc;

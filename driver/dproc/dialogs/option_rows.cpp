@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "dialog_functions.h"
 #include "section_items.h"
@@ -43,6 +44,25 @@ void LoadOptionRowTextsFrom(const std::u16string &path,
         if (_strnicmp(r->head.szKey, key, kOptionKeyChars) == 0 && text[0]) CopyText(*r, text);
     });
   VmdCloseFile(file);
+}
+
+void OrderOptionRowsBySection(const char *section, OptionItem *rows, size_t count) {
+  const std::u16string path = ModuleSiblingPath(LinkedModule(), u"QVPDRJ1D.VMD");
+  VmdFile *file = path.empty() ? nullptr : VmdOpenFile(reinterpret_cast<LPCWSTR>(path.c_str()));
+  if (!file) return;
+  std::vector<OptionItem> ordered;
+  ForEachSectionItem(file, VmdFindSection(file, section), false, [&](const char *key, const WCHAR *text) {
+    for (size_t i = 0; i < count && rows[i].head.szKey[0]; ++i)
+      if (_strnicmp(rows[i].head.szKey, key, kOptionKeyChars) == 0) {
+        ordered.push_back(rows[i]);
+        if (text[0]) CopyText(ordered.back(), text);
+        return;
+      }
+  });
+  VmdCloseFile(file);
+  if (ordered.empty()) return;
+  std::memset(rows, 0, sizeof(OptionItem) * (count + 1));
+  std::copy_n(ordered.begin(), std::min(ordered.size(), count), rows);
 }
 
 void FillOptionCombo(HWND dialog, int comboId, const OptionItem *rows, bool (*keep)(const OptionItem &)) {
