@@ -30,6 +30,7 @@
 #include "header_footer_dialog.h"
 #include "input_rules.h"
 #include "numbering_dialog.h"
+#include "option_rows.h"
 #include "page_common.h"
 #include "page_number_start_dialog.h"
 #include "qv/ui_test.h"
@@ -1121,6 +1122,31 @@ TEST_F(CopyGuardEditor, TheStoredPasswordIsShownAndThePromptFocusesIt) {
     EXPECT_EQ(focus, prompt ? 3174 : 3175);
     EXPECT_TRUE(style & ES_PASSWORD);
     EXPECT_EQ(OpensslPassword(), "k\xfchl9");
+  }
+}
+
+// A reordered list takes the model section's order and drops the rows it does not name (the demo model names
+// three copy-guard kinds); a section naming none of the rows leaves them as built.
+TEST(CopyGuardKinds, TheModelsSectionOrdersAndChoosesTheRows) {
+  const OptionRowSpec specs[] = {{"CP_CopyGuard", 1, u"a"}, {"CP_PasswordCopy", 2, u"b"}, {"CP_CopyProtect", 3, u"c"},
+                                 {"CP_RepeatableStamp", 4, u"d"}};
+  struct Case {
+    const char *section;
+    std::vector<std::pair<LONG, std::u16string>> rows;
+  } cases[] = {
+      {"CopyProtect_op", {{1, u"Copy Guard"}, {2, u"Password Copy"}, {4, u"Repeatable Stamp"}}},
+      {"CPE_CP_Pattern", {{1, u"a"}, {2, u"b"}, {3, u"c"}, {4, u"d"}}},
+      {"NoSuchSection", {{1, u"a"}, {2, u"b"}, {3, u"c"}, {4, u"d"}}},
+  };
+  const std::u16string model = (qvtest::driver_dir() / "QVPDRJ1D.VMD").u16string();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.section);
+    OptionItem rows[5];
+    BuildOptionRows(rows, specs, 4);
+    OrderOptionRowsBySectionFrom(model, c.section, rows, 4);
+    std::vector<std::pair<LONG, std::u16string>> got;
+    for (const OptionItem *r = rows; r->head.szKey[0]; ++r) got.emplace_back(r->head.nValue, r->szText);
+    EXPECT_TRUE(got == c.rows) << got.size();
   }
 }
 

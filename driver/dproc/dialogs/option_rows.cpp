@@ -7,6 +7,7 @@
 
 #include "dialog_functions.h"
 #include "section_items.h"
+#include "setting_dialog.h"
 #include "sibling_path.h"
 #include "vmd_file.h"
 
@@ -47,7 +48,10 @@ void LoadOptionRowTextsFrom(const std::u16string &path,
 }
 
 void OrderOptionRowsBySection(const char *section, OptionItem *rows, size_t count) {
-  const std::u16string path = ModuleSiblingPath(LinkedModule(), u"QVPDRJ1D.VMD");
+  OrderOptionRowsBySectionFrom(DialogModelPath(), section, rows, count);
+}
+
+void OrderOptionRowsBySectionFrom(const std::u16string &path, const char *section, OptionItem *rows, size_t count) {
   VmdFile *file = path.empty() ? nullptr : VmdOpenFile(reinterpret_cast<LPCWSTR>(path.c_str()));
   if (!file) return;
   std::vector<OptionItem> ordered;

@@ -28,6 +28,7 @@ void LoadOptionRowTextsFrom(const std::u16string &path,
 // The rows in the model section's item order, those it does not name left out; rows as built when the section
 // names none of them. `rows` holds at most `count` rows and the ending one.
 void OrderOptionRowsBySection(const char *section, OptionItem *rows, size_t count);
+void OrderOptionRowsBySectionFrom(const std::u16string &path, const char *section, OptionItem *rows, size_t count);
 
 // The rows until the ending one (those `keep` refuses left out); items get the address of their row.
 void FillOptionCombo(HWND dialog, int comboId, const OptionItem *rows, bool (*keep)(const OptionItem &) = nullptr);
