@@ -26,6 +26,8 @@
 #include "date_time_format_dialog.h"
 #include "demo_cipher.h"
 #include "demo_sheet_fixture.h"
+#include "device_overlay_file_dialog.h"
+#include "device_overlay_list.h"
 #include "font_setting_dialog.h"
 #include "header_footer_dialog.h"
 #include "input_rules.h"
@@ -1228,6 +1230,77 @@ TEST_F(CopyGuardEditor, PagesStoreAtOnceAndEachCancelGivesBackWhatItFound) {
   EXPECT_EQ(std::memcmp(&afterInner, &beforeInner, sizeof afterInner), 0);
   EXPECT_EQ(std::memcmp(&Block(), &found, sizeof found), 0);
   EXPECT_TRUE(ui::message_boxes().empty());
+}
+
+// ---- Device overlay file list ----
+
+using DeviceOverlayFile = StampDialogs;
+
+std::u16string Cell(HWND list, int row, int column) {
+  WCHAR text[64] = {};
+  LVITEMW item{};
+  item.iSubItem = column;
+  item.pszText = text;
+  item.cchTextMax = 64;
+  SendMessageW(list, LVM_GETITEMTEXTW, WPARAM(row), reinterpret_cast<LPARAM>(&item));
+  return text;
+}
+
+// The rows stand in the stored order (1 to 100 for a printer without one) with the sheet's slot texts; column
+// clicks sort ascending, descending and back; OK hands back the selected number, Cancel keeps the pick and the
+// block.
+TEST_F(DeviceOverlayFile, SortsByColumnAndHandsBackThePick) {
+  DeviceOverlayState &slots = SheetDeviceOverlays(&ctx_);
+  const std::pair<int, const char16_t *> names[] = {{4, u"Alpha"}, {7, u"Beta"}, {2, u"Alpha"}};
+  for (auto [n, name] : names) std::char_traits<char16_t>::copy(slots.slots[n - 1].szName, name, 6);
+  SetChosenDeviceOverlay(&ctx_, 7);
+  auto click = [](HWND d, int column) {
+    NMLISTVIEW n{};
+    n.hdr.hwndFrom = GetDlgItem(d, 3143);
+    n.hdr.idFrom = 3143;
+    n.hdr.code = LVN_COLUMNCLICK;
+    n.iSubItem = column;
+    SendMessageW(d, WM_NOTIFY, 3143, reinterpret_cast<LPARAM>(&n));
+  };
+  auto first = [](HWND d, int count) {
+    std::u16string out;
+    for (int i = 0; i < count; ++i) out += Cell(GetDlgItem(d, 3143), i, 0) + u"|";
+    return out;
+  };
+  const OEMDEV found = Block();
+  std::vector<std::u16string> shown;
+  int selected = -1;
+  EXPECT_EQ(Run(kDevOvlFileTemplate, DevOvlDevFileDlgProc, u"Device Overlay File", [&](HWND d) {
+    HWND list = GetDlgItem(d, 3143);
+    EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 100);
+    selected = int(SendMessageW(list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED));
+    shown.push_back(first(d, 3));
+    click(d, 1);
+    shown.push_back(Cell(list, 97, 0) + u"|" + Cell(list, 98, 0) + u"|" +
+                    Cell(list, 99, 0) + u"|");
+    qv::user::write_window_png(d, qvtest::root() / "device_overlay_file.png");
+    click(d, 1);
+    shown.push_back(first(d, 3));
+    click(d, 1);
+    shown.push_back(first(d, 3));
+    ui::click_item(d, IDCANCEL);
+  }), IDCANCEL);
+  EXPECT_EQ(selected, 6);
+  EXPECT_EQ(shown, (std::vector<std::u16string>{u"   1|   2|   3|", u"   2|   4|   7|", u"   7|   4|   2|",
+                                                u"   1|   2|   3|"}));
+  EXPECT_EQ(ChosenDeviceOverlay(&ctx_), 7);
+  EXPECT_EQ(std::memcmp(&Block(), &found, sizeof found), 0);
+  EXPECT_EQ(Run(kDevOvlFileTemplate, DevOvlDevFileDlgProc, u"Device Overlay File", [&](HWND d) {
+    HWND list = GetDlgItem(d, 3143);
+    LVITEMW state{};
+    state.stateMask = LVIS_SELECTED;
+    SendMessageW(list, LVM_SETITEMSTATE, WPARAM(-1), reinterpret_cast<LPARAM>(&state));
+    state.state = LVIS_SELECTED;
+    for (int row : {10, 40}) SendMessageW(list, LVM_SETITEMSTATE, WPARAM(row), reinterpret_cast<LPARAM>(&state));
+    ui::click_item(d, IDOK);
+  }), IDOK);
+  EXPECT_EQ(ChosenDeviceOverlay(&ctx_), 41);
+  ReleaseSheetDeviceOverlays(&ctx_);
 }
 
 class SheetStampDialogs : public DemoPrinterSheet {
