@@ -1252,7 +1252,8 @@ std::u16string Cell(HWND list, int row, int column) {
 TEST_F(DeviceOverlayFile, SortsByColumnAndHandsBackThePick) {
   DeviceOverlayState &slots = SheetDeviceOverlays(&ctx_);
   const std::pair<int, const char16_t *> names[] = {{4, u"Alpha"}, {7, u"Beta"}, {2, u"Alpha"}};
-  for (auto [n, name] : names) std::char_traits<char16_t>::copy(slots.slots[n - 1].szName, name, 6);
+  for (auto [n, name] : names)
+    std::char_traits<char16_t>::copy(slots.slots[n - 1].szName, name, std::char_traits<char16_t>::length(name) + 1);
   SetChosenDeviceOverlay(&ctx_, 7);
   auto click = [](HWND d, int column) {
     NMLISTVIEW n{};
