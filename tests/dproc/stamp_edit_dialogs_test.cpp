@@ -1525,4 +1525,47 @@ TEST_F(SheetStampDialogs, CopyProtectEditorFromTheWatermarksPage) {
   EXPECT_EQ(boxes[0].text, u"Select at least one item to print.");
 }
 
+// On a real printer the order shown at OK is stored for the user and printer and the next list opens with it;
+// the sheet's slot names sort the rows.
+TEST_F(SheetStampDialogs, DeviceOverlayFileStoresTheOrderShown) {
+  HMODULE templates = LoadLibraryW(reinterpret_cast<LPCWSTR>((qvtest::driver_dir() / "QVPDRJ1S.DLL").u16string().c_str()));
+  ASSERT_TRUE(templates);
+  auto state = std::make_unique<SheetState>();
+  std::memset(state.get(), 0, sizeof(SheetState));
+  state->working = &state->workingRecord;
+  state->printer = printer_;
+  state->permission = 1;
+  SheetContext ctx{};
+  ctx.lParam = reinterpret_cast<LPARAM>(state.get());
+  EXPECT_EQ(StoredDeviceOverlayOrder(&ctx)[0], 1);
+  DeviceOverlayState &slots = SheetDeviceOverlays(&ctx);
+  for (auto [n, name] : {std::pair{30, u"A"}, std::pair{9, u"B"}})
+    std::char_traits<char16_t>::copy(slots.slots[n - 1].szName, name, 2);
+  auto run = [&](const ui::DialogScript &script) {
+    ui::on_dialog_caption(u"Device Overlay File", script);
+    return MyDialogBox(templates, nullptr, kDevOvlFileTemplate, DevOvlDevFileDlgProc, reinterpret_cast<LPARAM>(&ctx));
+  };
+  EXPECT_EQ(run([](HWND d) {
+    NMLISTVIEW n{};
+    n.hdr.hwndFrom = GetDlgItem(d, 3143);
+    n.hdr.idFrom = 3143;
+    n.hdr.code = LVN_COLUMNCLICK;
+    n.iSubItem = 1;
+    for (int i = 0; i < 2; ++i) SendMessageW(d, WM_NOTIFY, 3143, reinterpret_cast<LPARAM>(&n));  // descending
+    ui::click_item(d, IDOK);
+  }), IDOK);
+  const OverlayOrder stored = StoredDeviceOverlayOrder(&ctx);
+  EXPECT_EQ(stored[0], 9);
+  EXPECT_EQ(stored[1], 30);
+  EXPECT_EQ(stored[2], 100);
+  std::u16string first;
+  run([&](HWND d) {
+    first = Cell(GetDlgItem(d, 3143), 0, 0);
+    ui::click_item(d, IDCANCEL);
+  });
+  EXPECT_EQ(first, u"   9");
+  ReleaseSheetDeviceOverlays(&ctx);
+  FreeLibrary(templates);
+}
+
 }  // namespace
