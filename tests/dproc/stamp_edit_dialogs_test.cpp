@@ -8,6 +8,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -21,11 +24,15 @@
 #include "copy_protect_lists.h"
 #include "date_page_edit_dialog.h"
 #include "date_time_format_dialog.h"
+#include "demo_cipher.h"
 #include "demo_sheet_fixture.h"
+#include "device_overlay_file_dialog.h"
+#include "device_overlay_list.h"
 #include "font_setting_dialog.h"
 #include "header_footer_dialog.h"
 #include "input_rules.h"
 #include "numbering_dialog.h"
+#include "option_rows.h"
 #include "page_common.h"
 #include "page_number_start_dialog.h"
 #include "qv/ui_test.h"
@@ -733,15 +740,15 @@ class CopyProtectEditor : public CopyProtectSingle {
   INT_PTR RunEditor(const ui::DialogScript &script) {
     return Run(kCopyProtectEditorTemplate, CopyProtectEditDlgProc, u"Copy Protect Edit", script);
   }
-  static void ClickTab(HWND editor, int index) {
-    HWND tabs = GetDlgItem(editor, 2125);
+  static void ClickTab(HWND editor, int index, int tabsId = 2125) {
+    HWND tabs = GetDlgItem(editor, tabsId);
     RECT r{};
     SendMessageW(tabs, TCM_GETITEMRECT, WPARAM(index), reinterpret_cast<LPARAM>(&r));
     const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
     SendMessageW(tabs, WM_LBUTTONDOWN, MK_LBUTTON, at);
     SendMessageW(tabs, WM_LBUTTONUP, 0, at);
   }
-  static int Tab(HWND editor) { return int(SendDlgItemMessageW(editor, 2125, TCM_GETCURSEL, 0, 0)); }
+  static int Tab(HWND editor, int tabsId = 2125) { return int(SendDlgItemMessageW(editor, tabsId, TCM_GETCURSEL, 0, 0)); }
   static HWND Page(HWND editor, int id) { return GetDlgItem(editor, id); }
 };
 
@@ -1000,6 +1007,303 @@ TEST_F(CopyProtectDensity, TheStampColourStoresAtOnce) {
 
 // ---- On the demo printer's real sheet ----
 
+// ---- Copy Guard Edit ----
+
+// The copy-guard editor on a block of copy-guard kind 1, the demo model's key file and DES for the password.
+class CopyGuardEditor : public CopyProtectEditor {
+ protected:
+  void SetUp() override {
+    CopyProtectEditor::SetUp();
+    ASSERT_NO_FATAL_FAILURE(simdev::UseDemoCipher());
+    const qv::cipher::KeyConfig *keys = qv::cipher::ActiveKeyConfig();
+    ASSERT_TRUE(keys && !keys->des.empty());
+    des_ = keys->des.front();
+    order_ = keys->desOrder;
+    qv::cipher::UiCipherSettings() = qv::cipher::CipherSettings{qv::cipher::kCipherDes, des_.keyId, des_.modelId};
+    model_->CopyProtect = 2;
+    Block().nCSE_CopyProtectOp = 1;
+    std::memset(Block().PassCopyPass, 0, sizeof Block().PassCopyPass);
+    Block().nPassCopyPassLen = 0;
+  }
+  void TearDown() override {
+    SetCopyGuardPasswordPrompt(&ctx_, false);
+    CopyProtectEditor::TearDown();
+  }
+  INT_PTR RunGuard(const ui::DialogScript &script) {
+    return Run(kCopyGuardEditorTemplate, CopyProtect2EditDlgProc, u"Copy Guard Edit", script);
+  }
+  // The stored cipher deciphered by openssl: the cp1252 bytes before the '+' padding.
+  std::string OpensslPassword() {
+    const SHORT length = Block().nPassCopyPassLen;
+    if (length != 72) return "<length " + std::to_string(length) + ">";
+    std::string key;
+    char hex[3];
+    for (size_t i = 0; i < des_.key.size(); ++i) {
+      std::snprintf(hex, sizeof hex, "%02X", des_.key[order_[i]]);
+      key += hex;
+    }
+    const fs::path in = qvtest::root() / "guard-cipher.bin", out = qvtest::root() / "guard-plain.bin";
+    std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char *>(Block().PassCopyPass), 72);
+    std::string output;
+    const std::string command = "openssl enc -d -nopad -provider legacy -provider default -des-ecb -K " + key +
+                                " -in '" + in.string() + "' -out '" + out.string() + "' 2>&1";
+    if (qvtest::run(command, &output) != 0) return "<openssl: " + output + ">";
+    std::ifstream result(out, std::ios::binary);
+    std::string plain((std::istreambuf_iterator<char>(result)), std::istreambuf_iterator<char>());
+    return plain.substr(0, std::min(plain.find('+'), size_t(64)));
+  }
+  qv::cipher::DesKeyRecord des_{};
+  std::array<uint8_t, qv::cipher::kDesKeyBytes> order_{};
+};
+
+// What OK stores for a typed password: the cp1252 text enciphered (openssl reads it back), nothing for an empty
+// edit (old bytes cleared), and a text the code page or the cipher cannot hold keeps the editor open and the
+// block as it was. The kind does not matter.
+TEST_F(CopyGuardEditor, OkEnciphersThePasswordWhateverTheKind) {
+  struct Case {
+    const char *what;
+    LONG kind;
+    std::u16string typed;
+    bool closes;
+    std::string plain;  // what openssl reads; "" for nothing stored
+  } cases[] = {
+      {"password copy", 2, u"s\u00e9cret", true, "s\xe9" "cret"},
+      {"copy guard", 1, u"abc", true, "abc"},
+      {"empty", 2, u"", true, ""},
+      {"outside 1252", 2, u"\u30d1\u30b9", false, ""},
+      {"a plus the padding would eat", 1, u"a+b", false, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Block().nCSE_CopyProtectOp = BYTE(c.kind);
+    std::memset(Block().PassCopyPass, 0x5A, sizeof Block().PassCopyPass);
+    Block().nPassCopyPassLen = 9;
+    const OEMDEV found = Block();
+    ui::answer_message_box(IDOK);
+    const INT_PTR result = RunGuard([&](HWND d) {
+      ui::type_item(d, 3174, c.typed);
+      ui::click_item(d, IDOK);
+      if (!c.closes) ui::click_item(d, IDCANCEL);
+    });
+    EXPECT_EQ(result, c.closes ? IDOK : IDCANCEL);
+    if (!c.closes) {
+      EXPECT_EQ(std::memcmp(&Block(), &found, sizeof found), 0);
+      EXPECT_EQ(ui::message_boxes().size(), 1u);
+    } else if (c.plain.empty()) {
+      EXPECT_EQ(+Block().nPassCopyPassLen, 0);
+      for (BYTE v : Block().PassCopyPass) EXPECT_EQ(v, 0);
+    } else {
+      EXPECT_EQ(OpensslPassword(), c.plain);
+    }
+    ui::reset();
+  }
+}
+
+// A stored password is shown deciphered (behind the password style) and stored again on OK; the page's
+// prompt puts the focus into the password edit, the kind list has it otherwise.
+TEST_F(CopyGuardEditor, TheStoredPasswordIsShownAndThePromptFocusesIt) {
+  Block().nCSE_CopyProtectOp = 2;
+  RunGuard([&](HWND d) {
+    ui::type_item(d, 3174, u"k\u00fchl9");
+    ui::click_item(d, IDOK);
+  });
+  ASSERT_EQ(OpensslPassword(), "k\xfchl9");
+  for (const bool prompt : {false, true}) {
+    SCOPED_TRACE(prompt);
+    SetCopyGuardPasswordPrompt(&ctx_, prompt);
+    std::u16string shown;
+    int focus = 0;
+    LONG style = 0;
+    RunGuard([&](HWND d) {
+      shown = ui::item_text(d, 3174);
+      focus = GetDlgCtrlID(GetFocus());
+      style = LONG(GetWindowLongPtrW(GetDlgItem(d, 3174), GWL_STYLE));
+      ui::click_item(d, IDOK);
+    });
+    EXPECT_EQ(shown, u"k\u00fchl9");
+    EXPECT_EQ(focus, prompt ? 3174 : 3175);
+    EXPECT_TRUE(style & ES_PASSWORD);
+    EXPECT_EQ(OpensslPassword(), "k\xfchl9");
+  }
+}
+
+// A reordered list takes the model section's order and drops the rows it does not name (the demo model names
+// three copy-guard kinds); a section naming none of the rows leaves them as built.
+TEST(CopyGuardKinds, TheModelsSectionOrdersAndChoosesTheRows) {
+  const OptionRowSpec specs[] = {{"CP_CopyGuard", 1, u"a"}, {"CP_PasswordCopy", 2, u"b"}, {"CP_CopyProtect", 3, u"c"},
+                                 {"CP_RepeatableStamp", 4, u"d"}};
+  struct Case {
+    const char *section;
+    std::vector<std::pair<LONG, std::u16string>> rows;
+  } cases[] = {
+      {"CopyProtect_op", {{1, u"Copy Guard"}, {2, u"Password Copy"}, {4, u"Repeatable Stamp"}}},
+      {"CPE_CP_Pattern", {{1, u"a"}, {2, u"b"}, {3, u"c"}, {4, u"d"}}},
+      {"NoSuchSection", {{1, u"a"}, {2, u"b"}, {3, u"c"}, {4, u"d"}}},
+  };
+  const std::u16string model = (qvtest::driver_dir() / "QVPDRJ1D.VMD").u16string();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.section);
+    OptionItem rows[5];
+    BuildOptionRows(rows, specs, 4);
+    OrderOptionRowsBySectionFrom(model, c.section, rows, 4);
+    std::vector<std::pair<LONG, std::u16string>> got;
+    for (const OptionItem *r = rows; r->head.szKey[0]; ++r) got.emplace_back(r->head.nValue, r->szText);
+    EXPECT_TRUE(got == c.rows) << got.size();
+  }
+}
+
+// The kind switches the password controls, and on the detail page pattern and effect at once; in the density
+// dialog over the page a repeatable stamp has no contrast.
+TEST_F(CopyGuardEditor, TheKindSwitchesPasswordPatternEffectAndContrast) {
+  struct Case {
+    LONG kind;
+    bool password, pattern, contrast;
+  } cases[] = {{1, false, true, true}, {2, true, true, true}, {4, false, false, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.kind);
+    std::vector<bool> seen;
+    RunGuard([&](HWND d) {
+      ClickTab(d, 1, 3177);
+      HWND detail = GetDlgItem(d, kCopyGuardDetailTemplate);
+      ASSERT_TRUE(detail);
+      Choose(d, 3175, c.kind);
+      EXPECT_EQ(+DialogBlock(d)->nCSE_CopyProtectOp, c.kind);
+      seen = {Shown(d, 3174) && Enabled(d, 3174), Enabled(detail, 3207), Enabled(detail, 3210)};
+      ui::on_dialog_caption(u"Copy Guard Colour and Density", [&](HWND k) {
+        seen.push_back(Enabled(k, 3224));
+        seen.push_back(Enabled(k, 3223));
+        if (c.kind == 2) qv::user::write_window_png(k, qvtest::root() / "copy_guard_density.png");
+        ui::click_item(k, IDCANCEL);
+      });
+      ui::click_item(detail, 3201);
+      if (c.kind == 2) qv::user::write_window_png(d, qvtest::root() / "copy_guard_detail.png");
+      ui::click_item(d, IDCANCEL);
+    });
+    EXPECT_EQ(seen, (std::vector<bool>{c.password, c.pattern, c.pattern, c.contrast, c.contrast}));
+  }
+}
+
+// The type page: the CSE_ strings with the device's name, no text settings, no print item refusing the tab
+// change and OK; the detail page's lists store at once; 216 over the detail page gives back what it found on
+// Cancel, and the editor's Cancel gives back the block it found.
+TEST_F(CopyGuardEditor, PagesStoreAtOnceAndEachCancelGivesBackWhatItFound) {
+  MergeDeviceStampNames(std::vector<BYTE>{1, 0, 0, 0, 2, 0, 0, 0, 1, 'X', 'Y', 0}, SheetStampList(&ctx_, StampList::kCseString),
+                        StampListSnapshot(StampList::kCseString));
+  SetInputRule(3216, std::nullopt);
+  Block().nCPE_CP_Density = 0;
+  Block().nCPE_CP_Contrast = 0;
+  const OEMDEV found = Block();
+  OEMDEV beforeInner{}, afterInner{};
+  int tab = -1;
+  std::u16string named;
+  RunGuard([&](HWND d) {
+    HWND type = GetDlgItem(d, kCopyGuardTypeTemplate);
+    ASSERT_TRUE(type);
+    qv::user::write_window_png(d, qvtest::root() / "copy_guard_type.png");
+    EXPECT_TRUE(ui::choose_combo_item(GetDlgItem(type, 3181), 9));
+    named = ui::item_text(type, 3181);
+    EXPECT_EQ(+DialogBlock(d)->nStampType, 1);
+    for (int id : {3180, 3186}) ui::click_item(type, id);
+    ClickTab(d, 1, 3177);
+    tab = Tab(d, 3177);
+    ui::click_item(type, 3192);
+    ClickTab(d, 1, 3177);
+    HWND detail = GetDlgItem(d, kCopyGuardDetailTemplate);
+    EXPECT_TRUE(ui::choose_combo_item(GetDlgItem(detail, 3195), 2));
+    Choose(detail, 3200, 7);
+    EXPECT_EQ(+DialogBlock(d)->nAngle, 2);
+    EXPECT_EQ(+DialogBlock(d)->nCPE_CP_Color, 7);
+    beforeInner = *DialogBlock(d);
+    ui::on_dialog_caption(u"Copy Guard Colour and Density", [&](HWND k) {
+      ui::type_item(k, 3216, u"1");
+      ui::type_item(k, 3224, u"-2");
+      Choose(k, 3212, 1);
+      EXPECT_EQ(+DialogBlock(k)->nCPE_CP_Density, 1);
+      ui::click_item(k, IDCANCEL);
+    });
+    ui::click_item(detail, 3201);
+    afterInner = *DialogBlock(d);
+    ui::click_item(d, IDCANCEL);
+  });
+  EXPECT_EQ(named, u"*XY");
+  EXPECT_EQ(tab, 0);
+  EXPECT_EQ(std::memcmp(&afterInner, &beforeInner, sizeof afterInner), 0);
+  EXPECT_EQ(std::memcmp(&Block(), &found, sizeof found), 0);
+  EXPECT_TRUE(ui::message_boxes().empty());
+}
+
+// ---- Device overlay file list ----
+
+using DeviceOverlayFile = StampDialogs;
+
+std::u16string Cell(HWND list, int row, int column) {
+  WCHAR text[64] = {};
+  LVITEMW item{};
+  item.iSubItem = column;
+  item.pszText = text;
+  item.cchTextMax = 64;
+  SendMessageW(list, LVM_GETITEMTEXTW, WPARAM(row), reinterpret_cast<LPARAM>(&item));
+  return text;
+}
+
+// The rows stand in the stored order (1 to 100 for a printer without one) with the sheet's slot texts; column
+// clicks sort ascending, descending and back; OK hands back the selected number, Cancel keeps the pick and the
+// block.
+TEST_F(DeviceOverlayFile, SortsByColumnAndHandsBackThePick) {
+  DeviceOverlayState &slots = SheetDeviceOverlays(&ctx_);
+  const std::pair<int, const char16_t *> names[] = {{4, u"Alpha"}, {7, u"Beta"}, {2, u"Alpha"}};
+  for (auto [n, name] : names)
+    std::char_traits<char16_t>::copy(slots.slots[n - 1].szName, name, std::char_traits<char16_t>::length(name) + 1);
+  SetChosenDeviceOverlay(&ctx_, 7);
+  auto click = [](HWND d, int column) {
+    NMLISTVIEW n{};
+    n.hdr.hwndFrom = GetDlgItem(d, 3143);
+    n.hdr.idFrom = 3143;
+    n.hdr.code = LVN_COLUMNCLICK;
+    n.iSubItem = column;
+    SendMessageW(d, WM_NOTIFY, 3143, reinterpret_cast<LPARAM>(&n));
+  };
+  auto first = [](HWND d, int count) {
+    std::u16string out;
+    for (int i = 0; i < count; ++i) out += Cell(GetDlgItem(d, 3143), i, 0) + u"|";
+    return out;
+  };
+  const OEMDEV found = Block();
+  std::vector<std::u16string> shown;
+  int selected = -1;
+  EXPECT_EQ(Run(kDevOvlFileTemplate, DevOvlDevFileDlgProc, u"Device Overlay File", [&](HWND d) {
+    HWND list = GetDlgItem(d, 3143);
+    EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 100);
+    selected = int(SendMessageW(list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED));
+    shown.push_back(first(d, 3));
+    click(d, 1);
+    shown.push_back(Cell(list, 97, 0) + u"|" + Cell(list, 98, 0) + u"|" +
+                    Cell(list, 99, 0) + u"|");
+    qv::user::write_window_png(d, qvtest::root() / "device_overlay_file.png");
+    click(d, 1);
+    shown.push_back(first(d, 3));
+    click(d, 1);
+    shown.push_back(first(d, 3));
+    ui::click_item(d, IDCANCEL);
+  }), IDCANCEL);
+  EXPECT_EQ(selected, 6);
+  EXPECT_EQ(shown, (std::vector<std::u16string>{u"   1|   2|   3|", u"   2|   4|   7|", u"   7|   4|   2|",
+                                                u"   1|   2|   3|"}));
+  EXPECT_EQ(ChosenDeviceOverlay(&ctx_), 7);
+  EXPECT_EQ(std::memcmp(&Block(), &found, sizeof found), 0);
+  EXPECT_EQ(Run(kDevOvlFileTemplate, DevOvlDevFileDlgProc, u"Device Overlay File", [&](HWND d) {
+    HWND list = GetDlgItem(d, 3143);
+    LVITEMW state{};
+    state.stateMask = LVIS_SELECTED;
+    SendMessageW(list, LVM_SETITEMSTATE, WPARAM(-1), reinterpret_cast<LPARAM>(&state));
+    state.state = LVIS_SELECTED;
+    for (int row : {10, 40}) SendMessageW(list, LVM_SETITEMSTATE, WPARAM(row), reinterpret_cast<LPARAM>(&state));
+    ui::click_item(d, IDOK);
+  }), IDOK);
+  EXPECT_EQ(ChosenDeviceOverlay(&ctx_), 41);
+  ReleaseSheetDeviceOverlays(&ctx_);
+}
+
 class SheetStampDialogs : public DemoPrinterSheet {
  protected:
   // The page on tab `tab`, its button `button`, `script` on the dialog captioned `caption`, then `after` on the
@@ -1219,6 +1523,49 @@ TEST_F(SheetStampDialogs, CopyProtectEditorFromTheWatermarksPage) {
   const auto boxes = ui::message_boxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, u"Select at least one item to print.");
+}
+
+// On a real printer the order shown at OK is stored for the user and printer and the next list opens with it;
+// the sheet's slot names sort the rows.
+TEST_F(SheetStampDialogs, DeviceOverlayFileStoresTheOrderShown) {
+  HMODULE templates = LoadLibraryW(reinterpret_cast<LPCWSTR>((qvtest::driver_dir() / "QVPDRJ1S.DLL").u16string().c_str()));
+  ASSERT_TRUE(templates);
+  auto state = std::make_unique<SheetState>();
+  std::memset(state.get(), 0, sizeof(SheetState));
+  state->working = &state->workingRecord;
+  state->printer = printer_;
+  state->permission = 1;
+  SheetContext ctx{};
+  ctx.lParam = reinterpret_cast<LPARAM>(state.get());
+  EXPECT_EQ(StoredDeviceOverlayOrder(&ctx)[0], 1);
+  DeviceOverlayState &slots = SheetDeviceOverlays(&ctx);
+  for (auto [n, name] : {std::pair{30, u"A"}, std::pair{9, u"B"}})
+    std::char_traits<char16_t>::copy(slots.slots[n - 1].szName, name, 2);
+  auto run = [&](const ui::DialogScript &script) {
+    ui::on_dialog_caption(u"Device Overlay File", script);
+    return MyDialogBox(templates, nullptr, kDevOvlFileTemplate, DevOvlDevFileDlgProc, reinterpret_cast<LPARAM>(&ctx));
+  };
+  EXPECT_EQ(run([](HWND d) {
+    NMLISTVIEW n{};
+    n.hdr.hwndFrom = GetDlgItem(d, 3143);
+    n.hdr.idFrom = 3143;
+    n.hdr.code = LVN_COLUMNCLICK;
+    n.iSubItem = 1;
+    for (int i = 0; i < 2; ++i) SendMessageW(d, WM_NOTIFY, 3143, reinterpret_cast<LPARAM>(&n));  // descending
+    ui::click_item(d, IDOK);
+  }), IDOK);
+  const OverlayOrder stored = StoredDeviceOverlayOrder(&ctx);
+  EXPECT_EQ(stored[0], 9);
+  EXPECT_EQ(stored[1], 30);
+  EXPECT_EQ(stored[2], 100);
+  std::u16string first;
+  run([&](HWND d) {
+    first = Cell(GetDlgItem(d, 3143), 0, 0);
+    ui::click_item(d, IDCANCEL);
+  });
+  EXPECT_EQ(first, u"   9");
+  ReleaseSheetDeviceOverlays(&ctx);
+  FreeLibrary(templates);
 }
 
 }  // namespace

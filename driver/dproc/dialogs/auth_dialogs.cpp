@@ -769,6 +769,8 @@ bool ServerAccept(HWND dialog, AuthDialogState &s) {
 
 // ---- passwords ----
 
+void WarnPasswordStore(HWND dialog, int editId, PasswordStore why) { WarnPassword(dialog, editId, why); }
+
 bool FitsPasswordCodePage(const std::u16string &text) {
   if (text.empty()) return true;
   BOOL usedDefault = FALSE;

@@ -39,6 +39,8 @@ PasswordStore StorePasswordText(HANDLE printer, OEMDEV &block, const PasswordFie
 std::u16string StoredPasswordText(HANDLE printer, const OEMDEV &block, const PasswordField &field);
 // Whether every character of the text has a 1252 form.
 bool FitsPasswordCodePage(const std::u16string &text);
+// The warning for a password that could not be stored, the focus on its edit.
+void WarnPasswordStore(HWND dialog, int editId, PasswordStore why);
 
 // 0 no user authentication, 1 the device checks users, 2 an authentication server, 3 a middle server.
 int GetDeviceAuthKind(const DeviceOptionBlock *options);

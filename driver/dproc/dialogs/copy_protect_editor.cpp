@@ -2,10 +2,16 @@
 
 #include <commctrl.h>
 
+#include <openssl/crypto.h>
+
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <utility>
 
+#include "auth_dialogs.h"
+#include "constraint_table.h"
 #include "copy_protect_lists.h"
 #include "date_time_format_dialog.h"
 #include "input_rules.h"
@@ -18,16 +24,40 @@ namespace {
 
 constexpr int kTabs = 2125;
 // Print-item page.
-constexpr int kString = 2128, kStrings = 2129, kDateTime = 2130, kFormatText = 2132, kFormatEdit = 2133,
-              kSerial = 2134, kShare = 2135, kStartText = 2137, kShareEdit = 2138, kJob = 2139, kSize = 2142,
-              kAngle = 2144, kReflect = 2581;
+constexpr int kSize = 2142, kAngle = 2144, kReflect = 2581;
 // Composite-method page.
 constexpr int kCopyProtectRadio = 2147, kStampRadio = 2148, kEffect = 2151, kPlacement = 2153, kPattern = 2155,
               kCpColor = 2157, kSsPlacement = 2161, kSsColor = 2105, kCpDensity = 2158, kSsDensity = 2164;
-constexpr const char16_t *kPagesProperty = u"qv.cpe.pages", *kLastUncheckedProperty = u"qv.cpe.last";
-constexpr int kPrintItems[] = {kString, kDateTime, kSerial, kShare, kJob};
+constexpr const char16_t *kPagesProperty = u"qv.cpe.pages", *kLastUncheckedProperty = u"qv.cpe.last",
+                         *kItemLayoutProperty = u"qv.cpe.items", *kEditorLayoutProperty = u"qv.cpe.editor";
+// The copy-guard editor and its detail page.
+constexpr int kGuardTabs = 3177, kGuardFrame = 3178, kGuardKinds = 3175, kGuardPassword = 3174,
+              kDetailAngle = 3195, kDetailSize = 3197, kDetailColor = 3200, kDetailDensity = 3201,
+              kDetailPlacement = 3204, kDetailPattern = 3207, kDetailEffect = 3210;
 
-enum Rows { kSizeRows, kAngleRows, kEffectRows, kPlacementRows, kCpColorRows, kSsPlacementRows, kSsColorRows, kRowLists };
+// The print-item page of either editor: its item checks (string, date/time, serial, share and job number) and
+// the controls that go with them.
+struct ItemLayout {
+  int templateId;
+  int checks[5];
+  int strings, formatLabel, formatText, formatEdit, startLabel, startText, shareEdit, reflect;
+  StampList list;
+  bool textSettings;  // text size and angle are on this page
+  bool reducible;     // dialog type 2 hides share and job number
+};
+const ItemLayout kCpeItems = {kCopyProtectItemTemplate, {2128, 2130, 2134, 2135, 2139}, 2129, 2131, 2132, 2133,
+                              2136, 2137, 2138, kReflect, StampList::kCpeString, true, true};
+const ItemLayout kCseItems = {kCopyGuardTypeTemplate, {3180, 3182, 3186, 3188, 3192}, 3181, 3183, 3184, 3185,
+                              3189, 3190, 3191, 3193, StampList::kCseString, false, false};
+const ItemLayout &ItemLayoutOf(HWND page) {
+  const auto *l = static_cast<const ItemLayout *>(GetPropW(page, kItemLayoutProperty));
+  return l ? *l : kCpeItems;
+}
+
+enum Rows {
+  kSizeRows, kAngleRows, kEffectRows, kPlacementRows, kCpColorRows, kSsPlacementRows, kSsColorRows,
+  kCseSizeRows, kCseAngleRows, kCseEffectRows, kCsePlacementRows, kCseColorRows, kRowLists
+};
 
 const OptionItem *RowsOf(Rows list) {
   static OptionItem rows[kRowLists][4];
@@ -51,10 +81,19 @@ const OptionItem *RowsOf(Rows list) {
     BuildOptionRows(rows[kCpColorRows], cpColor, 3);
     BuildOptionRows(rows[kSsPlacementRows], ssPlacement, 2);
     BuildOptionRows(rows[kSsColorRows], ssColor, 3);
+    // The copy-guard editor's lists: the same rows under the prefix CSE_.
+    for (auto [from, to] : {std::pair{kSizeRows, kCseSizeRows}, std::pair{kAngleRows, kCseAngleRows},
+                            std::pair{kEffectRows, kCseEffectRows}, std::pair{kPlacementRows, kCsePlacementRows},
+                            std::pair{kCpColorRows, kCseColorRows}}) {
+      std::memcpy(rows[to], rows[from], sizeof rows[from]);
+      for (OptionItem *r = rows[to]; r->head.szKey[0]; ++r) std::memcpy(r->head.szKey, "CSE", 3);
+    }
     LoadOptionRowTexts({{"CPE_TextSize", rows[kSizeRows]}, {"CPE_TextAngle", rows[kAngleRows]},
                         {"CPE_CP_Effect", rows[kEffectRows]}, {"CPE_CP_Placement", rows[kPlacementRows]},
                         {"CPE_CP_Color", rows[kCpColorRows]}, {"CPE_SS_Placement", rows[kSsPlacementRows]},
-                        {"CPE_SS_Color", rows[kSsColorRows]}});
+                        {"CPE_SS_Color", rows[kSsColorRows]}, {"CSE_TextSize", rows[kCseSizeRows]},
+                        {"CSE_TextAngle", rows[kCseAngleRows]}, {"CSE_CP_Effect", rows[kCseEffectRows]},
+                        {"CSE_CP_Placement", rows[kCsePlacementRows]}, {"CSE_CP_Color", rows[kCseColorRows]}});
     return true;
   }();
   (void)loaded;
@@ -111,13 +150,11 @@ std::vector<DisplayStringRow> Strings() {
 
 // ---- The print-item page ----
 
-BlockField ItemField(OEMDEV &b, int check) {
-  switch (check) {
-    case kString: return Field(b.bStamp);
-    case kDateTime: return Field(b.bTimeDate);
-    case kSerial: return Field(b.bSerialNo);
-    case kShare: return Field(b.bDistributionNumber);
-  }
+BlockField ItemField(OEMDEV &b, const ItemLayout &l, int check) {
+  if (check == l.checks[0]) return Field(b.bStamp);
+  if (check == l.checks[1]) return Field(b.bTimeDate);
+  if (check == l.checks[2]) return Field(b.bSerialNo);
+  if (check == l.checks[3]) return Field(b.bDistributionNumber);
   return Field(b.bJobNumber);
 }
 
@@ -125,16 +162,17 @@ int LastUnchecked(HWND page) { return int(reinterpret_cast<INT_PTR>(GetPropW(pag
 void SetLastUnchecked(HWND page, int id) { SetPropW(page, kLastUncheckedProperty, reinterpret_cast<HANDLE>(INT_PTR(id))); }
 
 // Dialog type 2 prints neither share nor job number.
-bool ReducedItems() {
+bool ReducedItems(const ItemLayout &l) {
   const ModelInfo *m = PageModel();
-  return m && m->CopyProtect_DlgType == 2;
+  return l.reducible && m && m->CopyProtect_DlgType == 2;
 }
 
 void ItemEnabling(HWND page, const OEMDEV &b) {
-  EnableShownControl(page, kStrings, b.bStamp != 0);
-  for (int id : {2131, kFormatText, kFormatEdit}) EnableShownControl(page, id, b.bTimeDate != 0);
-  for (int id : {2136, kStartText, kShareEdit}) EnableShownControl(page, id, b.bDistributionNumber != 0);
-  if (ReducedItems())
+  const ItemLayout &l = ItemLayoutOf(page);
+  EnableShownControl(page, l.strings, b.bStamp != 0);
+  for (int id : {l.formatLabel, l.formatText, l.formatEdit}) EnableShownControl(page, id, b.bTimeDate != 0);
+  for (int id : {l.startLabel, l.startText, l.shareEdit}) EnableShownControl(page, id, b.bDistributionNumber != 0);
+  if (ReducedItems(l))
     for (int id : {2230, 2135, 2136, 2137, 2138, 2139}) {
       ShowWindow(GetDlgItem(page, id), SW_HIDE);
       EnableWindow(GetDlgItem(page, id), FALSE);
@@ -151,64 +189,68 @@ std::u16string FormatText(const OEMDEV &b) {
 
 void ShowFormat(HWND page, const OEMDEV &b) {
   const std::u16string text = FormatText(b);
-  if (!text.empty()) SetDlgItemTextW(page, kFormatText, reinterpret_cast<LPCWSTR>(text.c_str()));
+  if (!text.empty()) SetDlgItemTextW(page, ItemLayoutOf(page).formatText, reinterpret_cast<LPCWSTR>(text.c_str()));
 }
 void ShowStart(HWND page, const OEMDEV &b) {
   const std::u16string text = ShareNumberPreview(b.dwStartNumber, b.bDigit == 0);
-  SetDlgItemTextW(page, kStartText, reinterpret_cast<LPCWSTR>(text.c_str()));
+  SetDlgItemTextW(page, ItemLayoutOf(page).startText, reinterpret_cast<LPCWSTR>(text.c_str()));
 }
 
 void ItemFill(HWND page, const SheetContext *ctx) {
   OEMDEV *b = GetWorkOEMDev(ctx);
   if (!b) return;
-  FillStampCombo(page, kStrings, SheetStampList(ctx, StampList::kCpeString));
-  ShowStampChoice(page, kStrings, *b);
-  FillLists(page, *b, {kItemLists[0], kItemLists[1]});
-  for (int id : kPrintItems) CheckDlgButton(page, id, ItemField(*b, id).get() ? BST_CHECKED : BST_UNCHECKED);
+  const ItemLayout &l = ItemLayoutOf(page);
+  FillStampCombo(page, l.strings, SheetStampList(ctx, l.list));
+  ShowStampChoice(page, l.strings, *b);
+  if (l.textSettings) FillLists(page, *b, {kItemLists[0], kItemLists[1]});
+  for (int id : l.checks) CheckDlgButton(page, id, ItemField(*b, l, id).get() ? BST_CHECKED : BST_UNCHECKED);
   ShowFormat(page, *b);
   ShowStart(page, *b);
-  ShowWindow(GetDlgItem(page, kReflect), SW_HIDE);
-  EnableWindow(GetDlgItem(page, kReflect), FALSE);
+  ShowWindow(GetDlgItem(page, l.reflect), SW_HIDE);
+  EnableWindow(GetDlgItem(page, l.reflect), FALSE);
   ItemEnabling(page, *b);
 }
 
 INT_PTR ItemCommand(HWND page, const SheetContext *ctx, WORD id, WORD code) {
   OEMDEV *b = GetWorkOEMDev(ctx);
   if (!b) return 0;
-  for (int check : kPrintItems) {
+  const ItemLayout &l = ItemLayoutOf(page);
+  for (int check : l.checks) {
     if (id != check) continue;
     if (code != BN_CLICKED) return TRUE;
-    const BlockField f = ItemField(*b, check);
+    const BlockField f = ItemField(*b, l, check);
     RunDialogChange(page, id, f, IsDlgButtonChecked(page, id) == BST_CHECKED,
                     [&] { CheckDlgButton(page, id, f.get() ? BST_CHECKED : BST_UNCHECKED); });
     SetLastUnchecked(page, f.get() ? -1 : id);
     ItemEnabling(page, *b);
     return TRUE;
   }
-  for (const ListField &l : kItemLists) {
-    if (id != l.combo) continue;
-    if (code == CBN_SELENDOK) ListChange(page, *b, l);
+  if (l.textSettings)
+    for (const ListField &f : kItemLists) {
+      if (id != f.combo) continue;
+      if (code == CBN_SELENDOK) ListChange(page, *b, f);
+      return TRUE;
+    }
+  if (id == l.strings) {
+    if (code == CBN_SELENDOK) ChangeStampChoice(page, l.strings, *b);
     return TRUE;
   }
-  switch (id) {
-    case kStrings:
-      if (code == CBN_SELENDOK) ChangeStampChoice(page, kStrings, *b);
-      return TRUE;
-    case kFormatEdit:
-      if (code != BN_CLICKED) return TRUE;
-      SetDateTimeFormatOpener(ctx, kOpenedForCopyProtect);
-      if (OpenDialogOver(page, kDateTimeFormatTemplate, DateTimeFormatDlgProc) == IDOK) ShowFormat(page, *b);
-      return TRUE;
-    case kShareEdit:
-      if (code != BN_CLICKED) return TRUE;
-      SetShareNumberOpener(ctx, kShareNumberForCopyProtect);
-      if (OpenDialogOver(page, kShareNumberTemplate, DistributionNumEditDlgProc) == IDOK) ShowStart(page, *b);
-      return TRUE;
+  if (id == l.formatEdit) {
+    if (code != BN_CLICKED) return TRUE;
+    SetDateTimeFormatOpener(ctx, kOpenedForCopyProtect);
+    if (OpenDialogOver(page, kDateTimeFormatTemplate, DateTimeFormatDlgProc) == IDOK) ShowFormat(page, *b);
+    return TRUE;
+  }
+  if (id == l.shareEdit) {
+    if (code != BN_CLICKED) return TRUE;
+    SetShareNumberOpener(ctx, kShareNumberForCopyProtect);
+    if (OpenDialogOver(page, kShareNumberTemplate, DistributionNumEditDlgProc) == IDOK) ShowStart(page, *b);
+    return TRUE;
   }
   return -1;
 }
 
-void ItemDefaults(HWND, OEMDEV &w, const OEMDEV &d) {
+void ItemDefaults(HWND page, OEMDEV &w, const OEMDEV &d) {
   w.bStamp = d.bStamp;
   w.nStampType = d.nStampType;
   w.nFixedStamp = d.nFixedStamp;
@@ -220,6 +262,7 @@ void ItemDefaults(HWND, OEMDEV &w, const OEMDEV &d) {
   w.dwStartNumber = d.dwStartNumber;
   w.bDigit = d.bDigit;
   w.bJobNumber = d.bJobNumber;
+  if (!ItemLayoutOf(page).textSettings) return;
   w.nPatternSize = d.nPatternSize;
   w.nAngle = d.nAngle;
 }
@@ -229,24 +272,26 @@ void ItemDefaults(HWND, OEMDEV &w, const OEMDEV &d) {
 LRESULT ItemLeave(HWND page, const SheetContext *ctx) {
   OEMDEV *b = GetWorkOEMDev(ctx);
   if (!b) return 0;
+  const ItemLayout &l = ItemLayoutOf(page);
   bool any = false;
-  for (int id : kPrintItems) any = any || IsDlgButtonChecked(page, id) == BST_CHECKED;
+  for (int id : l.checks) any = any || IsDlgButtonChecked(page, id) == BST_CHECKED;
   if (!any) {
     const std::u16string text = MessageText(260), caption = MessageText(7);
     if (!text.empty())
       MessageBoxW(page, reinterpret_cast<LPCWSTR>(text.c_str()), reinterpret_cast<LPCWSTR>(caption.c_str()),
                   MB_OK | MB_ICONWARNING);
-    const int last = LastUnchecked(page) > 0 ? LastUnchecked(page) : kString;
+    const int last = LastUnchecked(page) > 0 ? LastUnchecked(page) : l.checks[0];
     FocusDialogControl(page, last);
     CheckDlgButton(page, last, BST_CHECKED);
-    ItemField(*b, last).set(1);
+    ItemField(*b, l, last).set(1);
     ItemEnabling(page, *b);
     return 1;
   }
-  for (int id : kPrintItems) ItemField(*b, id).set(IsDlgButtonChecked(page, id) == BST_CHECKED);
-  ReadStampChoice(page, kStrings, *b);
-  for (const ListField &l : kItemLists)
-    if (const OptionItem *row = SelectedOptionRow(page, l.combo)) At(*b, l.offset, l.width).set(row->head.nValue);
+  for (int id : l.checks) ItemField(*b, l, id).set(IsDlgButtonChecked(page, id) == BST_CHECKED);
+  ReadStampChoice(page, l.strings, *b);
+  if (l.textSettings)
+    for (const ListField &f : kItemLists)
+      if (const OptionItem *row = SelectedOptionRow(page, f.combo)) At(*b, f.offset, f.width).set(row->head.nValue);
   return 0;
 }
 
@@ -270,6 +315,130 @@ const SettingDialog &ItemPage() {
     s.fill = &ItemFill;
     s.takeDefaults = &ItemDefaults;
     s.command = &ItemCommand;
+    return s;
+  }();
+  return d;
+}
+
+// The copy-guard editor's display strings: the editor, both pages.
+std::vector<DisplayStringRow> CseStrings() {
+  auto row = &DialogStringRow;
+  return {row(kCopyGuardEditorTemplate, "Dlg_CopyProtect2Edit"), row(3172, "CopyProtect_op"),
+          row(3173, "CSE_Password"), row(3171, "CSE_PasswordRange"), row(kCopyGuardTypeTemplate, "CSE_Type"),
+          row(3180, "CSE_String"), row(3182, "CSE_DateTime"), row(3183, "CSE_DateTimeFormat"),
+          row(3185, "CSE_DateTimeEdit"), row(3186, "CSE_SerialNumber"), row(3188, "CSE_DistributionNumber"),
+          row(3189, "CSE_StartNumber"), row(3191, "CSE_DistributionNumEdit"), row(3192, "CSE_JobNumber"),
+          row(3193, "CSE_RefreshOption"), row(kCopyGuardDetailTemplate, "CSE_Detail"), row(3196, "CSE_TextSize"),
+          row(3194, "CSE_TextAngle"), row(3199, "CSE_CP_Color"), row(3201, "CSE_CP_ColorSetting"),
+          row(3203, "CSE_CP_Placement"), row(3206, "CSE_CP_Pattern"), row(3209, "CSE_CP_Effect")};
+}
+
+constexpr HelpIdPair kTypeHelp[] = {{3180, 4731}, {3181, 4731}, {3182, 4741}, {3183, 4751}, {3184, 4751},
+                                    {3185, 4761}, {3186, 4771}, {3188, 4781}, {3187, 4791}, {3189, 4791},
+                                    {3190, 4791}, {3191, 4801}, {3192, 4811}, {3193, 4851}, {1032, 9510},
+                                    {0, 0}};
+constexpr int kTypeReadOnly[] = {3180, 3181, 3182, 3183, 3184, 3186, 3188, 3189, 3190, 3192, 3193, 1032, 0};
+
+const SettingDialog &TypePage() {
+  static const SettingDialog d = [] {
+    SettingDialog s = ItemPage();
+    s.templateId = s.hookId = kCopyGuardTypeTemplate;
+    s.hintId = kCopyGuardTypeTemplate;
+    s.section = "Dlg_CopyProtect2Edit";
+    s.strings = &CseStrings;
+    s.helpIds = kTypeHelp;
+    s.helpContext = 4701;
+    s.readOnly = kTypeReadOnly;
+    return s;
+  }();
+  return d;
+}
+
+// ---- The copy-guard editor's detail page ----
+
+const ListField kDetailLists[] = {{kDetailAngle, kCseAngleRows, offsetof(OEMDEV, nAngle), 2},
+                                  {kDetailSize, kCseSizeRows, offsetof(OEMDEV, nPatternSize), 1},
+                                  {kDetailColor, kCseColorRows, offsetof(OEMDEV, nCPE_CP_Color), 2},
+                                  {kDetailPlacement, kCsePlacementRows, offsetof(OEMDEV, nCPE_CP_Placement), 1},
+                                  {kDetailEffect, kCseEffectRows, offsetof(OEMDEV, nPattern), 1}};
+constexpr LONG kRepeatableStamp = 4;
+
+// A repeatable stamp has neither pattern nor effect; the rules may take the effect away too.
+void DetailEnabling(HWND page, const SheetContext *ctx) {
+  const OEMDEV *b = GetWorkOEMDev(ctx);
+  if (!b) return;
+  const bool repeatable = b->nCSE_CopyProtectOp == kRepeatableStamp;
+  for (int id : {3206, kDetailPattern}) EnableShownControl(page, id, !repeatable);
+  const bool effect = !repeatable && !IsControlRestricted(kCopyGuardDetailTemplate, kDetailEffect);
+  for (int id : {3209, kDetailEffect}) EnableShownControl(page, id, effect);
+  if (IsMonoDriver(GetSheetPrinter(ctx), nullptr))
+    for (int id : {3199, kDetailColor}) EnableWindow(GetDlgItem(page, id), FALSE);
+}
+
+void DetailFill(HWND page, const SheetContext *ctx) {
+  OEMDEV *b = GetWorkOEMDev(ctx);
+  if (!b) return;
+  FillLists(page, *b, {kDetailLists[0], kDetailLists[1], kDetailLists[2], kDetailLists[3], kDetailLists[4]});
+  FillStampCombo(page, kDetailPattern, SheetStampList(ctx, StampList::kCsePattern));
+  ShowPatternChoice(page, kDetailPattern, *b);
+  DetailEnabling(page, ctx);
+}
+
+INT_PTR DetailCommand(HWND page, const SheetContext *ctx, WORD id, WORD code) {
+  OEMDEV *b = GetWorkOEMDev(ctx);
+  if (!b) return 0;
+  for (const ListField &l : kDetailLists) {
+    if (id != l.combo) continue;
+    if (code == CBN_SELENDOK) ListChange(page, *b, l);
+    DetailEnabling(page, ctx);
+    return TRUE;
+  }
+  if (id == kDetailPattern) {
+    if (code == CBN_SELENDOK) ChangePatternChoice(page, kDetailPattern, *b);
+    DetailEnabling(page, ctx);
+    return TRUE;
+  }
+  if (id == kDetailDensity) {
+    if (code != BN_CLICKED) return TRUE;
+    if (OpenDialogOver(page, kCseDensityTemplate, &CseCpColorSettingDlgProc) == IDOK)
+      SelectOptionValue(page, kDetailColor, b->nCPE_CP_Color);
+    return TRUE;
+  }
+  return -1;
+}
+
+// Density and contrast go back to their defaults in the density dialog's own Default.
+void DetailDefaults(HWND, OEMDEV &w, const OEMDEV &d) {
+  w.nPatternSize = d.nPatternSize;
+  w.nAngle = d.nAngle;
+  w.nPattern = d.nPattern;
+  w.nBackPattern = d.nBackPattern;
+  w.nCPE_CP_Placement = d.nCPE_CP_Placement;
+  w.nCPE_CP_Color = d.nCPE_CP_Color;
+}
+
+// Every list stores as it changes: leaving has nothing left to check.
+LRESULT DetailLeave(HWND, const SheetContext *) { return 0; }
+
+constexpr HelpIdPair kDetailHelp[] = {{3196, 4831}, {3197, 4831}, {3194, 4841}, {3195, 4841}, {3198, 4931},
+                                      {3199, 4931}, {3200, 4931}, {3201, 4943}, {3203, 4911}, {3204, 4911},
+                                      {3205, 4921}, {3206, 4921}, {3207, 4921}, {3208, 4901}, {3209, 4901},
+                                      {3210, 4901}, {1032, 9510}, {0, 0}};
+constexpr int kDetailReadOnly[] = {3194, 3195, 3196, 3197, 3199, 3200, 3203, 3204, 3206, 3207, 3209, 3210, 1032, 0};
+
+const SettingDialog &DetailPage() {
+  static const SettingDialog d = [] {
+    SettingDialog s;
+    s.templateId = s.hookId = kCopyGuardDetailTemplate;
+    s.hintId = kCopyGuardDetailTemplate;
+    s.section = "Dlg_CopyProtect2Edit";
+    s.strings = &CseStrings;
+    s.helpIds = kDetailHelp;
+    s.helpContext = 4701;
+    s.readOnly = kDetailReadOnly;
+    s.fill = &DetailFill;
+    s.takeDefaults = &DetailDefaults;
+    s.command = &DetailCommand;
     return s;
   }();
   return d;
@@ -384,21 +553,26 @@ const SettingDialog &PatternPage() {
 }
 
 // A page's own messages before the frame's: leave and show.
+using PageShow = void (*)(HWND, const SheetContext *);
 INT_PTR PageProc(const SettingDialog &d, LRESULT (*leave)(HWND, const SheetContext *), HWND page, UINT message,
-                 WPARAM wParam, LPARAM lParam) {
-  if (message == kCpePageLeave) {
+                 WPARAM wParam, LPARAM lParam, PageShow reshow = nullptr) {
+  if (message == kCpePageLeave || message == kCsePageLeave) {
     SetWindowLongPtrW(page, DWLP_MSGRESULT, DialogContext(page) ? leave(page, DialogContext(page)) : 0);
     return TRUE;
   }
   if (message == kCpePageShow) {
     if (const SheetContext *ctx = DialogContext(page)) {
       RunDialogConstraints(page, 0);
-      d.fill(page, ctx);
+      if (lParam == 1 && reshow) reshow(page, ctx);
+      else d.fill(page, ctx);
     }
     SetWindowLongPtrW(page, DWLP_MSGRESULT, 1);
     return TRUE;
   }
-  if (message == WM_DESTROY) RemovePropW(page, kLastUncheckedProperty);
+  if (message == WM_DESTROY) {
+    RemovePropW(page, kLastUncheckedProperty);
+    RemovePropW(page, kItemLayoutProperty);
+  }
   return SettingDialogProc(d, page, message, wParam, lParam);
 }
 
@@ -427,6 +601,11 @@ const DensityDialog kSsDensityDialog = {kSsDensityTemplate, "Dlg_CPE_SS_ColorSet
                                         2109, 2110, 2111, 2570, 2112, "CPE_SS_Density_Light", "CPE_SS_Density_Dark",
                                         0, 0, 0, offsetof(OEMDEV, nCPE_SS_Color), offsetof(OEMDEV, nCPE_SS_Density),
                                         0, true, 5850};
+const DensityDialog kCseDensityDialog = {kCseDensityTemplate, "Dlg_CSE_CP_ColorSetting", kCseColorRows, 3212, 3215,
+                                         3216, 3217, 3219, 3218, 3220, "CSE_CP_Density_Light", "CSE_CP_Density_Dark",
+                                         3223, 3224, 3225, offsetof(OEMDEV, nCPE_CP_Color),
+                                         offsetof(OEMDEV, nCPE_CP_Density), offsetof(OEMDEV, nCPE_CP_Contrast), false,
+                                         5801};
 
 constexpr const char16_t *kDensityProperty = u"qv.cpe.density";
 const DensityDialog &DensityOf(HWND dialog) {
@@ -511,6 +690,9 @@ void DensityFill(HWND dialog, const SheetContext *ctx) {
   }
   if (IsMonoDriver(GetSheetPrinter(ctx), nullptr))
     for (int id : {k.colour - 1, k.colour}) EnableWindow(GetDlgItem(dialog, id), FALSE);
+  // A repeatable stamp prints without contrast.
+  if (k.templateId == kCseDensityTemplate && b->nCSE_CopyProtectOp == kRepeatableStamp)
+    for (int id = 3222; id <= 3228; ++id) EnableWindow(GetDlgItem(dialog, id), FALSE);
 }
 
 // A typed value within its range is stored and moves its slider; another waits for OK's check.
@@ -597,6 +779,13 @@ std::vector<DisplayStringRow> CpDensityStrings() {
           row(2098, "CPE_CP_Density_Dark"), row(2099, "CPE_CP_Contrast"), row(2120, "CPE_CP_Contrast_Min"),
           row(2569, "CPE_CP_Contrast_0"), row(2121, "CPE_CP_Contrast_Max")};
 }
+std::vector<DisplayStringRow> CseDensityStrings() {
+  auto row = &DialogStringRow;
+  return {row(kCseDensityTemplate, "Dlg_CSE_CP_ColorSetting"), row(3211, "CSE_CP_Color"),
+          row(3214, "CSE_CP_Density"), row(3219, "CSE_CP_Density_Light"), row(3218, "CSE_CP_Density_0"),
+          row(3220, "CSE_CP_Density_Dark"), row(3222, "CSE_CP_Contrast"), row(3226, "CSE_CP_Contrast_Min"),
+          row(3227, "CSE_CP_Contrast_0"), row(3228, "CSE_CP_Contrast_Max")};
+}
 std::vector<DisplayStringRow> SsDensityStrings() {
   auto row = &DialogStringRow;
   return {row(kSsDensityTemplate, "Dlg_CPE_SS_ColorSetting"), row(2104, "CPE_SS_Color"),
@@ -614,6 +803,12 @@ constexpr HelpIdPair kSsDensityHelp[] = {{2104, 4972}, {2105, 4972}, {2106, 5860
 constexpr int kCpDensityReadOnly[] = {2091, 2092, 2093, 2094, 2095, 2096, 2097, 2098, 2099, 2100, 2101, 2102,
                                       2120, 2121, 1032, 0};
 constexpr int kSsDensityReadOnly[] = {2104, 2105, 2106, 2108, 2109, 2110, 2111, 2112, 1032, 0};
+constexpr HelpIdPair kCseDensityHelp[] = {{3211, 4933}, {3212, 4933}, {3214, 5811}, {3215, 5811}, {3216, 5811},
+                                          {3217, 5811}, {3219, 5811}, {3220, 5811}, {3222, 5821}, {3226, 5821},
+                                          {3228, 5821}, {3223, 5821}, {3224, 5821}, {3225, 5821},
+                                          {1069, DWORD(-1)}, {1032, 9510}, {0, 0}};
+constexpr int kCseDensityReadOnly[] = {3211, 3212, 3214, 3215, 3216, 3217, 3219, 3218, 3220, 3222,
+                                       3223, 3224, 3225, 3226, 3227, 3228, 1032, 0};
 
 SettingDialog MakeDensity(const DensityDialog &k, std::vector<DisplayStringRow> (*strings)(), const HelpIdPair *help,
                           const int *readOnly) {
@@ -636,6 +831,13 @@ SettingDialog MakeDensity(const DensityDialog &k, std::vector<DisplayStringRow> 
 const SettingDialog *DialogDescriptionOf(int templateId) {
   static const SettingDialog cp = MakeDensity(kCpDensityDialog, &CpDensityStrings, kCpDensityHelp, kCpDensityReadOnly);
   static const SettingDialog ss = MakeDensity(kSsDensityDialog, &SsDensityStrings, kSsDensityHelp, kSsDensityReadOnly);
+  static const SettingDialog cse = [] {
+    SettingDialog s = MakeDensity(kCseDensityDialog, &CseDensityStrings, kCseDensityHelp, kCseDensityReadOnly);
+    s.stopIcons = true;
+    s.initConstraints = true;
+    return s;
+  }();
+  if (templateId == kCseDensityTemplate) return &cse;
   return templateId == kSsDensityTemplate ? &ss : &cp;
 }
 
@@ -649,7 +851,7 @@ INT_PTR DensityProc(const DensityDialog &k, HWND dialog, UINT message, WPARAM wP
   return SettingDialogProc(*DialogDescriptionOf(k.templateId), dialog, message, wParam, lParam);
 }
 
-// ---- The editor ----
+// ---- The editors ----
 
 struct EditorPages {
   HWND windows[2] = {};
@@ -660,44 +862,71 @@ struct PageEntry {
   int templateId;
   DLGPROC procedure;
 };
-constexpr PageEntry kPageList[] = {{kCopyProtectItemTemplate, &CopyProtectItemPageProc},
-                                   {kCopyProtectPatternTemplate, &CopyProtectPatternPageProc}};
+// An editor: its tab control, the frame whose rectangle is the page area (0: the tab control's display area),
+// its two pages, the message that leaves a page and the display strings that label the tabs.
+struct EditorLayout {
+  int tabs, frame;
+  PageEntry pages[2];
+  UINT leave;
+  const SettingDialog &(*labels)();
+};
+const EditorLayout kCpeEditor = {kTabs, 0,
+                                 {{kCopyProtectItemTemplate, &CopyProtectItemPageProc},
+                                  {kCopyProtectPatternTemplate, &CopyProtectPatternPageProc}},
+                                 kCpePageLeave, &ItemPage};
+const EditorLayout kCseEditor = {kGuardTabs, kGuardFrame,
+                                 {{kCopyGuardTypeTemplate, &CopyProtect2TypePageProc},
+                                  {kCopyGuardDetailTemplate, &CopyProtect2DetailPageProc}},
+                                 kCsePageLeave, &TypePage};
+const EditorLayout &EditorLayoutOf(HWND editor) {
+  const auto *l = static_cast<const EditorLayout *>(GetPropW(editor, kEditorLayoutProperty));
+  return l ? *l : kCpeEditor;
+}
 
 HWND CurrentPage(HWND editor) {
   EditorPages *p = PagesOf(editor);
-  const LRESULT at = SendDlgItemMessageW(editor, kTabs, TCM_GETCURSEL, 0, 0);
+  const LRESULT at = SendDlgItemMessageW(editor, EditorLayoutOf(editor).tabs, TCM_GETCURSEL, 0, 0);
   return p && at >= 0 && at < 2 ? p->windows[at] : nullptr;
 }
 
-void ShowPage(HWND page, bool on) {
+void ShowPage(HWND page, bool on, LPARAM how = 0) {
   if (!page) return;
-  if (on) SendMessageW(page, kCpePageShow, 0, 0);
+  if (on) SendMessageW(page, kCpePageShow, 0, how);
   ShowWindow(page, on ? SW_SHOW : SW_HIDE);
   EnableWindow(page, on);
 }
 
 // A tab's label: the display row whose control is the page's template; the page's caption while the model
 // gives the row no text.
-std::u16string TabLabel(HWND page, int templateId) {
-  for (const DisplayStringRow *r = DialogDisplayStrings(ItemPage()); !EndsDisplayStringTable(*r); ++r)
+std::u16string TabLabel(HWND editor, HWND page, int templateId) {
+  for (const DisplayStringRow *r = DialogDisplayStrings(EditorLayoutOf(editor).labels()); !EndsDisplayStringTable(*r);
+       ++r)
     if (r->anControlId[0] == templateId && r->szText[0]) return r->szText;
   WCHAR caption[64] = {};
   GetWindowTextW(page, caption, 64);
   return caption;
 }
 
+// The page area in the editor's client coordinates.
+RECT PageArea(HWND editor, const EditorLayout &layout) {
+  RECT area{};
+  HWND frame = layout.frame ? GetDlgItem(editor, layout.frame) : nullptr;
+  GetWindowRect(frame ? frame : GetDlgItem(editor, layout.tabs), &area);
+  MapWindowPoints(nullptr, editor, reinterpret_cast<POINT *>(&area), 2);
+  if (!frame) SendDlgItemMessageW(editor, layout.tabs, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+  return area;
+}
+
 void EditorStart(HWND editor, const SheetContext *ctx) {
   if (PagesOf(editor)) return;  // the pages live as long as the editor
+  const EditorLayout &layout = EditorLayoutOf(editor);
   auto *pages = new EditorPages;
   SetPropW(editor, kPagesProperty, pages);
-  HWND tabs = GetDlgItem(editor, kTabs);
-  RECT area{};
-  GetWindowRect(tabs, &area);
-  MapWindowPoints(nullptr, editor, reinterpret_cast<POINT *>(&area), 2);
-  SendMessageW(tabs, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+  HWND tabs = GetDlgItem(editor, layout.tabs);
+  const RECT area = PageArea(editor, layout);
   auto library = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(editor, GWLP_HINSTANCE));
   for (int i = 0; i < 2; ++i) {
-    const PageEntry &e = kPageList[i];
+    const PageEntry &e = layout.pages[i];
     HWND w = CreateDialogParamW(library, MAKEINTRESOURCEW(e.templateId), editor, e.procedure,
                                 reinterpret_cast<LPARAM>(ctx));
     if (!w) {
@@ -707,7 +936,7 @@ void EditorStart(HWND editor, const SheetContext *ctx) {
     pages->windows[i] = w;
     // The rules find a page's controls by the page's window id: its template id.
     SetWindowLongPtrW(w, GWLP_ID, e.templateId);
-    const std::u16string label = TabLabel(w, e.templateId);
+    const std::u16string label = TabLabel(editor, w, e.templateId);
     TCITEMW item{};
     item.mask = TCIF_TEXT | TCIF_PARAM;
     item.pszText = const_cast<LPWSTR>(reinterpret_cast<LPCWSTR>(label.c_str()));
@@ -726,11 +955,12 @@ void EditorStart(HWND editor, const SheetContext *ctx) {
 }
 
 INT_PTR EditorNotify(HWND editor, const SheetContext *, NMHDR *header) {
-  if (header->idFrom != UINT_PTR(kTabs)) return -1;
+  const EditorLayout &layout = EditorLayoutOf(editor);
+  if (header->idFrom != UINT_PTR(layout.tabs)) return -1;
   if (header->code == TCN_SELCHANGING) {
     HWND page = CurrentPage(editor);
     SetWindowLongPtrW(page, DWLP_MSGRESULT, 0);
-    const bool refused = page && SendMessageW(page, kCpePageLeave, 0, 0) && GetWindowLongPtrW(page, DWLP_MSGRESULT);
+    const bool refused = page && SendMessageW(page, layout.leave, 0, 0) && GetWindowLongPtrW(page, DWLP_MSGRESULT);
     if (!refused) ShowPage(page, false);
     SetWindowLongPtrW(editor, DWLP_MSGRESULT, refused ? TRUE : FALSE);
     return TRUE;
@@ -747,13 +977,14 @@ bool EditorAccept(HWND editor, const SheetContext *) {
   HWND page = CurrentPage(editor);
   if (!page) return true;
   SetWindowLongPtrW(page, DWLP_MSGRESULT, 0);
-  SendMessageW(page, kCpePageLeave, 0, 0);
+  SendMessageW(page, EditorLayoutOf(editor).leave, 0, 0);
   return GetWindowLongPtrW(page, DWLP_MSGRESULT) == 0;
 }
 
 void EditorDestroy(HWND editor) {
   EditorPages *pages = PagesOf(editor);
   RemovePropW(editor, kPagesProperty);
+  RemovePropW(editor, kEditorLayoutProperty);
   if (!pages) return;
   for (HWND w : pages->windows)
     if (w) DestroyWindow(w);
@@ -777,24 +1008,168 @@ const SettingDialog &Editor() {
   return d;
 }
 
+// ---- The copy-guard editor: the kind, the password and the two pages ----
+
+constexpr int kPasswordControls[] = {3173, kGuardPassword, 3171};
+constexpr LONG kPasswordCopy = 2;
+constexpr size_t kPasswordChars = 72;
+constexpr int kPasswordPromptFlag = 1 << 12;  // in the sheet's dialog flags
+const PasswordField kCopyGuardPassword = {offsetof(OEMDEV, PassCopyPass), sizeof(OEMDEV::PassCopyPass),
+                                          offsetof(OEMDEV, nPassCopyPassLen), kPasswordChars};
+
+bool ListsPasswordCopy(HWND editor) {
+  HWND kinds = GetDlgItem(editor, kGuardKinds);
+  const LRESULT n = SendMessageW(kinds, CB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < n; ++i)
+    if (const OptionItem *r = OptionRowOfItem(kinds, i); r && r->head.nValue == kPasswordCopy) return true;
+  return false;
+}
+
+// The password controls serve the password-copy kind only (enabled only where shown).
+void GuardEnabling(HWND editor, const OEMDEV &b) {
+  for (int id : kPasswordControls) EnableShownControl(editor, id, b.nCSE_CopyProtectOp == kPasswordCopy);
+  EnableShownControl(editor, 3179, true);
+}
+
+void GuardStart(HWND editor, const SheetContext *ctx) {
+  OEMDEV *b = GetWorkOEMDev(ctx);
+  if (!b || PagesOf(editor)) return;
+  FillCopyGuardCombo(editor, kGuardKinds);
+  ShowCopyGuardKind(editor, kGuardKinds, *b);
+  if (ListsPasswordCopy(editor)) {
+    LimitEditByRule(editor, ctx, kGuardPassword, 8);
+  } else {
+    for (int id : {3179, 3173, kGuardPassword, 3171}) {
+      ShowWindow(GetDlgItem(editor, id), SW_HIDE);
+      EnableWindow(GetDlgItem(editor, id), FALSE);
+    }
+  }
+  ShowWindow(GetDlgItem(editor, kGuardFrame), SW_HIDE);  // only its rectangle is used
+  RunDialogConstraints(editor, 0);
+  std::u16string password = DecryptCopyProtectPassword(GetSheetPrinter(ctx), *b);
+  SetDlgItemTextW(editor, kGuardPassword, reinterpret_cast<LPCWSTR>(password.c_str()));
+  OPENSSL_cleanse(password.data(), password.size() * sizeof(char16_t));
+  EditorStart(editor, ctx);
+  GuardEnabling(editor, *b);
+  FocusDialogControl(editor, CopyGuardPasswordPrompt(ctx) && IsWindowEnabled(GetDlgItem(editor, kGuardPassword))
+                                 ? kGuardPassword
+                                 : kGuardKinds);
+}
+
+INT_PTR GuardCommand(HWND editor, const SheetContext *ctx, WORD id, WORD code) {
+  OEMDEV *b = GetWorkOEMDev(ctx);
+  if (!b) return 0;
+  if (id == kGuardKinds) {
+    if (code != CBN_SELENDOK) return TRUE;
+    if (const OptionItem *row = SelectedOptionRow(editor, id)) {
+      const BlockField f = Field(b->nCSE_CopyProtectOp);
+      RunDialogChange(editor, id, f, row->head.nValue, [&] { ShowCopyGuardKind(editor, id, *b); });
+      RefreshDialogHint(editor);
+    }
+    GuardEnabling(editor, *b);
+    InvalidateRect(editor, nullptr, TRUE);
+    // The detail page's pattern and effect follow the kind.
+    if (HWND page = CurrentPage(editor)) SendMessageW(page, kCpePageShow, 0, 1);
+    return TRUE;
+  }
+  if (id == kGuardPassword) {
+    if (code == EN_UPDATE) InputRuleOnUpdate(editor, ctx, id, int(kPasswordChars));
+    return TRUE;
+  }
+  return -1;
+}
+
+// OK: the current page, the password's own rule for the password-copy kind, then the password enciphered
+// whatever the kind (a text outside code page 1252 or one the cipher cannot hold keeps the editor open).
+bool GuardAccept(HWND editor, const SheetContext *ctx) {
+  OEMDEV *b = GetWorkOEMDev(ctx);
+  if (!b || !EditorAccept(editor, ctx)) return false;
+  if (b->nCSE_CopyProtectOp == kPasswordCopy &&
+      InputRuleOnChange(editor, ctx, kGuardPassword, 0, kUnitPlain, kUnitPlain, int(kPasswordChars)) == 0)
+    return false;
+  std::u16string text(kPasswordChars + 1, u'\0');
+  const int n = GetDlgItemTextW(editor, kGuardPassword, reinterpret_cast<LPWSTR>(text.data()), int(text.size()));
+  text.resize(n > 0 ? std::min(size_t(n), kPasswordChars) : 0);
+  const PasswordStore stored = StorePasswordText(GetSheetPrinter(ctx), *b, kCopyGuardPassword, text);
+  OPENSSL_cleanse(text.data(), text.size() * sizeof(char16_t));
+  if (stored == PasswordStore::Stored) return true;
+  WarnPasswordStore(editor, kGuardPassword, stored);
+  return false;
+}
+
+constexpr HelpIdPair kGuardHelp[] = {{3172, 4702}, {3175, 4702}, {3173, 4705}, {3174, 4705}, {3171, 4705},
+                                     {3179, 4705}, {3177, DWORD(-1)}, {3178, DWORD(-1)}, {1069, DWORD(-1)},
+                                     {0, 0}};
+constexpr int kGuardReadOnly[] = {3172, 3175, 3173, 3174, 3171, 0};
+
+const SettingDialog &GuardEditor() {
+  static const SettingDialog d = [] {
+    SettingDialog s = Editor();
+    s.templateId = s.hookId = kCopyGuardEditorTemplate;
+    s.hintId = kCopyGuardEditorTemplate;
+    s.section = "Dlg_CopyProtect2Edit";
+    s.strings = &CseStrings;
+    s.helpIds = kGuardHelp;
+    s.helpContext = 4701;
+    s.readOnly = kGuardReadOnly;
+    s.stopIcons = true;
+    s.fill = &GuardStart;
+    s.command = &GuardCommand;
+    s.accept = &GuardAccept;
+    return s;
+  }();
+  return d;
+}
+
 }  // namespace
 
+std::u16string DecryptCopyProtectPassword(HANDLE printer, const OEMDEV &block) {
+  return StoredPasswordText(printer, block, kCopyGuardPassword);
+}
+
+void SetCopyGuardPasswordPrompt(const SheetContext *ctx, bool on) {
+  SetDialogFlags(ctx, on ? DialogFlags(ctx) | kPasswordPromptFlag : DialogFlags(ctx) & ~DWORD(kPasswordPromptFlag));
+}
+bool CopyGuardPasswordPrompt(const SheetContext *ctx) { return (DialogFlags(ctx) & kPasswordPromptFlag) != 0; }
+
 INT_PTR CALLBACK CopyProtectEditDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) SetPropW(dialog, kEditorLayoutProperty, const_cast<EditorLayout *>(&kCpeEditor));
   return SettingDialogProc(Editor(), dialog, message, wParam, lParam);
 }
 
-INT_PTR CALLBACK CopyProtectItemPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_INITDIALOG) {
-    SetLastUnchecked(page, -1);
-    // A block that prints nothing starts with the first preset string.
-    if (OEMDEV *b = GetWorkOEMDev(reinterpret_cast<const SheetContext *>(lParam));
-        b && !b->bStamp && !b->bTimeDate && !b->bSerialNo && !b->bDistributionNumber && !b->bJobNumber) {
-      b->bStamp = 1;
-      b->nStampType = 0;
-      b->nFixedStamp = 1;
-    }
+INT_PTR CALLBACK CopyProtect2EditDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) SetPropW(dialog, kEditorLayoutProperty, const_cast<EditorLayout *>(&kCseEditor));
+  return SettingDialogProc(GuardEditor(), dialog, message, wParam, lParam);
+}
+
+namespace {
+
+// A print-item page starts with its layout; a block that prints nothing starts with the first preset string.
+void ItemPageStart(HWND page, const ItemLayout &layout, LPARAM lParam) {
+  SetPropW(page, kItemLayoutProperty, const_cast<ItemLayout *>(&layout));
+  SetLastUnchecked(page, -1);
+  if (OEMDEV *b = GetWorkOEMDev(reinterpret_cast<const SheetContext *>(lParam));
+      b && !b->bStamp && !b->bTimeDate && !b->bSerialNo && !b->bDistributionNumber && !b->bJobNumber) {
+    b->bStamp = 1;
+    b->nStampType = 0;
+    b->nFixedStamp = 1;
   }
+}
+
+}  // namespace
+
+INT_PTR CALLBACK CopyProtectItemPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) ItemPageStart(page, kCpeItems, lParam);
   return PageProc(ItemPage(), &ItemLeave, page, message, wParam, lParam);
+}
+
+INT_PTR CALLBACK CopyProtect2TypePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) ItemPageStart(page, kCseItems, lParam);
+  return PageProc(TypePage(), &ItemLeave, page, message, wParam, lParam);
+}
+
+INT_PTR CALLBACK CopyProtect2DetailPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+  return PageProc(DetailPage(), &DetailLeave, page, message, wParam, lParam, &DetailEnabling);
 }
 
 INT_PTR CALLBACK CopyProtectPatternPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -807,4 +1182,8 @@ INT_PTR CALLBACK CpeCpColorSettingDlgProc(HWND dialog, UINT message, WPARAM wPar
 
 INT_PTR CALLBACK PspCAdjustDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   return DensityProc(kSsDensityDialog, dialog, message, wParam, lParam);
+}
+
+INT_PTR CALLBACK CseCpColorSettingDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DensityProc(kCseDensityDialog, dialog, message, wParam, lParam);
 }

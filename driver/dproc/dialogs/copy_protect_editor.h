@@ -5,10 +5,20 @@
 
 #include <windows.h>
 
+#include <string>
+
+#include "oemdev.h"
+#include "sheet_context.h"
+
 constexpr int kCopyProtectEditorTemplate = 2124, kCopyProtectItemTemplate = 2126,
               kCopyProtectPatternTemplate = 2145, kCpDensityTemplate = 2090, kSsDensityTemplate = 2103;
-// The editor's messages to a page: leave (check and store; a nonzero answer refuses), show (refill).
-constexpr UINT kCpePageLeave = WM_APP + 1000, kCpePageShow = WM_APP + 1001;
+// The copy-guard editor of models with copy-guard kinds (215): its print-item page (213), its detail page (214)
+// and the detail page's colour and density (216).
+constexpr int kCopyGuardEditorTemplate = 215, kCopyGuardTypeTemplate = 213, kCopyGuardDetailTemplate = 214,
+              kCseDensityTemplate = 216;
+// The editor's messages to a page: leave (check and store; a nonzero answer refuses), show (refill; lParam 1
+// re-shows without refilling the lists). The copy-guard editor's pages are left with their own message.
+constexpr UINT kCpePageLeave = WM_APP + 1000, kCpePageShow = WM_APP + 1001, kCsePageLeave = WM_APP + 1002;
 
 INT_PTR CALLBACK CopyProtectEditDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK CopyProtectItemPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
@@ -17,3 +27,14 @@ INT_PTR CALLBACK CopyProtectPatternPageProc(HWND page, UINT message, WPARAM wPar
 // with a restore point of its own.
 INT_PTR CALLBACK CpeCpColorSettingDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK PspCAdjustDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+INT_PTR CALLBACK CopyProtect2EditDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK CopyProtect2TypePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK CopyProtect2DetailPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK CseCpColorSettingDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The stored copy-guard password, deciphered (empty when none is stored or it does not decipher).
+std::u16string DecryptCopyProtectPassword(HANDLE printer, const OEMDEV &block);
+// While set, the copy-guard editor starts in its password edit (the page asks for a password it lacks).
+void SetCopyGuardPasswordPrompt(const SheetContext *ctx, bool on);
+bool CopyGuardPasswordPrompt(const SheetContext *ctx);

@@ -207,3 +207,31 @@ void ChangePatternChoice(HWND dialog, int comboId, OEMDEV &block) {
     ShowPatternChoice(dialog, comboId, block);
   }
 }
+
+const OptionItem *CopyGuardKindRows() {
+  static OptionItem rows[kCopyGuardKinds.size() + 1];
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const OptionRowSpec specs[] = {{kCopyGuardKinds[0].key, kCopyGuardKinds[0].value, u"Copy Guard"},
+                                   {kCopyGuardKinds[1].key, kCopyGuardKinds[1].value, u"Password Copy"},
+                                   {kCopyGuardKinds[2].key, kCopyGuardKinds[2].value, u"Copy Protect"},
+                                   {kCopyGuardKinds[3].key, kCopyGuardKinds[3].value, u"Repeatable Stamp"}};
+    BuildOptionRows(rows, specs, std::size(specs));
+    OrderOptionRowsBySection("CopyProtect_op", rows, std::size(specs));
+  });
+  return rows;
+}
+
+void FillCopyGuardCombo(HWND dialog, int comboId) { FillOptionCombo(dialog, comboId, CopyGuardKindRows()); }
+
+void ShowCopyGuardKind(HWND dialog, int comboId, const OEMDEV &block) {
+  SelectOptionValue(dialog, comboId, block.nCSE_CopyProtectOp);
+}
+
+bool ReadCopyGuardKind(HWND dialog, int comboId, OEMDEV &block) {
+  if (!GetDlgItem(dialog, comboId)) return true;
+  const OptionItem *row = SelectedOptionRow(dialog, comboId);
+  if (!row) return false;
+  block.nCSE_CopyProtectOp = static_cast<decltype(block.nCSE_CopyProtectOp)>(row->head.nValue);
+  return true;
+}

@@ -51,3 +51,12 @@ bool ReadPatternChoice(HWND dialog, int comboId, OEMDEV &block);
 // and shows the old choice.
 void ChangeStampChoice(HWND dialog, int comboId, OEMDEV &block);
 void ChangePatternChoice(HWND dialog, int comboId, OEMDEV &block);
+
+// The copy-guard kinds (copy guard, password copy, copy protect, repeatable stamp = 1..4) in the model's order,
+// those the model does not name left out.
+const OptionItem *CopyGuardKindRows();
+void FillCopyGuardCombo(HWND dialog, int comboId);
+// Selects the item of nCSE_CopyProtectOp; none when the list lacks it.
+void ShowCopyGuardKind(HWND dialog, int comboId, const OEMDEV &block);
+// Stores the selected kind; true also without the control, false without a selection.
+bool ReadCopyGuardKind(HWND dialog, int comboId, OEMDEV &block);

@@ -25,6 +25,7 @@
 #include "icm_dialog.h"
 #include "auth_dialogs.h"
 #include "initialize_dialogs.h"
+#include "device_overlay_file_dialog.h"
 
 DLGPROC SettingDialogProcedure(int templateId) {
   switch (templateId) {
@@ -54,6 +55,9 @@ DLGPROC SettingDialogProcedure(int templateId) {
     case kCopyProtectEditorTemplate: return &CopyProtectEditDlgProc;
     case kCpDensityTemplate: return &CpeCpColorSettingDlgProc;
     case kSsDensityTemplate: return &PspCAdjustDlgProc;
+    case kCopyGuardEditorTemplate: return &CopyProtect2EditDlgProc;
+    case kCseDensityTemplate: return &CseCpColorSettingDlgProc;
+    case kDevOvlFileTemplate: return &DevOvlDevFileDlgProc;
     case kWatermarkSettingTemplate: return &WatermarkDlgProc;
     case kIcmSettingTemplate: return &IcmSettingDlgProc;
     case kUserSettingTemplate: return &UserSettingDlgProc;

@@ -68,14 +68,7 @@ const ListField kLists[] = {{kSettings, nullptr, &DevSetting}, {kPages, g_pages,
 
 std::u16string Text(const char *key) { return GetHeaderFooterDetailText(key); }
 
-void SetCell(HWND list, int row, int column, const std::u16string &text) {
-  LVITEMW item{};
-  item.mask = LVIF_TEXT;
-  item.iItem = row;
-  item.iSubItem = column;
-  item.pszText = const_cast<LPWSTR>(reinterpret_cast<LPCWSTR>(text.c_str()));
-  SendMessageW(list, column ? LVM_SETITEMTEXTW : LVM_INSERTITEMW, WPARAM(row), reinterpret_cast<LPARAM>(&item));
-}
+void SetCell(HWND list, int row, int column, const std::u16string &text) { SetListViewCell(list, row, column, text); }
 
 std::u16string OnOff(BYTE flag) { return Text(flag ? "HFE_Detail_ON" : "HFE_Detail_OFF"); }
 
@@ -358,4 +351,13 @@ std::u16string HeaderFooterDateTimeText(WORD dateFormat, WORD timeFormat) {
 
 INT_PTR CALLBACK HeaderFooterEditDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   return SettingDialogProc(Description(), dialog, message, wParam, lParam);
+}
+
+void SetListViewCell(HWND list, int row, int column, const std::u16string &text) {
+  LVITEMW item{};
+  item.mask = LVIF_TEXT;
+  item.iItem = row;
+  item.iSubItem = column;
+  item.pszText = const_cast<LPWSTR>(reinterpret_cast<LPCWSTR>(text.c_str()));
+  SendMessageW(list, column ? LVM_SETITEMTEXTW : LVM_INSERTITEMW, WPARAM(row), reinterpret_cast<LPARAM>(&item));
 }

@@ -35,3 +35,6 @@ std::u16string GetHeaderFooterDetailText(const char *key);
 std::u16string HeaderFooterDateTimeText(WORD dateFormat, WORD timeFormat);
 
 INT_PTR CALLBACK HeaderFooterEditDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// A list view's cell: column 0 inserts the row, a further column sets its text.
+void SetListViewCell(HWND list, int row, int column, const std::u16string &text);

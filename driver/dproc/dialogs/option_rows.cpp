@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "dialog_functions.h"
 #include "section_items.h"
+#include "setting_dialog.h"
 #include "sibling_path.h"
 #include "vmd_file.h"
 
@@ -43,6 +45,28 @@ void LoadOptionRowTextsFrom(const std::u16string &path,
         if (_strnicmp(r->head.szKey, key, kOptionKeyChars) == 0 && text[0]) CopyText(*r, text);
     });
   VmdCloseFile(file);
+}
+
+void OrderOptionRowsBySection(const char *section, OptionItem *rows, size_t count) {
+  OrderOptionRowsBySectionFrom(DialogModelPath(), section, rows, count);
+}
+
+void OrderOptionRowsBySectionFrom(const std::u16string &path, const char *section, OptionItem *rows, size_t count) {
+  VmdFile *file = path.empty() ? nullptr : VmdOpenFile(reinterpret_cast<LPCWSTR>(path.c_str()));
+  if (!file) return;
+  std::vector<OptionItem> ordered;
+  ForEachSectionItem(file, VmdFindSection(file, section), false, [&](const char *key, const WCHAR *text) {
+    for (size_t i = 0; i < count && rows[i].head.szKey[0]; ++i)
+      if (_strnicmp(rows[i].head.szKey, key, kOptionKeyChars) == 0) {
+        ordered.push_back(rows[i]);
+        if (text[0]) CopyText(ordered.back(), text);
+        return;
+      }
+  });
+  VmdCloseFile(file);
+  if (ordered.empty()) return;
+  std::memset(rows, 0, sizeof(OptionItem) * (count + 1));
+  std::copy_n(ordered.begin(), std::min(ordered.size(), count), rows);
 }
 
 void FillOptionCombo(HWND dialog, int comboId, const OptionItem *rows, bool (*keep)(const OptionItem &)) {

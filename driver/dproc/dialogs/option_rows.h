@@ -25,6 +25,11 @@ void LoadOptionRowTexts(std::initializer_list<std::pair<const char *, OptionItem
 void LoadOptionRowTextsFrom(const std::u16string &path,
                             std::initializer_list<std::pair<const char *, OptionItem *>> sections);
 
+// The rows in the model section's item order, those it does not name left out; rows as built when the section
+// names none of them. `rows` holds at most `count` rows and the ending one.
+void OrderOptionRowsBySection(const char *section, OptionItem *rows, size_t count);
+void OrderOptionRowsBySectionFrom(const std::u16string &path, const char *section, OptionItem *rows, size_t count);
+
 // The rows until the ending one (those `keep` refuses left out); items get the address of their row.
 void FillOptionCombo(HWND dialog, int comboId, const OptionItem *rows, bool (*keep)(const OptionItem &) = nullptr);
 // The first item of that value is selected; none when no row has it.
