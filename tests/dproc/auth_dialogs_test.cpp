@@ -570,7 +570,9 @@ TEST_F(AuthVerify, VerifyAsksTheDeviceWithWhatWasTyped) {
     const char16_t *password;
     LONG status;
     const char16_t *detail;
-  } cases[] = {{u"bad", 4, u"AuthIllegalPassword"}, {u"pw", 0, nullptr}};
+    const char16_t *shown;
+  } cases[] = {{u"bad", 4, u"AuthIllegalPassword", u"The password is wrong."},
+               {u"pw", 0, nullptr, u"The login was accepted."}};
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.password, c.password + std::char_traits<char16_t>::length(c.password)));
     ui::reset();
@@ -594,6 +596,7 @@ TEST_F(AuthVerify, VerifyAsksTheDeviceWithWhatWasTyped) {
     const WCHAR *want = GetAuthErrorMessage(c.status, c.detail);
     ASSERT_NE(want, nullptr);
     EXPECT_EQ(boxes[0].text, std::u16string(want));
+    EXPECT_EQ(boxes[0].text, c.shown);
     EXPECT_EQ(boxes[0].caption, u"Authentication");
   }
   LAPICom_Delete(cache);
