@@ -17,6 +17,9 @@
 #include "auth_state.h"
 #include "auth_store.h"
 #include "initialize_dialogs.h"
+#include "control_info.h"
+#include "interim_answers.h"
+#include "middle_server_dialog.h"
 #include "demo_cipher.h"
 #include "demo_sheet_fixture.h"
 #include "printer_sheet_state.h"
@@ -652,3 +655,364 @@ TEST_F(UserSettingSheet, AnEmptyCustomNameWarnsAndKeepsTheDialog) {
 
 }  // namespace
 
+
+namespace {
+
+using qv::linkapi::InterimAnswer;
+using qv::linkapi::InterimItemDefinition;
+using qv::linkapi::InterimUIRecord;
+using qv::linkapi::MiddleServerSettingRecord;
+
+// The middle-server dialog at print time over control information a test stores for the printer.
+class MiddleServerDialog : public AuthDialogs {
+ protected:
+  void SetUp() override {
+    AuthDialogs::SetUp();
+    model_.InterimAuthenticSetting = 1;
+    model_.AuthenticationVerify = 1;
+    model_.UserAuthentication = model_.UserAuthentication_M = 1;
+    UseModel();
+    options_ = Options(3, 1);
+    ui::answer_message_box(IDOK);
+  }
+  static InterimItemDefinition Def(uint8_t kind, const char *key, const char *label, uint8_t attribute = 0) {
+    InterimItemDefinition d;
+    std::memset(&d, 0, sizeof d);
+    d.kind = kind;
+    std::strncpy(d.key, key, sizeof d.key);
+    std::strncpy(d.label, label, sizeof d.label - 1);
+    d.displayState = 1;
+    d.inputAttribute = attribute;
+    d.text.tail[0] = 1;
+    d.number.display = 1;
+    d.date.format = 1;
+    return d;
+  }
+  static InterimItemDefinition List(const char *key, const char *label, uint8_t attribute,
+                                    std::initializer_list<const char *> entries, const char *defaultKey) {
+    InterimItemDefinition d = Def(6, key, label, attribute);
+    std::strncpy(d.list.defaultKey, defaultKey, sizeof d.list.defaultKey);
+    for (const char *e : entries) {
+      std::strncpy(d.list.entries[d.list.count].key, e, 31);
+      std::strncpy(d.list.entries[d.list.count].text, e, 135);
+      ++d.list.count;
+    }
+    return d;
+  }
+  void Store(const std::vector<InterimItemDefinition> &items) {
+    record_ = std::make_unique<MiddleServerSettingRecord>();
+    std::memset(record_.get(), 0, sizeof(MiddleServerSettingRecord));
+    std::strcpy(record_->name, "Screen");
+    std::strcpy(record_->controlText, "Closing");
+    record_->count = int16_t(items.size());
+    for (size_t i = 0; i < items.size(); ++i) record_->items[i] = items[i];
+    qv::devlink::WriteControlInfo(printer_, 5, record_.get());
+    qv::devlink::WriteRenewalFlag(printer_, 5);
+    ASSERT_TRUE(qv::devlink::ResetInterimAnswers(printer_, record_.get()));
+  }
+  INT_PTR Open(OEMDEV *block, const std::function<void(HWND)> &script) {
+    HANDLE held = printer_;
+    AuthPopupArgs args{block, &options_, &held, nullptr, 0};
+    ui::on_dialog_caption(u"Authentication", script);
+    return Popup_MiddleServerAuthenticDlg(&args);
+  }
+  bool StoredTmp(InterimUIRecord &out) {
+    BYTE bytes[qv::auth::kInterimRecordSize];
+    if (!qv::auth::ReadInterimUITmp(qv::auth::LibraryPlace(printer_), bytes)) return false;
+    std::memcpy(&out, bytes, sizeof bytes);
+    return true;
+  }
+  std::string Open16(const uint8_t *text, size_t size, int16_t length) {
+    return qv::devlink::OpenInterimValue(printer_, text, size, length);
+  }
+  static RECT Placed(HWND d, int id) {
+    RECT r{};
+    GetWindowRect(GetDlgItem(d, id), &r);
+    MapWindowPoints(nullptr, d, reinterpret_cast<POINT *>(&r), 2);
+    return r;
+  }
+
+  DeviceOptionBlock options_{};
+  std::unique_ptr<MiddleServerSettingRecord> record_;
+};
+
+TEST(InterimZones, RowsAndTheAnswerTextsOfHalfHourZones) {
+  const auto &rows = InterimZoneRows();
+  ASSERT_EQ(rows.size(), 52u);
+  EXPECT_EQ(rows[0].value, -1);
+  struct Case {
+    const char16_t *text;
+    LONG value;
+    const char *hours, *minutes;
+  } cases[] = {
+      {u"-12:00", LONG(0xFFF40000), "-12", "0"}, {u"-11:30", LONG(0xFFF5001E), "-11", "30"},
+      {u"-00:30", LONG(0x0000FFE2), "-0", "30"}, {u"+00:00", 0, "0", "0"},
+      {u"+05:30", LONG(0x0005001E), "5", "30"},  {u"+13:00", LONG(0x000D0000), "13", "0"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.hours) + ":" + c.minutes);
+    const auto row = std::find_if(rows.begin(), rows.end(), [&](const InterimZoneRow &r) { return r.text == c.text; });
+    ASSERT_NE(row, rows.end());
+    EXPECT_EQ(row->value, c.value);
+    std::string hours, minutes;
+    InterimZoneTexts(c.value, hours, minutes);
+    EXPECT_EQ(hours, c.hours);
+    EXPECT_EQ(minutes, c.minutes);
+    EXPECT_EQ(InterimZoneValue(hours, minutes), c.value);
+  }
+  std::string hours = "x", minutes = "y";
+  InterimZoneTexts(-1, hours, minutes);
+  EXPECT_EQ(hours + minutes, "");
+  EXPECT_EQ(InterimZoneValue("", ""), -1);
+}
+
+TEST_F(MiddleServerDialog, WithoutItemsOnlyTheButtonsShowInA498PixelWindow) {
+  Store({});
+  auto block = ZeroBlock();
+  block->nUserType = 1;
+  int width = 0;
+  bool group = true, buttons = false;
+  const fs::path png = qvtest::root() / "middle_server_empty.png";
+  EXPECT_EQ(Open(block.get(), [&](HWND d) {
+              RECT r;
+              GetWindowRect(d, &r);
+              width = r.right - r.left;
+              group = Shown(d, 2172);
+              buttons = Shown(d, 999) && Shown(d, 2177) && Shown(d, 1069) && Shown(d, IDOK) && Shown(d, IDCANCEL);
+              qv::user::write_window_png(d, png);
+              ui::click_item(d, IDOK);
+            }),
+            1);
+  EXPECT_EQ(width, 498);
+  EXPECT_FALSE(group);
+  EXPECT_TRUE(buttons);
+  EXPECT_EQ(+block->nUserType, 1);
+}
+
+TEST_F(MiddleServerDialog, ItemsPastSixHundredPixelsContinueInASecondColumn) {
+  std::vector<InterimItemDefinition> items;
+  for (int i = 0; i < 10; ++i) {
+    const std::string key = "toggle" + std::to_string(i), label = "Toggle " + std::to_string(i);
+    InterimItemDefinition d = Def(3, key.c_str(), label.c_str());
+    std::strcpy(d.onOff.first, "Yes");
+    std::strcpy(d.onOff.second, "No");
+    items.push_back(d);
+  }
+  Store(items);
+  auto block = ZeroBlock();
+  block->nUserType = 1;
+  std::vector<RECT> groups;
+  int width = 0, height = 0;
+  const fs::path png = qvtest::root() / "middle_server_columns.png";
+  Open(block.get(), [&](HWND d) {
+    for (int id = 1000; id < 1010; ++id) groups.push_back(Placed(d, id));
+    RECT r;
+    GetWindowRect(d, &r);
+    width = r.right - r.left;
+    height = r.bottom - r.top;
+    qv::user::write_window_png(d, png);
+    ui::click_item(d, IDCANCEL);
+  });
+  ASSERT_EQ(groups.size(), 10u);
+  EXPECT_EQ(groups[0].left, 18);
+  EXPECT_EQ(groups[0].top, 57);
+  const auto second = std::find_if(groups.begin(), groups.end(), [](const RECT &g) { return g.left > 18; });
+  ASSERT_NE(second, groups.end());
+  // The item that did not fit is placed whole at the top of the new column.
+  EXPECT_EQ(second->top, 57);
+  EXPECT_EQ(second->left, 18 + 480 + 20);
+  for (auto g = groups.begin(); g != second; ++g) EXPECT_LE(g->bottom, 600);
+  EXPECT_GT(width, 600);
+  EXPECT_LT(height, 700);
+}
+
+TEST_F(MiddleServerDialog, OkChecksEachItemAndNamesTheOneToCorrect) {
+  auto bounded = [](int32_t lower, int32_t upper, uint8_t attribute) {
+    InterimItemDefinition d = Def(2, "count", "Count", attribute);
+    d.number.lower = lower;
+    d.number.upper = upper;
+    return d;
+  };
+  auto text = [](uint8_t charClass) {
+    InterimItemDefinition d = Def(1, "code", "Code", 3);
+    d.text.tail[1] = charClass;
+    return d;
+  };
+  auto date = [](uint8_t attribute) {
+    InterimItemDefinition d = Def(4, "when", "When", attribute);
+    d.date.noDefault = 1;
+    return d;
+  };
+  struct Case {
+    const char *what;
+    InterimItemDefinition item;
+    std::function<void(HWND, int)> type;  // with the item's first input id
+    bool accepted;
+  } cases[] = {
+      {"9 below 10", bounded(10, 20, 3), [](HWND d, int id) { ui::type_item(d, id, u"9"); }, false},
+      {"21 above 20", bounded(10, 20, 3), [](HWND d, int id) { ui::type_item(d, id, u"21"); }, false},
+      {"10", bounded(10, 20, 3), [](HWND d, int id) { ui::type_item(d, id, u"10"); }, true},
+      {"20", bounded(10, 20, 3), [](HWND d, int id) { ui::type_item(d, id, u"20"); }, true},
+      {"no bounds", bounded(0, 0, 3), [](HWND d, int id) { ui::type_item(d, id, u"-2147483648"); }, true},
+      {"past 32 bits", bounded(0, 0, 3), [](HWND d, int id) { ui::type_item(d, id, u"2147483648"); }, false},
+      {"empty, attribute 1", bounded(0, 0, 1), [](HWND d, int id) { SetDlgItemTextW(d, id, u""); }, false},
+      {"empty, attribute 0", bounded(0, 0, 0), [](HWND d, int id) { SetDlgItemTextW(d, id, u""); }, true},
+      {"hyphen in class 3", text(3), [](HWND d, int id) { ui::type_item(d, id, u"ab-c"); }, false},
+      {"letters and digits", text(3), [](HWND d, int id) { ui::type_item(d, id, u"abc1"); }, true},
+      {"outside printable ASCII", text(2), [](HWND d, int id) { ui::type_item(d, id, u"caf\u00e9"); }, false},
+      {"required date without minute",
+       date(3),
+       [](HWND d, int id) {
+         for (int f = 0; f < 4; ++f) ui::type_item(d, id + f, f == 0 ? u"2026" : u"1");
+       },
+       false},
+      {"optional date left empty", date(0), [](HWND, int) {}, true},
+      {"required list's empty entry", List("tray", "Tray", 3, {"a", "b"}, "none"), [](HWND, int) {}, false},
+      {"required list's entry", List("tray", "Tray", 3, {"a", "b"}, "none"),
+       [](HWND d, int id) { ui::choose_combo_item(GetDlgItem(d, id), 2); }, true},
+  };
+  for (Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Store({c.item});
+    ui::reset();
+    ui::on_failure([](const std::string &message) { ADD_FAILURE() << message; });
+    ui::answer_message_box(IDOK);
+    auto block = ZeroBlock();
+    block->nUserType = 1;
+    bool stayed = false;
+    const INT_PTR r = Open(block.get(), [&](HWND d) {
+      const int first = c.item.kind == 2 ? 2000 : c.item.kind == 1 ? 1500 : c.item.kind == 4 ? 3000 : 3500;
+      c.type(d, first);
+      ui::click_item(d, IDOK);
+      // A refused entry keeps the dialog after its warning.
+      stayed = !ui::message_boxes().empty();
+      if (stayed) ui::click_item(d, IDCANCEL);
+    });
+    const auto boxes = ui::message_boxes();
+    if (c.accepted) {
+      EXPECT_EQ(r, 1);
+      EXPECT_TRUE(boxes.empty());
+      continue;
+    }
+    EXPECT_EQ(r, 2);
+    EXPECT_TRUE(stayed);
+    ASSERT_EQ(boxes.size(), 1u);
+    const std::u16string label(c.item.label, c.item.label + std::strlen(c.item.label));
+    EXPECT_EQ(boxes[0].text, u"Check this entry.\n[" + label + u"]");
+  }
+}
+
+TEST_F(MiddleServerDialog, TheZoneHalfAnHourBehindIsStoredAsMinusZeroAndShownAgain) {
+  InterimItemDefinition d = Def(4, "when", "When", 0);
+  d.date.format = 4;
+  d.date.noDefault = 1;
+  Store({d});
+  auto block = ZeroBlock();
+  block->nUserType = 1;
+  bool allShown = false;
+  const fs::path png = qvtest::root() / "middle_server_date.png";
+  ASSERT_EQ(Open(block.get(), [&](HWND w) {
+              allShown = Shown(w, 3000) && Shown(w, 3002) && Shown(w, 3004) && Shown(w, 3005);
+              ui::choose_combo_text(GetDlgItem(w, 3005), u"-00:30");
+              qv::user::write_window_png(w, png);
+              ui::click_item(w, IDOK);
+            }),
+            1);
+  EXPECT_TRUE(allShown);
+  InterimUIRecord stored{};
+  ASSERT_TRUE(StoredTmp(stored));
+  EXPECT_EQ(stored.renewal, 5);
+  EXPECT_EQ(std::string(stored.name), "Screen");
+  const auto &z = stored.answers[0].value.date;
+  EXPECT_EQ(+z.form, 4);
+  EXPECT_EQ(Open16(z.fields[4].text, 17, z.fields[4].length), "-0");
+  EXPECT_EQ(Open16(z.fields[5].text, 17, z.fields[5].length), "30");
+  EXPECT_NE(std::memcmp(z.fields[4].text, "-0", 2), 0);  // never in the clear
+  std::u16string shown;
+  Open(block.get(), [&](HWND w) {
+    shown = ui::item_text(w, 3005);
+    ui::click_item(w, IDCANCEL);
+  });
+  EXPECT_EQ(shown, u"-00:30");
+}
+
+TEST_F(MiddleServerDialog, PublicUserDisablesTheItemsAndStoresWithoutChecks) {
+  Store({Def(1, "name", "Name", 3), Def(2, "count", "Count", 1)});
+  auto block = ZeroBlock();
+  block->nUserType = 1;
+  bool disabled = false;
+  EXPECT_EQ(Open(block.get(), [&](HWND d) {
+              ui::set_check(GetDlgItem(d, 999), BST_CHECKED);
+              disabled = !Usable(d, 1500) && !Usable(d, 2000) && Shown(d, 1500);
+              ui::click_item(d, IDOK);
+            }),
+            1);
+  EXPECT_TRUE(disabled);
+  EXPECT_TRUE(ui::message_boxes().empty());
+  EXPECT_EQ(+block->nUserType, 0);
+}
+
+TEST_F(MiddleServerDialog, ElevenItemsWarnAndCancelWithoutADialog) {
+  std::vector<InterimItemDefinition> items;
+  for (int i = 0; i < 11; ++i) items.push_back(Def(1, ("k" + std::to_string(i)).c_str(), "Item"));
+  Store(items);
+  auto block = ZeroBlock();
+  bool opened = false;
+  EXPECT_EQ(Open(block.get(), [&](HWND d) {
+              opened = true;
+              ui::click_item(d, IDCANCEL);
+            }),
+            2);
+  EXPECT_FALSE(opened);
+  ASSERT_EQ(ui::message_boxes().size(), 1u);
+  EXPECT_NE(ui::message_boxes()[0].text.find(u"more than ten items"), std::u16string::npos);
+}
+
+TEST_F(MiddleServerDialog, WithoutControlInformationThePublicUserIsForcedAndCancelPutsTheTypeBack) {
+  qv::devlink::DeleteControlInfo(printer_);
+  auto block = ZeroBlock();
+  block->nUserType = 1;
+  bool checked = false, usable = true;
+  EXPECT_EQ(Open(block.get(), [&](HWND d) {
+              checked = IsDlgButtonChecked(d, 999) == BST_CHECKED;
+              usable = Usable(d, 999);
+              ui::click_item(d, IDCANCEL);
+            }),
+            2);
+  EXPECT_TRUE(checked);
+  EXPECT_FALSE(usable);
+  EXPECT_EQ(+block->nUserType, 1);
+  ASSERT_EQ(ui::message_boxes().size(), 1u);
+  EXPECT_EQ(ui::message_boxes()[0].text,
+            u"The authentication server's items could not be read. Printing continues as the public user.");
+}
+
+TEST_F(MiddleServerDialog, VerifyLeavesTheKeptAnswersAsTheyWere) {
+  Store({Def(1, "name", "Name", 0)});
+  const qv::auth::StorePlace place = qv::auth::LibraryPlace(printer_);
+  struct Case {
+    const char *what;
+    bool kept;
+  } cases[] = {{"answers kept before", true}, {"nothing kept before", false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(qv::devlink::ResetInterimAnswers(printer_, record_.get()));
+    InterimUIRecord before{};
+    ASSERT_TRUE(StoredTmp(before));
+    auto block = ZeroBlock();
+    block->nUserType = 1;
+    Open(block.get(), [&](HWND d) {
+      if (!c.kept) qv::auth::DeleteInterimUITmp(place);
+      ui::type_item(d, 1500, u"typed");
+      SendMessageW(d, WM_COMMAND, MAKEWPARAM(2177, BN_CLICKED), 0);
+      ui::click_item(d, IDCANCEL);
+    });
+    InterimUIRecord after{};
+    EXPECT_EQ(StoredTmp(after), c.kept);
+    if (c.kept) {
+      EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+    }
+  }
+}
+
+}  // namespace
