@@ -535,6 +535,83 @@ TEST_F(AuthDialogs, EmailSettingChecksTheAddressBeforeItCloses) {
   SetDialogConstraintPass(nullptr);
 }
 
+// Attestation Setting and Department Setting on a sheet: the typed name and password reach the block (the
+// password enciphered), Public User disables the edits, Cancel gives back every byte.
+TEST_F(AuthDialogs, AttestationAndDepartmentStoreWhatWasTypedAndCancelRestores) {
+  SetDialogConstraintPass(&PassingPass);
+  SheetContext ctx{};
+  auto state = MakePrinterSheetState(printer_, &ctx);
+  OEMDEV &b = *GetWorkOEMDev(&ctx);
+  struct Case {
+    const char *what;
+    int templateId;
+    DLGPROC procedure;
+    int nameId, passId;
+    const char *nameKey;
+    const PasswordField *field;
+    const char16_t *name;
+    const char16_t *password;
+    int button;
+    INT_PTR result;
+  } cases[] = {
+      {"attestation OK", kAttestationSettingTemplate, &AttestationSettingDlgProc, 1874, 2028, "szUserName",
+       &kUserPassword, u"alice", u"s3cret", IDOK, IDOK},
+      {"attestation Cancel", kAttestationSettingTemplate, &AttestationSettingDlgProc, 1874, 2028, "szUserName",
+       &kUserPassword, u"mallory", u"other", IDCANCEL, IDCANCEL},
+      {"department OK", kDepartmentSettingTemplate, &DepartmentSettingDlgProc, 1870, 2029, "szDepartmentName",
+       &kDepartmentPassword, u"Sales", u"1234", IDOK, IDOK},
+      {"department Cancel", kDepartmentSettingTemplate, &DepartmentSettingDlgProc, 1870, 2029, "szDepartmentName",
+       &kDepartmentPassword, u"Audit", u"9", IDCANCEL, IDCANCEL},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ui::reset();
+    ui::on_failure([](const std::string &message) { ADD_FAILURE() << message; });
+    b.nUserType = 1;
+    SetOEMDevWide(b, *ParseOEMDevKey(c.nameKey), u"before");
+    const OEMDEV before = b;
+    bool shownBefore = false;
+    const fs::path png = qvtest::root() / (std::to_string(c.templateId) + ".png");
+    ui::on_dialog(WORD(c.templateId), [&](HWND d) {
+      shownBefore = ui::item_text(d, c.nameId) == u"before";
+      ui::type_item(d, c.nameId, c.name);
+      ui::type_item(d, c.passId, c.password);
+      if (c.button == IDCANCEL) b.nColorMode = BYTE(b.nColorMode + 1);  // another page's change meanwhile
+      qv::user::write_window_png(d, png);
+      ui::click_item(d, c.button);
+    });
+    EXPECT_EQ(DialogBoxParamW(dialogs_, MAKEINTRESOURCEW(c.templateId), nullptr, c.procedure,
+                              reinterpret_cast<LPARAM>(&ctx)),
+              c.result);
+    EXPECT_TRUE(shownBefore);
+    if (c.result == IDCANCEL) {
+      EXPECT_EQ(std::memcmp(&before, &b, sizeof b), 0);
+      continue;
+    }
+    EXPECT_EQ(GetOEMDevWide(b, *ParseOEMDevKey(c.nameKey)).value_or(u"?"), c.name);
+    EXPECT_GT(Length(b, *c.field), 0);
+    EXPECT_EQ(StoredPasswordText(printer_, b, *c.field), c.password);
+  }
+  // Public User: the name and password cannot be edited.
+  b.nUserType = 1;
+  bool usableBefore = false, usableAfter = true;
+  ui::reset();
+  ui::on_failure([](const std::string &message) { ADD_FAILURE() << message; });
+  ui::on_dialog(kAttestationSettingTemplate, [&](HWND d) {
+    usableBefore = Usable(d, 1874) && Usable(d, 2028);
+    ui::click_item(d, 1871);
+    usableAfter = Usable(d, 1874) || Usable(d, 2028);
+    ui::click_item(d, IDOK);
+  });
+  EXPECT_EQ(DialogBoxParamW(dialogs_, MAKEINTRESOURCEW(kAttestationSettingTemplate), nullptr,
+                            &AttestationSettingDlgProc, reinterpret_cast<LPARAM>(&ctx)),
+            IDOK);
+  EXPECT_TRUE(usableBefore);
+  EXPECT_FALSE(usableAfter);
+  EXPECT_EQ(+b.nUserType, 0);
+  SetDialogConstraintPass(nullptr);
+}
+
 // Verify against the simulator: enabled once the cache holds the device's answers; a refused password shows
 // the device's message, an accepted one says so; the dialog stays open either way.
 class AuthVerify : public AuthDialogs {
