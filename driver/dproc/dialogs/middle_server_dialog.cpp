@@ -712,6 +712,8 @@ void LayOut(HWND dialog, const InterimDialogState &s) {
     if (bottom) y = bottom;
     const int groupWidth = std::max(right - 2, 500);
     Place(dialog, kGroup, 10, top - 20, groupWidth, y - top + 25);
+    // Under the items' own group boxes, which it surrounds.
+    SetWindowPos(GetDlgItem(dialog, kGroup), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     width = groupWidth + 25;
     b = y + 5;
   } else {
