@@ -20,6 +20,7 @@
 #include "control_info.h"
 #include "interim_answers.h"
 #include "middle_server_dialog.h"
+#include "sheet_device_state.h"
 #include "demo_cipher.h"
 #include "demo_sheet_fixture.h"
 #include "printer_sheet_state.h"
@@ -1090,6 +1091,34 @@ TEST_F(MiddleServerDialog, VerifyLeavesTheKeptAnswersAsTheyWere) {
       EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
     }
   }
+}
+
+TEST_F(MiddleServerDialog, FromASheetTheSheetsAnswersAreEditedAndCancelGivesThemBack) {
+  Store({Def(1, "name", "Name", 0)});
+  SheetContext ctx{};
+  auto state = MakePrinterSheetState(printer_, &ctx);
+  *GetSheetDeviceOptions(&ctx) = options_;
+  GetWorkOEMDev(&ctx)->nUserType = 1;
+  auto *answers = reinterpret_cast<InterimUIRecord *>(
+      qv::devlink::DeviceStateOf(GetSheetUiState(&ctx))->interimAnswers);
+  struct Case {
+    const char16_t *typed;
+    int button;
+    INT_PTR result;
+    const char *stored;  // the sheet's answer afterwards
+  } cases[] = {{u"Ada", IDOK, 1, "Ada"}, {u"Bob", IDCANCEL, 2, "Ada"}};
+  for (const Case &c : cases) {
+    ui::on_dialog_caption(u"Authentication", [&](HWND d) {
+      ui::type_item(d, 1500, c.typed);
+      ui::click_item(d, c.button);
+    });
+    EXPECT_EQ(OpenMiddleServerFromSheet(nullptr, &ctx), c.result);
+    const auto &t = answers->answers[0].value.text;
+    EXPECT_EQ(Open16(t.text, sizeof t.text, t.length), c.stored);
+  }
+  // A device without a middle server leaves the button to the Authentication dialog.
+  *GetSheetDeviceOptions(&ctx) = Options(1, 1);
+  EXPECT_EQ(OpenMiddleServerFromSheet(nullptr, &ctx), -1);
 }
 
 }  // namespace
