@@ -834,9 +834,9 @@ INT_PTR RunDialog(HWND owner, InterimDialogState &s) {
 
 void WarnTooManyItems(HWND owner) {
   // Without a word every job would be cancelled.
-  std::u16string text = MessageText(439);
-  if (!text.empty()) text += u"\n";
-  text += u"The authentication server asks for more than ten items, more than this driver can show.";
+  const std::u16string text =
+      u"The authentication server asks for more than ten items, more than this driver can show. "
+      u"The job cannot be sent.";
   MessageBoxW(owner, text.c_str(), MessageText(7).c_str(), MB_OK | MB_ICONWARNING);
 }
 
