@@ -961,6 +961,7 @@ TEST_F(MiddleServerDialog, OkChecksEachItemAndNamesTheOneToCorrect) {
     const INT_PTR r = Open(block.get(), [&](HWND d) {
       const int first = c.item.kind == 2 ? 2000 : c.item.kind == 1 ? 1500 : c.item.kind == 4 ? 3000 : 3500;
       c.type(d, first);
+      qv::user::write_window_png(d, qvtest::root() / ("middle_server_" + std::string(c.what) + ".png"));
       ui::click_item(d, IDOK);
       // A refused entry keeps the dialog after its warning.
       stayed = !ui::message_boxes().empty();

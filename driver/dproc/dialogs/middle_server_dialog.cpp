@@ -544,6 +544,10 @@ void FillInterimControls(HWND dialog, InterimDialogState &s) {
           if (a && !wanted.empty() && _stricmp(Field(entry, 32).c_str(), wanted.c_str()) == 0) chosen = int(at);
         }
         SendMessageW(list, CB_SETCURSEL, WPARAM(chosen), 0);
+        const LRESULT entries = std::min<LRESULT>(std::max<LRESULT>(SendMessageW(list, CB_GETCOUNT, 0, 0), 1), 5);
+        RECT r{};
+        GetWindowRect(list, &r);
+        SetWindowPos(list, nullptr, 0, 0, r.right - r.left, int(100 * entries), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         break;
       }
       case 1: case 9: case 10:
