@@ -48,28 +48,29 @@ struct AuthRow {
   int status;
   const char *detail;
 };
-constexpr std::array<AuthRow, 21> kAuthRows = {{
-    {420, 1, 1, nullptr},
+constexpr std::array<AuthRow, 22> kAuthRows = {{
+    {420, 1, 0, nullptr},
+    {424, 1, 1, nullptr},
     {424, 1, 6, nullptr},
-    {424, 2, 0, "AuthIllegalAccount"},
-    {425, 2, 0, "AuthAccessDenied"},
-    {426, 2, 0, "AuthIllegalPassword"},
-    {427, 2, 0, "AuthServerSettingError"},
-    {428, 2, 0, "AuthDnsServerError"},
-    {429, 2, 0, "AuthServerNotFound"},
-    {430, 2, 0, "AuthServerAuthFailure"},
-    {431, 2, 0, "AuthServerBusy"},
-    {433, 2, 0, "AuthServerError"},
-    {431, 2, 0, "AuthNotAllowedAuthSetting"},
-    {434, 2, 0, "AuthNotFoundTrack"},
-    {435, 2, 0, "AuthAccessDeniedTrack"},
-    {436, 2, 0, "AuthIllegalPasswordTrack"},
-    {437, 2, 0, "AuthNotAllowedFunctionTrack"},
+    {425, 2, 0, "AuthIllegalAccount"},
+    {426, 2, 0, "AuthAccessDenied"},
+    {427, 2, 0, "AuthIllegalPassword"},
+    {428, 2, 0, "AuthServerSettingError"},
+    {429, 2, 0, "AuthDnsServerError"},
+    {430, 2, 0, "AuthServerNotFound"},
+    {431, 2, 0, "AuthServerAuthFailure"},
+    {433, 2, 0, "AuthServerBusy"},
+    {431, 2, 0, "AuthServerError"},
+    {434, 2, 0, "AuthNotAllowedAuthSetting"},
+    {435, 2, 0, "AuthNotFoundTrack"},
+    {436, 2, 0, "AuthAccessDeniedTrack"},
+    {437, 2, 0, "AuthIllegalPasswordTrack"},
+    {424, 2, 0, "AuthNotAllowedFunctionTrack"},
     {424, 2, 0, "AuthServerErrorTrack"},
-    {424, 0, 0, nullptr},
     {422, 0, 0, nullptr},
     {8, 0, 0, nullptr},
     {442, 0, 0, nullptr},
+    {350, 0, 0, nullptr},
 }};
 std::array<std::optional<std::u16string>, kAuthRows.size()> g_auth_texts;
 

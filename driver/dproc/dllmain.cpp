@@ -6,6 +6,7 @@
 #include "download_tool.h"
 #include "devmode.h"
 #include "media_columns.h"
+#include "middle_server_dialog.h"
 #include "page_common.h"
 #include "settings_startup.h"
 #include "setting_dialog.h"
@@ -30,6 +31,7 @@ QV_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
     SetSubDialogLookup(&SettingDialogProcedure);
     ProcessConstraintServices().isInstalledDLManager = &IsInstalledDLManager;
     SetAcquiredTrayStatusSource(&SheetAcquiredTrays);
+    SetMiddleServerOpener(&OpenMiddleServerFromSheet);
   }
   if (reason == DLL_PROCESS_DETACH) {
     SetDevModeStartUp(nullptr);

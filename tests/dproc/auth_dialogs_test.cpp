@@ -17,6 +17,10 @@
 #include "auth_state.h"
 #include "auth_store.h"
 #include "initialize_dialogs.h"
+#include "control_info.h"
+#include "interim_answers.h"
+#include "middle_server_dialog.h"
+#include "sheet_device_state.h"
 #include "demo_cipher.h"
 #include "demo_sheet_fixture.h"
 #include "printer_sheet_state.h"
@@ -532,6 +536,83 @@ TEST_F(AuthDialogs, EmailSettingChecksTheAddressBeforeItCloses) {
   SetDialogConstraintPass(nullptr);
 }
 
+// Attestation Setting and Department Setting on a sheet: the typed name and password reach the block (the
+// password enciphered), Public User disables the edits, Cancel gives back every byte.
+TEST_F(AuthDialogs, AttestationAndDepartmentStoreWhatWasTypedAndCancelRestores) {
+  SetDialogConstraintPass(&PassingPass);
+  SheetContext ctx{};
+  auto state = MakePrinterSheetState(printer_, &ctx);
+  OEMDEV &b = *GetWorkOEMDev(&ctx);
+  struct Case {
+    const char *what;
+    int templateId;
+    DLGPROC procedure;
+    int nameId, passId;
+    const char *nameKey;
+    const PasswordField *field;
+    const char16_t *name;
+    const char16_t *password;
+    int button;
+    INT_PTR result;
+  } cases[] = {
+      {"attestation OK", kAttestationSettingTemplate, &AttestationSettingDlgProc, 1874, 2028, "szUserName",
+       &kUserPassword, u"alice", u"s3cret", IDOK, IDOK},
+      {"attestation Cancel", kAttestationSettingTemplate, &AttestationSettingDlgProc, 1874, 2028, "szUserName",
+       &kUserPassword, u"mallory", u"other", IDCANCEL, IDCANCEL},
+      {"department OK", kDepartmentSettingTemplate, &DepartmentSettingDlgProc, 1870, 2029, "szDepartmentName",
+       &kDepartmentPassword, u"Sales", u"1234", IDOK, IDOK},
+      {"department Cancel", kDepartmentSettingTemplate, &DepartmentSettingDlgProc, 1870, 2029, "szDepartmentName",
+       &kDepartmentPassword, u"Audit", u"9", IDCANCEL, IDCANCEL},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ui::reset();
+    ui::on_failure([](const std::string &message) { ADD_FAILURE() << message; });
+    b.nUserType = 1;
+    SetOEMDevWide(b, *ParseOEMDevKey(c.nameKey), u"before");
+    const OEMDEV before = b;
+    bool shownBefore = false;
+    const fs::path png = qvtest::root() / (std::to_string(c.templateId) + ".png");
+    ui::on_dialog(WORD(c.templateId), [&](HWND d) {
+      shownBefore = ui::item_text(d, c.nameId) == u"before";
+      ui::type_item(d, c.nameId, c.name);
+      ui::type_item(d, c.passId, c.password);
+      if (c.button == IDCANCEL) b.nColorMode = BYTE(b.nColorMode + 1);  // another page's change meanwhile
+      qv::user::write_window_png(d, png);
+      ui::click_item(d, c.button);
+    });
+    EXPECT_EQ(DialogBoxParamW(dialogs_, MAKEINTRESOURCEW(c.templateId), nullptr, c.procedure,
+                              reinterpret_cast<LPARAM>(&ctx)),
+              c.result);
+    EXPECT_TRUE(shownBefore);
+    if (c.result == IDCANCEL) {
+      EXPECT_EQ(std::memcmp(&before, &b, sizeof b), 0);
+      continue;
+    }
+    EXPECT_EQ(GetOEMDevWide(b, *ParseOEMDevKey(c.nameKey)).value_or(u"?"), c.name);
+    EXPECT_GT(Length(b, *c.field), 0);
+    EXPECT_EQ(StoredPasswordText(printer_, b, *c.field), c.password);
+  }
+  // Public User: the name and password cannot be edited.
+  b.nUserType = 1;
+  bool usableBefore = false, usableAfter = true;
+  ui::reset();
+  ui::on_failure([](const std::string &message) { ADD_FAILURE() << message; });
+  ui::on_dialog(kAttestationSettingTemplate, [&](HWND d) {
+    usableBefore = Usable(d, 1874) && Usable(d, 2028);
+    ui::click_item(d, 1871);
+    usableAfter = Usable(d, 1874) || Usable(d, 2028);
+    ui::click_item(d, IDOK);
+  });
+  EXPECT_EQ(DialogBoxParamW(dialogs_, MAKEINTRESOURCEW(kAttestationSettingTemplate), nullptr,
+                            &AttestationSettingDlgProc, reinterpret_cast<LPARAM>(&ctx)),
+            IDOK);
+  EXPECT_TRUE(usableBefore);
+  EXPECT_FALSE(usableAfter);
+  EXPECT_EQ(+b.nUserType, 0);
+  SetDialogConstraintPass(nullptr);
+}
+
 // Verify against the simulator: enabled once the cache holds the device's answers; a refused password shows
 // the device's message, an accepted one says so; the dialog stays open either way.
 class AuthVerify : public AuthDialogs {
@@ -570,7 +651,9 @@ TEST_F(AuthVerify, VerifyAsksTheDeviceWithWhatWasTyped) {
     const char16_t *password;
     LONG status;
     const char16_t *detail;
-  } cases[] = {{u"bad", 4, u"AuthIllegalPassword"}, {u"pw", 0, nullptr}};
+    const char16_t *shown;
+  } cases[] = {{u"bad", 4, u"AuthIllegalPassword", u"The password is wrong."},
+               {u"pw", 0, nullptr, u"The login was accepted."}};
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.password, c.password + std::char_traits<char16_t>::length(c.password)));
     ui::reset();
@@ -594,6 +677,7 @@ TEST_F(AuthVerify, VerifyAsksTheDeviceWithWhatWasTyped) {
     const WCHAR *want = GetAuthErrorMessage(c.status, c.detail);
     ASSERT_NE(want, nullptr);
     EXPECT_EQ(boxes[0].text, std::u16string(want));
+    EXPECT_EQ(boxes[0].text, c.shown);
     EXPECT_EQ(boxes[0].caption, u"Authentication");
   }
   LAPICom_Delete(cache);
@@ -649,3 +733,393 @@ TEST_F(UserSettingSheet, AnEmptyCustomNameWarnsAndKeepsTheDialog) {
 
 }  // namespace
 
+
+namespace {
+
+using qv::linkapi::InterimAnswer;
+using qv::linkapi::InterimItemDefinition;
+using qv::linkapi::InterimUIRecord;
+using qv::linkapi::MiddleServerSettingRecord;
+
+// The middle-server dialog at print time over control information a test stores for the printer.
+class MiddleServerDialog : public AuthDialogs {
+ protected:
+  void SetUp() override {
+    AuthDialogs::SetUp();
+    model_.InterimAuthenticSetting = 1;
+    model_.AuthenticationVerify = 1;
+    model_.UserAuthentication = model_.UserAuthentication_M = 1;
+    UseModel();
+    options_ = Options(3, 1);
+    ui::answer_message_box(IDOK);
+  }
+  static InterimItemDefinition Def(uint8_t kind, const char *key, const char *label, uint8_t attribute = 0) {
+    InterimItemDefinition d;
+    std::memset(&d, 0, sizeof d);
+    d.kind = kind;
+    std::strncpy(d.key, key, sizeof d.key);
+    std::strncpy(d.label, label, sizeof d.label - 1);
+    d.displayState = 1;
+    d.inputAttribute = attribute;
+    d.text.tail[0] = 1;
+    d.number.display = 1;
+    d.date.format = 1;
+    return d;
+  }
+  static InterimItemDefinition List(const char *key, const char *label, uint8_t attribute,
+                                    std::initializer_list<const char *> entries, const char *defaultKey) {
+    InterimItemDefinition d = Def(6, key, label, attribute);
+    std::strncpy(d.list.defaultKey, defaultKey, sizeof d.list.defaultKey);
+    for (const char *e : entries) {
+      std::strncpy(d.list.entries[d.list.count].key, e, 31);
+      std::strncpy(d.list.entries[d.list.count].text, e, 135);
+      ++d.list.count;
+    }
+    return d;
+  }
+  void Store(const std::vector<InterimItemDefinition> &items) {
+    record_ = std::make_unique<MiddleServerSettingRecord>();
+    std::memset(record_.get(), 0, sizeof(MiddleServerSettingRecord));
+    std::strcpy(record_->name, "Screen");
+    std::strcpy(record_->controlText, "Closing");
+    record_->count = int16_t(items.size());
+    for (size_t i = 0; i < items.size(); ++i) record_->items[i] = items[i];
+    qv::devlink::WriteControlInfo(printer_, 5, record_.get());
+    qv::devlink::WriteRenewalFlag(printer_, 5);
+    ASSERT_TRUE(qv::devlink::ResetInterimAnswers(printer_, record_.get()));
+  }
+  INT_PTR Open(OEMDEV *block, const std::function<void(HWND)> &script) {
+    HANDLE held = printer_;
+    AuthPopupArgs args{block, &options_, &held, nullptr, 0};
+    ui::on_dialog_caption(u"Authentication", script);
+    return Popup_MiddleServerAuthenticDlg(&args);
+  }
+  bool StoredTmp(InterimUIRecord &out) {
+    BYTE bytes[qv::auth::kInterimRecordSize];
+    if (!qv::auth::ReadInterimUITmp(qv::auth::LibraryPlace(printer_), bytes)) return false;
+    std::memcpy(&out, bytes, sizeof bytes);
+    return true;
+  }
+  std::string Open16(const uint8_t *text, size_t size, int16_t length) {
+    return qv::devlink::OpenInterimValue(printer_, text, size, length);
+  }
+  static RECT Placed(HWND d, int id) {
+    RECT r{};
+    GetWindowRect(GetDlgItem(d, id), &r);
+    MapWindowPoints(nullptr, d, reinterpret_cast<POINT *>(&r), 2);
+    return r;
+  }
+
+  DeviceOptionBlock options_{};
+  std::unique_ptr<MiddleServerSettingRecord> record_;
+};
+
+TEST(InterimZones, RowsAndTheAnswerTextsOfHalfHourZones) {
+  const auto &rows = InterimZoneRows();
+  ASSERT_EQ(rows.size(), 52u);
+  EXPECT_EQ(rows[0].value, -1);
+  struct Case {
+    const char16_t *text;
+    LONG value;
+    const char *hours, *minutes;
+  } cases[] = {
+      {u"-12:00", LONG(0xFFF40000), "-12", "0"}, {u"-11:30", LONG(0xFFF5001E), "-11", "30"},
+      {u"-00:30", LONG(0x0000FFE2), "-0", "30"}, {u"+00:00", 0, "0", "0"},
+      {u"+05:30", LONG(0x0005001E), "5", "30"},  {u"+13:00", LONG(0x000D0000), "13", "0"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.hours) + ":" + c.minutes);
+    const auto row = std::find_if(rows.begin(), rows.end(), [&](const InterimZoneRow &r) { return r.text == c.text; });
+    ASSERT_NE(row, rows.end());
+    EXPECT_EQ(row->value, c.value);
+    std::string hours, minutes;
+    InterimZoneTexts(c.value, hours, minutes);
+    EXPECT_EQ(hours, c.hours);
+    EXPECT_EQ(minutes, c.minutes);
+    EXPECT_EQ(InterimZoneValue(hours, minutes), c.value);
+  }
+  std::string hours = "x", minutes = "y";
+  InterimZoneTexts(-1, hours, minutes);
+  EXPECT_EQ(hours + minutes, "");
+  EXPECT_EQ(InterimZoneValue("", ""), -1);
+}
+
+TEST_F(MiddleServerDialog, WithoutItemsOnlyTheButtonsShowInA498PixelWindow) {
+  Store({});
+  auto block = ZeroBlock();
+  block->nUserType = 1;
+  int width = 0;
+  bool group = true, buttons = false;
+  const fs::path png = qvtest::root() / "middle_server_empty.png";
+  EXPECT_EQ(Open(block.get(), [&](HWND d) {
+              RECT r;
+              GetWindowRect(d, &r);
+              width = r.right - r.left;
+              group = Shown(d, 2172);
+              buttons = Shown(d, 999) && Shown(d, 2177) && Shown(d, 1069) && Shown(d, IDOK) && Shown(d, IDCANCEL);
+              qv::user::write_window_png(d, png);
+              ui::click_item(d, IDOK);
+            }),
+            1);
+  EXPECT_EQ(width, 498);
+  EXPECT_FALSE(group);
+  EXPECT_TRUE(buttons);
+  EXPECT_EQ(+block->nUserType, 1);
+}
+
+TEST_F(MiddleServerDialog, ItemsPastSixHundredPixelsContinueInASecondColumn) {
+  std::vector<InterimItemDefinition> items;
+  for (int i = 0; i < 10; ++i) {
+    const std::string key = "toggle" + std::to_string(i), label = "Toggle " + std::to_string(i);
+    InterimItemDefinition d = Def(3, key.c_str(), label.c_str());
+    std::strcpy(d.onOff.first, "Yes");
+    std::strcpy(d.onOff.second, "No");
+    items.push_back(d);
+  }
+  Store(items);
+  auto block = ZeroBlock();
+  block->nUserType = 1;
+  std::vector<RECT> groups;
+  int width = 0, height = 0;
+  const fs::path png = qvtest::root() / "middle_server_columns.png";
+  Open(block.get(), [&](HWND d) {
+    for (int id = 1000; id < 1010; ++id) groups.push_back(Placed(d, id));
+    RECT r;
+    GetWindowRect(d, &r);
+    width = r.right - r.left;
+    height = r.bottom - r.top;
+    qv::user::write_window_png(d, png);
+    ui::click_item(d, IDCANCEL);
+  });
+  ASSERT_EQ(groups.size(), 10u);
+  EXPECT_EQ(groups[0].left, 18);
+  EXPECT_EQ(groups[0].top, 57);
+  const auto second = std::find_if(groups.begin(), groups.end(), [](const RECT &g) { return g.left > 18; });
+  ASSERT_NE(second, groups.end());
+  // The item that did not fit is placed whole at the top of the new column.
+  EXPECT_EQ(second->top, 57);
+  EXPECT_EQ(second->left, 18 + 480 + 20);
+  for (auto g = groups.begin(); g != second; ++g) EXPECT_LE(g->bottom, 600);
+  EXPECT_GT(width, 600);
+  EXPECT_LT(height, 700);
+}
+
+TEST_F(MiddleServerDialog, OkChecksEachItemAndNamesTheOneToCorrect) {
+  auto bounded = [](int32_t lower, int32_t upper, uint8_t attribute) {
+    InterimItemDefinition d = Def(2, "count", "Count", attribute);
+    d.number.lower = lower;
+    d.number.upper = upper;
+    return d;
+  };
+  auto text = [](uint8_t charClass) {
+    InterimItemDefinition d = Def(1, "code", "Code", 3);
+    d.text.tail[1] = charClass;
+    return d;
+  };
+  auto date = [](uint8_t attribute) {
+    InterimItemDefinition d = Def(4, "when", "When", attribute);
+    d.date.noDefault = 1;
+    return d;
+  };
+  struct Case {
+    const char *what;
+    InterimItemDefinition item;
+    std::function<void(HWND, int)> type;  // with the item's first input id
+    bool accepted;
+  } cases[] = {
+      {"9 below 10", bounded(10, 20, 3), [](HWND d, int id) { ui::type_item(d, id, u"9"); }, false},
+      {"21 above 20", bounded(10, 20, 3), [](HWND d, int id) { ui::type_item(d, id, u"21"); }, false},
+      {"10", bounded(10, 20, 3), [](HWND d, int id) { ui::type_item(d, id, u"10"); }, true},
+      {"20", bounded(10, 20, 3), [](HWND d, int id) { ui::type_item(d, id, u"20"); }, true},
+      {"no bounds", bounded(0, 0, 3), [](HWND d, int id) { ui::type_item(d, id, u"-2147483648"); }, true},
+      {"past 32 bits", bounded(0, 0, 3), [](HWND d, int id) { ui::type_item(d, id, u"2147483648"); }, false},
+      {"empty, attribute 1", bounded(0, 0, 1), [](HWND d, int id) { SetDlgItemTextW(d, id, u""); }, false},
+      {"empty, attribute 0", bounded(0, 0, 0), [](HWND d, int id) { SetDlgItemTextW(d, id, u""); }, true},
+      {"hyphen in class 3", text(3), [](HWND d, int id) { ui::type_item(d, id, u"ab-c"); }, false},
+      {"letters and digits", text(3), [](HWND d, int id) { ui::type_item(d, id, u"abc1"); }, true},
+      {"outside printable ASCII", text(2), [](HWND d, int id) { ui::type_item(d, id, u"caf\u00e9"); }, false},
+      {"required date without minute",
+       date(3),
+       [](HWND d, int id) {
+         for (int f = 0; f < 4; ++f) ui::type_item(d, id + f, f == 0 ? u"2026" : u"1");
+       },
+       false},
+      {"optional date left empty", date(0), [](HWND, int) {}, true},
+      {"required list's empty entry", List("tray", "Tray", 3, {"a", "b"}, "none"), [](HWND, int) {}, false},
+      {"required list's entry", List("tray", "Tray", 3, {"a", "b"}, "none"),
+       [](HWND d, int id) { ui::choose_combo_item(GetDlgItem(d, id), 2); }, true},
+  };
+  for (Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Store({c.item});
+    ui::reset();
+    ui::on_failure([](const std::string &message) { ADD_FAILURE() << message; });
+    ui::answer_message_box(IDOK);
+    auto block = ZeroBlock();
+    block->nUserType = 1;
+    bool stayed = false;
+    const INT_PTR r = Open(block.get(), [&](HWND d) {
+      const int first = c.item.kind == 2 ? 2000 : c.item.kind == 1 ? 1500 : c.item.kind == 4 ? 3000 : 3500;
+      c.type(d, first);
+      qv::user::write_window_png(d, qvtest::root() / ("middle_server_" + std::string(c.what) + ".png"));
+      ui::click_item(d, IDOK);
+      // A refused entry keeps the dialog after its warning.
+      stayed = !ui::message_boxes().empty();
+      if (stayed) ui::click_item(d, IDCANCEL);
+    });
+    const auto boxes = ui::message_boxes();
+    if (c.accepted) {
+      EXPECT_EQ(r, 1);
+      EXPECT_TRUE(boxes.empty());
+      continue;
+    }
+    EXPECT_EQ(r, 2);
+    EXPECT_TRUE(stayed);
+    ASSERT_EQ(boxes.size(), 1u);
+    const std::u16string label(c.item.label, c.item.label + std::strlen(c.item.label));
+    EXPECT_EQ(boxes[0].text, u"Check this entry.\n[" + label + u"]");
+  }
+}
+
+TEST_F(MiddleServerDialog, TheZoneHalfAnHourBehindIsStoredAsMinusZeroAndShownAgain) {
+  InterimItemDefinition d = Def(4, "when", "When", 0);
+  d.date.format = 4;
+  d.date.noDefault = 1;
+  Store({d});
+  auto block = ZeroBlock();
+  block->nUserType = 1;
+  bool allShown = false;
+  const fs::path png = qvtest::root() / "middle_server_date.png";
+  ASSERT_EQ(Open(block.get(), [&](HWND w) {
+              allShown = Shown(w, 3000) && Shown(w, 3002) && Shown(w, 3004) && Shown(w, 3005);
+              ui::choose_combo_text(GetDlgItem(w, 3005), u"-00:30");
+              qv::user::write_window_png(w, png);
+              ui::click_item(w, IDOK);
+            }),
+            1);
+  EXPECT_TRUE(allShown);
+  InterimUIRecord stored{};
+  ASSERT_TRUE(StoredTmp(stored));
+  EXPECT_EQ(stored.renewal, 5);
+  EXPECT_EQ(std::string(stored.name), "Screen");
+  const auto &z = stored.answers[0].value.date;
+  EXPECT_EQ(+z.form, 4);
+  EXPECT_EQ(Open16(z.fields[4].text, 17, z.fields[4].length), "-0");
+  EXPECT_EQ(Open16(z.fields[5].text, 17, z.fields[5].length), "30");
+  EXPECT_NE(std::memcmp(z.fields[4].text, "-0", 2), 0);  // never in the clear
+  std::u16string shown;
+  Open(block.get(), [&](HWND w) {
+    shown = ui::item_text(w, 3005);
+    ui::click_item(w, IDCANCEL);
+  });
+  EXPECT_EQ(shown, u"-00:30");
+}
+
+TEST_F(MiddleServerDialog, PublicUserDisablesTheItemsAndStoresWithoutChecks) {
+  Store({Def(1, "name", "Name", 3), Def(2, "count", "Count", 1)});
+  auto block = ZeroBlock();
+  block->nUserType = 1;
+  bool disabled = false;
+  EXPECT_EQ(Open(block.get(), [&](HWND d) {
+              ui::set_check(GetDlgItem(d, 999), BST_CHECKED);
+              disabled = !Usable(d, 1500) && !Usable(d, 2000) && Shown(d, 1500);
+              ui::click_item(d, IDOK);
+            }),
+            1);
+  EXPECT_TRUE(disabled);
+  EXPECT_TRUE(ui::message_boxes().empty());
+  EXPECT_EQ(+block->nUserType, 0);
+}
+
+TEST_F(MiddleServerDialog, ElevenItemsWarnAndCancelWithoutADialog) {
+  std::vector<InterimItemDefinition> items;
+  for (int i = 0; i < 11; ++i) items.push_back(Def(1, ("k" + std::to_string(i)).c_str(), "Item"));
+  Store(items);
+  auto block = ZeroBlock();
+  bool opened = false;
+  EXPECT_EQ(Open(block.get(), [&](HWND d) {
+              opened = true;
+              ui::click_item(d, IDCANCEL);
+            }),
+            2);
+  EXPECT_FALSE(opened);
+  ASSERT_EQ(ui::message_boxes().size(), 1u);
+  EXPECT_NE(ui::message_boxes()[0].text.find(u"more than ten items"), std::u16string::npos);
+}
+
+TEST_F(MiddleServerDialog, WithoutControlInformationThePublicUserIsForcedAndCancelPutsTheTypeBack) {
+  qv::devlink::DeleteControlInfo(printer_);
+  auto block = ZeroBlock();
+  block->nUserType = 1;
+  bool checked = false, usable = true;
+  EXPECT_EQ(Open(block.get(), [&](HWND d) {
+              checked = IsDlgButtonChecked(d, 999) == BST_CHECKED;
+              usable = Usable(d, 999);
+              ui::click_item(d, IDCANCEL);
+            }),
+            2);
+  EXPECT_TRUE(checked);
+  EXPECT_FALSE(usable);
+  EXPECT_EQ(+block->nUserType, 1);
+  ASSERT_EQ(ui::message_boxes().size(), 1u);
+  EXPECT_EQ(ui::message_boxes()[0].text,
+            u"The authentication server's items could not be read. Printing continues as the public user.");
+}
+
+TEST_F(MiddleServerDialog, VerifyLeavesTheKeptAnswersAsTheyWere) {
+  Store({Def(1, "name", "Name", 0)});
+  const qv::auth::StorePlace place = qv::auth::LibraryPlace(printer_);
+  struct Case {
+    const char *what;
+    bool kept;
+  } cases[] = {{"answers kept before", true}, {"nothing kept before", false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(qv::devlink::ResetInterimAnswers(printer_, record_.get()));
+    InterimUIRecord before{};
+    ASSERT_TRUE(StoredTmp(before));
+    auto block = ZeroBlock();
+    block->nUserType = 1;
+    Open(block.get(), [&](HWND d) {
+      if (!c.kept) qv::auth::DeleteInterimUITmp(place);
+      ui::type_item(d, 1500, u"typed");
+      SendMessageW(d, WM_COMMAND, MAKEWPARAM(2177, BN_CLICKED), 0);
+      ui::click_item(d, IDCANCEL);
+    });
+    InterimUIRecord after{};
+    EXPECT_EQ(StoredTmp(after), c.kept);
+    if (c.kept) {
+      EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+    }
+  }
+}
+
+TEST_F(MiddleServerDialog, FromASheetTheSheetsAnswersAreEditedAndCancelGivesThemBack) {
+  Store({Def(1, "name", "Name", 0)});
+  SheetContext ctx{};
+  auto state = MakePrinterSheetState(printer_, &ctx);
+  *GetSheetDeviceOptions(&ctx) = options_;
+  GetWorkOEMDev(&ctx)->nUserType = 1;
+  auto *answers = reinterpret_cast<InterimUIRecord *>(
+      qv::devlink::DeviceStateOf(GetSheetUiState(&ctx))->interimAnswers);
+  struct Case {
+    const char16_t *typed;
+    int button;
+    INT_PTR result;
+    const char *stored;  // the sheet's answer afterwards
+  } cases[] = {{u"Ada", IDOK, 1, "Ada"}, {u"Bob", IDCANCEL, 2, "Ada"}};
+  for (const Case &c : cases) {
+    ui::on_dialog_caption(u"Authentication", [&](HWND d) {
+      ui::type_item(d, 1500, c.typed);
+      ui::click_item(d, c.button);
+    });
+    EXPECT_EQ(OpenMiddleServerFromSheet(nullptr, &ctx), c.result);
+    const auto &t = answers->answers[0].value.text;
+    EXPECT_EQ(Open16(t.text, sizeof t.text, t.length), c.stored);
+  }
+  // A device without a middle server leaves the button to the Authentication dialog.
+  *GetSheetDeviceOptions(&ctx) = Options(1, 1);
+  EXPECT_EQ(OpenMiddleServerFromSheet(nullptr, &ctx), -1);
+}
+
+}  // namespace

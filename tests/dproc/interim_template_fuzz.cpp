@@ -1,13 +1,17 @@
-// Random item definitions through the template builder and the stored-answer lookup: every item record lies
-// inside the block and starts on a DWORD boundary, and a found answer is one of the record's first ten.
+// Random item definitions through the template builder, the stored-answer lookup and the defaults: every item
+// record lies inside the block and starts on a DWORD boundary, a found answer is one of the record's first ten,
+// the defaults give one answer per node of its kind and key, and a default zone's texts survive the dialog's
+// zone value and back.
 #include <windows.h>
 
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "interim_answers.h"
 #include "interim_template.h"
+#include "middle_server_dialog.h"
 
 using qv::linkapi::InterimItemDefinition;
 using qv::linkapi::InterimUIRecord;
@@ -74,6 +78,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const auto *a = qv::devlink::FindStoredAnswer(n->item, answers.get());
     if (a && (a < answers->answers || a >= answers->answers + 10)) __builtin_trap();
   }
+  std::unique_ptr<InterimUIRecord> defaults(new InterimUIRecord{});
+  if (!qv::devlink::BuildDefaultInterimAnswers(nullptr, record.get(), nodes, defaults.get())) __builtin_trap();
+  int16_t made = 0;
+  for (qv::devlink::InterimItemNode *n = nodes; n && made < 10; n = n->next, ++made) {
+    const auto &a = defaults->answers[made];
+    if (a.kind != uint8_t(n->kind) || std::memcmp(a.key, n->item->key, sizeof a.key) != 0) __builtin_trap();
+  }
+  int16_t count;
+  std::memcpy(&count, &defaults->count, sizeof count);
+  if (count != made) __builtin_trap();
   qv::devlink::FreeInterimItemNodes(nodes);
+  char fields[2][8] = {};
+  std::memcpy(fields, data + 1, std::min(size - 1, sizeof fields));
+  char hours[8], minutes[8];
+  qv::devlink::InterimDefaultZone(fields[0], fields[1], hours, minutes);
+  std::string h, m;
+  InterimZoneTexts(InterimZoneValue(hours, minutes), h, m);
+  if (h != hours || m != minutes) __builtin_trap();
   return 0;
 }

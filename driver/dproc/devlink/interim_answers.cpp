@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "auth_store.h"
 #include "cipher_settings.h"
@@ -32,13 +33,8 @@ std::string FieldText(const void *at, size_t size) {
   return std::string(p, strnlen(p, size));
 }
 
-// The text enciphered in a zeroed buffer of the value's size; its cipher length (0 for an empty text).
 int16_t Seal(HANDLE printer, uint8_t *buffer, size_t size, const std::string &text) {
-  std::memset(buffer, 0, size);
-  const size_t n = std::min(text.size(), size - 1);
-  if (n == 0) return 0;
-  std::memcpy(buffer, text.data(), n);
-  return static_cast<int16_t>(EncryptPasswordAes(qv::cipher::UiCipherSettings(), printer, buffer, DWORD(size)));
+  return SealInterimValue(printer, buffer, size, text);
 }
 
 int Number(const void *at, size_t size, bool skipPlus) {
@@ -186,6 +182,24 @@ void InterimDefaultZone(const char *hoursText, const char *minutesText, char (&h
     std::snprintf(hours, sizeof hours, "%d", hour);
     std::snprintf(minutes, sizeof minutes, "%d", minute);
   }
+}
+
+int16_t SealInterimValue(HANDLE printer, uint8_t *buffer, size_t size, const std::string &text) {
+  std::memset(buffer, 0, size);
+  const size_t n = std::min(text.size(), size - 1);
+  if (n == 0) return 0;
+  std::memcpy(buffer, text.data(), n);
+  return static_cast<int16_t>(EncryptPasswordAes(qv::cipher::UiCipherSettings(), printer, buffer, DWORD(size)));
+}
+
+std::string OpenInterimValue(HANDLE printer, const uint8_t *buffer, size_t size, int16_t length) {
+  if (!buffer || length <= 0 || static_cast<size_t>(length) > size) return {};
+  std::vector<uint8_t> work(buffer, buffer + size);
+  const DWORD n = DecryptPasswordAes(qv::cipher::UiCipherSettings(), printer, work.data(), DWORD(length), DWORD(size));
+  std::string text;
+  if (n < size) text.assign(reinterpret_cast<const char *>(work.data()), strnlen(reinterpret_cast<const char *>(work.data()), size));
+  OPENSSL_cleanse(work.data(), work.size());
+  return text;
 }
 
 BOOL BuildDefaultInterimAnswers(HANDLE printer, const MiddleServerSettingRecord *record, const InterimItemNode *nodes,

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 
 #include "linkapi_records.h"
 
@@ -44,5 +45,10 @@ BOOL ResetInterimAnswers(HANDLE printer, const qv::linkapi::MiddleServerSettingR
 // The zone texts of a default: hours held to -12..13, minutes 30 or 0 by the given minutes' size, "-0" hours
 // for the zone half an hour behind.
 void InterimDefaultZone(const char *hoursText, const char *minutesText, char (&hours)[8], char (&minutes)[8]);
+
+// An answer's value text (UTF-8) enciphered into a zeroed buffer of the value's size; the cipher's length (0 for
+// an empty text). And back: the clear text, empty when the length does not fit the buffer.
+int16_t SealInterimValue(HANDLE printer, uint8_t *buffer, size_t size, const std::string &text);
+std::string OpenInterimValue(HANDLE printer, const uint8_t *buffer, size_t size, int16_t length);
 
 }  // namespace qv::devlink

@@ -967,3 +967,15 @@ QV_EXPORT INT_PTR WINAPI Popup_UserAuthenticDlg(AuthPopupArgs *args) {
   return MyDialogBox(PageTemplateLibrary(), GetActiveWindow(), kAuthDepartmentTemplate, &AuthPopupDlgProc,
                      reinterpret_cast<LPARAM>(args));
 }
+
+// ---- for the Initialize page's dialogs ----
+
+bool StoreTypedPassword(HWND dialog, int editId, HANDLE printer, OEMDEV &block, const PasswordField &field) {
+  return StorePasswordEdits(dialog, printer, block, {{editId, &field}});
+}
+
+void ShowStoredPassword(HWND dialog, int editId, HANDLE printer, const OEMDEV &block, const PasswordField &field) {
+  ShowPassword(dialog, editId, printer, block, field);
+}
+
+bool InputRulePasses(HWND dialog, const void *ctx, int id, int limit) { return RulePasses(dialog, ctx, id, limit); }

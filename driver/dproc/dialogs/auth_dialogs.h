@@ -67,3 +67,9 @@ INT_PTR CALLBACK AuthDepartmentSettingDlgProc(HWND dialog, UINT message, WPARAM 
 INT_PTR CALLBACK AuthServerSettingDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 extern "C" QV_EXPORT INT_PTR WINAPI Popup_UserAuthenticDlg(AuthPopupArgs *args);
+
+// The password edit stored into the block's field, or a warning with the focus on the edit (the block is then
+// unchanged); the stored password shown in an edit; an edit's input rule.
+bool StoreTypedPassword(HWND dialog, int editId, HANDLE printer, OEMDEV &block, const PasswordField &field);
+void ShowStoredPassword(HWND dialog, int editId, HANDLE printer, const OEMDEV &block, const PasswordField &field);
+bool InputRulePasses(HWND dialog, const void *ctx, int id, int limit);

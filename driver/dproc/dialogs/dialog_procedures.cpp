@@ -64,6 +64,8 @@ DLGPROC SettingDialogProcedure(int templateId) {
     case kAuthDepartmentTemplate: return &AuthDepartmentSettingDlgProc;
     case kAuthServerTemplate: return &AuthServerSettingDlgProc;
     case kEmailSettingTemplate: return &EmailSettingDlgProc;
+    case kAttestationSettingTemplate: return &AttestationSettingDlgProc;
+    case kDepartmentSettingTemplate: return &DepartmentSettingDlgProc;
   }
   return nullptr;
 }

@@ -514,9 +514,13 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
     case 1285:
       if (code == BN_CLICKED && OpenSubDialog(page, kUserSettingTemplate) == 1) NotifyPageChanged(page);
       return 1;
-    case kAuthenticationButton:
-      if (code == BN_CLICKED && OpenSubDialog(page, kAuthDepartmentTemplate) == 1) NotifyPageChanged(page);
+    case kAuthenticationButton: {
+      if (code != BN_CLICKED) return 1;
+      const INT_PTR middle = OpenMiddleServerFromPage(page);
+      if (middle == 1) NotifyPageChanged(page);
+      if (middle == -1 && OpenSubDialog(page, kAuthDepartmentTemplate) == 1) NotifyPageChanged(page);
       return 1;
+    }
     case kAutoPaper:
       if (code == BN_CLICKED && OpenSubDialog(page, kAutoTrayPaperTemplate) == 1) {
         NotifyPageChanged(page);

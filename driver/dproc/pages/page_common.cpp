@@ -280,6 +280,21 @@ SubDialogLookup g_subDialogs = nullptr;
 
 void SetSubDialogLookup(SubDialogLookup lookup) { g_subDialogs = lookup; }
 
+namespace {
+MiddleServerOpener g_middleServer = nullptr;
+}  // namespace
+
+void SetMiddleServerOpener(MiddleServerOpener opener) { g_middleServer = opener; }
+
+INT_PTR OpenMiddleServerFromPage(HWND page) {
+  if (!g_middleServer) return -1;
+  const SheetContext *ctx = GetSheetContext(page);
+  SetSheetChanged(ctx, 1);
+  const INT_PTR r = g_middleServer(page, ctx);
+  SetSheetChanged(ctx, 0);
+  return r;
+}
+
 INT_PTR OpenSubDialog(HWND page, int templateId) {
   const SheetContext *ctx = GetSheetContext(page);
   SetSheetChanged(ctx, 1);

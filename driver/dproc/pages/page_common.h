@@ -50,6 +50,12 @@ INT_PTR OpenSubDialog(HWND page, int templateId);
 using SubDialogLookup = DLGPROC (*)(int templateId);
 void SetSubDialogLookup(SubDialogLookup lookup);
 
+// The Basics page's authentication button on a middle-server device: the opener gives the dialog's result
+// (1 after OK), or -1 when the device does not authenticate through a middle server.
+using MiddleServerOpener = INT_PTR (*)(HWND page, const SheetContext *ctx);
+void SetMiddleServerOpener(MiddleServerOpener opener);
+INT_PTR OpenMiddleServerFromPage(HWND page);
+
 // The Quality page's option tables, read once with the page texts: colour matching, edge strength and print
 // with black hold the rows the model lists, in its order; pattern and image compression keep their built-in rows
 // and take the model's texts. Each ends with an empty row.

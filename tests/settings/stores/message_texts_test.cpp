@@ -29,9 +29,13 @@ const char *kMessages =
     "MSG_014 \"Printer %s, job %s\"\n"
     "MSG_096 \"Ninety-six\"\n"
     "MSG_234 \"%d pages\"\n"
-    "MSG_420 \"Not logged in\"\n"
+    "MSG_420 \"Login accepted\"\n"
+    "MSG_422 \"Login refused\"\n"
     "MSG_424 \"Authentication failed\"\n"
-    "MSG_431 \"Server busy\"\n"
+    "MSG_427 \"Wrong password\"\n"
+    "MSG_431 \"Server refused\"\n"
+    "MSG_433 \"Server busy\"\n"
+    "MSG_434 \"Setting forbids it\"\n"
     "[CstMessageStr] items\n"
     "CST_000 \"Conflict\"\n"
     "[DDZEB_ErrMsg] texts\n"
@@ -95,24 +99,50 @@ TEST_F(MessageTexts, MessageBoxesShowTheFilledSlotsAndStrayConversionsVerbatim) 
 }
 
 TEST_F(MessageTexts, AuthenticationTextsFollowTheFirstMatchingRow) {
+  // The fixture loads no text for 425 or 426.
   struct Case {
     int status;
     const char *detail;
     const char16_t *text;
   } cases[] = {
-      {1, nullptr, u"Not logged in"},
-      {6, "AuthServerBusy", u"Authentication failed"},  // the status row comes first
+      {0, nullptr, u"Login accepted"},
+      {0, "AuthIllegalPassword", u"Login accepted"},
+      {1, nullptr, u"Authentication failed"},
+      {1, "AuthIllegalAccount", u"Authentication failed"},  // the status rows come first
+      {6, "AuthServerBusy", u"Authentication failed"},
+      {4, "authillegalpassword", u"Wrong password"},
+      {4, "AuthIllegalPasswordX", u"Login refused"},  // whole texts only
+      {4, "AuthIllegal", u"Login refused"},
+      {2, nullptr, u"Login refused"},
+      {4, "AuthIllegalAccount", u"Authentication failed"},  // row without a text: message 424, not 422
+      {4, "AuthAccessDenied", u"Authentication failed"},
       {2, "authserverbusy", u"Server busy"},
-      {2, "AuthNotAllowedAuthSetting", u"Server busy"},
-      {2, "AuthAccessDenied", u"Authentication failed"},  // row without a text: message 424
-      {2, nullptr, u"Authentication failed"},
+      {2, "AuthServerError", u"Server refused"},
+      {2, "AuthNotAllowedAuthSetting", u"Setting forbids it"},
+      {4, "AuthServerErrorTrack", u"Authentication failed"},
   };
   for (const auto &c : cases)
-    EXPECT_EQ(AuthenticationMessage(c.status, c.detail), std::u16string(c.text)) << c.status;
+    EXPECT_EQ(AuthenticationMessage(c.status, c.detail), std::u16string(c.text))
+        << c.status << " " << (c.detail ? c.detail : "(none)");
   FreeMessageStrings();
   EXPECT_EQ(AuthenticationMessage(1, nullptr), u"");
   Model none("[CstMessageStr] items\nCST_000 \"x\"\n");
   EXPECT_FALSE(VmdLoadMessageStrings(none.file));
+}
+
+TEST_F(MessageTexts, AnUnmatchedOutcomeFallsBackTo424ThenToNothing) {
+  struct Case {
+    const char *messages;
+    const char16_t *text;
+  } cases[] = {
+      {"[MessageStr] items\nMSG_424 \"Authentication failed\"\n", u"Authentication failed"},
+      {"[MessageStr] items\nMSG_420 \"Login accepted\"\n", u""},
+  };
+  for (const auto &c : cases) {
+    Model model(c.messages);
+    ASSERT_TRUE(VmdLoadMessageStrings(model.file));
+    EXPECT_EQ(AuthenticationMessage(2, nullptr), std::u16string(c.text)) << c.messages;
+  }
 }
 
 TEST_F(MessageTexts, ErrorTextsMatchWholeKeysWithoutCase) {
