@@ -2,9 +2,11 @@
 // returns, with the exit code the uninstall pages may have set.
 #include <windows.h>
 
+#include "wizard/page_mang.h"
 #include "wizard/setup_app.h"
 
 int main() {
+  AttachPageMangToFrame();
   CPrnSetupApp &app = TheApp();
   app.InitInstance();
   return app.ExitInstance();
