@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <fstream>
+
 #include "qv/window_capture.h"
 #include "wizard/page_core.h"
 #include "wizard/page_mang.h"
@@ -30,8 +32,13 @@ class TestPage : public PageCore {
       EndDialog(IDCANCEL);
   }
   int last_notify = -1;
+  int shown = 0;  // times the page was shown
 
  protected:
+  bool WindowProc(UINT message, WPARAM wparam, LPARAM lparam, INT_PTR *result) override {
+    if (message == WM_SHOWWINDOW && wparam) ++shown;
+    return PageCore::WindowProc(message, wparam, lparam, result);
+  }
   BOOL OnCommand(WORD id, WORD code, HWND control) override {
     if (code == EN_CHANGE && (id == 1010 || id == 1011)) return FilterDigitEdit(id), TRUE;
     if (code == BN_CLICKED && id != IDOK && id != IDCANCEL) return last_notify = NotifyMang(id), TRUE;
@@ -141,6 +148,7 @@ TEST(PageMang, WalkThroughLicenseReadmeAndMenu) {
   });
   TheApp().InitInstance(u"Setup.exe");
   EXPECT_EQ(result_checked, 1);
+  EXPECT_EQ(w.readme.shown, 2) << "shown going forward and coming back";
   const std::u16string question = u"Do you want to cancel?\nSetup is not complete.\nPress Yes to quit.";
   EXPECT_EQ(BoxTexts(), (std::vector<std::u16string>{question, question}));
 }
@@ -176,6 +184,25 @@ TEST(PageMang, ReadmeSkippedAndUninstallStart) {
     TheApp().InitInstance(c.line);
     EXPECT_TRUE(BoxTexts().empty());
   }
+}
+
+// After a reboot only the post-reboot page may run: the frame closes by itself and no step is shown.
+TEST(PageMang, RestartDatShowsNoStep) {
+  const std::u16string media = Media();
+  std::ofstream(wiztest::HostPath(media + u"\\Restart.dat")) << "restart";
+  wiztest::ResetApp(media);
+  PageMang &m = ThePageMang();
+  Wizard w(m);
+  bool frame_script = false;
+  qv::ui_test::on_dialog(IDD_SETUP_FRAME, [&](HWND frame) {
+    frame_script = true;
+    EndDialog(frame, IDCANCEL);
+  });
+  TheApp().InitInstance(u"Setup.exe");
+  EXPECT_EQ(TheApp().post_reboot, 1);
+  EXPECT_EQ(w.license.shown + w.license_bar.shown + w.readme.shown + w.menu.shown + w.uninstall.shown, 0);
+  EXPECT_FALSE(frame_script) << "the frame ended in its start-up";
+  EXPECT_TRUE(BoxTexts().empty());
 }
 
 TEST(PageCore, ModalCaptionLayoutAndDigitFilter) {
