@@ -1,11 +1,13 @@
-// Setup: the installer program.
+// Setup: the installer program. The application object does everything; the program ends when its start
+// returns, with the exit code the uninstall pages may have set.
 #include <windows.h>
 
-#include <cstdio>
+#include "wizard/page_mang.h"
+#include "wizard/setup_app.h"
 
-int main(int argc, char **argv) {
-  (void)argc;
-  (void)argv;
-  std::fprintf(stderr, "Setup: the installer's wizard is not built yet\n");
-  return 1;
+int main() {
+  AttachPageMangToFrame();
+  CPrnSetupApp &app = TheApp();
+  app.InitInstance();
+  return app.ExitInstance();
 }

@@ -15,6 +15,10 @@ struct Settings {
   std::u16string user_name;      // empty: the host user's login name
   std::u16string computer_name;  // empty: the host name, upper case
   bool is_admin = true;
+  // The token's other groups: Power Users, and Administrators for deny only (a filtered token: no
+  // administrator, whatever is_admin says, as the token no longer grants the group).
+  bool is_power_user = false;
+  bool admin_deny_only = false;
   DWORD os_major = 10, os_minor = 0, os_build = 19045;
   WORD os_product_type = 1;        // VER_NT_WORKSTATION
   WORD os_service_pack_major = 0;

@@ -105,6 +105,9 @@ QVAPI BOOL WINAPI CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandLine,
                                  BOOL bInheritHandles, DWORD dwCreationFlags, LPVOID lpEnvironment,
                                  LPCSTR lpCurrentDirectory, LPSTARTUPINFOA lpStartupInfo,
                                  LPPROCESS_INFORMATION lpProcessInformation);
+// The running program's command line: what its parent passed to CreateProcess, else its path and arguments.
+QVAPI LPWSTR WINAPI GetCommandLineW(void);
+QVAPI LPSTR WINAPI GetCommandLineA(void);
 QVAPI BOOL WINAPI GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode);
 QVAPI BOOL WINAPI TerminateProcess(HANDLE hProcess, UINT uExitCode);
 QVAPI HANDLE WINAPI OpenProcess(DWORD dwDesiredAccess, BOOL bInheritHandle, DWORD dwProcessId);

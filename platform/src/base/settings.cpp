@@ -51,6 +51,8 @@ Settings load() {
     else if (k == "UserName") s.user_name = to_utf16(v);
     else if (k == "ComputerName") s.computer_name = to_utf16(v);
     else if (k == "IsAdmin") s.is_admin = number(v) != 0;
+    else if (k == "IsPowerUser") s.is_power_user = number(v) != 0;
+    else if (k == "AdminDenyOnly") s.admin_deny_only = number(v) != 0;
     else if (k == "OsMajor") s.os_major = number(v);
     else if (k == "OsMinor") s.os_minor = number(v);
     else if (k == "OsBuild") s.os_build = number(v);
@@ -91,6 +93,7 @@ void save_settings(const Settings &s) {
       << "UserName=" << to_utf8(s.user_name) << "\n"
       << "ComputerName=" << to_utf8(s.computer_name) << "\n"
       << "IsAdmin=" << (s.is_admin ? 1 : 0) << "\n"
+      << "IsPowerUser=" << (s.is_power_user ? 1 : 0) << "\nAdminDenyOnly=" << (s.admin_deny_only ? 1 : 0) << "\n"
       << "OsMajor=" << s.os_major << "\nOsMinor=" << s.os_minor << "\nOsBuild=" << s.os_build << "\n"
       << "OsProductType=" << s.os_product_type << "\nOsServicePackMajor=" << s.os_service_pack_major << "\n"
       << "ProcessorArchitecture=" << s.processor_architecture << "\n"

@@ -1,5 +1,15 @@
-// Windows command-line splitting.
+// Windows command-line splitting, and the command line the running program was given.
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+
+#include "handles/ansi.h"
+#include "qv/paths.h"
 #include "qv/process.h"
+#include "qv/text.h"
+#include "win/modules.h"
+#include "win/process.h"
 
 namespace qv {
 namespace {
@@ -52,4 +62,62 @@ std::vector<std::u16string> split_command_line(std::u16string_view s) {
   return out;
 }
 
+namespace {
+
+// An argument as a Windows program expects it back from split_command_line.
+std::u16string quoted_argument(std::u16string_view a) {
+  if (!a.empty() && a.find_first_of(u" \t\"") == std::u16string_view::npos) return std::u16string(a);
+  std::u16string out = u"\"";
+  size_t slashes = 0;
+  for (char16_t c : a) {
+    if (c == u'\\') {
+      ++slashes;
+      continue;
+    }
+    out.append(c == u'"' ? slashes * 2 + 1 : slashes, u'\\');
+    slashes = 0;
+    out += c;
+  }
+  out.append(slashes * 2, u'\\');
+  return out + u"\"";
+}
+
+// A program started through CreateProcess reads the line its parent gave; one started from the host shell
+// gets its own path and arguments put together as Windows would show them.
+std::u16string own_command_line() {
+  if (const char *given = std::getenv(kCommandLineVariable)) return to_utf16(given);
+  WCHAR module[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, module, MAX_PATH);
+  std::u16string line = u"\"" + std::u16string(wview(module)) + u"\"";
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  std::string all((std::istreambuf_iterator<char>(in)), {});
+  size_t at = all.find('\0');
+  while (at != std::string::npos && at + 1 < all.size()) {
+    size_t end = all.find('\0', at + 1);
+    if (end == std::string::npos) end = all.size();
+    line += u" " + quoted_argument(to_utf16(all.substr(at + 1, end - at - 1)));
+    at = end;
+  }
+  return line;
+}
+
+struct CommandLines {
+  std::u16string wide;
+  std::string ansi;
+};
+
+const CommandLines &command_lines() {
+  static CommandLines lines = [] {
+    CommandLines l;
+    l.wide = own_command_line();
+    l.ansi = kernel::to_ansi(l.wide);
+    return l;
+  }();
+  return lines;
+}
+
+}  // namespace
 }  // namespace qv
+
+QVAPI LPWSTR WINAPI GetCommandLineW(void) { return const_cast<LPWSTR>(qv::command_lines().wide.c_str()); }
+QVAPI LPSTR WINAPI GetCommandLineA(void) { return const_cast<LPSTR>(qv::command_lines().ansi.c_str()); }

@@ -17,15 +17,23 @@
 namespace {
 
 // A copy of the version block of a module file, mapped as data (its DllMain does not run) for the query.
+std::optional<std::vector<BYTE>> block_copy(HMODULE m) {
+  auto block = qv::res::load(m, RT_VERSION, MAKEINTRESOURCEW(1));
+  if (!block) return std::nullopt;
+  auto *p = reinterpret_cast<const BYTE *>(block->data());
+  return std::vector<BYTE>(p, p + block->size());
+}
+
 std::optional<std::vector<BYTE>> file_version_block(LPCWSTR filename) {
   if (!filename) return std::nullopt;
+  // The running program reads its own block from the resources it carries.
+  WCHAR program[MAX_PATH] = {};
+  const DWORD n = GetModuleFileNameW(nullptr, program, MAX_PATH);
+  if (n && n < MAX_PATH && qv::iequals(qv::wview(filename), std::u16string_view(program, n)))
+    return block_copy(GetModuleHandleW(nullptr));
   HMODULE m = LoadLibraryExW(filename, nullptr, LOAD_LIBRARY_AS_DATAFILE);
   if (!m) return std::nullopt;
-  std::optional<std::vector<BYTE>> out;
-  if (auto block = qv::res::load(m, RT_VERSION, MAKEINTRESOURCEW(1))) {
-    auto *p = reinterpret_cast<const BYTE *>(block->data());
-    out.emplace(p, p + block->size());
-  }
+  auto out = block_copy(m);
   FreeLibrary(m);
   return out;
 }

@@ -14,6 +14,8 @@ namespace qv::security {
 struct Identity {
   std::u16string sid;  // text form
   bool admin = false;
+  bool power_user = false;
+  bool admin_deny_only = false;  // Administrators is in the token for deny only
 };
 
 // The process user (the platform settings).

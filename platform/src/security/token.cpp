@@ -81,7 +81,7 @@ TokenData duplicate(const TokenData &t, SECURITY_IMPERSONATION_LEVEL level) {
 
 Identity process_identity() {
   auto s = platform::settings();
-  return {s.user_sid, s.is_admin};
+  return {s.user_sid, s.is_admin && !s.admin_deny_only, s.is_power_user, s.admin_deny_only};
 }
 
 std::optional<TokenData> thread_token() {
@@ -136,7 +136,7 @@ bool close_token_handle(HANDLE h) {
 
 ScopedImpersonation::ScopedImpersonation(std::u16string_view sid, bool is_admin)
     : previous_(new std::optional<security::TokenData>(security::thread_token())) {
-  security::Identity who{std::u16string(sid), is_admin};
+  security::Identity who{std::u16string(sid), is_admin, false, false};
   security::set_thread_token(
       security::TokenData{who, TokenImpersonation, SecurityImpersonation, security::initial_privileges(who)});
 }

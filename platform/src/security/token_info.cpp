@@ -19,6 +19,8 @@ constexpr DWORD kEnabledGroup = SE_GROUP_MANDATORY | SE_GROUP_ENABLED_BY_DEFAULT
 std::vector<Group> token_groups(const Identity &who) {
   std::vector<Group> g = {{u"S-1-1-0", kEnabledGroup}};  // Everyone
   if (who.admin) g.push_back({u"S-1-5-32-544", kEnabledGroup | SE_GROUP_OWNER});
+  else if (who.admin_deny_only) g.push_back({u"S-1-5-32-544", SE_GROUP_USE_FOR_DENY_ONLY});
+  if (who.power_user) g.push_back({u"S-1-5-32-547", kEnabledGroup});
   g.insert(g.end(), {{u"S-1-5-32-545", kEnabledGroup},    // Users
                      {u"S-1-5-4", kEnabledGroup},         // interactive
                      {u"S-1-5-11", kEnabledGroup},        // authenticated users

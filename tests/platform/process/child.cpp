@@ -3,6 +3,7 @@
 //   sleep MS          sleeps, then ends with 0
 //   args ...          writes its arguments, one a line, to $QV_CHILD_OUT; ends with 0
 //   cwd               writes its current folder (Windows form) to $QV_CHILD_OUT
+//   cmdline           writes GetCommandLineW to $QV_CHILD_OUT
 //   mutex NAME [MS]   opens the named mutex and waits up to MS (0) to take it; ends with
 //                     10 * (1 if the name already existed) + (1 if it got ownership, 2 if abandoned)
 //   mutex-die NAME    takes the named mutex and ends at once without releasing it
@@ -48,6 +49,10 @@ int main(int argc, char **argv) {
     WCHAR buf[MAX_PATH];
     DWORD n = GetCurrentDirectoryW(MAX_PATH, buf);
     write_out(qv::to_utf8(std::u16string_view(buf, n)));
+    return 0;
+  }
+  if (mode == "cmdline") {
+    write_out(qv::to_utf8(qv::wview(GetCommandLineW())));
     return 0;
   }
   if (mode == "mutex" && argc > 2) {

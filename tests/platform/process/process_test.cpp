@@ -103,6 +103,31 @@ TEST(CreateProcess, ArgumentsFolderAndApplicationName) {
   unsetenv("QV_CHILD_OUT");
 }
 
+// A started program reads back the very line its parent gave; the running test, started from the host, sees
+// its own path quoted and its arguments quoted where Windows would need it.
+TEST(CommandLine, GetCommandLineAnswersTheLineGiven) {
+  std::string out = (qvtest::root() / "child.out").string();
+  setenv("QV_CHILD_OUT", out.c_str(), 1);
+  for (std::u16string line : {u"qvchild cmdline", u"qvchild  cmdline \"two words\" /Restart  -x:\"a\\\"b\""}) {
+    Started s;
+    start(s, line, child().c_str());
+    ASSERT_TRUE(s.ok) << s.error;
+    WaitForSingleObject(s.pi.hProcess, 10000);
+    EXPECT_EQ(read_out(out), qv::to_utf8(line));
+  }
+  unsetenv("QV_CHILD_OUT");
+
+  const std::u16string own(qv::wview(GetCommandLineW()));
+  ASSERT_FALSE(own.empty());
+  EXPECT_EQ(own[0], u'"');
+  auto parts = qv::split_command_line(own);
+  ASSERT_FALSE(parts.empty());
+  WCHAR module[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, module, MAX_PATH);
+  EXPECT_EQ(parts[0], std::u16string(qv::wview(module)));
+  EXPECT_EQ(std::string(GetCommandLineA()), qv::to_utf8(own));
+}
+
 TEST(CreateProcess, FailuresReportWindowsErrors) {
   Started missing;
   start(missing, u"C:\\nowhere\\none.exe");

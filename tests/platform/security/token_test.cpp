@@ -117,6 +117,47 @@ TEST(Token, AdministratorFlagDecidesGroupsAndElevation) {
   }
 }
 
+// Power Users joins the groups when the settings say so; a filtered administrator keeps Administrators for
+// deny only, which membership checks and IsUserAnAdmin do not count.
+struct GroupCase {
+  bool admin, power_user, deny_only;
+  DWORD admins_attributes;  // 0: not in the token
+  bool in_power_users;
+  BOOL admin_member;
+};
+
+TEST(Token, PowerUsersAndDenyOnlyAdministrators) {
+  constexpr DWORD kEnabled = SE_GROUP_MANDATORY | SE_GROUP_ENABLED_BY_DEFAULT | SE_GROUP_ENABLED;
+  for (const GroupCase c : {GroupCase{false, true, false, 0, true, FALSE},
+                            GroupCase{false, false, true, SE_GROUP_USE_FOR_DENY_ONLY, false, FALSE},
+                            GroupCase{true, false, true, SE_GROUP_USE_FOR_DENY_ONLY, false, FALSE},
+                            GroupCase{true, true, false, kEnabled | SE_GROUP_OWNER, true, TRUE}}) {
+    auto s = qv::platform::settings();
+    s.is_admin = c.admin;
+    s.is_power_user = c.power_user;
+    s.admin_deny_only = c.deny_only;
+    qv::platform::save_settings(s);
+    qv::platform::reset();
+    SCOPED_TRACE(testing::Message() << "admin " << c.admin << " power " << c.power_user << " deny " << c.deny_only);
+    Token t;
+    ASSERT_TRUE(OpenProcessToken(kProcess, TOKEN_QUERY, &t.h));
+    std::vector<DWORD> attributes;
+    auto groups = token_groups(t.h, &attributes);
+    auto admins = std::find(groups.begin(), groups.end(), u"S-1-5-32-544");
+    EXPECT_EQ(admins == groups.end() ? 0 : attributes[admins - groups.begin()], c.admins_attributes);
+    EXPECT_EQ(std::find(groups.begin(), groups.end(), u"S-1-5-32-547") != groups.end(), c.in_power_users);
+    EXPECT_EQ(IsUserAnAdmin(), c.admin_member);
+    SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+    PSID sid = nullptr;
+    ASSERT_TRUE(AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0,
+                                         0, &sid));
+    BOOL member = 2;
+    ASSERT_TRUE(CheckTokenMembership(nullptr, sid, &member));
+    EXPECT_EQ(member, c.admin_member);
+    FreeSid(sid);
+  }
+}
+
 TEST(Token, QueryNeedsTokenQueryAndAValidHandle) {
   Token t;
   ASSERT_TRUE(OpenProcessToken(kProcess, TOKEN_DUPLICATE, &t.h));

@@ -327,6 +327,25 @@ TEST(Resources, ModuleHandlesSelectTheirOwnResources) {
 
 namespace {
 
+// The running program's path reads the version block the program itself carries (fixtures.rc: 4.74.8702.0).
+TEST(Resources, VersionOfTheRunningProgramFromItsOwnResources) {
+  WCHAR program[MAX_PATH] = {};
+  ASSERT_GT(GetModuleFileNameW(nullptr, program, MAX_PATH), 0u);
+  const DWORD size = GetFileVersionInfoSizeW(program, nullptr);
+  ASSERT_GT(size, sizeof(VS_FIXEDFILEINFO));
+  std::vector<BYTE> info(size);
+  ASSERT_TRUE(GetFileVersionInfoW(program, 0, size, info.data()));
+  void *p = nullptr;
+  UINT len = 0;
+  ASSERT_TRUE(VerQueryValueW(info.data(), u"\\", &p, &len));
+  EXPECT_EQ(static_cast<VS_FIXEDFILEINFO *>(p)->dwFileVersionMS, DWORD(MAKELONG(74, 4)));
+  EXPECT_EQ(static_cast<VS_FIXEDFILEINFO *>(p)->dwFileVersionLS, DWORD(MAKELONG(0, 8702)));
+}
+
+}  // namespace
+
+namespace {
+
 // Bitmaps, icons and window DCs come to life through the GDI engine: what they draw is in real pixels.
 TEST(ResourcesWithGdi, BitmapsIconsAndWindowDcsDrawPixels) {
   HMODULE self = GetModuleHandleW(nullptr);

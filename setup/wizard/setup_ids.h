@@ -1,0 +1,21 @@
+// Resource ids of the Setup program: templates, strings, the icon and the banner bitmaps.
+#pragma once
+
+#define IDD_ABOUT 100
+#define IDD_SETUP_FRAME 102
+#define IDS_VERSION_MENU 101
+#define IDS_SOCKET_FAIL 103
+#define IDI_SETUP 128
+
+// Frame controls.
+#define IDC_HEADER_BMP 1000
+#define IDC_PAGE_AREA 1001
+#define IDC_BUTTON_AREA 1002
+#define IDC_SIDE_BMP 1003
+#define IDC_SEPARATOR 1100
+
+// Version box controls.
+#define IDC_VER_LINE1 1181
+#define IDC_VER_LINE2 1182
+#define IDC_VER_LINE3 1183
+#define IDC_VER_OK 1133
