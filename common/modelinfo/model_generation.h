@@ -10,3 +10,9 @@ enum class ModelGeneration { k2016, k2012 };
 ModelInfo *BuildModelInfo(VmdFile *file, ModelGeneration generation);
 // The 2012 form reads neither "PrintWithBlack" nor "AddDevInfoToRec" (both stay 0) and starts "SelectColorUI" at 0.
 void VmdLoadFeatureSetting2(VmdFile *file, ModelInfo *info, ModelGeneration generation);
+
+// The generation the settings library in this module was built for: one process-wide choice per module (each
+// deliverable links its own copy), set once by the library when it is loaded. The 2016 form until then, which
+// every test and tool that links the common sources directly gets unless it asks for the other.
+ModelGeneration LibraryGeneration();
+void SetLibraryGeneration(ModelGeneration generation);
