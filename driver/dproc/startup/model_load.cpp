@@ -80,12 +80,8 @@ void RunLoad(VmdFile *file, SettingsModel &m) {
   std::string paperKey = GetLocaleDefaultPaperKey(m.info, file);
   CopyField(m.localePaperKey, sizeof m.localePaperKey, paperKey.c_str());
   m.defaultBlock = GetOEMDevTemplate();
-  if (generation == ModelGeneration::k2012)
-    BuildDefaultOEMDev(file, m.info, &m.defaultBlock, 1, m.localePaperKey[0] ? m.localePaperKey : nullptr, nullptr,
-                       nullptr, generation);
-  else
-    BuildDefaultOEMDev(file, m.info, &m.defaultBlock, 1, m.localePaperKey[0] ? m.localePaperKey : nullptr,
-                       m.modelPath, u"QVPDRJ1F.DLL");
+  BuildLibraryDefaultOEMDev(file, m.info, &m.defaultBlock, m.localePaperKey[0] ? m.localePaperKey : nullptr,
+                            m.modelPath);
   ApplyFinishingPositionTable(m.info);
   LoadModelDisplayTexts(file, m.info, generation);
   VmdLoadColourLists(file);
