@@ -7,3 +7,7 @@ ModelGeneration g_generation = ModelGeneration::k2016;
 ModelGeneration LibraryGeneration() { return g_generation; }
 
 void SetLibraryGeneration(ModelGeneration generation) { g_generation = generation; }
+
+const char16_t *LibraryModelFileName() {
+  return g_generation == ModelGeneration::k2012 ? u"QVPDRA1D.VMD" : u"QVPDRJ1D.VMD";
+}

@@ -16,3 +16,5 @@ void VmdLoadFeatureSetting2(VmdFile *file, ModelInfo *info, ModelGeneration gene
 // every test and tool that links the common sources directly gets unless it asks for the other.
 ModelGeneration LibraryGeneration();
 void SetLibraryGeneration(ModelGeneration generation);
+// The model file beside the settings library: "QVPDRJ1D.VMD", or the 2012 library's "QVPDRA1D.VMD".
+const char16_t *LibraryModelFileName();

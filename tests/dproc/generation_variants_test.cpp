@@ -8,6 +8,7 @@
 
 #include "oemdev.h"
 #include "qv/paths.h"
+#include "settings_helpers.h"
 #include "qvtest.h"
 
 namespace {
@@ -55,6 +56,27 @@ TEST(SettingsLibraryGenerations, EachBuildStartsFromItsOwnDefaultBlock) {
   for (const Case &c : cases) {
     EXPECT_EQ(c.read(pcl), c.of2016) << "QVPDRJ1U " << c.field;
     EXPECT_EQ(c.read(ps), c.of2012) << "QVPDRA1U " << c.field;
+  }
+}
+
+// Each build reads the texts of its own model file, for its pages and for the siblings that ask by module.
+TEST(SettingsLibraryGenerations, DisplayStringsComeFromTheLibrarysOwnModel) {
+  struct Case {
+    const char *library;
+    BOOL found;
+    std::u16string text;
+  };
+  for (const Case &c : {Case{"QVPDRJ1U.DLL", FALSE, u""}, Case{"QVPDRA1U.DLL", TRUE, u"Auto Trapping"}}) {
+    std::u16string path = qv::windows_path((qvtest::driver_dir() / c.library).string());
+    HMODULE lib = LoadLibraryW(path.c_str());
+    ASSERT_NE(lib, nullptr) << c.library;
+    auto get = reinterpret_cast<SetDispStringSingleFn>(
+        reinterpret_cast<void (*)()>(GetProcAddress(lib, "SetDispStringSingle")));
+    ASSERT_NE(get, nullptr) << c.library;
+    WCHAR text[291] = {};
+    EXPECT_EQ(get(lib, "Property_6", "AutoTrapping", text), c.found) << c.library;
+    EXPECT_EQ(std::u16string(text), c.text) << c.library;
+    FreeLibrary(lib);
   }
 }
 

@@ -24,7 +24,7 @@
 namespace {
 
 const char16_t *ModelFileName() {
-  return LibraryGeneration() == ModelGeneration::k2012 ? u"QVPDRA1D.VMD" : u"QVPDRJ1D.VMD";
+  return LibraryModelFileName();
 }
 
 SettingsModel g_model;
