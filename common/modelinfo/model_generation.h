@@ -18,3 +18,6 @@ ModelGeneration LibraryGeneration();
 void SetLibraryGeneration(ModelGeneration generation);
 // The model file beside the settings library: "QVPDRJ1D.VMD", or the 2012 library's "QVPDRA1D.VMD".
 const char16_t *LibraryModelFileName();
+// A sibling of the settings library by its 2016 name ("QVPDRJ1R.DLL"): the same name, or for the 2012 library
+// its twin ("QVPDRA1R.DLL").
+const char16_t *LibrarySiblingName(const char16_t *name2016);

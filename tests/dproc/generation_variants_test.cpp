@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "oemdev.h"
 #include "qv/paths.h"
@@ -56,6 +57,28 @@ TEST(SettingsLibraryGenerations, EachBuildStartsFromItsOwnDefaultBlock) {
   for (const Case &c : cases) {
     EXPECT_EQ(c.read(pcl), c.of2016) << "QVPDRJ1U " << c.field;
     EXPECT_EQ(c.read(ps), c.of2012) << "QVPDRA1U " << c.field;
+  }
+}
+
+// Each build starts up with its own generation's image, template and device-data libraries.
+TEST(SettingsLibraryGenerations, EachBuildLoadsItsOwnSiblings) {
+  struct Case {
+    const char *library;
+    std::vector<const char16_t *> siblings;
+  };
+  const Case cases[] = {{"QVPDRJ1U.DLL", {u"QVPDRJ1R.DLL", u"QVPDRJ1S.DLL", u"QVPDRJ1D.DLL"}},
+                        {"QVPDRA1U.DLL", {u"QVPDRA1R.DLL", u"QVPDRA1S.DLL", u"QVPDRA1D.DLL"}}};
+  for (const Case &c : cases) {
+    std::u16string path = qv::windows_path((qvtest::driver_dir() / c.library).string());
+    HMODULE lib = LoadLibraryW(path.c_str());
+    ASSERT_NE(lib, nullptr) << c.library;
+    auto reset = reinterpret_cast<ResetDocFn>(reinterpret_cast<void (*)()>(GetProcAddress(lib, "Prc_ResetDocDMode")));
+    ASSERT_NE(reset, nullptr) << c.library;
+    OEMDEV block{};
+    reset(nullptr, &block, 0, nullptr);  // the first call starts the library up
+    for (const char16_t *sibling : c.siblings)
+      EXPECT_NE(GetModuleHandleW(sibling), nullptr) << c.library << " " << std::string(sibling, sibling + 12);
+    FreeLibrary(lib);
   }
 }
 
