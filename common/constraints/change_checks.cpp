@@ -8,6 +8,7 @@
 #include "constraint_table.h"
 #include "device_options.h"
 #include "layout_geometry.h"
+#include "model_generation.h"
 
 using namespace qv::checks;
 using qv::stores::TextPool;
@@ -44,9 +45,14 @@ const DeviceOptionSelections *Selections() {
 
 }  // namespace
 
+// The Per Page Setting list combo, its check box and the list beside it (2016 library only).
+constexpr LONG kOnly2016ChangeControls[] = {1092, 1159, 1222};
+
 bool IsChangeCheckControl(const ModelInfo *model, LONG changed) {
   if (std::find(std::begin(kChangeControls), std::end(kChangeControls), changed) != std::end(kChangeControls))
-    return true;
+    return LibraryGeneration() != ModelGeneration::k2012 ||
+           std::find(std::begin(kOnly2016ChangeControls), std::end(kOnly2016ChangeControls), changed) ==
+               std::end(kOnly2016ChangeControls);
   return (!model || !model->BindingEdge) &&
          std::find(std::begin(kTwoEdgeControls), std::end(kTwoEdgeControls), changed) != std::end(kTwoEdgeControls);
 }
@@ -127,16 +133,17 @@ LONG CheckChangeConsequences(HWND dialog, LONG changed, ControlStateRecord *list
          empty))
       message(149);
   }
-  // 5. Without facts: the overlay spooling and blank-page capabilities.
+  // 5. Without facts: the overlay spooling and blank-page capabilities (the 2012 library has no blank-page check).
+  const bool blankPageCheck = LibraryGeneration() != ModelGeneration::k2012;
   bool step5a = false, step5b = false;
   if (changed == 2266 && f.bHost && !f.bValid && emf && options) {
     if (model->Overlay && options->nDeviceWord962) message(157), step5a = true;
     if (options->nDeviceWord964) message(158), step5b = true;
-    if (model->ChkBlankRatio) message(166);
+    if (model->ChkBlankRatio && blankPageCheck) message(166);
   }
   // 6. Blank-page check with watermarks or separator pages.
-  bool step6 = (changed == 1208 || changed == 1149) && f.bNt6 && model->ChkBlankRatio && Get("ChkBlankRatio") &&
-               wmkOrSeparator;
+  bool step6 = (changed == 1208 || changed == 1149) && f.bNt6 && blankPageCheck && model->ChkBlankRatio &&
+               Get("ChkBlankRatio") && wmkOrSeparator;
   if (step6) message(167);
   // 7. Poster kinds against zoom.
   bool poster = Get("Nup") && Get("Nup_op") >= 7 && Get("Nup_op") <= 9 && model->Poster && !Get("Zoom");
@@ -204,7 +211,8 @@ LONG ApplyControlStateList(HWND dialog, LONG changed, const ControlStateRecord *
     LONG entry = r.nEntry - 1;
     if (entry < 0 || entry >= t.nEntries || t.pEntries[entry].pField != r.pField) continue;
     bool combo = std::find(std::begin(kCombos), std::end(kCombos), r.nControlId) != std::end(kCombos);
-    bool check = std::find(std::begin(kChecks), std::end(kChecks), r.nControlId) != std::end(kChecks);
+    bool check = std::find(std::begin(kChecks), std::end(kChecks), r.nControlId) != std::end(kChecks) &&
+                 (r.nControlId != 2597 || LibraryGeneration() != ModelGeneration::k2012);
     if (!combo && !check) continue;
     StoreConstraintValue(entry, r.pField, r.nValue);
     applied = 1;

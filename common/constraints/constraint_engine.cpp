@@ -1,6 +1,7 @@
 // One constraint pass over the loaded rules. Pass state is process-wide while the bindings point into one
 // sheet's settings, so one lock serialises passes (a pass may re-enter on its own thread from a message box).
 #include "constraint_engine.h"
+#include "model_generation.h"
 
 #include <commctrl.h>
 
@@ -785,7 +786,7 @@ void TearDownConstraintTables() {
 BOOL EnsureConstraintTables() {
   std::lock_guard<std::recursive_mutex> guard(P().lock);
   if (P().built) return T().pEntries != nullptr;
-  std::u16string path = ModuleSiblingPath(LinkedModule(), u"QVPDRJ1D.VMD");
+  std::u16string path = ModuleSiblingPath(LinkedModule(), LibraryModelFileName());
   VmdFile *model = path.empty() ? nullptr : VmdOpenFile(reinterpret_cast<LPCWSTR>(path.c_str()));
   P().ownModel = BuildModelInfo(model);
   if (model) {

@@ -11,6 +11,7 @@
 #include "dialog_functions.h"
 #include "number_texts.h"
 #include "layout_geometry.h"
+#include "model_generation.h"
 #include "constraint_hints.h"
 #include "oemdev_fields.h"
 
@@ -267,10 +268,37 @@ void *TrayMediaField(const ModelInfo *m, OEMDEV *block, int fieldOffset) {
   return nullptr;
 }
 
+// Features the 2012 library does not offer: the blank-page check, PowerPoint's white background, rectangle output.
+constexpr std::string_view kOnly2016Keys[] = {"OverlayForPPT", "RectOutMode", "ChkBlankRatio", "ChkBlankRatio_op"};
+
+// The PostScript colour settings only the 2012 library has; with "ColorAdjustIccProf" on, the last three take their
+// "ColAdj_" names and only those bind.
+struct PostScriptColourLine {
+  std::string_view plain, iccName;
+  const char *field;
+  LONG type;
+};
+constexpr PostScriptColourLine kPostScriptColourLines[] = {
+    {"DestinationProf", "DestinationProf", "nDestProfileMode", 5},
+    {"SimulationProf", "ColAdj_SimulationProf", "nSimProfileMode", 5},
+    {"MatchPaperColor", "ColAdj_MatchPaperColor", "bMatchPaperColor", 4},
+    {"Simu_CMYKGray", "ColAdj_Simu_CMYKGray", "nSimCMYKGray", 5},
+};
+
+bool BoundInThisLibrary(std::string_view feature) {
+  if (LibraryGeneration() != ModelGeneration::k2012) return true;
+  for (std::string_view k : kOnly2016Keys)
+    if (SameKey(feature, k)) return false;
+  return true;
+}
+
 void BindFromBlock(ConstraintEntry &e, const std::string &key, OEMDEV *block) {
   const ModelInfo *m = g_table.pModel;
   for (const BindingLine &l : kLines)
-    if (SameKey(l.feature, key)) SetEntry(e, FieldIn(block, l.field, l.type), l.type);
+    if (SameKey(l.feature, key) && BoundInThisLibrary(l.feature)) SetEntry(e, FieldIn(block, l.field, l.type), l.type);
+  if (LibraryGeneration() == ModelGeneration::k2012)
+    for (const PostScriptColourLine &l : kPostScriptColourLines)
+      if (SameKey(m && m->ColorAdjustIccProf ? l.iccName : l.plain, key)) SetEntry(e, FieldIn(block, l.field, l.type), l.type);
   for (const Conditional &c : kUnitLines)
     if (SameKey(c.feature, key)) SetEntry(e, FieldIn(block, U8At(block, c.unitField) ? c.inch : c.mm, 5), 5);
   if (SameKey(key, g_table.szBindingEdgeKey) || (e.nControlId == 1046 && key.starts_with("BindingEdge")))

@@ -12,6 +12,7 @@
 #include "constraint_checks.h"
 #include "constraint_table.h"
 #include "device_options.h"
+#include "model_generation.h"
 
 using namespace qv::checks;
 using qv::stores::PoolText;
@@ -293,7 +294,18 @@ const IconCheck kIconChecks[] = {
        LONG id = static_cast<LONG>(GetWindowLongPtrW(c.dialog, GWLP_ID));
        c.line(IsControlRestricted(id, 2551) == 1 || IsControlRestricted(id, 2555) == 1 ? 340 : 342);
      }},
-    {{2596}, [](const IconContext &c) { if (c.f.bHost) SpoolingLines(c, false); }},
+    {{2596}, [](const IconContext &c) {
+       if (c.f.bHost && LibraryGeneration() != ModelGeneration::k2012) SpoolingLines(c, false);
+     }},
+    // Trapping and black overprint beside 3156 and 3157: the 2012 library's pages, off the UI driver's sheets.
+    {{3159}, [](const IconContext &c) {
+       if (LibraryGeneration() == ModelGeneration::k2012 && !c.f.bHost && c.m->AutoTrapping && c.colorMode() == 1)
+         c.line(254, 2);
+     }},
+    {{3160}, [](const IconContext &c) {
+       if (LibraryGeneration() == ModelGeneration::k2012 && !c.f.bHost && c.m->BlackOverPrint && c.colorMode() == 1)
+         c.line(254, 2);
+     }},
     {{3105}, [](const IconContext &c) {
        if (c.m->SoftOverlay_DlgType != 2 || Get("Overlay_Switch") != 2) return;
        if (c.colorMode() == 1 && !c.f.bMono) c.line(155);

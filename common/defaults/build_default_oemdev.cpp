@@ -313,6 +313,14 @@ void BuildDefaultOEMDev(VmdFile *file, ModelInfo *info, OEMDEV *block, LONG ownF
   UpdateOEMDevChecksum(&b);
 }
 
+void BuildLibraryDefaultOEMDev(VmdFile *file, ModelInfo *info, OEMDEV *block, LPCSTR localePaperKey,
+                               LPCWSTR ownModulePath) {
+  if (LibraryGeneration() == ModelGeneration::k2012)
+    BuildDefaultOEMDev(file, info, block, 1, localePaperKey, nullptr, nullptr, ModelGeneration::k2012);
+  else
+    BuildDefaultOEMDev(file, info, block, 1, localePaperKey, ownModulePath, u"QVPDRJ1F.DLL");
+}
+
 void InitDefaultTrayPaperInfo(const ModelInfo *info, OEMDEV *block) {
   if (!info || !info->pInTray || !block) return;
   const SHORT autoTray = TrayTable()[0].nValue;

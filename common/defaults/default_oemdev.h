@@ -31,6 +31,11 @@ void BuildDefaultOEMDev(VmdFile *file, ModelInfo *info, OEMDEV *block, LONG ownF
                         LPCWSTR ownModulePath, LPCWSTR fontLibraryName,
                         ModelGeneration generation = ModelGeneration::k2016);
 
+// The settings library's own default block, in the form of its generation (LibraryGeneration): the 2016 library
+// with the font data library QVPDRJ1F.DLL beside `ownModulePath`, the 2012 library in the PostScript form without one.
+void BuildLibraryDefaultOEMDev(VmdFile *file, ModelInfo *info, OEMDEV *block, LPCSTR localePaperKey,
+                               LPCWSTR ownModulePath);
+
 // 1 when "PaperSize" exists: the paper whose key equals `paperKey`, else the section's default record.
 BOOL VmdReadDefaultPaperSize(VmdFile *file, const ModelInfo *info, LPCSTR paperKey, SHORT *paperCode,
                              PaperDetailRecord *record);

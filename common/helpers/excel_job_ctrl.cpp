@@ -1,5 +1,7 @@
 // The per-user ExcelJobCtrl value. It lives in the hive of the user the thread impersonates (RegOpenCurrentUser),
 // so that inside the spooler the printing user's choice is read, under "Software\<company>\<driver>\<printer>".
+// The 2012 library keeps it under HKEY_CURRENT_USER itself: the hive of the account the process runs as.
+#include "model_generation.h"
 #include "settings_helpers.h"
 #include "user_key.h"
 
@@ -14,9 +16,13 @@ ScopedKey OpenExcelKey(HANDLE printer, REGSAM access) {
   WCHAR driver[260], name[260];
   if (!GetDriverName(printer, driver) || !GetPrinterName(printer, name, 260)) return nullptr;
   HKEY raw = nullptr;
+  std::u16string path = qv::stores::UserKeyPath(driver, name);
+  if (LibraryGeneration() == ModelGeneration::k2012) {
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, access, &raw) != ERROR_SUCCESS) return nullptr;
+    return ScopedKey(raw);
+  }
   if (RegOpenCurrentUser(access, &raw) != ERROR_SUCCESS) return nullptr;
   ScopedKey hive(raw);
-  std::u16string path = qv::stores::UserKeyPath(driver, name);
   if (RegOpenKeyExW(hive.get(), path.c_str(), 0, access, &raw) != ERROR_SUCCESS) return nullptr;
   return ScopedKey(raw);
 }

@@ -79,8 +79,14 @@ BOOL ReadDefaultOEMDev(HANDLE printer, OEMDEV *block);
 
 // ---- N-up kind of the page-layout choices ----
 
+// The 2012 library counts a square paper as portrait, except on Windows NT 4.0 (OS class 0).
+bool SquarePaperCountsAsPortrait();
+// nOrientation portrait, or under SquarePaperCountsAsPortrait a square document paper (or, with `withOutputPaper`,
+// a square output paper).
+bool IsEffectivePortrait(const OEMDEV &block, bool withOutputPaper = false);
+
 // 0 for 2-up of a portrait document, 1 for 2-up of a landscape one, 2 for 4- to 16-up, -1 otherwise (no N-up, a
-// poster kind or an unknown kind).
+// poster kind or an unknown kind). Portrait as IsEffectivePortrait of the document paper.
 int GetNupKind(const OEMDEV &block);
 
 // ---- Page-number preview ----

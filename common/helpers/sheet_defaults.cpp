@@ -1,6 +1,7 @@
 #include "settings_helpers.h"
 
 #include "layout_geometry.h"
+#include "model_generation.h"
 
 BOOL ReadDefaultOEMDev(HANDLE printer, OEMDEV *block) {
   OEMDEV read;
@@ -12,9 +13,19 @@ BOOL ReadDefaultOEMDev(HANDLE printer, OEMDEV *block) {
   return TRUE;
 }
 
+bool SquarePaperCountsAsPortrait() {
+  return LibraryGeneration() == ModelGeneration::k2012 && GetOsVersionClass() != 0;
+}
+
+bool IsEffectivePortrait(const OEMDEV &block, bool withOutputPaper) {
+  if (block.nOrientation == 1) return true;
+  if (!SquarePaperCountsAsPortrait()) return false;
+  return IsSquareDocumentPaper(block) || (withOutputPaper && IsSquareOutputPaper(block));
+}
+
 int GetNupKind(const OEMDEV &block) {
   LONG kind = NupLayoutKind(block);
-  if (kind == 1) return block.nOrientation == 1 ? 0 : 1;
+  if (kind == 1) return IsEffectivePortrait(block) ? 0 : 1;
   if (kind >= 2 && kind <= 5) return 2;
   return -1;
 }

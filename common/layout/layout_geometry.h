@@ -33,12 +33,14 @@ bool IsBookletDuplex(const OEMDEV &block);
 // ones gives `orientation`'s low byte unchanged.
 LONG GetLayoutOrientation(const ModelInfo *model, SHORT orientation, const OEMDEV &block);
 // 1 when N-up alone puts the document (nOrientation) on a landscape sheet, 0 on a portrait one, -1 for an N-up
-// kind outside the known ones.
+// kind outside the known ones. The 2012 library (LibraryGeneration) counts a square document paper as portrait.
 LONG GetNupRotation(const OEMDEV &block);
 // The same where a square document paper may count as portrait whatever nOrientation says (the 2012 build).
 LONG GetNupRotation(const OEMDEV &block, bool squareIsPortrait);
 // The document paper is square: a user-defined paper of equal sides, or any paper whose sizPaper sides are equal.
 bool IsSquareDocumentPaper(const OEMDEV &block);
+// The same test of the output paper (nOutPaperSize, sizOutUserDefPaperMM, sizOutPaper).
+bool IsSquareOutputPaper(const OEMDEV &block);
 
 // 15 "LeftBinding" or 17 "TopBinding": where automatic binding goes for `paper` on a sheet of `sheetOrientation`.
 LONG GetAutoBindingPosition(const ModelInfo *model, SHORT paper, LONG sheetOrientation, const OEMDEV &block);

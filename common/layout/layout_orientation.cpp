@@ -2,6 +2,8 @@
 // sheet) turn the sheet, and the Combination layout turns it once more, except under a poster setting.
 #include "layout_geometry.h"
 
+#include "model_generation.h"
+
 namespace {
 
 bool TurnsSheet(LONG kind) { return kind == 1 || kind == 3; }
@@ -40,7 +42,15 @@ bool IsSquareDocumentPaper(const OEMDEV &block) {
          block.sizPaper.cx == block.sizPaper.cy;
 }
 
-LONG GetNupRotation(const OEMDEV &block) { return GetNupRotation(block, false); }
+bool IsSquareOutputPaper(const OEMDEV &block) {
+  return (block.nOutPaperSize == 256 && block.sizOutUserDefPaperMM.cx == block.sizOutUserDefPaperMM.cy) ||
+         block.sizOutPaper.cx == block.sizOutPaper.cy;
+}
+
+// The 2012 library counts a square paper as portrait, on every Windows version.
+LONG GetNupRotation(const OEMDEV &block) {
+  return GetNupRotation(block, LibraryGeneration() == ModelGeneration::k2012);
+}
 
 LONG GetNupRotation(const OEMDEV &block, bool squareIsPortrait) {
   LONG kind = NupLayoutKind(block);

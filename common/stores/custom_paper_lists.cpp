@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "model_generation.h"
+
 namespace qv::stores {
 
 namespace {
@@ -77,17 +79,19 @@ PaperListRow CustomRow(const CustomPaperEntry &entry, const char *key) {
   return row;
 }
 
+// The 2012 library's rows are "ServerPaper" rows without the sizes in thousandths.
 PaperListRow ServerFormRow(const ModelInfo *model, const FORM_INFO_1W &form, int32_t position, BOOL inRange) {
+  const bool postscript = LibraryGeneration() == ModelGeneration::k2012;
   PaperListRow row{};
   row.size = kRowSize;
-  SetKey(row, "OutServerPaper");
+  SetKey(row, postscript ? "ServerPaper" : "OutServerPaper");
   row.kind = kRowKind;
   row.value = row.paper_id = position | kServerFormBit;
   SetName(row.name, TextOf(form.pName));
   row.width = form.Size.cx / 100;
   row.length = form.Size.cy / 100;
-  row.width_um = form.Size.cx;
-  row.length_um = form.Size.cy;
+  row.width_um = postscript ? 0 : form.Size.cx;
+  row.length_um = postscript ? 0 : form.Size.cy;
   if (model) {
     row.left = model->anUserPaperMargin[0];
     row.top = model->anUserPaperMargin[1];
@@ -169,12 +173,15 @@ DWORD BuildCustomPaperLists(const ModelInfo *model, const WCHAR *printer, const 
   std::vector<PaperListRow> list;
   ForEachPaper(model, [&](const PaperSizeItem &p) { list.push_back(ModelPaperRow(p)); });
   for (int i = 0; i < CustomCount(custom); ++i) list.push_back(CustomRow(custom->entries[i], "CustomPaper"));
-  if (serverForms) {
+  // Without the all-forms switch the 2012 library still offers the user forms (flags 0).
+  const bool userForms = LibraryGeneration() == ModelGeneration::k2012 && printer;
+  if (serverForms || userForms) {
     DWORD count = 0;
     std::vector<BYTE> forms = ServerForms(printer, &count);
     const auto *form = reinterpret_cast<const FORM_INFO_1W *>(forms.data());
     for (DWORD i = 0; i < count; ++i) {
       BOOL inRange = FALSE;
+      if (!serverForms && form[i].Flags != FORM_USER) continue;
       if (IsServerFormOffered(model, custom, form[i], &inRange))
         list.push_back(ServerFormRow(model, form[i], static_cast<int32_t>(i + 1), inRange));
     }

@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "model_generation.h"
+
 namespace qv::stores {
 namespace {
 
 constexpr char kMagic[4] = {'V', 'F', 'O', '1'};
+constexpr char kMagic2012[4] = {'V', 'F', 'O', '2'};
 constexpr DWORD kPathChars = 520;
 constexpr DWORD kOverlayValueChars = 260;
 
@@ -102,7 +105,11 @@ BOOL ParseFormFileHeader(std::span<const BYTE> bytes, FormFileHeader *header) {
   if (!header || bytes.size() < kFormHeaderV1Size) return FALSE;
   FormFileHeader h{};
   std::memcpy(&h, bytes.data(), kFormHeaderV1Size);
-  if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0) return FALSE;
+  // The 2012 library's forms are the PostScript plug-in's: their own magic, and only the header sizes the plug-in
+  // replays, so that the pages never list a form that prints nothing.
+  const bool postscript = LibraryGeneration() == ModelGeneration::k2012;
+  if (std::memcmp(h.magic, postscript ? kMagic2012 : kMagic, sizeof kMagic) != 0) return FALSE;
+  if (postscript && h.wHeaderSize != (h.wVersion == 2 ? sizeof h : kFormHeaderV1Size)) return FALSE;
   if (h.wVersion == 2) {
     if (bytes.size() < sizeof h) return FALSE;
     std::memcpy(&h, bytes.data(), sizeof h);

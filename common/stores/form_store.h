@@ -31,7 +31,7 @@ namespace qv::stores {
 
 #pragma pack(push, 1)
 struct FormFileHeader {
-  char magic[4];  // "VFO1"
+  char magic[4];  // "VFO1" (the 2012 library's forms: "VFO2")
   WORD wVersion;  // 1 or 2
   WORD wHeaderSize;  // 96 or 224
   BYTE reserved8[8];

@@ -3,7 +3,10 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
+
+#include "model_generation.h"
 
 namespace qv::stores {
 namespace {
@@ -136,33 +139,43 @@ LONG OpenUserRegistryKey(const WCHAR *path, HKEY *key) {
 
 namespace {
 
+// "server\<name>": the 2016 library reads the connection's printer name ("DsSpooler" "printerName"), the 2012
+// library the printer's driver name ("Printer Driver"), which names its per-user keys.
 DWORD resolve_csr_name(const WCHAR *rest, WCHAR *out, DWORD capacity) {
   const WCHAR *slash = rest;
   while (*slash && *slash != u'\\') ++slash;
   if (!*slash) return ERROR_INVALID_PARAMETER;
+  const bool driverName = LibraryGeneration() == ModelGeneration::k2012;
   std::u16string server(rest, slash);
   std::u16string printer_key(slash + 1);
   std::u16string path =
       u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Print\\Providers\\Client Side Rendering Print "
       u"Provider\\Servers\\" +
-      server + u"\\Printers\\" + printer_key + u"\\DsSpooler";
+      server + u"\\Printers\\" + printer_key;
+  if (!driverName) path += u"\\DsSpooler";
+  std::u16string head = server + u"\\";
+  if (head.size() >= capacity) return ERROR_INSUFFICIENT_BUFFER;
   HKEY key = nullptr;
   LONG rc = RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key);
   if (rc != ERROR_SUCCESS) return static_cast<DWORD>(rc);
-  std::u16string head = server + u"\\";
-  if (head.size() >= capacity) {
-    RegCloseKey(key);
-    return ERROR_INSUFFICIENT_BUFFER;
-  }
   std::memset(out, 0, capacity * sizeof(WCHAR));
   std::memcpy(out, head.data(), head.size() * sizeof(WCHAR));
-  // Leave room for a terminator however the value was stored.
-  DWORD bytes = static_cast<DWORD>((capacity - head.size() - 1) * sizeof(WCHAR));
+  WCHAR *name = out + head.size();
+  const DWORD room = capacity - static_cast<DWORD>(head.size());
+  // The 2016 form leaves room for a terminator however the value was stored; the 2012 form takes the whole room
+  // but only a text whose end lies inside it.
+  DWORD bytes = static_cast<DWORD>((driverName ? room : room - 1) * sizeof(WCHAR));
   DWORD type = 0;
-  rc = RegQueryValueExW(key, u"printerName", nullptr, &type, reinterpret_cast<BYTE *>(out + head.size()), &bytes);
+  rc = RegQueryValueExW(key, driverName ? u"Printer Driver" : u"printerName", nullptr, &type,
+                        reinterpret_cast<BYTE *>(name), &bytes);
   RegCloseKey(key);
   if (rc == ERROR_MORE_DATA) return ERROR_INSUFFICIENT_BUFFER;
-  return static_cast<DWORD>(rc);
+  if (rc != ERROR_SUCCESS) return static_cast<DWORD>(rc);
+  if (driverName && (type != REG_SZ || std::char_traits<WCHAR>::find(name, room, u'\0') == nullptr)) {
+    std::memset(out, 0, capacity * sizeof(WCHAR));
+    return ERROR_INVALID_DATA;
+  }
+  return ERROR_SUCCESS;
 }
 
 }  // namespace

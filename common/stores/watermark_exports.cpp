@@ -8,12 +8,13 @@
 #include "sibling_path.h"
 #include "user_key.h"
 #include "watermark_store.h"
+#include "model_generation.h"
 
 namespace {
 
 // The default watermarks of the model file beside this library; none without the file.
 void LoadModelDefaults(DefaultWatermarks &table) {
-  std::u16string path = ModuleSiblingPath(LinkedModule(), u"QVPDRJ1D.VMD");
+  std::u16string path = ModuleSiblingPath(LinkedModule(), LibraryModelFileName());
   VmdFile *file = path.empty() ? nullptr : VmdOpenFile(path.c_str());
   ModelInfo *info = BuildModelInfo(file);
   VmdLoadDefaultWatermarks(file, info, &table);

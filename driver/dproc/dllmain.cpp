@@ -1,6 +1,7 @@
 // QVPDRJ1U.DLL: the settings library. Load-time work stays light; start-up runs on first use.
 #include <windows.h>
 
+#include "build_generation.h"
 #include "constraint_checks.h"
 #include "constraint_engine.h"
 #include "download_tool.h"
@@ -26,6 +27,7 @@ const SourceTrayEntry *SheetAcquiredTrays(const SheetContext *ctx) {
 
 QV_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_ATTACH) {
+    SetLibraryGeneration(BuiltGeneration());
     SetSettingsInstance(instance);
     SetDevModeStartUp(&EnsureSettingsStarted);
     SetSubDialogLookup(&SettingDialogProcedure);

@@ -18,6 +18,7 @@
 #include "constraint_table.h"
 #include "constraint_hints.h"
 #include "devmode.h"
+#include "library_generation_scope.h"
 #include "message_texts.h"
 #include "page_activation.h"
 #include "page_availability.h"
@@ -620,6 +621,39 @@ TEST_F(HintLine, RecheckRunsTheMaskedRepairsAndTellsTheSheet) {
 }
 
 // ---- Page control availability ----
+
+// Controls whose availability differs between the two builds of the settings library.
+TEST(PageControls, AvailabilityByGeneration) {
+  struct Case {
+    int id;
+    LONG ModelInfo::*modelSwitch;  // the model switch the control follows, if any
+    bool of2016, of2012;
+  };
+  const Case cases[] = {
+      {3156, &ModelInfo::AutoTrapping, false, true},    {3159, &ModelInfo::AutoTrapping, false, true},
+      {3157, &ModelInfo::BlackOverPrint, false, true},  {3160, &ModelInfo::BlackOverPrint, false, true},
+      {3158, &ModelInfo::BlackOverPrint_op, false, true}, {2355, &ModelInfo::PrintWithBlack, true, false},
+      {2354, &ModelInfo::PrintWithBlack, true, false},  {2261, nullptr, true, false},
+      {2262, nullptr, true, false},                     {2527, &ModelInfo::RectOutMode, true, false},
+      {2597, &ModelInfo::ChkBlankRatio, true, false},   {2596, &ModelInfo::ChkBlankRatio, true, false},
+      {2598, &ModelInfo::ChkBlankRatio, true, false},
+  };
+  for (const Case &c : cases) {
+    for (ModelGeneration g : qvtest::kBothGenerations) {
+      qvtest::LibraryGenerationScope scope(g);
+      ModelInfo on{};
+      on.AutoTrapping = on.BlackOverPrint = on.BlackOverPrint_op = on.PrintWithBlack = on.RectOutMode =
+          on.ChkBlankRatio = 1;
+      ModelInfo off = on;
+      const bool want = g == ModelGeneration::k2012 ? c.of2012 : c.of2016;
+      EXPECT_EQ(IsControlAvailableFor(&on, nullptr, c.id) != 0, want) << c.id << " " << qvtest::GenerationName(g);
+      if (c.modelSwitch) {  // with its own switch off the control never applies
+        off.*c.modelSwitch = 0;
+        EXPECT_EQ(IsControlAvailableFor(&off, nullptr, c.id), FALSE) << c.id << " " << qvtest::GenerationName(g);
+      }
+    }
+  }
+}
 
 TEST(PageControls, AvailabilityFollowsTheModelAndTheHost) {
   ModelInfo m{};

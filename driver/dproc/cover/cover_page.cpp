@@ -1,4 +1,5 @@
 #include "cover_page.h"
+#include "model_generation.h"
 
 #include <prsht.h>
 
@@ -29,7 +30,7 @@ constexpr int kSepCheck = 1149, kSepKind = 1317, kSepTray = 1327, kSepLabel = 11
 constexpr int kOhpCheck = 1214, kOhpKind = 1320, kOhpTray = 1322, kOhpLabel = 1321, kOhpTrayIcon = 1155;
 constexpr int kDefault = 1032;
 constexpr UINT kHelpContext = 3000;
-constexpr const char16_t *kModelFile = u"QVPDRJ1D.VMD";
+const char16_t *ModelFile() { return LibraryModelFileName(); }
 constexpr int kLockList[] = {1235, 1123, 1130, 1131, 1132, 1133, 1134, kFrontKind, kFrontLabel, kFrontTray,
                              kBackKind, kBackLabel, kBackTray, kSepKind, kSepLabel, kSepTray, kOhpKind,
                              kOhpLabel, kOhpTray, kDefault};
@@ -52,7 +53,7 @@ struct KindTexts {
 KindTexts &Texts() {
   static KindTexts t;
   std::call_once(t.once, [] {
-    std::u16string path = ModuleSiblingPath(LinkedModule(), kModelFile);
+    std::u16string path = ModuleSiblingPath(LinkedModule(), ModelFile());
     VmdFile *file = path.empty() ? nullptr : VmdOpenFile(reinterpret_cast<LPCWSTR>(path.c_str()));
     if (!file) return;
     for (const char *section : {"FrontCover", "BackCover", "SeparatePage"})

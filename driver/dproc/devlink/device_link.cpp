@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "auth_state.h"
+#include "model_generation.h"
 #include "cipher_settings.h"
 #include "password_cipher.h"
 #include "settings_helpers.h"
@@ -40,7 +41,7 @@ HMODULE LoadDeviceDataLibrary() {
                        reinterpret_cast<LPCWSTR>(&LoadDeviceDataLibrary), &own);
     path = LinkApiLibraryPathFor(own);
     if (path.empty()) return nullptr;
-    path.replace(path.size() - 12, 12, u"QVPDRJ1D.DLL");
+    path.replace(path.size() - 12, 12, LibrarySiblingName(u"QVPDRJ1D.DLL"));
   }
   return LoadLibraryW(path.c_str());
 }

@@ -10,6 +10,7 @@
 #include "option_rows.h"
 #include "setting_dialog.h"
 #include "sibling_path.h"
+#include "model_generation.h"
 #include "xlfont_library.h"
 
 namespace {
@@ -47,6 +48,8 @@ void Load() {
 }
 
 void LoadPrinterFonts() {
+  // The 2012 library has no font data library: its printer-font table stays empty.
+  if (LibraryGeneration() == ModelGeneration::k2012) return;
   XLFontLibrary library(LinkedModule());
   std::vector<XLFontEntry> fonts;
   if (!library.bound() || !library.ReadFonts(kXLFontsFromMetrics, &fonts)) return;

@@ -449,7 +449,8 @@ ComboPicture NupStylePicture(int comboId, const OEMDEV &b, LONG value, bool driv
   const LONG kind = PlainKind(b.nNup);
   switch (comboId) {
     case kNupCombo: {
-      ComboPicture p{6050, 6051, landscapeDoc};
+      // Pages per Sheet: a square output paper counts as well.
+      ComboPicture p{6050, 6051, IsEffectivePortrait(b, true) ? 0 : 1};
       if (value >= 1 && value <= 5) p.frame += 2 * int(value);
       else if (IsPoster(value)) p.frame += 16 + 2 * int(value - 7) + (posterMarked ? 6 : 0);
       return p;
@@ -462,7 +463,8 @@ ComboPicture NupStylePicture(int comboId, const OEMDEV &b, LONG value, bool driv
         case 2: {
           static const int kBase[] = {4, 8, 6, 10};
           p.frame = value >= 4 && value <= 7 ? kBase[value - 4] : 0;
-          const bool landscapeSheet = landscapeDoc ? !(kind == 1 || kind == 3) : !(kind == 2 || kind == 4 || kind == 5);
+          const bool landscapeSheet =
+              !IsEffectivePortrait(b) ? !(kind == 1 || kind == 3) : !(kind == 2 || kind == 4 || kind == 5);
           if (landscapeSheet) ++p.frame;
           break;
         }

@@ -1,4 +1,5 @@
 #include "option_rows.h"
+#include "model_generation.h"
 
 #include <algorithm>
 #include <cstring>
@@ -32,7 +33,7 @@ void BuildOptionRows(OptionItem *rows, const OptionRowSpec *specs, size_t count)
 }
 
 void LoadOptionRowTexts(std::initializer_list<std::pair<const char *, OptionItem *>> sections) {
-  LoadOptionRowTextsFrom(ModuleSiblingPath(LinkedModule(), u"QVPDRJ1D.VMD"), sections);
+  LoadOptionRowTextsFrom(ModuleSiblingPath(LinkedModule(), LibraryModelFileName()), sections);
 }
 
 void LoadOptionRowTextsFrom(const std::u16string &path,

@@ -1,4 +1,5 @@
 #include "setting_dialog.h"
+#include "model_generation.h"
 
 #include <htmlhelp.h>
 
@@ -191,7 +192,7 @@ const DisplayStringRow *DialogDisplayStrings(const SettingDialog &d) { return Di
 
 std::u16string DialogModelPath() {
   const WCHAR *loaded = GetSettingsModel().modelPath;
-  return loaded[0] ? std::u16string(loaded) : ModuleSiblingPath(LinkedModule(), u"QVPDRJ1D.VMD");
+  return loaded[0] ? std::u16string(loaded) : ModuleSiblingPath(LinkedModule(), LibraryModelFileName());
 }
 
 DisplayStringRow DialogStringRow(LONG controlId, const char *key) {

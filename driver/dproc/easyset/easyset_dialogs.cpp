@@ -1,4 +1,5 @@
 #include "easyset_dialogs.h"
+#include "model_generation.h"
 
 #include <commctrl.h>
 #include <htmlhelp.h>
@@ -77,7 +78,7 @@ const DisplayStringRow *Texts(int templateId) {
     if (id == templateId) return rows.data();
   std::vector<DisplayStringRow> rows = BuiltInRows(templateId);
   rows.push_back(DisplayStringRow{});
-  const std::u16string path = ModuleSiblingPath(LinkedModule(), u"QVPDRJ1D.VMD");
+  const std::u16string path = ModuleSiblingPath(LinkedModule(), LibraryModelFileName());
   if (VmdFile *file = path.empty() ? nullptr : VmdOpenFile(reinterpret_cast<LPCWSTR>(path.c_str()))) {
     LoadDisplayRows(file, rows.front().szKey, rows.data());
     VmdCloseFile(file);

@@ -1,4 +1,5 @@
 #include "easyset_file_dialog.h"
+#include "model_generation.h"
 
 #include <commdlg.h>
 #include <htmlhelp.h>
@@ -41,7 +42,7 @@ const FileTexts &TextsFor(bool import) {
   t.rows[2] = MakeDisplayRow(kCommentLabel, u"Comment(&C)", "EasyFile_Comment");
   t.rows[3] = MakeDisplayRow(-1, u"Easy Set file (*.VSF)|*.VSF|", filterKey);
   t.rows[4] = DisplayStringRow{};
-  const std::u16string path = ModuleSiblingPath(LinkedModule(), u"QVPDRJ1D.VMD");
+  const std::u16string path = ModuleSiblingPath(LinkedModule(), LibraryModelFileName());
   if (VmdFile *file = path.empty() ? nullptr : VmdOpenFile(reinterpret_cast<LPCWSTR>(path.c_str()))) {
     LoadDisplayRows(file, section, t.rows);
     VmdCloseFile(file);

@@ -1,5 +1,6 @@
 // Easy Set files and presets.
 #include "easyset_files.h"
+#include "model_generation.h"
 
 #include <algorithm>
 #include <cstring>
@@ -420,7 +421,7 @@ BOOL InstallEasySetPresets(HANDLE printer, const WCHAR *modelPath, const WCHAR *
 extern "C" {
 
 QV_EXPORT BOOL WINAPI SetEasySetPresetByHandle(HANDLE printer) {
-  std::u16string model = ModuleSiblingPath(LinkedModule(), u"QVPDRJ1D.VMD");
+  std::u16string model = ModuleSiblingPath(LinkedModule(), LibraryModelFileName());
   std::u16string folder = model.substr(0, model.find_last_of(u"\\/"));
   return InstallEasySetPresets(printer, model.empty() ? nullptr : model.c_str(), folder.c_str());
 }

@@ -4,6 +4,7 @@
 
 #include "constraint_table.h"
 #include "devmode.h"
+#include "model_generation.h"
 
 namespace {
 
@@ -32,9 +33,25 @@ int Rows(const void *list) {
   return n;
 }
 
+// The 2012 library's own rules: its trapping and black-overprint controls, and none of the print-with-black,
+// PowerPoint, rectangle-output, gradation and blank-page-check controls; -1 where the common rules apply.
+int Rule2012(const ModelInfo &m, int id) {
+  switch (id) {
+    case 3156: case 3159: return On(m.AutoTrapping);
+    case 3157: case 3160: return On(m.BlackOverPrint);
+    case 3158: return On(m.BlackOverPrint_op);
+    case 2354: case 2355: case 2356: case 2261: case 2262: case 2527: case 2528: case 2591: case 2592: case 2596:
+    case 2597: case 2598:
+      return 0;
+  }
+  return -1;
+}
+
 // -1: the rules do not name the control.
 int Rule(const ModelInfo &m, const SheetContext *ctx, int id) {
   const bool uiDriverHost = !ctx || !IsPluginHost(ctx);
+  if (LibraryGeneration() == ModelGeneration::k2012)
+    if (const int r = Rule2012(m, id); r >= 0) return r;
   switch (id) {
     case 1154: case 1155: case 1214: case 1321: case 1322: return On(m.OHP_Interleave);
     case 1319: case 1320: return On(m.OHP_Interleave) && On(m.OHP_Interleave_op);

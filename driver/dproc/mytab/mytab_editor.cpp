@@ -13,6 +13,7 @@
 #include "mytab_page.h"
 #include "mytab_texts.h"
 #include "page_common.h"
+#include "model_generation.h"
 
 namespace {
 
@@ -250,7 +251,7 @@ void FillDefault(HWND dialog, Editor *e) {
   const DWORD n = GetModuleFileNameW(PageTemplateLibrary(), own, MAX_PATH);
   std::u16string path(own, n < MAX_PATH ? n : 0);
   const size_t slash = path.find_last_of(u"\\/");
-  path = (slash == std::u16string::npos ? std::u16string() : path.substr(0, slash + 1)) + u"QVPDRJ1D.VMD";
+  path = (slash == std::u16string::npos ? std::u16string() : path.substr(0, slash + 1)) + LibraryModelFileName();
   FillColumns(dialog, BuildDefaultMyTabLayout(ReadMyTabFeatureRows(path.c_str()),
                                               MyTabLayoutCapacity(e->state->itemTable)));
 }

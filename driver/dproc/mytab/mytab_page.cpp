@@ -1,4 +1,5 @@
 #include "mytab_page.h"
+#include "model_generation.h"
 
 #include <commctrl.h>
 #include <htmlhelp.h>
@@ -44,7 +45,7 @@ constexpr int kIntroFrame = 812, kIntroIcon = 1015, kIntroText = 1016, kIntroHel
 constexpr UINT kIntroHintSlot = 20;
 constexpr UINT kHelpContext = 200;
 constexpr const WCHAR *kCloneIndexProperty = u"QvMyTabClone";
-constexpr const WCHAR *kModelFile = u"QVPDRJ1D.VMD";
+const WCHAR *ModelFile() { return LibraryModelFileName(); }
 
 SheetUiState *UiOf(HWND window, const SheetContext *ctx) {
   if (!ctx) ctx = GetSheetContext(window);
@@ -72,7 +73,7 @@ std::u16string ModelFilePath() {
   if (!n || n >= MAX_PATH) return {};
   std::u16string path(own, n);
   const size_t slash = path.find_last_of(u"\\/");
-  return (slash == std::u16string::npos ? std::u16string() : path.substr(0, slash + 1)) + kModelFile;
+  return (slash == std::u16string::npos ? std::u16string() : path.substr(0, slash + 1)) + ModelFile();
 }
 
 void LoadLayout(MyTabState *state, const SheetContext *ctx) {

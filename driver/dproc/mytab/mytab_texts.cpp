@@ -1,4 +1,5 @@
 #include "mytab_texts.h"
+#include "model_generation.h"
 
 #include <mutex>
 #include <string>
@@ -47,7 +48,7 @@ const MyTabTexts &GetMyTabTexts() {
   static std::once_flag once;
   std::call_once(once, [] {
     texts = BuiltIn();
-    const std::u16string path = ModuleSiblingPath(LinkedModule(), u"QVPDRJ1D.VMD");
+    const std::u16string path = ModuleSiblingPath(LinkedModule(), LibraryModelFileName());
     VmdFile *file = path.empty() ? nullptr : VmdOpenFile(reinterpret_cast<LPCWSTR>(path.c_str()));
     if (!file) return;
     LoadDisplayRows(file, "MyTab_Right_Menu", texts.menu);

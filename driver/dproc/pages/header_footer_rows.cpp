@@ -1,4 +1,5 @@
 #include "header_footer_rows.h"
+#include "model_generation.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -36,7 +37,7 @@ Table &Rows() {
       const std::string text = "Setting " + std::to_string(i + 1);
       SetText(r, std::u16string(text.begin(), text.end()));
     }
-    const std::u16string path = ModuleSiblingPath(LinkedModule(), u"QVPDRJ1D.VMD");
+    const std::u16string path = ModuleSiblingPath(LinkedModule(), LibraryModelFileName());
     if (VmdFile *file = path.empty() ? nullptr : VmdOpenFile(reinterpret_cast<LPCWSTR>(path.c_str()))) {
       VmdFillOptionTable(file, "HFE_SelectDevSetting", RowsOf(table.rows), 1);
       VmdCloseFile(file);

@@ -1,4 +1,5 @@
 #include "page_common.h"
+#include "model_generation.h"
 
 #include <commctrl.h>
 #include <htmlhelp.h>
@@ -35,7 +36,7 @@
 
 namespace {
 
-constexpr const char16_t *kModelFile = u"QVPDRJ1D.VMD";
+const char16_t *ModelFile() { return LibraryModelFileName(); }
 constexpr const char16_t *kFrameIdProperty = u"QvPageFrameId";
 
 DisplayStringRow Row(LONG id, const char *key) {
@@ -185,7 +186,7 @@ PageData &Data() {
     data.tables = MakeTables();
     data.defaults = GetOEMDevTemplate();
     if (const OEMDEV *given = GetDevModeModel().defaultBlock) data.defaults = *given;
-    std::u16string path = ModuleSiblingPath(LinkedModule(), kModelFile);
+    std::u16string path = ModuleSiblingPath(LinkedModule(), ModelFile());
     VmdFile *file = path.empty() ? nullptr : VmdOpenFile(reinterpret_cast<LPCWSTR>(path.c_str()));
     if (!file) return;
     for (PageTable &t : data.tables) LoadSectionTexts(file, t);

@@ -22,6 +22,7 @@
 #include "preview.h"
 #include "sibling_path.h"
 #include "vmd_file.h"
+#include "model_generation.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ const DefaultWatermarks &ModelWatermarks() {
   static DefaultWatermarks table{};
   static std::once_flag once;
   std::call_once(once, [] {
-    std::u16string path = ModuleSiblingPath(LinkedModule(), u"QVPDRJ1D.VMD");
+    std::u16string path = ModuleSiblingPath(LinkedModule(), LibraryModelFileName());
     VmdFile *file = path.empty() ? nullptr : VmdOpenFile(reinterpret_cast<LPCWSTR>(path.c_str()));
     if (!file) return;
     VmdLoadDefaultWatermarks(file, PageModel(), &table);

@@ -9,6 +9,7 @@
 #include "layout_geometry.h"
 #include "preview_internal.h"
 #include "rotation_tables.h"
+#include "settings_helpers.h"
 
 namespace preview {
 namespace {
@@ -40,7 +41,8 @@ bool Kind13(LONG kind) { return kind == 1 || kind == 3; }
 
 // Whether the sheet is landscape; false in *has when no sheet applies.
 bool SheetLandscape(const Sheet &s, bool *has) {
-  const BYTE o = s.b.nOrientation;
+  // The 2012 library draws a square paper as portrait.
+  const BYTE o = IsEffectivePortrait(s.b) ? 1 : s.b.nOrientation;
   const bool portraitDoc = o == 1;
   *has = true;
   if (s.poster) return !portraitDoc;

@@ -1,4 +1,5 @@
 #include "configure_page.h"
+#include "model_generation.h"
 
 #include <commctrl.h>
 #include <htmlhelp.h>
@@ -119,7 +120,7 @@ PageTexts &Texts() {
     std::strcpy(web.head.szKey, "WebConnection");
     std::u16string_view name = u"Web Connection";
     std::copy(name.begin(), name.end(), web.szText);
-    const std::u16string path = ModuleSiblingPath(LinkedModule(), u"QVPDRJ1D.VMD");
+    const std::u16string path = ModuleSiblingPath(LinkedModule(), LibraryModelFileName());
     VmdFile *file = path.empty() ? nullptr : VmdOpenFile(reinterpret_cast<LPCWSTR>(path.c_str()));
     if (!file) return;
     LoadDisplayRows(file, "Property_10", t.rows.data());

@@ -1,6 +1,7 @@
 // The Settings page of the printer sheet: the driver's printer-wide switches, each through the model's
 // constraint rules, and the Custom Paper Setting button.
 #include "settings_page.h"
+#include "model_generation.h"
 
 #include <htmlhelp.h>
 #include <prsht.h>
@@ -78,7 +79,7 @@ std::vector<DisplayStringRow> &Texts() {
                                        MakeDisplayRow(kHardSecurity, u"Hardening Security Mode", "HardSecurityMode"),
                                        MakeDisplayRow(kCustomPaper, u"Custom Paper Setting...", "SetCustomPaper"),
                                        DisplayStringRow{}};
-    const std::u16string path = ModuleSiblingPath(LinkedModule(), u"QVPDRJ1D.VMD");
+    const std::u16string path = ModuleSiblingPath(LinkedModule(), LibraryModelFileName());
     if (VmdFile *file = path.empty() ? nullptr : VmdOpenFile(reinterpret_cast<LPCWSTR>(path.c_str()))) {
       LoadDisplayRows(file, "Property_11", r.data());
       VmdCloseFile(file);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "device_data_hooks.h"
+#include "model_generation.h"
 #include "settings_helpers.h"
 
 namespace {
@@ -75,7 +76,7 @@ std::u16string DeviceDataLibraryPath(std::u16string_view path) {
   if (name.find_first_of(u"\\/:") != std::u16string_view::npos) return {};
   char16_t before = path[path.size() - kOwnNameChars - 1];
   if (before != u'\\' && before != u'/' && before != u':') return {};
-  return std::u16string(path.substr(0, path.size() - kOwnNameChars)) + kDeviceDataName;
+  return std::u16string(path.substr(0, path.size() - kOwnNameChars)) + LibrarySiblingName(kDeviceDataName);
 }
 
 void BindDeviceDataLibraryAt(std::u16string_view ownModulePath, HMODULE own) {

@@ -1,6 +1,6 @@
 // The model load: one open of the model file, every reader in its fixed order, the file closed before the
-// locale's default block is laid over the model's. The 2012 build (QV_GEN_2012) reads its own model file, builds
-// the 2012 record and the PostScript form of the default block, and keeps the built-in blank-page-check list.
+// locale's default block is laid over the model's. The 2012 library (LibraryGeneration) reads its own model file,
+// builds the 2012 record and the PostScript form of the default block, and keeps the built-in blank-page-check list.
 #include "model_load.h"
 
 #include <cstring>
@@ -23,13 +23,9 @@
 
 namespace {
 
-#if QV_GEN_2012
-constexpr ModelGeneration kGeneration = ModelGeneration::k2012;
-constexpr char16_t kModelFile[] = u"QVPDRA1D.VMD";
-#else
-constexpr ModelGeneration kGeneration = ModelGeneration::k2016;
-constexpr char16_t kModelFile[] = u"QVPDRJ1D.VMD";
-#endif
+const char16_t *ModelFileName() {
+  return LibraryModelFileName();
+}
 
 SettingsModel g_model;
 
@@ -76,21 +72,18 @@ void Publish(SettingsModel &m) {
 }
 
 void RunLoad(VmdFile *file, SettingsModel &m) {
-  m.info = BuildModelInfo(file, kGeneration);
+  const ModelGeneration generation = LibraryGeneration();
+  m.info = BuildModelInfo(file, generation);
   if (!m.info) return;
   LoadModelDataVersions(file);
   LoadInputRules(file);
   std::string paperKey = GetLocaleDefaultPaperKey(m.info, file);
   CopyField(m.localePaperKey, sizeof m.localePaperKey, paperKey.c_str());
   m.defaultBlock = GetOEMDevTemplate();
-  if (kGeneration == ModelGeneration::k2012)
-    BuildDefaultOEMDev(file, m.info, &m.defaultBlock, 1, m.localePaperKey[0] ? m.localePaperKey : nullptr, nullptr,
-                       nullptr, kGeneration);
-  else
-    BuildDefaultOEMDev(file, m.info, &m.defaultBlock, 1, m.localePaperKey[0] ? m.localePaperKey : nullptr,
-                       m.modelPath, u"QVPDRJ1F.DLL");
+  BuildLibraryDefaultOEMDev(file, m.info, &m.defaultBlock, m.localePaperKey[0] ? m.localePaperKey : nullptr,
+                            m.modelPath);
   ApplyFinishingPositionTable(m.info);
-  LoadModelDisplayTexts(file, m.info, kGeneration);
+  LoadModelDisplayTexts(file, m.info, generation);
   VmdLoadColourLists(file);
   LoadModelLimits(file);
   VmdLoadDefaultWatermarks(file, m.info, &m.watermarks);
@@ -100,7 +93,7 @@ void RunLoad(VmdFile *file, SettingsModel &m) {
   BuildDefaultOptions(file, m);
   qv::stores::VmdLoadTextPools(file);
   LoadPageTabTexts(file);
-  LoadBlankPageTexts(file, kGeneration == ModelGeneration::k2016);
+  LoadBlankPageTexts(file, generation == ModelGeneration::k2016);
   LoadModelShopAndVendor(file);
   WCHAR vendor[128] = {};
   if (VmdReadVendorName(file, vendor)) qv::stores::SetCompanyName(vendor);
@@ -144,7 +137,7 @@ void LoadModelVmdFrom(LPCWSTR modelPath) {
 }
 
 void LoadModelVmd(HINSTANCE instance) {
-  std::u16string path = ModuleSiblingPath(instance, kModelFile);
+  std::u16string path = ModuleSiblingPath(instance, ModelFileName());
   LoadModelVmdFrom(path.c_str());
 }
 

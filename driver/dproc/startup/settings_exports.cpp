@@ -1,4 +1,5 @@
 #include "settings_exports.h"
+#include "model_generation.h"
 
 #include <string>
 #include <type_traits>
@@ -31,7 +32,7 @@ static_assert(kDisplayTextChars == kVmdMaxChars);
 
 BOOL WINAPI SetDispStringSingle(HINSTANCE module, LPCSTR section, LPCSTR key, WCHAR *dest) {
   if (!section || !key || !dest) return FALSE;
-  std::u16string path = ModuleSiblingPath(module, u"QVPDRJ1D.VMD");
+  std::u16string path = ModuleSiblingPath(module, LibraryModelFileName());
   VmdFile *file = path.empty() ? nullptr : VmdOpenFile(path.c_str());
   if (!file) return FALSE;
   BOOL found = FALSE;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "constraint_engine.h"
+#include "model_generation.h"
 #include "constraint_file.h"
 #include "device_data_library.h"
 #include "message_texts.h"
@@ -57,9 +58,9 @@ void TakeConstraintVersion() {
 }
 
 void StartUp() {
-  g_imageLibrary = LoadSibling(u"QVPDRJ1R.DLL");
+  g_imageLibrary = LoadSibling(LibrarySiblingName(u"QVPDRJ1R.DLL"));
   SetImgResInst(g_imageLibrary);
-  if (!g_templateLibrary) g_templateLibrary = LoadSibling(u"QVPDRJ1S.DLL");
+  if (!g_templateLibrary) g_templateLibrary = LoadSibling(LibrarySiblingName(u"QVPDRJ1S.DLL"));
   SetDialogTemplateLibrary(g_templateLibrary);
   for (HintBlocks &b : g_hints) {
     b.large = GlobalAlloc(GHND, 400);

@@ -15,6 +15,7 @@
 #include "constraint_checks.h"
 #include "constraint_engine.h"
 #include "context_fixture.h"
+#include "library_generation_scope.h"
 #include "message_texts.h"
 #include "qv/platform.h"
 #include "qv/ui_test.h"
@@ -603,6 +604,49 @@ TEST(StopIcons, EachCheckOnAndOff) {
     SendMessageW(row->hTooltip, TTM_GETTEXTW, kStopIconTipChars, reinterpret_cast<LPARAM>(&tool));
     EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t *>(shown)), want);
     EXPECT_EQ(SendMessageW(row->hTooltip, TTM_GETDELAYTIME, TTDT_AUTOPOP, 0), 30000);
+  }
+}
+
+// Icons of one build only: the blank-page check's 2596 in the 2016 library, trapping's 3159 and black overprint's
+// 3160 on the 2012 library's pages (hosted by the PostScript plug-in, in grayscale).
+TEST(StopIcons, IconsOfOneGenerationOnly) {
+  using qv::stores::TextPool;
+  struct Case {
+    const char *what;
+    LONG icon;
+    bool pluginHost;
+    std::function<void(Page &, ModelInfo &)> on;
+    bool of2016, of2012;
+  };
+  const auto grayscale = [](Page &p, ModelInfo &m) { m.AutoTrapping = m.BlackOverPrint = 1, p.block().nColorMode = 1; };
+  const Case cases[] = {
+      {"2596 host with EMF", 2596, false, [](Page &p, ModelInfo &) { p.options().EMFSpool = 1; }, true, false},
+      {"3159 trapping in grayscale", 3159, true, grayscale, false, true},
+      {"3160 black overprint in grayscale", 3160, true, grayscale, false, true},
+      {"3159 on the UI driver's sheet", 3159, false, grayscale, false, false},
+      {"3159 in colour", 3159, true, [](Page &p, ModelInfo &m) { m.AutoTrapping = 1, p.block().nColorMode = 0; }, false,
+       false},
+      {"3160 without the model's switch", 3160, true,
+       [](Page &p, ModelInfo &m) { m.BlackOverPrint = 0, m.AutoTrapping = 1, p.block().nColorMode = 1; }, false, false},
+  };
+  for (const Case &c : cases) {
+    for (ModelGeneration g : qvtest::kBothGenerations) {
+      SCOPED_TRACE(std::string(c.what) + " " + qvtest::GenerationName(g));
+      qvtest::LibraryGenerationScope scope(g);
+      Tables tables;
+      Page page(112, c.pluginHost);
+      c.on(page, *tables.model);
+      EXPECT_EQ(page.refresh(), kPassDone);
+      StopIconRow *row = FindStopIconRow(c.icon);
+      ASSERT_NE(row, nullptr);
+      const bool active = g == ModelGeneration::k2012 ? c.of2012 : c.of2016;
+      EXPECT_EQ(row->bPending, active ? 1 : 0);
+      if (!active) {
+        EXPECT_EQ(Tip(c.icon), u"");
+      } else if (c.icon != 2596) {
+        EXPECT_EQ(Tip(c.icon), PoolSlot(TextPool::ToolChip, 2) + u"\r\n" + PoolSlot(TextPool::ToolChip, 254));
+      }
+    }
   }
 }
 

@@ -2,16 +2,19 @@
 #include <windows.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "helpers_support.h"
+#include "library_generation_scope.h"
 #include "message_texts.h"
 #include "oemdev_block.h"
 #include "qv/ui_test.h"
 #include "settings_helpers.h"
 #include "spooler_fixture.h"
 #include "user_key.h"
+#include "win/security.h"
 
 namespace {
 
@@ -109,6 +112,51 @@ TEST_F(PrinterHelpers, ExcelJobCtrlLivesInTheUsersExistingKey) {
   EXPECT_FALSE(ReadExcelJobCtrl(h_, &value, &model));  // a value of another type is not the user's choice
   EXPECT_EQ(value, 3);
   RegCloseKey(key);
+}
+
+// Inside the spooler, impersonating the printing user: the 2016 library keeps the value in that user's hive, the
+// 2012 library in the hive of the account the process runs as.
+TEST_F(PrinterHelpers, ExcelJobCtrlHiveByGeneration) {
+  const std::u16string path = qv::stores::UserKeyPath(spltest::kDriver, spltest::kPrinter);
+  const char16_t *kPrintingUser = u"S-1-5-21-7-7-7-1107";
+  auto store = [&](HKEY root, DWORD value) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr), 0);
+    ASSERT_EQ(RegSetValueExW(key, u"ExcelJobCtrl", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&value), 4), 0);
+    RegCloseKey(key);
+  };
+  store(HKEY_CURRENT_USER, 5);  // the process's own account
+  {
+    qv::ScopedImpersonation user(kPrintingUser);
+    HKEY hive = nullptr;
+    ASSERT_EQ(RegOpenCurrentUser(KEY_ALL_ACCESS, &hive), 0);
+    store(hive, 7);
+    RegCloseKey(hive);
+  }
+  ModelInfo model{};
+  model.nDefaultSettings = 3;
+  auto read = [&](ModelGeneration g, bool impersonating) {
+    qvtest::LibraryGenerationScope scope(g);
+    std::optional<qv::ScopedImpersonation> user;
+    if (impersonating) user.emplace(kPrintingUser);
+    return GetExcelJobCtrl(h_, &model);
+  };
+  EXPECT_EQ(read(ModelGeneration::k2016, true), 7);
+  EXPECT_EQ(read(ModelGeneration::k2012, true), 5);
+  EXPECT_EQ(read(ModelGeneration::k2012, false), 5);
+  {
+    qvtest::LibraryGenerationScope scope(ModelGeneration::k2016);
+    qv::ScopedImpersonation user(kPrintingUser);
+    ASSERT_TRUE(WriteExcelJobCtrl(h_, 8));
+  }
+  EXPECT_EQ(read(ModelGeneration::k2016, true), 8);
+  EXPECT_EQ(read(ModelGeneration::k2012, true), 5);  // the process's own hive is untouched
+  {
+    qvtest::LibraryGenerationScope scope(ModelGeneration::k2012);
+    ASSERT_TRUE(WriteExcelJobCtrl(h_, 9));
+  }
+  EXPECT_EQ(read(ModelGeneration::k2012, true), 9);
+  EXPECT_EQ(read(ModelGeneration::k2016, true), 8);
 }
 
 TEST_F(PrinterHelpers, StoredDefaultBlockMustBeWhole) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "custom_paper_lists.h"
+#include "library_generation_scope.h"
 #include "spooler_fixture.h"
 #include "vmdc.h"
 
@@ -182,6 +183,44 @@ TEST_F(PaperLists, ModelCustomAndOfferedServerPapers) {
   EXPECT_EQ(FindRow(out, "OutServerPaper", u"Mini Form"), nullptr);  // only forms inside the range
   LocalFree(out);
   LocalFree(rows);
+}
+
+// The spooler's forms by generation and the all-forms switch: the 2016 library lists them only with the switch,
+// as "OutServerPaper"; the 2012 library lists its user forms always, the printer's own ("Letter") only with the
+// switch, as "ServerPaper" rows without the sizes in thousandths.
+TEST_F(PaperLists, ServerFormsByGenerationAndSwitch) {
+  Model model;
+  struct Case {
+    ModelGeneration generation;
+    BOOL allForms;
+    const char *key;
+    bool userForm, printerForm;
+  };
+  const Case cases[] = {
+      {ModelGeneration::k2016, FALSE, "OutServerPaper", false, false},
+      {ModelGeneration::k2016, TRUE, "OutServerPaper", true, true},
+      {ModelGeneration::k2012, FALSE, "ServerPaper", true, false},
+      {ModelGeneration::k2012, TRUE, "ServerPaper", true, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(qvtest::GenerationName(c.generation)) + (c.allForms ? " all forms" : " user forms"));
+    qvtest::LibraryGenerationScope scope(c.generation);
+    PaperListRow *rows = nullptr;
+    BuildCustomPaperLists(model.info, spltest::kPrinter, nullptr, c.allForms, &rows);
+    const PaperListRow *big = FindRow(rows, c.key, u"Postcard Big");
+    EXPECT_EQ(big != nullptr, c.userForm);
+    EXPECT_EQ(FindRow(rows, c.key, u"Letter") != nullptr, c.printerForm);
+    for (const char *other : {"OutServerPaper", "ServerPaper"})
+      if (std::strcmp(other, c.key) != 0) {
+        EXPECT_EQ(FindRow(rows, other, u"Postcard Big"), nullptr) << other;
+      }
+    if (big) {
+      EXPECT_EQ(+big->paper_id, FormPosition(u"Postcard Big") | 0x1000);
+      EXPECT_EQ(+big->width, 1000);
+      EXPECT_EQ(+big->width_um, c.generation == ModelGeneration::k2012 ? 0 : 100000);
+    }
+    LocalFree(rows);
+  }
 }
 
 TEST_F(PaperLists, CustomCountBoundsTheRows) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "form_store.h"
+#include "library_generation_scope.h"
 #include "qvtest.h"
 
 namespace {
@@ -18,12 +19,13 @@ constexpr WCHAR kCompany[] = u"VELDRA QUORSEN";
 constexpr WCHAR kDriver[] = u"QV RXT410";
 constexpr WCHAR kPrinter[] = u"\\\\server\\Forms Printer";
 
-std::vector<BYTE> Header(WORD version, const char *name, size_t size) {
+std::vector<BYTE> Header(WORD version, const char *name, size_t size, const char *magic = "VFO1",
+                         WORD headerSize = 0) {
   std::vector<BYTE> bytes(size, 0);
   FormFileHeader h{};
-  std::memcpy(h.magic, "VFO1", 4);
+  std::memcpy(h.magic, magic, 4);
   h.wVersion = version;
-  h.wHeaderSize = version == 1 ? 96 : 224;
+  h.wHeaderSize = headerSize ? headerSize : version == 1 ? 96 : 224;
   std::strncpy(h.szFormName, name, 63);
   h.nPaperWidth = 2100;
   std::memcpy(bytes.data(), &h, std::min(size, sizeof h));
@@ -85,6 +87,35 @@ TEST(FormFileHeader, VersionsAndTruncations) {
   std::fill(v1.begin() + 96, v1.end(), 0x41);
   ASSERT_TRUE(ParseFormFileHeader(v1, &h));
   EXPECT_EQ(h.szFormNameW[0], 0);
+}
+
+// Each build of the settings library reads its own generation's forms; the 2012 one only with the header sizes
+// its plug-in replays.
+TEST(FormFileHeader, MagicAndSizesByGeneration) {
+  struct Case {
+    const char *what;
+    std::vector<BYTE> bytes;
+    bool of2016, of2012;
+  };
+  const Case cases[] = {
+      {"VFO1 version 2", Header(2, "F", 224), true, false},
+      {"VFO1 version 1", Header(1, "F", 96), true, false},
+      {"VFO2 version 2", Header(2, "F", 224, "VFO2"), false, true},
+      {"VFO2 version 1", Header(1, "F", 96, "VFO2"), false, true},
+      {"VFO2 version 2 cut short", Header(2, "F", 200, "VFO2"), false, false},
+      {"VFO2 version 2 with a 96-byte header", Header(2, "F", 224, "VFO2", 96), false, false},
+      {"VFO2 version 1 with a 224-byte header", Header(1, "F", 224, "VFO2", 224), false, false},
+      {"VFO1 version 2 with a 96-byte header", Header(2, "F", 224, "VFO1", 96), true, false},
+  };
+  for (const Case &c : cases) {
+    std::u16string path = WriteFile("generation.vfo", c.bytes);
+    for (ModelGeneration g : qvtest::kBothGenerations) {
+      qvtest::LibraryGenerationScope scope(g);
+      FormFileHeader h{};
+      EXPECT_EQ(ReadFormFileHeader(path.c_str(), &h) != FALSE, g == ModelGeneration::k2012 ? c.of2012 : c.of2016)
+          << c.what << " " << qvtest::GenerationName(g);
+    }
+  }
 }
 
 TEST(FormList, DeletedFilesAreLeftOutAndSavingRenumbers) {

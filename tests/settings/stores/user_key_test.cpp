@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+
+#include "library_generation_scope.h"
 #include <windows.h>
+
+#include <algorithm>
 
 #include <string>
 
@@ -144,6 +148,71 @@ TEST(UserKey, CsrNameResolvesThroughTheConnectionsPrinterName) {
   EXPECT_EQ(std::u16string(out), u"PRINTSRV\\Floor 2");
   EXPECT_EQ(ResolveCsrPrinterName(u"CSR|PRINTSRV\\{abc}", nullptr, out, 12), DWORD{ERROR_INSUFFICIENT_BUFFER});
   EXPECT_EQ(ResolveCsrPrinterName(u"CSR|PRINTSRV\\{none}", nullptr, out, 260), DWORD{ERROR_FILE_NOT_FOUND});
+}
+
+// The 2012 library resolves a client-side-rendering name to the server and the printer's driver name, which
+// names its per-user keys; only a text value that ends inside the room behind "server\" counts.
+TEST(UserKey, CsrNameByGeneration) {
+  const std::u16string printers =
+      u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Print\\Providers\\Client Side Rendering Print "
+      u"Provider\\Servers\\SRV2\\Printers\\";
+  auto put = [&](const std::u16string &printer, const char16_t *sub, const char16_t *value, DWORD type,
+                 const std::u16string &data, DWORD bytes) {
+    HKEY key = nullptr;
+    std::u16string path = printers + printer + (sub ? std::u16string(u"\\") + sub : std::u16string());
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              0);
+    ASSERT_EQ(RegSetValueExW(key, value, 0, type, reinterpret_cast<const BYTE *>(data.c_str()), bytes), 0);
+    RegCloseKey(key);
+  };
+  auto text = [](const std::u16string &t) { return DWORD((t.size() + 1) * 2); };
+  const std::u16string driver = u"QV RXT410 PS";
+  for (const char16_t *p : {u"{text}", u"{binary}", u"{full}", u"{fits}", u"{long}", u"{open}"})
+    put(p, u"DsSpooler", u"printerName", REG_SZ, u"Hall", text(u"Hall"));
+  put(u"{text}", nullptr, u"Printer Driver", REG_SZ, driver, text(driver));
+  put(u"{binary}", nullptr, u"Printer Driver", REG_BINARY, driver, text(driver));
+  // A capacity of 16 leaves 11 characters behind "SRV2\": 11 without a terminator do not end inside it.
+  put(u"{full}", nullptr, u"Printer Driver", REG_SZ, u"ABCDEFGHIJK", 22);
+  put(u"{fits}", nullptr, u"Printer Driver", REG_SZ, u"ABCDEFGHIJ", 20);
+  put(u"{long}", nullptr, u"Printer Driver", REG_SZ, u"ABCDEFGHIJKLMNOP", text(u"ABCDEFGHIJKLMNOP"));
+  struct Case {
+    const char16_t *name;
+    DWORD capacity;
+    DWORD rc2016;
+    const char16_t *out2016;
+    DWORD rc2012;
+    const char16_t *out2012;
+  };
+  const Case cases[] = {
+      {u"CSR|SRV2\\{text}", 260, 0, u"SRV2\\Hall", 0, u"SRV2\\QV RXT410 PS"},
+      {u"CSR|SRV2\\{binary}", 260, 0, u"SRV2\\Hall", ERROR_INVALID_DATA, u""},
+      {u"CSR|SRV2\\{full}", 16, 0, u"SRV2\\Hall", ERROR_INVALID_DATA, u""},
+      {u"CSR|SRV2\\{fits}", 16, 0, u"SRV2\\Hall", 0, u"SRV2\\ABCDEFGHIJ"},
+      {u"CSR|SRV2\\{long}", 16, 0, u"SRV2\\Hall", ERROR_INSUFFICIENT_BUFFER, nullptr},
+      {u"CSR|SRV2\\{open}", 260, 0, u"SRV2\\Hall", ERROR_FILE_NOT_FOUND, nullptr},  // no "Printer Driver"
+      {u"CSR|SRV2\\{none}", 260, ERROR_FILE_NOT_FOUND, nullptr, ERROR_FILE_NOT_FOUND, nullptr},
+      {u"CSR|SRV2", 260, ERROR_INVALID_PARAMETER, nullptr, ERROR_INVALID_PARAMETER, nullptr},
+  };
+  for (const Case &c : cases) {
+    for (ModelGeneration g : qvtest::kBothGenerations) {
+      qvtest::LibraryGenerationScope scope(g);
+      const bool is2012 = g == ModelGeneration::k2012;
+      WCHAR out[260];
+      std::fill(std::begin(out), std::end(out), u'x');
+      EXPECT_EQ(ResolveCsrPrinterName(c.name, nullptr, out, c.capacity), is2012 ? c.rc2012 : c.rc2016)
+          << qvtest::GenerationName(g);
+      const char16_t *want = is2012 ? c.out2012 : c.out2016;
+      if (want) {
+        EXPECT_EQ(std::u16string(out), want) << qvtest::GenerationName(g);
+      }
+    }
+  }
+  // A server part that leaves no room for a backslash and a name.
+  const std::u16string server(259, u's');
+  qvtest::LibraryGenerationScope scope(ModelGeneration::k2012);
+  WCHAR out[260];
+  EXPECT_EQ(ResolveCsrPrinterName((u"CSR|" + server + u"\\p").c_str(), nullptr, out, 260),
+            DWORD{ERROR_INSUFFICIENT_BUFFER});
 }
 
 }  // namespace
