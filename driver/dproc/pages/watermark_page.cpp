@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "default_oemdev.h"
@@ -22,6 +23,7 @@
 #include "preview.h"
 #include "sibling_path.h"
 #include "vmd_file.h"
+#include "watermark_store.h"
 
 namespace {
 
@@ -108,18 +110,34 @@ const DefaultWatermarks &ModelWatermarks() {
   return table;
 }
 
-// The choices in list order: the sheet's public watermarks, or the model's while the sheet has none; each row's
-// data is its position.
-std::vector<const WatermarkRecord *> WatermarkChoices(HWND page) {
-  std::vector<const WatermarkRecord *> list;
-  if (const SheetUiState *ui = GetSheetUiState(GetSheetContext(page))) {
-    const LONG stored = ui->nPublicWatermarks;  // a copy: the packed state is not aligned for a reference
-    const LONG n = std::clamp<LONG>(stored, 0, kPublicWatermarkMax);
-    for (LONG i = 0; i < n; ++i) list.push_back(&ui->PublicWatermarks[i]);
+// One row of the watermark choice: its name and the record it stands for (null when the record is gone).
+struct WatermarkChoice {
+  std::u16string name;
+  const WatermarkRecord *record;
+};
+
+// The choices in list order: one row per row of the sheet's watermark order list, public and private ones in
+// the user's order, so a row's index is the stored list position the Watermark Setting dialog and the render
+// core read; the model's watermarks while the sheet has no list.
+std::vector<WatermarkChoice> WatermarkChoices(HWND page) {
+  std::vector<WatermarkChoice> list;
+  const SheetContext *ctx = GetSheetContext(page);
+  if (const SheetUiState *ui = GetSheetUiState(ctx)) {
+    const LONG stored = ui->nWatermarkOrder;  // a copy: the packed state is not aligned for a reference
+    const LONG n = std::clamp<LONG>(stored, 0, kWatermarkOrderMax);
+    for (LONG i = 0; i < n; ++i) {
+      qv::stores::WatermarkOrderEntry row;
+      std::memcpy(&row, &ui->WatermarkOrder[i], sizeof row);
+      list.push_back({qv::stores::OrderEntryName(row), GetOrderRowWatermark(ctx, i)});
+    }
   }
   if (list.empty()) {
     const DefaultWatermarks &d = ModelWatermarks();
-    for (DWORD i = 0; i < std::min(d.count, kDefaultWatermarkCount); ++i) list.push_back(&d.records[i]);
+    for (DWORD i = 0; i < std::min(d.count, kDefaultWatermarkCount); ++i) {
+      WCHAR title[33] = {};
+      std::memcpy(title, d.records[i].szWmkTitle, sizeof d.records[i].szWmkTitle);
+      list.push_back({title, &d.records[i]});
+    }
   }
   return list;
 }
@@ -128,11 +146,8 @@ void FillWatermarks(HWND page) {
   if (!GetDlgItem(page, kWatermarks)) return;
   SendDlgItemMessageW(page, kWatermarks, CB_RESETCONTENT, 0, 0);
   const auto list = WatermarkChoices(page);
-  for (size_t i = 0; i < list.size(); ++i) {
-    WCHAR title[33] = {};
-    std::memcpy(title, list[i]->szWmkTitle, sizeof list[i]->szWmkTitle);
-    AddComboItem(page, kWatermarks, title[0] ? title : u"-", LONG(i));
-  }
+  for (size_t i = 0; i < list.size(); ++i)
+    AddComboItem(page, kWatermarks, list[i].name.empty() ? u"-" : list[i].name.c_str(), LONG(i));
 }
 
 // The row check: the shown row is the one at the stored position; a position past the list falls back to row
@@ -151,7 +166,11 @@ void ShowWatermark(HWND page) {
     SelectComboValue(page, kWatermarks, -1);
     return;
   }
-  const WatermarkRecord &row = *list[pos];
+  if (!list[pos].record) {
+    SelectComboValue(page, kWatermarks, LONG(pos));
+    return;
+  }
+  const WatermarkRecord &row = *list[pos].record;
   if (b.bWmk && (std::memcmp(row.szWmkTitle, b.WmkInfo.szWmkTitle, sizeof row.szWmkTitle) != 0 ||
                  std::memcmp(row.szWmkStr, b.WmkInfo.szWmkStr, sizeof row.szWmkStr) != 0)) {
     std::memcpy(&b.WmkInfo, &row, sizeof row);
@@ -361,8 +380,9 @@ bool ReadWatermark(HWND page) {
   OEMDEV &b = Block(page);
   LONG v = 0;
   const auto list = WatermarkChoices(page);
-  if (!SelectedComboValue(page, kWatermarks, &v) || v < 0 || size_t(v) >= list.size()) return false;
-  b.WmkInfo = *list[size_t(v)];
+  if (!SelectedComboValue(page, kWatermarks, &v) || v < 0 || size_t(v) >= list.size() || !list[size_t(v)].record)
+    return false;
+  b.WmkInfo = *list[size_t(v)].record;
   b.wWmkListPos = static_cast<WORD>(v);
   return true;
 }
