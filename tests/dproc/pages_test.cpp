@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "demo_driver_variant.h"
 #include "demo_sheet_fixture.h"
 #include "easyset_sheet.h"
 #include "form_store.h"
@@ -82,6 +83,20 @@ class DocumentPages : public DemoPrinterSheet {
                                        mode);
     if (result) *result = r;
     return out;
+  }
+
+  // The stored DEVMODE with the block edited.
+  std::vector<BYTE> Stored(const std::function<void(OEMDEV &)> &edit) {
+    std::vector<BYTE> dm(size_t(DocumentPropertiesW(nullptr, printer_, name_.data(), nullptr, nullptr, 0)) + 64);
+    EXPECT_GT(DocumentPropertiesW(nullptr, printer_, name_.data(), reinterpret_cast<PDEVMODEW>(dm.data()), nullptr,
+                                  DM_OUT_BUFFER),
+              0);
+    OEMDEV &b = reinterpret_cast<DriverDevMode *>(dm.data())->block;
+    edit(b);
+    // Settings of no Easy Set: the sheet keeps them as they are.
+    MarkBlockUntitled(&b);
+    SealDriverDevMode(reinterpret_cast<DriverDevMode *>(dm.data()));
+    return dm;
   }
 
   static const DriverDevMode &Dm(const std::vector<BYTE> &bytes) {
@@ -711,6 +726,66 @@ TEST_F(DocumentPages, ThePreviewRecordGoesWithTheLastInstance) {
 // The Watermarks/Forms page's overlay forms: the user's registered form files (a fixture writes two form files,
 // one with a comment), the check of the registered form at initialisation (a "Form%d" value stored without its
 // terminator still names its file), the position rules and the enable rules of the overlay controls.
+// The demo model with the paper-source tray setting on and no detailed media types: a tray with a paper record
+// of its own brings that record's paper type and locks the paper-type combo, the automatic tray frees it.
+class TraySwitchPages : public DocumentPages {
+ protected:
+  std::filesystem::path DriverFolder() override {
+    return DemoVariantDriverFolder("tray-switch-driver", [](std::string &source) {
+      const std::string line = "MediaTypeDetail       Enable\n";
+      const size_t at = source.find(line);
+      ASSERT_NE(at, std::string::npos);
+      source.replace(at, line.size(), "PaperSourceTraySetting Enable\n");
+    });
+  }
+};
+
+TEST_F(TraySwitchPages, ATraysPaperRecordGivesThePaperType) {
+  constexpr SHORT kThick1 = 3, kTransparency = 5;
+  const auto in = Stored([](OEMDEV &b) {
+    b.nDefaultSource = 7;
+    b.nMediaType = 1;
+    b.PTInfoEach[0].nValue = 257;
+    b.PTInfoEach[0].nPaperType2 = kThick1;
+    b.PTInfoEach[1].nValue = 258;
+    b.PTInfoEach[1].nPaperType2 = kTransparency;
+  });
+  struct Step {
+    const char16_t *tray;  // null: the page as it opens
+    const char16_t *media;  // chosen after the tray, when enabled
+    bool mediaEnabled, indicator;
+    std::u16string shown;
+  } steps[] = {
+      {nullptr, nullptr, true, false, u"Plain Paper"},
+      {u"Tray 1", nullptr, false, true, u"Thick 1"},
+      {u"Tray 2", nullptr, false, true, u"Transparency"},
+      {u"Auto Select", u"Recycled Paper", true, false, u"Recycled Paper"},
+      {u"Tray 1", nullptr, false, true, u"Thick 1"},
+  };
+  last_png_ = qvtest::root() / "basics_tray_switch.png";
+  auto out = RunSheet(
+      [&](HWND sheet) {
+        HWND page = ShowPage(sheet, u"Basic");
+        ASSERT_TRUE(page);
+        HWND media = GetDlgItem(page, 1003);
+        for (const Step &s : steps) {
+          SCOPED_TRACE(s.tray ? std::string(s.tray, s.tray + std::char_traits<char16_t>::length(s.tray)) : "opened");
+          if (s.tray) Choose(page, 1006, s.tray);
+          if (s.media) Choose(page, 1003, s.media);
+          EXPECT_EQ(IsWindowEnabled(media) != FALSE, s.mediaEnabled);
+          EXPECT_EQ(IsWindowVisible(GetDlgItem(page, 1108)) != FALSE, s.indicator);
+          EXPECT_EQ(ui::text(media), s.shown);
+        }
+      },
+      true, &in);
+  const DriverDevMode &dm = Dm(out);
+  EXPECT_EQ(dm.block.nDefaultSource, 257);
+  EXPECT_EQ(dm.block.nMediaType, kThick1);
+  EXPECT_EQ(DWORD(dm.dm.dmMediaType), DWORD(kThick1));
+  EXPECT_EQ(dm.block.PTInfoEach[0].nPaperType2, kThick1) << "a type chosen for the automatic tray stays off the records";
+  EXPECT_EQ(dm.block.PTInfoEach[1].nPaperType2, kTransparency);
+}
+
 class OverlayForms : public DocumentPages {
  protected:
   // Writes the form files named in `comments` (an empty comment: none) and registers them in that order.
@@ -738,20 +813,6 @@ class OverlayForms : public DocumentPages {
     }
     ASSERT_TRUE(qv::stores::SaveFormList(list));
     qv::stores::CloseFormList(list);
-  }
-
-  // The stored DEVMODE with the block edited.
-  std::vector<BYTE> Stored(const std::function<void(OEMDEV &)> &edit) {
-    std::vector<BYTE> dm(size_t(DocumentPropertiesW(nullptr, printer_, name_.data(), nullptr, nullptr, 0)) + 64);
-    EXPECT_GT(DocumentPropertiesW(nullptr, printer_, name_.data(), reinterpret_cast<PDEVMODEW>(dm.data()), nullptr,
-                                  DM_OUT_BUFFER),
-              0);
-    OEMDEV &b = reinterpret_cast<DriverDevMode *>(dm.data())->block;
-    edit(b);
-    // Settings of no Easy Set: the sheet keeps them as they are.
-    MarkBlockUntitled(&b);
-    SealDriverDevMode(reinterpret_cast<DriverDevMode *>(dm.data()));
-    return dm;
   }
 
   std::u16string driver_;

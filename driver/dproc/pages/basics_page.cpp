@@ -143,6 +143,36 @@ void ShowOrientation(HWND page, const OEMDEV &b) {
   CheckDlgButton(page, kLandscape, b.nOrientation == 2 ? BST_CHECKED : BST_UNCHECKED);
 }
 
+// With the tray setting on and no detailed media, each tray of its own keeps its paper type in its paper
+// record: choosing the tray shows that type, a type chosen for the tray is stored there.
+bool TrayKeepsPaperType(const ModelInfo *m) { return m && m->PaperSourceTraySetting && !m->MediaTypeDetail; }
+
+LONG TrayRecord(const ModelInfo *m, const OEMDEV &b) {
+  const LONG record = GetTrayInfoIndex(m, b.nDefaultSource, b);
+  return record >= 0 && record < 10 ? record : -1;
+}
+
+void StoreTrayPaperType(OEMDEV &b) {
+  const ModelInfo *m = PageModel();
+  if (const LONG record = TrayRecord(m, b); TrayKeepsPaperType(m) && record >= 0)
+    b.PTInfoEach[record].nPaperType2 = b.nMediaType;
+}
+
+void SetMediaType(HWND page, LONG value) {
+  Block(page).nMediaType = static_cast<decltype(Block(page).nMediaType)>(value);
+  SelectComboValue(page, kMedia, value);
+  if (DEVMODEW *dm = GetSheetDevMode(GetSheetContext(page))) dm->dmMediaType = DWORD(value);
+}
+
+void TakeTrayPaperType(HWND page) {
+  const ModelInfo *m = PageModel();
+  const OEMDEV &b = Block(page);
+  const LONG record = TrayRecord(m, b);
+  if (!TrayKeepsPaperType(m) || record < 0) return;
+  const SHORT type = b.PTInfoEach[record].nPaperType2;
+  SetMediaType(page, type);
+}
+
 void ControlStates(HWND page) {
   const SheetContext *ctx = GetSheetContext(page);
   const OEMDEV &b = Block(page);
@@ -479,15 +509,35 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
     case kPaper:
     case kOutPaper:
       return code == CBN_SELENDOK ? OnPaper(page, id) : 0;
-    case kTray:
+    case kTray: {
       if (code != CBN_SELENDOK) return 0;
-      return OnCombo(page, kTray, Field(b.nDefaultSource), [page](LONG v) {
-        if (DEVMODEW *dm = GetSheetDevMode(GetSheetContext(page))) dm->dmDefaultSource = static_cast<short>(v);
-      });
+      // The chosen tray's paper type is shown at once; a refused tray takes the paper type back with it.
+      const LONG oldMedia = b.nMediaType;
+      return RunChangeCycle(page, kTray,
+                            {Field(b.nDefaultSource),
+                             [page] {
+                               LONG v = 0;
+                               if (!SelectedComboValue(page, kTray, &v)) return false;
+                               Block(page).nDefaultSource = static_cast<SHORT>(v);
+                               TakeTrayPaperType(page);
+                               return true;
+                             },
+                             [page, oldMedia] {
+                               SelectComboValue(page, kTray, Block(page).nDefaultSource);
+                               if (TrayKeepsPaperType(PageModel())) SetMediaType(page, oldMedia);
+                             },
+                             [page] {
+                               if (DEVMODEW *dm = GetSheetDevMode(GetSheetContext(page)))
+                                 dm->dmDefaultSource = Block(page).nDefaultSource;
+                               TakeTrayPaperType(page);
+                             },
+                             [page] { ControlStates(page); }});
+    }
     case kMedia:
       if (code != CBN_SELENDOK || (PageModel() && PageModel()->MediaTypeDetail)) return 0;
       return OnCombo(page, kMedia, Field(b.nMediaType), [page](LONG v) {
         if (DEVMODEW *dm = GetSheetDevMode(GetSheetContext(page))) dm->dmMediaType = DWORD(v);
+        StoreTrayPaperType(Block(page));
       });
     case kCopies:
       return code == EN_CHANGE ? OnCopies(page) : (code == EN_KILLFOCUS ? 1 : 0);
@@ -526,13 +576,10 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
       return 1;
     case kPaperSetting: {
       if (code != BN_CLICKED) return 1;
-      const ModelInfo *m = PageModel();
       // The dialog starts from the paper type the page shows for the tray.
-      const LONG record = GetTrayInfoIndex(m, b.nDefaultSource, b);
-      if (record >= 0 && record < 10) b.PTInfoEach[record].nPaperType2 = b.nMediaType;
+      StoreTrayPaperType(b);
       if (OpenSubDialog(page, kPaperSettingTemplate) != 1) return 1;
-      const LONG after = GetTrayInfoIndex(m, b.nDefaultSource, b);
-      if (!(m && m->MediaTypeDetail) && after >= 0 && after < 10) b.nMediaType = b.PTInfoEach[after].nPaperType2;
+      TakeTrayPaperType(page);
       NotifyPageChanged(page);
       FillAndShow(page);
       RunPageConstraints(page, 0);
