@@ -137,6 +137,38 @@ TEST_F(DocumentPages, BasicsChoicesReachTheBlockAndThePublicFields) {
   EXPECT_EQ(dm.dm.dmDefaultSource, 258);
 }
 
+// The sizes the block derives from the chosen papers, which the render core lays out with: the document
+// paper's size and margins, the output paper's size, and the public paper size.
+TEST_F(DocumentPages, TheChosenPapersGiveTheirSizes) {
+  struct Case {
+    const char16_t *paper, *output;
+    SHORT width, length, outWidth, outLength;
+  } cases[] = {
+      {u"A3", u"Same as Original Size", 2970, 4200, 2970, 4200},
+      {u"A5", u"A3", 1480, 2100, 2970, 4200},
+      {u"Letter", u"A4", 2159, 2794, 2100, 2970},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.paper, c.paper + std::char_traits<char16_t>::length(c.paper)));
+    auto out = RunSheet([&](HWND sheet) {
+      HWND page = ShowPage(sheet, u"Basic");
+      ASSERT_TRUE(page);
+      Choose(page, 1000, c.paper);
+      Choose(page, 1040, c.output);
+    });
+    const DriverDevMode &dm = Dm(out);
+    EXPECT_EQ(dm.block.sizPaper.cx, c.width);
+    EXPECT_EQ(dm.block.sizPaper.cy, c.length);
+    EXPECT_EQ(dm.block.rcMargin.left, 42);
+    EXPECT_EQ(dm.block.rcMargin.bottom, 42);
+    EXPECT_EQ(dm.block.sizOutPaper.cx, c.outWidth);
+    EXPECT_EQ(dm.block.sizOutPaper.cy, c.outLength);
+    EXPECT_EQ(dm.dm.dmPaperWidth, c.width);
+    EXPECT_EQ(dm.dm.dmPaperLength, c.length);
+    ui::reset();
+  }
+}
+
 // A custom paper the administrator stored for the printer is offered on the Basics page beside the model's papers
 // (the user-defined size still last) and keeps its size with its code.
 TEST_F(DocumentPages, BasicsOffersTheSheetsCustomPapers) {
