@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "demo_driver_variant.h"
+#include "winddiui.h"
 #include "demo_sheet_fixture.h"
 #include "easyset_sheet.h"
 #include "form_store.h"
@@ -66,7 +67,7 @@ class DocumentPages : public DemoPrinterSheet {
 
   // Runs the sheet with `script`; `ok` ends it with OK. The DEVMODE it handed back.
   std::vector<BYTE> RunSheet(const std::function<void(HWND sheet)> &script, bool ok = true,
-                             const std::vector<BYTE> *in = nullptr, LONG *result = nullptr) {
+                             const std::vector<BYTE> *in = nullptr, LONG *result = nullptr, DWORD extraMode = 0) {
     g_changed = 0;
     ui::on_dialog_class(u"#32770", [&](HWND dlg) {
       if (!IsSheet(dlg)) return;
@@ -77,7 +78,7 @@ class DocumentPages : public DemoPrinterSheet {
       ui::click_item(dlg, ok ? IDOK : IDCANCEL);
     });
     std::vector<BYTE> out(size_t(DocumentPropertiesW(nullptr, printer_, name_.data(), nullptr, nullptr, 0)) + 64);
-    const DWORD mode = DM_IN_PROMPT | DM_OUT_BUFFER | (in ? DM_IN_BUFFER : 0);
+    const DWORD mode = DM_IN_PROMPT | DM_OUT_BUFFER | (in ? DM_IN_BUFFER : 0) | extraMode;
     const LONG r = DocumentPropertiesW(nullptr, printer_, name_.data(), reinterpret_cast<PDEVMODEW>(out.data()),
                                        in ? reinterpret_cast<PDEVMODEW>(const_cast<BYTE *>(in->data())) : nullptr,
                                        mode);
@@ -167,6 +168,40 @@ TEST_F(DocumentPages, TheChosenPapersGiveTheirSizes) {
     EXPECT_EQ(dm.dm.dmPaperLength, c.length);
     ui::reset();
   }
+}
+
+// A sheet opened without the right to change the settings: every page's settings controls are disabled when the
+// page is shown, stay so when it is shown again after another page, and the settings come back unchanged.
+TEST_F(DocumentPages, AReadOnlySheetKeepsEveryPageLocked) {
+  struct Case {
+    const char16_t *tab;
+    std::vector<int> ids;
+  } cases[] = {
+      {u"Basic", {1132, 1000, 1040, 1006, 1011, 1227, 1228, 1032}},
+      {u"Layout", {1132, 1025, 1032}},
+      {u"Quality", {1132, 1013, 1032}},
+      {u"Watermarks/Forms", {1132, 1208, 1280, 1164, 1202, 1032}},
+  };
+  last_png_ = qvtest::root() / "basics_read_only.png";
+  auto plain = RunSheet([](HWND) {}, true);
+  auto out = RunSheet(
+      [&](HWND sheet) {
+        for (int round = 0; round < 2; ++round)
+          for (const Case &c : cases) {
+            HWND page = ShowPage(sheet, c.tab);
+            ASSERT_TRUE(page);
+            for (int id : c.ids) {
+              HWND control = GetDlgItem(page, id);
+              if (!control) continue;
+              EXPECT_FALSE(IsWindowEnabled(control))
+                  << std::string(c.tab, c.tab + std::char_traits<char16_t>::length(c.tab)) << " " << id
+                  << " round " << round;
+            }
+          }
+        ShowPage(sheet, u"Basic");
+      },
+      true, nullptr, nullptr, DM_NOPERMISSION);
+  EXPECT_EQ(std::memcmp(&Dm(plain).block, &Dm(out).block, sizeof(OEMDEV)), 0);
 }
 
 // A custom paper the administrator stored for the printer is offered on the Basics page beside the model's papers
