@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "demo_driver_variant.h"
+#include "key_config.h"
+#include "password_cipher.h"
 #include "winddiui.h"
 #include "demo_sheet_fixture.h"
 #include "easyset_sheet.h"
@@ -70,7 +72,10 @@ class DocumentPages : public DemoPrinterSheet {
                              const std::vector<BYTE> *in = nullptr, LONG *result = nullptr, DWORD extraMode = 0) {
     g_changed = 0;
     ui::on_dialog_class(u"#32770", [&](HWND dlg) {
-      if (!IsSheet(dlg)) return;
+      if (!IsSheet(dlg)) {
+        if (other_dialogs_) other_dialogs_(dlg);
+        return;
+      }
       g_sheetProc = reinterpret_cast<WNDPROC>(
           SetWindowLongPtrW(dlg, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountingSheetProc)));
       script(dlg);
@@ -105,6 +110,7 @@ class DocumentPages : public DemoPrinterSheet {
   }
 
   fs::path last_png_;
+  std::function<void(HWND dialog)> other_dialogs_;  // answers the dialogs the sheet opens
 };
 
 TEST_F(DocumentPages, BasicsChoicesReachTheBlockAndThePublicFields) {
@@ -202,6 +208,67 @@ TEST_F(DocumentPages, AReadOnlySheetKeepsEveryPageLocked) {
       },
       true, nullptr, nullptr, DM_NOPERMISSION);
   EXPECT_EQ(std::memcmp(&Dm(plain).block, &Dm(out).block, sizeof(OEMDEV)), 0);
+}
+
+// Password copy prints only with a password: switching copy protection on with that kind and no stored password
+// asks for one in the copy-protect editor, and cancelling it leaves the box off; a stored password, or another
+// kind, keeps the box on without asking.
+TEST_F(DocumentPages, PasswordCopyNeedsAPassword) {
+  struct Case {
+    const char *what;
+    BYTE kind;
+    const char *password;  // stored beforehand, enciphered as the model says
+    bool on;
+  } cases[] = {
+      {"password copy without a password", 2, nullptr, false},
+      {"password copy with a stored password", 2, "secret", true},
+      {"copy guard", 0, nullptr, true},
+  };
+  // The demo's key file, which the driver finds beside itself.
+  qv::cipher::KeyConfigResult keys = qv::cipher::LoadKeyConfigFile(
+      qv::windows_path((qvtest::source_dir() / "models/RXT410/QVPDRJ1K.KEY").string()));
+  ASSERT_TRUE(keys.config) << keys.error;
+  qv::cipher::SetKeyConfig(std::move(keys.config));
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto in = Stored([&](OEMDEV &b) {
+      b.bCopyProtect = 0;
+      b.nCSE_CopyProtectOp = c.kind;
+      BYTE cipher[sizeof b.PassCopyPass] = {};
+      DWORD n = 0;
+      if (c.password) {
+        std::memcpy(cipher, c.password, std::strlen(c.password));
+        n = EncryptPassword({qv::cipher::kCipherAes, 1, 0}, printer_, cipher, sizeof cipher);
+        ASSERT_GT(n, 0u);
+      }
+      std::memcpy(b.PassCopyPass, cipher, sizeof cipher);
+      b.nPassCopyPassLen = SHORT(n);
+    });
+    int asked = 0;
+    other_dialogs_ = [&](HWND dialog) {
+      if (GetWindowLongW(dialog, GWL_STYLE) & WS_CHILD) return;  // the sheet's pages
+      ++asked;
+      ui::click_item(dialog, IDCANCEL);
+    };
+    bool shown = false;
+    auto out = RunSheet(
+        [&](HWND sheet) {
+          HWND page = ShowPage(sheet, u"Watermarks/Forms");
+          ASSERT_TRUE(page);
+          ui::click_item(page, 1164);
+          shown = ui::check_state(GetDlgItem(page, 1164)) == BST_CHECKED;
+        },
+        true, &in);
+    EXPECT_EQ(shown, c.on);
+    EXPECT_EQ(Dm(out).block.bCopyProtect, c.on ? 1 : 0);
+    if (c.on) {
+      EXPECT_EQ(asked, 0) << "no editor when nothing is missing";
+    }
+    EXPECT_LE(asked, 1);
+    other_dialogs_ = nullptr;
+    ui::reset();
+  }
+  qv::cipher::SetKeyConfig(std::nullopt);
 }
 
 // A custom paper the administrator stored for the printer is offered on the Basics page beside the model's papers

@@ -3,6 +3,7 @@
 // header/footer switch. The device overlay slots are reset with every initialisation.
 #include <prsht.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -19,7 +20,9 @@
 #include "easyset_sheet.h"
 #include "form_store.h"
 #include "header_footer_rows.h"
+#include "input_rules.h"
 #include "page_common.h"
+#include "password_cipher.h"
 #include "preview.h"
 #include "sibling_path.h"
 #include "vmd_file.h"
@@ -387,6 +390,49 @@ bool ReadWatermark(HWND page) {
   return true;
 }
 
+// ---- Copy protection ----
+
+constexpr int kCopyProtectPasswordRule = 3174;
+constexpr BYTE kPasswordCopy = 2;  // the copy-protect kind printed only with a password
+
+// The stored copy-protect password's length in characters (deciphered; code page 1252 is one byte a character).
+LONG StoredCopyProtectPasswordLength(const SheetContext *ctx, const OEMDEV &b) {
+  const SHORT length = b.nPassCopyPassLen;
+  if (length <= 0 || size_t(length) > sizeof b.PassCopyPass) return 0;
+  BYTE work[sizeof b.PassCopyPass + 1] = {};
+  std::memcpy(work, b.PassCopyPass, sizeof b.PassCopyPass);
+  const DWORD n = DecryptPassword(qv::cipher::UiCipherSettings(), GetSheetPrinter(ctx), work, DWORD(length),
+                                  DWORD(sizeof b.PassCopyPass));
+  return LONG(strnlen(reinterpret_cast<const char *>(work), std::min<size_t>(n, sizeof b.PassCopyPass)));
+}
+
+// Password copy needs a password as long as the model's rule asks (one character without a rule): a stored one,
+// or one the user enters in the copy-protect editor now.
+bool ConfirmCopyProtectPassword(HWND page) {
+  const SheetContext *ctx = GetSheetContext(page);
+  const InputRule *rule = FindInputRule(kCopyProtectPasswordRule);
+  const LONG needed = rule && rule->requiredLength > 0 ? rule->requiredLength : 1;
+  if (StoredCopyProtectPasswordLength(ctx, Block(page)) >= needed) return true;
+  return OpenSubDialog(page, kCopyGuardEditor) == IDOK;
+}
+
+// The copy-protect box: after the rules, switching password copy on without a password that the user then
+// gives takes the box back.
+INT_PTR OnCopyProtect(HWND page) {
+  OEMDEV &b = Block(page);
+  const BYTE old = b.bCopyProtect;
+  b.bCopyProtect = IsDlgButtonChecked(page, kCopyProtect) == BST_CHECKED ? 1 : 0;
+  const int r = RunPageConstraints(page, kCopyProtect);
+  if (r == kConstraintDeclined || r == kConstraintWarned) b.bCopyProtect = old;
+  if (b.bCopyProtect && !old && b.nCSE_CopyProtectOp == kPasswordCopy && !ConfirmCopyProtectPassword(page))
+    b.bCopyProtect = old;
+  ShowCheck(page, kCopyProtect, b.bCopyProtect);
+  if (b.bCopyProtect != old) NotifyPageChanged(page);
+  UpdateControls(page);
+  RepaintPreview(page);
+  return 1;
+}
+
 INT_PTR OnCheck(HWND page, int id, BlockField field, std::function<void()> followUp = {}) {
   return CheckBoxChange(page, id, field, std::move(followUp), [=] {
     UpdateControls(page);
@@ -506,7 +552,7 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
     case kForms: return code == CBN_SELENDOK ? OnFormRow(page) : 0;
     case kOvlPages: return code == CBN_SELENDOK ? OnCombo(page, id, Field(b.nOverlay)) : 0;
     case kOvlPlacement: return code == CBN_SELENDOK ? OnCombo(page, id, Field(b.nFormLaying)) : 0;
-    case kCopyProtect: return clicked ? OnCheck(page, id, Field(b.bCopyProtect)) : 0;
+    case kCopyProtect: return clicked ? OnCopyProtect(page) : 0;
     case kDateTime: return clicked ? OnCheck(page, id, Field(b.DateTimePageNo.bDateTime)) : 0;
     case kPageNo: return clicked ? OnCheck(page, id, Field(b.DateTimePageNo.bPageNo)) : 0;
     case kHeaderFooter: return clicked ? OnCheck(page, id, Field(b.bHeadFooter)) : 0;
