@@ -164,14 +164,14 @@ TEST_F(DocumentPages, TheChosenPapersGiveTheirSizes) {
       Choose(page, 1040, c.output);
     });
     const DriverDevMode &dm = Dm(out);
-    EXPECT_EQ(dm.block.sizPaper.cx, c.width);
-    EXPECT_EQ(dm.block.sizPaper.cy, c.length);
-    EXPECT_EQ(dm.block.rcMargin.left, 42);
-    EXPECT_EQ(dm.block.rcMargin.bottom, 42);
-    EXPECT_EQ(dm.block.sizOutPaper.cx, c.outWidth);
-    EXPECT_EQ(dm.block.sizOutPaper.cy, c.outLength);
-    EXPECT_EQ(dm.dm.dmPaperWidth, c.width);
-    EXPECT_EQ(dm.dm.dmPaperLength, c.length);
+    EXPECT_EQ(+dm.block.sizPaper.cx, c.width);
+    EXPECT_EQ(+dm.block.sizPaper.cy, c.length);
+    EXPECT_EQ(+dm.block.rcMargin.left, 42);
+    EXPECT_EQ(+dm.block.rcMargin.bottom, 42);
+    EXPECT_EQ(+dm.block.sizOutPaper.cx, c.outWidth);
+    EXPECT_EQ(+dm.block.sizOutPaper.cy, c.outLength);
+    EXPECT_EQ(+dm.dm.dmPaperWidth, c.width);
+    EXPECT_EQ(+dm.dm.dmPaperLength, c.length);
     ui::reset();
   }
 }
@@ -260,7 +260,7 @@ TEST_F(DocumentPages, PasswordCopyNeedsAPassword) {
         },
         true, &in);
     EXPECT_EQ(shown, c.on);
-    EXPECT_EQ(Dm(out).block.bCopyProtect, c.on ? 1 : 0);
+    EXPECT_EQ(+Dm(out).block.bCopyProtect, c.on ? 1 : 0);
     if (c.on) {
       EXPECT_EQ(asked, 0) << "no editor when nothing is missing";
     }
@@ -913,11 +913,11 @@ TEST_F(TraySwitchPages, ATraysPaperRecordGivesThePaperType) {
       },
       true, &in);
   const DriverDevMode &dm = Dm(out);
-  EXPECT_EQ(dm.block.nDefaultSource, 257);
-  EXPECT_EQ(dm.block.nMediaType, kThick1);
+  EXPECT_EQ(+dm.block.nDefaultSource, 257);
+  EXPECT_EQ(+dm.block.nMediaType, kThick1);
   EXPECT_EQ(DWORD(dm.dm.dmMediaType), DWORD(kThick1));
-  EXPECT_EQ(dm.block.PTInfoEach[0].nPaperType2, kThick1) << "a type chosen for the automatic tray stays off the records";
-  EXPECT_EQ(dm.block.PTInfoEach[1].nPaperType2, kTransparency);
+  EXPECT_EQ(+dm.block.PTInfoEach[0].nPaperType2, kThick1) << "a type chosen for the automatic tray stays off the records";
+  EXPECT_EQ(+dm.block.PTInfoEach[1].nPaperType2, kTransparency);
 }
 
 class OverlayForms : public DocumentPages {
