@@ -80,3 +80,7 @@ int FixPosterSettingOfSheet(const SheetContext *ctx);
 int FixBookletKindOfSheet(const SheetContext *ctx);
 int FixOEMDevAfterLoad(const SheetContext *ctx, OEMDEV *candidate);
 void FixListPositions(const SheetContext *ctx, OEMDEV *block);
+
+// The watermark row `row` of the sheet's order list stands for: the first record of the list its shared flag
+// names that the row matches; null for a row past the list or one whose record is gone.
+const WatermarkRecord *GetOrderRowWatermark(const SheetContext *ctx, LONG row);

@@ -151,13 +151,19 @@ void FixListPositions(const SheetContext *ctx, OEMDEV *block) {
     }
   }
   LONG r = block->wWmkListPos < rows ? block->wWmkListPos : 0;
-  const WatermarkOrderRow &row = ui->WatermarkOrder[r];
-  WatermarkList list = ListOf(*ui, row);
-  for (LONG i = 0; i < list.count; ++i) {
-    if (!RowMatches(row, list.records[i])) continue;
-    block->WmkInfo = list.records[i];
+  if (const WatermarkRecord *record = GetOrderRowWatermark(ctx, r)) {
+    block->WmkInfo = *record;
     FixWatermarkFont(&block->WmkInfo);
     block->wWmkListPos = static_cast<WORD>(r);
-    return;
   }
+}
+
+const WatermarkRecord *GetOrderRowWatermark(const SheetContext *ctx, LONG row) {
+  const SheetUiState *ui = GetSheetUiState(ctx);
+  if (!ui || row < 0 || row >= Bounded(ui->nWatermarkOrder, kWatermarkOrderMax)) return nullptr;
+  const WatermarkOrderRow &entry = ui->WatermarkOrder[row];
+  WatermarkList list = ListOf(*ui, entry);
+  for (LONG i = 0; i < list.count; ++i)
+    if (RowMatches(entry, list.records[i])) return &list.records[i];
+  return nullptr;
 }

@@ -6,6 +6,7 @@
 #include <commctrl.h>
 #include <prsht.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,7 +24,8 @@ class DemoPrinterSheet : public testing::Test {
  protected:
   void SetUp() override {
     qvprint::Options o;
-    o.driver_folder = qvtest::driver_dir();
+    o.driver_folder = DriverFolder();
+    if (HasFatalFailure()) return;
     o.root = qvtest::root();
     auto ready = qvprint::ensure_printer(o);
     ASSERT_TRUE(ready) << ready.error();
@@ -35,6 +37,9 @@ class DemoPrinterSheet : public testing::Test {
     if (printer_) ClosePrinter(printer_);
     qv::ui_test::reset();
   }
+
+  // Where the printer's driver files come from; a fixture of another model gives its own folder.
+  virtual std::filesystem::path DriverFolder() { return qvtest::driver_dir(); }
 
   // The text of tab `index` of a sheet's tab control.
   static std::u16string TabText(HWND tabs, int index) {

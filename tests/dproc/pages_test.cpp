@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "demo_driver_variant.h"
+#include "key_config.h"
+#include "password_cipher.h"
+#include "winddiui.h"
 #include "demo_sheet_fixture.h"
 #include "easyset_sheet.h"
 #include "form_store.h"
@@ -65,10 +69,13 @@ class DocumentPages : public DemoPrinterSheet {
 
   // Runs the sheet with `script`; `ok` ends it with OK. The DEVMODE it handed back.
   std::vector<BYTE> RunSheet(const std::function<void(HWND sheet)> &script, bool ok = true,
-                             const std::vector<BYTE> *in = nullptr, LONG *result = nullptr) {
+                             const std::vector<BYTE> *in = nullptr, LONG *result = nullptr, DWORD extraMode = 0) {
     g_changed = 0;
     ui::on_dialog_class(u"#32770", [&](HWND dlg) {
-      if (!IsSheet(dlg)) return;
+      if (!IsSheet(dlg)) {
+        if (other_dialogs_) other_dialogs_(dlg);
+        return;
+      }
       g_sheetProc = reinterpret_cast<WNDPROC>(
           SetWindowLongPtrW(dlg, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountingSheetProc)));
       script(dlg);
@@ -76,7 +83,7 @@ class DocumentPages : public DemoPrinterSheet {
       ui::click_item(dlg, ok ? IDOK : IDCANCEL);
     });
     std::vector<BYTE> out(size_t(DocumentPropertiesW(nullptr, printer_, name_.data(), nullptr, nullptr, 0)) + 64);
-    const DWORD mode = DM_IN_PROMPT | DM_OUT_BUFFER | (in ? DM_IN_BUFFER : 0);
+    const DWORD mode = DM_IN_PROMPT | DM_OUT_BUFFER | (in ? DM_IN_BUFFER : 0) | extraMode;
     const LONG r = DocumentPropertiesW(nullptr, printer_, name_.data(), reinterpret_cast<PDEVMODEW>(out.data()),
                                        in ? reinterpret_cast<PDEVMODEW>(const_cast<BYTE *>(in->data())) : nullptr,
                                        mode);
@@ -84,11 +91,26 @@ class DocumentPages : public DemoPrinterSheet {
     return out;
   }
 
+  // The stored DEVMODE with the block edited.
+  std::vector<BYTE> Stored(const std::function<void(OEMDEV &)> &edit) {
+    std::vector<BYTE> dm(size_t(DocumentPropertiesW(nullptr, printer_, name_.data(), nullptr, nullptr, 0)) + 64);
+    EXPECT_GT(DocumentPropertiesW(nullptr, printer_, name_.data(), reinterpret_cast<PDEVMODEW>(dm.data()), nullptr,
+                                  DM_OUT_BUFFER),
+              0);
+    OEMDEV &b = reinterpret_cast<DriverDevMode *>(dm.data())->block;
+    edit(b);
+    // Settings of no Easy Set: the sheet keeps them as they are.
+    MarkBlockUntitled(&b);
+    SealDriverDevMode(reinterpret_cast<DriverDevMode *>(dm.data()));
+    return dm;
+  }
+
   static const DriverDevMode &Dm(const std::vector<BYTE> &bytes) {
     return *reinterpret_cast<const DriverDevMode *>(bytes.data());
   }
 
   fs::path last_png_;
+  std::function<void(HWND dialog)> other_dialogs_;  // answers the dialogs the sheet opens
 };
 
 TEST_F(DocumentPages, BasicsChoicesReachTheBlockAndThePublicFields) {
@@ -120,6 +142,133 @@ TEST_F(DocumentPages, BasicsChoicesReachTheBlockAndThePublicFields) {
   EXPECT_EQ(dm.dm.dmCopies, 3);
   EXPECT_EQ(dm.dm.dmOrientation, DMORIENT_LANDSCAPE);
   EXPECT_EQ(dm.dm.dmDefaultSource, 258);
+}
+
+// The sizes the block derives from the chosen papers, which the render core lays out with: the document
+// paper's size and margins, the output paper's size, and the public paper size.
+TEST_F(DocumentPages, TheChosenPapersGiveTheirSizes) {
+  struct Case {
+    const char16_t *paper, *output;
+    SHORT width, length, outWidth, outLength;
+  } cases[] = {
+      {u"A3", u"Same as Original Size", 2970, 4200, 2970, 4200},
+      {u"A5", u"A3", 1480, 2100, 2970, 4200},
+      {u"Letter", u"A4", 2159, 2794, 2100, 2970},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.paper, c.paper + std::char_traits<char16_t>::length(c.paper)));
+    auto out = RunSheet([&](HWND sheet) {
+      HWND page = ShowPage(sheet, u"Basic");
+      ASSERT_TRUE(page);
+      Choose(page, 1000, c.paper);
+      Choose(page, 1040, c.output);
+    });
+    const DriverDevMode &dm = Dm(out);
+    EXPECT_EQ(+dm.block.sizPaper.cx, c.width);
+    EXPECT_EQ(+dm.block.sizPaper.cy, c.length);
+    EXPECT_EQ(+dm.block.rcMargin.left, 42);
+    EXPECT_EQ(+dm.block.rcMargin.bottom, 42);
+    EXPECT_EQ(+dm.block.sizOutPaper.cx, c.outWidth);
+    EXPECT_EQ(+dm.block.sizOutPaper.cy, c.outLength);
+    EXPECT_EQ(+dm.dm.dmPaperWidth, c.width);
+    EXPECT_EQ(+dm.dm.dmPaperLength, c.length);
+    ui::reset();
+  }
+}
+
+// A sheet opened without the right to change the settings: every page's settings controls are disabled when the
+// page is shown, stay so when it is shown again after another page, and the settings come back unchanged.
+TEST_F(DocumentPages, AReadOnlySheetKeepsEveryPageLocked) {
+  struct Case {
+    const char16_t *tab;
+    std::vector<int> ids;
+  } cases[] = {
+      {u"Basic", {1132, 1000, 1040, 1006, 1011, 1227, 1228, 1032}},
+      {u"Layout", {1132, 1025, 1032}},
+      {u"Quality", {1132, 1013, 1032}},
+      {u"Watermarks/Forms", {1132, 1208, 1280, 1164, 1202, 1032}},
+  };
+  last_png_ = qvtest::root() / "basics_read_only.png";
+  auto plain = RunSheet([](HWND) {}, true);
+  auto out = RunSheet(
+      [&](HWND sheet) {
+        for (int round = 0; round < 2; ++round)
+          for (const Case &c : cases) {
+            HWND page = ShowPage(sheet, c.tab);
+            ASSERT_TRUE(page);
+            for (int id : c.ids) {
+              HWND control = GetDlgItem(page, id);
+              if (!control) continue;
+              EXPECT_FALSE(IsWindowEnabled(control))
+                  << std::string(c.tab, c.tab + std::char_traits<char16_t>::length(c.tab)) << " " << id
+                  << " round " << round;
+            }
+          }
+        ShowPage(sheet, u"Basic");
+      },
+      true, nullptr, nullptr, DM_NOPERMISSION);
+  EXPECT_EQ(std::memcmp(&Dm(plain).block, &Dm(out).block, sizeof(OEMDEV)), 0);
+}
+
+// Password copy prints only with a password: switching copy protection on with that kind and no stored password
+// asks for one in the copy-protect editor, and cancelling it leaves the box off; a stored password, or another
+// kind, keeps the box on without asking.
+TEST_F(DocumentPages, PasswordCopyNeedsAPassword) {
+  struct Case {
+    const char *what;
+    BYTE kind;
+    const char *password;  // stored beforehand, enciphered as the model says
+    bool on;
+  } cases[] = {
+      {"password copy without a password", 2, nullptr, false},
+      {"password copy with a stored password", 2, "secret", true},
+      {"copy guard", 0, nullptr, true},
+  };
+  // The demo's key file, which the driver finds beside itself.
+  qv::cipher::KeyConfigResult keys = qv::cipher::LoadKeyConfigFile(
+      qv::windows_path((qvtest::source_dir() / "models/RXT410/QVPDRJ1K.KEY").string()));
+  ASSERT_TRUE(keys.config) << keys.error;
+  qv::cipher::SetKeyConfig(std::move(keys.config));
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto in = Stored([&](OEMDEV &b) {
+      b.bCopyProtect = 0;
+      b.nCSE_CopyProtectOp = c.kind;
+      BYTE cipher[sizeof b.PassCopyPass] = {};
+      DWORD n = 0;
+      if (c.password) {
+        std::memcpy(cipher, c.password, std::strlen(c.password));
+        n = EncryptPassword({qv::cipher::kCipherAes, 1, 0}, printer_, cipher, sizeof cipher);
+        ASSERT_GT(n, 0u);
+      }
+      std::memcpy(b.PassCopyPass, cipher, sizeof cipher);
+      b.nPassCopyPassLen = SHORT(n);
+    });
+    int asked = 0;
+    other_dialogs_ = [&](HWND dialog) {
+      if (GetWindowLongW(dialog, GWL_STYLE) & WS_CHILD) return;  // the sheet's pages
+      ++asked;
+      ui::click_item(dialog, IDCANCEL);
+    };
+    bool shown = false;
+    auto out = RunSheet(
+        [&](HWND sheet) {
+          HWND page = ShowPage(sheet, u"Watermarks/Forms");
+          ASSERT_TRUE(page);
+          ui::click_item(page, 1164);
+          shown = ui::check_state(GetDlgItem(page, 1164)) == BST_CHECKED;
+        },
+        true, &in);
+    EXPECT_EQ(shown, c.on);
+    EXPECT_EQ(+Dm(out).block.bCopyProtect, c.on ? 1 : 0);
+    if (c.on) {
+      EXPECT_EQ(asked, 0) << "no editor when nothing is missing";
+    }
+    EXPECT_LE(asked, 1);
+    other_dialogs_ = nullptr;
+    ui::reset();
+  }
+  qv::cipher::SetKeyConfig(std::nullopt);
 }
 
 // A custom paper the administrator stored for the printer is offered on the Basics page beside the model's papers
@@ -711,6 +860,66 @@ TEST_F(DocumentPages, ThePreviewRecordGoesWithTheLastInstance) {
 // The Watermarks/Forms page's overlay forms: the user's registered form files (a fixture writes two form files,
 // one with a comment), the check of the registered form at initialisation (a "Form%d" value stored without its
 // terminator still names its file), the position rules and the enable rules of the overlay controls.
+// The demo model with the paper-source tray setting on and no detailed media types: a tray with a paper record
+// of its own brings that record's paper type and locks the paper-type combo, the automatic tray frees it.
+class TraySwitchPages : public DocumentPages {
+ protected:
+  std::filesystem::path DriverFolder() override {
+    return DemoVariantDriverFolder("tray-switch-driver", [](std::string &source) {
+      const std::string line = "MediaTypeDetail       Enable\n";
+      const size_t at = source.find(line);
+      ASSERT_NE(at, std::string::npos);
+      source.replace(at, line.size(), "PaperSourceTraySetting Enable\n");
+    });
+  }
+};
+
+TEST_F(TraySwitchPages, ATraysPaperRecordGivesThePaperType) {
+  constexpr SHORT kThick1 = 3, kTransparency = 5;
+  const auto in = Stored([](OEMDEV &b) {
+    b.nDefaultSource = 7;
+    b.nMediaType = 1;
+    b.PTInfoEach[0].nValue = 257;
+    b.PTInfoEach[0].nPaperType2 = kThick1;
+    b.PTInfoEach[1].nValue = 258;
+    b.PTInfoEach[1].nPaperType2 = kTransparency;
+  });
+  struct Step {
+    const char16_t *tray;  // null: the page as it opens
+    const char16_t *media;  // chosen after the tray, when enabled
+    bool mediaEnabled, indicator;
+    std::u16string shown;
+  } steps[] = {
+      {nullptr, nullptr, true, false, u"Plain Paper"},
+      {u"Tray 1", nullptr, false, true, u"Thick 1"},
+      {u"Tray 2", nullptr, false, true, u"Transparency"},
+      {u"Auto Select", u"Recycled Paper", true, false, u"Recycled Paper"},
+      {u"Tray 1", nullptr, false, true, u"Thick 1"},
+  };
+  last_png_ = qvtest::root() / "basics_tray_switch.png";
+  auto out = RunSheet(
+      [&](HWND sheet) {
+        HWND page = ShowPage(sheet, u"Basic");
+        ASSERT_TRUE(page);
+        HWND media = GetDlgItem(page, 1003);
+        for (const Step &s : steps) {
+          SCOPED_TRACE(s.tray ? std::string(s.tray, s.tray + std::char_traits<char16_t>::length(s.tray)) : "opened");
+          if (s.tray) Choose(page, 1006, s.tray);
+          if (s.media) Choose(page, 1003, s.media);
+          EXPECT_EQ(IsWindowEnabled(media) != FALSE, s.mediaEnabled);
+          EXPECT_EQ(IsWindowVisible(GetDlgItem(page, 1108)) != FALSE, s.indicator);
+          EXPECT_EQ(ui::text(media), s.shown);
+        }
+      },
+      true, &in);
+  const DriverDevMode &dm = Dm(out);
+  EXPECT_EQ(+dm.block.nDefaultSource, 257);
+  EXPECT_EQ(+dm.block.nMediaType, kThick1);
+  EXPECT_EQ(DWORD(dm.dm.dmMediaType), DWORD(kThick1));
+  EXPECT_EQ(+dm.block.PTInfoEach[0].nPaperType2, kThick1) << "a type chosen for the automatic tray stays off the records";
+  EXPECT_EQ(+dm.block.PTInfoEach[1].nPaperType2, kTransparency);
+}
+
 class OverlayForms : public DocumentPages {
  protected:
   // Writes the form files named in `comments` (an empty comment: none) and registers them in that order.
@@ -738,20 +947,6 @@ class OverlayForms : public DocumentPages {
     }
     ASSERT_TRUE(qv::stores::SaveFormList(list));
     qv::stores::CloseFormList(list);
-  }
-
-  // The stored DEVMODE with the block edited.
-  std::vector<BYTE> Stored(const std::function<void(OEMDEV &)> &edit) {
-    std::vector<BYTE> dm(size_t(DocumentPropertiesW(nullptr, printer_, name_.data(), nullptr, nullptr, 0)) + 64);
-    EXPECT_GT(DocumentPropertiesW(nullptr, printer_, name_.data(), reinterpret_cast<PDEVMODEW>(dm.data()), nullptr,
-                                  DM_OUT_BUFFER),
-              0);
-    OEMDEV &b = reinterpret_cast<DriverDevMode *>(dm.data())->block;
-    edit(b);
-    // Settings of no Easy Set: the sheet keeps them as they are.
-    MarkBlockUntitled(&b);
-    SealDriverDevMode(reinterpret_cast<DriverDevMode *>(dm.data()));
-    return dm;
   }
 
   std::u16string driver_;

@@ -67,6 +67,17 @@ std::vector<std::u16string> PublicTitles(HANDLE printer) {
   return titles;
 }
 
+// Forgets the user's own watermarks and order on the printer.
+void ClearUserWatermarks(HANDLE printer, const std::u16string &name) {
+  DWORD needed = 0;
+  GetPrinterW(printer, 2, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed ? needed : 1);
+  ASSERT_TRUE(GetPrinterW(printer, 2, info.data(), needed, &needed));
+  const WCHAR *driver = reinterpret_cast<const PRINTER_INFO_2W *>(info.data())->pDriverName;
+  EXPECT_TRUE(qv::stores::WritePrivateWatermarks(name.c_str(), driver, nullptr, 0));
+  EXPECT_TRUE(qv::stores::WriteWatermarkOrder(name.c_str(), driver, nullptr, 0));
+}
+
 std::u16string EntryText(HWND dialog, int index) {
   WCHAR text[64] = {};
   SendDlgItemMessageW(dialog, kList, LB_GETTEXT, WPARAM(index), reinterpret_cast<LPARAM>(text));
@@ -172,6 +183,55 @@ TEST_F(WatermarkDialog, AWatermarkMadeHereAndChosenPrints) {
   EXPECT_NE(std::find(lengths.begin(), lengths.end(), size_t(15)), lengths.end())
       << "the 15 characters of HOLD FOR REVIEW: " << testing::PrintToString(lengths);
   EXPECT_EQ(std::find(lengths.begin(), lengths.end(), size_t(12)), lengths.end()) << "no CONFIDENTIAL";
+}
+
+// The stored position counts the user's own watermarks among the shared ones in the order the list shows
+// them: the page shows the row the dialog chose and the job prints that row's text, for a private watermark
+// after or before the shared ones and for a shared one behind a private one.
+TEST_F(WatermarkDialog, APrivateWatermarkPrintsItsOwnText) {
+  struct Case {
+    const char *what;
+    int moves;   // Up clicks for the new private entry
+    int choose;  // the entry chosen before OK, -1 for the new one
+    std::u16string title;
+    int position;
+    size_t length;  // of the text the job must carry
+  } cases[] = {
+      {"private after the shared ones", 0, -1, u"Personal", 2, 13},
+      {"private before the shared ones", 2, -1, u"Personal", 0, 13},
+      {"shared behind a private one", 2, 2, u"Draft", 2, 5},
+  };
+  const size_t lengths[] = {12, 13, 5};  // CONFIDENTIAL, PERSONAL COPY, DRAFT
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearUserWatermarks(printer_, name_);
+    std::u16string chosen;
+    auto out = Run(
+        [&](HWND d) {
+          ui::click_item(d, kNew);
+          ui::type_item(d, kName, u"Personal");
+          ui::type_item(d, kString, u"PERSONAL COPY");
+          for (int i = 0; i < c.moves; ++i) ui::click_item(d, kUp);
+          if (c.choose >= 0) ChooseEntry(d, c.choose);
+          ui::click_item(d, IDOK);
+        },
+        [&](HWND page) { chosen = ui::text(GetDlgItem(page, kWatermarkChoice)); }, true, false);
+    EXPECT_EQ(chosen, c.title);
+    const OEMDEV &b = Block(out);
+    EXPECT_EQ(+b.wWmkListPos, c.position);
+    WatermarkRecord w;
+    std::memcpy(&w, &b.WmkInfo, sizeof w);
+    EXPECT_EQ(qv::stores::WatermarkTitle(w), c.title);
+    EXPECT_EQ(PublicTitles(printer_), (std::vector<std::u16string>{u"Confidential", u"Draft"}))
+        << "a user's watermark stays private";
+    qv::pclxl::Job job;
+    ASSERT_TRUE(PrintWith(name_, out, &job));
+    const auto printed = TextLengths(job);
+    for (size_t n : lengths)
+      EXPECT_EQ(std::find(printed.begin(), printed.end(), n) != printed.end(), n == c.length)
+          << n << " characters in " << testing::PrintToString(printed);
+    ui::reset();
+  }
 }
 
 // What is enabled for which entry: a user may not touch a shared watermark, an administrator may edit a

@@ -197,22 +197,13 @@ void FillList(HWND dialog, const SheetContext *ctx) {
   const SheetUiState *ui = GetSheetUiState(ctx);
   if (!ui) return;
   const LONG rows = std::clamp<LONG>(LONG{ui->nWatermarkOrder}, 0, kWatermarkOrderMax);
-  const LONG npub = std::clamp<LONG>(LONG{ui->nPublicWatermarks}, 0, kPublicWatermarkMax);
-  const LONG npriv = std::clamp<LONG>(LONG{ui->nPrivateWatermarks}, 0, kPrivateWatermarkMax);
   for (LONG i = 0; i < rows; ++i) {
     qv::stores::WatermarkOrderEntry row;
     std::memcpy(&row, &ui->WatermarkOrder[i], sizeof row);
     auto *item = static_cast<WatermarkListItem *>(LocalAlloc(LPTR, sizeof(WatermarkListItem)));
     if (!item) return;
     item->bPublic = row.bPublic ? 1 : 0;
-    const WatermarkRecord *list = row.bPublic ? ui->PublicWatermarks : ui->PrivateWatermarks;
-    for (LONG k = 0; k < (row.bPublic ? npub : npriv); ++k) {
-      WatermarkRecord r;
-      std::memcpy(&r, &list[k], sizeof r);
-      if (!qv::stores::FindKeyInList(row, r)) continue;
-      std::memcpy(&item->record, &r, sizeof r);
-      break;
-    }
+    if (const WatermarkRecord *r = GetOrderRowWatermark(ctx, i)) std::memcpy(&item->record, r, sizeof *r);
     if (AddEntry(dialog, qv::stores::OrderEntryName(row), item) < 0) {
       LocalFree(item);
       return;

@@ -12,6 +12,7 @@
 #include "message_texts.h"
 #include "page_common.h"
 #include "page_frame.h"
+#include "paper_codes.h"
 #include "settings_fixups.h"
 #include "sheet_ui_state.h"
 
@@ -98,19 +99,57 @@ const void *PaperRows(HWND page, int comboId) {
   return m ? m->pOutPaperSize : nullptr;
 }
 
-bool IsSheetPaperCode(LONG code) { return (code & 0x1000) || (code >= 512 && code <= 522); }
+// The row of a sheet paper list (the input or the output list) with the code, or null.
+const qv::stores::PaperListRow *FindSheetPaperRow(const void *list, LONG rows, LONG code) {
+  if (!list || rows <= 0) return nullptr;
+  for (const auto *row = static_cast<const qv::stores::PaperListRow *>(list); row->size && row->key[0]; ++row)
+    if (row->value == code) return row;
+  return nullptr;
+}
 
 // A server form or a stored custom paper keeps its size beside the code (the row's, in tenths of a millimetre).
 void StoreSheetPaperSize(HWND page, int comboId, LONG code) {
   const SheetUiState *ui = GetSheetUiState(GetSheetContext(page));
-  if (comboId != kPaper || !IsSheetPaperCode(code) || !ui || !ui->customPaperList || ui->nCustomPapers <= 0) return;
-  const void *list = ui->customPaperList;
-  for (const auto *row = static_cast<const qv::stores::PaperListRow *>(list); row->size && row->key[0]; ++row) {
-    if (row->value != code) continue;
+  if (comboId != kPaper || !IsHeldPaperCode(code) || !ui) return;
+  if (const auto *row = FindSheetPaperRow(ui->customPaperList, ui->nCustomPapers, code)) {
     OEMDEV &b = Block(page);
     b.sizServerPaper.cx = SHORT(row->width);
     b.sizServerPaper.cy = SHORT(row->length);
-    return;
+  }
+}
+
+// The sizes the block derives from its paper codes: the document paper's size and margins, the output paper's
+// size (twice the document's paper for the double-size code), and the public paper size. Only once the sheet
+// has its output list.
+void UpdatePaperSizes(HWND page) {
+  const SheetContext *ctx = GetSheetContext(page);
+  const SheetUiState *ui = GetSheetUiState(ctx);
+  if (!ui || !ui->outCustomPaperList || ui->nOutCustomPapers <= 0) return;
+  OEMDEV &b = Block(page);
+  DEVMODEW *dm = GetSheetDevMode(ctx);
+  LONG w = 0, l = 0, left = 0, top = 0, right = 0, bottom = 0;
+  if (GetPaperDimensions(dm, &b, nullptr, 0, b.nPaperSize, 0, &w, &l, &left, &top, &right, &bottom)) {
+    b.sizPaper = {SHORT(w), SHORT(l)};
+    b.rcMargin = {SHORT(left), SHORT(top), SHORT(right), SHORT(bottom)};
+  }
+  const bool twice = b.nOutPaperSize == kOutDoubleSize;
+  auto setOut = [&](LONG width, LONG length) {
+    b.sizOutPaper = twice ? OEMDevSize16{SHORT(length), SHORT(width * 2)} : OEMDevSize16{SHORT(width), SHORT(length)};
+  };
+  if (b.nOutPaperSize == kOutSameAsPaper || b.nOutPaperSize == kOutSameAsPaper2) {
+    b.sizOutPaper = b.sizPaper;
+  } else if (const LONG out = ResolveOutPaperSize(PageModel(), b.nPaperSize, b.nOutPaperSize); IsHeldPaperCode(out)) {
+    if (const auto *row = FindSheetPaperRow(ui->outCustomPaperList, ui->nOutCustomPapers, out))
+      setOut(row->width, row->length);
+  } else if (GetPaperDimensions(dm, &b, nullptr, 0, out, b.nOutPaperSize == kUserDefinedPaper ? 1 : 0, &w, &l,
+                                nullptr, nullptr, nullptr, nullptr)) {
+    setOut(w, l);
+  } else {
+    b.sizOutPaper = b.sizPaper;
+  }
+  if (dm) {
+    dm->dmPaperLength = b.sizPaper.cy;
+    dm->dmPaperWidth = b.sizPaper.cx;
   }
 }
 
@@ -141,6 +180,36 @@ void ShowOrientation(HWND page, const OEMDEV &b) {
   if (b.nOrientation != 1 && b.nOrientation != 2) return;
   CheckDlgButton(page, kPortrait, b.nOrientation == 1 ? BST_CHECKED : BST_UNCHECKED);
   CheckDlgButton(page, kLandscape, b.nOrientation == 2 ? BST_CHECKED : BST_UNCHECKED);
+}
+
+// With the tray setting on and no detailed media, each tray of its own keeps its paper type in its paper
+// record: choosing the tray shows that type, a type chosen for the tray is stored there.
+bool TrayKeepsPaperType(const ModelInfo *m) { return m && m->PaperSourceTraySetting && !m->MediaTypeDetail; }
+
+LONG TrayRecord(const ModelInfo *m, const OEMDEV &b) {
+  const LONG record = GetTrayInfoIndex(m, b.nDefaultSource, b);
+  return record >= 0 && record < 10 ? record : -1;
+}
+
+void StoreTrayPaperType(OEMDEV &b) {
+  const ModelInfo *m = PageModel();
+  if (const LONG record = TrayRecord(m, b); TrayKeepsPaperType(m) && record >= 0)
+    b.PTInfoEach[record].nPaperType2 = b.nMediaType;
+}
+
+void SetMediaType(HWND page, LONG value) {
+  Block(page).nMediaType = static_cast<decltype(Block(page).nMediaType)>(value);
+  SelectComboValue(page, kMedia, value);
+  if (DEVMODEW *dm = GetSheetDevMode(GetSheetContext(page))) dm->dmMediaType = DWORD(value);
+}
+
+void TakeTrayPaperType(HWND page) {
+  const ModelInfo *m = PageModel();
+  const OEMDEV &b = Block(page);
+  const LONG record = TrayRecord(m, b);
+  if (!TrayKeepsPaperType(m) || record < 0) return;
+  const SHORT type = b.PTInfoEach[record].nPaperType2;
+  SetMediaType(page, type);
 }
 
 void ControlStates(HWND page) {
@@ -244,6 +313,7 @@ INT_PTR OnPaper(HWND page, int comboId) {
     code = old;
     SelectComboValue(page, comboId, code);
   }
+  UpdatePaperSizes(page);
   if (code != old) {
     if (comboId == kPaper) StorePaperInDevMode(page);
     NotifyPageChanged(page);
@@ -479,15 +549,35 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
     case kPaper:
     case kOutPaper:
       return code == CBN_SELENDOK ? OnPaper(page, id) : 0;
-    case kTray:
+    case kTray: {
       if (code != CBN_SELENDOK) return 0;
-      return OnCombo(page, kTray, Field(b.nDefaultSource), [page](LONG v) {
-        if (DEVMODEW *dm = GetSheetDevMode(GetSheetContext(page))) dm->dmDefaultSource = static_cast<short>(v);
-      });
+      // The chosen tray's paper type is shown at once; a refused tray takes the paper type back with it.
+      const LONG oldMedia = b.nMediaType;
+      return RunChangeCycle(page, kTray,
+                            {Field(b.nDefaultSource),
+                             [page] {
+                               LONG v = 0;
+                               if (!SelectedComboValue(page, kTray, &v)) return false;
+                               Block(page).nDefaultSource = static_cast<SHORT>(v);
+                               TakeTrayPaperType(page);
+                               return true;
+                             },
+                             [page, oldMedia] {
+                               SelectComboValue(page, kTray, Block(page).nDefaultSource);
+                               if (TrayKeepsPaperType(PageModel())) SetMediaType(page, oldMedia);
+                             },
+                             [page] {
+                               if (DEVMODEW *dm = GetSheetDevMode(GetSheetContext(page)))
+                                 dm->dmDefaultSource = Block(page).nDefaultSource;
+                               TakeTrayPaperType(page);
+                             },
+                             [page] { ControlStates(page); }});
+    }
     case kMedia:
       if (code != CBN_SELENDOK || (PageModel() && PageModel()->MediaTypeDetail)) return 0;
       return OnCombo(page, kMedia, Field(b.nMediaType), [page](LONG v) {
         if (DEVMODEW *dm = GetSheetDevMode(GetSheetContext(page))) dm->dmMediaType = DWORD(v);
+        StoreTrayPaperType(Block(page));
       });
     case kCopies:
       return code == EN_CHANGE ? OnCopies(page) : (code == EN_KILLFOCUS ? 1 : 0);
@@ -530,13 +620,10 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
       return 1;
     case kPaperSetting: {
       if (code != BN_CLICKED) return 1;
-      const ModelInfo *m = PageModel();
       // The dialog starts from the paper type the page shows for the tray.
-      const LONG record = GetTrayInfoIndex(m, b.nDefaultSource, b);
-      if (record >= 0 && record < 10) b.PTInfoEach[record].nPaperType2 = b.nMediaType;
+      StoreTrayPaperType(b);
       if (OpenSubDialog(page, kPaperSettingTemplate) != 1) return 1;
-      const LONG after = GetTrayInfoIndex(m, b.nDefaultSource, b);
-      if (!(m && m->MediaTypeDetail) && after >= 0 && after < 10) b.nMediaType = b.PTInfoEach[after].nPaperType2;
+      TakeTrayPaperType(page);
       NotifyPageChanged(page);
       FillAndShow(page);
       RunPageConstraints(page, 0);
@@ -560,6 +647,6 @@ extern "C" QV_EXPORT INT_PTR WINAPI Prc_DocPaper1Proc(HWND page, UINT message, W
         RunPageConstraints(page, 0);
         FillAndShow(page);
       },
-      Validate, 0};
+      Validate, 0, 0, false, UpdatePaperSizes};
   return DocumentPageProc(kPage, page, message, wParam, lParam);
 }

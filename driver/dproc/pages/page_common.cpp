@@ -618,7 +618,10 @@ INT_PTR DocumentPageProc(const DocumentPage &p, HWND page, UINT message, WPARAM 
       if (!bound) return 0;
       switch (NotifyCode(message, lParam)) {
         case UINT(PSN_HELP): ShowContextHelp(page, HELP_CONTEXT, p.helpContext); return 0;
-        case UINT(PSN_APPLY): NotifyHostApplyNow(GetSheetContext(page)); return 0;
+        case UINT(PSN_APPLY):
+          if (p.apply) p.apply(page);
+          NotifyHostApplyNow(GetSheetContext(page));
+          return 0;
         case UINT(PSN_KILLACTIVE): return p.validate(page);
         case UINT(PSN_SETACTIVE):
           FocusSheetTabs(page);

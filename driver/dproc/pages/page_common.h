@@ -165,6 +165,7 @@ struct DocumentPage {
   INT_PTR destroyResult;
   int frameId = 0;                // hook and hint id when it differs from pageId
   bool paperTablesFirst = false;  // the paper tables before the common page command
+  void (*apply)(HWND page) = nullptr;  // PSN_APPLY, before the host is told to apply
 };
 // The page's hook and hint id (recorded at WM_INITDIALOG).
 int PageFrameId(HWND page);

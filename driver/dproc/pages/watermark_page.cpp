@@ -3,12 +3,14 @@
 // header/footer switch. The device overlay slots are reset with every initialisation.
 #include <prsht.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "default_oemdev.h"
@@ -18,11 +20,14 @@
 #include "easyset_sheet.h"
 #include "form_store.h"
 #include "header_footer_rows.h"
+#include "input_rules.h"
 #include "page_common.h"
+#include "password_cipher.h"
 #include "preview.h"
 #include "sibling_path.h"
 #include "vmd_file.h"
 #include "model_generation.h"
+#include "watermark_store.h"
 
 namespace {
 
@@ -109,18 +114,34 @@ const DefaultWatermarks &ModelWatermarks() {
   return table;
 }
 
-// The choices in list order: the sheet's public watermarks, or the model's while the sheet has none; each row's
-// data is its position.
-std::vector<const WatermarkRecord *> WatermarkChoices(HWND page) {
-  std::vector<const WatermarkRecord *> list;
-  if (const SheetUiState *ui = GetSheetUiState(GetSheetContext(page))) {
-    const LONG stored = ui->nPublicWatermarks;  // a copy: the packed state is not aligned for a reference
-    const LONG n = std::clamp<LONG>(stored, 0, kPublicWatermarkMax);
-    for (LONG i = 0; i < n; ++i) list.push_back(&ui->PublicWatermarks[i]);
+// One row of the watermark choice: its name and the record it stands for (null when the record is gone).
+struct WatermarkChoice {
+  std::u16string name;
+  const WatermarkRecord *record;
+};
+
+// The choices in list order: one row per row of the sheet's watermark order list, public and private ones in
+// the user's order, so a row's index is the stored list position the Watermark Setting dialog and the render
+// core read; the model's watermarks while the sheet has no list.
+std::vector<WatermarkChoice> WatermarkChoices(HWND page) {
+  std::vector<WatermarkChoice> list;
+  const SheetContext *ctx = GetSheetContext(page);
+  if (const SheetUiState *ui = GetSheetUiState(ctx)) {
+    const LONG stored = ui->nWatermarkOrder;  // a copy: the packed state is not aligned for a reference
+    const LONG n = std::clamp<LONG>(stored, 0, kWatermarkOrderMax);
+    for (LONG i = 0; i < n; ++i) {
+      qv::stores::WatermarkOrderEntry row;
+      std::memcpy(&row, &ui->WatermarkOrder[i], sizeof row);
+      list.push_back({qv::stores::OrderEntryName(row), GetOrderRowWatermark(ctx, i)});
+    }
   }
   if (list.empty()) {
     const DefaultWatermarks &d = ModelWatermarks();
-    for (DWORD i = 0; i < std::min(d.count, kDefaultWatermarkCount); ++i) list.push_back(&d.records[i]);
+    for (DWORD i = 0; i < std::min(d.count, kDefaultWatermarkCount); ++i) {
+      WCHAR title[33] = {};
+      std::memcpy(title, d.records[i].szWmkTitle, sizeof d.records[i].szWmkTitle);
+      list.push_back({title, &d.records[i]});
+    }
   }
   return list;
 }
@@ -129,11 +150,8 @@ void FillWatermarks(HWND page) {
   if (!GetDlgItem(page, kWatermarks)) return;
   SendDlgItemMessageW(page, kWatermarks, CB_RESETCONTENT, 0, 0);
   const auto list = WatermarkChoices(page);
-  for (size_t i = 0; i < list.size(); ++i) {
-    WCHAR title[33] = {};
-    std::memcpy(title, list[i]->szWmkTitle, sizeof list[i]->szWmkTitle);
-    AddComboItem(page, kWatermarks, title[0] ? title : u"-", LONG(i));
-  }
+  for (size_t i = 0; i < list.size(); ++i)
+    AddComboItem(page, kWatermarks, list[i].name.empty() ? u"-" : list[i].name.c_str(), LONG(i));
 }
 
 // The row check: the shown row is the one at the stored position; a position past the list falls back to row
@@ -152,7 +170,11 @@ void ShowWatermark(HWND page) {
     SelectComboValue(page, kWatermarks, -1);
     return;
   }
-  const WatermarkRecord &row = *list[pos];
+  if (!list[pos].record) {
+    SelectComboValue(page, kWatermarks, LONG(pos));
+    return;
+  }
+  const WatermarkRecord &row = *list[pos].record;
   if (b.bWmk && (std::memcmp(row.szWmkTitle, b.WmkInfo.szWmkTitle, sizeof row.szWmkTitle) != 0 ||
                  std::memcmp(row.szWmkStr, b.WmkInfo.szWmkStr, sizeof row.szWmkStr) != 0)) {
     std::memcpy(&b.WmkInfo, &row, sizeof row);
@@ -362,10 +384,54 @@ bool ReadWatermark(HWND page) {
   OEMDEV &b = Block(page);
   LONG v = 0;
   const auto list = WatermarkChoices(page);
-  if (!SelectedComboValue(page, kWatermarks, &v) || v < 0 || size_t(v) >= list.size()) return false;
-  b.WmkInfo = *list[size_t(v)];
+  if (!SelectedComboValue(page, kWatermarks, &v) || v < 0 || size_t(v) >= list.size() || !list[size_t(v)].record)
+    return false;
+  b.WmkInfo = *list[size_t(v)].record;
   b.wWmkListPos = static_cast<WORD>(v);
   return true;
+}
+
+// ---- Copy protection ----
+
+constexpr int kCopyProtectPasswordRule = 3174;
+constexpr BYTE kPasswordCopy = 2;  // the copy-protect kind printed only with a password
+
+// The stored copy-protect password's length in characters (deciphered; code page 1252 is one byte a character).
+LONG StoredCopyProtectPasswordLength(const SheetContext *ctx, const OEMDEV &b) {
+  const SHORT length = b.nPassCopyPassLen;
+  if (length <= 0 || size_t(length) > sizeof b.PassCopyPass) return 0;
+  BYTE work[sizeof b.PassCopyPass + 1] = {};
+  std::memcpy(work, b.PassCopyPass, sizeof b.PassCopyPass);
+  const DWORD n = DecryptPassword(qv::cipher::UiCipherSettings(), GetSheetPrinter(ctx), work, DWORD(length),
+                                  DWORD(sizeof b.PassCopyPass));
+  return LONG(strnlen(reinterpret_cast<const char *>(work), std::min<size_t>(n, sizeof b.PassCopyPass)));
+}
+
+// Password copy needs a password as long as the model's rule asks (one character without a rule): a stored one,
+// or one the user enters in the copy-protect editor now.
+bool ConfirmCopyProtectPassword(HWND page) {
+  const SheetContext *ctx = GetSheetContext(page);
+  const InputRule *rule = FindInputRule(kCopyProtectPasswordRule);
+  const LONG needed = rule && rule->requiredLength > 0 ? rule->requiredLength : 1;
+  if (StoredCopyProtectPasswordLength(ctx, Block(page)) >= needed) return true;
+  return OpenSubDialog(page, kCopyGuardEditor) == IDOK;
+}
+
+// The copy-protect box: after the rules, switching password copy on without a password that the user then
+// gives takes the box back.
+INT_PTR OnCopyProtect(HWND page) {
+  OEMDEV &b = Block(page);
+  const BYTE old = b.bCopyProtect;
+  b.bCopyProtect = IsDlgButtonChecked(page, kCopyProtect) == BST_CHECKED ? 1 : 0;
+  const int r = RunPageConstraints(page, kCopyProtect);
+  if (r == kConstraintDeclined || r == kConstraintWarned) b.bCopyProtect = old;
+  if (b.bCopyProtect && !old && b.nCSE_CopyProtectOp == kPasswordCopy && !ConfirmCopyProtectPassword(page))
+    b.bCopyProtect = old;
+  ShowCheck(page, kCopyProtect, b.bCopyProtect);
+  if (b.bCopyProtect != old) NotifyPageChanged(page);
+  UpdateControls(page);
+  RepaintPreview(page);
+  return 1;
 }
 
 INT_PTR OnCheck(HWND page, int id, BlockField field, std::function<void()> followUp = {}) {
@@ -487,7 +553,7 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
     case kForms: return code == CBN_SELENDOK ? OnFormRow(page) : 0;
     case kOvlPages: return code == CBN_SELENDOK ? OnCombo(page, id, Field(b.nOverlay)) : 0;
     case kOvlPlacement: return code == CBN_SELENDOK ? OnCombo(page, id, Field(b.nFormLaying)) : 0;
-    case kCopyProtect: return clicked ? OnCheck(page, id, Field(b.bCopyProtect)) : 0;
+    case kCopyProtect: return clicked ? OnCopyProtect(page) : 0;
     case kDateTime: return clicked ? OnCheck(page, id, Field(b.DateTimePageNo.bDateTime)) : 0;
     case kPageNo: return clicked ? OnCheck(page, id, Field(b.DateTimePageNo.bPageNo)) : 0;
     case kHeaderFooter: return clicked ? OnCheck(page, id, Field(b.bHeadFooter)) : 0;

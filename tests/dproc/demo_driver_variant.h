@@ -1,0 +1,42 @@
+// Variants of the demo model: its source with an edit, compiled, and a driver folder that carries one.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+
+#include "qvtest.h"
+#include "vmdc.h"
+
+// The demo model's source with `edit` applied, compiled to `file`.
+inline void CompileDemoModelVariant(const std::function<void(std::string &source)> &edit,
+                                    const std::filesystem::path &file) {
+  std::ifstream in(qvtest::source_dir() / "models/RXT410/QVPDRJ1D.src");
+  std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  edit(source);
+  auto compiled = qv::vmdc::Compile(source, "fixture.src");
+  ASSERT_TRUE(compiled.ok()) << compiled.error_text();
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char *>(compiled.bytes.data()), std::streamsize(compiled.bytes.size()));
+}
+
+// A driver folder of such a variant under the test root: the built driver's files (linked) beside the
+// variant's QVPDRJ1D.VMD, for a printer of that model.
+inline std::filesystem::path DemoVariantDriverFolder(const std::string &name,
+                                                     const std::function<void(std::string &source)> &edit) {
+  namespace fs = std::filesystem;
+  const fs::path folder = qvtest::root() / name;
+  fs::create_directories(folder);
+  for (const auto &entry : fs::directory_iterator(qvtest::driver_dir())) {
+    const fs::path to = folder / entry.path().filename();
+    if (entry.path().filename() == "QVPDRJ1D.VMD" || fs::exists(fs::symlink_status(to))) continue;
+    fs::create_symlink(entry.path(), to);
+  }
+  CompileDemoModelVariant(edit, folder / "QVPDRJ1D.VMD");
+  return folder;
+}
