@@ -139,6 +139,12 @@ int CopyUinsExec(LPCWSTR folder, LPCWSTR name, LPCWSTR sub_dir, std::u16string *
 CPrnSetupApp::CPrnSetupApp() : program_dir(ModuleDir()), first_name_(ModuleBaseName()) {
   app_name_ = first_name_;
   com_ = SUCCEEDED(CoInitialize(nullptr));
+  // The engine's boxes and the wizard's own: one caption (the message title) over the frame.
+  SetMessageBoxHost({[]() -> HWND {
+                       HWND frame = TheApp().main_window;
+                       return frame && IsWindow(frame) ? frame : nullptr;
+                     },
+                     []() -> LPCWSTR { return TheApp().GetAppName(); }});
 }
 
 CPrnSetupApp::~CPrnSetupApp() {
@@ -247,12 +253,3 @@ int CPrnSetupApp::ExitInstance() {
   return exit_code;
 }
 
-int ShowMessageBoxText(LPCWSTR text, UINT type, UINT) {
-  if (TheSetupMang().IsRtlLanguage()) type |= MB_RTLREADING;
-  HWND owner = TheApp().main_window && IsWindow(TheApp().main_window) ? TheApp().main_window : nullptr;
-  return MessageBoxW(owner, text ? text : u"", TheApp().GetAppName(), type);
-}
-
-int ShowMessageBoxId(UINT string_id, UINT type, UINT help_id) {
-  return ShowMessageBoxText(wiz::LoadResString(string_id).c_str(), type, help_id);
-}

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/settings_transfer.h"
 #include "windows.h"
 
 // The switches and the setup INI parameter of one command line.
@@ -76,10 +77,6 @@ class CPrnSetupApp {
 
 CPrnSetupApp &TheApp();
 
-// A message box with the application name as caption, read right to left for a right-to-left language:
-// the button pressed.
-int ShowMessageBoxText(LPCWSTR text, UINT type, UINT help_id = 0);
-int ShowMessageBoxId(UINT string_id, UINT type, UINT help_id = 0);
 
 // The frame dialog's modal run (the wizard); its dialog result.
 INT_PTR RunSetupFrame();

@@ -138,11 +138,16 @@ std::u16string InstallerTitle() {
   return dot == std::u16string::npos ? name : name.substr(0, dot);
 }
 
+MessageBoxHost g_box_host;
+
 }  // namespace
 
+void SetMessageBoxHost(const MessageBoxHost &host) { g_box_host = host; }
+
 int ShowMessageBoxText(LPCWSTR text, UINT type, UINT /*help_id*/) {
-  const std::u16string caption = InstallerTitle();
-  return MessageBoxW(GetActiveWindow(), text ? text : u"", caption.c_str(),
+  const std::u16string caption = g_box_host.caption ? std::u16string(g_box_host.caption()) : InstallerTitle();
+  HWND owner = g_box_host.owner ? g_box_host.owner() : GetActiveWindow();
+  return MessageBoxW(owner, text ? text : u"", caption.c_str(),
                      type | (TheSetupMang().IsRtlLanguage() ? MB_RTLREADING : 0));
 }
 

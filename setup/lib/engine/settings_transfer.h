@@ -19,6 +19,13 @@ int LTSetRunOnce(LPCSTR command);
 // The installer's message boxes, right-to-left when the current language reads that way; the button chosen.
 // The caption is the installer's title (its string 0xE000, else its program name). The help id has no use
 // without a help file of the installer's own; it is accepted and not shown.
-int ShowMessageBoxText(LPCWSTR text, UINT type, UINT help_id);
+int ShowMessageBoxText(LPCWSTR text, UINT type, UINT help_id = 0);
 // The same with a text of the program's string resources.
-int ShowMessageBoxId(UINT string_id, UINT type, UINT help_id);
+int ShowMessageBoxId(UINT string_id, UINT type, UINT help_id = 0);
+// The wizard puts its boxes over its frame with its own title; either call may be null (then the title above
+// and the active window serve).
+struct MessageBoxHost {
+  HWND (*owner)() = nullptr;
+  LPCWSTR (*caption)() = nullptr;
+};
+void SetMessageBoxHost(const MessageBoxHost &host);
