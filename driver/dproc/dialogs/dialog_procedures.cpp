@@ -25,6 +25,7 @@
 #include "icm_dialog.h"
 #include "auth_dialogs.h"
 #include "initialize_dialogs.h"
+#include "profile_manager.h"
 
 DLGPROC SettingDialogProcedure(int templateId) {
   switch (templateId) {
@@ -60,6 +61,12 @@ DLGPROC SettingDialogProcedure(int templateId) {
     case kAuthDepartmentTemplate: return &AuthDepartmentSettingDlgProc;
     case kAuthServerTemplate: return &AuthServerSettingDlgProc;
     case kEmailSettingTemplate: return &EmailSettingDlgProc;
+
+    case kProfileHostTemplate:
+    case kProfileHost2Template: return &ProfileManagementDlgProc;
+    // The Color Setting dialogs of every "Dlg_ColorSetting" type.
+    case 122: case 123: case 124: case 125: case 128: case 2505: case 2506: case 2507: case 2508: case 2529:
+    case 2530: case 2589: case 2590: return &ColorSettingDlgProc;
   }
   return nullptr;
 }
