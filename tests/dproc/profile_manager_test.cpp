@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "color_page_procs.h"
 #include "demo_model_variant.h"
 #include "demo_sheet_fixture.h"
 #include "device_profiles.h"
@@ -584,24 +585,34 @@ TEST_F(ProfileManager, ManagerTypesChooseTheTabsAndThePage) {
   }
 }
 
-TEST_F(ProfileManager, ManageProfilesOnColorSettingOpensTheManager) {
+TEST_F(ProfileManager, ManageProfilesOnColorSettingAndColorAdjustOpensTheManager) {
   g_device[0].push_back(Device("RGB.ICC", "Rgb"));
-  bool opened = false;
-  OnManager([&](HWND host) {
-    opened = true;
-    HWND page = GetDlgItem(host, kProfilePageTemplate);
-    Pick(page, 1533, 0);
-    ui::click_item(page, 1534);
-    ui::click_item(host, IDOK);
-  });
-  ui::on_dialog_caption(u"Color Setting", [&](HWND dialog) {
-    ui::click_item(dialog, 1528);
-    ui::click_item(dialog, IDCANCEL);
-  });
-  MyDialogBox(templates_, nullptr, 122, &ColorSettingDlgProc, reinterpret_cast<LPARAM>(&ctx_));
-  EXPECT_TRUE(opened);
-  ASSERT_EQ(SheetList(0).size(), 1u);
-  EXPECT_EQ(DownloadName(SheetList(0)[0]), u"RGB.ICC");
+  struct Case {
+    int templateId;
+    DLGPROC procedure;
+    std::u16string caption;
+  } cases[] = {{122, &ColorSettingDlgProc, u"Color Setting"}, {146, &ColorAdjustHostProc, u"Color Adjust"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.templateId);
+    Publish({}, {}, {});
+    bool opened = false;
+    OnManager([&](HWND host) {
+      opened = true;
+      HWND page = GetDlgItem(host, kProfilePageTemplate);
+      Pick(page, 1533, 0);
+      ui::click_item(page, 1534);
+      ui::click_item(host, IDOK);
+    });
+    ui::on_dialog_caption(c.caption, [&](HWND dialog) {
+      ui::click_item(dialog, 1528);
+      ui::click_item(dialog, IDCANCEL);
+    });
+    MyDialogBox(templates_, nullptr, c.templateId, c.procedure, reinterpret_cast<LPARAM>(&ctx_));
+    EXPECT_TRUE(opened);
+    ASSERT_EQ(SheetList(0).size(), 1u);
+    EXPECT_EQ(DownloadName(SheetList(0)[0]), u"RGB.ICC");
+    EXPECT_EQ(Stored(qv::stores::ResidentList::kRgbSource).size(), 1u);
+  }
 }
 
 }  // namespace profile_manager_test

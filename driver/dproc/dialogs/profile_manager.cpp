@@ -799,7 +799,7 @@ INT_PTR RunPage(HWND page, UINT message, WPARAM wParam, LPARAM lParam, bool devi
 void StartHost(HWND host, const SheetContext *ctx) {
   SetWindowLongPtrW(host, DWLP_USER, reinterpret_cast<LONG_PTR>(ctx));
   SetCommonItemTexts(host, StringRows());
-  // Row 0 names the page: the host keeps its own caption unless the model gives one.
+  ReplaceDlgDispStringRows(host, StringRows());
   const LONG type = ManagerType();
   const bool two = type == 4;
   HINSTANCE library = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(host, GWLP_HINSTANCE));
@@ -937,15 +937,14 @@ const HelpIdPair kColorSettingHelp[] = {
 
 INT_PTR CALLBACK ColorSettingDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   ComboTipPreProc(dialog, message, wParam, lParam);
+  if (message == WM_INITDIALOG) SetWindowLongPtrW(dialog, DWLP_USER, lParam);
   const ModelInfo *m = PageModel();
   INT_PTR hooked = 0;
   if (OfferToDeviceDataHook(ColorSettingHookId(m ? m->Dlg_ColorSetting : 0), dialog, message, wParam, lParam, &hooked))
     return message == WM_INITDIALOG ? FALSE : hooked;
   const auto *ctx = reinterpret_cast<const SheetContext *>(GetWindowLongPtrW(dialog, DWLP_USER));
   switch (message) {
-    case WM_INITDIALOG:
-      SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-      return FALSE;
+    case WM_INITDIALOG: return FALSE;
     case WM_COMMAND:
       if (HIWORD(wParam) != BN_CLICKED) return FALSE;
       switch (LOWORD(wParam)) {
