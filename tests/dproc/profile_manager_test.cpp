@@ -263,7 +263,8 @@ class ProfileManager : public DemoPrinterSheet {
   void Publish(const std::vector<Record> &rgb, const std::vector<Record> &sim, const std::vector<Record> &dest) {
     SheetUiState &u = *GetSheetUiState(&ctx_);
     const std::vector<Record> *lists[3] = {&rgb, &sim, &dest};
-    for (int k = 0; k < 3; ++k) std::memcpy(buffers_[k], lists[k]->data(), lists[k]->size() * sizeof(Record));
+    for (int k = 0; k < 3; ++k)
+      if (!lists[k]->empty()) std::memcpy(buffers_[k], lists[k]->data(), lists[k]->size() * sizeof(Record));
     u.rgbSourceProfiles = buffers_[0], u.nRgbSourceProfiles = DWORD(rgb.size());
     u.simulationProfiles = buffers_[1], u.nSimulationProfiles = DWORD(sim.size());
     u.destinationProfiles = buffers_[2], u.nDestinationProfiles = DWORD(dest.size());
@@ -272,7 +273,7 @@ class ProfileManager : public DemoPrinterSheet {
     const SheetUiState &u = *GetSheetUiState(&ctx_);
     const DWORD n = kind == 0 ? +u.nRgbSourceProfiles : kind == 1 ? +u.nSimulationProfiles : +u.nDestinationProfiles;
     std::vector<Record> out(n);
-    std::memcpy(out.data(), buffers_[kind], n * sizeof(Record));
+    if (n) std::memcpy(out.data(), buffers_[kind], n * sizeof(Record));
     return out;
   }
   std::vector<Record> Stored(qv::stores::ResidentList list) {
@@ -280,7 +281,7 @@ class ProfileManager : public DemoPrinterSheet {
     DWORD count = 0;
     qv::stores::ReadResidentProfiles(printer_, list, &buffer, &count);
     std::vector<Record> out(count);
-    if (buffer) std::memcpy(out.data(), buffer, count * sizeof(Record));
+    if (buffer && count) std::memcpy(out.data(), buffer, count * sizeof(Record));
     if (buffer) LocalFree(buffer);
     return out;
   }

@@ -404,7 +404,7 @@ void SaveAll() {
     // A kind without a sheet buffer is skipped.
     if (!items) continue;
     const DWORD n = DWORD(w.size());
-    std::memcpy(items, w.data(), n * sizeof(Record));
+    if (n) std::memcpy(items, w.data(), n * sizeof(Record));
     std::memcpy(SheetCount(ui, k), &n, sizeof n);
     writers[k](printer, w.data(), n);
   }
