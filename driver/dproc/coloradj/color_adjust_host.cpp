@@ -12,6 +12,7 @@
 #include "message_texts.h"
 #include "option_rows.h"
 #include "page_common.h"
+#include "profile_manager.h"
 
 namespace {
 
@@ -175,7 +176,8 @@ INT_PTR Command(HWND host, const SheetContext *ctx, WORD id, WORD code) {
         qv::stores::MessageBoxFromSlots(host, 8, 410, 0, MB_OK | MB_ICONWARNING, 0, 0);
       return TRUE;
     case kHostManageProfiles:
-      // Profile management is not part of this library yet.
+      // The ICC page lists the sheet's resident profiles: it shows the lists the manager stored.
+      if (code == BN_CLICKED && OpenProfileManagement(host, ctx) == IDOK) RefreshAll(host, ctx);
       return TRUE;
   }
   return -1;

@@ -26,6 +26,7 @@
 #include "auth_dialogs.h"
 #include "initialize_dialogs.h"
 #include "device_overlay_file_dialog.h"
+#include "profile_manager.h"
 
 DLGPROC SettingDialogProcedure(int templateId) {
   switch (templateId) {
@@ -66,6 +67,12 @@ DLGPROC SettingDialogProcedure(int templateId) {
     case kEmailSettingTemplate: return &EmailSettingDlgProc;
     case kAttestationSettingTemplate: return &AttestationSettingDlgProc;
     case kDepartmentSettingTemplate: return &DepartmentSettingDlgProc;
+
+    case kProfileHostTemplate:
+    case kProfileHost2Template: return &ProfileManagementDlgProc;
+    // The Color Setting dialogs of every "Dlg_ColorSetting" type.
+    case 122: case 123: case 124: case 125: case 128: case 2505: case 2506: case 2507: case 2508: case 2529:
+    case 2530: case 2589: case 2590: return &ColorSettingDlgProc;
   }
   return nullptr;
 }

@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "fixture_ids.h"
+#include "qv/window_capture.h"
 #include "qv/ui_test.h"
 
 namespace {
@@ -225,6 +228,62 @@ TEST_F(ControlsTest, ListBoxOwnerDrawAndSelection) {
   EXPECT_EQ(SendMessageW(lb, LB_DELETESTRING, 0, 0), 2);
   EXPECT_EQ(SendMessageW(lb, LB_GETCURSEL, 0, 0), -1);
   EXPECT_EQ(SendMessageW(lb, LB_GETTEXTLEN, 5, 0), LB_ERR);
+}
+
+// Each piece of "A\tB\tC" starts at its tab stop: stops in quarters of the font's average character width, one
+// stop repeating, several each for itself, none (the style alone) every 32, an empty message every 2.
+TEST_F(ControlsTest, ListBoxTabStopsPlaceEachPiece) {
+  struct Case {
+    std::vector<int> stops;
+    bool send;
+    int b, c;  // where B and C start, in quarters
+  } cases[] = {{{}, false, 32, 64}, {{60}, true, 60, 120}, {{40, 100}, true, 40, 100}, {{40}, true, 40, 80}};
+  int id = 120;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.b * 1000 + c.c);
+    HWND lb = make(u"ListBox", LBS_USETABSTOPS | LBS_NOINTEGRALHEIGHT, id++);
+    SetWindowPos(lb, nullptr, 0, 0, 380, 40, SWP_NOZORDER);
+    if (c.send) {
+      EXPECT_TRUE(SendMessageW(lb, LB_SETTABSTOPS, c.stops.size(), reinterpret_cast<LPARAM>(c.stops.data())));
+    }
+    SendMessageW(lb, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"A\tB\tC"));
+    // A font of the test's own, so the units are those of the font the list draws with.
+    HFONT font = CreateFontW(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Sans");
+    SendMessageW(lb, WM_SETFONT, WPARAM(font), FALSE);
+    HDC dc = GetDC(lb);
+    HGDIOBJ old = SelectObject(dc, font);
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    SelectObject(dc, old);
+    ReleaseDC(lb, dc);
+    // The first dark column at or after each stop (the text starts 2 pixels in).
+    HBITMAP shot = qv::user::capture_window(lb);
+    ASSERT_TRUE(shot);
+    BITMAP bm{};
+    GetObjectW(shot, sizeof bm, &bm);
+    const auto *px = static_cast<const uint32_t *>(bm.bmBits);
+    auto dark = [&](int x) {
+      for (int y = 0; y < std::min<LONG>(bm.bmHeight, 18); ++y) {
+        const uint32_t p = px[size_t(y) * size_t(bm.bmWidth) + size_t(x)];
+        if (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 300) return true;
+      }
+      return false;
+    };
+    auto first_dark_from = [&](int x) {
+      for (; x < bm.bmWidth; ++x)
+        if (dark(x)) return x;
+      return -1;
+    };
+    const int border = 0;  // the list has no frame
+    const int b = border + 2 + c.b * tm.tmAveCharWidth / 4, cc = border + 2 + c.c * tm.tmAveCharWidth / 4;
+    EXPECT_FALSE(dark(b - 2)) << "room before B";
+    EXPECT_LE(first_dark_from(b - 1), b + 2);
+    EXPECT_FALSE(dark(cc - 2)) << "room before C";
+    EXPECT_LE(first_dark_from(cc - 1), cc + 2);
+    DeleteObject(shot);
+    DestroyWindow(lb);
+    DeleteObject(font);
+  }
 }
 
 TEST_F(ControlsTest, ComboBoxDropDownListProtocol) {
