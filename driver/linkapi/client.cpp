@@ -18,7 +18,9 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "linkapi_records.h"
@@ -29,8 +31,26 @@ using namespace qv::linkapi;
 namespace {
 
 HMODULE g_module = nullptr;
-// The text of the last failure without a handle (a configuration check, an access that did not open).
-alignas(8) thread_local std::string t_detail;
+// The text of the last failure without a handle (a configuration check, an access that did not open), one per
+// calling thread. Not thread-local data: the library is unloaded while its callers' threads live on, and a
+// thread-local block of an unloaded library is left dangling in each of them.
+std::mutex g_detail_lock;
+std::unordered_map<DWORD, std::string> g_details;
+
+void SetDetail(const std::string &text) {
+  std::lock_guard<std::mutex> hold(g_detail_lock);
+  if (text.empty()) {
+    g_details.erase(GetCurrentThreadId());
+    return;
+  }
+  g_details[GetCurrentThreadId()] = text;
+}
+
+const char *LastDetail() {
+  std::lock_guard<std::mutex> hold(g_detail_lock);
+  const auto it = g_details.find(GetCurrentThreadId());
+  return it == g_details.end() ? "" : it->second.c_str();
+}
 
 std::u16string SiblingPath(const std::u16string &name) {
   WCHAR path[MAX_PATH] = {};
@@ -251,7 +271,7 @@ QV_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 }
 
 QV_EXPORT int32_t LAPIConfigurationCheck(double first, double version, const char *address, void *configuration) {
-  t_detail.clear();
+  SetDetail({});
   if (!address || !configuration) return kStatusArgument;
   Connection c;
   int32_t status = Open(c, address, static_cast<uint16_t>(ReadSettings().configurationPort));
@@ -262,19 +282,19 @@ QV_EXPORT int32_t LAPIConfigurationCheck(double first, double version, const cha
                       sizeof answer);
     if (status == kStatusOk) std::memcpy(configuration, &answer, sizeof answer);
   }
-  t_detail = c.detail;
+  SetDetail(c.detail);
   return status;
 }
 
 QV_EXPORT void LAPIAccessWarmUp() { OPENSSL_init_ssl(0, nullptr); }
 
 QV_EXPORT void *LAPIAccessInit(double, int, int, const char *address, uint16_t port, uint8_t flag) {
-  t_detail.clear();
+  SetDetail({});
   if (!address) return nullptr;
   auto c = std::make_unique<Connection>();
   c->flag = flag;
   if (Open(*c, address, port) != kStatusOk) {
-    t_detail = c->detail;
+    SetDetail(c->detail);
     return nullptr;
   }
   return c.release();
@@ -283,7 +303,7 @@ QV_EXPORT void *LAPIAccessInit(double, int, int, const char *address, uint16_t p
 QV_EXPORT void LAPIAccessEnd(void *handle) { delete AsAccess(handle); }
 
 QV_EXPORT const char *LAPIGetErrorDetail(void *handle) {
-  return handle ? AsAccess(handle)->detail.c_str() : t_detail.c_str();
+  return handle ? AsAccess(handle)->detail.c_str() : LastDetail();
 }
 
 QV_EXPORT int32_t LAPIGetAuthCapability(void *handle, void *capability) {
