@@ -7,6 +7,7 @@
 #include "device_options.h"
 #include "media_type_lists.h"
 #include "message_texts.h"
+#include "settings_helpers.h"
 #include "sibling_path.h"
 #include "ui_module.h"
 #include "user_key.h"

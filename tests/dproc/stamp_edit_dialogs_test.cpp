@@ -34,6 +34,7 @@
 #include "numbering_dialog.h"
 #include "option_rows.h"
 #include "page_common.h"
+#include "page_frame.h"
 #include "page_number_start_dialog.h"
 #include "qv/ui_test.h"
 #include "qv/window_capture.h"

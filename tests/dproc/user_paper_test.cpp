@@ -18,6 +18,7 @@
 #include "qv/ui_test.h"
 #include "qv/window_capture.h"
 #include "qvtest.h"
+#include "setting_dialog.h"
 #include "user_paper_dialog.h"
 #include "user_paper_units.h"
 #include "windows.h"

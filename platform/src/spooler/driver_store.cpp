@@ -20,8 +20,10 @@
 #include "qv/text.h"
 #include "setupapi/inf_file.h"
 #include "state.h"
+#include "win/files.h"
 #include "win/setupapi.h"
 #include "win/spooler.h"
+#include "win/strings.h"
 #include "win/threads.h"
 
 namespace qv::spooler::store {
