@@ -10,7 +10,7 @@
 
 #include "mib_tables.h"
 #include "net_snmp.h"
-#include "private_network.h"
+#include "private_agent.h"
 #include "qv/paths.h"
 #include "qvtest.h"
 #include "vmdc.h"
@@ -88,21 +88,15 @@ class DeviceQueries : public ::testing::Test {
   using SupplyFn = BOOL(WINAPI *)(LPCSTR, int, MarkerSupplyResult *);
 
   void SetUp() override {
-    std::string why = ddtest::EnterPrivateNetwork();
+    std::string why = ddtest::EnterPrivateAgentNetwork();
     if (!why.empty()) GTEST_SKIP() << why;
-    if (!snmptest::have_tool("snmpd") || !snmptest::have_tool("snmpget"))
-      GTEST_SKIP() << "snmpd and snmpget (Debian packages snmpd, snmp) are needed";
   }
   void TearDown() override {
     if (lib_) FreeLibrary(lib_);
   }
   void StartAgent(const std::string &config) {
-    agent_ = std::make_unique<snmptest::Snmpd>("public", config, false, 161);
-    ASSERT_TRUE(agent_->started());
-    bool ready = false;
-    for (int i = 0; i < 100 && !ready; ++i)
-      ready = qvtest::run("snmpget -v1 -c public -t 0.1 -r 0 127.0.0.1 .1.3.6.1.2.1.1.1.0 >/dev/null 2>&1") == 0;
-    ASSERT_TRUE(ready) << agent_->log();
+    agent_ = ddtest::StartPrivateAgent(config);
+    ASSERT_TRUE(agent_);
   }
   void Load(const std::filesystem::path &dir = qvtest::driver_dir()) {
     std::u16string path = qv::windows_path((dir / "QVPDRJ1D.DLL").string());

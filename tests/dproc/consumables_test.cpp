@@ -16,7 +16,7 @@
 #include "net_snmp.h"
 #include "page_frame.h"
 #include "printer_sheet_state.h"
-#include "private_network.h"
+#include "private_agent.h"
 #include "qv/paths.h"
 #include "qv/ui_test.h"
 #include "qv/window_capture.h"
@@ -59,16 +59,10 @@ const char kSupplies[] =
 class ConsumablesDialog : public testing::Test {
  protected:
   void SetUp() override {
-    std::string why = ddtest::EnterPrivateNetwork();
+    std::string why = ddtest::EnterPrivateAgentNetwork();
     if (!why.empty()) GTEST_SKIP() << why;
-    if (!snmptest::have_tool("snmpd") || !snmptest::have_tool("snmpget"))
-      GTEST_SKIP() << "snmpd and snmpget (Debian packages snmpd, snmp) are needed";
-    agent_ = std::make_unique<snmptest::Snmpd>("public", kSupplies, false, 161);
-    ASSERT_TRUE(agent_->started());
-    bool ready = false;
-    for (int i = 0; i < 100 && !ready; ++i)
-      ready = qvtest::run("snmpget -v1 -c public -t 0.1 -r 0 127.0.0.1 .1.3.6.1.2.1.1.1.0 >/dev/null 2>&1") == 0;
-    ASSERT_TRUE(ready) << agent_->log();
+    agent_ = ddtest::StartPrivateAgent(kSupplies);
+    ASSERT_TRUE(agent_);
     InitCommonControls();
     ui::on_failure([](const std::string &message) { ADD_FAILURE() << message; });
     auto lib = [](const char *name) {
@@ -143,10 +137,8 @@ TEST_F(ConsumablesDialog, LevelsStatusTextsAndMissingSupplies) {
 
 TEST_F(ConsumablesDialog, AnUnsupportedModelWarnsAndKeepsTheRows) {
   agent_.reset();
-  agent_ = std::make_unique<snmptest::Snmpd>("public", "sysdescr Other Printer 9000\n", false, 161);
-  ASSERT_TRUE(agent_->started());
-  for (int i = 0; i < 100; ++i)
-    if (qvtest::run("snmpget -v1 -c public -t 0.1 -r 0 127.0.0.1 .1.3.6.1.2.1.1.1.0 >/dev/null 2>&1") == 0) break;
+  agent_ = ddtest::StartPrivateAgent("sysdescr Other Printer 9000\n");
+  ASSERT_TRUE(agent_);
   ui::answer_message_box(IDOK);
   bool bar = false;
   Run([&](HWND dialog) {

@@ -15,7 +15,7 @@
 #include "net_snmp.h"
 #include "page_frame.h"
 #include "printer_sheet_state.h"
-#include "private_network.h"
+#include "private_agent.h"
 #include "profile_manager.h"
 #include "qv/paths.h"
 #include "qv/ui_test.h"
@@ -43,16 +43,10 @@ const std::string kAgent = std::string("sysdescr ORVAN RX-T410\nsysobjectid .1.3
 class ProfileManagerOverSnmp : public testing::Test {
  protected:
   void SetUp() override {
-    std::string why = ddtest::EnterPrivateNetwork();
+    std::string why = ddtest::EnterPrivateAgentNetwork();
     if (!why.empty()) GTEST_SKIP() << why;
-    if (!snmptest::have_tool("snmpd") || !snmptest::have_tool("snmpget"))
-      GTEST_SKIP() << "snmpd and snmpget (Debian packages snmpd, snmp) are needed";
-    agent_ = std::make_unique<snmptest::Snmpd>("public", kAgent, false, 161);
-    ASSERT_TRUE(agent_->started());
-    bool ready = false;
-    for (int i = 0; i < 100 && !ready; ++i)
-      ready = qvtest::run("snmpget -v1 -c public -t 0.1 -r 0 127.0.0.1 .1.3.6.1.2.1.1.1.0 >/dev/null 2>&1") == 0;
-    ASSERT_TRUE(ready) << agent_->log();
+    agent_ = ddtest::StartPrivateAgent(kAgent);
+    ASSERT_TRUE(agent_);
     InitCommonControls();
     ui::on_failure([](const std::string &message) { ADD_FAILURE() << message; });
     templates_ = LoadLibraryW(qv::windows_path((qvtest::driver_dir() / "QVPDRJ1S.DLL").string()).c_str());
