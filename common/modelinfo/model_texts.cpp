@@ -184,7 +184,6 @@ void ResetModelTexts() {
   SetClosed(t.printWithBlack, kPrintWithBlack);
   SetClosed(t.blackOverPrint, kBlackOverPrint);
   SetClosed(t.blankRatio, kBlankRatio);
-  SetClosed(t.simulationProfiles, kSimulationProfiles);
   CopyWideField(t.overlayNoneLabel, 32, u"<None>");
   CopyWideField(t.noPrinterFontLabel, 32, u"<Not use>");
   std::memcpy(t.limits, kBuiltinLimits, sizeof t.limits);
@@ -231,7 +230,6 @@ void LoadModelDisplayTexts(VmdFile *file, const ModelInfo *info, ModelGeneration
   VmdLoadClosedList(file, kPureBlack, t.pureBlack);
   VmdLoadClosedList(file, kPrintWithBlack, t.printWithBlack);
   VmdLoadClosedList(file, kBlackOverPrint, t.blackOverPrint);
-  VmdLoadClosedList(file, kSimulationProfiles, t.simulationProfiles);
   if (VmdLoadDisplayStrings(file, "Dlg_FontSetting", t.fontSetting))
     TakeText(t.fontSetting, "PrinterFontNotUse", t.noPrinterFontLabel, 32);
   if (generation == ModelGeneration::k2016) VmdLoadClosedList(file, kBlankRatio, t.blankRatio);

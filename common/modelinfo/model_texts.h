@@ -57,7 +57,6 @@ struct ModelTexts {
   OptionItem printWithBlack[4];
   OptionItem blackOverPrint[3];
   OptionItem blankRatio[3];
-  OptionItem simulationProfiles[8];
 
   WCHAR overlayNoneLabel[32];
   WCHAR noPrinterFontLabel[32];

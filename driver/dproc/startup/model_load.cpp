@@ -84,6 +84,7 @@ void RunLoad(VmdFile *file, SettingsModel &m) {
                             m.modelPath);
   ApplyFinishingPositionTable(m.info);
   LoadModelDisplayTexts(file, m.info, generation);
+  VmdLoadColorSettingList(file);
   VmdLoadColourLists(file);
   LoadModelLimits(file);
   VmdLoadDefaultWatermarks(file, m.info, &m.watermarks);
