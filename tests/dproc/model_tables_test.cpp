@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "colour_lists.h"
+#include "message_texts.h"
 #include "model_load.h"
 #include "qv/paths.h"
 #include "qvtest.h"
@@ -131,6 +132,17 @@ TEST(ColourLists, DemoDestinationKeysAreTheBuiltInOnes) {
   EXPECT_EQ(Rows(l.destination[1]), (Strings{"Img_DestAuto 0 Auto"}));
   EXPECT_EQ(Rows(l.destination[2]), (Strings{"Graph_DestAuto 0 Auto"}));
   ResetColourLists();
+}
+
+// A model loaded after another gives its own error texts, not the former model's.
+TEST(ModelLoad, ASecondModelsErrorTextsReplaceTheFirsts) {
+  LoadFixture("[DDZEB_ErrMsg] texts\nERMSG_05 \"First model\" text=\"First model\"\n");
+  EXPECT_EQ(qv::stores::ErrorMessageText(5), "First model");
+  FreeModelVmdData();
+  EXPECT_EQ(qv::stores::ErrorMessageText(5), "");
+  LoadFixture("[DDZEB_ErrMsg] texts\nERMSG_05 \"Second model\" text=\"Second model\"\n");
+  EXPECT_EQ(qv::stores::ErrorMessageText(5), "Second model");
+  FreeModelVmdData();
 }
 
 // The twelve position values of a model option: per binding left, right, top {flag, slot, replacement, message}.

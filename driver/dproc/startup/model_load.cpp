@@ -154,4 +154,6 @@ void FreeModelVmdData() {
   m.info = nullptr;
   FreeInputRules();
   qv::stores::FreeMessageStrings();
+  // Unfreed, a later load would keep the former model's texts (a loaded text is not replaced).
+  qv::stores::FreeErrorMessages();
 }
