@@ -166,21 +166,30 @@ TEST(ModelLoad, WithoutAModelFileEveryTableStaysBuiltIn) {
 }
 
 TEST(ModelLoad, TwentyFiveWatermarksGiveTwenty) {
-  std::string source = "[Watermark] watermark\n";
-  for (int i = 0; i < 25; ++i) {
-    if (i == 3) source += "WM_None \"No watermark\"\n";
-    source += "WM_" + std::to_string(i) + " name=\"Mark " + std::to_string(i) + "\" wmtext=\"M\" font=\"Arial\"\n";
+  const struct {
+    bool withNone;
+    DWORD count;
+    const char16_t *noneLabel;
+  } cases[] = {{false, 20, u"<None>"}, {true, 19, u"No watermark"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.withNone);
+    std::string source = "[Watermark] watermark\n";
+    for (int i = 0; i < 25; ++i) {
+      if (i == 3 && c.withNone) source += "WM_None \"No watermark\"\n";
+      source += "WM_" + std::to_string(i) + " name=\"Mark " + std::to_string(i) + "\" wmtext=\"M\" font=\"Arial\"\n";
+    }
+    auto bytes = qv::vmdc::CompileFixture(source);
+    fs::path file = qvtest::root() / "drive_c" / "wm" / "QVPDRJ1D.VMD";
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char *>(bytes.data()),
+                                                                   bytes.size());
+    LoadModelVmdFrom(u"C:\\wm\\QVPDRJ1D.VMD");
+    const SettingsModel &m = GetSettingsModel();
+    // Twenty items visited; the empty choice's label is one of them when the model has it.
+    EXPECT_EQ(m.watermarks.count, c.count);
+    EXPECT_EQ(std::u16string(m.watermarks.noneLabel), c.noneLabel);
+    FreeModelVmdData();
   }
-  auto bytes = qv::vmdc::CompileFixture(source);
-  fs::path file = qvtest::root() / "drive_c" / "wm" / "QVPDRJ1D.VMD";
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), bytes.size());
-  LoadModelVmdFrom(u"C:\\wm\\QVPDRJ1D.VMD");
-  const SettingsModel &m = GetSettingsModel();
-  // Twenty items visited, one of them the empty choice's label.
-  EXPECT_EQ(m.watermarks.count, 19u);
-  EXPECT_EQ(std::u16string(m.watermarks.noneLabel), u"No watermark");
-  FreeModelVmdData();
 }
 
 // The whole load over every cut of the demo model (in steps): no read past the bytes, no failure that stops it.
