@@ -14,14 +14,27 @@ ColourLists g_colourLists;
 
 constexpr ObjectType kColourObjectTypes[kColourObjects] = {ObjectType::kText, ObjectType::kImage, ObjectType::kGraphics};
 constexpr const char *kColourPrefix[kColourObjects] = {"Text_", "Img_", "Graph_"};
-constexpr BuiltinOption kDestinationBuiltinRows[] = {{"Dest_Auto", 0}};
+// Each object type's automatic destination, the one built-in row of its list.
+constexpr BuiltinOption kDestinationBuiltinRows[kColourObjects][kDestinationRows] = {
+    {{"Text_DestAuto", 0}}, {{"Img_DestAuto", 0}}, {{"Graph_DestAuto", 0}}};
+// The graphics halftone list starts with the two choices that follow the text and image settings.
+constexpr struct {
+  const char *key;
+  LONG value;
+  const char16_t *text;
+} kGraphicsHalftoneRows[] = {{"Graph_HalftoneText", 3, u"Same as Text Setting"},
+                             {"Graph_HalftoneImage", 4, u"Same as Image Setting"},
+                             {"Graph_UltraDetail", 0, u"UltraDetail"},
+                             {"Graph_Detail", 1, u"Detail"},
+                             {"Graph_Smooth", 2, u"Smooth"}};
 
-void SetColourRow(OptionItem &row, const char *key, LONG value) {
+void SetColourRow(OptionItem &row, const char *key, LONG value, const char16_t *text = nullptr) {
   std::memset(&row, 0, sizeof row);
   row.head.dwSize = sizeof row;
   CopyField(row.head.szKey, sizeof row.head.szKey, key);
   row.head.nValue = value;
   row.head.wIconId = kOptionIconId;
+  if (text) CopyWideField(row.szText, std::size(row.szText), text);
 }
 
 template <size_t N>
@@ -70,22 +83,30 @@ void ResetColourLists() {
   SetColourRows(l.rgbProf, kCommonRgbProfiles.data(), kCommonRgbProfiles.size());
   SetColourRows(l.destinationProf, kDestinationProfiles.data(), kDestinationProfiles.size());
   SetColourRows(l.simuGray, kSimulationGray.data(), kSimulationGray.size());
+  SetColourRows(l.simulation, kSimulationProfiles.options.data(), kSimulationProfiles.options.size());
   for (size_t o = 0; o < kColourObjects; ++o) {
     SetProfileColumnRows(l.rgbShort[o], kRgbSourceProfiles, kColourObjectTypes[o]);
     SetProfileColumnRows(l.rgbLong[o], kRgbSourceProfiles, kColourObjectTypes[o]);
     SetProfileColumnRows(l.colorMatch[o], kColorMatchProfiles, kColourObjectTypes[o]);
     SetProfileColumnRows(l.gray[o], kGrayProfiles, kColourObjectTypes[o]);
-    SetProfileColumnRows(l.halftone[o], kHalftoneProfiles, kColourObjectTypes[o]);
-    SetColourRows(l.destination[o], kDestinationBuiltinRows, std::size(kDestinationBuiltinRows));
+    if (o < 2) SetProfileColumnRows(l.halftone[o], kHalftoneProfiles, kColourObjectTypes[o]);
+    SetColourRows(l.destination[o], kDestinationBuiltinRows[o], kDestinationRows);
   }
+  for (size_t i = 0; i < std::size(kGraphicsHalftoneRows); ++i)
+    SetColourRow(l.halftone[2][i], kGraphicsHalftoneRows[i].key, kGraphicsHalftoneRows[i].value,
+                 kGraphicsHalftoneRows[i].text);
+}
+
+void VmdLoadColorSettingList(VmdFile *file) {
+  VmdLoadKeyedList(file, "ColorSetting", kColourSettingRows, g_colourLists.colorSetting,
+                   [](size_t, const char *key, LONG *value) {
+                     if (!LookupBuiltinOption(kColorSettings.data(), kColorSettings.size(), key, value)) *value = 0;
+                     return true;
+                   });
 }
 
 void VmdLoadColourLists(VmdFile *file) {
   ColourLists &l = g_colourLists;
-  VmdLoadKeyedList(file, "ColorSetting", kColourSettingRows, l.colorSetting, [](size_t, const char *key, LONG *value) {
-    if (!LookupBuiltinOption(kColorSettings.data(), kColorSettings.size(), key, value)) *value = 0;
-    return true;
-  });
   LoadColourByPosition(file, "RGBProf", 2, l.rgbProf);
   for (size_t o = 0; o < kColourObjects; ++o) {
     const std::string prefix = kColourPrefix[o];
@@ -99,6 +120,7 @@ void VmdLoadColourLists(VmdFile *file) {
     LoadColourByLookup(file, prefix + "RGBGray", 3, l.gray[o], kGrayProfiles, type);
     LoadColourByLookup(file, prefix + "Halftone", o == 2 ? 5 : 3, l.halftone[o], kHalftoneProfiles, type);
   }
+  VmdLoadClosedList(file, kSimulationProfiles, l.simulation);
   LoadColourByPosition(file, "DestinationProf", 1, l.destinationProf);
   LoadColourByPosition(file, "Simu_CMYKGray", 3, l.simuGray);
 }
@@ -116,7 +138,6 @@ BOOL VmdLoadDestinationProfiles(VmdFile *file, int objectType) {
   VmdWalk walk{};
   VmdBeginIndexed(file, entryAt, &walk);
   DWORD at = 0;
-  size_t filled = 0;
   for (size_t i = 0; i < kDestinationRows && i < count && VmdNextItem(&walk, &at); ++i) {
     auto item = ReadRecord<VmdItem>(file, at);
     char key[32] = {};
@@ -124,8 +145,8 @@ BOOL VmdLoadDestinationProfiles(VmdFile *file, int objectType) {
     const OptionItem *known = nullptr;
     for (const OptionItem &b : builtin)
       if (b.head.szKey[0] && KeyEquals(b.head.szKey, key)) known = &b;
-    if (!known) continue;  // skipped: a hole would end the list before a known item after it
-    OptionItem &row = table[filled++];
+    if (!known) break;  // its row stays empty, which ends the list
+    OptionItem &row = table[i];
     SetColourRow(row, known->head.szKey, known->head.nValue);
     ReadTextField(file, item.dwText, row.szText, std::size(row.szText));
     if (!row.szText[0]) CopyWideField(row.szText, std::size(row.szText), known->szText);

@@ -1,6 +1,8 @@
 #include "model_texts.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <initializer_list>
 
 #include "builtin_options.h"
@@ -68,6 +70,51 @@ void SetWideRows(WideOptionRow (&table)[kNupRows], size_t first) {
     row.head.dwSize = sizeof(WideOptionRow);
     std::memcpy(&table[j].item, &row, sizeof row);
   }
+}
+
+// Rows numbered 1..count under keys of `format` (the device overlays' two-digit "DevOvlDevSetting%02zu", the
+// per-page lists' "PerPageList%zu"), the number as value; the row after them ends the table.
+void SetNumberedOptions(OptionItem *table, size_t count, const char *format, WORD iconId) {
+  std::memset(table, 0, (count + 1) * sizeof(OptionItem));
+  for (size_t n = 1; n <= count; ++n) {
+    char key[32];
+    std::snprintf(key, sizeof key, format, n);
+    SetOption(table[n - 1], key, static_cast<LONG>(n));
+    table[n - 1].head.wIconId = iconId;
+  }
+}
+
+// One colour list per side: the device's own setting, full colour, then the seven single colours.
+template <size_t N>
+void SetDeviceOverlayColours(OptionItem (&table)[N], const char *side) {
+  static constexpr const char *kColours[] = {"DevSetting", "Full",    "Black",   "Red", "Green",
+                                             "Blue",       "Yellow",  "Magenta", "Cyan"};
+  static_assert(N == std::size(kColours) + 1);
+  std::memset(table, 0, sizeof table);
+  for (size_t i = 0; i < std::size(kColours); ++i)
+    SetOption(table[i], (std::string("DevOvl") + side + kColours[i]).c_str(), static_cast<LONG>(i));
+}
+
+template <size_t N>
+void SetDeviceOverlayPlacements(OptionItem (&table)[N], const char *side) {
+  static constexpr const char *kPlacements[] = {"Placement", "Back", "Front"};
+  static_assert(N == std::size(kPlacements) + 1);
+  std::memset(table, 0, sizeof table);
+  for (size_t i = 0; i < std::size(kPlacements); ++i)
+    SetOption(table[i], (std::string("DevOvl") + side + kPlacements[i]).c_str(), static_cast<LONG>(i));
+}
+
+// The steps that fill the per-page list names and the device overlay dialog's option tables.
+void LoadPerPageAndDeviceOverlayTables(VmdFile *file) {
+  ModelTexts &t = g_texts;
+  VmdFillOptionTable(file, "PerPageSetting", RowsOf(t.perPageListNames), 21);
+  VmdFillOptionTable(file, "DevOvlSurfaceSelName", RowsOf(t.devOvlSurfaceNames), 23);
+  VmdFillOptionTable(file, "DevOvlSurfaceSelName", RowsOf(t.devOvlBackNames), 23);
+  VmdFillOptionTable(file, "DevOvlSurfaceSelColor", RowsOf(t.devOvlSurfaceColor), 23);
+  VmdFillOptionTable(file, "DevOvlSurfaceSelPlacement", RowsOf(t.devOvlSurfacePlacement), 23);
+  VmdFillOptionTable(file, "DevOvlBackSelColor", RowsOf(t.devOvlBackColor), 23);
+  VmdFillOptionTable(file, "DevOvlBackSelPlacement", RowsOf(t.devOvlBackPlacement), 23);
+  VmdFillOptionTable(file, "DevOvlPages", RowsOf(t.devOvlPages), 23);
 }
 
 constexpr SectionLimits kBuiltinLimits[kSectionLimitCount] = {
@@ -184,7 +231,14 @@ void ResetModelTexts() {
   SetClosed(t.printWithBlack, kPrintWithBlack);
   SetClosed(t.blackOverPrint, kBlackOverPrint);
   SetClosed(t.blankRatio, kBlankRatio);
-  SetClosed(t.simulationProfiles, kSimulationProfiles);
+  SetNumberedOptions(t.perPageListNames, kPerPageLists, "PerPageList%zu", kPerPageListIconId);
+  SetNumberedOptions(t.devOvlSurfaceNames, kDeviceOverlayNumbers, "DevOvlDevSetting%02zu", kOptionIconId);
+  SetNumberedOptions(t.devOvlBackNames, kDeviceOverlayNumbers, "DevOvlDevSetting%02zu", kOptionIconId);
+  SetDeviceOverlayColours(t.devOvlSurfaceColor, "Surface");
+  SetDeviceOverlayPlacements(t.devOvlSurfacePlacement, "Surface");
+  SetDeviceOverlayColours(t.devOvlBackColor, "Back");
+  SetDeviceOverlayPlacements(t.devOvlBackPlacement, "Back");
+  SetOptions(t.devOvlPages, {{"DevOvlAllPage", 0}, {"DevOvlFirstPage", 1}});
   CopyWideField(t.overlayNoneLabel, 32, u"<None>");
   CopyWideField(t.noPrinterFontLabel, 32, u"<Not use>");
   std::memcpy(t.limits, kBuiltinLimits, sizeof t.limits);
@@ -227,11 +281,11 @@ void LoadModelDisplayTexts(VmdFile *file, const ModelInfo *info, ModelGeneration
   VmdLoadDisplayStrings(file, "Dlg_OverlayInfo", t.overlayInfo);
   LoadOverlayNoneLabel(file);
   VmdLoadClosedList(file, kOverlaySwitch, t.overlaySwitch);
+  LoadPerPageAndDeviceOverlayTables(file);
   LoadWatermarkFonts(file);
   VmdLoadClosedList(file, kPureBlack, t.pureBlack);
   VmdLoadClosedList(file, kPrintWithBlack, t.printWithBlack);
   VmdLoadClosedList(file, kBlackOverPrint, t.blackOverPrint);
-  VmdLoadClosedList(file, kSimulationProfiles, t.simulationProfiles);
   if (VmdLoadDisplayStrings(file, "Dlg_FontSetting", t.fontSetting))
     TakeText(t.fontSetting, "PrinterFontNotUse", t.noPrinterFontLabel, 32);
   if (generation == ModelGeneration::k2016) VmdLoadClosedList(file, kBlankRatio, t.blankRatio);

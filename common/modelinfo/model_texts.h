@@ -31,6 +31,9 @@ constexpr size_t kSectionLimitCount = 20;
 constexpr size_t kNupRows = 7;        // 1, 2, 4, 6, 9, 16 pages, and the end
 constexpr size_t kNupStyleRows = 5;   // four page orders, and the end
 constexpr size_t kWatermarkFonts = 32;
+constexpr size_t kPerPageLists = 10;
+constexpr WORD kPerPageListIconId = 32516;  // the system information icon
+constexpr size_t kDeviceOverlayNumbers = 100;
 
 struct ModelTexts {
   WCHAR easySetDefaultName[32];
@@ -57,7 +60,18 @@ struct ModelTexts {
   OptionItem printWithBlack[4];
   OptionItem blackOverPrint[3];
   OptionItem blankRatio[3];
-  OptionItem simulationProfiles[8];
+
+  // The per-page lists' names ("PerPageList1".. = 1..10); a new list takes its name from them.
+  OptionItem perPageListNames[kPerPageLists + 1];
+  // The device overlay dialog's choices: overlay numbers "DevOvlDevSetting01".."DevOvlDevSetting100" = 1..100 for
+  // the surface and the back, colours, placements and pages.
+  OptionItem devOvlSurfaceNames[kDeviceOverlayNumbers + 1];
+  OptionItem devOvlBackNames[kDeviceOverlayNumbers + 1];
+  OptionItem devOvlSurfaceColor[10];
+  OptionItem devOvlSurfacePlacement[4];
+  OptionItem devOvlBackColor[10];
+  OptionItem devOvlBackPlacement[4];
+  OptionItem devOvlPages[3];
 
   WCHAR overlayNoneLabel[32];
   WCHAR noPrinterFontLabel[32];

@@ -198,6 +198,10 @@ void LoadErrorMessages(VmdFile *file) {
   }
 }
 
+void FreeErrorMessages() {
+  for (auto &t : g_error_texts) t.reset();
+}
+
 std::string ErrorMessageText(int error) {
   size_t row = (error >= 0 && error <= 15) ? static_cast<size_t>(error) : kErrorKeys.size() - 1;
   return g_error_texts[row] ? *g_error_texts[row] : std::string();

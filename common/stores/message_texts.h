@@ -52,8 +52,10 @@ void FreeMessageStrings();
 // The text for a device status and error detail: the first matching row's, else message 424's.
 std::u16string AuthenticationMessage(int status, const char *error_detail);
 
-// The error texts "ERMSG_00".."ERMSG_15" and "ERMSG_XX" from "DDZEB_ErrMsg" (ASCII, at the item's value).
+// The error texts "ERMSG_00".."ERMSG_15" and "ERMSG_XX" from "DDZEB_ErrMsg" (ASCII, at the item's value); a
+// text already loaded is kept until FreeErrorMessages.
 void LoadErrorMessages(VmdFile *file);
+void FreeErrorMessages();
 // The text of error 0..15, else that of "ERMSG_XX"; empty when the model has none.
 std::string ErrorMessageText(int error);
 

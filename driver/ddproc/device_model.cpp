@@ -111,7 +111,7 @@ void ResetDeviceDataModel(DeviceDataModel &m) {
   SetColorSettingRows(m.colorSetting);
   SetRows(m.paperSourceTray, kPaperSourceTray);
   SetColumnTitles(m.columnTitles);
-  ResetColorChoiceLists(ColorLists());
+  ResetColourLists();
 }
 
 void LoadDeviceDataModelFrom(VmdFile *file, LPCWSTR ownModulePath, DeviceDataModel &m) {
@@ -126,11 +126,11 @@ void LoadDeviceDataModelFrom(VmdFile *file, LPCWSTR ownModulePath, DeviceDataMod
 #endif
   VmdLoadDisplayStrings(file, "Property_0", m.property0);
   VmdLoadDisplayStrings(file, "Dlg_ColorSetting", m.colorSetting);
-  RefillColorChoiceLists(file, ColorLists());
+  VmdLoadColourLists(file);
   VmdLoadDisplayStrings(file, "Dlg_PaperSourceTraySetting", m.paperSourceTray);
   ApplyColumnTitles(file, m);
   m.mediaLists = BuildMediaTypeLists(file, m.info);
-  RefillDestinationLists(file, ColorLists());
+  for (int objectType : {1, 2, 4}) VmdLoadDestinationProfiles(file, objectType);
 }
 
 void LoadDeviceDataModel(HMODULE self, DeviceDataModel &m) {

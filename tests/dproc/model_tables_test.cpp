@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "colour_lists.h"
+#include "message_texts.h"
 #include "model_load.h"
+#include "qv/paths.h"
 #include "qvtest.h"
 #include "settings_fixups.h"
 #include "vmdc.h"
@@ -93,20 +95,53 @@ TEST(ColourLists, ListsStopAtTheirLimits) {
 
 TEST(ColourLists, DestinationProfilesOnlyForTheThirdColourDialog) {
   const std::string sections =
-      "[Text_Destination] default=Dest_Auto\nDest_Other \"Unknown\"\nDest_Auto \"Automatic\"\n"
-      "[Img_Destination] default=Dest_Auto\nDest_Auto \"\"\n";
+      "[Text_Destination] default=Text_DestAuto\ntext_destauto \"Automatic\"\nText_DestAuto \"Later\"\n"
+      "[Img_Destination] default=Img_DestAuto\nImg_DestAuto \"\"\n";
   LoadFixture("[FeatureSetting] pairs32\nDlg_ColorSetting TYPE1\n" + sections);
-  EXPECT_EQ(Rows(GetColourLists().destination[0]), (Strings{"Dest_Auto 0"})) << "built-in on another dialog kind";
+  EXPECT_EQ(Rows(GetColourLists().destination[0]), (Strings{"Text_DestAuto 0"})) << "built-in on another dialog kind";
   FreeModelVmdData();
 
   LoadFixture("[FeatureSetting] pairs32\nDlg_ColorSetting TYPE3\n" + sections);
   const ColourLists &l = GetColourLists();
-  // The unknown key is skipped; an item without a text keeps the built-in row's (empty here).
-  EXPECT_EQ(Rows(l.destination[0]), (Strings{"Dest_Auto 0 Automatic"}));
-  EXPECT_EQ(Rows(l.destination[1]), (Strings{"Dest_Auto 0"}));
-  EXPECT_EQ(Rows(l.destination[2]), (Strings{"Dest_Auto 0"})) << "absent: unchanged";
+  // The first item names the row and keeps its built-in key; an item without a text keeps the built-in row's.
+  EXPECT_EQ(Rows(l.destination[0]), (Strings{"Text_DestAuto 0 Automatic"}));
+  EXPECT_EQ(Rows(l.destination[1]), (Strings{"Img_DestAuto 0"}));
+  EXPECT_EQ(Rows(l.destination[2]), (Strings{"Graph_DestAuto 0"})) << "absent: unchanged";
   EXPECT_EQ(VmdLoadDestinationProfiles(nullptr, 1), 0);
   EXPECT_EQ(VmdLoadDestinationProfiles(nullptr, 3), 0);
+  FreeModelVmdData();
+
+  // A first item of another name leaves the list empty, whatever follows it.
+  LoadFixture("[FeatureSetting] pairs32\nDlg_ColorSetting TYPE3\n"
+              "[Graph_Destination] default=Graph_DestAuto\nGraph_Other \"x\"\nGraph_DestAuto \"y\"\n");
+  EXPECT_TRUE(Rows(GetColourLists().destination[2]).empty());
+  FreeModelVmdData();
+}
+
+// The demo model's colour dialog is of the first kind; the device-data library loads the destinations whatever
+// the kind, through the same loader: the demo's per-object keys are the built-in ones.
+TEST(ColourLists, DemoDestinationKeysAreTheBuiltInOnes) {
+  VmdFile *file = VmdOpenFile(reinterpret_cast<LPCWSTR>(
+      qv::windows_path((qvtest::driver_dir() / "QVPDRJ1D.VMD").string()).c_str()));
+  ASSERT_NE(file, nullptr);
+  ResetColourLists();
+  for (int type : {1, 2, 4}) EXPECT_EQ(VmdLoadDestinationProfiles(file, type), 1);
+  VmdCloseFile(file);
+  const ColourLists &l = GetColourLists();
+  EXPECT_EQ(Rows(l.destination[0]), (Strings{"Text_DestAuto 0 Auto"}));
+  EXPECT_EQ(Rows(l.destination[1]), (Strings{"Img_DestAuto 0 Auto"}));
+  EXPECT_EQ(Rows(l.destination[2]), (Strings{"Graph_DestAuto 0 Auto"}));
+  ResetColourLists();
+}
+
+// A model loaded after another gives its own error texts, not the former model's.
+TEST(ModelLoad, ASecondModelsErrorTextsReplaceTheFirsts) {
+  LoadFixture("[DDZEB_ErrMsg] texts\nERMSG_05 \"First model\" text=\"First model\"\n");
+  EXPECT_EQ(qv::stores::ErrorMessageText(5), "First model");
+  FreeModelVmdData();
+  EXPECT_EQ(qv::stores::ErrorMessageText(5), "");
+  LoadFixture("[DDZEB_ErrMsg] texts\nERMSG_05 \"Second model\" text=\"Second model\"\n");
+  EXPECT_EQ(qv::stores::ErrorMessageText(5), "Second model");
   FreeModelVmdData();
 }
 

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "device_overlay_list.h"
+#include "model_texts.h"
+#include "vmdc.h"
 
 namespace {
 
@@ -154,6 +156,31 @@ TEST(DeviceOverlaySlots, SyncRefusesBuffersSmallerThanTheSheetAllocates) {
   }
   SetDeviceListRefreshers(nullptr, nullptr);
   ReleaseSheetDeviceOverlays(&ctx);
+}
+
+// A sheet's overlay numbers that the device does not report are named as the model names them.
+TEST(DeviceOverlaySlots, ASheetsDefaultNamesAreTheModels) {
+  auto bytes = qv::vmdc::CompileFixture(
+      "[DevOvlSurfaceSelName] items\nDevOvlDevSetting02 \"Letterhead\"\ndevovldevsetting100 \"Invoice\"\n"
+      "DevOvlDevSetting101 \"Beyond\"\n");
+  VmdFile *file = VmdOpenMemory(bytes);
+  ResetModelTexts();
+  LoadModelDisplayTexts(file, nullptr);
+  VmdCloseFile(file);
+  PluginPageRecord record;
+  PROPSHEETPAGEW ctx{};
+  ctx.dwSize = sizeof ctx;
+  ctx.lParam = reinterpret_cast<LPARAM>(&record);
+  ReleaseSheetDeviceOverlays(&ctx);
+  DeviceOverlayState &state = SheetDeviceOverlays(&ctx);
+  EXPECT_EQ(std::u16string(state.defaultNames[0]), u"");
+  EXPECT_EQ(std::u16string(state.defaultNames[1]), u"Letterhead");
+  EXPECT_EQ(std::u16string(state.defaultNames[99]), u"Invoice");
+  ResetDeviceOverlaySlots(state, DevOverlayDisplayStrings());
+  EXPECT_EQ(Text(state.slots[1].szName), u"Letterhead");
+  EXPECT_EQ(Text(state.slots[1].szPaper), u"Unknown");
+  ReleaseSheetDeviceOverlays(&ctx);
+  ResetModelTexts();
 }
 
 }  // namespace

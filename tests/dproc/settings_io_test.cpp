@@ -232,7 +232,13 @@ TEST_F(SettingsTransfer, ExportImportedIntoASecondPrinterReproducesSettingsAndLi
   EXPECT_NE(bytes.find("[DriverInfo]\r\nmodel=\"QV RXT410\"\r\nversion=\"1.2.6\"\r\nversionnum=1\r\n"
                        "system=\"Windows NT x64\"\r\nlanguage=\"EN\"\r\n\r\n[EasySetName]\r\nname=\"DD-SETTING\""),
             std::string::npos);
-  EXPECT_NE(bytes.find("InterSheetListName=\"PerPageList2\""), std::string::npos) << "unnamed lists get theirs";
+  // An unnamed list takes the model's name for its number and the tab-paper defaults of a new list.
+  const size_t unnamed = bytes.find("InterSheetListName=\"Page List 2\"");
+  ASSERT_NE(unnamed, std::string::npos) << "unnamed lists get theirs";
+  const std::string section = bytes.substr(unnamed, bytes.find('[', unnamed) - unnamed);
+  for (const char *value : {"TabPaper.nNumberOfTab=5\r\n", "TabPaper.nTextPosition=0\r\n"})
+    EXPECT_NE(section.find(value), std::string::npos) << value;
+  EXPECT_EQ(section.find("TabPaper.nPaperSize=0\r\n"), std::string::npos);
 
   ASSERT_EQ(Import("Printer B", file), 0u);
   std::vector<BYTE> dmA = UserDevMode(u"Printer A"), dmB = UserDevMode(u"Printer B");

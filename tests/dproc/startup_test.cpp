@@ -6,9 +6,12 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "device_data_library.h"
 #include "device_data_hooks.h"
+#include "message_texts.h"
 #include "devmode.h"
 #include "model_load.h"
 #include "model_texts.h"
@@ -112,12 +115,49 @@ TEST(ModelLoad, TheDemoModelGivesTheDevModeFunctionsItsDefaults) {
   EXPECT_EQ(GetDevModeModel().info, nullptr);
 }
 
+// What the demo model holds for the load's edge cases: a display key given twice, a numbered text beyond the
+// pool, an N-up section without the six-page row, per-page list names and a few named device overlays.
+TEST(ModelLoad, TheDemoModelLoadsAsItsSectionsSay) {
+  LoadModelVmdFrom(WindowsPath(qvtest::driver_dir() / "QVPDRJ1D.VMD").c_str());
+  ASSERT_NE(GetSettingsModel().info, nullptr);
+  const ModelTexts &t = GetModelTexts();
+  const DisplayStringRow *color = FindDisplayRow(t.overlayInfo, "OvlInfo_Color");
+  ASSERT_NE(color, nullptr);
+  EXPECT_EQ(std::u16string(color->szText), u"Color Mode:") << "the later text wins";
+  for (int slot = 0; slot < qv::stores::kPoolSlots; ++slot)
+    EXPECT_NE(qv::stores::PoolText(qv::stores::TextPool::Message, slot), u"Beyond the pool") << slot;
+  EXPECT_EQ(qv::stores::PoolText(qv::stores::TextPool::Message, 12), u"Enter a width from %s to %s mm.");
+  std::vector<std::string> nup;
+  for (const WideOptionRow *row = t.nup; row->item.head.szKey[0]; ++row) nup.push_back(row->item.head.szKey);
+  EXPECT_EQ(nup, (std::vector<std::string>{"Nup_1", "Nup_2", "Nup_4", "Nup_9", "Nup_16"}));
+  EXPECT_EQ(std::u16string(t.perPageListNames[1].szText), u"Page List 2");
+  EXPECT_EQ(std::u16string(t.devOvlSurfaceNames[4].szText), u"Device Form 5");
+  EXPECT_EQ(std::u16string(t.devOvlBackNames[4].szText), u"Device Form 5") << "both sides from one section";
+  EXPECT_EQ(t.devOvlSurfaceNames[5].szText[0], 0) << "a number the model does not name";
+  EXPECT_EQ(std::u16string(t.devOvlBackColor[3].szText), u"Red");
+  FreeModelVmdData();
+}
+
 TEST(ModelLoad, WithoutAModelFileEveryTableStaysBuiltIn) {
   qv::stores::SetCompanyName(u"VELDRA QUORSEN");
   LoadModelVmdFrom(u"C:\\nowhere\\QVPDRJ1D.VMD");
   const SettingsModel &m = GetSettingsModel();
   EXPECT_EQ(m.info, nullptr);
   EXPECT_EQ(std::u16string(GetModelTexts().overlayNoneLabel), u"<None>");
+  // The tables keep their keys and values and wait for their texts.
+  const ModelTexts &t = GetModelTexts();
+  EXPECT_STREQ(t.perPageListNames[9].head.szKey, "PerPageList10");
+  EXPECT_EQ(t.perPageListNames[9].head.nValue, 10);
+  EXPECT_EQ(t.perPageListNames[9].head.wIconId, kPerPageListIconId);
+  EXPECT_EQ(t.perPageListNames[10].head.szKey[0], 0);
+  EXPECT_STREQ(t.devOvlSurfaceNames[0].head.szKey, "DevOvlDevSetting01");
+  EXPECT_STREQ(t.devOvlBackNames[99].head.szKey, "DevOvlDevSetting100");
+  EXPECT_EQ(t.devOvlBackNames[99].head.nValue, 100);
+  EXPECT_EQ(t.devOvlSurfaceNames[0].szText[0], 0);
+  EXPECT_STREQ(t.devOvlSurfaceColor[8].head.szKey, "DevOvlSurfaceCyan");
+  EXPECT_STREQ(t.devOvlBackPlacement[2].head.szKey, "DevOvlBackFront");
+  EXPECT_EQ(t.devOvlBackPlacement[2].head.nValue, 2);
+  EXPECT_STREQ(t.devOvlPages[1].head.szKey, "DevOvlFirstPage");
   EXPECT_EQ(std::u16string(qv::stores::GetCompanyName()), u"VELDRA QUORSEN");
   OEMDEV block{};
   Prc_ResetDocDMode(nullptr, &block, 0, nullptr);
@@ -126,21 +166,30 @@ TEST(ModelLoad, WithoutAModelFileEveryTableStaysBuiltIn) {
 }
 
 TEST(ModelLoad, TwentyFiveWatermarksGiveTwenty) {
-  std::string source = "[Watermark] watermark\n";
-  for (int i = 0; i < 25; ++i) {
-    if (i == 3) source += "WM_None \"No watermark\"\n";
-    source += "WM_" + std::to_string(i) + " name=\"Mark " + std::to_string(i) + "\" wmtext=\"M\" font=\"Arial\"\n";
+  const struct {
+    bool withNone;
+    DWORD count;
+    const char16_t *noneLabel;
+  } cases[] = {{false, 20, u"<None>"}, {true, 19, u"No watermark"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.withNone);
+    std::string source = "[Watermark] watermark\n";
+    for (int i = 0; i < 25; ++i) {
+      if (i == 3 && c.withNone) source += "WM_None \"No watermark\"\n";
+      source += "WM_" + std::to_string(i) + " name=\"Mark " + std::to_string(i) + "\" wmtext=\"M\" font=\"Arial\"\n";
+    }
+    auto bytes = qv::vmdc::CompileFixture(source);
+    fs::path file = qvtest::root() / "drive_c" / "wm" / "QVPDRJ1D.VMD";
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char *>(bytes.data()),
+                                                                   bytes.size());
+    LoadModelVmdFrom(u"C:\\wm\\QVPDRJ1D.VMD");
+    const SettingsModel &m = GetSettingsModel();
+    // Twenty items visited; the empty choice's label is one of them when the model has it.
+    EXPECT_EQ(m.watermarks.count, c.count);
+    EXPECT_EQ(std::u16string(m.watermarks.noneLabel), c.noneLabel);
+    FreeModelVmdData();
   }
-  auto bytes = qv::vmdc::CompileFixture(source);
-  fs::path file = qvtest::root() / "drive_c" / "wm" / "QVPDRJ1D.VMD";
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), bytes.size());
-  LoadModelVmdFrom(u"C:\\wm\\QVPDRJ1D.VMD");
-  const SettingsModel &m = GetSettingsModel();
-  // Twenty items visited, one of them the empty choice's label.
-  EXPECT_EQ(m.watermarks.count, 19u);
-  EXPECT_EQ(std::u16string(m.watermarks.noneLabel), u"No watermark");
-  FreeModelVmdData();
 }
 
 // The whole load over every cut of the demo model (in steps): no read past the bytes, no failure that stops it.

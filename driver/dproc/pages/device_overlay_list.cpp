@@ -9,6 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "model_generation.h"
+#include "model_text.h"
+#include "model_texts.h"
+#include "sibling_path.h"
+#include "table_fillers.h"
 #include "vmd_file.h"
 
 namespace {
@@ -135,6 +140,11 @@ const DisplayStringRow *DevOverlayDisplayStrings() {
     add("DevOvlLAPI_FullColor", u"Full Colour");
     add("DevOvlLAPI_600dpi", u"600 dpi");
     r.push_back(DisplayStringRow{});
+    const std::u16string path = ModuleSiblingPath(LinkedModule(), LibraryModelFileName());
+    if (VmdFile *file = path.empty() ? nullptr : VmdOpenFile(reinterpret_cast<LPCWSTR>(path.c_str()))) {
+      VmdLoadDisplayStrings(file, "Dlg_DevOverlayInfo", r.data());
+      VmdCloseFile(file);
+    }
     return r;
   }();
   return rows.data();
@@ -177,6 +187,10 @@ DeviceOverlayState &SheetDeviceOverlays(const SheetContext *ctx) {
   if (!slot) {
     slot = std::make_unique<DeviceOverlayState>();
     std::memset(slot.get(), 0, sizeof *slot);
+    // An overlay number the device does not report shows the model's name for it.
+    const OptionItem *names = GetModelTexts().devOvlSurfaceNames;
+    for (size_t i = 0; i < kDeviceOverlaySlots && names[i].head.szKey[0]; ++i)
+      CopyWideField(slot->defaultNames[i], std::size(slot->defaultNames[i]), names[i].szText);
   }
   return *slot;
 }

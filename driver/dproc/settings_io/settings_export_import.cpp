@@ -2,11 +2,14 @@
 #include "settings_transfer.h"
 #include "transfer_printer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "form_store.h"
+#include "model_texts.h"
 #include "settings_helpers.h"
 
 namespace qv::settingsio {
@@ -119,16 +122,23 @@ DWORD StartTransfer(PrinterSession &printer, const std::u16string &name, Printer
 
 }  // namespace
 
-// A list without a name takes its built-in name, as a new list of the per-page editor has.
+// A list without a name takes the model's name for its number (the row's key when the model gives none) and the
+// tab-paper defaults of the locale's paper, as a new list of the per-page editor has.
 void InitPerPageListRecord(qv::stores::InterSheetList *list, int number) {
   if (list->name[0]) return;
+  const ModelTexts &texts = GetModelTexts();
+  const OptionItem *row = texts.perPageListNames;
+  while (row->head.szKey[0] && row->head.nValue != number) ++row;
   // Room for any int; the name field itself takes what fits and stays terminated.
-  char name[32];
-  std::snprintf(name, sizeof name, "PerPageList%d", number);
+  char key[32];
+  std::snprintf(key, sizeof key, "PerPageList%d", number);
+  std::u16string name = row->head.szKey[0] && row->szText[0] ? std::u16string(row->szText)
+                                                               : std::u16string(key, key + std::strlen(key));
   constexpr std::size_t room = sizeof list->name / sizeof list->name[0] - 1;
-  std::size_t i = 0;
-  for (; name[i] && i < room; ++i) list->name[i] = static_cast<char16_t>(name[i]);
-  list->name[i] = 0;
+  const std::size_t n = std::min(name.size(), room);
+  std::copy_n(name.begin(), n, list->name);
+  list->name[n] = 0;
+  std::memcpy(list->tab_settings, texts.tabPaperDefaults, sizeof list->tab_settings);
 }
 
 DWORD ExportSettings(const std::u16string &printerName, const std::u16string &path) {

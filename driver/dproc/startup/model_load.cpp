@@ -84,6 +84,7 @@ void RunLoad(VmdFile *file, SettingsModel &m) {
                             m.modelPath);
   ApplyFinishingPositionTable(m.info);
   LoadModelDisplayTexts(file, m.info, generation);
+  VmdLoadColorSettingList(file);
   VmdLoadColourLists(file);
   LoadModelLimits(file);
   VmdLoadDefaultWatermarks(file, m.info, &m.watermarks);
@@ -153,4 +154,6 @@ void FreeModelVmdData() {
   m.info = nullptr;
   FreeInputRules();
   qv::stores::FreeMessageStrings();
+  // Unfreed, a later load would keep the former model's texts (a loaded text is not replaced).
+  qv::stores::FreeErrorMessages();
 }

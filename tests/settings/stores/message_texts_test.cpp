@@ -57,6 +57,7 @@ class MessageTexts : public ::testing::Test {
   void TearDown() override {
     ClearTextPools();
     FreeMessageStrings();
+    FreeErrorMessages();
     qv::ui_test::reset();
   }
 };
@@ -151,6 +152,18 @@ TEST_F(MessageTexts, ErrorTextsMatchWholeKeysWithoutCase) {
     const char *text;
   } cases[] = {{0, "Done."}, {3, "Cannot write."}, {4, ""}, {16, "Unknown."}, {-1, "Unknown."}};
   for (const auto &c : cases) EXPECT_EQ(ErrorMessageText(c.error), c.text) << c.error;
+}
+
+// Within one load the first text of a key stays; a load after the texts were freed takes the new model's.
+TEST_F(MessageTexts, ErrorTextsStayUntilFreedThenComeFromTheNextModel) {
+  Model again("[DDZEB_ErrMsg] texts\nERMSG_00 \"Again.\" text=\"Again.\"\n");
+  LoadErrorMessages(again.file);
+  EXPECT_EQ(ErrorMessageText(0), "Done.");
+  FreeErrorMessages();
+  EXPECT_EQ(ErrorMessageText(0), "");
+  EXPECT_EQ(ErrorMessageText(16), "");
+  LoadErrorMessages(again.file);
+  EXPECT_EQ(ErrorMessageText(0), "Again.");
 }
 
 TEST(SplitNameComment, SplitsAtTheFirstCommaWithinTheirLimits) {
