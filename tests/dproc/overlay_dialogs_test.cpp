@@ -321,10 +321,8 @@ class SecondFormInformation : public OverlayInformation {
  protected:
   fs::path DriverFolder() override {
     return DemoVariantDriverFolder("second-form-driver", [](std::string &source) {
-      const std::string line = "Overlay_DlgType       SoftOverlay\n";
-      const size_t at = source.find(line);
-      ASSERT_NE(at, std::string::npos);
-      source.insert(at + line.size(), "SoftOverlay_DlgType   TYPE2\n");
+      ReplaceInModelSource(source, "Overlay_DlgType       SoftOverlay\n",
+                           "Overlay_DlgType       SoftOverlay\nSoftOverlay_DlgType   TYPE2\n");
     });
   }
 };
@@ -365,10 +363,8 @@ class PrinterFormInformation : public OverlayInformation {
  protected:
   fs::path DriverFolder() override {
     return DemoVariantDriverFolder("printer-form-driver", [](std::string &source) {
-      const std::string line = "Overlay_DlgType       SoftOverlay\n";
-      const size_t at = source.find(line);
-      ASSERT_NE(at, std::string::npos);
-      source.replace(at, line.size(), "Overlay_DlgType       PrinterOverlay\nPrinterOverlay_DLMgr  Disable\n");
+      ReplaceInModelSource(source, "Overlay_DlgType       SoftOverlay\n",
+                           "Overlay_DlgType       PrinterOverlay\nPrinterOverlay_DLMgr  Disable\n");
     });
   }
 };
@@ -557,6 +553,7 @@ TEST_F(DeviceOverlayDialog, NestedFileListThenCancelGivesBackTheBlock) {
     const OEMDEV found = Block();
     ui::reset();
     ui::on_failure([](const std::string &message) { ADD_FAILURE() << message; });
+    ui::answer_message_box(IDOK);  // without a printer the list's order cannot be stored
     ui::on_dialog_caption(u"Device Overlay File", [&](HWND list) {
       HWND rows = GetDlgItem(list, 3143);
       LVITEMW state{};
@@ -584,13 +581,8 @@ class DeviceOverlaySheet : public DemoPrinterSheet {
  protected:
   fs::path DriverFolder() override {
     return DemoVariantDriverFolder("device-overlay-driver", [](std::string &source) {
-      for (auto [from, to] : {std::pair<std::string, std::string>{"Overlay_DlgType       SoftOverlay\n",
-                                                                  "Overlay_DlgType       DeviceOverlay\n"},
-                              {"CopyProtect           Enable\n", "CopyProtect           TYPE2\n"}}) {
-        const size_t at = source.find(from);
-        ASSERT_NE(at, std::string::npos) << from;
-        source.replace(at, from.size(), to);
-      }
+      ReplaceInModelSource(source, "Overlay_DlgType       SoftOverlay\n", "Overlay_DlgType       DeviceOverlay\n");
+      ReplaceInModelSource(source, "CopyProtect           Enable\n", "CopyProtect           TYPE2\n");
     });
   }
   int opened_ = 0;

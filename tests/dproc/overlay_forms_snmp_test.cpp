@@ -17,15 +17,14 @@
 #include "easyset_sheet.h"
 #include "form_store.h"
 #include "model_load.h"
-#include "net_snmp.h"
 #include "overlay_form_manager.h"
 #include "page_frame.h"
 #include "printer_sheet_state.h"
-#include "private_network.h"
 #include "qv/paths.h"
 #include "qv/ui_test.h"
 #include "qv/window_capture.h"
 #include "qvtest.h"
+#include "snmp_agent_fixture.h"
 #include "sheet_context.h"
 #include "user_key.h"
 #include "../settings/test_printers.h"
@@ -46,30 +45,13 @@ const std::string kOverlayAgent = std::string("sysdescr ORVAN RX-T410\nsysobject
                                   OverlayRow(2, "HD/LOGO.OVL", 2, "Logo") + OverlayRow(3, "HD/HOST.OVL", 1, "Host") +
                                   OverlayRow(4, "", 2, "");
 
-class OverlayFormsOverSnmp : public testing::Test {
+class OverlayFormsOverSnmp : public SnmpAgentTest {
  protected:
   void SetUp() override {
-    std::string why = ddtest::EnterPrivateNetwork();
-    if (!why.empty()) GTEST_SKIP() << why;
-    if (!snmptest::have_tool("snmpd") || !snmptest::have_tool("snmpget"))
-      GTEST_SKIP() << "snmpd and snmpget (Debian packages snmpd, snmp) are needed";
-    agent_ = std::make_unique<snmptest::Snmpd>("public", kOverlayAgent, false, 161);
-    ASSERT_TRUE(agent_->started());
-    bool ready = false;
-    for (int i = 0; i < 100 && !ready; ++i)
-      ready = qvtest::run("snmpget -v1 -c public -t 0.1 -r 0 127.0.0.1 .1.3.6.1.2.1.1.1.0 >/dev/null 2>&1") == 0;
-    ASSERT_TRUE(ready) << agent_->log();
-    InitCommonControls();
-    ui::on_failure([](const std::string &message) { ADD_FAILURE() << message; });
-    templates_ = LoadLibraryW(qv::windows_path((qvtest::driver_dir() / "QVPDRJ1S.DLL").string()).c_str());
-    ASSERT_TRUE(templates_);
-    SetDialogTemplateLibrary(templates_);
+    StartAgent(kOverlayAgent);
+    if (IsSkipped() || HasFatalFailure()) return;
     LoadDemoModelVariant([](std::string &s) {
-      auto swap = [&](const std::string &from, const std::string &to) {
-        const size_t at = s.find(from);
-        ASSERT_NE(at, std::string::npos) << from;
-        s.replace(at, from.size(), to);
-      };
+      auto swap = [&](const std::string &from, const std::string &to) { ReplaceInModelSource(s, from, to); };
       swap("Overlay_DlgType       SoftOverlay\n",
            "Overlay_DlgType       PrinterOverlay\nPrinterOverlay_FileName TYPE2\n");
       swap("[OvlForm_Location] option default=OvlFormHost\nOvlFormHost   \"Computer\" value=0\n"
@@ -99,10 +81,8 @@ class OverlayFormsOverSnmp : public testing::Test {
   void TearDown() override {
     if (state_) FreeEasySetSheet(&ctx_);
     FreeModelVmdData();
-    SetDialogTemplateLibrary(nullptr);
-    if (templates_) FreeLibrary(templates_);
     if (printer_) ClosePrinter(printer_);
-    ui::reset();
+    SnmpAgentTest::TearDown();
   }
   static std::vector<std::u16string> Column(HWND dialog, int list, int column) {
     std::vector<std::u16string> out;
@@ -118,8 +98,6 @@ class OverlayFormsOverSnmp : public testing::Test {
   }
   static bool Enabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE; }
 
-  std::unique_ptr<snmptest::Snmpd> agent_;
-  HMODULE templates_ = nullptr;
   HANDLE printer_ = nullptr;
   std::unique_ptr<SheetState> state_;
   SheetContext ctx_{};

@@ -906,7 +906,10 @@ TEST_F(CopyProtectEditor, DialogType2HidesShareAndJobNumber) {
       tab.cchTextMax = 64;
       SendDlgItemMessageW(d, 2125, TCM_GETITEMW, 1, reinterpret_cast<LPARAM>(&tab));
       label = text;
-      if (reducedSecond) qv::user::write_window_png(d, qvtest::root() / "copy_protect_type2.png");
+      if (reducedSecond) {
+        ClickTab(d, 1);
+        qv::user::write_window_png(d, qvtest::root() / "copy_protect_type2_composite.png");
+      }
       ui::click_item(d, IDCANCEL);
     });
     const bool all = type == 1;
@@ -1330,6 +1333,8 @@ TEST_F(DeviceOverlayFile, SortsByColumnAndHandsBackThePick) {
                                                 u"   1|   2|   3|"}));
   EXPECT_EQ(ChosenDeviceOverlay(&ctx_), 7);
   EXPECT_EQ(std::memcmp(&Block(), &found, sizeof found), 0);
+  // Without a printer the order has no key to go to: OK says so and still hands back the pick.
+  ui::answer_message_box(IDOK);
   EXPECT_EQ(Run(kDevOvlFileTemplate, DevOvlDevFileDlgProc, u"Device Overlay File", [&](HWND d) {
     HWND list = GetDlgItem(d, 3143);
     LVITEMW state{};
@@ -1340,6 +1345,7 @@ TEST_F(DeviceOverlayFile, SortsByColumnAndHandsBackThePick) {
     ui::click_item(d, IDOK);
   }), IDOK);
   EXPECT_EQ(ChosenDeviceOverlay(&ctx_), 41);
+  EXPECT_EQ(ui::message_boxes().size(), 1u) << "the order was not stored";
   ReleaseSheetDeviceOverlays(&ctx_);
 }
 
