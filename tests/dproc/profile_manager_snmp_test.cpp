@@ -12,14 +12,15 @@
 #include "demo_model_variant.h"
 #include "device_data_library.h"
 #include "model_load.h"
+#include "net_snmp.h"
 #include "page_frame.h"
 #include "printer_sheet_state.h"
+#include "private_network.h"
 #include "profile_manager.h"
 #include "qv/paths.h"
 #include "qv/ui_test.h"
 #include "qv/window_capture.h"
 #include "qvtest.h"
-#include "snmp_agent_fixture.h"
 #include "sheet_context.h"
 #include "../settings/test_printers.h"
 
@@ -39,13 +40,30 @@ const std::string kAgent = std::string("sysdescr ORVAN RX-T410\nsysobjectid .1.3
                            Profile(1, 4, "office.icc", "sRGB Office", 1, 6) + Profile(2, 3, "ram.icc", "RAM RGB", 1, 6) +
                            Profile(3, 5, "card.icc", "Card RGB", 1, 6) + Profile(4, 4, "press.icc", "Press CMYK", 3, 10);
 
-class ProfileManagerOverSnmp : public SnmpAgentTest {
+class ProfileManagerOverSnmp : public testing::Test {
  protected:
   void SetUp() override {
-    StartAgent(kAgent);
-    if (IsSkipped() || HasFatalFailure()) return;
+    std::string why = ddtest::EnterPrivateNetwork();
+    if (!why.empty()) GTEST_SKIP() << why;
+    if (!snmptest::have_tool("snmpd") || !snmptest::have_tool("snmpget"))
+      GTEST_SKIP() << "snmpd and snmpget (Debian packages snmpd, snmp) are needed";
+    agent_ = std::make_unique<snmptest::Snmpd>("public", kAgent, false, 161);
+    ASSERT_TRUE(agent_->started());
+    bool ready = false;
+    for (int i = 0; i < 100 && !ready; ++i)
+      ready = qvtest::run("snmpget -v1 -c public -t 0.1 -r 0 127.0.0.1 .1.3.6.1.2.1.1.1.0 >/dev/null 2>&1") == 0;
+    ASSERT_TRUE(ready) << agent_->log();
+    InitCommonControls();
+    ui::on_failure([](const std::string &message) { ADD_FAILURE() << message; });
+    templates_ = LoadLibraryW(qv::windows_path((qvtest::driver_dir() / "QVPDRJ1S.DLL").string()).c_str());
+    ASSERT_TRUE(templates_);
+    SetDialogTemplateLibrary(templates_);
     LoadDemoModelVariant([](std::string &s) {
-      auto swap = [&](const std::string &from, const std::string &to) { ReplaceInModelSource(s, from, to); };
+      auto swap = [&](const std::string &from, const std::string &to) {
+        const size_t at = s.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        s.replace(at, from.size(), to);
+      };
       swap("ColorProfileSource    LinkAPI", "ColorProfileSource    SNMP");
       swap("[Prof_Location] option default=ProfHost\nProfHost   \"Computer\" value=0\n"
            "ProfDevice \"Printer\"  value=1 command=\"DEVICE\"\n",
@@ -62,8 +80,10 @@ class ProfileManagerOverSnmp : public SnmpAgentTest {
   }
   void TearDown() override {
     FreeModelVmdData();
+    SetDialogTemplateLibrary(nullptr);
+    if (templates_) FreeLibrary(templates_);
     if (printer_) ClosePrinter(printer_);
-    SnmpAgentTest::TearDown();
+    ui::reset();
   }
   static std::vector<std::u16string> Column(HWND page, int list, int column) {
     std::vector<std::u16string> out;
@@ -78,6 +98,8 @@ class ProfileManagerOverSnmp : public SnmpAgentTest {
     }
     return out;
   }
+  std::unique_ptr<snmptest::Snmpd> agent_;
+  HMODULE templates_ = nullptr;
   HANDLE printer_ = nullptr;
   std::unique_ptr<SheetState> state_;
   SheetContext ctx_{};
