@@ -32,7 +32,7 @@
 namespace {
 namespace ui = qv::ui_test;
 
-std::string OverlayRow(int row, const char *location, int type, const char *name) {
+std::string OverlayTableRow(int row, const char *location, int type, const char *name) {
   const std::string base = ".1.3.6.1.4.1.57013.1.1.1.1.6.12.1.1.", at = ".1." + std::to_string(row);
   return "override " + base + "3" + at + " octet_str \"" + location + "\"\n" + "override " + base + "2" + at +
          " integer " + std::to_string(type) + "\n" + "override " + base + "4" + at + " octet_str \"" + name + "\"\n";
@@ -41,9 +41,9 @@ std::string OverlayRow(int row, const char *location, int type, const char *name
 // Two printer forms (type 2), one form of the host kind the dialog never offers, then the empty row that ends
 // the table.
 const std::string kOverlayAgent = std::string("sysdescr ORVAN RX-T410\nsysobjectid .1.3.6.1.4.1.57013.1.1.2\n") +
-                                  OverlayRow(1, "HD/SEAL.OVL", 2, "Company seal") +
-                                  OverlayRow(2, "HD/LOGO.OVL", 2, "Logo") + OverlayRow(3, "HD/HOST.OVL", 1, "Host") +
-                                  OverlayRow(4, "", 2, "");
+                                  OverlayTableRow(1, "HD/SEAL.OVL", 2, "Company seal") +
+                                  OverlayTableRow(2, "HD/LOGO.OVL", 2, "Logo") + OverlayTableRow(3, "HD/HOST.OVL", 1, "Host") +
+                                  OverlayTableRow(4, "", 2, "");
 
 class OverlayFormsOverSnmp : public SnmpAgentTest {
  protected:
