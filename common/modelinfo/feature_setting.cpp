@@ -214,6 +214,8 @@ void ApplyRule(ModelInfo &info, const SwitchRule &row, const char *value) {
     case Rule::kOverlayDialog:
       if (Is(value, "SoftOverlay")) field = 1;
       else if (Is(value, "PrinterOverlay")) field = 0;
+      // Forms on this computer as kind 1, and overlays the printer holds by number.
+      else if (Is(value, "DeviceOverlay")) field = 2;
       break;
     case Rule::kSoftOverlayDialog: {
       field = 1;

@@ -179,6 +179,19 @@ void RemoveFormListEntry(FormList *list, FormListEntry *entry) {
   list->entries.remove_if([entry](const FormListEntry &e) { return &e == entry; });
 }
 
+BOOL IsRegisteredFormReadable(const FormList *list, LONG position) {
+  if (!list || !list->key || position < 0) return FALSE;
+  WCHAR path[261] = {};
+  DWORD type = 0, bytes = 520;
+  if (RegQueryValueExW(list->key, FormValueName(DWORD(position) + 1).c_str(), nullptr, &type,
+                       reinterpret_cast<BYTE *>(path), &bytes) != ERROR_SUCCESS ||
+      (type != REG_SZ && type != REG_EXPAND_SZ))
+    return FALSE;
+  path[std::min<DWORD>(bytes / sizeof(WCHAR), 260)] = 0;
+  FormFileHeader header{};
+  return path[0] && ReadFormFileHeader(path, &header);
+}
+
 DeviceOverlayList *OpenFormList2(LPCWSTR company, LPCWSTR printer, LPCWSTR driver) {
   HKEY key = CreateKey(company, printer, driver);
   if (!key) return nullptr;

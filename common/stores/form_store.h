@@ -76,12 +76,17 @@ void CloseFormList(FormList *list);
 // The entry appended, or null when the file has no valid header.
 FormListEntry *AddFormListEntry(LPCWSTR path, FormList *list);
 void RemoveFormListEntry(FormList *list, FormListEntry *entry);
+// Whether the file registered at `position` (0 is "Form1") still has a valid header. The value is read as it
+// stands in the key (a text of at most 260 characters, its terminator possibly missing); FALSE for a negative
+// position, a missing key or value, or a file that is gone or not a form.
+BOOL IsRegisteredFormReadable(const FormList *list, LONG position);
 
 struct DeviceOverlayEntry {
   char szName[41];
   char szComment[64];
   BOOL bUsed;
   LONG nNumber;
+  BOOL bOnPrinter;  // the printer reported the form in this sheet's run (never stored)
 };
 struct DeviceOverlayList {
   HKEY key = nullptr;

@@ -16,7 +16,9 @@
 
 #include "color_page_procs.h"
 #include "color_pages.h"
+#include "constraint_checks.h"
 #include "constraint_engine.h"
+#include "download_tool.h"
 #include "demo_sheet_fixture.h"
 #include "message_texts.h"
 #include "model_load.h"
@@ -661,9 +663,14 @@ TEST_F(ColorAdjustOnTheSheet, AType2ModelsQualityButtonOpensThePages) {
 }
 
 // Download Manager starts the model's tool from its App Paths folder (a folder with a blank) with the quoted path
-// as its command line; not registered, it tells the user with message 410.
+// as its command line; not registered, it tells the user with message 410. The button is on only while the
+// installed-tool check the settings library registers finds the tool.
 TEST_F(ColorAdjustPages, DownloadManagerStartsTheRegisteredToolOrSaysItIsMissing) {
   LoadModel({1, true, true});
+  auto &services = ProcessConstraintServices();
+  const auto keptCheck = services.isInstalledDLManager;
+  services.isInstalledDLManager = &IsInstalledDLManager;
+  std::vector<bool> buttonOn;
   const fs::path folder = qvtest::root() / "drive_c" / "dl tools";
   fs::create_directories(folder);
   const fs::path record = qvtest::root() / "tool-command-line.txt";
@@ -677,6 +684,7 @@ TEST_F(ColorAdjustPages, DownloadManagerStartsTheRegisteredToolOrSaysItIsMissing
   // Not registered.
   ui::answer_message_box(IDOK);
   Run([&](HWND host) {
+    buttonOn.push_back(IsWindowEnabled(GetDlgItem(host, kHostDownloadManager)) != FALSE);
     click(host);
     ui::click_item(host, IDCANCEL);
   });
@@ -697,9 +705,12 @@ TEST_F(ColorAdjustPages, DownloadManagerStartsTheRegisteredToolOrSaysItIsMissing
   RegCloseKey(k);
   ui::reset();
   Run([&](HWND host) {
+    buttonOn.push_back(IsWindowEnabled(GetDlgItem(host, kHostDownloadManager)) != FALSE);
     click(host);
     ui::click_item(host, IDCANCEL);
   });
+  services.isInstalledDLManager = keptCheck;
+  EXPECT_EQ(buttonOn, (std::vector<bool>{false, true}));
   EXPECT_TRUE(ui::message_boxes().empty());
   for (int i = 0; i < 200 && !fs::exists(record); ++i) Sleep(20);  // the tool runs on its own
   std::ifstream in(record);

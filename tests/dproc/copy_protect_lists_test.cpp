@@ -10,27 +10,13 @@
 #include <vector>
 
 #include "copy_protect_lists.h"
+#include "dialog_test_helpers.h"
 
 namespace {
 
-// A device stamp list: {slot, registered, name} per entry, in the device's 48-byte layout.
-struct DeviceEntry {
-  int32_t slot;
-  BYTE registered;
-  std::string name;
-};
+using DeviceEntry = DeviceStampEntry;
 std::vector<BYTE> DeviceList(std::initializer_list<DeviceEntry> entries, std::optional<int16_t> count = {}) {
-  std::vector<BYTE> bytes(388);
-  int i = 0;
-  for (const DeviceEntry &e : entries) {
-    BYTE *at = bytes.data() + 48 * i++;
-    std::memcpy(at + 4, &e.slot, 4);
-    at[8] = e.registered;
-    std::memcpy(at + 9, e.name.data(), std::min<size_t>(e.name.size(), 39));
-  }
-  const int16_t n = count ? *count : int16_t(entries.size());
-  std::memcpy(bytes.data(), &n, 2);
-  return bytes;
+  return DeviceStampList(entries, count);
 }
 
 class StampCombo : public testing::Test {

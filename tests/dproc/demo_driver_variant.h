@@ -12,6 +12,13 @@
 #include "qvtest.h"
 #include "vmdc.h"
 
+// Replaces the first `from` in a model source; a source without it fails the test.
+inline void ReplaceInModelSource(std::string &source, const std::string &from, const std::string &to) {
+  const size_t at = source.find(from);
+  ASSERT_NE(at, std::string::npos) << from;
+  source.replace(at, from.size(), to);
+}
+
 // The demo model's source with `edit` applied, compiled to `file`.
 inline void CompileDemoModelVariant(const std::function<void(std::string &source)> &edit,
                                     const std::filesystem::path &file) {

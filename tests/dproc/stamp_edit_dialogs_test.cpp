@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <commctrl.h>
+#include <algorithm>
 #include <prsht.h>
 
 #include <cstdio>
@@ -26,6 +27,8 @@
 #include "date_time_format_dialog.h"
 #include "demo_cipher.h"
 #include "demo_sheet_fixture.h"
+#include "devmode.h"
+#include "dialog_test_helpers.h"
 #include "device_overlay_file_dialog.h"
 #include "device_overlay_list.h"
 #include "font_setting_dialog.h"
@@ -164,15 +167,7 @@ class StampDialogs : public testing::Test {
     edit(p);
     std::memcpy(&Block().DateTimePageNo, &p, sizeof p);
   }
-  static void Choose(HWND dialog, int id, LONG value) {
-    HWND c = GetDlgItem(dialog, id);
-    for (int i = 0; i < int(SendMessageW(c, CB_GETCOUNT, 0, 0)); ++i)
-      if (reinterpret_cast<const OptionItem *>(SendMessageW(c, CB_GETITEMDATA, WPARAM(i), 0))->head.nValue == value) {
-        EXPECT_TRUE(ui::choose_combo_item(c, i));
-        return;
-      }
-    ADD_FAILURE() << "no row " << value << " in " << id;
-  }
+  static void Choose(HWND dialog, int id, LONG value) { ChooseOptionValue(dialog, id, value); }
   static bool Shown(HWND dialog, int id) { return IsWindowVisible(GetDlgItem(dialog, id)) != FALSE; }
   static bool Enabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE; }
 
@@ -753,6 +748,37 @@ class CopyProtectEditor : public CopyProtectSingle {
   static HWND Page(HWND editor, int id) { return GetDlgItem(editor, id); }
 };
 
+// Opening the editor with automatic acquisition on asks the device for its stamp names: a device that gives none
+// (here no session can be had) puts the model's text back over a name an earlier fetch left, and the editor opens
+// all the same; with it off the earlier name stays.
+TEST_F(CopyProtectEditor, AutomaticAcquisitionAsksTheDeviceForStampNames) {
+  const std::u16string modelText = StampListSnapshot(StampList::kCpeString)[9].row.szText;
+  for (const bool automatic : {false, true}) {
+    SCOPED_TRACE(automatic);
+    StampEntry *strings = SheetStampList(&ctx_, StampList::kCpeString);
+    MergeDeviceStampNames(DeviceStampList({{2, 1, "ABC"}}), strings, StampListSnapshot(StampList::kCpeString));
+    ASSERT_EQ(std::u16string(strings[9].row.szText), u"ABC");
+    const SHORT on = automatic ? 1 : 0;
+    std::memcpy(reinterpret_cast<BYTE *>(GetSheetDeviceOptions(&ctx_)) + offsetof(DeviceOptionBlock, AutoAcquisition),
+                &on, sizeof on);
+    std::vector<std::u16string> shown;
+    EXPECT_EQ(RunEditor([&](HWND d) {
+      HWND list = GetDlgItem(Page(d, 2126), 2129);
+      for (int i = 0; i < int(SendMessageW(list, CB_GETCOUNT, 0, 0)); ++i) {
+        WCHAR text[64] = {};
+        SendMessageW(list, CB_GETLBTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
+        shown.push_back(text);
+      }
+      ui::click_item(d, IDCANCEL);
+    }), IDCANCEL);
+    const bool named = std::find(shown.begin(), shown.end(), u"*ABC") != shown.end();
+    EXPECT_EQ(named, !automatic);
+    EXPECT_EQ(std::u16string(SheetStampList(&ctx_, StampList::kCpeString)[9].row.szText),
+              automatic ? modelText : u"ABC");
+  }
+  ForgetSheetStampLists(&ctx_);
+}
+
 // Unchecking every item refuses both the tab change and OK: the item last switched off comes back and the
 // editor stays open, also where the model has no text to say so (no texts are loaded here).
 TEST_F(CopyProtectEditor, WithoutAPrintItemTheTabAndOkAreRefused) {
@@ -858,17 +884,40 @@ TEST_F(CopyProtectEditor, OkKeepsTheChoicesOfBothPages) {
 }
 
 // Dialog type 2 shows only string, date/time and serial number on the item page.
+// Dialog type 2 reduces both pages: no share or job number on the first, the copy-protect settings alone (page
+// 192) on the second; the next editor of another type has the full pages again.
 TEST_F(CopyProtectEditor, DialogType2HidesShareAndJobNumber) {
-  for (const LONG type : {1, 2}) {
+  for (const LONG type : {1, 2, 1}) {
     SCOPED_TRACE(type);
     model_->CopyProtect_DlgType = type;
     std::vector<bool> shown;
+    bool fullSecond = false, reducedSecond = false, pattern = false;
+    std::u16string label;
     RunEditor([&](HWND d) {
       for (int id : {2128, 2130, 2134, 2135, 2137, 2138, 2139}) shown.push_back(Shown(Page(d, 2126), id));
+      fullSecond = Page(d, 2145) != nullptr;
+      reducedSecond = Page(d, 192) != nullptr;
+      HWND second = fullSecond ? Page(d, 2145) : Page(d, 192);
+      pattern = second && GetDlgItem(second, 2155) != nullptr;
+      WCHAR text[64] = {};
+      TCITEMW tab{};
+      tab.mask = TCIF_TEXT;
+      tab.pszText = text;
+      tab.cchTextMax = 64;
+      SendDlgItemMessageW(d, 2125, TCM_GETITEMW, 1, reinterpret_cast<LPARAM>(&tab));
+      label = text;
+      if (reducedSecond) {
+        ClickTab(d, 1);
+        qv::user::write_window_png(d, qvtest::root() / "copy_protect_type2_composite.png");
+      }
       ui::click_item(d, IDCANCEL);
     });
     const bool all = type == 1;
     EXPECT_EQ(shown, (std::vector<bool>{true, true, true, all, all, all, all}));
+    EXPECT_EQ(fullSecond, all);
+    EXPECT_EQ(reducedSecond, !all);
+    EXPECT_EQ(pattern, all);
+    EXPECT_EQ(label, u"Composite Method") << "the reduced page keeps the second tab's label";
   }
 }
 
@@ -1237,15 +1286,7 @@ TEST_F(CopyGuardEditor, PagesStoreAtOnceAndEachCancelGivesBackWhatItFound) {
 
 using DeviceOverlayFile = StampDialogs;
 
-std::u16string Cell(HWND list, int row, int column) {
-  WCHAR text[64] = {};
-  LVITEMW item{};
-  item.iSubItem = column;
-  item.pszText = text;
-  item.cchTextMax = 64;
-  SendMessageW(list, LVM_GETITEMTEXTW, WPARAM(row), reinterpret_cast<LPARAM>(&item));
-  return text;
-}
+std::u16string Cell(HWND list, int row, int column) { return ListViewText(list, row, column); }
 
 // The rows stand in the stored order (1 to 100 for a printer without one) with the sheet's slot texts; column
 // clicks sort ascending, descending and back; OK hands back the selected number, Cancel keeps the pick and the
@@ -1292,6 +1333,8 @@ TEST_F(DeviceOverlayFile, SortsByColumnAndHandsBackThePick) {
                                                 u"   1|   2|   3|"}));
   EXPECT_EQ(ChosenDeviceOverlay(&ctx_), 7);
   EXPECT_EQ(std::memcmp(&Block(), &found, sizeof found), 0);
+  // Without a printer the order has no key to go to: OK says so and still hands back the pick.
+  ui::answer_message_box(IDOK);
   EXPECT_EQ(Run(kDevOvlFileTemplate, DevOvlDevFileDlgProc, u"Device Overlay File", [&](HWND d) {
     HWND list = GetDlgItem(d, 3143);
     LVITEMW state{};
@@ -1302,6 +1345,7 @@ TEST_F(DeviceOverlayFile, SortsByColumnAndHandsBackThePick) {
     ui::click_item(d, IDOK);
   }), IDOK);
   EXPECT_EQ(ChosenDeviceOverlay(&ctx_), 41);
+  EXPECT_EQ(ui::message_boxes().size(), 1u) << "the order was not stored";
   ReleaseSheetDeviceOverlays(&ctx_);
 }
 

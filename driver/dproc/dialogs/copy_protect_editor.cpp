@@ -535,20 +535,26 @@ constexpr HelpIdPair kPatternHelp[] = {{2146, DWORD(-1)}, {2147, 4870}, {2148, 4
 constexpr int kPatternReadOnly[] = {2147, 2148, 2149, 2150, 2151, 2152, 2153, 2154, 2155, 2156, 2157,
                                     2159, 2160, 2161, 2162, 2105, 2581, 1032, 0};
 
+SettingDialog PatternPageDescription(int templateId) {
+  SettingDialog s;
+  s.templateId = s.hookId = templateId;
+  s.section = "Dlg_CopyProtectEdit";
+  s.strings = &Strings;
+  s.helpIds = kPatternHelp;
+  s.helpContext = 4700;
+  s.readOnly = kPatternReadOnly;
+  s.fill = &PatternFill;
+  s.takeDefaults = &PatternDefaults;
+  s.command = &PatternCommand;
+  return s;
+}
 const SettingDialog &PatternPage() {
-  static const SettingDialog d = [] {
-    SettingDialog s;
-    s.templateId = s.hookId = kCopyProtectPatternTemplate;
-    s.section = "Dlg_CopyProtectEdit";
-    s.strings = &Strings;
-    s.helpIds = kPatternHelp;
-    s.helpContext = 4700;
-    s.readOnly = kPatternReadOnly;
-    s.fill = &PatternFill;
-    s.takeDefaults = &PatternDefaults;
-    s.command = &PatternCommand;
-    return s;
-  }();
+  static const SettingDialog d = PatternPageDescription(kCopyProtectPatternTemplate);
+  return d;
+}
+// Dialog type 2's page: the copy-protect settings alone, without the method, pattern and stamp.
+const SettingDialog &ReducedPatternPage() {
+  static const SettingDialog d = PatternPageDescription(kCopyProtectReducedPatternTemplate);
   return d;
 }
 
@@ -874,6 +880,10 @@ const EditorLayout kCpeEditor = {kTabs, 0,
                                  {{kCopyProtectItemTemplate, &CopyProtectItemPageProc},
                                   {kCopyProtectPatternTemplate, &CopyProtectPatternPageProc}},
                                  kCpePageLeave, &ItemPage};
+const EditorLayout kCpeReducedEditor = {kTabs, 0,
+                                        {{kCopyProtectItemTemplate, &CopyProtectItemPageProc},
+                                         {kCopyProtectReducedPatternTemplate, &CopyProtectReducedPatternPageProc}},
+                                        kCpePageLeave, &ItemPage};
 const EditorLayout kCseEditor = {kGuardTabs, kGuardFrame,
                                  {{kCopyGuardTypeTemplate, &CopyProtect2TypePageProc},
                                   {kCopyGuardDetailTemplate, &CopyProtect2DetailPageProc}},
@@ -901,7 +911,10 @@ void ShowPage(HWND page, bool on, LPARAM how = 0) {
 std::u16string TabLabel(HWND editor, HWND page, int templateId) {
   for (const DisplayStringRow *r = DialogDisplayStrings(EditorLayoutOf(editor).labels()); !EndsDisplayStringTable(*r);
        ++r)
-    if (r->anControlId[0] == templateId && r->szText[0]) return r->szText;
+    // The reduced page carries the label of the page it stands for.
+    if (r->anControlId[0] == (templateId == kCopyProtectReducedPatternTemplate ? kCopyProtectPatternTemplate : templateId) &&
+        r->szText[0])
+      return r->szText;
   WCHAR caption[64] = {};
   GetWindowTextW(page, caption, 64);
   return caption;
@@ -919,6 +932,12 @@ RECT PageArea(HWND editor, const EditorLayout &layout) {
 
 void EditorStart(HWND editor, const SheetContext *ctx) {
   if (PagesOf(editor)) return;  // the pages live as long as the editor
+  // The device's stamp names before the pages fill their lists; a device that does not answer stops nothing.
+  if (SheetAcquiresAutomatically(ctx)) {
+    HCURSOR kept = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+    RefreshDeviceStampNames(editor, ctx);
+    SetCursor(kept);
+  }
   const EditorLayout &layout = EditorLayoutOf(editor);
   auto *pages = new EditorPages;
   SetPropW(editor, kPagesProperty, pages);
@@ -1133,7 +1152,12 @@ void SetCopyGuardPasswordPrompt(const SheetContext *ctx, bool on) {
 bool CopyGuardPasswordPrompt(const SheetContext *ctx) { return (DialogFlags(ctx) & kPasswordPromptFlag) != 0; }
 
 INT_PTR CALLBACK CopyProtectEditDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_INITDIALOG) SetPropW(dialog, kEditorLayoutProperty, const_cast<EditorLayout *>(&kCpeEditor));
+  if (message == WM_INITDIALOG) {
+    // Dialog type 2 takes the reduced second page for this editor only.
+    const ModelInfo *m = PageModel();
+    const EditorLayout &layout = m && m->CopyProtect_DlgType == 2 ? kCpeReducedEditor : kCpeEditor;
+    SetPropW(dialog, kEditorLayoutProperty, const_cast<EditorLayout *>(&layout));
+  }
   return SettingDialogProc(Editor(), dialog, message, wParam, lParam);
 }
 
@@ -1170,6 +1194,10 @@ INT_PTR CALLBACK CopyProtect2TypePageProc(HWND page, UINT message, WPARAM wParam
 
 INT_PTR CALLBACK CopyProtect2DetailPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
   return PageProc(DetailPage(), &DetailLeave, page, message, wParam, lParam, &DetailEnabling);
+}
+
+INT_PTR CALLBACK CopyProtectReducedPatternPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+  return PageProc(ReducedPatternPage(), &PatternLeave, page, message, wParam, lParam);
 }
 
 INT_PTR CALLBACK CopyProtectPatternPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -11,7 +11,7 @@
 #include "sheet_context.h"
 
 constexpr int kCopyProtectEditorTemplate = 2124, kCopyProtectItemTemplate = 2126,
-              kCopyProtectPatternTemplate = 2145, kCpDensityTemplate = 2090, kSsDensityTemplate = 2103;
+              kCopyProtectPatternTemplate = 2145, kCopyProtectReducedPatternTemplate = 192, kCpDensityTemplate = 2090, kSsDensityTemplate = 2103;
 // The copy-guard editor of models with copy-guard kinds (215): its print-item page (213), its detail page (214)
 // and the detail page's colour and density (216).
 constexpr int kCopyGuardEditorTemplate = 215, kCopyGuardTypeTemplate = 213, kCopyGuardDetailTemplate = 214,
@@ -23,6 +23,8 @@ constexpr UINT kCpePageLeave = WM_APP + 1000, kCpePageShow = WM_APP + 1001, kCse
 INT_PTR CALLBACK CopyProtectEditDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK CopyProtectItemPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK CopyProtectPatternPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+// Dialog type 2's composite page (192): the copy-protect settings without method, pattern and stamp.
+INT_PTR CALLBACK CopyProtectReducedPatternPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 // The colour and density of the copy-protect pattern (2090, with its contrast) and of the stamp (2103), each
 // with a restore point of its own.
 INT_PTR CALLBACK CpeCpColorSettingDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

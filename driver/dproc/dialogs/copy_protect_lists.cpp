@@ -6,8 +6,12 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "builtin_options.h"
+#include "device_refresh.h"
+#include "devmode.h"
+#include "linkapi_records.h"
 #include "option_rows.h"
 #include "setting_dialog.h"
 
@@ -107,6 +111,27 @@ StampEntry *SheetStampList(const SheetContext *ctx, StampList list) {
 }
 
 void ForgetSheetStampLists(const SheetContext *ctx) { g_sheets.erase(ctx); }
+
+BOOL RefreshDeviceStampNames(HWND dialog, const SheetContext *ctx) {
+  std::vector<BYTE> device(qv::linkapi::kCopyProtectListSize, 0);
+  SheetUiState *ui = GetSheetUiState(ctx);
+  qv::devlink::LinkApiCache *cache = nullptr;
+  if (ui) std::memcpy(&cache, &ui->linkApiCache, sizeof cache);
+  const BOOL answered = qv::devlink::RefreshDeviceCopyProtectList(dialog, GetSheetPrinter(ctx), cache,
+                                                                  GetSheetDeviceOptions(ctx), GetWorkOEMDev(ctx), ui,
+                                                                  device.data());
+  for (StampList list : {StampList::kCpeString, StampList::kCseString})
+    MergeDeviceStampNames(device, SheetStampList(ctx, list), StampListSnapshot(list));
+  return answered;
+}
+
+bool SheetAcquiresAutomatically(const SheetContext *ctx) {
+  const DeviceOptionBlock *options = ctx ? GetSheetDeviceOptions(ctx) : nullptr;
+  if (!options) return false;
+  SHORT on = 0;
+  std::memcpy(&on, reinterpret_cast<const BYTE *>(options) + offsetof(DeviceOptionBlock, AutoAcquisition), sizeof on);
+  return on != 0;
+}
 
 void MergeDeviceStampNames(std::span<const BYTE> device, StampEntry *list, const StampEntry *snapshot) {
   if (!list || !snapshot) return;

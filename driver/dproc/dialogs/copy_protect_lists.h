@@ -36,6 +36,13 @@ void ForgetSheetStampLists(const SheetContext *ctx);
 // eight takes eight, a name without its ending zero ends with its entry.
 void MergeDeviceStampNames(std::span<const BYTE> device, StampEntry *list, const StampEntry *snapshot);
 
+// The device's registered stamp names asked for (the copy-protect list of the device link, `dialog` owning its
+// messages) and merged into the sheet's copies of both string lists; a failed fetch merges its empty list, so
+// the model's texts stand. TRUE when the device answered.
+BOOL RefreshDeviceStampNames(HWND dialog, const SheetContext *ctx);
+// Whether the sheet's device options ask the device at once (the automatic acquisition switch).
+bool SheetAcquiresAutomatically(const SheetContext *ctx);
+
 // Fills the combo in list order: a device-named slot shows "*" and its name and is left out without one.
 void FillStampCombo(HWND dialog, int comboId, const StampEntry *list);
 // The string choice: nStampType 1 selects the device slot nRecordStamp, 0 the preset nFixedStamp; no such

@@ -11,6 +11,7 @@
 
 #include "device_overlay_list.h"
 #include "header_footer_dialog.h"
+#include "message_texts.h"
 #include "setting_dialog.h"
 #include "settings_helpers.h"
 #include "sheet_state.h"
@@ -24,6 +25,7 @@ constexpr const char *kColumnKeys[kColumns] = {"DevOvlDevListNO",    "DevOvlDevL
                                                "DevOvlDevListResolution",  "DevOvlDevListDate"};
 constexpr int kColumnWidths[kColumns] = {35, 100, 100, 100, 80, 80, 100};
 constexpr const char16_t *kStateProperty = u"qv.devovl.file";
+constexpr int kOrderNotStoredMessage = 299;
 
 std::map<const SheetContext *, int> g_chosen;  // the sheet's UI thread only
 
@@ -41,16 +43,17 @@ std::u16string OrderKeyPath(const SheetContext *ctx) {
   return qv::stores::UserKeyPath(driver, name, u"DevOvlDevFile");
 }
 
-void StoreOrder(const SheetContext *ctx, const OverlayOrder &order) {
+bool StoreOrder(const SheetContext *ctx, const OverlayOrder &order) {
   const std::u16string path = OrderKeyPath(ctx);
   HKEY key = nullptr;
   if (path.empty() || RegCreateKeyExW(HKEY_CURRENT_USER, reinterpret_cast<LPCWSTR>(path.c_str()), 0, nullptr, 0,
                                       KEY_READ | KEY_CREATE_SUB_KEY | KEY_SET_VALUE, nullptr, &key,
                                       nullptr) != ERROR_SUCCESS)
-    return;  // the pick still counts
+    return false;
   const auto bytes = OverlayOrderBytes(order);
-  RegSetValueExW(key, u"Order", 0, REG_BINARY, bytes.data(), DWORD(bytes.size()));
+  const bool stored = RegSetValueExW(key, u"Order", 0, REG_BINARY, bytes.data(), DWORD(bytes.size())) == ERROR_SUCCESS;
   RegCloseKey(key);
+  return stored;
 }
 
 const SettingDialog &DevOvlFileDialog();
@@ -153,8 +156,11 @@ bool Accept(HWND dialog, const SheetContext *ctx) {
     order[i] = rows[i].number;
     if (SendMessageW(list, LVM_GETITEMSTATE, WPARAM(i), LVIS_SELECTED) & LVIS_SELECTED) pick = rows[i].number;
   }
-  // Only a full, repeat-free order is stored; anything else would come back as 1 to 100 anyway.
-  if (rows.size() == order.size() && ParseOverlayOrder(OverlayOrderBytes(order)) == order) StoreOrder(ctx, order);
+  // Only a full, repeat-free order is stored; anything else would come back as 1 to 100 anyway. An order that
+  // could not be stored is said (the next list would open in another order); the pick still counts.
+  const bool whole = rows.size() == order.size() && ParseOverlayOrder(OverlayOrderBytes(order)) == order;
+  if (!whole || !StoreOrder(ctx, order))
+    qv::stores::MessageBoxFromSlots(dialog, 1, kOrderNotStoredMessage, 0, MB_OK | MB_ICONWARNING, 0, 0);
   if (pick) SetChosenDeviceOverlay(ctx, pick);
   return true;
 }

@@ -27,6 +27,9 @@
 #include "initialize_dialogs.h"
 #include "device_overlay_file_dialog.h"
 #include "profile_manager.h"
+#include "overlay_info_dialog.h"
+#include "device_overlay_dialog.h"
+#include "overlay_form_manager.h"
 
 DLGPROC SettingDialogProcedure(int templateId) {
   switch (templateId) {
@@ -59,6 +62,12 @@ DLGPROC SettingDialogProcedure(int templateId) {
     case kCopyGuardEditorTemplate: return &CopyProtect2EditDlgProc;
     case kCseDensityTemplate: return &CseCpColorSettingDlgProc;
     case kDevOvlFileTemplate: return &DevOvlDevFileDlgProc;
+    case kOverlayInfoTemplate:
+    case kOverlayInfo2Template:
+    case kPrinterOverlayInfoTemplate: return &OverlayInfoDlgProc;
+    case kDevOverlayInfoTemplate: return &DevOverlayInfoDlgProc;
+    case kManageOvlFormTemplate:
+    case kManageOvlForm2Template: return &ManageOvlFormDlgProc;
     case kWatermarkSettingTemplate: return &WatermarkDlgProc;
     case kIcmSettingTemplate: return &IcmSettingDlgProc;
     case kUserSettingTemplate: return &UserSettingDlgProc;

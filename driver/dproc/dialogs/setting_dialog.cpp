@@ -15,6 +15,7 @@
 #include "constraint_hints.h"
 #include "device_data_hooks.h"
 #include "dialog_functions.h"
+#include "easyset_selector.h"
 #include "message_texts.h"
 #include "model_load.h"
 #include "number_texts.h"
@@ -35,6 +36,7 @@ OEMDEV *OwnRestorePoint(HWND dialog) {
   return static_cast<OEMDEV *>(GetPropW(dialog, reinterpret_cast<LPCWSTR>(kRestoreProperty)));
 }
 constexpr int kDefaultButton = 1032;
+constexpr UINT kDialogSettingsChanged = 1128;
 constexpr int kHelpButton = 9;
 
 int DefaultPass(int flag, HWND dialog, LPARAM tooltip, int controlId, int index) {
@@ -85,12 +87,6 @@ void ApplyReadOnly(HWND dialog, const SheetContext *ctx, const int *ids) {
   if (!ids || IsSettingsEditable(ctx)) return;
   for (; *ids; ++ids)
     if (HWND c = GetDlgItem(dialog, *ids)) EnableWindow(c, FALSE);
-}
-
-OEMDEV DefaultBlockOf(const SheetContext *ctx) {
-  OEMDEV block{};
-  if (!ReadDefaultOEMDev(GetSheetPrinter(ctx), &block)) block = PageDefaultBlock();
-  return block;
 }
 
 void RunClipTest(HWND dialog, const SettingDialog &d, DWORD mode) {
@@ -150,7 +146,7 @@ INT_PTR OnCommand(const SettingDialog &d, HWND dialog, WPARAM wParam) {
     case kDefaultButton:
       if (code != BN_CLICKED) return 0;
       FocusDlgItem(dialog, kDefaultButton);
-      if (OEMDEV *work = GetWorkOEMDev(ctx); work && d.takeDefaults) d.takeDefaults(dialog, *work, DefaultBlockOf(ctx));
+      if (OEMDEV *work = GetWorkOEMDev(ctx); work && d.takeDefaults) d.takeDefaults(dialog, *work, DialogDefaultBlock(ctx));
       RunDialogConstraints(dialog, 0);
       RefreshDialogHint(dialog);
       if (d.fill) d.fill(dialog, ctx);
@@ -232,6 +228,12 @@ void SetDialogConstraintPass(DialogConstraintPass pass) { g_pass = pass ? pass :
 
 int RunDialogConstraints(HWND dialog, int controlId) {
   const int r = g_pass(0, dialog, reinterpret_cast<LPARAM>(DialogTooltip(dialog)), controlId, -1);
+  if (const SettingDialog *d = Description(dialog); d && d->stopIcons) PlaceDialogStopIcons(dialog);
+  return r;
+}
+
+int RunDialogConstraintsUntipped(HWND dialog, int controlId) {
+  const int r = g_pass(0, dialog, 0, controlId, -1);
   if (const SettingDialog *d = Description(dialog); d && d->stopIcons) PlaceDialogStopIcons(dialog);
   return r;
 }
@@ -438,6 +440,32 @@ INT_PTR SettingDialogProc(const SettingDialog &d, HWND dialog, UINT message, WPA
 void EnableShownControl(HWND dialog, int controlId, bool on) {
   HWND c = GetDlgItem(dialog, controlId);
   if (c) EnableWindow(c, on && (GetWindowLongW(c, GWL_STYLE) & WS_VISIBLE) != 0);
+}
+
+OEMDEV DialogDefaultBlock(const SheetContext *ctx) {
+  OEMDEV block{};
+  if (!ReadDefaultOEMDev(GetSheetPrinter(ctx), &block)) block = PageDefaultBlock();
+  return block;
+}
+
+namespace {
+HWND OwnerOf(HWND dialog) {
+  HWND owner = GetWindow(dialog, GW_OWNER);
+  return owner ? owner : GetParent(dialog);
+}
+}  // namespace
+
+void SendChangeToOwner(HWND dialog) {
+  if (HWND owner = OwnerOf(dialog)) SendMessageW(owner, kDialogSettingsChanged, reinterpret_cast<WPARAM>(dialog), 0);
+}
+
+void MarkOwnerUntitled(HWND dialog) {
+  if (HWND owner = OwnerOf(dialog)) MarkEasySetUntitled(owner, DialogContext(dialog));
+}
+
+void ReportDialogChange(HWND dialog) {
+  SendChangeToOwner(dialog);
+  MarkOwnerUntitled(dialog);
 }
 
 INT_PTR OpenDialogOver(HWND dialog, int templateId, DLGPROC procedure) {

@@ -82,6 +82,8 @@ void SetDialogFlags(const SheetContext *ctx, DWORD flags);
 using DialogConstraintPass = int (*)(int flag, HWND dialog, LPARAM tooltip, int controlId, int index);
 void SetDialogConstraintPass(DialogConstraintPass pass);
 int RunDialogConstraints(HWND dialog, int controlId);
+// The same pass without the dialog's tooltip window (its notes are not shown).
+int RunDialogConstraintsUntipped(HWND dialog, int controlId);
 void RefreshDialogHint(HWND dialog);
 
 // The change protocol: keep the field, write `value`, the pass for the control; a refusal (100, 101) puts the
@@ -121,6 +123,14 @@ DLGPROC SettingDialogProcedure(int templateId);
 // Enables a control only when it is shown by its own style: during WM_INITDIALOG the dialog itself is not
 // visible yet, so IsWindowVisible would disable every control.
 void EnableShownControl(HWND dialog, int controlId, bool on);
+
+// The block Default copies from: the printer's stored default, else the model's.
+OEMDEV DialogDefaultBlock(const SheetContext *ctx);
+// A change the opening page must learn of: message 1128 to the dialog's owner, and the Easy Set choice marked
+// untitled; each half alone for dialogs that do only one.
+void ReportDialogChange(HWND dialog);
+void SendChangeToOwner(HWND dialog);
+void MarkOwnerUntitled(HWND dialog);
 
 // Opens a setting dialog over `dialog` from the template library `dialog` came from (the pages' library when
 // it has none), with the same sheet context.

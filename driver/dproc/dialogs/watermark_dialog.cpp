@@ -36,7 +36,6 @@ constexpr int kListLabel = 1450, kList = 1681, kUp = 1679, kDown = 1680, kNameLa
               kFrame = 1692, kSharing = 1581, kTransparent = 1056, kFirstPage = 1054, kRepeat = 1234,
               kDefault = 1032, kVIcon = 1439, kHIcon = 1440;
 constexpr int kDensityControls[] = {1385, 1451, 1675, 1694, 1695};
-constexpr UINT kSettingsChanged = WM_USER + 104;
 
 // The controls of the current watermark, and the list's controls locked with read-only settings.
 constexpr int kFieldGroup[] = {1682, 1677, 1683, 1678, 1684, 1685, 1350, 1686, 1352, 1687, 1351, 1385, 1451, 1694,
@@ -322,18 +321,8 @@ void RefreshAll(HWND dialog, const SheetContext *ctx) {
   WatermarkDlg_UpdateEnable(dialog, ctx);
 }
 
-HWND ParentPage(HWND dialog) {
-  HWND owner = GetWindow(dialog, GW_OWNER);
-  return owner ? owner : GetParent(dialog);
-}
-
 // A change the page must learn of: the settings changed and the Easy Set is no longer the one chosen.
-void TellPage(HWND dialog, const SheetContext *ctx) {
-  HWND page = ParentPage(dialog);
-  if (!page) return;
-  SendMessageW(page, kSettingsChanged, reinterpret_cast<WPARAM>(dialog), 0);
-  MarkEasySetUntitled(page, ctx);
-}
+void TellPage(HWND dialog, const SheetContext *) { ReportDialogChange(dialog); }
 
 void SelectCurrent(HWND dialog, const SheetContext *ctx) {
   OEMDEV *b = GetWorkOEMDev(ctx);

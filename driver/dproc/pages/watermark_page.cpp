@@ -43,7 +43,7 @@ constexpr int kLockList[] = {1235, 1123, 1130, 1131, 1132, 1133, 1134, 1326, 127
 constexpr int kWatermarkSettingTemplate = 111, kOverlayInfoTemplate = 119, kOverlayInfoTemplate2 = 212,
               kPrinterOverlayInfoTemplate = 195, kCopyProtectEditor = 198, kStampEditor = 2124,
               kCopyGuardEditor = 215, kDateTimeTemplate1 = 2055, kDateTimeTemplate = 191, kHeaderFooterTemplate = 185,
-              kNumberingSetting = 2339, kNumberingTemplate = 193;
+              kNumberingSetting = 2339, kNumberingTemplate = 193, kDeviceOverlayTemplate = 3108;
 
 OEMDEV &Block(HWND page) { return *GetWorkOEMDev(GetSheetContext(page)); }
 
@@ -256,23 +256,7 @@ void CheckRegisteredForm(HWND page, const SheetContext *ctx) {
   OEMDEV *b = GetWorkOEMDev(ctx);
   if (!sheet || !sheet->forms || !b) return;
   const SHORT pos = b->nFormListPos;
-  WCHAR path[261] = {};
-  DWORD type = 0, bytes = 520;
-  bool found = false;
-  if (pos >= 0 && sheet->forms->key) {
-    char number[16];
-    std::snprintf(number, sizeof number, "Form%d", pos + 1);
-    WCHAR value[16] = {};
-    for (int i = 0; number[i]; ++i) value[i] = WCHAR(number[i]);
-    // The stored text may lack its terminator: at most 520 bytes are read and the last character ends it.
-    if (RegQueryValueExW(sheet->forms->key, value, nullptr, &type, reinterpret_cast<BYTE *>(path), &bytes) ==
-            ERROR_SUCCESS &&
-        (type == REG_SZ || type == REG_EXPAND_SZ)) {
-      path[std::min<DWORD>(bytes / sizeof(WCHAR), 260)] = 0;
-      qv::stores::FormFileHeader header{};
-      found = path[0] && qv::stores::ReadFormFileHeader(path, &header);
-    }
-  }
+  const bool found = qv::stores::IsRegisteredFormReadable(sheet->forms, pos);
   if (!found) {
     bool changed = false;
     if (sheet->forms->entries.empty()) {
@@ -496,8 +480,10 @@ void AfterSubDialog(HWND page, INT_PTR result, int constraintsFor) {
   RepaintPreview(page);
 }
 
-int OverlayInfoTemplate() {
+int OverlayInfoTemplate(const OEMDEV &b) {
   const ModelInfo *m = PageModel();
+  // The printer's own overlays, chosen by number.
+  if (m && m->Overlay_DlgType == 2 && b.nOverlay_Switch_op == 3) return kDeviceOverlayTemplate;
   if (!HostForms()) return kPrinterOverlayInfoTemplate;
   return m && m->SoftOverlay_DlgType == 2 ? kOverlayInfoTemplate2 : kOverlayInfoTemplate;
 }
@@ -567,7 +553,7 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
     case kOvlInfo:
     case 3107:
       if (!clicked) return 0;
-      AfterSubDialog(page, OpenSubDialog(page, OverlayInfoTemplate()), 0);
+      AfterSubDialog(page, OpenSubDialog(page, OverlayInfoTemplate(Block(page))), 0);
       if (FormCount(GetSheetContext(page)) == 0 && Block(page).bOverlay) {
         Block(page).bOverlay = 0;
         Check(page, kOverlayOn, 0);

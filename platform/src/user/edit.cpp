@@ -106,7 +106,25 @@ void paint(HWND h, const EditState &s, HDC dc) {
     GetTextMetricsW(dc, &tm);
     text.top = std::max<LONG>(r.top, (r.bottom - tm.tmHeight) / 2);
   }
-  draw_label(dc, shown, text, f, enabled);
+  if ((st & ES_MULTILINE) && !s.tabstops.empty()) {
+    // Lines whose pieces stand at the edit's tab stops (the stops replace the word wrap).
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    RECT line = text;
+    for (size_t at = 0; at <= shown.size() && line.top < text.bottom;) {
+      size_t end = shown.find(u'\n', at);
+      if (end == std::u16string::npos) end = shown.size();
+      std::u16string_view piece(shown.data() + at, end - at);
+      if (!piece.empty() && piece.back() == u'\r') piece.remove_suffix(1);
+      line.bottom = line.top + tm.tmHeight;
+      // An edit's stops are in dialog template units: quarters of the dialog base width.
+      draw_tabbed_line(dc, s.tabstops, LOWORD(GetDialogBaseUnits()), piece, line, DT_SINGLELINE | DT_NOPREFIX, enabled);
+      line.top = line.bottom;
+      at = end + 1;
+    }
+  } else {
+    draw_label(dc, shown, text, f, enabled);
+  }
   size_t a = std::min(s.sel_start, s.sel_end), b = std::max(s.sel_start, s.sel_end);
   if (GetFocus() == h && a < b && !(st & ES_MULTILINE) && b <= shown.size()) {
     SIZE before{}, chosen{};

@@ -68,37 +68,6 @@ bool item_selected(HWND h, const ListState &s, size_t i) {
   return (style_of(h) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) ? s.items[i].selected : int(i) == s.cur;
 }
 
-// The next tab position in pixels after `x` (relative to the text's start): the list's stops are in quarters of
-// the font's average character width; one stop repeats, several stand each for itself and past the last the
-// default spacing of 32 goes on; no stops means every 32.
-int next_tab(const ListState &s, HDC dc, int x) {
-  TEXTMETRICW tm{};
-  GetTextMetricsW(dc, &tm);
-  const int quarter = std::max<int>(1, tm.tmAveCharWidth);
-  auto px = [&](int units) { return units * quarter / 4; };
-  if (s.tabstops.size() > 1)
-    for (int stop : s.tabstops)
-      if (px(stop) > x) return px(stop);
-  const int every = px(s.tabstops.size() == 1 && s.tabstops[0] > 0 ? s.tabstops[0] : 32);
-  return every > 0 ? (x / every + 1) * every : x + 1;
-}
-
-// An item's text at the list's tab stops, one piece between two tabs at a time.
-void draw_tabbed(HDC dc, const ListState &s, std::u16string_view text, RECT r, bool enabled) {
-  int x = 0;
-  for (size_t at = 0;;) {
-    const size_t tab = text.find(u'\t', at);
-    const std::u16string_view piece = text.substr(at, tab == std::u16string_view::npos ? text.npos : tab - at);
-    RECT p{r.left + x, r.top, r.right, r.bottom};
-    if (p.left < r.right) draw_label(dc, piece, p, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX, enabled);
-    if (tab == std::u16string_view::npos) return;
-    SIZE size{};
-    GetTextExtentPoint32W(dc, piece.data(), int(piece.size()), &size);
-    x = next_tab(s, dc, x + size.cx);
-    at = tab + 1;
-  }
-}
-
 // Owner-drawn items go to the owner; string items are drawn here, the selection in the highlight colours.
 void draw_items(HWND h, ListState &s, HDC dc) {
   bool owner_drawn = style_of(h) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE);
@@ -122,7 +91,13 @@ void draw_items(HWND h, ListState &s, HDC dc) {
         SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
       }
       RECT t{r.left + 2, r.top, r.right, r.bottom};
-      if (style_of(h) & LBS_USETABSTOPS) draw_tabbed(dc, s, s.items[i].text, t, enabled);
+      if (style_of(h) & LBS_USETABSTOPS) {
+        // The list's stops are in quarters of its font's average character width.
+        TEXTMETRICW tm{};
+        GetTextMetricsW(dc, &tm);
+        draw_tabbed_line(dc, s.tabstops, tm.tmAveCharWidth, s.items[i].text, t,
+                         DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX, enabled);
+      }
       else draw_label(dc, s.items[i].text, t, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_EXPANDTABS, enabled);
       SetTextColor(dc, text);
     }

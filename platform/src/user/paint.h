@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "win/user.h"
 #include "win/gdi.h"
@@ -19,6 +20,14 @@ HFONT select_control_font(HWND control, HDC dc);
 // Text drawn transparently in the DC's text colour, or grey when `enabled` is false.
 void draw_label(HDC dc, std::u16string_view text, RECT r, UINT format, bool enabled);
 std::u16string window_text(HWND h);
+
+// The next tab position in pixels after `x` (relative to the text's start): `stops` are in quarters of
+// `unit` pixels; one stop repeats, several stand each for itself and past the last the default spacing of 32
+// goes on; no stops means every 32.
+int next_tab_stop(const std::vector<int> &stops, int unit, int x);
+// A line's text with each piece between two tabs at its tab stop, in `format` (single line).
+void draw_tabbed_line(HDC dc, const std::vector<int> &stops, int unit, std::u16string_view text, RECT r, UINT format,
+                      bool enabled);
 
 // WM_PAINT and WM_PRINTCLIENT both draw with `paint(dc)`, so a capture or a test reads back what the screen
 // would show; true when `msg` was one of them.

@@ -231,22 +231,28 @@ TEST_F(ControlsTest, ListBoxOwnerDrawAndSelection) {
 }
 
 // Each piece of "A\tB\tC" starts at its tab stop: stops in quarters of the font's average character width, one
-// stop repeating, several each for itself, none (the style alone) every 32, an empty message every 2.
+// stop repeating, several each for itself, none (the style alone) every 32, an empty message every 2. A
+// multi-line edit given stops places its pieces the same way, its units quarters of the dialog base width.
 TEST_F(ControlsTest, ListBoxTabStopsPlaceEachPiece) {
   struct Case {
     std::vector<int> stops;
     bool send;
     int b, c;  // where B and C start, in quarters
-  } cases[] = {{{}, false, 32, 64}, {{60}, true, 60, 120}, {{40, 100}, true, 40, 100}, {{40}, true, 40, 80}};
+    bool edit = false;
+  } cases[] = {{{}, false, 32, 64},         {{60}, true, 60, 120},        {{40, 100}, true, 40, 100},
+               {{40}, true, 40, 80},        {{60}, true, 60, 120, true},  {{40, 100}, true, 40, 100, true}};
   int id = 120;
   for (const Case &c : cases) {
-    SCOPED_TRACE(c.b * 1000 + c.c);
-    HWND lb = make(u"ListBox", LBS_USETABSTOPS | LBS_NOINTEGRALHEIGHT, id++);
+    SCOPED_TRACE(c.b * 1000 + c.c + (c.edit ? 100000 : 0));
+    HWND lb = c.edit ? make(u"Edit", ES_MULTILINE | ES_READONLY, id++)
+                     : make(u"ListBox", LBS_USETABSTOPS | LBS_NOINTEGRALHEIGHT, id++);
     SetWindowPos(lb, nullptr, 0, 0, 380, 40, SWP_NOZORDER);
     if (c.send) {
-      EXPECT_TRUE(SendMessageW(lb, LB_SETTABSTOPS, c.stops.size(), reinterpret_cast<LPARAM>(c.stops.data())));
+      EXPECT_TRUE(SendMessageW(lb, c.edit ? EM_SETTABSTOPS : LB_SETTABSTOPS, c.stops.size(),
+                               reinterpret_cast<LPARAM>(c.stops.data())));
     }
-    SendMessageW(lb, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"A\tB\tC"));
+    if (c.edit) SetWindowTextW(lb, u"A\tB\tC\r\n");
+    else SendMessageW(lb, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"A\tB\tC"));
     // A font of the test's own, so the units are those of the font the list draws with.
     HFONT font = CreateFontW(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Sans");
     SendMessageW(lb, WM_SETFONT, WPARAM(font), FALSE);
@@ -275,7 +281,9 @@ TEST_F(ControlsTest, ListBoxTabStopsPlaceEachPiece) {
       return -1;
     };
     const int border = 0;  // the list has no frame
-    const int b = border + 2 + c.b * tm.tmAveCharWidth / 4, cc = border + 2 + c.c * tm.tmAveCharWidth / 4;
+    // A list's stops count in its font's average width, an edit's in the dialog base width.
+    const int unit = c.edit ? LOWORD(GetDialogBaseUnits()) : tm.tmAveCharWidth;
+    const int b = border + 2 + c.b * unit / 4, cc = border + 2 + c.c * unit / 4;
     EXPECT_FALSE(dark(b - 2)) << "room before B";
     EXPECT_LE(first_dark_from(b - 1), b + 2);
     EXPECT_FALSE(dark(cc - 2)) << "room before C";
