@@ -200,11 +200,11 @@ TEST_F(OverlayInformation, ShowsTheChosenFormAndStoresPagesAndPlacement) {
   });
   EXPECT_EQ(lines, (std::vector<std::u16string>{u"letter.vfo (Letterhead)", u"wide.vfo (Große Form)"}));
   ASSERT_EQ(infos.size(), 2u);
-  // The demo model names the first label "Form:" and the paper label "Paper:"; the others are built in.
+  // The demo model names the form, paper and colour labels; the others are built in.
   EXPECT_EQ(infos[0], u"Form:\tLetterhead\r\nFile Name:\tletter.vfo\r\nFolder:\tC:\\forms\r\n\r\nPaper:\tA4\r\n"
-                      u"Orientation:\tPortrait\r\nColor:\tColor\r\nResolution:\t600 dpi\r\n");
+                      u"Orientation:\tPortrait\r\nColor Mode:\tColor\r\nResolution:\t600 dpi\r\n");
   EXPECT_NE(infos[1].find(u"Form:\tGroße Form\r\n"), std::u16string::npos);
-  EXPECT_NE(infos[1].find(u"Orientation:\tLandscape\r\nColor:\tGrayscale\r\nResolution:\t300 dpi"), std::u16string::npos);
+  EXPECT_NE(infos[1].find(u"Orientation:\tLandscape\r\nColor Mode:\tGrayscale\r\nResolution:\t300 dpi"), std::u16string::npos);
   EXPECT_EQ(infos[1].find(u"Paper:\tA4"), std::u16string::npos);
   ASSERT_FALSE(out.empty());
   EXPECT_EQ(Block(out).nFormListPos, 1);
