@@ -388,13 +388,15 @@ std::u16string FirstPagesMedia() {
                  {u"UI.SetupMenu/SCInstall", u"Install printers"},
                  {u"UI.SetupMenu/SCInstallDesc", u"Finds printers and installs their <B>driver<B>."}}},
       {u"0411", {{u"UI.License/StepTitle", u"\u4F7F\u7528\u8A31\u8AFE"}, {u"UI.Readme/Title", u"Readme"},
-                 {u"UI.SetupMenu/Title", u"\u30E1\u30CB\u30E5\u30FC"}}},
+                 {u"UI.SetupMenu/Title", u"\u30E1\u30CB\u30E5\u30FC"},
+                 {u"UI.ALL/CancelConfirm", u"\u4E2D\u6B62\u3057\u307E\u3059\u304B\uFF1F"}}},
   };
   // The Arabic texts live in a UTF-16 Lang.ini (an ANSI file cannot hold them).
   std::ofstream(host / "Lang/0401/Lang.ini", std::ios::binary)
       << Utf16(u"[Common]\r\nLangCode=0401\r\nLangName=\u0627\u0644\u0639\u0631\u0628\u064A\u0629\r\n"
                u"[UI.License]\r\nTitle=\u0627\u0644\u062A\u0631\u062E\u064A\u0635\r\n"
-               u"Agree=\u0623\u0648\u0627\u0641\u0642\r\n[UI.SetupMenu]\r\n"
+               u"Agree=\u0623\u0648\u0627\u0641\u0642\r\n[UI.ALL]\r\nCancelConfirm=\u0625\u0644\u063A\u0627\u0621\u061F\r\n"
+               u"[UI.SetupMenu]\r\n"
                u"Title=\u0627\u0644\u0642\u0627\u0626\u0645\u0629\r\n",
                true);
   for (const auto &l : langs) {
@@ -416,15 +418,20 @@ TEST(FirstPages, LicenceReadmeAndMenuInThreeLanguages) {
     const char *tag;
     bool mirrored;
     const char16_t *licence_start;
+    const char16_t *ip_setting;  // Setup.ini [Version] IPAddress
+    int ip_checked;              // the IP button selected, 0 when the group is hidden
+    bool fixed;                  // the language fixed on the command line
   } cases[] = {
-      {u"Setup.exe /LANG:0409", "0409", false, u"SOFTWARE LICENCE AGREEMENT"},
-      {u"Setup.exe /LANG:0411", "0411", false, u"\u30BD\u30D5\u30C8"},
+      {u"Setup.exe /LANG:0409", "0409", false, u"SOFTWARE LICENCE AGREEMENT", u"6,4", IDC_MENU_IPV6, false},
+      {u"Setup.exe /LANG:0411 /FIXLANG", "0411", false, u"\u30BD\u30D5\u30C8", u"4", 0, true},
       // The licence language stays the default one's, which has no agreement of this direction: none shown.
-      {u"Setup.exe /LANG:0401", "0401", true, nullptr},
+      {u"Setup.exe /LANG:0401", "0401", true, nullptr, u"4,6", IDC_MENU_IPV4, false},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.tag);
-    wiztest::ResetApp(FirstPagesMedia());
+    const std::u16string media = FirstPagesMedia();
+    WritePrivateProfileStringW(u"Version", u"IPAddress", c.ip_setting, (media + u"\\Setup.ini").c_str());
+    wiztest::ResetApp(media);
     ThePageMang() = PageMang();
     AttachFirstPages();
     AttachPageMangToFrame();
@@ -442,7 +449,13 @@ TEST(FirstPages, LicenceReadmeAndMenuInThreeLanguages) {
       }
       EXPECT_EQ(SendDlgItemMessageW(TheLicensePage().hwnd(), IDC_LICENSE_LANG, CB_GETCOUNT, 0, 0), c.mirrored ? 1 : 2)
           << "only agreements of the reading direction";
+      EXPECT_EQ(IsWindowEnabled(GetDlgItem(TheLicensePage().hwnd(), IDC_LICENSE_LANG)) == FALSE, c.fixed);
       EXPECT_TRUE(qv::user::write_window_png(frame, out / ("first_license_" + std::string(c.tag) + ".png")));
+      // Esc in the agreement is Disagree: the cancel question, answered No, stays on the step.
+      const size_t boxes = qv::ui_test::message_boxes().size();
+      SendMessageW(TheLicensePage().hwnd(), WM_COMMAND, IDCANCEL, 0);
+      EXPECT_EQ(qv::ui_test::message_boxes().size(), boxes + 1);
+      EXPECT_EQ(m.current_step, 0);
       // Enter in the agreement text means Agree.
       SendMessageW(TheLicensePage().hwnd(), DM_GETDEFID, 0, 0);
       EXPECT_EQ(m.current_step, 32);
@@ -457,11 +470,16 @@ TEST(FirstPages, LicenceReadmeAndMenuInThreeLanguages) {
       EXPECT_FALSE(IsWindowEnabled(GetDlgItem(menu, IDC_MENU_UPDATE))) << "no driver of the package is installed";
       EXPECT_FALSE(IsWindowEnabled(GetDlgItem(menu, IDC_MENU_UNINSTALL)));
       EXPECT_EQ(IsDlgButtonChecked(menu, IDC_MENU_INSTALL), BST_CHECKED);
+      EXPECT_EQ(IsWindowVisible(GetDlgItem(menu, IDC_MENU_IP_GROUP)) != FALSE, c.ip_checked != 0);
+      if (c.ip_checked) {
+        EXPECT_EQ(IsDlgButtonChecked(menu, c.ip_checked), BST_CHECKED);
+      }
       EXPECT_TRUE(qv::user::write_window_png(frame, out / ("first_menu_" + std::string(c.tag) + ".png")));
+      qv::ui_test::answer_message_box(IDYES);
       SendMessageW(frame, WM_COMMAND, IDCANCEL, 0);
     };
     qv::ui_test::on_dialog(IDD_SETUP_FRAME, walk);
-    qv::ui_test::answer_message_box(IDYES);
+    qv::ui_test::answer_message_box(IDNO);
     TheApp().InitInstance(c.line);
     EXPECT_TRUE(walked);
     ThePageMang().ReleasePages();
