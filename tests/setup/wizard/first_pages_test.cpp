@@ -539,6 +539,9 @@ TEST(PageInstallingTest, AFailedDriverStageClosesItWithCancel) {
   qv::ui_test::on_dialog(IDD_INSTALLING, [&](HWND dialog) {
     shown = true;
     EXPECT_EQ(GetWindowLongW(dialog, GWL_STYLE) & WS_SYSMENU, 0) << "no close box";
+    // The worker's messages may come after the loop first runs dry: a far timer keeps the loop waiting for
+    // them (up to the test time limit) instead of calling the page unanswered.
+    SetTimer(dialog, 1, 600000, nullptr);
   });
   PageInstalling page;
   page.SetPageLink(nullptr, kLinkModal);
