@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../../support/peers/http_peer.h"
 #include "engine/drv_mang.h"
 #include "engine/setup_mang.h"
+#include "engine/unf_mang.h"
 #include "qv/gdi.h"
 #include "qv/window_capture.h"
 #include "wizard/custom_controls.h"
@@ -485,6 +487,85 @@ TEST(FirstPages, LicenceReadmeAndMenuInThreeLanguages) {
     ThePageMang().ReleasePages();
     TheFramePageHooks() = FramePageHooks();
   }
+}
+
+// The newest-driver button against a loopback site: the same date tells so, a missing file is "not found", a
+// newer one declined changes nothing, a newer one accepted switches the menu to the downloaded drivers and the
+// button stays off when the page comes back.
+TEST(FirstPages, NewestDriverButtonOnTheLoopbackSite) {
+  const fs::path site = qvtest::root() / "site";
+  fs::create_directories(site);
+  peers::HttpPeer http(false, site.string());
+  const std::u16string media = FirstPagesMedia();
+  // The site's Driver.ini: the package's PCL XL driver of another date.
+  auto serve = [&](const std::string &date) {
+    std::ofstream(site / "Driver.ini", std::ios::binary)
+        << "[Common]\r\nPrinterName=QV Page Printer\r\nDriverDate=" << date
+        << "\r\nComponentNum=1\r\nCompDefault=1\r\nDriverCodes=0409\r\nSearchUSBID=0FE1,0123\r\n"
+           "SearchSNMPID=1.3.6.1.4.1.57013.1.1\r\n[Comp.1]\r\nName=PCL XL driver\r\n"
+           "Type=inf\r\nDriverName=QV PCL XL\r\nInfPath=Drivers\\VS64\\QVPRINT.INF\r\nSrcDir=Drivers\\VS64\r\n"
+           "UninstInfo=QVUNINST.INI\r\nCompDate=20270105-1\r\nCompVer=1.1\r\nCompURL=http://127.0.0.1:1/pclxl.cab\r\n";
+  };
+  wiztest::ResetApp(media);
+  ThePageMang() = PageMang();
+  AttachFirstPages();
+  AttachPageMangToFrame();
+  TheNewerDriverFlag() = false;
+  PageMang &m = ThePageMang();
+  struct Press {
+    const char *name;
+    const char *site_date;  // null: nothing served
+    const char16_t *url_path;
+    int answer;
+    const char16_t *box;
+    bool accepted;
+  } presses[] = {
+      {"same date", "20261120-3", u"/files/Driver.ini", IDOK, u"(Newer Driver NOT exists.)", false},
+      {"missing", nullptr, u"/files/none.ini", IDOK, u"(Newer Driver NOT found.)", false},
+      {"declined", "20270105-1", u"/files/Driver.ini", IDNO, u"(Newer Driver exists.)", false},
+      {"accepted", "20270105-1", u"/files/Driver.ini", IDYES, u"(Newer Driver exists.)", true},
+  };
+  bool walked = false;
+  auto walk = [&](HWND frame) {
+    walked = true;
+    SendMessageW(TheLicensePage().hwnd(), DM_GETDEFID, 0, 0);
+    SendMessageW(TheReadmePage().hwnd(), DM_GETDEFID, 0, 0);
+    ASSERT_EQ(m.current_step, 22);
+    HWND menu = TheMenuPage().hwnd();
+    ASSERT_TRUE(IsWindowVisible(GetDlgItem(menu, IDC_MENU_LATEST)));
+    for (const Press &p : presses) {
+      SCOPED_TRACE(p.name);
+      if (p.site_date) serve(p.site_date);
+      TheDrvMang().GetCurrentComponentSet().url = http.url(qv::to_utf8(p.url_path));
+      ASSERT_TRUE(IsWindowEnabled(GetDlgItem(menu, IDC_MENU_LATEST)));
+      const size_t before = qv::ui_test::message_boxes().size();
+      qv::ui_test::answer_message_box(p.answer);
+      qv::ui_test::click_item(menu, IDC_MENU_LATEST);
+      const auto boxes = qv::ui_test::message_boxes();
+      ASSERT_EQ(boxes.size(), before + 1);
+      EXPECT_EQ(boxes.back().text, p.box);
+      EXPECT_EQ(TheNewerDriverFlag(), p.accepted);
+      EXPECT_EQ(TheDrvMang().downloaded_current != 0, p.accepted) << "the menu judges the downloaded drivers";
+      EXPECT_EQ(UnfTableSelector(), p.accepted ? 1 : 0);
+      EXPECT_EQ(IsWindowEnabled(GetDlgItem(menu, IDC_MENU_LATEST)) != FALSE, !p.accepted);
+    }
+    // Back to the licence and on again: the button stays off.
+    qv::ui_test::click_item(m.table[22].bar_page->hwnd(), IDC_BAR_BACK);
+    EXPECT_EQ(m.current_step, 32);
+    SendMessageW(TheReadmePage().hwnd(), DM_GETDEFID, 0, 0);
+    EXPECT_EQ(m.current_step, 22);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(menu, IDC_MENU_LATEST)));
+    qv::ui_test::answer_message_box(IDYES);
+    SendMessageW(frame, WM_COMMAND, IDCANCEL, 0);
+  };
+  qv::ui_test::on_dialog(IDD_SETUP_FRAME, walk);
+  TheApp().InitInstance(u"Setup.exe /LANG:0409");
+  EXPECT_TRUE(walked);
+  ThePageMang().ReleasePages();
+  TheFramePageHooks() = FramePageHooks();
+  TheNewerDriverFlag() = false;
+  UnfTableSelector() = 0;
+  TheDrvMang().downloaded_current = 0;
 }
 
 }  // namespace
