@@ -409,6 +409,48 @@ void PageInstMenu::RefreshMenuChoices() {
   }
 }
 
+int ControlTextWidth(HWND control) {
+  WCHAR raw[256] = {};
+  GetWindowTextW(control, raw, 256);
+  std::u16string text;
+  for (const WCHAR *p = raw; *p; ++p) {
+    if (*p == u'&' && p[1]) ++p;
+    text += *p;
+  }
+  HDC dc = GetDC(control);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  SIZE size{};
+  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  return size.cx;
+}
+
+void PageInstMenu::FitIpGroup() {
+  const DWORD os = GetOsType();
+  if (os != kOsVista && os != kOsVistaX64) return;
+  HWND group = Item(IDC_MENU_IP_GROUP), v4 = Item(IDC_MENU_IPV4), v6 = Item(IDC_MENU_IPV6);
+  if (!group || !v4 || !v6) return;
+  const int wg = ControlTextWidth(group), w4 = ControlTextWidth(v4), w6 = ControlTextWidth(v6);
+  RECT page{}, g{}, r4{}, r6{};
+  GetWindowRect(hwnd_, &page);
+  GetWindowRect(group, &g);
+  GetWindowRect(v4, &r4);
+  GetWindowRect(v6, &r6);
+  // The buttons sit at the page's right edge; the group still holds its own caption.
+  int left = page.right - w4 - w6 - 120;
+  if (g.right - left < wg + 20) left = g.right - wg - 20;
+  auto place = [&](HWND control, RECT screen, int from, int to) {
+    screen.left = from;
+    screen.right = to;
+    MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT *>(&screen), 2);
+    MoveWindow(control, screen.left, screen.top, screen.right - screen.left, screen.bottom - screen.top, TRUE);
+  };
+  place(group, g, left, g.right);
+  place(v4, r4, left + 30, left + w4 + 50);
+  place(v6, r6, left + w4 + 80, left + w4 + w6 + 100);
+}
+
 bool PageInstMenu::InstallChosen() const { return hwnd_ && IsChecked(hwnd_, IDC_MENU_INSTALL); }
 bool PageInstMenu::UpdateChosen() const { return hwnd_ && IsChecked(hwnd_, IDC_MENU_UPDATE); }
 
@@ -477,6 +519,7 @@ bool PageInstMenu::WindowProc(UINT message, WPARAM wparam, LPARAM lparam, INT_PT
     }
     const bool fetchable = GetOsType() != kOsNt4 && !TheNewerDriverFlag();
     EnableWindow(Item(IDC_MENU_LATEST), fetchable);
+    FitIpGroup();
   }
   return PageCore::WindowProc(message, wparam, lparam, result);
 }

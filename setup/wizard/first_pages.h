@@ -145,6 +145,8 @@ class PageInstMenu : public PageCore {
 
  private:
   void EnableIpChoice(bool enable);
+  // Vista and later: the IP group and its buttons fitted to their texts (which differ per language).
+  void FitIpGroup();
   bool both_ip_versions_ = false, shown_once_ = false;
   wiz::stcTextC install_desc_, update_desc_, uninstall_desc_;
 };
@@ -160,6 +162,9 @@ class PageInstMenuS : public PageCore {
   BOOL OnInitDialog() override;
   BOOL OnCommand(WORD id, WORD code, HWND control) override;
 };
+
+// Pixel width of a control's text in its own font, without the mnemonic ampersands.
+int ControlTextWidth(HWND control);
 
 // The wizard mode the menu's Next chose (0 install, 1 update, 2 uninstall) and whether a newer driver from the
 // download site was accepted.

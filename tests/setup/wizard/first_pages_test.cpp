@@ -475,6 +475,16 @@ TEST(FirstPages, LicenceReadmeAndMenuInThreeLanguages) {
       EXPECT_EQ(IsWindowVisible(GetDlgItem(menu, IDC_MENU_IP_GROUP)) != FALSE, c.ip_checked != 0);
       if (c.ip_checked) {
         EXPECT_EQ(IsDlgButtonChecked(menu, c.ip_checked), BST_CHECKED);
+        // Fitted to this language's texts: both buttons inside the group, side by side, each wider than its text.
+        RECT g{}, r4{}, r6{};
+        GetWindowRect(GetDlgItem(menu, IDC_MENU_IP_GROUP), &g);
+        GetWindowRect(GetDlgItem(menu, IDC_MENU_IPV4), &r4);
+        GetWindowRect(GetDlgItem(menu, IDC_MENU_IPV6), &r6);
+        EXPECT_LT(g.left, r4.left);
+        EXPECT_LT(r4.right, r6.left);
+        EXPECT_LE(r6.right, g.right);
+        EXPECT_EQ(r4.right - r4.left, ControlTextWidth(GetDlgItem(menu, IDC_MENU_IPV4)) + 20);
+        EXPECT_EQ(r6.right - r6.left, ControlTextWidth(GetDlgItem(menu, IDC_MENU_IPV6)) + 20);
       }
       EXPECT_TRUE(qv::user::write_window_png(frame, out / ("first_menu_" + std::string(c.tag) + ".png")));
       qv::ui_test::answer_message_box(IDYES);
