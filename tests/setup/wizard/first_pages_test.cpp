@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "../../support/peers/http_peer.h"
 #include "engine/drv_mang.h"
@@ -412,6 +413,26 @@ std::u16string FirstPagesMedia() {
   return media;
 }
 
+// Runs the program on the media with the first pages attached while the script walks its frame; `answer`
+// answers the message boxes that come before the script sets its own.
+void RunFirstPages(const std::u16string &media, const char16_t *line, const std::function<void(HWND)> &walk,
+                   int answer = 0) {
+  wiztest::ResetApp(media);
+  ThePageMang() = PageMang();
+  AttachFirstPages();
+  AttachPageMangToFrame();
+  bool walked = false;
+  qv::ui_test::on_dialog(IDD_SETUP_FRAME, [&](HWND frame) {
+    walked = true;
+    walk(frame);
+  });
+  if (answer) qv::ui_test::answer_message_box(answer);
+  TheApp().InitInstance(line);
+  EXPECT_TRUE(walked);
+  ThePageMang().ReleasePages();
+  TheFramePageHooks() = FramePageHooks();
+}
+
 TEST(FirstPages, LicenceReadmeAndMenuInThreeLanguages) {
   const fs::path out = qvtest::binary_dir() / "setup_wizard_pictures";
   fs::create_directories(out);
@@ -433,14 +454,8 @@ TEST(FirstPages, LicenceReadmeAndMenuInThreeLanguages) {
     SCOPED_TRACE(c.tag);
     const std::u16string media = FirstPagesMedia();
     WritePrivateProfileStringW(u"Version", u"IPAddress", c.ip_setting, (media + u"\\Setup.ini").c_str());
-    wiztest::ResetApp(media);
-    ThePageMang() = PageMang();
-    AttachFirstPages();
-    AttachPageMangToFrame();
     PageMang &m = ThePageMang();
-    bool walked = false;
     auto walk = [&](HWND frame) {
-      walked = true;
       EXPECT_EQ((GetWindowLongW(frame, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0, c.mirrored);
       EXPECT_EQ(m.current_step, 0);
       const std::u16string licence = qv::ui_test::item_text(TheLicensePage().hwnd(), IDC_LICENSE_TEXT);
@@ -490,13 +505,35 @@ TEST(FirstPages, LicenceReadmeAndMenuInThreeLanguages) {
       qv::ui_test::answer_message_box(IDYES);
       SendMessageW(frame, WM_COMMAND, IDCANCEL, 0);
     };
-    qv::ui_test::on_dialog(IDD_SETUP_FRAME, walk);
-    qv::ui_test::answer_message_box(IDNO);
-    TheApp().InitInstance(c.line);
-    EXPECT_TRUE(walked);
-    ThePageMang().ReleasePages();
-    TheFramePageHooks() = FramePageHooks();
+    RunFirstPages(media, c.line, walk, IDNO);
   }
+}
+
+// Choosing the Japanese agreement moves the wizard to Japanese: the caption and the help file follow, and
+// the English agreement brings both back.
+TEST(FirstPages, ChoosingAnotherAgreementMovesTheWizardsLanguage) {
+  const std::u16string media = FirstPagesMedia();
+  WritePrivateProfileStringW(u"UI.ALL", u"HelpFile", u"Help\\Setup0409.chm", (media + u"\\Lang\\0409\\Lang.ini").c_str());
+  WritePrivateProfileStringW(u"UI.ALL", u"HelpFile", u"Help\\Setup0411.chm", (media + u"\\Lang\\0411\\Lang.ini").c_str());
+  PageMang &m = ThePageMang();
+  auto walk = [&](HWND frame) {
+    HWND list = GetDlgItem(TheLicensePage().hwnd(), IDC_LICENSE_LANG);
+    EXPECT_EQ(qv::ui_test::text(frame), u"License Agreement");
+    EXPECT_EQ(m.help_path, media + u"\\Help\\Setup0409.chm");
+    ASSERT_TRUE(qv::ui_test::choose_combo_text(list, u"Japanese licence"));
+    EXPECT_EQ(TheSetupMang().GetCurrentLangId(), 0x0411);
+    EXPECT_EQ(qv::ui_test::text(frame), u"\u4F7F\u7528\u8A31\u8AFE");
+    EXPECT_EQ(m.help_path, media + u"\\Help\\Setup0411.chm");
+    EXPECT_EQ(qv::ui_test::item_text(TheLicensePage().hwnd(), IDC_LICENSE_TEXT).rfind(u"\u30BD\u30D5\u30C8", 0), 0u);
+    EXPECT_TRUE(qv::user::write_window_png(frame, qvtest::binary_dir() / "setup_wizard_pictures" / "first_license_switched_0411.png"));
+    ASSERT_TRUE(qv::ui_test::choose_combo_text(list, u"English licence"));
+    EXPECT_EQ(TheSetupMang().GetCurrentLangId(), 0x0409);
+    EXPECT_EQ(qv::ui_test::text(frame), u"License Agreement");
+    EXPECT_EQ(m.help_path, media + u"\\Help\\Setup0409.chm");
+    qv::ui_test::answer_message_box(IDYES);
+    SendMessageW(frame, WM_COMMAND, IDCANCEL, 0);
+  };
+  RunFirstPages(media, u"Setup.exe /LANG:0409", walk);
 }
 
 // The newest-driver button against a loopback site: the same date tells so, a missing file is "not found", a
@@ -516,10 +553,6 @@ TEST(FirstPages, NewestDriverButtonOnTheLoopbackSite) {
            "Type=inf\r\nDriverName=QV PCL XL\r\nInfPath=Drivers\\VS64\\QVPRINT.INF\r\nSrcDir=Drivers\\VS64\r\n"
            "UninstInfo=QVUNINST.INI\r\nCompDate=20270105-1\r\nCompVer=1.1\r\nCompURL=http://127.0.0.1:1/pclxl.cab\r\n";
   };
-  wiztest::ResetApp(media);
-  ThePageMang() = PageMang();
-  AttachFirstPages();
-  AttachPageMangToFrame();
   TheNewerDriverFlag() = false;
   PageMang &m = ThePageMang();
   struct Press {
@@ -535,9 +568,7 @@ TEST(FirstPages, NewestDriverButtonOnTheLoopbackSite) {
       {"declined", "20270105-1", u"/files/Driver.ini", IDNO, u"(Newer Driver exists.)", false},
       {"accepted", "20270105-1", u"/files/Driver.ini", IDYES, u"(Newer Driver exists.)", true},
   };
-  bool walked = false;
   auto walk = [&](HWND frame) {
-    walked = true;
     SendMessageW(TheLicensePage().hwnd(), DM_GETDEFID, 0, 0);
     SendMessageW(TheReadmePage().hwnd(), DM_GETDEFID, 0, 0);
     ASSERT_EQ(m.current_step, 22);
@@ -568,11 +599,7 @@ TEST(FirstPages, NewestDriverButtonOnTheLoopbackSite) {
     qv::ui_test::answer_message_box(IDYES);
     SendMessageW(frame, WM_COMMAND, IDCANCEL, 0);
   };
-  qv::ui_test::on_dialog(IDD_SETUP_FRAME, walk);
-  TheApp().InitInstance(u"Setup.exe /LANG:0409");
-  EXPECT_TRUE(walked);
-  ThePageMang().ReleasePages();
-  TheFramePageHooks() = FramePageHooks();
+  RunFirstPages(media, u"Setup.exe /LANG:0409", walk);
   TheNewerDriverFlag() = false;
   UnfTableSelector() = 0;
   TheDrvMang().downloaded_current = 0;
