@@ -2,10 +2,14 @@
 // returns, with the exit code the uninstall pages may have set.
 #include <windows.h>
 
+#include "wizard/first_pages.h"
 #include "wizard/page_mang.h"
+#include "wizard/progress_pages.h"
 #include "wizard/setup_app.h"
 
 int main() {
+  AttachFirstPages();
+  AttachProgressPages();
   AttachPageMangToFrame();
   CPrnSetupApp &app = TheApp();
   app.InitInstance();

@@ -1,8 +1,10 @@
 #include "wizard/page_core.h"
 
 #include <string>
+#include <vector>
 
 #include "commctrl.h"
+#include "dialog_template.h"
 #include "engine/ini_keys.h"
 #include "engine/setup_mang.h"
 #include "wizard/page_mang.h"
@@ -15,6 +17,10 @@ namespace {
 bool g_filtering = false;
 
 int Px(double units) { return static_cast<int>(units * 14); }
+
+}  // namespace
+
+namespace {
 
 }  // namespace
 
@@ -35,16 +41,35 @@ PageCore::~PageCore() = default;
 
 int PageCore::IsRtlLanguage() { return TheSetupMang().IsRtlLanguage() ? 1 : 0; }
 
+// The page's template with the setup font (and, for a modal page of a right-to-left language, mirrored).
+std::vector<BYTE> SetupFontTemplate(UINT idd, bool mirror) {
+  UINT length = 0;
+  std::vector<BYTE> copy = CopyDialogTemplate(wiz::ResourceModule(), idd, &length);
+  if (copy.empty()) return copy;
+  const LOGFONTW &font = TheSetupFont();
+  if (!RewriteDialogTemplateFont(copy.data(), length, static_cast<UINT>(copy.size()), font.lfFaceName,
+                                 static_cast<WORD>(font.lfHeight), static_cast<WORD>(font.lfWeight), font.lfItalic,
+                                 font.lfCharSet))
+    copy.resize(length);  // a template that cannot be rewritten is used as it stands
+  if (mirror) AddDialogTemplateExStyle(copy.data(), length, WS_EX_LAYOUTRTL);
+  return copy;
+}
+
 BOOL PageCore::CreatePage(HWND parent, const RECT &rect) {
   page_rect = rect;
   idd_ = GetIDD();
-  return CreateModeless(parent) ? TRUE : FALSE;
+  if (TheSetupFont().lfHeight == 0) return CreateModeless(parent) ? TRUE : FALSE;
+  std::vector<BYTE> copy = SetupFontTemplate(idd_, false);
+  if (copy.empty()) return FALSE;
+  return CreateModeless(parent, reinterpret_cast<const DLGTEMPLATE *>(copy.data())) ? TRUE : FALSE;
 }
 
 INT_PTR PageCore::DoModal(HWND owner) {
   idd_ = GetIDD();
   if (!FindResourceW(wiz::ResourceModule(), MAKEINTRESOURCEW(idd_), RT_DIALOG)) return -1;
-  return RunModal(owner);
+  if (TheSetupFont().lfHeight == 0) return RunModal(owner);
+  std::vector<BYTE> copy = SetupFontTemplate(idd_, IsRtlLanguage() == 1);
+  return RunModal(owner, reinterpret_cast<const DLGTEMPLATE *>(copy.data()));
 }
 
 int PageCore::NotifyMang(int id) { return page_mang ? page_mang->OnPageCommand(id) : 0; }

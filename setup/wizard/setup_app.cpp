@@ -1,5 +1,7 @@
 #include "wizard/setup_app.h"
 
+#include "commctrl.h"
+
 #include <fstream>
 #include <iterator>
 
@@ -161,6 +163,7 @@ void CPrnSetupApp::SetMessageTitle(LPCWSTR text) { app_name_ = text ? text : u""
 BOOL CPrnSetupApp::InitInstance() { return InitInstance(qv::wview(GetCommandLineW())); }
 
 BOOL CPrnSetupApp::InitInstance(std::u16string_view line) {
+  InitCommonControls();  // the pages' progress bars and tooltips
   GetOsType();
   command_line = std::u16string(line);
   cmd = ParseSetupCommandLine(line);

@@ -1,7 +1,9 @@
 #include "wizard/setup_frame.h"
 
 #include <cstdio>
+#include <vector>
 
+#include "dialog_template.h"
 #include "engine/drv_mang.h"
 #include "engine/ini_keys.h"
 #include "engine/os_type.h"
@@ -9,6 +11,7 @@
 #include "setuplib/lt_add_port.h"
 #include "setuplib/lt_remove.h"
 #include "shlwapi.h"
+#include "wizard/page_core.h"
 #include "wizard/setup_app.h"
 #include "wizard/setup_ids.h"
 
@@ -151,7 +154,32 @@ INT_PTR CPrnSetupDlg::DoModal() {
   search_snmp_ = RegisterWindowMessageW(u"RIZORAZAZI-SRCHMSG-SNMP");
   icon_ = LoadIconW(wiz::ResourceModule(), MAKEINTRESOURCEW(IDI_SETUP));
   g_frame = this;
-  const INT_PTR result = RunModal(nullptr);
+  INT_PTR result;
+  LOGFONTW &font = TheSetupFont();
+  font = LOGFONTW{};
+  const DWORD os = GetOsType();
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  // Before Vista every template takes the system's message font; from Vista on they keep their own.
+  if (os != kOsVista && os != kOsVistaX64 && SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
+    UINT length = 0;
+    std::vector<BYTE> copy = CopyDialogTemplate(wiz::ResourceModule(), IDD_SETUP_FRAME, &length);
+    if (copy.empty()) {
+      g_frame = nullptr;
+      return -1;
+    }
+    HDC screen = GetDC(nullptr);
+    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+    if (screen) ReleaseDC(nullptr, screen);
+    font = metrics.lfMessageFont;
+    font.lfHeight = font.lfHeight * -72 / (dpi ? dpi : 96);
+    RewriteDialogTemplateFont(copy.data(), length, static_cast<UINT>(copy.size()), font.lfFaceName,
+                              static_cast<WORD>(font.lfHeight), static_cast<WORD>(font.lfWeight), font.lfItalic,
+                              font.lfCharSet);
+    result = RunModal(nullptr, reinterpret_cast<const DLGTEMPLATE *>(copy.data()));
+  } else {
+    result = RunModal(nullptr);
+  }
   g_frame = nullptr;
   return result;
 }
@@ -252,10 +280,20 @@ void CPrnSetupDlg::PlaceControls() {
   MoveItem(hwnd_, IDC_SEPARATOR, 14, 363, 560, 2);
   MoveItem(hwnd_, IDC_BUTTON_AREA, 0, 365, 594, 105);
   MoveItem(hwnd_, IDC_SIDE_BMP, 0, 56, 195, 293);
-  // Without a picture the banner and side picture keep their fallback rectangles.
-  const bool oem = *TheSetupMang().GetOEMDir() != 0;
-  MoveItem(hwnd_, IDC_HEADER_BMP, 0, 0, oem ? 594 : 0, oem ? 56 : 0);
-  if (oem && picture_file.empty()) MoveItem(hwnd_, IDC_SIDE_BMP, 0, 0, 195, 293);
+}
+
+void CPrnSetupDlg::BindPictures() {
+  banner_.resource_id = banner_resource;
+  banner_.file_path = banner_file;
+  banner_.fallback = RECT{0, 0, 594, 56};
+  banner_.mirror = mirrored ? 1 : 0;
+  banner_.title_color = title_color;
+  banner_.Subclass(hwnd_, IDC_HEADER_BMP);
+  side_.resource_id = picture_resource;
+  side_.file_path = picture_file;
+  side_.fallback = RECT{0, 0, 195, 293};
+  side_.mirror = mirrored ? 1 : 0;
+  side_.Subclass(hwnd_, IDC_SIDE_BMP);
 }
 
 void CPrnSetupDlg::AddVersionMenu() {
@@ -272,6 +310,7 @@ BOOL CPrnSetupDlg::OnInitDialog() {
     EndDialog(IDCANCEL);
     return TRUE;
   }
+  BindPictures();
   SetWindowLongPtrW(hwnd_, GWLP_USERDATA, kFrameMarker);
   PlaceControls();
   AddVersionMenu();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "wizard/custom_controls.h"
 #include "wizard/wiz_dialog.h"
 
 // Lang.ini rows the frame reads.
@@ -71,7 +72,9 @@ class CPrnSetupDlg : public wiz::Dialog {
   // The checks before the wizard shows: false when the dialog ends.
   bool RunStartupChecks();
   void PlaceControls();
+  void BindPictures();
   void AddVersionMenu();
+  wiz::CStaticBmp banner_, side_;
   HICON icon_ = nullptr;
   std::vector<FrameSubscription> subscriptions_;
   UINT search_usb_ = 0, search_snmp_ = 0;

@@ -1,6 +1,7 @@
 #include "wizard/wiz_dialog.h"
 
 #include "qv/process.h"
+#include "wizard/custom_controls.h"
 
 namespace wiz {
 namespace {
@@ -26,6 +27,14 @@ INT_PTR CALLBACK Dialog::Procedure(HWND window, UINT message, WPARAM wparam, LPA
   if (!self) return FALSE;
   INT_PTR result = 0;
   if (self->WindowProc(message, wparam, lparam, &result)) return result;
+  // The wizard's own controls answer their colour and notification messages first.
+  if (message == WM_CTLCOLORSTATIC || message == WM_CTLCOLOREDIT || message == WM_CTLCOLORBTN ||
+      message == WM_COMMAND) {
+    if (Control *control = Control::FromHandle(reinterpret_cast<HWND>(lparam))) {
+      LRESULT answer = 0;
+      if (control->OnReflect(message, wparam, lparam, &answer)) return message == WM_COMMAND ? TRUE : answer;
+    }
+  }
   switch (message) {
     case WM_INITDIALOG:
       return self->OnInitDialog();

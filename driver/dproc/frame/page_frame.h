@@ -4,14 +4,12 @@
 
 #include <windows.h>
 
+#include "dialog_template.h"
+
 // The bytes needed for the template (twice the resource), 0 when it is missing. With a buffer that large the
 // template is copied and its font replaced by the default GUI font; a template too short or malformed to
 // rewrite is copied unchanged.
 UINT LoadDialogTemplate(HINSTANCE library, UINT templateId, void *buffer, UINT size);
-// Rewrites the font of the template in `buffer` (capacity `size` bytes, template `length` bytes); FALSE, and the
-// buffer unchanged, when the template is malformed or the result would not fit.
-BOOL RewriteDialogTemplateFont(BYTE *buffer, UINT length, UINT size, LPCWSTR face, WORD pointSize, WORD weight,
-                               BYTE italic, BYTE charset);
 
 extern "C" {
 QV_EXPORT INT_PTR WINAPI MyDialogBox(HINSTANCE library, HWND owner, int templateId, DLGPROC procedure,

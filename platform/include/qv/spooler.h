@@ -22,6 +22,9 @@ QV_PLATFORM_API void submit_jobs_from(std::u16string_view machine);
 // with size 0 and "DeviceID" with the id, as a port of a discovered device does.
 QV_PLATFORM_API void add_wsd_port(std::u16string_view name, std::u16string_view device_id);
 
+// Adds the port a USB print device gets when it is plugged in (the USB monitor's, "Dynamic Print Monitor").
+QV_PLATFORM_API void add_usb_port(std::u16string_view name);
+
 // The dwAction of the printer's last SetPrinter level 7 in this process (DSPRINT_UPDATE, ...), 0 for none.
 QV_PLATFORM_API DWORD last_publish_action(std::u16string_view printer);
 

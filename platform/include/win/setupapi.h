@@ -258,3 +258,60 @@ QVAPI BOOL WINAPI SetupInstallFromInfSectionA(HWND Owner, HINF InfHandle, PCSTR 
                                               HKEY RelativeKeyRoot, PCSTR SourceRootPath, UINT CopyFlags,
                                               PSP_FILE_CALLBACK_A MsgHandler, PVOID Context, PVOID DeviceInfoSet,
                                               PVOID DeviceInfoData);
+
+// Device information sets over the configuration manager's device nodes (cfgmgr.h).
+#include "win/cfgmgr.h"
+typedef PVOID HDEVINFO;
+typedef struct _SP_DEVINFO_DATA {
+  DWORD cbSize;
+  GUID ClassGuid;
+  DWORD DevInst;
+  ULONG_PTR Reserved;
+} SP_DEVINFO_DATA, *PSP_DEVINFO_DATA;
+static_assert(sizeof(SP_DEVINFO_DATA) == 32, "SP_DEVINFO_DATA layout");
+#define DIGCF_DEFAULT 0x00000001
+#define DIGCF_PRESENT 0x00000002
+#define DIGCF_ALLCLASSES 0x00000004
+#define DIGCF_PROFILE 0x00000008
+#define DIGCF_DEVICEINTERFACE 0x00000010
+#define SPDRP_DEVICEDESC 0x00000000
+#define SPDRP_HARDWAREID 0x00000001
+#define ERROR_NO_SUCH_DEVINST 0xE000020BL
+#define ERROR_INVALID_DEVINST_NAME 0xE0000205L
+// Only DIGCF_ALLCLASSES lists devices (every node in instance-id order); a class filter lists none.
+QVAPI HDEVINFO WINAPI SetupDiGetClassDevsW(const GUID *ClassGuid, PCWSTR Enumerator, HWND hwndParent, DWORD Flags);
+QVAPI BOOL WINAPI SetupDiEnumDeviceInfo(HDEVINFO DeviceInfoSet, DWORD MemberIndex, PSP_DEVINFO_DATA DeviceInfoData);
+QVAPI BOOL WINAPI SetupDiGetDeviceRegistryPropertyW(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA DeviceInfoData,
+                                                    DWORD Property, PDWORD PropertyRegDataType,
+                                                    PBYTE PropertyBuffer, DWORD PropertyBufferSize,
+                                                    PDWORD RequiredSize);
+// Removes the node and the nodes below it (their instance keys); an administrator's call.
+QVAPI BOOL WINAPI SetupDiRemoveDevice(HDEVINFO DeviceInfoSet, PSP_DEVINFO_DATA DeviceInfoData);
+QVAPI BOOL WINAPI SetupDiDestroyDeviceInfoList(HDEVINFO DeviceInfoSet);
+
+// Cabinets (setupapi.dll's cabinet walk): each file is offered to the callback, which names its target.
+#define SPFILENOTIFY_CABINETINFO 0x00000010
+#define SPFILENOTIFY_FILEINCABINET 0x00000011
+#define SPFILENOTIFY_NEEDNEWCABINET 0x00000012
+#define SPFILENOTIFY_FILEEXTRACTED 0x00000013
+typedef struct _CABINET_INFO_W {
+  PCWSTR CabinetPath;
+  PCWSTR CabinetFile;
+  PCWSTR DiskName;
+  USHORT SetId;
+  USHORT CabinetNumber;
+} CABINET_INFO_W, *PCABINET_INFO_W;
+static_assert(sizeof(CABINET_INFO_W) == 32, "CABINET_INFO_W layout");
+typedef struct _FILE_IN_CABINET_INFO_W {
+  PCWSTR NameInCabinet;
+  DWORD FileSize;
+  DWORD Win32Error;
+  WORD DosDate;
+  WORD DosTime;
+  WORD DosAttribs;
+  WCHAR FullTargetName[MAX_PATH];
+} FILE_IN_CABINET_INFO_W, *PFILE_IN_CABINET_INFO_W;
+static_assert(sizeof(FILE_IN_CABINET_INFO_W) == 544, "FILE_IN_CABINET_INFO_W layout");
+// Files spanning into another cabinet are not read: a set of cabinets fails with ERROR_NOT_SUPPORTED.
+QVAPI BOOL WINAPI SetupIterateCabinetW(PCWSTR CabinetFile, DWORD Reserved, PSP_FILE_CALLBACK_W MsgHandler,
+                                       PVOID Context);

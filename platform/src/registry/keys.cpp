@@ -95,6 +95,7 @@ LONG delete_key_at(HKEY base, std::u16string_view sub, bool tree) {
       if (!id) return ERROR_FILE_NOT_FOUND;
       if (is_hive_level(db, *id) || !may_write(scope)) return ERROR_ACCESS_DENIED;
       if (!tree && has_children(db, *id)) return ERROR_ACCESS_DENIED;
+      if (!subtree_deletable(db, *id, true)) return ERROR_ACCESS_DENIED;
       delete_key(db, *id);
       return ERROR_SUCCESS;
     });
@@ -111,6 +112,7 @@ LONG clear_key_of(HKEY h) {
     if (b.id == kMachineRoot || b.id == kUsersRoot) return ERROR_ACCESS_DENIED;
     return db::write([&](db::Db &db) -> LONG {
       if (!key_exists(db, b.id)) return ERROR_KEY_DELETED;
+      if (!subtree_deletable(db, b.id, false)) return ERROR_ACCESS_DENIED;
       clear_key(db, b.id);
       return ERROR_SUCCESS;
     });

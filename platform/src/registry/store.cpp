@@ -66,7 +66,10 @@ StoredValue value_row(db::Statement &q) {
 
 }  // namespace
 
-void ensure_tables() { db::ensure_schema("registry", kSchema); }
+void ensure_tables() {
+  db::ensure_schema("registry", kSchema);
+  ensure_dacl_table();
+}
 
 bool key_exists(db::Db &db, int64_t key) {
   auto q = db.prepare("SELECT 1 FROM reg_key WHERE id = ?1");

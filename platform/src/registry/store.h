@@ -56,4 +56,9 @@ std::optional<StoredValue> value_at(db::Db &db, int64_t key, DWORD index);
 void put_value(db::Db &db, int64_t key, std::u16string_view name, DWORD type, std::span<const uint8_t> data);
 bool remove_value(db::Db &db, int64_t key, std::u16string_view name);
 
+// The keys' access lists (key_security.cpp): whether the caller may delete everything below the key, and the
+// key itself when `with_key`.
+void ensure_dacl_table();
+bool subtree_deletable(db::Db &db, int64_t key, bool with_key);
+
 }  // namespace qv::registry

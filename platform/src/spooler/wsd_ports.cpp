@@ -42,3 +42,19 @@ void add_wsd_port(std::u16string_view name, std::u16string_view device_id) {
 }
 
 }  // namespace qv::spooler
+
+namespace qv::spooler {
+
+void add_usb_port(std::u16string_view name) {
+  PortRecord p;
+  p.name = std::u16string(name);
+  p.monitor = u"Dynamic Print Monitor";
+  p.description = u"Virtual printer port for USB";
+  p.port_type = PORT_TYPE_WRITE | PORT_TYPE_READ;
+  guarded<int>(0, [&] {
+    db::write([&](db::Db &db) { store_port(db, p); });
+    return 0;
+  });
+}
+
+}  // namespace qv::spooler

@@ -27,9 +27,10 @@ DrvMang::~DrvMang() {
     WaitForSingleObject(t, INFINITE);
     CloseHandle(t);
   }
-  if (install_thread) {
-    WaitForSingleObject(install_thread, INFINITE);
-    CloseHandle(install_thread);
+  for (HANDLE t : {install_thread, uninstall_thread}) {
+    if (!t) continue;
+    WaitForSingleObject(t, INFINITE);
+    CloseHandle(t);
   }
   FreeComponentSetList(tool_list);
   StopWizardMonitor();

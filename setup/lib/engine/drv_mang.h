@@ -55,10 +55,12 @@ class DrvMang {
   int downloaded_current = 0;
   PrinterEntryList printers;
   bool newer_driver = false, other_systems = false;
+  bool tool_update = false;  // components are read for the selected code even when another is installed
   std::u16string settings_backup_dir;
   bool search_starting = false;
   ComponentSet *tool_list = nullptr;  // owned chain
   HANDLE install_thread = nullptr;
+  HANDLE uninstall_thread = nullptr;
   std::vector<HANDLE> search_threads;
   std::vector<HWND> hidden_wizard_windows;
   std::atomic<int> monitor_stop{0};

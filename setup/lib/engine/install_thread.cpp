@@ -15,6 +15,7 @@
 #include "setuplib/lt_add_printer.h"
 #include "setuplib/lt_p2p_monitor.h"
 #include "setuplib/lt_usb.h"
+#include "setuplib/lt_state.h"
 #include "cfgmgr32.h"
 #include "winspool.h"
 
@@ -342,7 +343,7 @@ DWORD WINAPI threadInstallPrinters(LPVOID arg) {
       Report(m, kMsgInstall2, static_cast<WPARAM>(-1));
       result = 2;
     } else {
-      Sleep(3000);  // lets the spooler settle after new drivers
+      LTWait(3000);  // lets the spooler settle after new drivers
       Report(m, kMsgInstall3, 0);
       if (!InstallPrinterStep(m)) {
         Report(m, kMsgInstall3, static_cast<WPARAM>(-1));

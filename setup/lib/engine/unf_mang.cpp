@@ -17,7 +17,6 @@ namespace {
 
 UnfMang g_tables[2][kUnfSlots];
 int g_selector = 0, g_slot_count = 0;
-constexpr int kOtherMediaRecords = 4;
 
 void CopyWide(LPWSTR out, size_t chars, const std::u16string &text) {
   size_t n = std::min(text.size(), chars - 1);

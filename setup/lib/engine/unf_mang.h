@@ -7,6 +7,7 @@
 
 constexpr int kUnfSlots = 10;
 constexpr int kUnfMaxPrinters = 100;
+constexpr int kOtherMediaRecords = 4;  // a slot's media descriptions for other platforms
 
 struct UnfSource {
   DWORD os_type = 0;

@@ -138,12 +138,12 @@ int ChangeSpooler(Want want) {
         sc.start(service, 0, nullptr);  // once more
         restarted = true;
       }
-      Sleep(period);
+      LTWait(period);
     }
   }
   sc.close(service);
   sc.close(manager);
-  if (want == Want::kStopped) Sleep(2000);  // the spooler's processes need a moment to let go of files
+  if (want == Want::kStopped) LTWait(2000);  // the spooler's processes need a moment to let go of files
   return result;
 }
 

@@ -54,3 +54,14 @@ void LTStartup() {
   (void)started;
   LTlog(0, "start.");
 }
+
+namespace {
+std::atomic<void (*)(DWORD)> g_wait_hook{nullptr};
+}  // namespace
+
+void LTWait(DWORD ms) {
+  if (auto hook = g_wait_hook.load()) hook(ms);
+  else Sleep(ms);
+}
+
+void LTSetWaitHook(void (*hook)(DWORD ms)) { g_wait_hook = hook; }

@@ -17,3 +17,7 @@ void LTsetOwnerWindow(HWND window);
 HMODULE LTcolorModule();
 // Sets up the state once per process (the colour-management library, the owner window); later calls do nothing.
 void LTStartup();
+// The installer's settling pauses (the spooler after a change, a queue window closing): Sleep, or what a
+// test puts in its place to count them without waiting.
+void LTWait(DWORD ms);
+void LTSetWaitHook(void (*hook)(DWORD ms));

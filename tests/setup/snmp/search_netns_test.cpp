@@ -3,8 +3,15 @@
 // broadcast and the IPv6 all-nodes group, single devices by IPv4 and IPv6, an IPv4 range, a device reached
 // from two local addresses, and the questions asked of a found device over either family.
 #include <gtest/gtest.h>
+#include <winspool.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "../../platform/spooler/spooler_fixture.h"
 #include "netns.h"
+#include "qv/paths.h"
 #include "qvtest.h"
 #include "snmpsim.h"
 
@@ -125,6 +132,80 @@ TEST_F(SearchInNamespaces, QuestionsToAFoundDevice) {
   expect_lines(probe("ask fd77::2"), {"COUNT 1\n", "IPP 0 0\n", "PCL 100 101 102\n", "PS 200 201\n"});
   // A device without these tables: empty lists and no media path answered.
   expect_lines(probe("ask 10.77.0.3"), {"COUNT 1\n", "IPP 0 0\n", "PCL\n", "PS\n", "DUPLEX 2\n"});
+}
+
+// The install engine's search over the lab: the supported agents by name with their IPP capability, the one a
+// queue of the package already prints to marked installed, one entry per device whichever family answered
+// first for the IP mode, and the destination code chosen by the first answering device's font lists.
+TEST_F(SearchInNamespaces, EngineSearchReportsTheSupportedAgents) {
+  namespace fs = std::filesystem;
+  const fs::path lab = *qv::host_path(u"C:\\lab");
+  fs::create_directories(lab / "Driver");
+  std::ofstream(lab / "Driver" / "Driver.ini")
+      << "[Common]\r\nPrinterName=QV Lab Printer\r\nDriverDate=20261201\r\nComponentNum=1\r\nCompDefault=1\r\n"
+         "DriverCodes=0409\r\nSearchUSBID=04B8,0005\r\nSearchSNMPID=1.3.6.1.4.1.57013.1.1.2\r\n[Comp.1]\r\n"
+         "Name=Driver\r\nType=inf\r\nDriverName=QV Test Driver\r\nInfPath=x.inf\r\nUninstInfo=u.ini\r\n"
+         "CompDate=20261201\r\nCompURL=http://127.0.0.1:1/x\r\n";
+  // The first device has PCL font 101: destination 0002 (0001 wants a PS font it lacks).
+  std::ofstream(lab / "Setup.ini") << "[Dest]\r\nDestCodes=0001,0002\r\nDestCond.0001=PS\r\nSupportPSFont.0001=999\r\n"
+                                      "DestCond.0002=PCL\r\nSupportPCLFont.0002=101\r\n";
+  // A queue of the package prints to the second device.
+  spltest::add_test_driver();
+  HANDLE xcv = nullptr;
+  PRINTER_DEFAULTSW admin{nullptr, nullptr, SERVER_ACCESS_ADMINISTER};
+  std::u16string monitor = u",XcvMonitor Standard TCP/IP Port";
+  ASSERT_TRUE(OpenPrinterW(monitor.data(), &xcv, &admin));
+  PORT_DATA_1 port{};
+  std::char_traits<char16_t>::copy(port.sztPortName, u"IP_10.77.0.3", 13);
+  std::char_traits<char16_t>::copy(port.sztHostAddress, u"10.77.0.3", 10);
+  port.dwVersion = 1;
+  port.dwProtocol = PROTOCOL_RAWTCP_TYPE;
+  port.dwPortNumber = 9100;
+  port.cbSize = sizeof port;
+  DWORD needed = 0, status = 0;
+  ASSERT_TRUE(XcvDataW(xcv, u"AddPort", reinterpret_cast<PBYTE>(&port), sizeof port, nullptr, 0, &needed, &status));
+  ClosePrinter(xcv);
+  spltest::add_test_printer(u"IP_10.77.0.3");
+  // The first device answers with its hardware address: one entry, by the family the mode puts first. The
+  // second's address is too short to be one: its two answers are never each other's duplicates.
+  struct Case {
+    int ip_mode;
+    const char *first, *second, *second_v6;  // the addresses reported
+  } cases[] = {{46, "10.77.0.2", "10.77.0.3", "fd77::3"}, {64, "fd77::2", "10.77.0.3", "fd77::3"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.ip_mode);
+    std::string out;
+    ASSERT_EQ(lab_->run(lab_->manager(),
+                        (qvtest::test_bin_dir() / "engine_search_probe").string() + " 'C:\\lab\\Driver' " +
+                            "'C:\\lab\\Setup.ini' " + std::to_string(c.ip_mode),
+                        &out),
+              0)
+        << out;
+    std::map<std::string, std::string> entries;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("ENTRY ", 0) == 0) entries[line.substr(6, line.find(' ', 6) - 6)] = line;
+    ASSERT_EQ(entries.size(), 3u) << out;
+    ASSERT_TRUE(entries.count(c.first) && entries.count(c.second) && entries.count(c.second_v6)) << out;
+    // IPP is asked of IPv4 devices only.
+    EXPECT_NE(entries[c.first].find(c.ip_mode == 46 ? " Printer-1 1 0 -" : " Printer-1 0 0 -"), std::string::npos)
+        << entries[c.first];
+    EXPECT_NE(entries[c.second].find(" Printer-2 0 1 QV Test Printer"), std::string::npos)
+        << "its queue prints there: " << entries[c.second];
+    EXPECT_NE(entries[c.second_v6].find(" Printer-2 0 0 -"), std::string::npos) << entries[c.second_v6];
+  }
+  // Which device answers first decides the destination code: asked alone (the subnet search's directed
+  // broadcast is the address OR the inverted mask, here 10.77.0.2 itself), the first one's fonts give 0002.
+  std::string out;
+  ASSERT_EQ(lab_->run(lab_->manager(),
+                      (qvtest::test_bin_dir() / "engine_search_probe").string() +
+                          " 'C:\\lab\\Driver' 'C:\\lab\\Setup.ini' 46 10.77.0.0 255.255.255.253",
+                      &out),
+            0)
+      << out;
+  EXPECT_NE(out.find("ENTRY 10.77.0.2 Printer-1 1 0 -"), std::string::npos) << out;
+  EXPECT_EQ(out.find("10.77.0.3"), std::string::npos) << "only the subnet asked: " << out;
+  EXPECT_NE(out.find("DEST 0002"), std::string::npos) << out;
 }
 
 }  // namespace

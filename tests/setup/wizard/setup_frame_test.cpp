@@ -164,7 +164,7 @@ TEST(SetupFrame, StartupChecksGiveTheirBoxesInOrder) {
     wiztest::ResetApp(media);
     qv::ui_test::answer_message_box(IDOK);
     bool shown = false;
-    qv::ui_test::on_dialog(IDD_SETUP_FRAME, [&](HWND frame) {
+    auto frame_script = [&](HWND frame) {
       shown = true;
       RECT client{};
       GetClientRect(frame, &client);
@@ -172,7 +172,10 @@ TEST(SetupFrame, StartupChecksGiveTheirBoxesInOrder) {
       EXPECT_EQ(client.bottom, 414);
       EXPECT_EQ(GetWindowLongPtrW(frame, GWLP_USERDATA), kFrameMarker);
       SendMessageW(frame, WM_COMMAND, IDCANCEL, 0);
-    });
+    };
+    // Before Vista the frame runs from a copy of its template that takes the system's message font.
+    qv::ui_test::on_dialog(IDD_SETUP_FRAME, frame_script);
+    qv::ui_test::on_dialog_caption(u"Printer Setup", frame_script);
     TheApp().InitInstance(c.line);
     qv::hide_system_module(u"shdocvw.dll", false);
     EXPECT_EQ(BoxTexts(), c.boxes);

@@ -41,6 +41,7 @@ inline void ResetApp(const std::u16string &program_dir) {
   SetupMang &setup = TheSetupMang();
   // What Setup.ini only ever sets or only ever clears, as a new process has it.
   setup.need_admin = setup.need_power_user = 0;
+  setup.display_readme = 1;
   setup.supported_os.fill(1);
   setup.SetSetupIniName(u"Setup.ini");
   setup.SetCmdLineLangId(0);

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -30,7 +31,9 @@ class HttpPeer {
     }
     std::string out;
     std::string script = (qvtest::source_dir() / "tests/support/peers/http_peer.py").string();
-    if (qvtest::run("python3 " + script + " " + port_file_ + " " + log_ + " " + files + extra + " >" + dir +
+    // The system's Python starts fastest (a version manager's shim costs seconds per start).
+    const std::string python = std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+    if (qvtest::run(python + " " + script + " " + port_file_ + " " + log_ + " " + files + extra + " >" + dir +
                         "/err 2>&1 & echo $!",
                     &out) != 0)
       return;

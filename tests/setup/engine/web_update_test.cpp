@@ -1,0 +1,391 @@
+// The web update against loopback HTTP and FTP peers: the newer-Driver.ini check by DriverDate, a downloaded
+// set whose paths leave its folder, the list of newer components, the work copy of the media overlaid by
+// signed packages with their progress, the packages refused (missing, cut short, unsigned, altered, another
+// publisher, expired, with osslsigncode's own verdict beside ours), and the download run with its page.
+#include "engine/web_update.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "../../support/peers/ftp_peer.h"
+#include "../../support/peers/http_peer.h"
+#include "engine/drv_mang.h"
+#include "engine/file_utils.h"
+#include "engine/newest_driver.h"
+#include "engine/setup_mang.h"
+#include "media.h"
+#include "qv/paths.h"
+#include "qv/text.h"
+#include "qv/ui_test.h"
+#include "qvtest.h"
+#include "wintrust.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Host(const std::u16string &win) { return *qv::host_path(win); }
+
+std::string Read(const std::string &host) {
+  std::ifstream in(host, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void Write(const std::string &host, const std::string &text) {
+  fs::create_directories(fs::path(host).parent_path());
+  std::ofstream(host, std::ios::binary) << text;
+}
+
+// A Driver.ini with one driver component for every system.
+std::string DriverIni(const std::string &date, const std::string &comp_date, const std::string &comp_url,
+                      const std::string &inf_path = "Drivers\\VS64\\QVPCLXL.inf",
+                      const std::string &set_url = "http://127.0.0.1:1/none") {
+  return "[Common]\r\nPrinterName=QV Page Printer\r\nURL=" + set_url + "\r\nDriverDate=" + date +
+         "\r\nComponentNum=1\r\nCompDefault=1\r\nDriverCodes=0409\r\nSearchUSBID=04B8,0005\r\nSearchSNMPID=1.3.6.1.4.1.57013.1.1\r\n[Comp.1]\r\nName=PCL XL driver\r\nType=inf\r\n"
+         "DriverName=QV PCL XL\r\nInfPath=" + inf_path + "\r\nSrcDir=Drivers\\VS64\r\nUninstInfo=QVUNINST.INI\r\n"
+         "CompDate=" + comp_date + "\r\nCompVer=1.0\r\nCompURL=" + comp_url + "\r\n";
+}
+
+// The packages, made once for the whole run: their content is a newer INF and a file the media lack.
+struct Packages {
+  // Made once for the run, outside the tests' own roots (each test gets a fresh one).
+  std::string dir, base;
+  bool made = false;
+  Packages() {
+    base = (fs::temp_directory_path() / ("qv-packages-" + std::to_string(getpid()))).string();
+    dir = base + "/packages";
+    const std::string content = base + "/content";
+    Write(content + "/Drivers/VS64/QVPCLXL.inf", "newer inf\n");
+    Write(content + "/Drivers/VS64/QVNEW.DLL", "new library\n");
+    const std::string script = (qvtest::source_dir() / "tests/setup/engine/make_packages.sh").string();
+    std::string out;
+    made = qvtest::run("sh " + script + " " + dir + " " + content, &out) == 0;
+    EXPECT_TRUE(made) << out;
+  }
+  ~Packages() {
+    std::error_code ec;
+    fs::remove_all(base, ec);
+  }
+  bool OsslsigncodeAccepts(const std::string &name) const {
+    std::string out;
+    qvtest::run("osslsigncode verify -CAfile " + dir + "/root.pem " + dir + "/" + name + " 2>&1", &out);
+    return out.find("Signature verification: ok") != std::string::npos;
+  }
+};
+
+class WebUpdate : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { packages_ = new Packages; }
+  static void TearDownTestSuite() {
+    delete packages_;
+    packages_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(packages_ && packages_->made) << "the packages could not be made";
+    SetupMang &setup = TheSetupMang();
+    setup.driver_dir = u"C:\\media\\Driver";
+    setup.latest_driver_dir = u"C:\\work\\LatestDriver";
+    setup.latest_tool_dir = u"C:\\work\\LatestTool";
+    SetupMang::SetProgramLocation(u"C:\\media", u"Setup.exe");
+    fs::create_directories(Host(u"C:\\work\\LatestDriver"));
+    fs::create_directories(Host(u"C:\\work\\LatestTool"));
+    Write(Host(u"C:\\media\\Driver\\Drivers\\VS64\\QVPCLXL.inf"), "media inf\n");
+    Write(Host(u"C:\\media\\Driver\\Drivers\\VS64\\QVPCLXL.unf"), "media unf\n");
+    Write(Host(u"C:\\media\\Driver\\Drivers\\X86\\QVPCLXL.unf"), "x86 unf\n");
+    // The machine trusts the test authority; the media name their publisher.
+    fs::create_directories(Host(u"C:\\Windows\\System32\\CertStore\\Root"));
+    fs::copy_file(packages_->dir + "/Root.cer", Host(u"C:\\Windows\\System32\\CertStore\\Root\\test.cer"),
+                  fs::copy_options::overwrite_existing);
+    fs::copy_file(packages_->dir + "/Publisher.cer", Host(u"C:\\media\\Driver\\Publisher.cer"),
+                  fs::copy_options::overwrite_existing);
+    DrvMang &m = TheDrvMang();
+    m.downloaded_current = 0;
+    ResetComponentSet(m.media_set);
+    ResetComponentSet(m.downloaded_set);
+    progress_.clear();
+  }
+  void TearDown() override {
+    qv::ui_test::reset();
+    TheDrvMang().downloaded_current = 0;
+    fs::remove_all(Host(u"C:\\work"));
+    fs::remove_all(Host(u"C:\\media"));
+  }
+  // The media's Driver.ini and the one the site offers, loaded as the check and the user's "yes" would.
+  void MediaAndSite(const peers::HttpPeer &http, const std::string &site_ini) {
+    Write(Host(u"C:\\media\\Driver\\Driver.ini"),
+          DriverIni("20261120-3", "20261120-1", "http://127.0.0.1:1/old.cab", "Drivers\\VS64\\QVPCLXL.inf",
+                    qv::to_utf8(http.url("/files/Driver.ini"))));
+    Write(served_ + "/Driver.ini", site_ini);
+    ASSERT_EQ(LoadDriverIniSet(TheDrvMang().media_set, u"C:\\media\\Driver\\Driver.ini", 0x0409), 1);
+    int not_obtained = -1;
+    ASSERT_EQ(GetNewestDriverInfo(&TheDrvMang().media_set, u"C:\\work\\LatestDriver", &not_obtained, 1), 1);
+    ASSERT_EQ(not_obtained, 0);
+    ASSERT_EQ(TheDrvMang().LoadComponentSets(), 1);
+  }
+  static int Record(void *context, unsigned percent) {
+    auto *self = static_cast<WebUpdate *>(context);
+    std::lock_guard lock(self->lock_);
+    self->progress_.push_back(percent);
+    return 0;
+  }
+  static Packages *packages_;
+  // The site serves the packages and the newer Driver.ini from one folder.
+  std::string served_ = packages_ ? packages_->dir : std::string();
+  std::mutex lock_;
+  std::vector<unsigned> progress_;
+};
+Packages *WebUpdate::packages_ = nullptr;
+
+TEST_F(WebUpdate, NewerDriverIniByItsDate) {
+  peers::HttpPeer http(false, served_);
+  struct Case {
+    std::string media_date, site_date;
+    int newer;
+  } cases[] = {
+      {"10-3", "10-12", 1}, {"10-99", "11", 1}, {"10-12", "10-12", 0}, {"11", "10-99", 0}, {"9", "10", 1},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.media_date + " / " + c.site_date);
+    Write(served_ + "/Driver.ini", DriverIni(c.site_date, "1", "http://x/p.cab"));
+    Write(Host(u"C:\\media\\Driver\\Driver.ini"),
+          DriverIni(c.media_date, "1", "http://x/p.cab", "Drivers\\VS64\\QVPCLXL.inf",
+                    qv::to_utf8(http.url("/files/Driver.ini"))));
+    ComponentSet media;
+    ASSERT_EQ(LoadDriverIniSet(media, u"C:\\media\\Driver\\Driver.ini", 0x0409), 1);
+    int not_obtained = -1;
+    EXPECT_EQ(GetNewestDriverInfo(&media, u"C:\\work\\LatestDriver", &not_obtained, 1), c.newer);
+    EXPECT_EQ(not_obtained, 0);
+    EXPECT_TRUE(fs::exists(Host(u"C:\\work\\LatestDriver\\Driver.ini")));
+  }
+  // Addresses that give nothing, and a file whose paths leave the folder it came to.
+  struct Refused {
+    const char *name;
+    std::string url;
+    std::string served;
+  } refused[] = {
+      {"https", qv::to_utf8(http.url("/files/Driver.ini", true)), DriverIni("99", "1", "http://x/p.cab")},
+      {"file", "file:///etc/hostname", DriverIni("99", "1", "http://x/p.cab")},
+      {"404", qv::to_utf8(http.url("/missing")), DriverIni("99", "1", "http://x/p.cab")},
+      {"cut short", qv::to_utf8(http.url("/short")), DriverIni("99", "1", "http://x/p.cab")},
+      {"outside", qv::to_utf8(http.url("/files/Driver.ini")), DriverIni("99", "1", "http://x/p.cab", "..\\..\\Windows\\x.inf")},
+  };
+  for (const auto &r : refused) {
+    SCOPED_TRACE(r.name);
+    Write(served_ + "/Driver.ini", r.served);
+    ComponentSet media;
+    Write(Host(u"C:\\media\\Driver\\Driver.ini"),
+          DriverIni("1", "1", "http://x/p.cab", "Drivers\\VS64\\QVPCLXL.inf", r.url));
+    ASSERT_EQ(LoadDriverIniSet(media, u"C:\\media\\Driver\\Driver.ini", 0x0409), 1);
+    int not_obtained = -1;
+    EXPECT_EQ(GetNewestDriverInfo(&media, u"C:\\work\\LatestDriver", &not_obtained, 1), 0);
+    EXPECT_EQ(not_obtained, 1);
+  }
+  int flag = 0;
+  EXPECT_EQ(GetNewestDriverInfo(nullptr, u"C:\\work\\LatestDriver", &flag, 1), 0);
+  EXPECT_EQ(flag, 0) << "no set: the flag is not touched";
+}
+
+TEST_F(WebUpdate, LatestDriverHoldsTheMediaOverlaidByThePackage) {
+  peers::HttpPeer http(false, packages_->dir);
+  peers::FtpPeer ftp(packages_->dir);
+  struct Case {
+    const char *name;
+    std::u16string url;
+    bool reports_progress;
+  } cases[] = {
+      {"http", http.url("/files/publisher.cab"), true},
+      {"ftp", ftp.url("/publisher.cab"), false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    MediaAndSite(http, DriverIni("20261201", "20261201-1", qv::to_utf8(c.url)));
+    progress_.clear();
+    int error_shown = -1, count = -2;
+    EXPECT_EQ(DownloadNewestDriver(TheSetupMang(), TheDrvMang(), nullptr, Record, this, &error_shown, &count), 1);
+    EXPECT_EQ(count, 1) << "one URL for every system";
+    EXPECT_EQ(error_shown, 0);
+    EXPECT_EQ(Read(Host(u"C:\\work\\LatestDriver\\Drivers\\VS64\\QVPCLXL.inf")), "newer inf\n");
+    EXPECT_EQ(Read(Host(u"C:\\work\\LatestDriver\\Drivers\\VS64\\QVNEW.DLL")), "new library\n");
+    EXPECT_EQ(Read(Host(u"C:\\work\\LatestDriver\\Drivers\\VS64\\QVPCLXL.unf")), "media unf\n") << "the media copy";
+    EXPECT_TRUE(fs::is_directory(Host(u"C:\\work\\LatestDriver\\Drivers\\X86"))) << "the media's folder tree";
+    if (c.reports_progress) {
+      ASSERT_FALSE(progress_.empty());
+      EXPECT_EQ(progress_.back(), 100u);
+      EXPECT_TRUE(std::is_sorted(progress_.begin(), progress_.end()));
+    } else {
+      EXPECT_TRUE(progress_.empty()) << "FTP has no length";
+    }
+    WCHAR temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    for (const auto &entry : fs::directory_iterator(Host(temp)))
+      EXPECT_NE(entry.path().filename().string().rfind("PrnSetup", 0), 0u) << "the scratch folder went";
+    fs::remove_all(Host(u"C:\\work\\LatestDriver"));
+    fs::create_directories(Host(u"C:\\work\\LatestDriver"));
+  }
+}
+
+TEST_F(WebUpdate, PackagesRefused) {
+  peers::HttpPeer http(false, packages_->dir);
+  qv::ui_test::answer_message_box(IDOK);
+  struct Case {
+    const char *name;
+    std::u16string url;
+    int ossl_accepts;  // -1: not a package osslsigncode looks at
+    bool box;          // the transfer broke off: its text is shown
+  } cases[] = {
+      {"not found", http.url("/missing"), -1, false},
+      {"cut short", http.url("/short"), -1, true},
+      {"unsigned", http.url("/files/unsigned.cab"), 0, false},
+      {"altered", http.url("/files/tampered.cab"), 0, false},
+      {"other publisher", http.url("/files/other.cab"), 1, false},
+      {"expired", http.url("/files/expired.cab"), 0, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    MediaAndSite(http, DriverIni("20261201", "20261201-1", qv::to_utf8(c.url)));
+    int error_shown = -1, count = 0;
+    const size_t boxes = qv::ui_test::message_boxes().size();
+    EXPECT_EQ(DownloadNewestDriver(TheSetupMang(), TheDrvMang(), nullptr, nullptr, nullptr, &error_shown, &count), 0);
+    EXPECT_EQ(error_shown, c.box ? 1 : 0);
+    EXPECT_EQ(qv::ui_test::message_boxes().size() - boxes, c.box ? 1u : 0u);
+    EXPECT_FALSE(fs::exists(Host(u"C:\\work\\LatestDriver\\Drivers\\VS64\\QVNEW.DLL"))) << "nothing unpacked";
+    if (c.ossl_accepts >= 0) {
+      const std::string file = qv::to_utf8(c.url.substr(c.url.rfind(u'/') + 1));
+      EXPECT_EQ(packages_->OsslsigncodeAccepts(file), c.ossl_accepts == 1);
+    }
+  }
+  EXPECT_TRUE(packages_->OsslsigncodeAccepts("publisher.cab"));
+}
+
+TEST_F(WebUpdate, NewerComponentsListed) {
+  peers::HttpPeer site(false, served_);
+  struct Case {
+    const char *name;
+    std::string site_comp_date, site_url;
+    int listed;
+  } cases[] = {
+      {"newer", "20261120-2", "http://127.0.0.1:1/new.cab", 1},
+      {"same date", "20261120-1", "http://127.0.0.1:1/new.cab", 0},
+      {"older", "20261119", "http://127.0.0.1:1/new.cab", 0},
+      {"no URL", "20261201", "", 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    MediaAndSite(site, DriverIni("20261201", c.site_comp_date, c.site_url));
+    UpdateListEntry *list = nullptr;
+    EXPECT_EQ(CheckNewerComponent(&list, TheSetupMang(), TheDrvMang(), nullptr), c.listed);
+    if (c.listed) {
+      EXPECT_EQ(qv::to_utf8(list[0].url), c.site_url);
+    }
+    FreeUpdateList(list, 11);
+    int count = -1;
+    if (!c.listed) {
+      EXPECT_EQ(DownloadNewestDriver(TheSetupMang(), TheDrvMang(), nullptr, nullptr, nullptr, nullptr, &count), 1)
+          << "nothing newer succeeds";
+      EXPECT_EQ(count, 0);
+    }
+  }
+}
+
+TEST(PackageNames, HashOfFolderAndTick) {
+  const std::u16string a = MakeDownloadName(u"C:\\Windows\\Temp\\PrnSetup0001\\");
+  EXPECT_EQ(a.size(), 8u);
+  EXPECT_EQ(a.find_first_not_of(u"0123456789abcdef"), std::u16string::npos);
+}
+
+// The download page stand-in: runs a modal loop until the worker's -1, recording the positions it took.
+class RecordingPage : public DownloadPage {
+ public:
+  INT_PTR RunModal() override {
+    std::unique_lock lock(mutex_);
+    ended_.wait(lock, [this] { return done_; });
+    return 1;
+  }
+  void SetDownloadProgress(unsigned value) override {
+    std::lock_guard lock(mutex_);
+    if (done_) return;
+    if (value == 0xFFFFFFFFu) {
+      done_ = true;
+      ended_.notify_all();
+    } else {
+      values.push_back(value);
+    }
+  }
+  static inline std::vector<unsigned> values;
+  static inline int made = 0;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  bool done_ = false;
+};
+
+int g_restarts = 0;
+
+TEST_F(WebUpdate, DownloadRunTellsAndRestartsWhenNothingCame) {
+  SetNewestDriverHost({[]() -> std::unique_ptr<DownloadPage> {
+                         ++RecordingPage::made;
+                         return std::make_unique<RecordingPage>();
+                       },
+                       [] { ++g_restarts; }});
+  peers::HttpPeer http(false, packages_->dir);
+  qv::ui_test::answer_message_box(IDOK);
+  struct Case {
+    const char *name;
+    std::string comp_date;
+    std::u16string url;
+    int result;
+    const char16_t *box;  // null: none
+  } cases[] = {
+      {"newer component downloaded", "20261201-1", http.url("/files/publisher.cab"), 1, nullptr},
+      {"nothing newer", "20261120-1", http.url("/files/publisher.cab"), 0, u"(Newer Driver NOT found.)"},
+      {"refused package", "20261201-1", http.url("/files/other.cab"), 0, u"(Newer Driver NOT found.)"},
+      {"transfer error already shown", "20261201-1", http.url("/short"), 0, nullptr},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    MediaAndSite(http, DriverIni("20261201", c.comp_date, qv::to_utf8(c.url)));
+    g_restarts = 0;
+    RecordingPage::values.clear();
+    qv::ui_test::reset();
+    qv::ui_test::answer_message_box(IDOK);
+    EXPECT_EQ(CheckNewestDriver(TheDrvMang(), nullptr), c.result);
+    auto boxes = qv::ui_test::message_boxes();
+    if (c.box) {
+      ASSERT_FALSE(boxes.empty());
+      EXPECT_EQ(boxes.back().text, c.box);
+      EXPECT_EQ(g_restarts, 1);
+    } else {
+      EXPECT_EQ(g_restarts, 0);
+      EXPECT_LE(boxes.size(), 1u) << "at most the transfer's own text";
+    }
+    if (c.result) {
+      EXPECT_EQ(RecordingPage::values.back(), 100u);
+    }
+  }
+  SetNewestDriverHost({});
+}
+
+TEST(CodeSignature, CabinetFormsAndStores) {
+  // A file that is no cabinet, and a missing one.
+  mediatest::WriteFile(u"C:\\plain.txt", "not a cabinet");
+  WINTRUST_FILE_INFO file{sizeof(WINTRUST_FILE_INFO), u"C:\\plain.txt", nullptr, nullptr};
+  WINTRUST_DATA data{};
+  data.cbStruct = sizeof data;
+  data.dwUnionChoice = WTD_CHOICE_FILE;
+  data.pFile = &file;
+  GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
+  EXPECT_EQ(WinVerifyTrust(nullptr, &action, &data), TRUST_E_SUBJECT_FORM_UNKNOWN);
+  file.pcwszFilePath = u"C:\\missing.cab";
+  EXPECT_EQ(WinVerifyTrust(nullptr, &action, &data), CRYPT_E_FILE_ERROR);
+  GUID other{};
+  EXPECT_EQ(WinVerifyTrust(nullptr, &other, &data), TRUST_E_ACTION_UNKNOWN);
+  const BYTE junk[] = {1, 2, 3};
+  EXPECT_FALSE(CertAddEncodedCertificateToSystemStoreW(u"Root", junk, sizeof junk));
+  EXPECT_FALSE(CertAddEncodedCertificateToSystemStoreW(u"..\\x", junk, sizeof junk));
+}
+
+}  // namespace
