@@ -206,4 +206,51 @@ TEST_F(PreviewOnSheet, PanelTipsAreTheModelsTexts) {
       << tips.size() << " panel tips";
 }
 
+// Every document page carries the printer-information button beside the toggle, with the model's text; it
+// is enabled exactly while the sheet knows the printer's address, and stays disabled on a page whose toggle
+// is clicked.
+TEST_F(PreviewOnSheet, EveryPageHasThePrinterInfoButton) {
+  const char16_t *tabs[] = {u"Basic", u"Layout", u"Cover Page", u"Finish", u"Watermarks/Forms", u"Quality",
+                            u"Other"};
+  HANDLE admin = nullptr;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(name_.data(), &admin, &all));
+  for (const char16_t *address : {u"", u"192.0.2.7"}) {
+    SCOPED_TRACE(address[0] ? "with an address" : "without an address");
+    if (address[0]) {
+      ASSERT_EQ(SetPrinterDataW(admin, const_cast<LPWSTR>(u"IPAddress"), REG_SZ,
+                                reinterpret_cast<LPBYTE>(const_cast<char16_t *>(address)),
+                                DWORD((std::char_traits<char16_t>::length(address) + 1) * 2)),
+                DWORD(ERROR_SUCCESS));
+    } else {
+      DeletePrinterDataW(admin, const_cast<LPWSTR>(u"IPAddress"));
+    }
+    std::vector<std::u16string> seen;
+    RunSheet([&](HWND sheet) {
+      HWND tabControl = PropSheet_GetTabControl(sheet);
+      const int n = int(SendMessageW(tabControl, TCM_GETITEMCOUNT, 0, 0));
+      for (int i = 0; i < n; ++i) {
+        const std::u16string tab = TabText(tabControl, i);
+        if (std::find_if(std::begin(tabs), std::end(tabs), [&](const char16_t *t) { return tab == t; }) ==
+            std::end(tabs))
+          continue;
+        HWND page = ShowTab(sheet, tab);
+        ASSERT_TRUE(page);
+        HWND info = GetDlgItem(page, 1201);
+        ASSERT_TRUE(info) << std::string(tab.begin(), tab.end());
+        WCHAR cls[16] = {};
+        GetClassNameW(info, cls, 16);
+        EXPECT_EQ(std::u16string(cls), u"Button");
+        EXPECT_EQ(ui::text(info), u"Printer Info...");
+        EXPECT_TRUE(IsWindowVisible(info));
+        EXPECT_EQ(IsWindowEnabled(info) != FALSE, address[0] != 0) << std::string(tab.begin(), tab.end());
+        seen.push_back(tab);
+      }
+    });
+    EXPECT_EQ(seen, std::vector<std::u16string>(std::begin(tabs), std::end(tabs))) << "the demo sheet's document pages";
+  }
+  DeletePrinterDataW(admin, const_cast<LPWSTR>(u"IPAddress"));
+  ClosePrinter(admin);
+}
+
 }  // namespace

@@ -18,6 +18,7 @@
 #include "model_texts.h"
 #include "oemdev_block.h"
 #include "page_frame.h"
+#include "palette_display.h"
 #include "preview.h"
 #include "preview_internal.h"
 #include "qv/gdi.h"
@@ -703,6 +704,48 @@ TEST_F(Command, ToggleCaptionAddressAndScrolling) {
   SetCommonDisplayStrings(nullptr);
 }
 
+// A page's start gives the toggle the caption of the sheet's flag (not the template's text until the first
+// activation) and the printer-information button the model's text, and, on a model whose header/footer kind
+// is "HeaderFooter", copies the server's stamp items.
+TEST_F(Command, PageStartSetsTheCaptionAndCopiesStampItems) {
+  const DisplayStringRow rows[] = {Row(1130, u"Printer", "ViewPrinter"), Row(1130, u"Paper", "ViewPaper"),
+                                   Row(1130, u"Quality", "ViewQuality"), Row(1201, u"Info", "PrinterInfoBT"),
+                                   DisplayStringRow{}};
+  SetCommonDisplayStrings(rows);
+  static std::vector<std::pair<HWND, const SheetContext *>> copied;
+  SetServerStampItems([](HWND w, const SheetContext *c) { copied.emplace_back(w, c); });
+  GetSheetUiState(&ctx)->bPrinterHostFetched = 1;
+  struct Case {
+    int page;
+    LONG printerView, headerFooter;
+    const char16_t *caption;
+  } cases[] = {{100, 0, 1, u"Printer"}, {100, 1, 0, u"Paper"}, {105, 1, 1, u"Quality"}, {101, 0, 0, u"Printer"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.page);
+    copied.clear();
+    model->HeaderFooterNumber_HeaderFooter = c.headerFooter;
+    ui().bPrinterView = c.printerView;
+    HWND dialog = CreateWindowExW(0, u"#32770", u"", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+    HWND toggle = CreateWindowExW(0, u"BUTTON", u"Printer Info...", WS_CHILD | WS_VISIBLE, 0, 0, 80, 20, dialog,
+                                  reinterpret_cast<HMENU>(kIdViewToggle), nullptr, nullptr);
+    HWND info = CreateWindowExW(0, u"BUTTON", u"template", WS_CHILD | WS_VISIBLE, 90, 0, 80, 20, dialog,
+                                reinterpret_cast<HMENU>(kIdPrinterInfo), nullptr, nullptr);
+    HandleCommonPageCommand(c.page, dialog, WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(&ctx));
+    EXPECT_EQ(qv::ui_test::text(toggle), c.caption);
+    EXPECT_EQ(qv::ui_test::text(info), u"Info");
+    if (c.headerFooter) {
+      ASSERT_EQ(copied.size(), 1u);
+      EXPECT_EQ(copied[0].first, dialog);
+      EXPECT_EQ(copied[0].second, &ctx);
+    } else {
+      EXPECT_TRUE(copied.empty());
+    }
+    DestroyWindow(dialog);
+  }
+  SetServerStampItems(nullptr);
+  SetCommonDisplayStrings(nullptr);
+}
+
 // Without a table set the toggle takes the model's page-independent rows (built-in texts until a model is read).
 TEST_F(Command, ToggleCaptionDefaultsToTheModelsRows) {
   ResetModelTexts();
@@ -914,6 +957,106 @@ TEST(WatermarkPalette, WhiteStampAndLightenedStamp) {
   BuildWatermarkPalette(nullptr, RGB(0, 0, 0), e);
   EXPECT_EQ(e[0].peRed + e[0].peGreen + e[0].peBlue, 0) << "no display: the system part stays black";
   EXPECT_EQ(e[255].peRed, 125);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- On a palette display ----
+
+using OnPaletteDisplay = PreviewFixture;
+
+// The pixels of a rectangle of a DC, row by row.
+std::vector<COLORREF> Pixels(HDC dc, const RECT &r) {
+  std::vector<COLORREF> px;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) px.push_back(GetPixel(dc, x, y));
+  return px;
+}
+
+// The quality picture's colours are none of the static ones: the pane realises the picture's palette, so a
+// palette display shows the picture exactly as a true-colour one does.
+TEST_F(OnPaletteDisplay, QualityPictureKeepsItsColours) {
+  block().nColorMode = 0;
+  block().nColorMatch = 1;
+  int image = 0, mask = 0;
+  preview::QualityPicture(block(), &image, &mask);
+  const SIZE pic = preview::PictureSize(image);
+  ASSERT_GT(pic.cx, 0);
+  const RECT pane{0, 0, 150, 140};
+  const RECT picture{75 - pic.cx / 2, 70 - pic.cy / 2, 75 - pic.cx / 2 + pic.cx, 70 - pic.cy / 2 + pic.cy};
+  DibTarget reference(150, 140);
+  DrawQualityView(reference.dc, &pane, &ctx, FALSE);
+  const std::vector<COLORREF> want = Pixels(reference.dc, picture);
+
+  qvtest::PaletteDisplay display;
+  ASSERT_TRUE(display.ok);
+  HWND window = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 150, 140, nullptr, nullptr, nullptr, nullptr);
+  HDC dc = GetDC(window);
+  DrawQualityView(dc, &pane, &ctx, FALSE);
+  const std::vector<COLORREF> got = Pixels(dc, picture);
+  ReleaseDC(window, dc);
+  DestroyWindow(window);
+  size_t differ = 0;
+  for (size_t i = 0; i < want.size(); ++i) differ += want[i] != got[i];
+  EXPECT_EQ(differ, 0u) << "of " << want.size() << " picture pixels";
+}
+
+std::vector<COLORREF> g_canvas;
+SIZE g_canvasSize{};
+void KeepCanvas(HDC canvas, bool finished) {
+  if (finished) g_canvas = Pixels(canvas, {0, 0, g_canvasSize.cx, g_canvasSize.cy});
+}
+
+// On a palette display the Watermark Setting preview goes through its own palette: the stamp keeps its colour
+// (plain and as a background stamp), where the display's stock colours would turn it into the nearest one.
+TEST_F(OnPaletteDisplay, WatermarkPreviewKeepsTheStampColour) {
+  struct Case {
+    COLORREF colour;
+    BYTE background;
+    COLORREF shown;
+  } cases[] = {{RGB(200, 30, 90), 0, RGB(200, 30, 90)}, {RGB(200, 30, 90), 1, RGB(225, 140, 170)},
+               {RGB(20, 140, 150), 0, RGB(20, 140, 150)}};
+  qvtest::PaletteDisplay display;
+  ASSERT_TRUE(display.ok);
+  HWND dialog = CreateWindowExW(0, u"#32770", u"", WS_OVERLAPPEDWINDOW, 0, 0, 300, 260, nullptr, nullptr, nullptr, nullptr);
+  HWND control = CreateWindowExW(0, u"STATIC", u"", WS_CHILD | WS_VISIBLE, 10, 10, 200, 150, dialog,
+                                 reinterpret_cast<HMENU>(kIdWatermarkPreview), nullptr, nullptr);
+  g_canvasSize = {200, 150};
+  for (const Case &c : cases) {
+    WatermarkPreviewRecord rec{};
+    rec.paperTenthMm[2] = 2100;
+    rec.paperTenthMm[3] = 2970;
+    rec.paperPoints[2] = 595;
+    rec.paperPoints[3] = 842;
+    lstrcpynW(block().WmkInfo.szWmkStr, u"MMMM", 129);
+    lstrcpynW(block().WmkInfo.szFontName, u"DejaVu Sans", 32);
+    block().WmkInfo.wSize = 200;
+    block().WmkInfo.nStyle = 3;
+    block().WmkInfo.nAngle = 0;
+    block().WmkInfo.ptWmkPos = {0, 0};
+    block().WmkInfo.bMultiStamp = 0;
+    block().WmkInfo.crColor = c.colour;
+    block().WmkInfo.bBkGrnd = c.background;
+    ResolveDisplayFontFace(&rec, &block());
+    SetPreviewCanvasHook(&KeepCanvas);
+    DrawWatermarkPreview(&rec, dialog, &block(), &ctx);
+    SetPreviewCanvasHook(nullptr);
+    HDC dc = GetDC(control);
+    const std::vector<COLORREF> shown = Pixels(dc, {0, 0, 200, 150});
+    ReleaseDC(control, dc);
+    ASSERT_EQ(shown.size(), g_canvas.size());
+    size_t stamp = 0, lost = 0;
+    for (size_t i = 0; i < shown.size(); ++i) {
+      if (g_canvas[i] != c.shown && g_canvas[i] != RGB(255, 255, 255)) continue;
+      stamp += g_canvas[i] == c.shown;
+      lost += shown[i] != g_canvas[i];
+    }
+    EXPECT_GT(stamp, 100u) << "the stamp is drawn in its colour";
+    EXPECT_EQ(lost, 0u) << "stamp and paper pixels the display changed";
+  }
+  DestroyWindow(dialog);
 }
 
 }  // namespace

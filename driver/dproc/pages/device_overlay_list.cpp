@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "preview.h"
 #include "vmd_file.h"
 
 namespace {
@@ -212,6 +213,7 @@ int SyncHeaderFooterList(HWND window, const SheetContext *ctx, BOOL withMessages
   DeviceListRefreshFn refresh = TheRefreshers().headerFooter;
   if (!refresh || !refresh(window, ctx, withMessages)) return 0;
   SheetDeviceOverlays(ctx).headerFooterLoaded = 1;
+  CopyServerStampItems(window, ctx);
   return 1;
 }
 

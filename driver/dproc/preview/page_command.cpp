@@ -11,6 +11,7 @@
 namespace {
 
 const DisplayStringRow *g_commonStrings = nullptr;
+ServerStampItemsFn g_serverStampItems = nullptr;
 
 PreviewUiState *PreviewState(const SheetContext *ctx) {
   SheetUiState *ui = ctx ? GetSheetUiState(ctx) : nullptr;
@@ -64,6 +65,12 @@ void OnScroll(HWND control, int bar, WPARAM wParam) {
 
 void SetCommonDisplayStrings(const DisplayStringRow *rows) { g_commonStrings = rows; }
 
+void SetServerStampItems(ServerStampItemsFn fn) { g_serverStampItems = fn; }
+
+void CopyServerStampItems(HWND window, const SheetContext *ctx) {
+  if (g_serverStampItems) g_serverStampItems(window, ctx);
+}
+
 bool PrinterPageUrl(const char *address, WCHAR *url, int capacity) {
   if (!address || !url || capacity <= 0) return false;
   url[0] = 0;
@@ -105,14 +112,23 @@ HWND GetPreviewScrollWindow(int pageId, HWND dialog) {
   return control && dialog ? GetDlgItem(dialog, control) : nullptr;
 }
 
-void SetViewToggleCaption(int pageId, HWND dialog, LONG printerView) {
-  const char *key = !printerView ? "ViewPrinter" : (pageId == 105 || pageId == 196 || pageId == 2531) ? "ViewQuality" : "ViewPaper";
+namespace {
+
+// The first row of the page-independent table for the control and key gives the control its text.
+void SetCommonButtonText(HWND dialog, int control, const char *key) {
   const DisplayStringRow *rows = g_commonStrings ? g_commonStrings : GetModelTexts().commonButtons;
   for (const DisplayStringRow *r = rows; r && !EndsDisplayStringTable(*r); ++r) {
-    if (r->anControlId[0] != kIdViewToggle || std::strcmp(r->szKey, key) != 0) continue;
-    SetDlgItemTextW(dialog, kIdViewToggle, r->szText);
+    if (r->anControlId[0] != control || std::strcmp(r->szKey, key) != 0) continue;
+    if (r->szText[0]) SetDlgItemTextW(dialog, control, r->szText);
     return;
   }
+}
+
+}  // namespace
+
+void SetViewToggleCaption(int pageId, HWND dialog, LONG printerView) {
+  const char *key = !printerView ? "ViewPrinter" : (pageId == 105 || pageId == 196 || pageId == 2531) ? "ViewQuality" : "ViewPaper";
+  SetCommonButtonText(dialog, kIdViewToggle, key);
 }
 
 void EnablePrinterInfoButton(HWND dialog, const SheetContext *ctx) {
@@ -183,10 +199,16 @@ LRESULT HandleCommonPageCommand(int pageId, HWND dialog, UINT message, WPARAM wP
       if (!ctx) break;
       SubclassPreviewScroll(pageId, dialog, ctx);
       ResetPreviewScroll(pageId, dialog, 0, ctx);
+      // The toggle names the view a click shows from the start, not the template's text until the first
+      // activation.
+      if (state) SetViewToggleCaption(pageId, dialog, state->bPrinterView);
+      if (GetDlgItem(dialog, kIdPrinterInfo)) SetCommonButtonText(dialog, kIdPrinterInfo, "PrinterInfoBT");
       if (SheetUiState *ui = GetSheetUiState(ctx); ui && !ui->bPrinterHostFetched) {
         RefreshPrinterHost(0, ctx);
         ui->bPrinterHostFetched = 1;
       }
+      if (const ModelInfo *m = preview::Model(); m && m->HeaderFooterNumber_HeaderFooter)
+        CopyServerStampItems(dialog, ctx);
       break;
     default:
       break;

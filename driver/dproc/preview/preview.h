@@ -89,6 +89,12 @@ HWND GetPreviewScrollWindow(int pageId, HWND dialog);
 void SubclassPreviewScroll(int pageId, HWND dialog, const SheetContext *ctx);
 void ResetPreviewScroll(int pageId, HWND dialog, ULONG_PTR ignored, const SheetContext *ctx);
 LRESULT CALLBACK PreviewScrollWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Copying the device's (or middle server's) header/footer stamp items into a page: the setting dialogs'
+// ApplyServerStampItems, bound at the library's attach; unbound, nothing is copied. The shared page command
+// calls it at a page's start on models whose header/footer kind is "HeaderFooter".
+using ServerStampItemsFn = void (*)(HWND window, const SheetContext *ctx);
+void SetServerStampItems(ServerStampItemsFn fn);
+void CopyServerStampItems(HWND window, const SheetContext *ctx);
 // The URL the printer-information button opens for a device address, or false for an address that is no host
 // name, IPv4 or IPv6 literal.
 bool PrinterPageUrl(const char *address, WCHAR *url, int capacity);
