@@ -206,6 +206,41 @@ TEST_F(PreviewOnSheet, PanelTipsAreTheModelsTexts) {
       << tips.size() << " panel tips";
 }
 
+// The preview control of a real page scrolls through the pane's handler: a line down at the largest position
+// neither moves nor repaints, a line up does both. The table holds 31 controls: a page started after it is
+// full keeps its control's own scrolling.
+TEST_F(PreviewOnSheet, PreviewScrollingOnRealPages) {
+  RunSheet([&](HWND sheet) {
+    HWND layout = ShowTab(sheet, u"Layout");
+    ASSERT_TRUE(layout);
+    PreviewUiState &state = GetSheetUiState(GetSheetContext(layout))->preview;
+    HWND pane = GetDlgItem(layout, 1235);
+    bool listed = false;
+    for (LONG i = 0; i < state.nSubclassed; ++i) listed |= state.subclassed[i].control == pane;
+    EXPECT_TRUE(listed);
+    EnableWindow(pane, TRUE);
+    SCROLLINFO si{sizeof si, SIF_ALL, 0, 100, 20, 80, 0};
+    SetScrollInfo(pane, SB_VERT, &si, FALSE);
+    ValidateRect(pane, nullptr);
+    SendMessageW(pane, WM_VSCROLL, SB_LINEDOWN, 0);
+    RECT dirty{};
+    EXPECT_EQ(GetScrollPos(pane, SB_VERT), 80);
+    EXPECT_FALSE(GetUpdateRect(pane, &dirty, FALSE));
+    SendMessageW(pane, WM_VSCROLL, SB_LINEUP, 0);
+    EXPECT_EQ(GetScrollPos(pane, SB_VERT), 70);
+    EXPECT_TRUE(GetUpdateRect(pane, &dirty, FALSE));
+
+    const LONG before = state.nSubclassed;
+    state.nSubclassed = kPreviewSubclassMax;
+    HWND quality = ShowTab(sheet, u"Quality");
+    ASSERT_TRUE(quality);
+    HWND own = GetDlgItem(quality, 1236);
+    EXPECT_EQ(+state.nSubclassed, kPreviewSubclassMax);
+    for (LONG i = 0; i < kPreviewSubclassMax; ++i) EXPECT_NE(state.subclassed[i].control, own);
+    state.nSubclassed = before;
+  });
+}
+
 // Every document page carries the printer-information button beside the toggle, with the model's text; it
 // is enabled exactly while the sheet knows the printer's address, and stays disabled on a page whose toggle
 // is clicked.
