@@ -365,6 +365,36 @@ TEST_F(PaperView, PrinterViewRecordBytes) {
   EXPECT_EQ(std::memcmp(&printer, &expect, sizeof expect), 0);
 }
 
+// The tray's name goes into the record in the ANSI code page: whole characters only, at most 31 bytes and the
+// terminator, whatever the name holds.
+TEST_F(PaperView, PrinterViewTrayNameIsAnsi) {
+  const std::u16string names[] = {u"Tray 1", u"Fach \u00e4\u00f6\u00fc", std::u16string(31, u'x'),
+                                  std::u16string(30, u'x') + u"\u00e9"};
+  for (const std::u16string &name : names) {
+    SCOPED_TRACE(std::string(name.begin(), name.end()));
+    TrayItem trays[2]{};
+    trays[0].head.nValue = 4;
+    std::strcpy(trays[0].head.szKey, "Tray1");
+    std::copy(name.begin(), name.end(), trays[0].szText);
+    model->pInTray = trays;
+    block().nDefaultSource = 4;
+    PrinterViewInfo info{};
+    FillPrinterViewInfo(1, &ctx, &info);
+    model->pInTray = nullptr;
+    const size_t n = strnlen(info.szInTray, sizeof info.szInTray);
+    ASSERT_LT(n, sizeof info.szInTray) << "terminated";
+    char full[256] = {};
+    const int all = WideCharToMultiByte(CP_ACP, 0, name.c_str(), int(name.size()), full, sizeof full, nullptr, nullptr);
+    EXPECT_EQ(std::string(info.szInTray, n), std::string(full, n)) << "a prefix of the name's ANSI form";
+    if (all <= 31) {
+      EXPECT_EQ(int(n), all) << "a name that fits is whole";
+    }
+    WCHAR back[64] = {};
+    const int chars = MultiByteToWideChar(CP_ACP, 0, info.szInTray, int(n), back, 64);
+    EXPECT_EQ(std::u16string(back, size_t(chars)), name.substr(0, size_t(chars))) << "no character cut in two";
+  }
+}
+
 TEST_F(PaperView, QualityPictures) {
   struct Case {
     BYTE mode, match;
