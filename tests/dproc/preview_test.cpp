@@ -650,8 +650,9 @@ TEST(PageCommand, PrinterAddressesOpenOnlyAsHosts) {
       {"::1", u"http://[::1]/"},           {"host/path", nullptr},              {"user@host", nullptr},
       {"host?x", nullptr},                 {"host#x", nullptr},                 {"ho st", nullptr},
       {"\"host\"", nullptr},               {"host\x01", nullptr},               {"", nullptr},
-      {"fe80::1%3/x", u"http://[fe80::1]/"},  // the zone and what follows it are cut
-      {"fe80::zz", nullptr},
+      {"fe80::1%eth0", u"http://[fe80::1]/"}, {"fe80::1%3/x", nullptr},      {"fe80::1%", nullptr},
+      {"fe80::zz", nullptr},                  {"1:2", nullptr},              {"256.1.1.1", nullptr},
+      {"host:8080", nullptr},                 {"-bad.example", nullptr},     {"a..b", nullptr},
   };
   for (const Case &c : cases) {
     WCHAR url[96];
