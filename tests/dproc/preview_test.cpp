@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -94,10 +95,11 @@ fs::path PictureFile(int id) {
 int Run(const std::string &command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
 
 // One layer of ImageMagick's composition: a pair (mask multiplied, image by difference: AND then XOR for
-// black-and-white masks) or a single picture copied.
+// black-and-white masks) or a single picture copied or ANDed.
 struct Layer {
-  int image, mask;  // mask 0: copied
+  int image, mask;  // mask 0: a single picture
   int x, y;
+  DWORD rop = SRCCOPY;
 };
 
 // Composes the pane from the tiled background and the layers with ImageMagick and compares the region with
@@ -112,6 +114,9 @@ long CompareRegion(const fs::path &actual, const std::vector<Layer> &layers, REC
     if (l.mask)
       cmd += " " + PictureFile(l.mask).string() + at + " -compose Multiply -composite " +
              PictureFile(l.image).string() + at + " -compose Difference -composite";
+    else if (l.rop == SRCAND)  // a bitwise AND with the picture on white, which ANDs as nothing
+      cmd += " \\( -size 150x220 xc:white " + PictureFile(l.image).string() + at +
+             " -compose Over -composite \\) -fx '(round(u*255)&round(v*255))/255'";
     else
       cmd += " " + PictureFile(l.image).string() + at + " -compose Over -composite";
   }
@@ -131,16 +136,6 @@ long CompareRegion(const fs::path &actual, const std::vector<Layer> &layers, REC
   return ae;
 }
 
-fs::path Paint(PreviewFixture &f, const std::string &name) {
-  DibTarget t(150, 220);
-  DrawPaperView(t.dc, &kPane, &f.ctx, FALSE);
-  const fs::path file = fs::path(::testing::TempDir()) / (name + ".png");
-  EXPECT_TRUE(qv::gdi::write_png(t.dc, file));
-  return file;
-}
-
-// ---- The paper view ----
-
 // The calls on the last view's memory canvas, kept before the canvas goes.
 std::vector<qv::gdi::RecordedCall> g_calls;
 void RecordCanvas(HDC canvas, bool finished) {
@@ -151,6 +146,56 @@ void RecordCanvas(HDC canvas, bool finished) {
     g_calls = qv::gdi::recorded_calls(canvas);
   }
 }
+
+// Every picture a paint drew reached the canvas as blits at its place and its own size: a pair as its mask
+// ANDed and then its image XORed, a single picture with its own raster operation.
+void ExpectDrawsAsBlits(const std::vector<PreviewPictureDraw> &draws, std::size_t from) {
+  for (std::size_t k = from; k < draws.size(); ++k) {
+    const PreviewPictureDraw &d = draws[k];
+    const SIZE z = preview::PictureSize(d.id);
+    std::vector<long long> rops;
+    for (const auto &c : g_calls)
+      if (c.name == "BitBlt" && c.args.size() >= 5 && c.args[0] == d.x && c.args[1] == d.y && c.args[2] == z.cx &&
+          c.args[3] == z.cy)
+        rops.push_back(c.args.back());
+    const std::vector<long long> want = d.mask ? std::vector<long long>{SRCAND, SRCINVERT}
+                                               : std::vector<long long>{static_cast<long long>(d.rop)};
+    // Another picture of the same size may land on the same place (a tile, a page under its frame).
+    EXPECT_NE(std::search(rops.begin(), rops.end(), want.begin(), want.end()), rops.end())
+        << "picture " << d.id << " at " << d.x << ", " << d.y;
+  }
+}
+
+// The pictures a paint drew as ImageMagick layers, the background tiles left to the composition's own tile.
+std::vector<Layer> LayersOf(const std::vector<PreviewPictureDraw> &draws) {
+  std::vector<Layer> layers;
+  for (const PreviewPictureDraw &d : draws)
+    if (d.id != 204) layers.push_back({d.id, d.mask, d.x, d.y, d.mask ? 0 : d.rop});
+  return layers;
+}
+
+// The pane between the label band and the copies, inside the frame: pictures only.
+constexpr RECT kPictureRegion{4, 30, 146, 200};
+
+// The pane's pictures equal ImageMagick's composition of the traced bitmaps at the traced places.
+long CompareWithTrace(const fs::path &png, const std::vector<PreviewPictureDraw> &draws, const std::string &name) {
+  return CompareRegion(png, LayersOf(draws), kPictureRegion, name);
+}
+
+// Paints the paper view into a 24-bit DIB, checks its blits against the trace and writes it as PNG.
+fs::path Paint(PreviewFixture &f, const std::string &name) {
+  const std::size_t from = f.trace.size();
+  SetPreviewCanvasHook(&RecordCanvas);
+  DibTarget t(150, 220);
+  DrawPaperView(t.dc, &kPane, &f.ctx, FALSE);
+  SetPreviewCanvasHook(nullptr);
+  ExpectDrawsAsBlits(f.trace, from);
+  const fs::path file = fs::path(::testing::TempDir()) / (name + ".png");
+  EXPECT_TRUE(qv::gdi::write_png(t.dc, file));
+  return file;
+}
+
+// ---- The paper view ----
 
 using PaperView = PreviewFixture;
 
@@ -211,8 +256,9 @@ TEST_F(PaperView, NupNumbersFollowThePageOrder) {
 
   trace.clear();
   block().nPageLayout = 0;  // an order of the 2-up kind
-  Paint(*this, "4up-order0");
+  const fs::path none = Paint(*this, "4up-order0");
   EXPECT_TRUE(Numbers().empty());
+  EXPECT_EQ(CompareWithTrace(none, trace, "4up-order0"), 0);
 }
 
 TEST_F(PaperView, CombinationTurnedHalfAndBooklet) {
@@ -241,16 +287,18 @@ TEST_F(PaperView, CombinationTurnedHalfAndBooklet) {
   trace.clear();
   block() = GetOEMDevTemplate();
   block().nDuplex = 3;  // booklet, no N-up: both halves "1"
-  Paint(*this, "booklet");
+  const fs::path booklet = Paint(*this, "booklet");
   EXPECT_EQ(Numbers(), (std::vector<int>{307, 307}));
+  EXPECT_EQ(CompareWithTrace(booklet, trace, "booklet"), 0);
 }
 
 TEST_F(PaperView, HeldOrientationIsDrawnAndTheBlockKept) {
   block().nOrientation = 2;
   ui().holds[kHoldOrientation] = {1, 1};
-  Paint(*this, "held");
+  const fs::path held = Paint(*this, "held");
   EXPECT_TRUE(Find(213)) << "the held portrait orientation";
   EXPECT_FALSE(Find(215));
+  EXPECT_EQ(CompareWithTrace(held, trace, "held"), 0);
   EXPECT_EQ(+block().nOrientation, 2) << "the hold never outlives the paint";
   // A canvas that cannot be made still puts the block back.
   const RECT empty{0, 0, 0, 0};
@@ -277,19 +325,31 @@ TEST_F(PaperView, GreyWatermarkMarks) {
   }
   EXPECT_TRUE(grey) << "30 * 255 / 100 in every component";
   EXPECT_EQ(stars, 1);
+  // And on the pane: the marks' pixels are that grey, none is red.
+  int greyPixels = 0, redPixels = 0;
+  for (int y = 0; y < 220; ++y)
+    for (int x = 0; x < 150; ++x) {
+      const COLORREF c = GetPixel(t.dc, x, y);
+      greyPixels += c == RGB(76, 76, 76);
+      redPixels += GetRValue(c) > 2 * GetGValue(c) + 20;
+    }
+  EXPECT_GT(greyPixels, 0);
+  EXPECT_EQ(redPixels, 0);
 }
 
 TEST_F(PaperView, NoHolesOnFourEdgeModelsAndUnknownValuesDrawNothing) {
   block().bPunch = 1;
   block().nPunchNum = 1;
   block().nBinding = 15;
-  Paint(*this, "punch");
+  const fs::path punched = Paint(*this, "punch");
   EXPECT_FALSE(Drawn(10008, 10031).empty()) << "holes on a model without four binding edges";
+  EXPECT_EQ(CompareWithTrace(punched, trace, "punch"), 0);
   trace.clear();
   model->BindingEdge = 1;
   block().nBinding = 0;
-  Paint(*this, "punch-edge");
+  const fs::path edge = Paint(*this, "punch-edge");
   EXPECT_TRUE(Drawn(10008, 10031).empty());
+  EXPECT_EQ(CompareWithTrace(edge, trace, "punch-edge"), 0);
   // Values from outside select no picture: no page, no numbers, never an index past a table.
   trace.clear();
   block() = GetOEMDevTemplate();

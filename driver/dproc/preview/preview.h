@@ -146,6 +146,8 @@ void SetCommonDisplayStrings(const DisplayStringRow *rows);
 struct PreviewPictureDraw {
   int id;  // the image of a pair, or the single picture
   int x, y;
+  int mask = 0;   // the pair's mask; 0 for a single picture
+  DWORD rop = 0;  // a single picture's raster operation
 };
 void SetPreviewPictureTrace(std::vector<PreviewPictureDraw> *trace);
 // Called with each view's memory canvas when it is made (finished false) and just before it goes (true).
