@@ -594,6 +594,29 @@ TEST_F(Label, HeldPapersFromTheSheetsListsAndTheMappedSize) {
   state.bPaperTablesBuilt = 1;
   EXPECT_EQ(LabelTexts(*this)[0], u"Letterhead (200x280mm)");
 
+  // A server paper in inches on an MFP model: at the range's minimum width taken upward (1000 tenths of mm
+  // give 3.938 inches, not the nearest 3.937), at its maximum length truncated, the fine size otherwise.
+  model->bMfpFigure = 1;
+  model->nUserPaperMinWidth = 1000;
+  model->nUserPaperMaxWidth = 3000;
+  model->nUserPaperMinLength = 1000;
+  model->nUserPaperMaxLength = 4320;
+  rows[0].value = 512;
+  lstrcpynW(rows[0].name, u"Server Paper", 48);
+  rows[0].in_inches = 1;
+  rows[0].width = 1000;
+  rows[0].width_um = 100000;
+  rows[0].length = 4320;
+  rows[0].length_um = 432000;
+  block().nPaperSize = 512;
+  EXPECT_EQ(LabelTexts(*this)[0], u"Server Paper (3.938x17.007\")");
+  rows[0].width = 2159;
+  rows[0].width_um = 215900;
+  EXPECT_EQ(LabelTexts(*this)[0], u"Server Paper (8.5x17.007\")");
+  model->bMfpFigure = 0;
+  model->nUserPaperMinWidth = model->nUserPaperMaxWidth = model->nUserPaperMinLength = model->nUserPaperMaxLength = 0;
+  rows[0] = rows[1];
+
   // 358 on the user-defined paper: the input size turned and doubled.
   block().nPaperSize = 256;
   block().byUnitInUserDefPaper = 0;
