@@ -184,11 +184,14 @@ TEST_F(PreviewOnSheet, PrinterInfoOpensOnlyAHost) {
 // The icon panel's tips are the model's texts: the covers' icon names both covers, one per line.
 TEST_F(PreviewOnSheet, PanelTipsAreTheModelsTexts) {
   std::vector<std::u16string> tips;
+  std::u16string shown;
   RunSheet([&](HWND sheet) {
     HWND page = ShowTab(sheet, u"Layout");
     ASSERT_TRUE(page);
     RedrawWindow(GetDlgItem(page, 1123), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     ui::run_pending();
+    HWND coversTip = nullptr;
+    RECT covers{};
     for (HWND tip = FindWindowExW(nullptr, nullptr, TOOLTIPS_CLASSW, nullptr); tip;
          tip = FindWindowExW(nullptr, tip, TOOLTIPS_CLASSW, nullptr)) {
       const int n = int(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0));
@@ -198,12 +201,23 @@ TEST_F(PreviewOnSheet, PanelTipsAreTheModelsTexts) {
         ti.cbSize = sizeof ti;
         ti.lpszText = text;
         SendMessageW(tip, TTM_ENUMTOOLSW, WPARAM(i), reinterpret_cast<LPARAM>(&ti));
-        if (ti.hwnd == page && (ti.uId >> 16) == 0x1123) tips.push_back(text);
+        if (ti.hwnd != page || (ti.uId >> 16) != 0x1123) continue;
+        tips.push_back(text);
+        if (tips.back().starts_with(u"Front Cover")) {
+          coversTip = tip;
+          covers = ti.rect;
+        }
       }
     }
+    // The pointer on the covers icon shows its tip, one line a setting.
+    ASSERT_TRUE(coversTip);
+    SendMessageW(coversTip, TTM_SETDELAYTIME, TTDT_INITIAL, 0);
+    SendMessageW(page, WM_MOUSEMOVE, 0, MAKELPARAM((covers.left + covers.right) / 2, (covers.top + covers.bottom) / 2));
+    if (IsWindowVisible(coversTip)) shown = ui::text(coversTip);
   });
   EXPECT_NE(std::find(tips.begin(), tips.end(), u"Front Cover: Off\r\nBack Cover: Off"), tips.end())
       << tips.size() << " panel tips";
+  EXPECT_EQ(shown, u"Front Cover: Off\r\nBack Cover: Off");
 }
 
 // The preview control of a real page scrolls through the pane's handler: a line down at the largest position

@@ -224,6 +224,8 @@ void DrawSettingsIconPanel(HDC dc, const RECT *item, HWND dialog, HWND tooltip) 
   }
   UINT_PTR toolId = 0;
   if (tooltip) {
+    // An icon's tip names one setting a line; a tool-tip window breaks lines only with a maximum width.
+    SendMessageW(tooltip, TTM_SETMAXTIPWIDTH, 0, 1024);
     // The panel is drawn again on every change: the previous regions go first.
     for (UINT_PTR id = 1; id <= 16; ++id) {
       TOOLINFOW ti{};
