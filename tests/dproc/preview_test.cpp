@@ -371,8 +371,10 @@ TEST_F(PaperView, NoHolesOnFourEdgeModelsAndUnknownValuesDrawNothing) {
 // ---- The printer view and its record ----
 
 std::vector<std::pair<RECT, PrinterViewInfo>> g_printerViews;
-BOOL WINAPI RecordPrinterView(HDC, const RECT *r, PrinterViewInfo *info) {
+POINT g_printerViewOrigin{};
+BOOL WINAPI RecordPrinterView(HDC dc, const RECT *r, PrinterViewInfo *info) {
   g_printerViews.push_back({*r, *info});
+  GetViewportOrgEx(dc, &g_printerViewOrigin);
   return TRUE;
 }
 
@@ -394,6 +396,27 @@ TEST_F(PaperView, PrinterPagesDrawThePrinterView) {
   EXPECT_EQ(g_printerViews[1].second.bSettings, 0);
   EXPECT_EQ(g_printerViews[2].second.bSettings, 1);
   EXPECT_TRUE(Drawn(213, 216).empty()) << "no paper view drawn";
+
+  // A printer picture larger than the pane scrolls: it is drawn shifted by the preview control's scroll
+  // positions, and the DC's origin is put back afterwards.
+  HWND dialog = CreateWindowExW(0, u"#32770", u"", WS_OVERLAPPEDWINDOW, 0, 0, 300, 300, nullptr, nullptr, nullptr, nullptr);
+  HWND scroll = CreateWindowExW(0, u"STATIC", u"", WS_CHILD | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL, 0, 0, 150, 220,
+                                dialog, reinterpret_cast<HMENU>(1104), nullptr, nullptr);
+  SCROLLINFO si{sizeof si, SIF_ALL, 0, 300, 100, 0, 0};
+  si.nPos = 40;
+  SetScrollInfo(scroll, SB_VERT, &si, FALSE);
+  si.nPos = 25;
+  SetScrollInfo(scroll, SB_HORZ, &si, FALSE);
+  SetDrawPrinterView(&RecordPrinterView);
+  PaintPreviewPane(107, dialog, t.dc, &kPane, &ctx, 0);
+  SetDrawPrinterView(nullptr);
+  EXPECT_EQ(g_printerViewOrigin.x, -25);
+  EXPECT_EQ(g_printerViewOrigin.y, -40);
+  POINT after{1, 1};
+  GetViewportOrgEx(t.dc, &after);
+  EXPECT_EQ(after.x, 0);
+  EXPECT_EQ(after.y, 0);
+  DestroyWindow(dialog);
 }
 
 TEST_F(PaperView, PrinterViewRecordBytes) {
