@@ -209,9 +209,8 @@ TEST_F(PreviewOnSheet, PanelTipsAreTheModelsTexts) {
         }
       }
     }
-    // The pointer on the covers icon shows its tip, one line a setting.
+    // The pointer on the covers icon shows its tip at once, one line a setting.
     ASSERT_TRUE(coversTip);
-    SendMessageW(coversTip, TTM_SETDELAYTIME, TTDT_INITIAL, 0);
     SendMessageW(page, WM_MOUSEMOVE, 0, MAKELPARAM((covers.left + covers.right) / 2, (covers.top + covers.bottom) / 2));
     if (IsWindowVisible(coversTip)) shown = ui::text(coversTip);
   });

@@ -744,12 +744,11 @@ TEST_F(Panel, SmallPanelScalesAndItsTipCoversTheScaledIcon) {
   EXPECT_EQ(r.left - 10, 3 + (20 - w) / 2);
   EXPECT_EQ(r.top - 20, 3 + 16 + (16 - h) / 2);
 
-  // As the user meets it: the pointer on the scaled icon shows the covers' tip, beside it in the same cell
+  // As the user meets it: the pointer on the scaled icon shows the covers' tip at once, beside it in the same cell
   // nothing.
   SetViewTipText(&TipText);
   DrawSettingsIconPanel(t.dc, &item, d.dialog, d.tooltip);
   SetViewTipText(nullptr);
-  SendMessageW(d.tooltip, TTM_SETDELAYTIME, TTDT_INITIAL, 0);
   ShowWindow(d.dialog, SW_SHOW);
   SendMessageW(d.dialog, WM_MOUSEMOVE, 0, MAKELPARAM(r.left + 1, r.bottom - 1));
   ASSERT_TRUE(IsWindowVisible(d.tooltip));
