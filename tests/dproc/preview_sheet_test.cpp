@@ -249,7 +249,10 @@ TEST_F(PreviewOnSheet, PreviewScrollingOnRealPages) {
     ASSERT_TRUE(quality);
     HWND own = GetDlgItem(quality, 1236);
     EXPECT_EQ(+state.nSubclassed, kPreviewSubclassMax);
-    for (LONG i = 0; i < kPreviewSubclassMax; ++i) EXPECT_NE(state.subclassed[i].control, own);
+    for (LONG i = 0; i < kPreviewSubclassMax; ++i) {
+      const HWND listedControl = state.subclassed[i].control;  // a packed field: compared by value
+      EXPECT_NE(listedControl, own);
+    }
     state.nSubclassed = before;
   });
 }
