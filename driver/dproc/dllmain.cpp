@@ -6,9 +6,11 @@
 #include "constraint_engine.h"
 #include "download_tool.h"
 #include "devmode.h"
+#include "header_footer_dialog.h"
 #include "media_columns.h"
 #include "middle_server_dialog.h"
 #include "page_common.h"
+#include "preview.h"
 #include "settings_startup.h"
 #include "setting_dialog.h"
 #include "sheet_context.h"
@@ -34,6 +36,7 @@ QV_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
     ProcessConstraintServices().isInstalledDLManager = &IsInstalledDLManager;
     SetAcquiredTrayStatusSource(&SheetAcquiredTrays);
     SetMiddleServerOpener(&OpenMiddleServerFromSheet);
+    SetServerStampItems(&ApplyServerStampItems);
   }
   if (reason == DLL_PROCESS_DETACH) {
     SetDevModeStartUp(nullptr);

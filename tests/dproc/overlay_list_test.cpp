@@ -9,6 +9,7 @@
 
 #include "device_overlay_list.h"
 #include "model_texts.h"
+#include "preview.h"
 #include "vmdc.h"
 
 namespace {
@@ -128,10 +129,14 @@ TEST(DeviceOverlaySlots, TheCountIsBoundedByTheReportAndRecordsOutsideTheSlotsAr
   EXPECT_EQ(cut->slots[1].bReported, 0);
 }
 
+// A header/footer list read again is copied into the sheet's stamp items; a refused or failed read copies
+// nothing.
 TEST(DeviceOverlaySlots, SyncRefusesBuffersSmallerThanTheSheetAllocates) {
-  static int calls = 0;
+  static int calls = 0, copies = 0;
+  static BOOL headerFooterAnswer = TRUE;
   SetDeviceListRefreshers([](HWND, const SheetContext *, BOOL) { ++calls; return TRUE; },
-                          [](HWND, const SheetContext *, BOOL) { ++calls; return TRUE; });
+                          [](HWND, const SheetContext *, BOOL) { ++calls; return headerFooterAnswer; });
+  SetServerStampItems([](HWND, const SheetContext *) { ++copies; });
   std::vector<BYTE> overlay(kOverlayReportSize), headerFooter(kHeaderFooterReportSize);
   PluginPageRecord record;
   PROPSHEETPAGEW ctx{};
@@ -147,13 +152,20 @@ TEST(DeviceOverlaySlots, SyncRefusesBuffersSmallerThanTheSheetAllocates) {
   } cases[] = {{18403, 20003, 0}, {18404, 20004, 1}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.overlaySize);
-    calls = 0;
+    calls = copies = 0;
     ui->overlayListSize = c.overlaySize;
     ui->headerFooterListSize = c.headerSize;
     EXPECT_EQ(SyncDevOverlayList(nullptr, &ctx, FALSE), c.answer);
     EXPECT_EQ(SyncHeaderFooterList(nullptr, &ctx, TRUE), c.answer);
     EXPECT_EQ(calls, 2 * c.answer);
+    EXPECT_EQ(copies, c.answer);
   }
+  headerFooterAnswer = FALSE;
+  copies = 0;
+  EXPECT_EQ(SyncHeaderFooterList(nullptr, &ctx, TRUE), 0);
+  EXPECT_EQ(copies, 0);
+  headerFooterAnswer = TRUE;
+  SetServerStampItems(nullptr);
   SetDeviceListRefreshers(nullptr, nullptr);
   ReleaseSheetDeviceOverlays(&ctx);
 }

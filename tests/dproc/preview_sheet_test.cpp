@@ -184,11 +184,14 @@ TEST_F(PreviewOnSheet, PrinterInfoOpensOnlyAHost) {
 // The icon panel's tips are the model's texts: the covers' icon names both covers, one per line.
 TEST_F(PreviewOnSheet, PanelTipsAreTheModelsTexts) {
   std::vector<std::u16string> tips;
+  std::u16string shown;
   RunSheet([&](HWND sheet) {
     HWND page = ShowTab(sheet, u"Layout");
     ASSERT_TRUE(page);
     RedrawWindow(GetDlgItem(page, 1123), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     ui::run_pending();
+    HWND coversTip = nullptr;
+    RECT covers{};
     for (HWND tip = FindWindowExW(nullptr, nullptr, TOOLTIPS_CLASSW, nullptr); tip;
          tip = FindWindowExW(nullptr, tip, TOOLTIPS_CLASSW, nullptr)) {
       const int n = int(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0));
@@ -198,12 +201,107 @@ TEST_F(PreviewOnSheet, PanelTipsAreTheModelsTexts) {
         ti.cbSize = sizeof ti;
         ti.lpszText = text;
         SendMessageW(tip, TTM_ENUMTOOLSW, WPARAM(i), reinterpret_cast<LPARAM>(&ti));
-        if (ti.hwnd == page && (ti.uId >> 16) == 0x1123) tips.push_back(text);
+        if (ti.hwnd != page || (ti.uId >> 16) != 0x1123) continue;
+        tips.push_back(text);
+        if (tips.back().starts_with(u"Front Cover")) {
+          coversTip = tip;
+          covers = ti.rect;
+        }
       }
     }
+    // The pointer on the covers icon shows its tip at once, one line a setting.
+    ASSERT_TRUE(coversTip);
+    SendMessageW(page, WM_MOUSEMOVE, 0, MAKELPARAM((covers.left + covers.right) / 2, (covers.top + covers.bottom) / 2));
+    if (IsWindowVisible(coversTip)) shown = ui::text(coversTip);
   });
   EXPECT_NE(std::find(tips.begin(), tips.end(), u"Front Cover: Off\r\nBack Cover: Off"), tips.end())
       << tips.size() << " panel tips";
+  EXPECT_EQ(shown, u"Front Cover: Off\r\nBack Cover: Off");
+}
+
+// The preview control of a real page scrolls through the pane's handler: a line down at the largest position
+// neither moves nor repaints, a line up does both. The table holds 31 controls: a page started after it is
+// full keeps its control's own scrolling.
+TEST_F(PreviewOnSheet, PreviewScrollingOnRealPages) {
+  RunSheet([&](HWND sheet) {
+    HWND layout = ShowTab(sheet, u"Layout");
+    ASSERT_TRUE(layout);
+    PreviewUiState &state = GetSheetUiState(GetSheetContext(layout))->preview;
+    HWND pane = GetDlgItem(layout, 1235);
+    bool listed = false;
+    for (LONG i = 0; i < state.nSubclassed; ++i) listed |= state.subclassed[i].control == pane;
+    EXPECT_TRUE(listed);
+    EnableWindow(pane, TRUE);
+    SCROLLINFO si{sizeof si, SIF_ALL, 0, 100, 20, 80, 0};
+    SetScrollInfo(pane, SB_VERT, &si, FALSE);
+    ValidateRect(pane, nullptr);
+    SendMessageW(pane, WM_VSCROLL, SB_LINEDOWN, 0);
+    RECT dirty{};
+    EXPECT_EQ(GetScrollPos(pane, SB_VERT), 80);
+    EXPECT_FALSE(GetUpdateRect(pane, &dirty, FALSE));
+    SendMessageW(pane, WM_VSCROLL, SB_LINEUP, 0);
+    EXPECT_EQ(GetScrollPos(pane, SB_VERT), 70);
+    EXPECT_TRUE(GetUpdateRect(pane, &dirty, FALSE));
+
+    const LONG before = state.nSubclassed;
+    state.nSubclassed = kPreviewSubclassMax;
+    HWND quality = ShowTab(sheet, u"Quality");
+    ASSERT_TRUE(quality);
+    HWND own = GetDlgItem(quality, 1236);
+    EXPECT_EQ(+state.nSubclassed, kPreviewSubclassMax);
+    for (LONG i = 0; i < kPreviewSubclassMax; ++i) {
+      const HWND listedControl = state.subclassed[i].control;  // a packed field: compared by value
+      EXPECT_NE(listedControl, own);
+    }
+    state.nSubclassed = before;
+  });
+}
+
+// Every document page carries the printer-information button beside the toggle, with the model's text; it
+// is enabled exactly while the sheet knows the printer's address, and stays disabled on a page whose toggle
+// is clicked.
+TEST_F(PreviewOnSheet, EveryPageHasThePrinterInfoButton) {
+  const char16_t *tabs[] = {u"Basic", u"Layout", u"Cover Page", u"Finish", u"Watermarks/Forms", u"Quality",
+                            u"Other"};
+  HANDLE admin = nullptr;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(name_.data(), &admin, &all));
+  for (const char16_t *address : {u"", u"192.0.2.7"}) {
+    SCOPED_TRACE(address[0] ? "with an address" : "without an address");
+    if (address[0]) {
+      ASSERT_EQ(SetPrinterDataW(admin, const_cast<LPWSTR>(u"IPAddress"), REG_SZ,
+                                reinterpret_cast<LPBYTE>(const_cast<char16_t *>(address)),
+                                DWORD((std::char_traits<char16_t>::length(address) + 1) * 2)),
+                DWORD(ERROR_SUCCESS));
+    } else {
+      DeletePrinterDataW(admin, const_cast<LPWSTR>(u"IPAddress"));
+    }
+    std::vector<std::u16string> seen;
+    RunSheet([&](HWND sheet) {
+      HWND tabControl = PropSheet_GetTabControl(sheet);
+      const int n = int(SendMessageW(tabControl, TCM_GETITEMCOUNT, 0, 0));
+      for (int i = 0; i < n; ++i) {
+        const std::u16string tab = TabText(tabControl, i);
+        if (std::find_if(std::begin(tabs), std::end(tabs), [&](const char16_t *t) { return tab == t; }) ==
+            std::end(tabs))
+          continue;
+        HWND page = ShowTab(sheet, tab);
+        ASSERT_TRUE(page);
+        HWND info = GetDlgItem(page, 1201);
+        ASSERT_TRUE(info) << std::string(tab.begin(), tab.end());
+        WCHAR cls[16] = {};
+        GetClassNameW(info, cls, 16);
+        EXPECT_EQ(std::u16string(cls), u"Button");
+        EXPECT_EQ(ui::text(info), u"Printer Info...");
+        EXPECT_TRUE(IsWindowVisible(info));
+        EXPECT_EQ(IsWindowEnabled(info) != FALSE, address[0] != 0) << std::string(tab.begin(), tab.end());
+        seen.push_back(tab);
+      }
+    });
+    EXPECT_EQ(seen, std::vector<std::u16string>(std::begin(tabs), std::end(tabs))) << "the demo sheet's document pages";
+  }
+  DeletePrinterDataW(admin, const_cast<LPWSTR>(u"IPAddress"));
+  ClosePrinter(admin);
 }
 
 }  // namespace

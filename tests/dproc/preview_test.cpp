@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "model_texts.h"
 #include "oemdev_block.h"
 #include "page_frame.h"
+#include "palette_display.h"
 #include "preview.h"
 #include "preview_internal.h"
 #include "qv/gdi.h"
@@ -93,10 +95,11 @@ fs::path PictureFile(int id) {
 int Run(const std::string &command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
 
 // One layer of ImageMagick's composition: a pair (mask multiplied, image by difference: AND then XOR for
-// black-and-white masks) or a single picture copied.
+// black-and-white masks) or a single picture copied or ANDed.
 struct Layer {
-  int image, mask;  // mask 0: copied
+  int image, mask;  // mask 0: a single picture
   int x, y;
+  DWORD rop = SRCCOPY;
 };
 
 // Composes the pane from the tiled background and the layers with ImageMagick and compares the region with
@@ -111,6 +114,9 @@ long CompareRegion(const fs::path &actual, const std::vector<Layer> &layers, REC
     if (l.mask)
       cmd += " " + PictureFile(l.mask).string() + at + " -compose Multiply -composite " +
              PictureFile(l.image).string() + at + " -compose Difference -composite";
+    else if (l.rop == SRCAND)  // a bitwise AND with the picture on white, which ANDs as nothing
+      cmd += " \\( -size 150x220 xc:white " + PictureFile(l.image).string() + at +
+             " -compose Over -composite \\) -fx '(round(u*255)&round(v*255))/255'";
     else
       cmd += " " + PictureFile(l.image).string() + at + " -compose Over -composite";
   }
@@ -130,16 +136,6 @@ long CompareRegion(const fs::path &actual, const std::vector<Layer> &layers, REC
   return ae;
 }
 
-fs::path Paint(PreviewFixture &f, const std::string &name) {
-  DibTarget t(150, 220);
-  DrawPaperView(t.dc, &kPane, &f.ctx, FALSE);
-  const fs::path file = fs::path(::testing::TempDir()) / (name + ".png");
-  EXPECT_TRUE(qv::gdi::write_png(t.dc, file));
-  return file;
-}
-
-// ---- The paper view ----
-
 // The calls on the last view's memory canvas, kept before the canvas goes.
 std::vector<qv::gdi::RecordedCall> g_calls;
 void RecordCanvas(HDC canvas, bool finished) {
@@ -150,6 +146,56 @@ void RecordCanvas(HDC canvas, bool finished) {
     g_calls = qv::gdi::recorded_calls(canvas);
   }
 }
+
+// Every picture a paint drew reached the canvas as blits at its place and its own size: a pair as its mask
+// ANDed and then its image XORed, a single picture with its own raster operation.
+void ExpectDrawsAsBlits(const std::vector<PreviewPictureDraw> &draws, std::size_t from) {
+  for (std::size_t k = from; k < draws.size(); ++k) {
+    const PreviewPictureDraw &d = draws[k];
+    const SIZE z = preview::PictureSize(d.id);
+    std::vector<long long> rops;
+    for (const auto &c : g_calls)
+      if (c.name == "BitBlt" && c.args.size() >= 5 && c.args[0] == d.x && c.args[1] == d.y && c.args[2] == z.cx &&
+          c.args[3] == z.cy)
+        rops.push_back(c.args.back());
+    const std::vector<long long> want = d.mask ? std::vector<long long>{SRCAND, SRCINVERT}
+                                               : std::vector<long long>{static_cast<long long>(d.rop)};
+    // Another picture of the same size may land on the same place (a tile, a page under its frame).
+    EXPECT_NE(std::search(rops.begin(), rops.end(), want.begin(), want.end()), rops.end())
+        << "picture " << d.id << " at " << d.x << ", " << d.y;
+  }
+}
+
+// The pictures a paint drew as ImageMagick layers, the background tiles left to the composition's own tile.
+std::vector<Layer> LayersOf(const std::vector<PreviewPictureDraw> &draws) {
+  std::vector<Layer> layers;
+  for (const PreviewPictureDraw &d : draws)
+    if (d.id != 204) layers.push_back({d.id, d.mask, d.x, d.y, d.mask ? 0 : d.rop});
+  return layers;
+}
+
+// The pane between the label band and the copies, inside the frame: pictures only.
+constexpr RECT kPictureRegion{4, 30, 146, 200};
+
+// The pane's pictures equal ImageMagick's composition of the traced bitmaps at the traced places.
+long CompareWithTrace(const fs::path &png, const std::vector<PreviewPictureDraw> &draws, const std::string &name) {
+  return CompareRegion(png, LayersOf(draws), kPictureRegion, name);
+}
+
+// Paints the paper view into a 24-bit DIB, checks its blits against the trace and writes it as PNG.
+fs::path Paint(PreviewFixture &f, const std::string &name) {
+  const std::size_t from = f.trace.size();
+  SetPreviewCanvasHook(&RecordCanvas);
+  DibTarget t(150, 220);
+  DrawPaperView(t.dc, &kPane, &f.ctx, FALSE);
+  SetPreviewCanvasHook(nullptr);
+  ExpectDrawsAsBlits(f.trace, from);
+  const fs::path file = fs::path(::testing::TempDir()) / (name + ".png");
+  EXPECT_TRUE(qv::gdi::write_png(t.dc, file));
+  return file;
+}
+
+// ---- The paper view ----
 
 using PaperView = PreviewFixture;
 
@@ -210,8 +256,9 @@ TEST_F(PaperView, NupNumbersFollowThePageOrder) {
 
   trace.clear();
   block().nPageLayout = 0;  // an order of the 2-up kind
-  Paint(*this, "4up-order0");
+  const fs::path none = Paint(*this, "4up-order0");
   EXPECT_TRUE(Numbers().empty());
+  EXPECT_EQ(CompareWithTrace(none, trace, "4up-order0"), 0);
 }
 
 TEST_F(PaperView, CombinationTurnedHalfAndBooklet) {
@@ -240,16 +287,18 @@ TEST_F(PaperView, CombinationTurnedHalfAndBooklet) {
   trace.clear();
   block() = GetOEMDevTemplate();
   block().nDuplex = 3;  // booklet, no N-up: both halves "1"
-  Paint(*this, "booklet");
+  const fs::path booklet = Paint(*this, "booklet");
   EXPECT_EQ(Numbers(), (std::vector<int>{307, 307}));
+  EXPECT_EQ(CompareWithTrace(booklet, trace, "booklet"), 0);
 }
 
 TEST_F(PaperView, HeldOrientationIsDrawnAndTheBlockKept) {
   block().nOrientation = 2;
   ui().holds[kHoldOrientation] = {1, 1};
-  Paint(*this, "held");
+  const fs::path held = Paint(*this, "held");
   EXPECT_TRUE(Find(213)) << "the held portrait orientation";
   EXPECT_FALSE(Find(215));
+  EXPECT_EQ(CompareWithTrace(held, trace, "held"), 0);
   EXPECT_EQ(+block().nOrientation, 2) << "the hold never outlives the paint";
   // A canvas that cannot be made still puts the block back.
   const RECT empty{0, 0, 0, 0};
@@ -276,19 +325,31 @@ TEST_F(PaperView, GreyWatermarkMarks) {
   }
   EXPECT_TRUE(grey) << "30 * 255 / 100 in every component";
   EXPECT_EQ(stars, 1);
+  // And on the pane: the marks' pixels are that grey, none is red.
+  int greyPixels = 0, redPixels = 0;
+  for (int y = 0; y < 220; ++y)
+    for (int x = 0; x < 150; ++x) {
+      const COLORREF c = GetPixel(t.dc, x, y);
+      greyPixels += c == RGB(76, 76, 76);
+      redPixels += GetRValue(c) > 2 * GetGValue(c) + 20;
+    }
+  EXPECT_GT(greyPixels, 0);
+  EXPECT_EQ(redPixels, 0);
 }
 
 TEST_F(PaperView, NoHolesOnFourEdgeModelsAndUnknownValuesDrawNothing) {
   block().bPunch = 1;
   block().nPunchNum = 1;
   block().nBinding = 15;
-  Paint(*this, "punch");
+  const fs::path punched = Paint(*this, "punch");
   EXPECT_FALSE(Drawn(10008, 10031).empty()) << "holes on a model without four binding edges";
+  EXPECT_EQ(CompareWithTrace(punched, trace, "punch"), 0);
   trace.clear();
   model->BindingEdge = 1;
   block().nBinding = 0;
-  Paint(*this, "punch-edge");
+  const fs::path edge = Paint(*this, "punch-edge");
   EXPECT_TRUE(Drawn(10008, 10031).empty());
+  EXPECT_EQ(CompareWithTrace(edge, trace, "punch-edge"), 0);
   // Values from outside select no picture: no page, no numbers, never an index past a table.
   trace.clear();
   block() = GetOEMDevTemplate();
@@ -310,8 +371,10 @@ TEST_F(PaperView, NoHolesOnFourEdgeModelsAndUnknownValuesDrawNothing) {
 // ---- The printer view and its record ----
 
 std::vector<std::pair<RECT, PrinterViewInfo>> g_printerViews;
-BOOL WINAPI RecordPrinterView(HDC, const RECT *r, PrinterViewInfo *info) {
+POINT g_printerViewOrigin{};
+BOOL WINAPI RecordPrinterView(HDC dc, const RECT *r, PrinterViewInfo *info) {
   g_printerViews.push_back({*r, *info});
+  GetViewportOrgEx(dc, &g_printerViewOrigin);
   return TRUE;
 }
 
@@ -333,6 +396,27 @@ TEST_F(PaperView, PrinterPagesDrawThePrinterView) {
   EXPECT_EQ(g_printerViews[1].second.bSettings, 0);
   EXPECT_EQ(g_printerViews[2].second.bSettings, 1);
   EXPECT_TRUE(Drawn(213, 216).empty()) << "no paper view drawn";
+
+  // A printer picture larger than the pane scrolls: it is drawn shifted by the preview control's scroll
+  // positions, and the DC's origin is put back afterwards.
+  HWND dialog = CreateWindowExW(0, u"#32770", u"", WS_OVERLAPPEDWINDOW, 0, 0, 300, 300, nullptr, nullptr, nullptr, nullptr);
+  HWND scroll = CreateWindowExW(0, u"STATIC", u"", WS_CHILD | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL, 0, 0, 150, 220,
+                                dialog, reinterpret_cast<HMENU>(1104), nullptr, nullptr);
+  SCROLLINFO si{sizeof si, SIF_ALL, 0, 300, 100, 0, 0};
+  si.nPos = 40;
+  SetScrollInfo(scroll, SB_VERT, &si, FALSE);
+  si.nPos = 25;
+  SetScrollInfo(scroll, SB_HORZ, &si, FALSE);
+  SetDrawPrinterView(&RecordPrinterView);
+  PaintPreviewPane(107, dialog, t.dc, &kPane, &ctx, 0);
+  SetDrawPrinterView(nullptr);
+  EXPECT_EQ(g_printerViewOrigin.x, -25);
+  EXPECT_EQ(g_printerViewOrigin.y, -40);
+  POINT after{1, 1};
+  GetViewportOrgEx(t.dc, &after);
+  EXPECT_EQ(after.x, 0);
+  EXPECT_EQ(after.y, 0);
+  DestroyWindow(dialog);
 }
 
 TEST_F(PaperView, PrinterViewRecordBytes) {
@@ -362,6 +446,36 @@ TEST_F(PaperView, PrinterViewRecordBytes) {
   expect.deviceOptionTable = printer.deviceOptionTable;
   expect.deviceOptionState = GetSheetDeviceOptions(&ctx);
   EXPECT_EQ(std::memcmp(&printer, &expect, sizeof expect), 0);
+}
+
+// The tray's name goes into the record in the ANSI code page: whole characters only, at most 31 bytes and the
+// terminator, whatever the name holds.
+TEST_F(PaperView, PrinterViewTrayNameIsAnsi) {
+  const std::u16string names[] = {u"Tray 1", u"Fach \u00e4\u00f6\u00fc", std::u16string(31, u'x'),
+                                  std::u16string(30, u'x') + u"\u00e9"};
+  for (const std::u16string &name : names) {
+    SCOPED_TRACE(std::string(name.begin(), name.end()));
+    TrayItem trays[2]{};
+    trays[0].head.nValue = 4;
+    std::strcpy(trays[0].head.szKey, "Tray1");
+    std::copy(name.begin(), name.end(), trays[0].szText);
+    model->pInTray = trays;
+    block().nDefaultSource = 4;
+    PrinterViewInfo info{};
+    FillPrinterViewInfo(1, &ctx, &info);
+    model->pInTray = nullptr;
+    const size_t n = strnlen(info.szInTray, sizeof info.szInTray);
+    ASSERT_LT(n, sizeof info.szInTray) << "terminated";
+    char full[256] = {};
+    const int all = WideCharToMultiByte(CP_ACP, 0, name.c_str(), int(name.size()), full, sizeof full, nullptr, nullptr);
+    EXPECT_EQ(std::string(info.szInTray, n), std::string(full, n)) << "a prefix of the name's ANSI form";
+    if (all <= 31) {
+      EXPECT_EQ(int(n), all) << "a name that fits is whole";
+    }
+    WCHAR back[64] = {};
+    const int chars = MultiByteToWideChar(CP_ACP, 0, info.szInTray, int(n), back, 64);
+    EXPECT_EQ(std::u16string(back, size_t(chars)), name.substr(0, size_t(chars))) << "no character cut in two";
+  }
 }
 
 TEST_F(PaperView, QualityPictures) {
@@ -503,6 +617,29 @@ TEST_F(Label, HeldPapersFromTheSheetsListsAndTheMappedSize) {
   state.bPaperTablesBuilt = 1;
   EXPECT_EQ(LabelTexts(*this)[0], u"Letterhead (200x280mm)");
 
+  // A server paper in inches on an MFP model: at the range's minimum width taken upward (1000 tenths of mm
+  // give 3.938 inches, not the nearest 3.937), at its maximum length truncated, the fine size otherwise.
+  model->bMfpFigure = 1;
+  model->nUserPaperMinWidth = 1000;
+  model->nUserPaperMaxWidth = 3000;
+  model->nUserPaperMinLength = 1000;
+  model->nUserPaperMaxLength = 4320;
+  rows[0].value = 512;
+  lstrcpynW(rows[0].name, u"Server Paper", 48);
+  rows[0].in_inches = 1;
+  rows[0].width = 1000;
+  rows[0].width_um = 100000;
+  rows[0].length = 4320;
+  rows[0].length_um = 432000;
+  block().nPaperSize = 512;
+  EXPECT_EQ(LabelTexts(*this)[0], u"Server Paper (3.938x17.007\")");
+  rows[0].width = 2159;
+  rows[0].width_um = 215900;
+  EXPECT_EQ(LabelTexts(*this)[0], u"Server Paper (8.5x17.007\")");
+  model->bMfpFigure = 0;
+  model->nUserPaperMinWidth = model->nUserPaperMaxWidth = model->nUserPaperMinLength = model->nUserPaperMaxLength = 0;
+  rows[0] = rows[1];
+
   // 358 on the user-defined paper: the input size turned and doubled.
   block().nPaperSize = 256;
   block().byUnitInUserDefPaper = 0;
@@ -606,6 +743,18 @@ TEST_F(Panel, SmallPanelScalesAndItsTipCoversTheScaledIcon) {
   EXPECT_EQ(r.bottom - r.top, h);
   EXPECT_EQ(r.left - 10, 3 + (20 - w) / 2);
   EXPECT_EQ(r.top - 20, 3 + 16 + (16 - h) / 2);
+
+  // As the user meets it: the pointer on the scaled icon shows the covers' tip at once, beside it in the same cell
+  // nothing.
+  SetViewTipText(&TipText);
+  DrawSettingsIconPanel(t.dc, &item, d.dialog, d.tooltip);
+  SetViewTipText(nullptr);
+  ShowWindow(d.dialog, SW_SHOW);
+  SendMessageW(d.dialog, WM_MOUSEMOVE, 0, MAKELPARAM(r.left + 1, r.bottom - 1));
+  ASSERT_TRUE(IsWindowVisible(d.tooltip));
+  EXPECT_EQ(qv::ui_test::text(d.tooltip), u"tip 103\r\ntip 108");
+  SendMessageW(d.dialog, WM_MOUSEMOVE, 0, MAKELPARAM(r.left - 1, r.top + 1));
+  EXPECT_FALSE(IsWindowVisible(d.tooltip)) << "the cell's margin beside the scaled icon has no tip";
 }
 
 // ---- The page command ----
@@ -619,8 +768,9 @@ TEST(PageCommand, PrinterAddressesOpenOnlyAsHosts) {
       {"::1", u"http://[::1]/"},           {"host/path", nullptr},              {"user@host", nullptr},
       {"host?x", nullptr},                 {"host#x", nullptr},                 {"ho st", nullptr},
       {"\"host\"", nullptr},               {"host\x01", nullptr},               {"", nullptr},
-      {"fe80::1%3/x", u"http://[fe80::1]/"},  // the zone and what follows it are cut
-      {"fe80::zz", nullptr},
+      {"fe80::1%eth0", u"http://[fe80::1]/"}, {"fe80::1%3/x", nullptr},      {"fe80::1%", nullptr},
+      {"fe80::zz", nullptr},                  {"1:2", nullptr},              {"256.1.1.1", nullptr},
+      {"host:8080", nullptr},                 {"-bad.example", nullptr},     {"a..b", nullptr},
   };
   for (const Case &c : cases) {
     WCHAR url[96];
@@ -700,6 +850,48 @@ TEST_F(Command, ToggleCaptionAddressAndScrolling) {
   EXPECT_EQ(+ui().nSubclassed, kPreviewSubclassMax);
   DestroyWindow(other);
   DestroyWindow(dialog);
+  SetCommonDisplayStrings(nullptr);
+}
+
+// A page's start gives the toggle the caption of the sheet's flag (not the template's text until the first
+// activation) and the printer-information button the model's text, and, on a model whose header/footer kind
+// is "HeaderFooter", copies the server's stamp items.
+TEST_F(Command, PageStartSetsTheCaptionAndCopiesStampItems) {
+  const DisplayStringRow rows[] = {Row(1130, u"Printer", "ViewPrinter"), Row(1130, u"Paper", "ViewPaper"),
+                                   Row(1130, u"Quality", "ViewQuality"), Row(1201, u"Info", "PrinterInfoBT"),
+                                   DisplayStringRow{}};
+  SetCommonDisplayStrings(rows);
+  static std::vector<std::pair<HWND, const SheetContext *>> copied;
+  SetServerStampItems([](HWND w, const SheetContext *c) { copied.emplace_back(w, c); });
+  GetSheetUiState(&ctx)->bPrinterHostFetched = 1;
+  struct Case {
+    int page;
+    LONG printerView, headerFooter;
+    const char16_t *caption;
+  } cases[] = {{100, 0, 1, u"Printer"}, {100, 1, 0, u"Paper"}, {105, 1, 1, u"Quality"}, {101, 0, 0, u"Printer"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.page);
+    copied.clear();
+    model->HeaderFooterNumber_HeaderFooter = c.headerFooter;
+    ui().bPrinterView = c.printerView;
+    HWND dialog = CreateWindowExW(0, u"#32770", u"", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+    HWND toggle = CreateWindowExW(0, u"BUTTON", u"Printer Info...", WS_CHILD | WS_VISIBLE, 0, 0, 80, 20, dialog,
+                                  reinterpret_cast<HMENU>(kIdViewToggle), nullptr, nullptr);
+    HWND info = CreateWindowExW(0, u"BUTTON", u"template", WS_CHILD | WS_VISIBLE, 90, 0, 80, 20, dialog,
+                                reinterpret_cast<HMENU>(kIdPrinterInfo), nullptr, nullptr);
+    HandleCommonPageCommand(c.page, dialog, WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(&ctx));
+    EXPECT_EQ(qv::ui_test::text(toggle), c.caption);
+    EXPECT_EQ(qv::ui_test::text(info), u"Info");
+    if (c.headerFooter) {
+      ASSERT_EQ(copied.size(), 1u);
+      EXPECT_EQ(copied[0].first, dialog);
+      EXPECT_EQ(copied[0].second, &ctx);
+    } else {
+      EXPECT_TRUE(copied.empty());
+    }
+    DestroyWindow(dialog);
+  }
+  SetServerStampItems(nullptr);
   SetCommonDisplayStrings(nullptr);
 }
 
@@ -914,6 +1106,106 @@ TEST(WatermarkPalette, WhiteStampAndLightenedStamp) {
   BuildWatermarkPalette(nullptr, RGB(0, 0, 0), e);
   EXPECT_EQ(e[0].peRed + e[0].peGreen + e[0].peBlue, 0) << "no display: the system part stays black";
   EXPECT_EQ(e[255].peRed, 125);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- On a palette display ----
+
+using OnPaletteDisplay = PreviewFixture;
+
+// The pixels of a rectangle of a DC, row by row.
+std::vector<COLORREF> Pixels(HDC dc, const RECT &r) {
+  std::vector<COLORREF> px;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) px.push_back(GetPixel(dc, x, y));
+  return px;
+}
+
+// The quality picture's colours are none of the static ones: the pane realises the picture's palette, so a
+// palette display shows the picture exactly as a true-colour one does.
+TEST_F(OnPaletteDisplay, QualityPictureKeepsItsColours) {
+  block().nColorMode = 0;
+  block().nColorMatch = 1;
+  int image = 0, mask = 0;
+  preview::QualityPicture(block(), &image, &mask);
+  const SIZE pic = preview::PictureSize(image);
+  ASSERT_GT(pic.cx, 0);
+  const RECT pane{0, 0, 150, 140};
+  const RECT picture{75 - pic.cx / 2, 70 - pic.cy / 2, 75 - pic.cx / 2 + pic.cx, 70 - pic.cy / 2 + pic.cy};
+  DibTarget reference(150, 140);
+  DrawQualityView(reference.dc, &pane, &ctx, FALSE);
+  const std::vector<COLORREF> want = Pixels(reference.dc, picture);
+
+  qvtest::PaletteDisplay display;
+  ASSERT_TRUE(display.ok);
+  HWND window = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 150, 140, nullptr, nullptr, nullptr, nullptr);
+  HDC dc = GetDC(window);
+  DrawQualityView(dc, &pane, &ctx, FALSE);
+  const std::vector<COLORREF> got = Pixels(dc, picture);
+  ReleaseDC(window, dc);
+  DestroyWindow(window);
+  size_t differ = 0;
+  for (size_t i = 0; i < want.size(); ++i) differ += want[i] != got[i];
+  EXPECT_EQ(differ, 0u) << "of " << want.size() << " picture pixels";
+}
+
+std::vector<COLORREF> g_canvas;
+SIZE g_canvasSize{};
+void KeepCanvas(HDC canvas, bool finished) {
+  if (finished) g_canvas = Pixels(canvas, {0, 0, g_canvasSize.cx, g_canvasSize.cy});
+}
+
+// On a palette display the Watermark Setting preview goes through its own palette: the stamp keeps its colour
+// (plain and as a background stamp), where the display's stock colours would turn it into the nearest one.
+TEST_F(OnPaletteDisplay, WatermarkPreviewKeepsTheStampColour) {
+  struct Case {
+    COLORREF colour;
+    BYTE background;
+    COLORREF shown;
+  } cases[] = {{RGB(200, 30, 90), 0, RGB(200, 30, 90)}, {RGB(200, 30, 90), 1, RGB(225, 140, 170)},
+               {RGB(20, 140, 150), 0, RGB(20, 140, 150)}};
+  qvtest::PaletteDisplay display;
+  ASSERT_TRUE(display.ok);
+  HWND dialog = CreateWindowExW(0, u"#32770", u"", WS_OVERLAPPEDWINDOW, 0, 0, 300, 260, nullptr, nullptr, nullptr, nullptr);
+  HWND control = CreateWindowExW(0, u"STATIC", u"", WS_CHILD | WS_VISIBLE, 10, 10, 200, 150, dialog,
+                                 reinterpret_cast<HMENU>(kIdWatermarkPreview), nullptr, nullptr);
+  g_canvasSize = {200, 150};
+  for (const Case &c : cases) {
+    WatermarkPreviewRecord rec{};
+    rec.paperTenthMm[2] = 2100;
+    rec.paperTenthMm[3] = 2970;
+    rec.paperPoints[2] = 595;
+    rec.paperPoints[3] = 842;
+    lstrcpynW(block().WmkInfo.szWmkStr, u"MMMM", 129);
+    lstrcpynW(block().WmkInfo.szFontName, u"DejaVu Sans", 32);
+    block().WmkInfo.wSize = 200;
+    block().WmkInfo.nStyle = 3;
+    block().WmkInfo.nAngle = 0;
+    block().WmkInfo.ptWmkPos = {0, 0};
+    block().WmkInfo.bMultiStamp = 0;
+    block().WmkInfo.crColor = c.colour;
+    block().WmkInfo.bBkGrnd = c.background;
+    ResolveDisplayFontFace(&rec, &block());
+    SetPreviewCanvasHook(&KeepCanvas);
+    DrawWatermarkPreview(&rec, dialog, &block(), &ctx);
+    SetPreviewCanvasHook(nullptr);
+    HDC dc = GetDC(control);
+    const std::vector<COLORREF> shown = Pixels(dc, {0, 0, 200, 150});
+    ReleaseDC(control, dc);
+    ASSERT_EQ(shown.size(), g_canvas.size());
+    size_t stamp = 0, lost = 0;
+    for (size_t i = 0; i < shown.size(); ++i) {
+      if (g_canvas[i] != c.shown && g_canvas[i] != RGB(255, 255, 255)) continue;
+      stamp += g_canvas[i] == c.shown;
+      lost += shown[i] != g_canvas[i];
+    }
+    EXPECT_GT(stamp, 100u) << "the stamp is drawn in its colour";
+    EXPECT_EQ(lost, 0u) << "stamp and paper pixels the display changed";
+  }
+  DestroyWindow(dialog);
 }
 
 }  // namespace

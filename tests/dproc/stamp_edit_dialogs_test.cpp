@@ -585,6 +585,56 @@ TEST_F(HeaderFooterDetail, TheSheetsFetchedListFillsTheRowsAndDetail) {
   EXPECT_EQ(name.find(u"Finance") != std::u16string::npos, true) << std::string(name.begin(), name.end());
 }
 
+// The server's stamp items go into the setting rows: only the settings the list marks "On" take the device's
+// names, a later list gives the model's names back to the ones it no longer uses, an empty list names none,
+// and without a fetched list the rows stay as they are.
+TEST_F(HeaderFooterDetail, ServerStampItemsNameTheSettingsInUse) {
+  std::vector<BYTE> list(qv::linkapi::kHeaderFooterListSize);
+  auto item = [&](int index, const char *inUse, const char *name) {
+    BYTE *at = list.data() + 4 + 1000 * index;
+    std::memset(at, 0, 1000);
+    std::strcpy(reinterpret_cast<char *>(at), inUse);
+    std::strcpy(reinterpret_cast<char *>(at + 34), name);
+  };
+  auto count = [&](int16_t n) { std::memcpy(list.data(), &n, sizeof n); };
+  SheetUiState *ui = GetSheetUiState(&ctx_);
+  ASSERT_TRUE(ui);
+  ui->headerFooterList = list.data();
+  ui->headerFooterListSize = DWORD(list.size());
+  auto *device = qv::devlink::DeviceStateOf(ui);
+  // The model's names, before any fetch.
+  const std::u16string first = HeaderFooterSettingRows()[0].szText, second = HeaderFooterSettingRows()[1].szText,
+                       third = HeaderFooterSettingRows()[2].szText;
+  const struct Case {
+    const char *step;
+    int16_t count;
+    const char *use0, *use1, *use2;
+    BOOL valid;
+    std::vector<std::u16string> rows;  // the first three rows' texts afterwards
+    bool empty;
+  } cases[] = {
+      {"two of three in use", 3, "On", "Off", "On", TRUE, {u"Front", second, u"Back"}, false},
+      {"the first no longer", 3, "Off", "Off", "On", TRUE, {first, second, u"Back"}, false},
+      {"not fetched: as before", 3, "On", "On", "On", FALSE, {first, second, u"Back"}, false},
+      {"an empty list", 0, "On", "On", "On", TRUE, {first, second, third}, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.step);
+    count(c.count);
+    item(0, c.use0, "Front");
+    item(1, c.use1, "Middle");
+    item(2, c.use2, "Back");
+    device->headerFooterListValid = c.valid;
+    ApplyServerStampItems(nullptr, &ctx_);
+    std::vector<std::u16string> rows;
+    for (int i = 0; i < 3; ++i) rows.push_back(HeaderFooterSettingRows()[i].szText);
+    EXPECT_EQ(rows, c.rows);
+    EXPECT_EQ(DeviceHeaderFooters().empty, c.empty);
+  }
+  ui->headerFooterList = nullptr;
+  ui->headerFooterListSize = 0;
+}
+
 // A position list the model hides is not read at OK, so a value it cannot show does not hold the dialog.
 TEST_F(HeaderFooterDetail, AHiddenPositionListDoesNotHoldOk) {
   model_->HeaderPosition = 0;

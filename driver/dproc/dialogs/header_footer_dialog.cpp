@@ -148,17 +148,8 @@ void ApplyLocks(HWND dialog, const SheetContext *ctx) {
     for (int id : {kColorLabel, kColor}) EnableWindow(GetDlgItem(dialog, id), FALSE);
 }
 
-// What the device link last fetched for the sheet, when it fetched; else the list stays as it was.
-void TakeSheetHeaderFooterList(const SheetContext *ctx) {
-  bool empty = false;
-  if (!qv::devlink::ApplyDeviceHeaderFooterList(GetSheetUiState(ctx), &empty)) return;
-  g_device.fetched = true;
-  g_device.empty = empty;
-  ApplyDeviceHeaderFooterNames();
-}
-
 void Fill(HWND dialog, const SheetContext *ctx) {
-  TakeSheetHeaderFooterList(ctx);
+  ApplyServerStampItems(dialog, ctx);
   OEMDEV *b = GetWorkOEMDev(ctx);
   if (!b) return;
   Load();
@@ -324,10 +315,20 @@ const SettingDialog &Description() {
 
 DeviceHeaderFooterList &DeviceHeaderFooters() { return g_device; }
 
+void ApplyServerStampItems(HWND, const SheetContext *ctx) {
+  bool empty = false;
+  if (!qv::devlink::ApplyDeviceHeaderFooterList(GetSheetUiState(ctx), &empty)) return;
+  g_device.fetched = true;
+  g_device.empty = empty;
+  ApplyDeviceHeaderFooterNames();
+}
+
 void ApplyDeviceHeaderFooterNames() {
   ResetHeaderFooterSettingNames();
   if (!g_device.fetched || g_device.empty) return;
   for (int i = 0; i < kDeviceHeaderFooterCount; ++i) {
+    // A setting the device does not use keeps the model's text, whatever name an earlier fetch left.
+    if (!g_device.records[i].inUse) continue;
     const WCHAR *name = g_device.records[i].name;
     size_t n = 0;  // within the record's field, one character kept for the end
     while (n + 1 < std::size(g_device.records[i].name) && name[n]) ++n;

@@ -10,6 +10,7 @@
 #include "device_refresh.h"
 #include "header_footer_rows.h"
 #include "option_item.h"
+#include "sheet_context.h"
 
 constexpr int kHeaderFooterTemplate = 185;
 constexpr int kDeviceHeaderFooterCount = qv::devlink::kDeviceHeaderFooterRecords;
@@ -26,6 +27,10 @@ struct DeviceHeaderFooterList {
 // records' names.
 DeviceHeaderFooterList &DeviceHeaderFooters();
 void ApplyDeviceHeaderFooterNames();
+// The header/footer list the sheet last fetched from the device or its middle server, into the process's list
+// and the setting rows: the model's names back first, then each setting the device uses ("On", at most 20)
+// under the device's name. Without a fetched list nothing changes.
+void ApplyServerStampItems(HWND window, const SheetContext *ctx);
 
 
 // The display text of a key of the dialog's display strings; empty for a key it lacks.

@@ -540,6 +540,8 @@ void SetPreviewAreaTooltip(HWND dialog, HWND tooltip, const RECT *area, const in
   if (tooltip) AddAreaTooltip(dialog, tooltip, reinterpret_cast<const WCHAR *>(joined.c_str()), &r);
 }
 
+void SetPageTooltipTimes(HWND tooltip) { TooltipTimes(tooltip); }
+
 // ---- Exports ----
 
 extern "C" {

@@ -86,6 +86,8 @@ void DestroyPageTooltipWindow(HWND page);
 void SetControlTooltipText(HWND control, HWND tooltip, int slot);
 void AddAreaTooltip(HWND window, HWND tooltip, const WCHAR *text, const RECT *area);
 void SetPreviewAreaTooltip(HWND dialog, HWND tooltip, const RECT *area, const int ids[], int count);
+// The page tooltips' times and width: lines break, the tip shows at once and stays 30 seconds.
+void SetPageTooltipTimes(HWND tooltip);
 
 extern "C" {
 QV_EXPORT void WINAPI DispHintControl(HWND dialog, const SheetContext *ctx, int dialogId);

@@ -13,6 +13,7 @@
 #include "page_common.h"
 #include "page_frame.h"
 #include "paper_codes.h"
+#include "preview.h"
 #include "settings_fixups.h"
 #include "sheet_ui_state.h"
 
@@ -223,6 +224,7 @@ void ControlStates(HWND page) {
     ShowAvailable(page, kTrayIndicator, !automatic);
     ShowControl(page, m->MediaTypeDetail ? kAutoPaper : kMedia, automatic);
   }
+  EnablePrinterInfoButton(page, ctx);
   ApplyLockList(page, ctx, kLockList, std::size(kLockList));
 }
 

@@ -12,6 +12,7 @@
 #include "model_generation.h"
 #include "model_text.h"
 #include "model_texts.h"
+#include "preview.h"
 #include "sibling_path.h"
 #include "table_fillers.h"
 #include "vmd_file.h"
@@ -226,6 +227,7 @@ int SyncHeaderFooterList(HWND window, const SheetContext *ctx, BOOL withMessages
   DeviceListRefreshFn refresh = TheRefreshers().headerFooter;
   if (!refresh || !refresh(window, ctx, withMessages)) return 0;
   SheetDeviceOverlays(ctx).headerFooterLoaded = 1;
+  CopyServerStampItems(window, ctx);
   return 1;
 }
 

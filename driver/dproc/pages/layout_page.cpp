@@ -10,6 +10,7 @@
 #include "layout_geometry.h"
 #include "paper_codes.h"
 #include "page_common.h"
+#include "preview.h"
 #include "settings_fixups.h"
 
 namespace {
@@ -123,6 +124,7 @@ void ControlStates(HWND page) {
   ShowControl(page, kChapters, b.bChapterMode);
   ShowControl(page, kChapterLabel, b.bChapterMode);
   ShowControl(page, kTabShiftSetting, b.bTABImageShift);
+  EnablePrinterInfoButton(page, GetSheetContext(page));
   ApplyLockList(page, GetSheetContext(page), kLockList, std::size(kLockList));
 }
 

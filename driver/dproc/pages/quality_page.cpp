@@ -7,6 +7,7 @@
 #include "dialog_functions.h"
 #include "message_texts.h"
 #include "page_common.h"
+#include "preview.h"
 #include "quality_controls.h"
 
 namespace {
@@ -69,6 +70,7 @@ void UpdateControls(HWND page) {
               (b.nColorMatch == 7 && GetSheetPageIndex(GetSheetContext(page)) == 0) || b.nColorMatch == 8);
   ShowControl(page, kEdgeType,
               b.bEdgeType && SendDlgItemMessageW(page, kEdgeType, CB_GETCOUNT, 0, 0) > 1);
+  EnablePrinterInfoButton(page, GetSheetContext(page));
   // Print with black applies to grayscale only.
   const bool gray = b.nColorMode == 1;
   ShowControl(page, kPrintBlackCheck, gray);

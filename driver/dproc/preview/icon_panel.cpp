@@ -8,6 +8,7 @@
 #include "device_options.h"
 #include "layout_geometry.h"
 #include "message_texts.h"
+#include "page_hints.h"
 #include "preview_internal.h"
 
 namespace {
@@ -224,6 +225,9 @@ void DrawSettingsIconPanel(HDC dc, const RECT *item, HWND dialog, HWND tooltip) 
   }
   UINT_PTR toolId = 0;
   if (tooltip) {
+    // An icon's tip names one setting a line (a tool-tip window breaks lines only with a maximum width) and
+    // shows at once.
+    SetPageTooltipTimes(tooltip);
     // The panel is drawn again on every change: the previous regions go first.
     for (UINT_PTR id = 1; id <= 16; ++id) {
       TOOLINFOW ti{};

@@ -1,5 +1,9 @@
 // The shared part of every page procedure: the view toggle and its caption, the printer-information button,
 // and the scrolling of the preview control.
+#include <ws2tcpip.h>
+
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -11,6 +15,7 @@
 namespace {
 
 const DisplayStringRow *g_commonStrings = nullptr;
+ServerStampItemsFn g_serverStampItems = nullptr;
 
 PreviewUiState *PreviewState(const SheetContext *ctx) {
   SheetUiState *ui = ctx ? GetSheetUiState(ctx) : nullptr;
@@ -26,10 +31,6 @@ PreviewSubclassEntry *FindEntry(PreviewUiState *state, HWND dialog, HWND control
     if ((!dialog || e.dialog == dialog) && (!control || e.control == control)) return &e;
   }
   return nullptr;
-}
-
-bool HostChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_';
 }
 
 void OnScroll(HWND control, int bar, WPARAM wParam) {
@@ -64,28 +65,46 @@ void OnScroll(HWND control, int bar, WPARAM wParam) {
 
 void SetCommonDisplayStrings(const DisplayStringRow *rows) { g_commonStrings = rows; }
 
+void SetServerStampItems(ServerStampItemsFn fn) { g_serverStampItems = fn; }
+
+void CopyServerStampItems(HWND window, const SheetContext *ctx) {
+  if (g_serverStampItems) g_serverStampItems(window, ctx);
+}
+
 bool PrinterPageUrl(const char *address, WCHAR *url, int capacity) {
   if (!address || !url || capacity <= 0) return false;
   url[0] = 0;
-  std::string a(address, strnlen(address, 63));
-  if (a.empty()) return false;
-  const bool v6 = a.find(':') != std::string::npos || a.find('%') != std::string::npos;
-  std::string host;
-  if (v6) {
-    host = a.substr(0, a.find('%'));
-    // An IPv6 literal: hexadecimal digits, colons and an embedded IPv4 tail's dots only.
-    if (host.empty() || host.find(':') == std::string::npos) return false;
-    for (char c : host)
-      if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == ':' || c == '.'))
+  std::string host(address, strnlen(address, kPrinterHostChars - 1));
+  if (host.empty()) return false;
+  if (host.find_first_of(":%") != std::string::npos) {
+    // An IPv6 literal; its zone index (digits or an interface name) is dropped, anything else after the '%'
+    // opens nothing.
+    const std::size_t zone = host.find('%');
+    if (zone != std::string::npos) {
+      const std::string index = host.substr(zone + 1);
+      if (index.empty() || !std::all_of(index.begin(), index.end(), [](unsigned char c) { return std::isalnum(c); }))
         return false;
+      host.resize(zone);
+    }
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, host.c_str(), &v6) != 1) return false;
     host = "[" + host + "]";
+  } else if (host.find_first_not_of("0123456789.") == std::string::npos) {
+    in_addr v4{};
+    if (inet_pton(AF_INET, host.c_str(), &v4) != 1) return false;
   } else {
-    // A host name or IPv4 literal: letters, digits, '-', '.', '_'; anything that could end the authority or
-    // change what the shell opens ('/', '@', '?', '#', quotes, blanks, controls) opens nothing.
-    for (char c : a)
-      if (!HostChar(c)) return false;
-    if (a.front() == '-' || a.front() == '.') return false;
-    host = a;
+    // A host name: dot-separated labels of letters, digits and inner hyphens; anything that could end the
+    // authority or change what the shell opens ('/', '@', '?', '#', quotes, blanks, controls) opens nothing.
+    std::size_t start = 0;
+    while (true) {
+      const std::size_t dot = host.find('.', start);
+      const std::string label = host.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+      if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') return false;
+      for (unsigned char c : label)
+        if (!std::isalnum(c) && c != '-') return false;
+      if (dot == std::string::npos) break;
+      start = dot + 1;
+    }
   }
   const std::string full = "http://" + host + "/";
   if (static_cast<int>(full.size()) >= capacity) return false;
@@ -105,14 +124,23 @@ HWND GetPreviewScrollWindow(int pageId, HWND dialog) {
   return control && dialog ? GetDlgItem(dialog, control) : nullptr;
 }
 
-void SetViewToggleCaption(int pageId, HWND dialog, LONG printerView) {
-  const char *key = !printerView ? "ViewPrinter" : (pageId == 105 || pageId == 196 || pageId == 2531) ? "ViewQuality" : "ViewPaper";
+namespace {
+
+// The first row of the page-independent table for the control and key gives the control its text.
+void SetCommonButtonText(HWND dialog, int control, const char *key) {
   const DisplayStringRow *rows = g_commonStrings ? g_commonStrings : GetModelTexts().commonButtons;
   for (const DisplayStringRow *r = rows; r && !EndsDisplayStringTable(*r); ++r) {
-    if (r->anControlId[0] != kIdViewToggle || std::strcmp(r->szKey, key) != 0) continue;
-    SetDlgItemTextW(dialog, kIdViewToggle, r->szText);
+    if (r->anControlId[0] != control || std::strcmp(r->szKey, key) != 0) continue;
+    if (r->szText[0]) SetDlgItemTextW(dialog, control, r->szText);
     return;
   }
+}
+
+}  // namespace
+
+void SetViewToggleCaption(int pageId, HWND dialog, LONG printerView) {
+  const char *key = !printerView ? "ViewPrinter" : (pageId == 105 || pageId == 196 || pageId == 2531) ? "ViewQuality" : "ViewPaper";
+  SetCommonButtonText(dialog, kIdViewToggle, key);
 }
 
 void EnablePrinterInfoButton(HWND dialog, const SheetContext *ctx) {
@@ -183,10 +211,16 @@ LRESULT HandleCommonPageCommand(int pageId, HWND dialog, UINT message, WPARAM wP
       if (!ctx) break;
       SubclassPreviewScroll(pageId, dialog, ctx);
       ResetPreviewScroll(pageId, dialog, 0, ctx);
+      // The toggle names the view a click shows from the start, not the template's text until the first
+      // activation.
+      if (state) SetViewToggleCaption(pageId, dialog, state->bPrinterView);
+      if (GetDlgItem(dialog, kIdPrinterInfo)) SetCommonButtonText(dialog, kIdPrinterInfo, "PrinterInfoBT");
       if (SheetUiState *ui = GetSheetUiState(ctx); ui && !ui->bPrinterHostFetched) {
         RefreshPrinterHost(0, ctx);
         ui->bPrinterHostFetched = 1;
       }
+      if (const ModelInfo *m = preview::Model(); m && m->HeaderFooterNumber_HeaderFooter)
+        CopyServerStampItems(dialog, ctx);
       break;
     default:
       break;

@@ -89,6 +89,12 @@ HWND GetPreviewScrollWindow(int pageId, HWND dialog);
 void SubclassPreviewScroll(int pageId, HWND dialog, const SheetContext *ctx);
 void ResetPreviewScroll(int pageId, HWND dialog, ULONG_PTR ignored, const SheetContext *ctx);
 LRESULT CALLBACK PreviewScrollWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Copying the device's (or middle server's) header/footer stamp items into a page: the setting dialogs'
+// ApplyServerStampItems, bound at the library's attach; unbound, nothing is copied. The shared page command
+// calls it at a page's start on models whose header/footer kind is "HeaderFooter".
+using ServerStampItemsFn = void (*)(HWND window, const SheetContext *ctx);
+void SetServerStampItems(ServerStampItemsFn fn);
+void CopyServerStampItems(HWND window, const SheetContext *ctx);
 // The URL the printer-information button opens for a device address, or false for an address that is no host
 // name, IPv4 or IPv6 literal.
 bool PrinterPageUrl(const char *address, WCHAR *url, int capacity);
@@ -140,6 +146,8 @@ void SetCommonDisplayStrings(const DisplayStringRow *rows);
 struct PreviewPictureDraw {
   int id;  // the image of a pair, or the single picture
   int x, y;
+  int mask = 0;   // the pair's mask; 0 for a single picture
+  DWORD rop = 0;  // a single picture's raster operation
 };
 void SetPreviewPictureTrace(std::vector<PreviewPictureDraw> *trace);
 // Called with each view's memory canvas when it is made (finished false) and just before it goes (true).

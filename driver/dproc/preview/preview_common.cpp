@@ -15,8 +15,8 @@ namespace {
 std::vector<PreviewPictureDraw> *g_trace = nullptr;
 void (*g_canvasHook)(HDC, bool) = nullptr;
 
-void Trace(int id, int x, int y) {
-  if (g_trace) g_trace->push_back({id, x, y});
+void Trace(int id, int x, int y, int mask = 0, DWORD rop = 0) {
+  if (g_trace) g_trace->push_back({id, x, y, mask, rop});
 }
 
 struct Bitmap {
@@ -52,13 +52,13 @@ SIZE PictureSize(int id) { return Bitmap(id).size(); }
 BOOL DrawPair(HDC dc, int x, int y, int image, int mask) {
   const Bitmap m(mask), i(image);
   if (!m.h || !i.h) return FALSE;
-  Trace(image, x, y);
+  Trace(image, x, y, mask);
   return Blit(dc, x, y, m, SRCAND) && Blit(dc, x, y, i, SRCINVERT);
 }
 
 BOOL DrawSingle(HDC dc, int x, int y, int id, DWORD rop) {
   const Bitmap b(id);
-  if (b.h) Trace(id, x, y);
+  if (b.h) Trace(id, x, y, 0, rop);
   return Blit(dc, x, y, b, rop);
 }
 
@@ -74,7 +74,7 @@ BOOL DrawStripFrame(HDC dc, const RECT *rect, int image, int mask, int frame) {
   if (cell <= 0 || (frame + 1) * cell > s.cy) return FALSE;
   const int x = rect->left + (rect->right - rect->left - s.cx) / 2;
   const int y = rect->top + (rect->bottom - rect->top - cell) / 2;
-  Trace(image, x, y);
+  Trace(image, x, y, mask);
   return Blit(dc, x, y, m, SRCAND, frame * cell, cell) && Blit(dc, x, y, i, SRCINVERT, frame * cell, cell);
 }
 

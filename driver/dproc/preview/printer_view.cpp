@@ -17,6 +17,23 @@ void SetFlag(void *flags, const int *codes, int count, LONG code) {
     if (codes[i] == code) std::memcpy(static_cast<BYTE *>(flags) + size_t(i) * sizeof one, &one, sizeof one);
 }
 
+// A tray name in the ANSI code page, at most 31 bytes and never a character cut in two.
+void AnsiTrayName(const WCHAR (&name)[32], char (&out)[32]) {
+  std::memset(out, 0, sizeof out);
+  int used = 0;
+  for (int i = 0; i < 32 && name[i];) {
+    // A surrogate pair is one character.
+    const int units = (name[i] >= 0xD800 && name[i] < 0xDC00 && i + 1 < 32 && name[i + 1] >= 0xDC00 &&
+                       name[i + 1] < 0xE000) ? 2 : 1;
+    char one[8];
+    const int n = WideCharToMultiByte(CP_ACP, 0, &name[i], units, one, sizeof one, nullptr, nullptr);
+    if (n <= 0 || used + n > 31) break;
+    std::memcpy(out + used, one, size_t(n));
+    used += n;
+    i += units;
+  }
+}
+
 LONG Held(const PreviewUiState *state, int index, LONG value) {
   return state && state->holds[index].bSet ? state->holds[index].value : value;
 }
@@ -49,9 +66,7 @@ void FillPrinterViewInfo(BYTE settingsFlag, const SheetContext *ctx, PrinterView
   if (const ModelInfo *m = preview::Model(); m && m->pInTray) {
     for (const TrayItem *t = m->pInTray; t->head.szKey[0]; ++t) {
       if (t->head.nValue != tray) continue;
-      int i = 0;
-      for (; i < 31 && t->szText[i]; ++i) out->szInTray[i] = t->szText[i] < 0x80 ? static_cast<char>(t->szText[i]) : '?';
-      out->szInTray[i] = 0;
+      AnsiTrayName(t->szText, out->szInTray);
       break;
     }
   }

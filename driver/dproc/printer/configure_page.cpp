@@ -824,37 +824,8 @@ bool IsListedDeviceOption(const DeviceOptionFeature &option) {
 }
 
 std::u16string DeviceWebPageUrl(const char *address) {
-  if (!address) return {};
-  std::string host(address, strnlen(address, kPrinterHostChars));
-  if (host.empty()) return {};
-  const bool bracketed = host.find_first_of(":%") != std::string::npos;
-  if (bracketed) {
-    host = host.substr(0, host.find('%'));
-    in6_addr v6{};
-    if (inet_pton(AF_INET6, host.c_str(), &v6) != 1) return {};
-    host = "[" + host + "]";
-  } else {
-    in_addr v4{};
-    const bool dotted = host.find_first_not_of("0123456789.") == std::string::npos;
-    if (dotted) {
-      if (inet_pton(AF_INET, host.c_str(), &v4) != 1) return {};
-    } else {
-      // A host name: dot-separated labels of letters, digits and inner hyphens.
-      if (host.size() > 253) return {};
-      size_t start = 0;
-      while (true) {
-        const size_t dot = host.find('.', start);
-        const std::string label = host.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-        if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') return {};
-        for (unsigned char c : label)
-          if (!std::isalnum(c) && c != '-') return {};
-        if (dot == std::string::npos) break;
-        start = dot + 1;
-      }
-    }
-  }
-  const std::string url = "http://" + host + "/";
-  return std::u16string(url.begin(), url.end());
+  WCHAR url[96];
+  return PrinterPageUrl(address, url, 96) ? std::u16string(url) : std::u16string();
 }
 
 BOOL CascadeInputTrays(const DeviceOptionFeature *list, DeviceOptionBlock *block, const DeviceOptionFeature &changed) {

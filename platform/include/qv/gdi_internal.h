@@ -19,6 +19,11 @@ namespace qv::gdi {
 QV_PLATFORM_API HDC create_surface_dc(HBITMAP bitmap);
 // A 32-bit top-down DIB section of the given size, for a window's surface; *bits receives its pixels.
 QV_PLATFORM_API HBITMAP create_surface_bitmap(int width, int height, void **bits);
+// A window's surface at the display's depth: 32 bits, or on a palette display 8 bits holding indices into
+// the system palette. refresh_window_surface gives such a surface the system palette's current colours and
+// answers false when the display's depth changed since it was made (the window then makes a new one).
+QV_PLATFORM_API HBITMAP create_window_surface_bitmap(int width, int height);
+QV_PLATFORM_API bool refresh_window_surface(HBITMAP bitmap);
 
 // Icons made by CreateIconIndirect are GDI objects: the window system's DestroyIcon and GetIconInfo hand such
 // handles to these (false when the handle is not one). icon_info gives the caller new copies of the bitmaps.

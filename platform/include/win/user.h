@@ -112,6 +112,7 @@ typedef void(CALLBACK *SENDASYNCPROC)(HWND, UINT, ULONG_PTR, LRESULT);
 #define WM_EXITMENULOOP 0x0212
 #define WM_CAPTURECHANGED 0x0215
 #define WM_DEVICECHANGE 0x0219
+#define WM_DISPLAYCHANGE 0x007E
 #define WM_MOUSELEAVE 0x02A3
 #define WM_CUT 0x0300
 #define WM_COPY 0x0301
@@ -980,6 +981,21 @@ QVAPI HWND WINAPI WindowFromPoint(POINT Point);
 QVAPI HWND WINAPI ChildWindowFromPoint(HWND hWndParent, POINT Point);
 QVAPI int WINAPI GetSystemMetrics(int nIndex);
 QVAPI BOOL WINAPI SystemParametersInfoW(UINT uiAction, UINT uiParam, PVOID pvParam, UINT fWinIni);
+// The display's mode: its colour depth (8 bits, a palette display, or 32).
+#define CDS_UPDATEREGISTRY 0x00000001
+#define CDS_TEST 0x00000002
+#define CDS_FULLSCREEN 0x00000004
+#define DISP_CHANGE_SUCCESSFUL 0
+#define DISP_CHANGE_RESTART 1
+#define DISP_CHANGE_FAILED (-1)
+#define DISP_CHANGE_BADMODE (-2)
+#define DISP_CHANGE_NOTUPDATED (-3)
+#define DISP_CHANGE_BADFLAGS (-4)
+#define DISP_CHANGE_BADPARAM (-5)
+#define ENUM_CURRENT_SETTINGS ((DWORD)-1)
+#define ENUM_REGISTRY_SETTINGS ((DWORD)-2)
+QVAPI LONG WINAPI ChangeDisplaySettingsW(struct _DEVMODEW *lpDevMode, DWORD dwFlags);
+QVAPI BOOL WINAPI EnumDisplaySettingsW(LPCWSTR lpszDeviceName, DWORD iModeNum, struct _DEVMODEW *lpDevMode);
 QVAPI LONG WINAPI GetDialogBaseUnits(void);
 QVAPI BOOL WINAPI MapDialogRect(HWND hDlg, LPRECT lpRect);
 

@@ -280,7 +280,7 @@ QVAPI HPALETTE WINAPI CreatePalette(const LOGPALETTE *lp) {
   return (HPALETTE)add_object(p);
 }
 
-QVAPI HPALETTE WINAPI SelectPalette(HDC hdc, HPALETTE hpal, BOOL) {
+QVAPI HPALETTE WINAPI SelectPalette(HDC hdc, HPALETTE hpal, BOOL background) {
   QV_GDI_DC(hdc, nullptr);
   auto p = find<Palette>(hpal, Kind::palette);
   if (!p) {
@@ -292,6 +292,7 @@ QVAPI HPALETTE WINAPI SelectPalette(HDC hdc, HPALETTE hpal, BOOL) {
   retain_selection(p);
   auto prev = dc.st.palette;
   dc.st.palette = p;
+  dc.st.palette_background = background != FALSE;
   release_selection(prev);
   return old;
 }
@@ -299,13 +300,18 @@ QVAPI HPALETTE WINAPI SelectPalette(HDC hdc, HPALETTE hpal, BOOL) {
 QVAPI UINT WINAPI RealizePalette(HDC hdc) {
   QV_GDI_DC(hdc, GDI_ERROR);
   record(dc, "RealizePalette", {});
-  // A true-colour device has no hardware palette: nothing changes in the system palette.
-  return 0;
+  // A true-colour device has no hardware palette, and memory and printer DCs realise nothing into it.
+  if (display_bpp() > 8 || dc.device || dc.dc_kind == DcKind::memory || dc.dc_kind == DcKind::info) return 0;
+  if (!dc.st.palette || dc.st.palette->stock) return 0;
+  const UINT placed = realize_into_system(*dc.st.palette, dc.st.palette_background);
+  // The DC's pixels are system-palette indices: they show the palette's new colours at once.
+  if (Surface *s = target(dc); s && s->bpp <= 8) s->colors = system_palette();
+  return placed;
 }
 
 QVAPI UINT WINAPI GetSystemPaletteEntries(HDC hdc, UINT first, UINT n, LPPALETTEENTRY out) {
   QV_GDI_DC(hdc, 0);
-  auto table = default_palette(8);
+  const auto table = system_palette();
   if (!out) return (UINT)table.size();
   if (first >= table.size()) return 0;
   if (n > table.size() - first) n = (UINT)(table.size() - first);

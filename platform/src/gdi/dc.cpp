@@ -9,8 +9,6 @@
 namespace qv::gdi {
 namespace {
 
-constexpr int kScreenWidth = 1920, kScreenHeight = 1080;
-
 void retain_state(const DcState &s) {
   retain_selection(s.pen);
   retain_selection(s.brush);
@@ -194,7 +192,7 @@ QVAPI BOOL WINAPI RestoreDC(HDC hdc, int n) {
 QVAPI int WINAPI GetDeviceCaps(HDC hdc, int index) {
   QV_GDI_DC(hdc, 0);
   if (int value = 0; qv::ddi::printer_device_cap(hdc, index, value)) return value;
-  int bpp = 32;  // the screen's depth, whatever bitmap a memory DC holds
+  const int bpp = display_bpp();  // the screen's depth, whatever bitmap a memory DC holds
   switch (index) {
     case DRIVERVERSION: return 0x4000;
     case TECHNOLOGY: return DT_RASDISPLAY;

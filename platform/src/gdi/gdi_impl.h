@@ -144,6 +144,7 @@ struct DcState {
   std::shared_ptr<Font> font;
   std::shared_ptr<Bitmap> bitmap;
   std::shared_ptr<Palette> palette;
+  bool palette_background = false;  // selected to realise as a background palette
   COLORREF text_color = RGB(0, 0, 0), bk_color = RGB(255, 255, 255);
   COLORREF dc_brush_color = RGB(255, 255, 255), dc_pen_color = RGB(0, 0, 0);
   int bk_mode = OPAQUE, rop2 = R2_COPYPEN, fill_mode = ALTERNATE, stretch_mode = BLACKONWHITE;
@@ -293,6 +294,16 @@ BOOL device_blit(Dc &dc, const RECT &dst, const DeviceImage *src, DWORD rop, con
 DeviceClip device_clip(Dc &dc);
 struct RealFont;
 std::shared_ptr<const DeviceFont> device_font(const std::shared_ptr<RealFont> &rf);
+
+// ---- The display (display.cpp) ----------------------------------------------------------------------------
+inline constexpr int kScreenWidth = 1920, kScreenHeight = 1080;
+// Its colour depth: 32, or 8 for a palette display.
+int display_bpp();
+// The 256 colours of the system palette.
+std::vector<RGBQUAD> system_palette();
+// Puts a logical palette's colours into the system palette (foreground: every free entry is the palette's;
+// background: only entries no palette holds); the number of entries it took.
+UINT realize_into_system(const Palette &palette, bool background);
 
 // ---- Recording -------------------------------------------------------------------------------------------
 void record(Dc &dc, const char *name, std::initializer_list<long long> args, std::u16string text = {});

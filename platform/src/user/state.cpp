@@ -29,9 +29,9 @@ HDC window_dc(HWND hwnd) {
     void *bits = nullptr;
     return qv::gdi::create_surface_dc(qv::gdi::create_surface_bitmap(1, 1, &bits));
   }
-  if (!w->surface || w->surface_size.cx != want.cx || w->surface_size.cy != want.cy) {
-    void *bits = nullptr;
-    HBITMAP fresh = qv::gdi::create_surface_bitmap(want.cx, want.cy, &bits);
+  if (!w->surface || w->surface_size.cx != want.cx || w->surface_size.cy != want.cy ||
+      !qv::gdi::refresh_window_surface(w->surface)) {
+    HBITMAP fresh = qv::gdi::create_window_surface_bitmap(want.cx, want.cy);
     if (fresh) {
       if (w->surface) DeleteObject(w->surface);
       w->surface = fresh;

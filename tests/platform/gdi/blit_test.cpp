@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "gdi_fixture.h"
+#include "palette_display.h"
 
 namespace {
 
@@ -251,6 +252,92 @@ TEST(GdiBlit, PalettesSelectAndResolveIndices) {
   EXPECT_EQ(GetSystemPaletteEntries(c.dc, 0, 256, sys), 256u);
   EXPECT_EQ(sys[255].peRed, 255);
   SelectPalette(c.dc, old, TRUE);
+}
+
+HPALETTE OneColourPalette(COLORREF c) {
+  LOGPALETTE lp{0x300, 1, {{GetRValue(c), GetGValue(c), GetBValue(c), 0}}};
+  return CreatePalette(&lp);
+}
+
+TEST(GdiDisplay, ModesDepthAndCaps) {
+  struct Case {
+    DWORD fields, bpp, width, flags;
+    LONG result;
+    int depthAfter;
+  } cases[] = {
+      {DM_BITSPERPEL, 8, 0, CDS_TEST, DISP_CHANGE_SUCCESSFUL, 32},  // a test changes nothing
+      {DM_BITSPERPEL, 16, 0, 0, DISP_CHANGE_BADMODE, 32},
+      {DM_BITSPERPEL | DM_PELSWIDTH, 8, 800, 0, DISP_CHANGE_BADMODE, 32},
+      {DM_BITSPERPEL, 8, 0, 0, DISP_CHANGE_SUCCESSFUL, 8},
+      {DM_BITSPERPEL, 32, 0, 0, DISP_CHANGE_SUCCESSFUL, 32},
+  };
+  HDC screen = GetDC(nullptr);
+  for (const Case &c : cases) {
+    DEVMODEW mode{};
+    mode.dmSize = sizeof mode;
+    mode.dmFields = c.fields;
+    mode.dmBitsPerPel = c.bpp;
+    mode.dmPelsWidth = c.width;
+    EXPECT_EQ(ChangeDisplaySettingsW(&mode, c.flags), c.result) << c.bpp;
+    DEVMODEW now{};
+    now.dmSize = sizeof now;
+    ASSERT_TRUE(EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &now));
+    EXPECT_EQ(int(now.dmBitsPerPel), c.depthAfter);
+    EXPECT_EQ(GetDeviceCaps(screen, BITSPIXEL), c.depthAfter);
+    EXPECT_EQ((GetDeviceCaps(screen, RASTERCAPS) & RC_PALETTE) != 0, c.depthAfter == 8);
+    EXPECT_EQ(GetDeviceCaps(screen, SIZEPALETTE), c.depthAfter == 8 ? 256 : 0);
+  }
+  DEVMODEW mode{};
+  mode.dmSize = sizeof mode;
+  EXPECT_TRUE(EnumDisplaySettingsW(nullptr, 0, &mode));
+  EXPECT_EQ(mode.dmBitsPerPel, 8u);
+  EXPECT_TRUE(EnumDisplaySettingsW(nullptr, 1, &mode));
+  EXPECT_EQ(mode.dmBitsPerPel, 32u);
+  EXPECT_FALSE(EnumDisplaySettingsW(nullptr, 2, &mode));
+  EXPECT_EQ(ChangeDisplaySettingsW(nullptr, 0), DISP_CHANGE_SUCCESSFUL);
+  ReleaseDC(nullptr, screen);
+}
+
+// On a palette display a window shows only what the system palette holds: a colour becomes exact once a
+// realised palette put it there, a foreground palette takes the free entries from the others, a background
+// one only what is left, and pixels drawn earlier show what their entry holds now.
+TEST(GdiDisplay, PaletteDisplayShowsRealisedColours) {
+  qvtest::PaletteDisplay display;
+  ASSERT_TRUE(display.ok);
+  HWND window = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 8, 8, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(window);
+  const COLORREF rose = RGB(200, 30, 90), teal = RGB(20, 140, 150);
+  HDC dc = GetDC(window);
+  SetPixel(dc, 0, 0, rose);
+  EXPECT_NE(GetPixel(dc, 0, 0), rose) << "not in the system palette yet";
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(128, 0, 128)) << "the nearest static colour";
+  SetPixel(dc, 1, 0, RGB(255, 255, 255));
+  EXPECT_EQ(GetPixel(dc, 1, 0), RGB(255, 255, 255)) << "a static colour is exact";
+
+  Gdi rosePalette(OneColourPalette(rose)), tealPalette(OneColourPalette(teal));
+  HPALETTE old = SelectPalette(dc, rosePalette, FALSE);
+  EXPECT_EQ(RealizePalette(dc), 1u);
+  EXPECT_EQ(RealizePalette(dc), 1u) << "a foreground palette takes the free entries again";
+  PALETTEENTRY sys[256];
+  ASSERT_EQ(GetSystemPaletteEntries(dc, 0, 256, sys), 256u);
+  EXPECT_EQ(RGB(sys[10].peRed, sys[10].peGreen, sys[10].peBlue), rose);
+  SetPixel(dc, 2, 0, rose);
+  EXPECT_EQ(GetPixel(dc, 2, 0), rose);
+
+  // In the background the second palette takes what is left; the first keeps its entry.
+  SelectPalette(dc, tealPalette, TRUE);
+  EXPECT_EQ(RealizePalette(dc), 1u);
+  GetSystemPaletteEntries(dc, 0, 256, sys);
+  EXPECT_EQ(RGB(sys[10].peRed, sys[10].peGreen, sys[10].peBlue), rose);
+  EXPECT_EQ(RGB(sys[11].peRed, sys[11].peGreen, sys[11].peBlue), teal);
+  // In the foreground it has every free entry: the rose pixel's entry now shows teal.
+  SelectPalette(dc, tealPalette, FALSE);
+  EXPECT_EQ(RealizePalette(dc), 1u);
+  EXPECT_EQ(GetPixel(dc, 2, 0), teal);
+  SelectPalette(dc, old, FALSE);
+  EXPECT_EQ(RealizePalette(dc), 0u) << "the default palette holds static colours only";
+  ReleaseDC(window, dc);
+  DestroyWindow(window);
 }
 
 }  // namespace
