@@ -2,6 +2,7 @@
 // counts DllCanUnloadNow reads. Nothing runs in the loader notification.
 #include <mutex>
 
+#include "model_generation.h"
 #include "ps_plugin.h"
 #include "sibling_path.h"
 
@@ -52,6 +53,9 @@ struct Factory final : IClassFactory {
 };
 
 void Startup(const std::u16string &folder) {
+  // The shared settings code this module links answers for the 2012 plug-ins (its form files, square paper,
+  // per-user keys), not for the 2016 driver it would take otherwise.
+  SetLibraryGeneration(ModelGeneration::k2012);
   LoadModelFile(folder + u"QVPDRA1D.VMD", g_tables);
   LoadMacroFile(folder + u"QVPDRA1M.VMD", g_tables);
 }

@@ -145,15 +145,10 @@ PjlJob PluginJob(PDEVOBJ obj, const OemPsPdev &p, JobInputs &in) {
   return job;
 }
 
-// An overlay-creation job writing into its form file.
-bool WritesFormFile(PDEVOBJ obj, const OemPsPdev *p) {
-  return p && OverlayCreationJob(obj) && p->hCaptureFile != kNoCaptureFile;
-}
-
 // Neither header nor end-job command goes into a form file.
 void WritePjl(PDEVOBJ obj, IPrintOemDriverPS *driver, void (*write)(PjlJob &)) {
   const OemPsPdev *p = PdevOf(obj);
-  if (!p || !obj->pOEMDM || !Tables().commands.loaded || WritesFormFile(obj, p)) return;
+  if (!p || !obj->pOEMDM || !Tables().commands.loaded || CreationWrap(obj)) return;
   JobInputs in;
   SpoolSink sink(obj, driver);
   PjlJob job = PluginJob(obj, *p, in);
@@ -189,7 +184,7 @@ void WriteJobHeader(PDEVOBJ obj, IPrintOemDriverPS *driver) {
     id[sizeof id - 1] = 0;
     CallPrintNotification(obj->hPrinter, id, OwnFolder() + u"VADOZE1R.DLL");
   }
-  if (WritesFormFile(obj, PdevOf(obj))) return;
+  if (CreationWrap(obj)) return;
   // The device prints at most the model's number of copies of the job.
   const ModelInfo *m = Tables().model;
   if (obj->pPublicDM && m && m->nCopiesMax > 0 && obj->pPublicDM->dmCopies > m->nCopiesMax)

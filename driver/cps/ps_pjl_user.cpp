@@ -3,6 +3,8 @@
 // interim-authentication record. All are registry input: each is taken only with its type and size.
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "auth_store.h"
 #include "job_encryption.h"
@@ -46,6 +48,20 @@ bool ReadDword(HKEY key, const char16_t *name, DWORD *value) {
 bool ReadUserDword(HANDLE printer, const char16_t *name, DWORD *value) {
   Key key;
   return OpenUserKey(printer, nullptr, key) && ReadDword(key.h, name, value);
+}
+
+bool ReadUserText(HANDLE printer, const char16_t *name, DWORD max_bytes, std::u16string *text) {
+  Key key;
+  if (!text || !OpenUserKey(printer, nullptr, key)) return false;
+  std::vector<char16_t> value(max_bytes / sizeof(char16_t) + 1, 0);
+  const LONG size = ReadValue(key.h, name, REG_SZ, value.data(), max_bytes);
+  if (size < static_cast<LONG>(sizeof(char16_t))) return false;
+  // The text ends inside the value.
+  const size_t chars = static_cast<size_t>(size) / sizeof(char16_t);
+  const auto end = std::find(value.begin(), value.begin() + static_cast<std::ptrdiff_t>(chars), u'\0');
+  if (end == value.begin() + static_cast<std::ptrdiff_t>(chars)) return false;
+  text->assign(value.begin(), end);
+  return true;
 }
 
 bool LoadOptionIdList(HANDLE printer, BYTE *block) {

@@ -485,7 +485,8 @@ TEST_F(Plugin, SquarePaperCountsAsPortraitForTheBindingPosition) {
   b.sizInUserDefPaperMM = {2100, 2100};
   b.sizPaper = {2100, 2100};
   EXPECT_EQ(GetNupRotation(b, true), 1);
-  EXPECT_EQ(GetNupRotation(b), 0);
+  // The shared code this module links answers as the 2012 library does: its start-up says which it serves.
+  EXPECT_EQ(GetNupRotation(b), 1);
   b.nPaperSize = 9, b.sizInUserDefPaperMM = {2100, 2970};  // a paper whose sizPaper sides are equal is square too
   EXPECT_EQ(GetNupRotation(b, true), 1);
 
@@ -599,6 +600,44 @@ TEST_F(Plugin, TheStreamOpensWithThePjlHeaderAndEndsWithEndJob) {
   pub_.dmCopies = 20000;  // nor is its copy count touched
   ps_->Command(&obj_, PSINJECT_BEGINSTREAM, nullptr, 0, &result);
   EXPECT_EQ(pub_.dmCopies, 20000);
+  pdev().hCaptureFile = kNoCaptureFile;
+}
+
+// An overlay-creation job writing into its form file wraps its prolog, setup, page setups and trailer so that a
+// later job's replay runs only the first page's marks, in the replaying job's overlay matrix; its pages' own
+// ends are comments. A job that only asks for a form, without the file handed over, is not wrapped.
+TEST_F(Plugin, AnOverlayCreationJobWrapsWhatAReplayMustNotRun) {
+  Service &writer = writer_;
+  ps_->PublishDriverInterface(&writer);
+  block_.bCreateForm = 1;
+  block_.bWmk = 0, block_.bNup = 0;
+  Enable();
+  Pages(1);
+  DWORD result = 1;
+  auto at = [&](DWORD index) {
+    writer.written.clear();
+    ps_->Command(&obj_, index, nullptr, 0, &result);
+    return writer.written;
+  };
+  EXPECT_EQ(at(PSINJECT_BEGINPROLOG), "");
+  EXPECT_EQ(at(PSINJECT_SHOWPAGE).find("%%"), std::string::npos);
+  pdev().hCaptureFile = 1234;
+  EXPECT_EQ(at(PSINJECT_BEGINSTREAM), "");
+  EXPECT_EQ(at(PSINJECT_BEGINPROLOG), "false{\r\n");
+  EXPECT_EQ(at(PSINJECT_ENDPROLOG), "}if\r\n");
+  EXPECT_EQ(at(PSINJECT_BEGINSETUP).rfind("false{\r\n%%BeginFeature", 0), 0u);
+  const std::string setup = at(PSINJECT_ENDSETUP);
+  EXPECT_TRUE(setup.ends_with("}if\r\n/ovlsetup where {pop\r\ninitmatrix initclip\r\n"
+                              "/rotate180 where {begin rotate180 end}{false} ifelse {\r\n"
+                              "currentpagedevice /PageSize get aload pop translate 180 rotate\n} if\r\n"
+                              "ovlsetup concat\r\n} if\r\n/ovlimageshift where {begin ovlimageshift end} if\r\n"))
+      << setup;
+  EXPECT_EQ(at(PSINJECT_BEGINPAGESETUP).rfind("false{\r\n", 0), 0u);
+  EXPECT_TRUE(at(PSINJECT_ENDPAGESETUP).ends_with("}if\r\n"));
+  EXPECT_EQ(at(PSINJECT_SHOWPAGE), "%%");
+  EXPECT_EQ(at(PSINJECT_TRAILER), "false{\r\n");
+  EXPECT_EQ(at(PSINJECT_EOF), "}if\r\n%%");
+  EXPECT_EQ(at(PSINJECT_ENDSTREAM), "");
   pdev().hCaptureFile = kNoCaptureFile;
 }
 
