@@ -154,6 +154,9 @@ void SetDevModeModel(const DevModeModel &model);
 // What GetDevModeModel runs first: the library's once-only start-up that sets the model.
 void SetDevModeStartUp(void (*startUp)());
 const DevModeModel &GetDevModeModel();
+// The printable width (tenths of a millimetre) of the machine the device options select ("OpMachine"'s
+// "PrintableWidth"), else the model's.
+LONG GetPrintableWidth(const DevModeModel &model, const DeviceOptionBlock *options);
 
 // ---- Validity and sealing ---------------------------------------------------------------------------------
 
