@@ -82,7 +82,14 @@ bool WriteWatermarkBlock(PDEVOBJ obj, IPrintOemDriverPS *driver) {
   HDC dc = GetDC(nullptr);
   if (!dc) return true;
   std::string head = "\r\n\r\n:\r\n/definenup where {pop}{mysetup matrix invertmatrix concat}ifelse\r\nwmsetup concat\r\n";
-  if (OemPsNupFactor(p->nNupCode) != 1) head += "/definenup where {begin nupimageshift end} if\n";
+  if (OemPsNupFactor(p->nNupCode) != 1) {
+    head += "/definenup where {begin nupimageshift end} if\n";
+    // The binding reduction the sheet's cells were made with.
+    if (b->bBinding && b->nBindingMode == 1) {
+      const std::string rate = FixedRateText(BindingReductionRate(model, *b, obj->pPublicDM, *p));
+      head += rate + " " + rate + " scale\n";
+    }
+  }
   if (!b->bScaleAuto) {
     char line[120];
     std::snprintf(line, sizeof line, "/definenup where {pop %d.%02d rate div %d.%02d rate div scale}if\n",

@@ -603,6 +603,32 @@ TEST_F(Plugin, TheStreamOpensWithThePjlHeaderAndEndsWithEndJob) {
   pdev().hCaptureFile = kNoCaptureFile;
 }
 
+// The watermark block of an N-up sheet takes the cells' image shift and, with the binding reduction, its scale.
+TEST_F(Plugin, AnNupWatermarkTakesTheSheetsBindingReduction) {
+  Service &writer = writer_;
+  ps_->PublishDriverInterface(&writer);
+  block_.bWmk = 1, block_.WmkInfo.bFstPg = 0;
+  block_.bNup = 1, block_.nNup = 2;  // 4-up
+  block_.bBinding = 1, block_.nBindingMode = 1, block_.nBinding = 15, block_.nBindingUp = 10;
+  block_.nResoH = block_.nResoV = 600;
+  block_.nPaperSize = 9, block_.nOutPaperSize = 357;  // A4: the driver's page fills its printable width
+  Enable();
+  Pages(1);
+  DWORD result = 1;
+  ps_->Command(&obj_, PSINJECT_SHOWPAGE, nullptr, 0, &result);
+  const std::string &text = writer.written;
+  const std::string cells = "/definenup where {begin nupimageshift end} if\n";
+  const size_t shift = text.find(cells);
+  ASSERT_NE(shift, std::string::npos) << text.substr(0, 300);
+  const size_t scale = text.find(" scale\n", shift);
+  ASSERT_NE(scale, std::string::npos);
+  EXPECT_EQ(text.substr(shift + cells.size(), 2), "0.") << text.substr(shift, 80);
+  block_.nBindingMode = 0;
+  writer.written.clear();
+  ps_->Command(&obj_, PSINJECT_SHOWPAGE, nullptr, 0, &result);
+  EXPECT_EQ(writer.written.find("/definenup where {begin nupimageshift end} if\n0."), std::string::npos);
+}
+
 // An overlay-creation job writing into its form file wraps its prolog, setup, page setups and trailer so that a
 // later job's replay runs only the first page's marks, in the replaying job's overlay matrix; its pages' own
 // ends are comments. A job that only asks for a form, without the file handed over, is not wrapped.
