@@ -131,6 +131,9 @@ PjlJob PluginJob(PDEVOBJ obj, const OemPsPdev &p, JobInputs &in) {
       job.facts.paper_width = size[0];
       job.facts.paper_length = size[1];
     }
+    // The plug-in's paper key is the name of its job paper entry, not the entry's PCL XL command.
+    if (const PaperSizeItem *paper = t.model ? GetJobPaperEntry(t.model, *job.settings) : nullptr)
+      job.facts.printed_paper_command.assign(paper->head.szKey, strnlen(paper->head.szKey, sizeof paper->head.szKey));
   }
   if (t.model) {
     const ModelInfo &m = *t.model;

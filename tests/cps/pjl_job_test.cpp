@@ -156,6 +156,12 @@ TEST(PsPjlJob, PrintOptionsReachThePluginsBlock) {
       {"--set nPrintPosition=1", {"@PJL SET PRINTPOSITION=CENTER\r\n"}, {"PRINTPOSITION=TOPEDGE"}},
       {"--paper A3 --set nPrintPosition=2", {"@PJL SET PRINTPOSITION=BACKEDGE\r\n"}, {}, true},
       {"--paper A5 --set nPrintPosition=1", {"@PJL SET RESOLUTION=600\r\n"}, {"PRINTPOSITION"}, true},
+      // The paper by its model entry's name; a custom output paper by its size, in the unit of the block.
+      {"--paper A3", {"@PJL SET PAPER=A3\r\n"}, {"PAPER=CUSTOM"}, true},
+      {"--set nOutPaperSize=256", {"@PJL SET PAPER=CUSTOM\r\n@PJL SET PAPERWIDTH=", "@PJL SET PAPERUNIT=MM\r\n"},
+       {"PAPER=A4", "PAPERUNIT=INCH"}, true},
+      {"--set nOutPaperSize=256 --set byUnitInUserDefPaper=1",
+       {"@PJL SET PAPER=CUSTOM\r\n@PJL SET PAPERWIDTH=", "@PJL SET PAPERUNIT=INCH\r\n"}, {"PAPERUNIT=MM"}, true},
   };
   for (const Case &c : cases) {
     const std::string job = c.plain_page ? print(c.options, plain) : print(c.options);
