@@ -280,7 +280,19 @@ bool WritePlacementAt(PDEVOBJ obj, IPrintOemDriverPS *driver, DWORD index) {
   switch (index) {
     case PSINJECT_ENDSETUP: return WriteSpool(obj, driver, ClipSaveText());
     case PSINJECT_BEGINPAGESETUP: {
-      if (!NupSheetStart(*pdev)) return true;
+      OemPsPdev *state = PdevOf(obj);
+      if (!NupSheetStart(*pdev)) {
+        state->bResetPending = 0;
+        return true;
+      }
+      // After a reset the sheet gets the job's device commands again and, when the settings changed with it, a
+      // separator start page still owed.
+      if (state->bResetPending == 1) {
+        bool ok = WriteFeatureCommands(obj, driver);
+        if (state->nSettingsChanged == -1) ok = WriteSeparatorStartPage(obj, driver) && ok;
+        if (!ok) return false;
+      }
+      state->bResetPending = 0;
       std::string text = Rotate180Text(*b, *pdev);
       if (b->bRotate180) text += "userdict begin /rotate180 true def end\r\n";
       text += PageFitText(model, *b, obj->pPublicDM, *pdev);

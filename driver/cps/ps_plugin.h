@@ -197,6 +197,8 @@ std::string BannerPageText(const ModelTables &t, const OEMDEV &b, const DEVMODEW
                            const JobIdentityTexts &id, bool end, bool duplex_capable);
 // The separator pages at ENDSETUP (before the job), TRAILER and EOF (after it).
 bool WriteSeparatorAt(PDEVOBJ pdevobj, IPrintOemDriverPS *driver, DWORD index);
+// The separator start page still owed (mode 2, not yet written), as at ENDSETUP but without the covers.
+bool WriteSeparatorStartPage(PDEVOBJ pdevobj, IPrintOemDriverPS *driver);
 
 // An unescaped command text with its "%s{(key),N}" placeholders replaced; nullopt when it must not be written.
 std::optional<std::string> ExpandDeviceCommand(const ModelInfo *model, const OEMDEV &b, std::string_view text);

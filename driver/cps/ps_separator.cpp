@@ -195,7 +195,9 @@ bool WriteBackCover(PDEVOBJ obj, IPrintOemDriverPS *driver, OEMDEV &b, OemPsPdev
 
 }  // namespace
 
-bool WriteSeparatorAt(PDEVOBJ obj, IPrintOemDriverPS *driver, DWORD index) {
+namespace {
+
+bool WriteSeparatorPlace(PDEVOBJ obj, IPrintOemDriverPS *driver, DWORD index, bool start_only) {
   auto *b = static_cast<OEMDEV *>(obj->pOEMDM);
   OemPsPdev *p = PdevOf(obj);
   const ModelTables &t = Tables();
@@ -222,6 +224,7 @@ bool WriteSeparatorAt(PDEVOBJ obj, IPrintOemDriverPS *driver, DWORD index) {
         ok = WriteSpool(obj, driver, BannerPageText(t, *b, obj->pPublicDM, *p, identity(), false, capable)) && ok;
         if (tray != b->nDefaultSource) ok = SelectInputTray(b->nDefaultSource, obj, *b, driver) && ok;
       }
+      if (start_only) return ok;
       return WriteFrontCover(obj, driver, *b, *p, capable) && ok;
     case PSINJECT_TRAILER:
       // What follows the job starts a sheet of its own: a lone front gets its blank back.
@@ -237,6 +240,16 @@ bool WriteSeparatorAt(PDEVOBJ obj, IPrintOemDriverPS *driver, DWORD index) {
       return WriteSpool(obj, driver, BannerPageText(t, *b, obj->pPublicDM, *p, identity(), true, capable)) && ok;
     default: return true;
   }
+}
+
+}  // namespace
+
+bool WriteSeparatorAt(PDEVOBJ obj, IPrintOemDriverPS *driver, DWORD index) {
+  return WriteSeparatorPlace(obj, driver, index, false);
+}
+
+bool WriteSeparatorStartPage(PDEVOBJ obj, IPrintOemDriverPS *driver) {
+  return WriteSeparatorPlace(obj, driver, PSINJECT_ENDSETUP, true);
 }
 
 }  // namespace qv::ps

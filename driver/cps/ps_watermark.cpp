@@ -113,9 +113,8 @@ bool WriteWatermarkAt(PDEVOBJ obj, IPrintOemDriverPS *driver, DWORD index) {
   switch (index) {
     case PSINJECT_ENDSETUP: return WriteWatermarkMatrix(obj, driver);
     case PSINJECT_BEGINPAGESETUP: {
-      // A reset brings a new page geometry: the matrix again, once.
+      // A reset brings a new page geometry: the matrix again (the page's placement then ends the pending reset).
       if (!p || !p->bResetPending) return true;
-      p->bResetPending = 0;
       return WriteWatermarkMatrix(obj, driver);
     }
     case PSINJECT_SHOWPAGE: return WriteWatermarkBlock(obj, driver);

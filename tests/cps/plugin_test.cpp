@@ -603,6 +603,43 @@ TEST_F(Plugin, TheStreamOpensWithThePjlHeaderAndEndsWithEndJob) {
   pdev().hCaptureFile = kNoCaptureFile;
 }
 
+// A reset carried into a running document: the next sheet gets the job's device commands again and, when the
+// settings changed with it, the separator start page still owed; a page inside a sheet only ends the reset.
+TEST_F(Plugin, ASheetAfterAResetRepeatsTheDeviceCommands) {
+  Service &writer = writer_;
+  ps_->PublishDriverInterface(&writer);
+  block_.bWmk = 0;
+  block_.CoverPrinter.bSeparator = 1, block_.CoverPrinter.nSeparatorMode = 2;
+  Enable();
+  Pages(1);
+  DWORD result = 1;
+  struct Case {
+    const char *name;
+    int32_t changed;
+    bool banner;
+  };
+  for (const Case &c : {Case{"settings changed", -1, true}, Case{"settings kept", 0, false}}) {
+    SCOPED_TRACE(c.name);
+    pdev().bResetPending = 1, pdev().nSettingsChanged = c.changed, pdev().bSeparatorWritten = 0;
+    writer.written.clear();
+    ps_->Command(&obj_, PSINJECT_BEGINPAGESETUP, nullptr, 0, &result);
+    EXPECT_NE(writer.written.find("%%BeginFeature: *ColorModel"), std::string::npos) << writer.written.substr(0, 200);
+    EXPECT_EQ(writer.written.find("(JOB) 4 (1)") != std::string::npos, c.banner);
+    EXPECT_EQ(pdev().bResetPending, 0);
+  }
+  writer.written.clear();
+  ps_->Command(&obj_, PSINJECT_BEGINPAGESETUP, nullptr, 0, &result);
+  EXPECT_EQ(writer.written.find("%%BeginFeature"), std::string::npos);
+  // Inside an N-up sheet the reset only ends.
+  block_.bNup = 1, block_.nNup = 2;
+  pdev().nNupCode = 2, pdev().nLayoutPages = 2;
+  pdev().bResetPending = 1;
+  writer.written.clear();
+  ps_->Command(&obj_, PSINJECT_BEGINPAGESETUP, nullptr, 0, &result);
+  EXPECT_EQ(writer.written.find("%%BeginFeature"), std::string::npos);
+  EXPECT_EQ(pdev().bResetPending, 0);
+}
+
 // The watermark block of an N-up sheet takes the cells' image shift and, with the binding reduction, its scale.
 TEST_F(Plugin, AnNupWatermarkTakesTheSheetsBindingReduction) {
   Service &writer = writer_;
