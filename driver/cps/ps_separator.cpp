@@ -228,7 +228,9 @@ bool WriteSeparatorPlace(PDEVOBJ obj, IPrintOemDriverPS *driver, DWORD index, bo
       return WriteFrontCover(obj, driver, *b, *p, capable) && ok;
     case PSINJECT_TRAILER:
       // What follows the job starts a sheet of its own: a lone front gets its blank back.
-      if ((mode == 3 || BackCoverAtEnd(t.model, *b)) && b->nDuplex != 1 && capable && p->bFrontSide == 1)
+      // (A booklet's faces are the driver's: it ends on a front only when it has one page.)
+      if ((mode == 3 || BackCoverAtEnd(t.model, *b)) && b->nDuplex != 1 && capable &&
+          (Booklet(*b) ? p->nPagesStarted == 1 : p->bFrontSide == 1))
         ok = WriteSpool(obj, driver, "showpage\n");
       return ok;
     case PSINJECT_EOF:

@@ -640,6 +640,38 @@ TEST_F(Plugin, ASheetAfterAResetRepeatsTheDeviceCommands) {
   EXPECT_EQ(pdev().bResetPending, 0);
 }
 
+// Before a separator page after the job, a job ending on the front of a sheet gets a blank back; a booklet's
+// faces are the driver's, so it ends on a front only when it has one page.
+TEST_F(Plugin, TheSeparatorAfterTheJobStartsASheetOfItsOwn) {
+  Service &writer = writer_;
+  ps_->PublishDriverInterface(&writer);
+  block_.bWmk = 0;
+  block_.CoverPrinter.bSeparator = 1, block_.CoverPrinter.nSeparatorMode = 3;
+  block_.nPaperSize = 9, block_.nOutPaperSize = 357;
+  struct Case {
+    const char *name;
+    int16_t duplex;
+    int pages;
+    bool blank;
+  };
+  const Case cases[] = {{"double-sided, 3 pages", 2, 3, true},
+                        {"double-sided, 2 pages", 2, 2, false},
+                        {"booklet of 1 page", 3, 1, true},
+                        {"booklet of 3 pages", 3, 3, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    block_.nDuplex = c.duplex;
+    if (obj_.pdevOEM) ps_->DisablePDEV(&obj_), obj_.pdevOEM = nullptr;
+    Enable();
+    ASSERT_TRUE(DuplexCapable(Tables().model, block_, &pub_));
+    Pages(c.pages);
+    writer.written.clear();
+    DWORD result = 1;
+    ps_->Command(&obj_, PSINJECT_TRAILER, nullptr, 0, &result);
+    EXPECT_EQ(writer.written == "showpage\n", c.blank) << writer.written;
+  }
+}
+
 // The watermark block of an N-up sheet takes the cells' image shift and, with the binding reduction, its scale.
 TEST_F(Plugin, AnNupWatermarkTakesTheSheetsBindingReduction) {
   Service &writer = writer_;
