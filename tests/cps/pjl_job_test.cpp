@@ -146,7 +146,9 @@ TEST(PsPjlJob, PrintOptionsReachThePluginsBlock) {
       {"--duplex short", {"*Duplex DuplexNoTumble", "*QVBinding ShortEdgeTop"}, {"*QVBinding LongEdgeLeft"}},
       {"--set bTonerSave=1", {"*QVTonerSave True", "*QVReset"}, {"*QVTonerSave False"}},
       {"--set nDuplex=2 --set nBinding=6", {"*Duplex DuplexNoTumble", "*QVBinding ShortEdgeTop"}, {}},
-      {"--nup 2", {"*QVPclOrientation Landscape"}, {"*QVPclOrientation Portrait"}},
+      // A 2-up sheet of portrait pages is landscape (the sample's landscape page, after its reset, starts a
+      // portrait sheet whose repeated device commands say so).
+      {"--nup 2", {"*QVPclOrientation Landscape"}, {"*QVPclOrientation Portrait"}, true},
       // The header's resolution and binding rows come from the model as the render core finds them.
       {"", {"@PJL SET RESOLUTION=600\r\n", "@PJL SET BINDING=LEFTEDGE\r\n"}, {"@PJL SET RESOLUTION=1200"}},
       {"--set byResolution=1", {"@PJL SET RESOLUTION=1200\r\n"}, {"@PJL SET RESOLUTION=600"}},
