@@ -208,18 +208,30 @@ const char *GetProfileLocation(LONG type);
 // 1 portrait, 2 landscape: the orientation PCL data in the job is told to take.
 LONG GetPclOrientationKind(const ModelInfo *model, BYTE orientation, const OEMDEV &b, int32_t nup);
 
-// A 32-bit value of the printer's per-user key (HKEY_CURRENT_USER "Software\<vendor>\<driver>\<printer>").
-bool ReadUserDword(HANDLE printer, const char16_t *name, DWORD *value);
+// The printer's per-user key of `vendor` (HKEY_CURRENT_USER "Software\<vendor>\<driver>\<printer>[\<sub>]").
+struct UserKey {
+  HKEY h = nullptr;
+  ~UserKey();
+};
+bool OpenUserKey(HANDLE printer, const std::u16string &vendor, const char16_t *sub, UserKey &key);
+// The value when it has the type and at most `room` bytes; its size, or -1.
+LONG ReadUserKeyValue(HKEY key, const char16_t *name, DWORD want_type, void *out, DWORD room);
+bool ReadUserKeyDword(HKEY key, const char16_t *name, DWORD *value);
+// A 32-bit value of the printer's per-user key.
+bool ReadUserDword(HANDLE printer, const std::u16string &vendor, const char16_t *name, DWORD *value);
 // A REG_SZ value of the same key of at most `max_bytes` whose text ends inside it.
 bool ReadUserText(HANDLE printer, const char16_t *name, DWORD max_bytes, std::u16string *text);
 
 // ---- The private DEVMODE block --------------------------------------------------------------------------------
+// Both plug-ins answer DevMode alike, each from its own module's tables; the two-argument form reads this
+// module's.
+HRESULT HandleOemDevMode(const ModelTables &t, DWORD mode, POEMDMPARAM param);
 HRESULT HandleOemDevMode(DWORD mode, POEMDMPARAM param);
 BOOL ValidateOEMDev(const DEVMODEW *pub, const BYTE *block, const OEMDEV &defaults);
 // The binding position for the model's binding edges and the layout's turn; TRUE when it changed nBinding.
 BOOL NormalizeBindingPosition(const ModelInfo *model, OEMDEV &b);
 // A printer-overlay model without a stored form list drops the block's overlay choice.
-void DropOverlayWithoutForms(const ModelInfo *model, HANDLE printer, OEMDEV &b);
+void DropOverlayWithoutForms(const ModelInfo *model, const std::u16string &vendor, HANDLE printer, OEMDEV &b);
 // An output paper following a document paper the model cannot put out becomes the defaults' paper.
 void FixOutputPaper(const ModelInfo *model, const OEMDEV &defaults, OEMDEV &b);
 // The mono values when the printer's driver name ends "Mono" (the printer named by the public part when no

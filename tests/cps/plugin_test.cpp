@@ -1013,16 +1013,16 @@ TEST_F(Plugin, PrinterOverlaysNeedAStoredFormList) {
     std::memcpy(b.szOvlFname_PS, form.c_str(), (form.size() + 1) * sizeof(WCHAR));
   };
   choose();
-  DropOverlayWithoutForms(&model, printer, b);
+  DropOverlayWithoutForms(&model, Tables().vendor, printer, b);
   EXPECT_EQ(b.bOverlay, 0);
   EXPECT_EQ(b.szOvlFname_PS[0], 0);
   SetUserDword(printer, u"FormCount", 2);
   choose();
-  DropOverlayWithoutForms(&model, printer, b);
+  DropOverlayWithoutForms(&model, Tables().vendor, printer, b);
   EXPECT_EQ(b.bOverlay, 1);
   model.Overlay_DlgType = 1;  // soft overlays keep their own files
   SetUserDword(printer, u"FormCount", 0);
-  DropOverlayWithoutForms(&model, printer, b);
+  DropOverlayWithoutForms(&model, Tables().vendor, printer, b);
   EXPECT_EQ(b.bOverlay, 1);
   ClosePrinter(printer);
 }
