@@ -45,14 +45,12 @@ void UiStartup(const std::u16string &folder) {
   UpdateOEMDevChecksum(&d);
 }
 
-// Frees the tables and texts at unload; the module never unloads while an object lives.
+// Frees the tables at unload (the message texts free themselves); the module never unloads while an object
+// lives.
 struct UiShutdown {
   ~UiShutdown() {
     if (g_ui_tables.device_options) FreeDeviceOptionList(g_ui_tables.device_options);
-    if (g_ui_tables.model) {
-      FreeModelInfo(g_ui_tables.model);
-      stores::FreeMessageStrings();
-    }
+    if (g_ui_tables.model) FreeModelInfo(g_ui_tables.model);
   }
 } g_ui_shutdown;
 
