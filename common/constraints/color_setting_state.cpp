@@ -2,6 +2,7 @@
 #include "constraint_checks.h"
 #include "constraint_table.h"
 #include "dialog_functions.h"
+#include "model_generation.h"
 
 namespace {
 
@@ -31,7 +32,35 @@ void ShowItem(HWND dialog, LONG id, BOOL shown) {
   if (HWND c = GetDlgItem(dialog, id)) ShowWindow(c, shown ? SW_SHOW : SW_HIDE);
 }
 
+// The Color Balance page's colours: the picture button, then the colour's other controls.
+struct BalanceColour {
+  LONG picture;
+  LONG controls[7];
+};
+constexpr BalanceColour kBalanceColours[] = {
+    {1596, {1766, 1767, 1768, 1770, 1771, 1772, 1773}},  // yellow
+    {1593, {1759, 1760, 1764, 1765, 1761, 1762, 1763}},  // magenta
+    {1778, {1754, 1755, 1774, 1775, 1756, 1757, 1758}},  // cyan
+    {1598, {1481, 1483, 1484, 1485, 1487, 1488, 1489}},  // black
+};
+
 }  // namespace
+
+void UpdateColorAdjustControlsMode5(HWND window, const SheetContext *ctx, LONG mode) {
+  ShowItem(window, 2226, mode == 5);
+  if (mode == 5)
+    for (const BalanceColour &c : kBalanceColours) {
+      if (HWND picture = GetDlgItem(window, c.picture)) {
+        ShowWindow(picture, SW_HIDE);
+        EnableWindow(picture, FALSE);
+      }
+      for (LONG id : c.controls)
+        if (HWND control = GetDlgItem(window, id)) EnableWindow(control, FALSE);
+    }
+  if (!IsSettingsEditable(ctx))
+    for (LONG id : kPage148Locked)
+      if (HWND c = GetDlgItem(window, id)) EnableWindow(c, FALSE);
+}
 
 void SetObjectRadioButtons(HWND dialog, const SheetContext *ctx) {
   LONG settings = ChoiceOf(ctx).settings;
@@ -103,7 +132,10 @@ void RefreshColorSettingControls(HWND dialog, const SheetContext *ctx, const Col
     if (p.id != page || !p.window) continue;  // a page the dialog lacks is skipped
     Show(p.window, live);
     if (p.update) p.update(p.window, ctx, live);
-    if (p.id == 148) {
+    // The 2012 library's balance page: shown with its colours' controls disabled and their pictures hidden.
+    if (p.id == 148 && LibraryGeneration() == ModelGeneration::k2012) {
+      UpdateColorAdjustControlsMode5(p.window, ctx, live);
+    } else if (p.id == 148) {
       ShowItem(p.window, 2226, live != 0);
       if (!IsSettingsEditable(ctx))
         for (LONG id : kPage148Locked)

@@ -126,3 +126,6 @@ struct ColorDialogState {
   LONG nTab;
 };
 void RefreshColorSettingControls(HWND dialog, const SheetContext *ctx, const ColorDialogState &state);
+// The 2012 library's Color Balance page (template 148) in `mode` (5 shown): its colours' picture buttons hidden and
+// their sliders, labels, edits and spin controls disabled; on a read-only sheet its own list disabled too.
+void UpdateColorAdjustControlsMode5(HWND window, const SheetContext *ctx, LONG mode);

@@ -83,11 +83,11 @@ BYTE RateUnit(const char *text) {
 }
 
 // The machine the device option "OpMachine" selects, or null.
-const char *SelectedMachine(const DevModeModel &model, const DeviceSettingsBlock *settings) {
-  if (!settings || !model.deviceOptions) return nullptr;
+const char *SelectedMachine(const DevModeModel &model, const DeviceOptionBlock *options) {
+  if (!options || !model.deviceOptions) return nullptr;
   for (const DeviceOptionFeature *f = model.deviceOptions; f->szKey[0]; ++f) {
     if (!KeyEquals(f->szKey, "OpMachine") || f->nIndex < 0 || f->nIndex >= 64 || !f->pValues) continue;
-    DWORD selected = settings->Options.Option[f->nIndex];
+    DWORD selected = options->Option[f->nIndex];
     for (DWORD i = 0; f->pValues[i].head.szKey[0]; ++i)
       if (i == selected) return f->pValues[i].head.szKey;
     return nullptr;
@@ -104,8 +104,8 @@ bool MachineMatches(const char *name, const char *machine) {
 // Walks the machine table for the selected machine; `visit`(key, value) returns true when it took a value,
 // and the walk ends after the first matching row that gave one.
 template <class Visit>
-void ForMachine(const DevModeModel &model, const DeviceSettingsBlock *settings, Visit visit) {
-  const char *machine = SelectedMachine(model, settings);
+void ForMachine(const DevModeModel &model, const DeviceOptionBlock *options, Visit visit) {
+  const char *machine = SelectedMachine(model, options);
   const ModelInfo *info = model.info;
   if (!machine || !info || !info->pMachineInfo) return;
   for (LONG r = 0; r < info->nMachineInfoCount && info->pMachineInfo[r].szName[0]; ++r) {
@@ -125,7 +125,7 @@ void ForMachine(const DevModeModel &model, const DeviceSettingsBlock *settings, 
 std::pair<LONG, BYTE> PrintRate(const DevModeModel &model, const DeviceSettingsBlock *settings) {
   LONG rate = model.info->nPrintRate;
   BYTE unit = model.info->byPrintRateUnit ? model.info->byPrintRateUnit : 1;
-  ForMachine(model, settings, [&](const char *key, const char *value) {
+  ForMachine(model, settings ? &settings->Options : nullptr, [&](const char *key, const char *value) {
     if (KeyEquals(key, "PrintRate")) {
       rate = ParseSignedInt(value);
       return true;
@@ -143,7 +143,7 @@ std::pair<LONG, BYTE> PrintRate(const DevModeModel &model, const DeviceSettingsB
 LONG PrintRatePpm(const DevModeModel &model, const DeviceSettingsBlock *settings) {
   LONG ppm = model.info->nPrintRatePPM;
   bool taken = false;
-  ForMachine(model, settings, [&](const char *key, const char *value) {
+  ForMachine(model, settings ? &settings->Options : nullptr, [&](const char *key, const char *value) {
     if (taken || !KeyEquals(key, "PrintRatePPM")) return false;
     ppm = ParseSignedInt(value);
     taken = true;
@@ -153,6 +153,17 @@ LONG PrintRatePpm(const DevModeModel &model, const DeviceSettingsBlock *settings
 }
 
 }  // namespace
+
+LONG GetPrintableWidth(const DevModeModel &model, const DeviceOptionBlock *options) {
+  if (!model.info) return 0;
+  LONG width = model.info->nPrintableWidth;
+  ForMachine(model, options, [&](const char *key, const char *value) {
+    if (!KeyEquals(key, "PrintableWidth")) return false;
+    width = ParseSignedInt(value);
+    return true;
+  });
+  return width;
+}
 
 extern "C" DWORD WINAPI Prc_DeviceCapabilities(DEVMODEW *dm, OEMDEV *block, DeviceSettingsBlock *settings, ULONG_PTR,
                                                WORD capability, void *output) {

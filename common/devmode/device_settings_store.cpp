@@ -6,6 +6,9 @@
 #include <cstring>
 
 #include "devmode.h"
+#include "device_options.h"
+#include "model_generation.h"
+#include "model_text.h"
 
 namespace {
 
@@ -54,6 +57,19 @@ BOOL ReadDeviceSettingsData(HANDLE printer, DeviceSettingsBlock *settings) {
 
 DWORD ReadStoredDeviceOptions(HANDLE printer, DeviceOptionBlock *options) {
   if (!options) return kStoredOptionsFailure;
+  if (LibraryGeneration() == ModelGeneration::k2012) {
+    // The 2012 generation keeps the block whole as "DevOption"; a shorter value leaves the rest zero.
+    BYTE bytes[sizeof(DeviceOptionBlock)] = {};
+    DWORD type = 0, needed = 0;
+    const DWORD rc = GetPrinterDataW(printer, const_cast<LPWSTR>(u"DevOption"), &type, bytes, sizeof bytes, &needed);
+    if (rc == ERROR_SUCCESS) {
+      std::memcpy(options, bytes, sizeof bytes);
+      return 0;
+    }
+    if (rc != ERROR_FILE_NOT_FOUND) return kStoredOptionsFailure;
+    Prc_ResetDevOption(options);
+    return 0;
+  }
   DeviceSettingsBlock stored;
   if (ReadDeviceSettingsData(printer, &stored)) {
     *options = stored.Options;
@@ -77,4 +93,28 @@ BOOL ReadPrivateDevModePrinterData(HANDLE printer, DeviceSettingsBlock *settings
 
 BOOL SavePrivateDevModePrinterData(HANDLE printer, const DeviceSettingsBlock *settings) {
   return WriteDeviceSettingsData(printer, settings);
+}
+
+DWORD ComputeLdColValue(const ModelInfo *model, const DeviceOptionFeature *options, BOOL, const DeviceOptionBlock *block) {
+  // Whether option `key`, inside the block's options, has the value `enabled` selected.
+  auto selected = [&](const char *key, const char *enabled) {
+    if (!options || !block) return false;
+    for (const DeviceOptionFeature *f = options; f->szKey[0]; ++f) {
+      if (!KeyEquals(f->szKey, key)) continue;
+      if (f->nIndex < 0 || static_cast<DWORD>(f->nIndex) >= std::min<DWORD>(block->OptionCount, 64) || !f->pValues)
+        return false;
+      const DWORD value = block->Option[f->nIndex];
+      for (DWORD i = 0; f->pValues[i].head.szKey[0]; ++i)
+        if (i == value) return KeyEquals(f->pValues[i].head.szKey, enabled);
+      return false;
+    }
+    return false;
+  };
+  const bool storage = selected("OpHDD", "EnaOpHDD") || selected("OpMemoryCard1", "EnaOpMemoryCard1COK");
+  for (const CollateItem *row = model ? model->pCollate : nullptr; row && row->head.szKey[0]; ++row) {
+    if (row->head.nValue != 1) continue;
+    if (row->nExtra == -1) return 1;
+    return row->nExtra == 1 && storage ? 1 : 0;
+  }
+  return 0;
 }

@@ -154,6 +154,9 @@ void SetDevModeModel(const DevModeModel &model);
 // What GetDevModeModel runs first: the library's once-only start-up that sets the model.
 void SetDevModeStartUp(void (*startUp)());
 const DevModeModel &GetDevModeModel();
+// The printable width (tenths of a millimetre) of the machine the device options select ("OpMachine"'s
+// "PrintableWidth"), else the model's.
+LONG GetPrintableWidth(const DevModeModel &model, const DeviceOptionBlock *options);
 
 // ---- Validity and sealing ---------------------------------------------------------------------------------
 
@@ -237,8 +240,13 @@ BOOL WriteDeviceSettingsData(HANDLE printer, const DeviceSettingsBlock *settings
 // Zeroes the block, then reads the chunks; FALSE with the thread's last error at the first failed read.
 BOOL ReadDeviceSettingsData(HANDLE printer, DeviceSettingsBlock *settings);
 // The stored option part, or the model's default options when the first value is missing. 0 on success, 4 on
-// any other failure.
+// any other failure. The 2012 library reads its "DevOption" value (972 bytes) instead.
 DWORD ReadStoredDeviceOptions(HANDLE printer, DeviceOptionBlock *options);
+struct DeviceOptionFeature;
+// The 2012 plug-ins' "LDCol": 1 when the model's collate row 1 says the device collates (mode -1), or collates
+// with storage (mode 1) and the block selects the hard disk ("EnaOpHDD") or the memory card
+// ("EnaOpMemoryCard1COK"); else 0. The flag is not read.
+DWORD ComputeLdColValue(const ModelInfo *model, const DeviceOptionFeature *options, BOOL flag, const DeviceOptionBlock *block);
 // What the UI driver and the render core accept: both values read and 1248 bytes in all. FALSE leaves the
 // block zeroed.
 BOOL ReadPrivateDevModePrinterData(HANDLE printer, DeviceSettingsBlock *settings);

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "devmode.h"
+#include "model_generation.h"
 #include "duplex_merge.h"
 #include "printer_handle.h"
 #include "layout_geometry.h"
@@ -49,6 +50,13 @@ void SetFormName(DEVMODEW *dm, const OEMDEV *block, const DeviceSettingsBlock *s
   GetPaperSizeName(dm, block, settings, 0, position, dm->dmFormName, CCHFORMNAME);
 }
 
+// The 2012 library leaves the public duplex of a two-sided N-up job with a binding edge of its own as it is.
+bool KeepsNupDuplex(const OEMDEV &b) {
+  if (LibraryGeneration() != ModelGeneration::k2012) return false;
+  const bool nup = b.bNup && b.nNup != 0 && b.nNup != 7 && b.nNup != 8 && b.nNup != 9;
+  return nup && b.nBinding != 14 && b.nDuplex == 2;
+}
+
 }  // namespace
 
 SHORT GetDuplexMode(const DEVMODEW *dm, const OEMDEV *block, BOOL *changed) {
@@ -79,7 +87,7 @@ BOOL WINAPI Prc_UpdateCmnDModeArea(DEVMODEW *dm, OEMDEV *block, const DeviceSett
     dm->dmDuplex = DuplexFromDefaults(model.info, *model.defaultBlock);
   else if (model.info && model.info->BindingEdge)
     dm->dmDuplex = DuplexFourBind(model.info, *block);
-  else
+  else if (!KeepsNupDuplex(*block))
     dm->dmDuplex = GetDuplexMode(dm, block, nullptr);
 
   dm->dmYResolution = block->nResoV;

@@ -169,19 +169,26 @@ BOOL IsServerFormOffered(const ModelInfo *model, const CustomPaperData *custom, 
 }
 
 DWORD BuildCustomPaperLists(const ModelInfo *model, const WCHAR *printer, const CustomPaperData *custom,
-                            BOOL serverForms, PaperListRow **rows) {
+                            BOOL serverForms, PaperListRow **rows, LONG printableWidth) {
   std::vector<PaperListRow> list;
   ForEachPaper(model, [&](const PaperSizeItem &p) { list.push_back(ModelPaperRow(p)); });
   for (int i = 0; i < CustomCount(custom); ++i) list.push_back(CustomRow(custom->entries[i], "CustomPaper"));
   // Without the all-forms switch the 2012 library still offers the user forms (flags 0).
-  const bool userForms = LibraryGeneration() == ModelGeneration::k2012 && printer;
+  const bool postscript = LibraryGeneration() == ModelGeneration::k2012;
+  const bool userForms = postscript && printer;
   if (serverForms || userForms) {
     DWORD count = 0;
     std::vector<BYTE> forms = ServerForms(printer, &count);
     const auto *form = reinterpret_cast<const FORM_INFO_1W *>(forms.data());
+    const LONG printable = printableWidth > 0 ? printableWidth : model ? model->nPrintableWidth : 0;
     for (DWORD i = 0; i < count; ++i) {
       BOOL inRange = FALSE;
       if (!serverForms && form[i].Flags != FORM_USER) continue;
+      // Under rule 3 a form wider than the printable width prints only with the imageable area the custom
+      // paper dialog gives it.
+      if (postscript && model && model->CustomPaperType == 3 && printable > 0 && form[i].Size.cx > printable * 100 &&
+          !(form[i].ImageableArea.left == 0 && form[i].ImageableArea.right != form[i].Size.cx))
+        continue;
       if (IsServerFormOffered(model, custom, form[i], &inRange))
         list.push_back(ServerFormRow(model, form[i], static_cast<int32_t>(i + 1), inRange));
     }

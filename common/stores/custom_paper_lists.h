@@ -44,8 +44,11 @@ BOOL IsServerFormOffered(const ModelInfo *model, const CustomPaperData *custom, 
 // Model papers, custom papers and (with `serverForms`) the offered forms of the print server, as rows handed
 // out with an empty row after them (LocalAlloc; the caller frees with LocalFree). The result is the row count;
 // 0 hands out nothing. Server forms are left out when the server cannot be asked.
+// The 2012 library counts the user forms it lists without the switch, and on a model whose paper-width rule is 3
+// (CustomPaperType) takes a form wider than `printableWidth` (tenths of a millimetre; 0 the model's own) only
+// when its imageable area is the one the custom paper dialog gives such a form: from 0 to short of its width.
 DWORD BuildCustomPaperLists(const ModelInfo *model, const WCHAR *printer, const CustomPaperData *custom,
-                            BOOL serverForms, PaperListRow **rows);
+                            BOOL serverForms, PaperListRow **rows, LONG printableWidth = 0);
 // The model's output papers, the custom papers as "OutCustomPaper" and the in-range server forms of `list`.
 DWORD BuildOutCustomPaperList(const ModelInfo *model, const CustomPaperData *custom, const PaperListRow *list,
                               PaperListRow **rows);

@@ -386,19 +386,42 @@ bool WriteFeatureCommands(PDEVOBJ obj, IPrintOemDriverPS *driver) {
   return ok;
 }
 
+// Each place's inserts in the order the job needs them; a failed write ends the place's inserts. An overlay
+// creation job's prolog, setup, page setups and trailer are wrapped in "false{ ... }if": a replay of its form
+// draws the first page's marks only.
 bool InjectAt(PDEVOBJ obj, IPrintOemDriverPS *driver, DWORD index) {
   if (!obj || !driver) return false;
-  if (index == PSINJECT_BEGINSTREAM) WriteJobHeader(obj, driver);
-  if (index == PSINJECT_BEGINSETUP) return WriteFeatureCommands(obj, driver);
-  // At a page's end the watermark comes before the N-up line; at its setup after the sheet's lines.
-  bool ok = index != PSINJECT_SHOWPAGE || WriteWatermarkAt(obj, driver, index);
-  ok = WriteNupAt(obj, driver, index) && ok;
-  if (index != PSINJECT_SHOWPAGE) ok = WriteWatermarkAt(obj, driver, index) && ok;
-  // The separator before the job follows the watermark matrix; the one after it comes at the stream's end.
-  ok = WriteSeparatorAt(obj, driver, index) && ok;
-  if (!ok) return false;
-  if (index == PSINJECT_ENDSTREAM) WriteEndJobCommands(obj, driver);
-  return true;
+  const bool wrap = CreationWrap(obj);
+  auto wrapped = [&](const char *text) { return !wrap || WriteSpool(obj, driver, text); };
+  switch (index) {
+    case PSINJECT_BEGINSTREAM: WriteJobHeader(obj, driver); return true;
+    case PSINJECT_BEGINPROLOG: return wrapped("false{\r\n");
+    case PSINJECT_ENDPROLOG: return WriteNupAt(obj, driver, index) && wrapped("}if\r\n");
+    case PSINJECT_BEGINSETUP: return wrapped("false{\r\n") && WriteFeatureCommands(obj, driver);
+    case PSINJECT_ENDSETUP:
+      // The separator before the job and the front cover follow the watermark matrix and the clip operators.
+      return WriteWatermarkAt(obj, driver, index) && WritePlacementAt(obj, driver, index) &&
+             WriteSeparatorAt(obj, driver, index) && wrapped(kCreationOverlaySetup);
+    case PSINJECT_BEGINPAGESETUP:
+      // The finished cell or sheet, its overlay, the new sheet's overlay matrix, then its turn, fit and cells.
+      return WriteNupAt(obj, driver, index) && wrapped("false{\r\n") && WriteOverlayAt(obj, driver, index) &&
+             WriteNupSheetEnd(obj, driver) && WriteWatermarkAt(obj, driver, index) &&
+             WritePlacementAt(obj, driver, index) && WriteNupSheetStart(obj, driver);
+    case PSINJECT_ENDPAGESETUP:
+      return WritePlacementAt(obj, driver, index) && WriteNupAt(obj, driver, index) &&
+             WriteOverlayAt(obj, driver, index) && WritePageScale(obj, driver) && WritePrinterOverlayCommand(obj, driver) &&
+             wrapped("}if\r\n");
+    case PSINJECT_SHOWPAGE:
+      // The page's own end goes unseen in a form.
+      if (wrap) return WriteSpool(obj, driver, "%%");
+      return WriteWatermarkAt(obj, driver, index) && WriteOverlayAt(obj, driver, index) && WriteNupAt(obj, driver, index);
+    case PSINJECT_TRAILER:
+      return WriteNupAt(obj, driver, index) && WriteOverlayAt(obj, driver, index) && wrapped("false{\r\n") &&
+             WriteSeparatorAt(obj, driver, index);
+    case PSINJECT_EOF: return WriteSeparatorAt(obj, driver, index) && wrapped("}if\r\n%%");
+    case PSINJECT_ENDSTREAM: WriteEndJobCommands(obj, driver); return true;
+    default: return true;
+  }
 }
 
 }  // namespace qv::ps

@@ -64,10 +64,10 @@ bool BlockFromExcel(const OEMDEV &b) {
   return IsExcel(name);
 }
 
-LONG ExcelJobCtrl(HANDLE printer, const ModelInfo *model) {
+LONG ExcelJobCtrl(HANDLE printer, const ModelTables &t) {
   DWORD value = 0;
-  if (printer && ReadUserDword(printer, u"ExcelJobCtrl", &value)) return static_cast<LONG>(value);
-  return model ? model->nDefaultSettings : 0;
+  if (printer && ReadUserDword(printer, t.vendor, u"ExcelJobCtrl", &value)) return static_cast<LONG>(value);
+  return t.model ? t.model->nDefaultSettings : 0;
 }
 
 // Double-sided: the binding position moves between its side and its head-or-foot family with the paper's
@@ -212,10 +212,10 @@ BOOL ValidateOEMDev(const DEVMODEW *pub, const BYTE *bytes, const OEMDEV &defaul
 }
 
 // Printer overlays need a form list: without one the overlay choice is dropped.
-void DropOverlayWithoutForms(const ModelInfo *model, HANDLE printer, OEMDEV &b) {
+void DropOverlayWithoutForms(const ModelInfo *model, const std::u16string &vendor, HANDLE printer, OEMDEV &b) {
   if (!model || model->Overlay_DlgType != 0 || !b.bOverlay) return;
   DWORD count = 0;
-  if (printer && ReadUserDword(printer, u"FormCount", &count) && count != 0) return;
+  if (printer && ReadUserDword(printer, vendor, u"FormCount", &count) && count != 0) return;
   b.bOverlay = 0;
   std::memset(b.szOvlFname_PS, 0, sizeof b.szOvlFname_PS);
 }
@@ -276,12 +276,11 @@ void ApplyMonoDriverDefaults(OEMDEV &b, HANDLE printer, const DEVMODEW *pub) {
   if ((printer || name[0]) && IsMonoDriver(printer, name)) ForceMonoSettings(&b);
 }
 
-HRESULT HandleOemDevMode(DWORD mode, POEMDMPARAM param) {
+HRESULT HandleOemDevMode(const ModelTables &t, DWORD mode, POEMDMPARAM param) {
   if (!param || mode < OEMDM_SIZE || mode > OEMDM_MERGE) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return E_FAIL;
   }
-  const ModelTables &t = Tables();
   if (mode == OEMDM_SIZE) {
     param->cbBufSize = kOEMDevSize;
     return S_OK;
@@ -334,7 +333,7 @@ HRESULT HandleOemDevMode(DWORD mode, POEMDMPARAM param) {
       const bool all_forms = AllFormsSwitch(printer);
       pub_out->dmFields |= DM_COLLATE;
       pub_out->dmCollate = CollateAllowed(printer) ? pub_in->dmCollate : 0;
-      const LONG excel_ctrl = ExcelJobCtrl(printer, t.model);
+      const LONG excel_ctrl = ExcelJobCtrl(printer, t);
       if (excel_ctrl && CallerIsExcel()) pub_out->dmFields &= ~static_cast<DWORD>(DM_DUPLEX);
       MergePaper(t.model, printer, all_forms, pub_in, pub_out, out);
       if ((pub_in->dmFields & DM_SCALE) && pub_in->dmScale) pub_out->dmScale = pub_in->dmScale;
@@ -355,7 +354,7 @@ HRESULT HandleOemDevMode(DWORD mode, POEMDMPARAM param) {
       MergeResolution(t.model, pub_in, out);
       NormalizeBindingPosition(t.model, out);
       TranslateDuplexBinding(t.model, out);
-      DropOverlayWithoutForms(t.model, printer, out);
+      DropOverlayWithoutForms(t.model, t.vendor, printer, out);
     }
   }
   FixOutputPaper(t.model, t.defaults, out);

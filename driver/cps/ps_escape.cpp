@@ -58,6 +58,11 @@ bool OverlayCreationJob(PDEVOBJ obj) {
   return b && b->bCreateForm && Tables().model && Tables().model->Overlay_DlgType == 1;
 }
 
+bool CreationWrap(PDEVOBJ obj) {
+  const OemPsPdev *p = PdevOf(obj);
+  return p && p->hCaptureFile != kNoCaptureFile && OverlayCreationJob(obj);
+}
+
 HRESULT WriteJobBytes(PDEVOBJ obj, PVOID buf, DWORD cb, PDWORD written) {
   if (written) *written = 0;
   if ((!obj && !buf) || cb == 0) return S_OK;

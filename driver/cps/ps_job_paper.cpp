@@ -84,6 +84,67 @@ const PaperSizeItem *GetJobPaperEntry(const ModelInfo *model, const OEMDEV &b) {
   return FindPaperEntry(model, code);
 }
 
+LONG TenthsToPoints(LONG v) {
+  const LONG hundredths = (v * 100 + 127) / 254;
+  return (hundredths * 72 + 50) / 100;
+}
+
+namespace {
+
+PaperGeometry GeometryOf(const ModelInfo *m, SHORT code, OEMDevSize16 custom, const DEVMODEW *pub) {
+  PaperGeometry g;
+  if (!m) return g;
+  const LONG *margins = m->anUserPaperMargin;
+  if (code & 0x1000) {
+    if (!pub) return g;
+    g.form = true;
+    g.size[0] = pub->dmPaperWidth, g.size[1] = pub->dmPaperLength;
+  } else {
+    g.custom = code == 256 || (code >= 512 && code <= 522);
+    const PaperSizeItem *row = FindPaperEntry(m, g.custom ? 256 : code);
+    if (!row) return g;
+    if (row->abGiven[0]) margins = row->anMargin;
+    g.size[0] = row->nWidth, g.size[1] = row->nLength;
+    if (g.custom) {
+      g.size[0] = custom.cx, g.size[1] = custom.cy;
+      if (m->nUserPaperMaxWidth >= m->nUserPaperMinWidth)
+        g.size[0] = std::clamp<LONG>(g.size[0], m->nUserPaperMinWidth, m->nUserPaperMaxWidth);
+      if (m->nUserPaperMaxLength >= m->nUserPaperMinLength)
+        g.size[1] = std::clamp<LONG>(g.size[1], m->nUserPaperMinLength, m->nUserPaperMaxLength);
+    }
+  }
+  g.found = true;
+  for (int i = 0; i < 4; ++i) g.margins[i] = margins[i], g.margins_pt[i] = TenthsToPoints(margins[i]);
+  return g;
+}
+
+}  // namespace
+
+PaperGeometry DocumentPaperGeometry(const ModelInfo *model, const OEMDEV &b, const DEVMODEW *pub) {
+  return GeometryOf(model, b.nPaperSize, b.nPaperSize == 256 ? b.sizInUserDefPaperMM : b.sizPaper, pub);
+}
+
+PaperGeometry OutputPaperGeometry(const ModelInfo *model, const OEMDEV &b, const DEVMODEW *pub) {
+  const SHORT out = b.nOutPaperSize;
+  if (FollowsDocument(out) || out == 358 || (!OwnSize(out) && out != 256 && !OutputPaperEntry(model, b)))
+    return DocumentPaperGeometry(model, b, pub);
+  // A form as the output paper: its size is the block's (the public part describes the document paper).
+  if (out & 0x1000) {
+    PaperGeometry g;
+    if (!model) return g;
+    g.found = g.form = true;
+    g.size[0] = b.sizOutPaper.cx, g.size[1] = b.sizOutPaper.cy;
+    for (int i = 0; i < 4; ++i)
+      g.margins[i] = model->anUserPaperMargin[i], g.margins_pt[i] = TenthsToPoints(g.margins[i]);
+    return g;
+  }
+  return GeometryOf(model, out, out == 256 ? b.sizOutUserDefPaperMM : b.sizOutPaper, pub);
+}
+
+bool OutputPaperDiffers(const ModelInfo *model, const OEMDEV &b) {
+  return b.nOutPaperSize == 358 || !IsOutputPaperTheDocumentPaper(model, b);
+}
+
 bool FillJobIdentity(JobIdentity &id, HANDLE printer, DWORD job) {
   std::memset(&id, 0, sizeof id);
   const UINT cp = Tables().code_page ? Tables().code_page : CP_ACP;

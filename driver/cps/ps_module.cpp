@@ -2,6 +2,8 @@
 // counts DllCanUnloadNow reads. Nothing runs in the loader notification.
 #include <mutex>
 
+#include "model_generation.h"
+#include "plugin_factory.h"
 #include "ps_plugin.h"
 #include "sibling_path.h"
 
@@ -16,42 +18,12 @@ constexpr CLSID kClsidOemRender = {0x6D6ABF26, 0x9F38, 0x11D1, {0x88, 0x2A, 0x00
 ModelTables g_tables;
 std::once_flag g_once;
 
-struct Factory final : IClassFactory {
-  LONG refs = 1;
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **ppv) override {
-    if (!ppv) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)) {
-      *ppv = static_cast<IClassFactory *>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs)); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    LONG n = InterlockedDecrement(&refs);
-    if (n == 0) delete this;
-    return static_cast<ULONG>(n);
-  }
-  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown *outer, REFIID riid, void **ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (outer) return CLASS_E_NOAGGREGATION;
-    IPrintOemPS2 *object = NewRenderer();
-    if (!object) return E_OUTOFMEMORY;
-    HRESULT hr = object->QueryInterface(riid, ppv);
-    object->Release();  // an object nobody asked for correctly goes at once
-    return hr;
-  }
-  HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
-    if (lock) InterlockedIncrement(&g_locks);
-    else InterlockedDecrement(&g_locks);
-    return S_OK;
-  }
-};
+using Factory = PluginClassFactory<IPrintOemPS2, &NewRenderer, &g_locks>;
 
 void Startup(const std::u16string &folder) {
+  // The shared settings code this module links answers for the 2012 plug-ins (its form files, square paper,
+  // per-user keys), not for the 2016 driver it would take otherwise.
+  SetLibraryGeneration(ModelGeneration::k2012);
   LoadModelFile(folder + u"QVPDRA1D.VMD", g_tables);
   LoadMacroFile(folder + u"QVPDRA1M.VMD", g_tables);
 }
@@ -64,6 +36,8 @@ struct Shutdown {
 }  // namespace
 
 const ModelTables &Tables() { return g_tables; }
+
+HRESULT HandleOemDevMode(DWORD mode, POEMDMPARAM param) { return HandleOemDevMode(g_tables, mode, param); }
 
 std::u16string OwnFolder() {
   std::u16string path = ModuleSiblingPath(LinkedModule(), u"");
@@ -107,16 +81,11 @@ QV_EXPORT HRESULT WINAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID 
   // Without a model table every hook would read a missing table: the class is refused and the driver prints
   // without the plug-in.
   if (!Tables().model) return CLASS_E_CLASSNOTAVAILABLE;
-  auto *factory = new (std::nothrow) Factory;
-  if (!factory) return E_OUTOFMEMORY;
-  HRESULT hr = factory->QueryInterface(riid, ppv);
-  factory->Release();
-  return hr;
+  return ServeClassFactory<Factory>(riid, ppv);
 }
 
 QV_EXPORT HRESULT WINAPI DllCanUnloadNow() {
-  return InterlockedCompareExchange(&g_objects, 0, 0) == 0 && InterlockedCompareExchange(&g_locks, 0, 0) == 0
-             ? S_OK : S_FALSE;
+  return CanUnloadModule(&g_objects, &g_locks);
 }
 
 QV_EXPORT DWORD WINAPI SetChildInfo() { return 0; }

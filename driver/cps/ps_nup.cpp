@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "ps_job_paper.h"
 #include "ps_plugin.h"
 
 namespace qv::ps {
@@ -59,7 +60,7 @@ const char *const kProcsetHead =
     "/nupv 15 array def /xoffset 0 def /yoffset 0 def /borderlinetype 0 def /nupangle 0 def\r\n"
     "/isx 0 def /isy 0 def /bsx 0 def /bsy 0 def /divrate 1 def /bsarate 1 def\r\n"
     "/cells_nup 0 def /scale_nup 1 def /cellw_nup 0 def /cellh_nup 0 def /framew_nup 0 def /frameh_nup 0 def\r\n"
-    "/cellopen_nup false def /realsetpagedevice /setpagedevice load def\r\n"
+    "/cellopen_nup false def /realsetpagedevice /setpagedevice load def /pixx_nup 1 def /pixy_nup 1 def\r\n"
     // definenup: the sheet's nine operands into nupv, the cell back to the first.
     "/definenup {nupdict begin 8 -1 0 {nupv exch 3 -1 roll put} for /pgx_nup 0 def /pgy_nup 0 def end} bind def\r\n"
     // startnup: the operands back, the grid turned for the sheet, the cell size and the page's scale.
@@ -69,7 +70,10 @@ const char *const kProcsetHead =
     "nupv 7 get /divrate exch def nupv 8 get /bsarate exch def\r\n"
     "currentpagedevice /PageSize get aload pop /paperh_nup exch def /paperw_nup exch def\r\n"
     "/pagew_nup paperw_nup def /pageh_nup paperh_nup def\r\n"
-    "nups 2 eq nups 6 eq or {/nupangle 90 def /framew_nup paperh_nup def /frameh_nup paperw_nup def}\r\n"
+    // A portrait sheet of 2 or 6 pages is turned one way, and the sheet start turns it by 180 degrees as well
+    // (unless the user's own turn cancels that); a landscape sheet is turned the other way.
+    "nups 2 eq nups 6 eq or {paperw_nup paperh_nup lt {/nupangle 90 def} {/nupangle -90 def} ifelse\r\n"
+    "/framew_nup paperh_nup def /frameh_nup paperw_nup def}\r\n"
     "{/nupangle 0 def /framew_nup paperw_nup def /frameh_nup paperh_nup def} ifelse\r\n"
     "nups 2 eq {framew_nup frameh_nup gt {2 1} {1 2} ifelse} {\r\n"
     "nups 6 eq {framew_nup frameh_nup gt {3 2} {2 3} ifelse} {\r\n"
@@ -82,14 +86,17 @@ const char *const kProcsetHead =
     "/cells_nup 0 def end startpage} bind def\r\n"
     "/reinitnup {nupdict begin /pgx_nup 0 def /pgy_nup 0 def /cells_nup 0 def end} bind def\r\n"
     // startpage: the current cell's coordinate system, the page centred in it.
+    // The binding shift moves the sheet's content (device pixels, y down, onto the sheet's points).
     "/startpage {nupdict begin gsave /cellopen_nup true def\r\n"
-    "nupangle 90 eq {0 paperh_nup translate -90 rotate} if\r\n"
+    "bsx pixx_nup mul bsy pixy_nup mul neg translate\r\n"
+    "nupangle 90 eq {paperw_nup 0 translate 90 rotate} if nupangle -90 eq {0 paperh_nup translate -90 rotate} if\r\n"
     "papermarg_nup pgx_nup cellw_nup mul add cellw_nup pagew_nup scale_nup mul sub 2 div add\r\n"
     "frameh_nup papermarg_nup sub pgy_nup 1 add cellh_nup mul sub cellh_nup pageh_nup scale_nup mul sub 2 div add\r\n"
-    "translate bsx bsy translate scale_nup scale_nup scale\r\n"
+    "translate scale_nup scale_nup scale\r\n"
     "/xoffset 0 def /yoffset 0 def end} bind def\r\n"
     "/nupbsscale {nupdict begin bsarate bsarate scale end} bind def\r\n"
-    "/nupbssetxy {nupdict begin nupangle 90 eq {bsy neg bsx} {bsx bsy} ifelse end} bind def\r\n"
+    "/nupbssetxy {nupdict begin nupangle 90 eq {bsy neg bsx} {nupangle -90 eq {bsy bsx neg} {bsx bsy} ifelse} ifelse end}"
+    " bind def\r\n"
     "/nupimageshift {nupdict begin isx isy translate end} bind def\r\n"
     "/nupborderline {nupdict begin 0 setgray 0 setlinewidth newpath 0 0 moveto pagew_nup 0 rlineto\r\n"
     "0 pageh_nup rlineto pagew_nup neg 0 rlineto closepath stroke end} bind def\r\n"
@@ -146,17 +153,24 @@ std::string NupProcsetText(int32_t layout, bool first_portrait, uint32_t factor)
   return text;
 }
 
-std::string NupPageParameterText(const OemPsPdev &pdev, const OEMDEV &b) {
+std::string NupPageParameterText(const ModelInfo *model, const OEMDEV &b, const DEVMODEW *pub, const OemPsPdev &pdev) {
   int x = 0, y = 0;
   FirstCell(pdev.nPageLayout, pdev.nNupCode, pdev.nFirstOrientation != 2, x, y);
   const int border = b.bNupBorder_ui ? pdev.bPageBorder : 0;
-  char line[160];
-  // Image and binding shift and the binding reduction are not made yet: no shift, rate 1.00.
-  std::snprintf(line, sizeof line, "/definenup where {pop %d %d %d %d %d %d %d rate 1.00} if\n", x, y, border, 0, 0,
-                0, 0);
+  const PlacementShift image = ImageShiftOf(model, b, pdev), bind = BindingShiftOf(model, b, pub, pdev);
+  const bool direct = OutputPaperDiffers(model, b) && b.bScaleAuto;
+  const std::string rate = b.nBindingMode == 1 ? FixedRateText(BindingReductionRate(model, b, pub, pdev)) : "1.00";
+  char line[200];
+  std::snprintf(line, sizeof line, "/definenup where {pop %d %d %d %ld %ld %ld %ld %s %s} if\n", x, y, border,
+                static_cast<long>(image.x), static_cast<long>(image.y), static_cast<long>(bind.x),
+                static_cast<long>(bind.y), direct ? "1.0" : "rate", rate.c_str());
+  // The binding shift's pixels in the sheet's points.
+  char pixels[120];
+  std::snprintf(pixels, sizeof pixels, "/definenup where {pop nupdict /pixx_nup 72 %d div put nupdict /pixy_nup 72 %d div put} if\n",
+                b.nResoH > 0 ? b.nResoH : 72, b.nResoV > 0 ? b.nResoV : 72);
   // The procedure set takes the line's operands and starts the sheet, then leaves the dictionaries the first line
   // opened: a sheet leaves the dictionary stack as it found it.
-  return std::string("/definenup where {currentdict exch begin begin} if\n") + line +
+  return std::string("/definenup where {currentdict exch begin begin} if\n") + pixels + line +
          "/definenup where {pop definenup startnup end end} if\n";
 }
 
@@ -176,26 +190,31 @@ bool WriteNupAt(PDEVOBJ obj, IPrintOemDriverPS *driver, DWORD index) {
       return WriteSpool(obj, driver,
                    NupProcsetText(pdev->nPageLayout, pdev->nFirstOrientation != 2,
                                   OemPsNupFactor(pdev->nNupCode)));
-    case PSINJECT_BEGINPAGESETUP: {
-      bool ok = true;
-      if (later_page && !sheet_start) ok = WriteSpool(obj, driver, "/definenup where {pop end end} if\n");
-      if (later_page && sheet_start)
-        ok = WriteSpool(obj, driver,
-                   "/finalpage where {pop finalpage} if\n/definenup where {pop end end} if\n"
-                   "/tabprocpost where {pop tabprocpost /tabprocpost {} store} if\r\n") &&
-             ok;
-      if (sheet_start) {
-        // The driver's page size for the sheet: "rate" is the page fit's, 1 while the page is not refitted.
-        ok = WriteSpool(obj, driver, "/rate where {pop} {/rate 1 def} ifelse\n") && ok;
-        ok = WriteSpool(obj, driver, NupPageParameterText(*pdev, *b)) && ok;
-      }
-      return ok;
-    }
+    case PSINJECT_BEGINPAGESETUP:
+      // A page inside a sheet ends its cell; the sheet's own end comes after its overlay (WriteNupSheetEnd).
+      return !later_page || sheet_start || WriteSpool(obj, driver, "/definenup where {pop end end} if\n");
     case PSINJECT_ENDPAGESETUP: return WriteSpool(obj, driver, "/definenup where {begin nupimageshift end} if\n");
     case PSINJECT_SHOWPAGE: return WriteSpool(obj, driver, "/definenup where {currentdict exch begin begin} if\n");
     case PSINJECT_TRAILER: return WriteSpool(obj, driver, "/definenup where {pop end end} if\n");
     default: return true;
   }
+}
+
+bool WriteNupSheetEnd(PDEVOBJ obj, IPrintOemDriverPS *driver) {
+  const OemPsPdev *pdev = PdevOf(obj);
+  if (!pdev || OemPsNupFactor(pdev->nNupCode) == 1 || pdev->nPagesStarted <= 1 || !NupSheetStart(*pdev)) return true;
+  return WriteSpool(obj, driver,
+                    "/finalpage where {pop finalpage} if\n/definenup where {pop end end} if\n"
+                    "/tabprocpost where {pop tabprocpost /tabprocpost {} store} if\r\n");
+}
+
+bool WriteNupSheetStart(PDEVOBJ obj, IPrintOemDriverPS *driver) {
+  const OemPsPdev *pdev = PdevOf(obj);
+  const auto *b = static_cast<const OEMDEV *>(obj->pOEMDM);
+  if (!pdev || !b || OemPsNupFactor(pdev->nNupCode) == 1 || !NupSheetStart(*pdev)) return true;
+  // "rate" is the page fit's; 1 where the driver scales the page itself.
+  return WriteSpool(obj, driver, "/rate where {pop} {/rate 1 def} ifelse\n") &&
+         WriteSpool(obj, driver, NupPageParameterText(Tables().model, *b, obj->pPublicDM, *pdev));
 }
 
 }  // namespace qv::ps

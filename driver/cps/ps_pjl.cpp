@@ -131,6 +131,9 @@ PjlJob PluginJob(PDEVOBJ obj, const OemPsPdev &p, JobInputs &in) {
       job.facts.paper_width = size[0];
       job.facts.paper_length = size[1];
     }
+    // The plug-in's paper key is the name of its job paper entry, not the entry's PCL XL command.
+    if (const PaperSizeItem *paper = t.model ? GetJobPaperEntry(t.model, *job.settings) : nullptr)
+      job.facts.printed_paper_command.assign(paper->head.szKey, strnlen(paper->head.szKey, sizeof paper->head.szKey));
   }
   if (t.model) {
     const ModelInfo &m = *t.model;
@@ -145,15 +148,10 @@ PjlJob PluginJob(PDEVOBJ obj, const OemPsPdev &p, JobInputs &in) {
   return job;
 }
 
-// An overlay-creation job writing into its form file.
-bool WritesFormFile(PDEVOBJ obj, const OemPsPdev *p) {
-  return p && OverlayCreationJob(obj) && p->hCaptureFile != kNoCaptureFile;
-}
-
 // Neither header nor end-job command goes into a form file.
 void WritePjl(PDEVOBJ obj, IPrintOemDriverPS *driver, void (*write)(PjlJob &)) {
   const OemPsPdev *p = PdevOf(obj);
-  if (!p || !obj->pOEMDM || !Tables().commands.loaded || WritesFormFile(obj, p)) return;
+  if (!p || !obj->pOEMDM || !Tables().commands.loaded || CreationWrap(obj)) return;
   JobInputs in;
   SpoolSink sink(obj, driver);
   PjlJob job = PluginJob(obj, *p, in);
@@ -189,7 +187,7 @@ void WriteJobHeader(PDEVOBJ obj, IPrintOemDriverPS *driver) {
     id[sizeof id - 1] = 0;
     CallPrintNotification(obj->hPrinter, id, OwnFolder() + u"VADOZE1R.DLL");
   }
-  if (WritesFormFile(obj, PdevOf(obj))) return;
+  if (CreationWrap(obj)) return;
   // The device prints at most the model's number of copies of the job.
   const ModelInfo *m = Tables().model;
   if (obj->pPublicDM && m && m->nCopiesMax > 0 && obj->pPublicDM->dmCopies > m->nCopiesMax)

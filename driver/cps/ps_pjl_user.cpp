@@ -3,6 +3,8 @@
 // interim-authentication record. All are registry input: each is taken only with its type and size.
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "auth_store.h"
 #include "job_encryption.h"
@@ -15,44 +17,27 @@ constexpr DWORD kOptionCountAt = 692, kOptionIndicesAt = 696, kBlockOptionEntrie
 constexpr DWORD kOptionIdListBytes = 260;
 constexpr DWORD kKeyFlagAt = 480, kKeyDataAt = 482, kKeyDataBytes = 73, kKeyLengthAt = 556;
 
-struct Key {
-  HKEY h = nullptr;
-  ~Key() {
-    if (h) RegCloseKey(h);
-  }
-};
-
-bool OpenUserKey(HANDLE printer, const char16_t *sub, Key &key) {
-  const std::u16string &vendor = Tables().vendor;
-  std::u16string path = qv::auth::PrinterKeyPath({printer, vendor.c_str()}, sub);
-  return !path.empty() && RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key.h) == ERROR_SUCCESS;
-}
-
-// The value when it has the type and at most `room` bytes; its size, or -1.
-LONG ReadValue(HKEY key, const char16_t *name, DWORD want_type, void *out, DWORD room) {
-  DWORD type = 0, size = room;
-  if (RegQueryValueExW(key, name, nullptr, &type, static_cast<BYTE *>(out), &size) != ERROR_SUCCESS ||
-      type != want_type || size > room)
-    return -1;
-  return static_cast<LONG>(size);
-}
-
-bool ReadDword(HKEY key, const char16_t *name, DWORD *value) {
-  return ReadValue(key, name, REG_DWORD, value, sizeof *value) == static_cast<LONG>(sizeof *value);
-}
-
 }  // namespace
 
-bool ReadUserDword(HANDLE printer, const char16_t *name, DWORD *value) {
-  Key key;
-  return OpenUserKey(printer, nullptr, key) && ReadDword(key.h, name, value);
+bool ReadUserText(HANDLE printer, const char16_t *name, DWORD max_bytes, std::u16string *text) {
+  UserKey key;
+  if (!text || !OpenUserKey(printer, Tables().vendor, nullptr, key)) return false;
+  std::vector<char16_t> value(max_bytes / sizeof(char16_t) + 1, 0);
+  const LONG size = ReadUserKeyValue(key.h, name, REG_SZ, value.data(), max_bytes);
+  if (size < static_cast<LONG>(sizeof(char16_t))) return false;
+  // The text ends inside the value.
+  const size_t chars = static_cast<size_t>(size) / sizeof(char16_t);
+  const auto end = std::find(value.begin(), value.begin() + static_cast<std::ptrdiff_t>(chars), u'\0');
+  if (end == value.begin() + static_cast<std::ptrdiff_t>(chars)) return false;
+  text->assign(value.begin(), end);
+  return true;
 }
 
 bool LoadOptionIdList(HANDLE printer, BYTE *block) {
-  Key key;
-  if (!block || !OpenUserKey(printer, nullptr, key)) return false;
+  UserKey key;
+  if (!block || !OpenUserKey(printer, Tables().vendor, nullptr, key)) return false;
   BYTE value[kOptionIdListBytes] = {};
-  LONG size = ReadValue(key.h, u"OptionIdList", REG_BINARY, value, sizeof value);
+  LONG size = ReadUserKeyValue(key.h, u"OptionIdList", REG_BINARY, value, sizeof value);
   if (size < 4) return false;
   uint32_t count = 0;
   std::memcpy(&count, value, sizeof count);
@@ -64,12 +49,12 @@ bool LoadOptionIdList(HANDLE printer, BYTE *block) {
 }
 
 bool LoadDeviceEncryptionKey(HANDLE printer, BYTE *block) {
-  Key key;
-  if (!block || !OpenUserKey(printer, nullptr, key)) return false;
+  UserKey key;
+  if (!block || !OpenUserKey(printer, Tables().vendor, nullptr, key)) return false;
   DWORD flag = 0, length = 0;
   BYTE data[kKeyDataBytes] = {};
-  if (!ReadDword(key.h, u"EncryptionKeyChk", &flag) || !ReadDword(key.h, u"EncryptionKeyLen", &length) ||
-      ReadValue(key.h, u"EncryptionKeyData", REG_BINARY, data, sizeof data) < 0 || length > kKeyDataBytes)
+  if (!ReadUserKeyDword(key.h, u"EncryptionKeyChk", &flag) || !ReadUserKeyDword(key.h, u"EncryptionKeyLen", &length) ||
+      ReadUserKeyValue(key.h, u"EncryptionKeyData", REG_BINARY, data, sizeof data) < 0 || length > kKeyDataBytes)
     return false;
   const auto flag16 = static_cast<int16_t>(flag), length16 = static_cast<int16_t>(length);
   std::memcpy(block + kKeyFlagAt, &flag16, sizeof flag16);
@@ -81,12 +66,12 @@ bool LoadDeviceEncryptionKey(HANDLE printer, BYTE *block) {
 bool ReadStoredAuthentication(HANDLE printer, UserAuthValues &auth, BYTE (&interim)[qv::render::kPjlInterimRecordSize]) {
   std::memset(&auth, 0, sizeof auth);
   std::memset(interim, 0, sizeof interim);
-  Key key;
+  UserKey key;
   DWORD set = 0;
-  if (OpenUserKey(printer, nullptr, key) && ReadDword(key.h, u"UserAuthSet", &set) && set != 0) {
-    bool stored = ReadValue(key.h, u"UserAuth", REG_BINARY, &auth, sizeof auth) >= 0;
+  if (OpenUserKey(printer, Tables().vendor, nullptr, key) && ReadUserKeyDword(key.h, u"UserAuthSet", &set) && set != 0) {
+    bool stored = ReadUserKeyValue(key.h, u"UserAuth", REG_BINARY, &auth, sizeof auth) >= 0;
     if (!stored) std::memset(&auth, 0, sizeof auth);
-    if (ReadValue(key.h, u"UserAuth_MiddleServer", REG_BINARY, interim, sizeof interim) >= 0) return true;
+    if (ReadUserKeyValue(key.h, u"UserAuth_MiddleServer", REG_BINARY, interim, sizeof interim) >= 0) return true;
     std::memset(interim, 0, sizeof interim);
     if (stored) return true;
   }

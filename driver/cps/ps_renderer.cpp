@@ -2,6 +2,7 @@
 #include <cstring>
 #include <new>
 
+#include "plugin_object.h"
 #include "ps_plugin.h"
 
 namespace qv::ps {
@@ -10,29 +11,10 @@ namespace {
 constexpr DWORD kSignature = 0x584C5053;  // "SPLX", the private block's own
 constexpr DWORD kVersion = 1;
 
-class Renderer final : public IPrintOemPS2 {
+class Renderer final : public PluginObject<Renderer, IPrintOemPS2, IPrintOemDriverPS, &g_objects> {
  public:
-  Renderer() { InterlockedIncrement(&g_objects); }
-  ~Renderer() { InterlockedDecrement(&g_objects); }
-
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **ppv) override {
-    if (!ppv) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IPrintOemPS2)) {
-      *ppv = static_cast<IPrintOemPS2 *>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    LONG n = InterlockedDecrement(&refs_);
-    if (n == 0) {
-      if (driver_) driver_->Release();
-      delete this;
-    }
-    return static_cast<ULONG>(n);
+    return AnswerAmong(riid, ppv, {&IID_IPrintOemPS2});
   }
 
   HRESULT STDMETHODCALLTYPE GetInfo(DWORD mode, PVOID buffer, DWORD cb, PDWORD needed) override {
@@ -89,14 +71,7 @@ class Renderer final : public IPrintOemPS2 {
   }
 
   HRESULT STDMETHODCALLTYPE PublishDriverInterface(IUnknown *unknown) override {
-    if (driver_) return S_OK;
-    void *got = nullptr;
-    if (!unknown || FAILED(unknown->QueryInterface(IID_IPrintOemDriverPS, &got)) || !got) {
-      driver_ = nullptr;
-      return E_FAIL;
-    }
-    driver_ = static_cast<IPrintOemDriverPS *>(got);
-    return S_OK;
+    return KeepDriver(unknown, IID_IPrintOemDriverPS);
   }
 
   HRESULT STDMETHODCALLTYPE Command(PDEVOBJ pdevobj, DWORD index, PVOID, DWORD, PDWORD result) override {
@@ -112,9 +87,6 @@ class Renderer final : public IPrintOemPS2 {
 
   HRESULT STDMETHODCALLTYPE GetPDEVAdjustment(PDEVOBJ, DWORD, PVOID, DWORD, BOOL *) override { return E_NOTIMPL; }
 
- private:
-  LONG refs_ = 1;
-  IPrintOemDriverPS *driver_ = nullptr;
 };
 
 }  // namespace

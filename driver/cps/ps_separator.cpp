@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "job_model_lookups.h"
 #include "ps_job_paper.h"
@@ -43,7 +45,7 @@ std::string Narrow(const std::u16string &text) {
 
 // The banner program: arguments off the stack, the fonts, the page in a 612 x 792 design fit to the printable
 // area, and the procedures that draw and show it.
-std::string Program(const ModelTables &t, bool end) {
+std::string Program(const ModelTables &t, const JobIdentityTexts &id, bool end) {
   const ModelInfo *m = t.model;
   char sizes[160];
   std::snprintf(sizes, sizeof sizes,
@@ -81,10 +83,29 @@ std::string Program(const ModelTables &t, bool end) {
        "jLabels 1 get jFor 7.5 inch entry jLabels 3 get jHost 7 inch entry jLabels 2 get jCharNum 6.5 inch entry\r\n"
        "jArgs 5 eq {jLabels 4 get jSheets 6 inch entry} if\r\n"
        "bodyfont medium2 font (" + PsStringText(Narrow(t.vendor)) + ") lm 0.75 inch at\r\n"
+       "(" + PsStringText(id.printer) + ") tab 0.75 inch at\r\n"
+       // The printer's own logo, when its memory holds one.
+       "/ProductLogo /Form resourcestatus {pop pop gsave lm 1 inch translate /ProductLogo /Form findresource\r\n"
+       "execform grestore} if\r\n"
        "grestore end systemdict /showpage get exec} D\r\n"
        "/do_HeaderPage {do_page} D /do_TrailerPage {do_page} D\r\n";
   s += end ? "do_TrailerPage\r\n" : "do_HeaderPage\r\n";
   return s;
+}
+
+// The printer's name in the model's code page, at most 80 bytes.
+std::string PrinterNameText(PDEVOBJ obj) {
+  DWORD needed = 0;
+  GetPrinterW(obj->hPrinter, 1, nullptr, 0, &needed);
+  if (!obj->hPrinter || needed == 0) return {};
+  std::vector<BYTE> buffer(needed);
+  if (!GetPrinterW(obj->hPrinter, 1, buffer.data(), needed, &needed)) return {};
+  const auto *info = reinterpret_cast<const PRINTER_INFO_1W *>(buffer.data());
+  if (!info->pName) return {};
+  char out[81] = {};
+  const UINT cp = Tables().code_page ? Tables().code_page : CP_ACP;
+  const int n = WideCharToMultiByte(cp, 0, info->pName, -1, out, sizeof out - 1, nullptr, nullptr);
+  return n > 0 ? std::string(out, strnlen(out, sizeof out - 1)) : std::string();
 }
 
 // The tray a cover or separator field names: the body tray for 32767.
@@ -117,7 +138,7 @@ std::string BannerPageText(const ModelTables &t, const OEMDEV &b, const DEVMODEW
   }
   s += Quoted(id.user) + Quoted(id.host) + Quoted(id.charge);
   s += end ? "(JOB) 5 (1)\r\n" : "(JOB) 4 (1)\r\n";
-  s += Program(t, end);
+  s += Program(t, id, end);
   if (!end) {
     const LONG most = t.model && t.model->nCopiesMax > 0 ? t.model->nCopiesMax : 9999;
     char line[96];
@@ -174,7 +195,9 @@ bool WriteBackCover(PDEVOBJ obj, IPrintOemDriverPS *driver, OEMDEV &b, OemPsPdev
 
 }  // namespace
 
-bool WriteSeparatorAt(PDEVOBJ obj, IPrintOemDriverPS *driver, DWORD index) {
+namespace {
+
+bool WriteSeparatorPlace(PDEVOBJ obj, IPrintOemDriverPS *driver, DWORD index, bool start_only) {
   auto *b = static_cast<OEMDEV *>(obj->pOEMDM);
   OemPsPdev *p = PdevOf(obj);
   const ModelTables &t = Tables();
@@ -188,7 +211,7 @@ bool WriteSeparatorAt(PDEVOBJ obj, IPrintOemDriverPS *driver, DWORD index) {
     FillJobIdentity(raw, obj->hPrinter, p->dwJobId);
     return JobIdentityTexts{std::string(raw.user, strnlen(raw.user, sizeof raw.user)),
                             std::string(raw.host, strnlen(raw.host, sizeof raw.host)),
-                            std::string(raw.charge, strnlen(raw.charge, sizeof raw.charge))};
+                            std::string(raw.charge, strnlen(raw.charge, sizeof raw.charge)), PrinterNameText(obj)};
   };
   if (b->CoverPrinter.nSeparatorTray == kBodyTray) b->CoverPrinter.nSeparatorTray = b->nDefaultSource;
   const LONG tray = TrayOf(b->CoverPrinter.nSeparatorTray, *b);
@@ -201,10 +224,13 @@ bool WriteSeparatorAt(PDEVOBJ obj, IPrintOemDriverPS *driver, DWORD index) {
         ok = WriteSpool(obj, driver, BannerPageText(t, *b, obj->pPublicDM, *p, identity(), false, capable)) && ok;
         if (tray != b->nDefaultSource) ok = SelectInputTray(b->nDefaultSource, obj, *b, driver) && ok;
       }
+      if (start_only) return ok;
       return WriteFrontCover(obj, driver, *b, *p, capable) && ok;
     case PSINJECT_TRAILER:
       // What follows the job starts a sheet of its own: a lone front gets its blank back.
-      if ((mode == 3 || BackCoverAtEnd(t.model, *b)) && b->nDuplex != 1 && capable && p->bFrontSide == 1)
+      // (A booklet's faces are the driver's: it ends on a front only when it has one page.)
+      if ((mode == 3 || BackCoverAtEnd(t.model, *b)) && b->nDuplex != 1 && capable &&
+          (Booklet(*b) ? p->nPagesStarted == 1 : p->bFrontSide == 1))
         ok = WriteSpool(obj, driver, "showpage\n");
       return ok;
     case PSINJECT_EOF:
@@ -216,6 +242,16 @@ bool WriteSeparatorAt(PDEVOBJ obj, IPrintOemDriverPS *driver, DWORD index) {
       return WriteSpool(obj, driver, BannerPageText(t, *b, obj->pPublicDM, *p, identity(), true, capable)) && ok;
     default: return true;
   }
+}
+
+}  // namespace
+
+bool WriteSeparatorAt(PDEVOBJ obj, IPrintOemDriverPS *driver, DWORD index) {
+  return WriteSeparatorPlace(obj, driver, index, false);
+}
+
+bool WriteSeparatorStartPage(PDEVOBJ obj, IPrintOemDriverPS *driver) {
+  return WriteSeparatorPlace(obj, driver, PSINJECT_ENDSETUP, true);
 }
 
 }  // namespace qv::ps

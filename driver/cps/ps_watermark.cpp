@@ -5,17 +5,12 @@
 #include <cstdio>
 
 #include "layout_geometry.h"
+#include "ps_job_paper.h"
 #include "ps_outlines.h"
 #include "ps_plugin.h"
 
 namespace qv::ps {
 namespace {
-
-// Tenths of a millimetre to points, by way of hundredths of an inch, each step rounded.
-LONG TenthsToPoints(LONG v) {
-  const LONG hundredths = (v * 100 + 127) / 254;
-  return (hundredths * 72 + 50) / 100;
-}
 
 LONG LengthPoints(LONG tenths) { return (tenths * 72 + 127) / 254; }
 
@@ -29,39 +24,24 @@ std::string Channel(LONG c) {
 
 }  // namespace
 
-std::string WatermarkMatrixText(const ModelInfo *model, const OEMDEV &b, const DEVMODEW *pub) {
+std::string PaperMatrixText(const char *name, const PaperGeometry &g, const OEMDEV &b, bool portrait) {
   LONG x = 0, y = 0;
-  const bool portrait = b.nOrientation == 1;
-  auto place = [&](const LONG (&margins)[4], LONG width, LONG length) {
+  if (g.found) {
+    // A form's size is cut to points, a model paper's rounded.
+    const LONG width = g.form ? g.size[0] * 72 / 254 : LengthPoints(g.size[0]);
+    const LONG length = g.form ? g.size[1] * 72 / 254 : LengthPoints(g.size[1]);
     // The platform's driver lays a landscape page out on the turned sheet: its length is the paper's width.
-    const LONG along = portrait ? length : width;
-    x = margins[0];
-    y = along - margins[3];
-  };
-  if (model && pub && (b.nPaperSize & 0x1000)) {
-    const LONG *common = model->anUserPaperMargin;
-    const LONG m[4] = {TenthsToPoints(common[0]), TenthsToPoints(common[1]), TenthsToPoints(common[2]),
-                       TenthsToPoints(common[3])};
-    const LONG length = pub->dmPaperLength * 72 / 254, width = pub->dmPaperWidth * 72 / 254;
-    place(m, width, length);
-  } else if (const PaperSizeItem *row = model ? FindPaperEntry(model, b.nPaperSize) : nullptr) {
-    const LONG *given = row->abGiven[0] ? row->anMargin : model->anUserPaperMargin;
-    const LONG m[4] = {TenthsToPoints(given[0]), TenthsToPoints(given[1]), TenthsToPoints(given[2]),
-                       TenthsToPoints(given[3])};
-    LONG length = row->nLength, width = row->nWidth;
-    if (b.nPaperSize == 256) {
-      length = b.sizInUserDefPaperMM.cy, width = b.sizInUserDefPaperMM.cx;
-      if (model->nUserPaperMaxLength >= model->nUserPaperMinLength)
-        length = std::clamp<LONG>(length, model->nUserPaperMinLength, model->nUserPaperMaxLength);
-      if (model->nUserPaperMaxWidth >= model->nUserPaperMinWidth)
-        width = std::clamp<LONG>(width, model->nUserPaperMinWidth, model->nUserPaperMaxWidth);
-    }
-    place(m, LengthPoints(width), LengthPoints(length));
+    x = g.margins_pt[0];
+    y = (portrait ? length : width) - g.margins_pt[3];
   }
   char line[160];
-  std::snprintf(line, sizeof line, "/wmsetup [ 72 %d V 0 0 -72 %d V %ld %ld ] def\n", +b.nResoH, +b.nResoV,
+  std::snprintf(line, sizeof line, "/%s [ 72 %d V 0 0 -72 %d V %ld %ld ] def\n", name, +b.nResoH, +b.nResoV,
                 static_cast<long>(x), static_cast<long>(y));
   return line;
+}
+
+std::string WatermarkMatrixText(const ModelInfo *model, const OEMDEV &b, const DEVMODEW *pub) {
+  return PaperMatrixText("wmsetup", DocumentPaperGeometry(model, b, pub), b, b.nOrientation == 1);
 }
 
 std::string WatermarkPatternText(const OEMDEV &b, int32_t nup_code) {
@@ -86,11 +66,6 @@ std::string WatermarkPatternText(const OEMDEV &b, int32_t nup_code) {
 
 namespace {
 
-bool CreationWrap(PDEVOBJ obj) {
-  const OemPsPdev *p = PdevOf(obj);
-  return p && p->hCaptureFile != kNoCaptureFile && OverlayCreationJob(obj);
-}
-
 bool WriteWatermarkMatrix(PDEVOBJ obj, IPrintOemDriverPS *driver) {
   const auto *b = static_cast<const OEMDEV *>(obj->pOEMDM);
   if (!b) return true;
@@ -107,7 +82,14 @@ bool WriteWatermarkBlock(PDEVOBJ obj, IPrintOemDriverPS *driver) {
   HDC dc = GetDC(nullptr);
   if (!dc) return true;
   std::string head = "\r\n\r\n:\r\n/definenup where {pop}{mysetup matrix invertmatrix concat}ifelse\r\nwmsetup concat\r\n";
-  if (OemPsNupFactor(p->nNupCode) != 1) head += "/definenup where {begin nupimageshift end} if\n";
+  if (OemPsNupFactor(p->nNupCode) != 1) {
+    head += "/definenup where {begin nupimageshift end} if\n";
+    // The binding reduction the sheet's cells were made with.
+    if (b->bBinding && b->nBindingMode == 1) {
+      const std::string rate = FixedRateText(BindingReductionRate(model, *b, obj->pPublicDM, *p));
+      head += rate + " " + rate + " scale\n";
+    }
+  }
   if (!b->bScaleAuto) {
     char line[120];
     std::snprintf(line, sizeof line, "/definenup where {pop %d.%02d rate div %d.%02d rate div scale}if\n",
@@ -131,9 +113,8 @@ bool WriteWatermarkAt(PDEVOBJ obj, IPrintOemDriverPS *driver, DWORD index) {
   switch (index) {
     case PSINJECT_ENDSETUP: return WriteWatermarkMatrix(obj, driver);
     case PSINJECT_BEGINPAGESETUP: {
-      // A reset brings a new page geometry: the matrix again, once.
+      // A reset brings a new page geometry: the matrix again (the page's placement then ends the pending reset).
       if (!p || !p->bResetPending) return true;
-      p->bResetPending = 0;
       return WriteWatermarkMatrix(obj, driver);
     }
     case PSINJECT_SHOWPAGE: return WriteWatermarkBlock(obj, driver);

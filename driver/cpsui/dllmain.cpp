@@ -1,4 +1,5 @@
-// QVPDRA1C.DLL: the PostScript UI plug-in. Load-time work stays light; start-up runs on first use.
+// QVPDRA1C.DLL: the PostScript UI plug-in. The loader notification does nothing: the model file is read at the
+// first DllGetClassObject.
 #include <windows.h>
 
 QV_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {

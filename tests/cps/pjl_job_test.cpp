@@ -146,7 +146,9 @@ TEST(PsPjlJob, PrintOptionsReachThePluginsBlock) {
       {"--duplex short", {"*Duplex DuplexNoTumble", "*QVBinding ShortEdgeTop"}, {"*QVBinding LongEdgeLeft"}},
       {"--set bTonerSave=1", {"*QVTonerSave True", "*QVReset"}, {"*QVTonerSave False"}},
       {"--set nDuplex=2 --set nBinding=6", {"*Duplex DuplexNoTumble", "*QVBinding ShortEdgeTop"}, {}},
-      {"--nup 2", {"*QVPclOrientation Landscape"}, {"*QVPclOrientation Portrait"}},
+      // A 2-up sheet of portrait pages is landscape (the sample's landscape page, after its reset, starts a
+      // portrait sheet whose repeated device commands say so).
+      {"--nup 2", {"*QVPclOrientation Landscape"}, {"*QVPclOrientation Portrait"}, true},
       // The header's resolution and binding rows come from the model as the render core finds them.
       {"", {"@PJL SET RESOLUTION=600\r\n", "@PJL SET BINDING=LEFTEDGE\r\n"}, {"@PJL SET RESOLUTION=1200"}},
       {"--set byResolution=1", {"@PJL SET RESOLUTION=1200\r\n"}, {"@PJL SET RESOLUTION=600"}},
@@ -156,6 +158,12 @@ TEST(PsPjlJob, PrintOptionsReachThePluginsBlock) {
       {"--set nPrintPosition=1", {"@PJL SET PRINTPOSITION=CENTER\r\n"}, {"PRINTPOSITION=TOPEDGE"}},
       {"--paper A3 --set nPrintPosition=2", {"@PJL SET PRINTPOSITION=BACKEDGE\r\n"}, {}, true},
       {"--paper A5 --set nPrintPosition=1", {"@PJL SET RESOLUTION=600\r\n"}, {"PRINTPOSITION"}, true},
+      // The paper by its model entry's name; a custom output paper by its size, in the unit of the block.
+      {"--paper A3", {"@PJL SET PAPER=A3\r\n"}, {"PAPER=CUSTOM"}, true},
+      {"--set nOutPaperSize=256", {"@PJL SET PAPER=CUSTOM\r\n@PJL SET PAPERWIDTH=", "@PJL SET PAPERUNIT=MM\r\n"},
+       {"PAPER=A4", "PAPERUNIT=INCH"}, true},
+      {"--set nOutPaperSize=256 --set byUnitInUserDefPaper=1",
+       {"@PJL SET PAPER=CUSTOM\r\n@PJL SET PAPERWIDTH=", "@PJL SET PAPERUNIT=INCH\r\n"}, {"PAPERUNIT=MM"}, true},
   };
   for (const Case &c : cases) {
     const std::string job = c.plain_page ? print(c.options, plain) : print(c.options);
@@ -466,4 +474,60 @@ TEST(PsPjlJob, TheSecurePrintPasswordReachesTheDeviceEnciphered) {
                               cipher.data(), cipher.size());
   ASSERT_GE(plain.size(), 9u);
   EXPECT_EQ(std::string(plain.begin(), plain.begin() + 9), "4711-hold");
+}
+
+// A device with its own passphrase (stored for the user as "EncryptionKeyChk/Data/Len", the passphrase itself
+// under the password cipher) keys the job's ciphered values with it: the HOLDKEY deciphers through openssl with
+// the key and IV the passphrase gives, and not with the command file's record.
+TEST(PsPjlJob, TheDevicesOwnPassphraseKeysTheSecurePrintPassword) {
+  UserKey user;
+  auto keys = qv::cipher::ParseKeyConfig(read(qvtest::driver_dir() / "QVPDRJ1K.KEY"));
+  ASSERT_TRUE(keys.config) << keys.error;
+  qv::cipher::SetKeyConfig(keys.config);
+  OEMDEV stored = GetOEMDevTemplate();
+  stored.nOutputMethod = 3;
+  BYTE pass[sizeof stored.SecurePrintPass] = "4711-hold";
+  const DWORD n = EncryptPassword({qv::cipher::kCipherAes, 1, 0}, user.printer, pass, sizeof pass);
+  ASSERT_GT(n, 0u);
+  std::memcpy(stored.SecurePrintPass, pass, sizeof pass);
+  stored.nSecurePrintPassLen = static_cast<SHORT>(n);
+  ASSERT_TRUE(qv::auth::SaveAuthSettings({user.printer, u"VELDRA QUORSEN"}, &stored));
+  const char passphrase[] = "device-pass-12345";
+  BYTE phrase[73] = {};
+  std::memcpy(phrase, passphrase, sizeof passphrase - 1);
+  const DWORD pn = EncryptPassword({qv::cipher::kCipherAes, 1, 0}, user.printer, phrase, sizeof phrase);
+  ASSERT_GT(pn, 0u);
+  user.set(u"EncryptionKeyChk", REG_DWORD, {1});
+  ASSERT_EQ(RegSetValueExW(user.key, u"EncryptionKeyData", 0, REG_BINARY, phrase, sizeof phrase), ERROR_SUCCESS);
+  user.set(u"EncryptionKeyLen", REG_DWORD, {pn});
+  const std::string job = print("");
+  qv::cipher::SetKeyConfig(std::nullopt);
+
+  const std::string key = "@PJL SET HOLDKEY=\"";
+  const size_t at = job.find(key);
+  ASSERT_NE(at, std::string::npos) << job.substr(0, 1200);
+  const std::string hex = job.substr(at + key.size(), job.find('"', at + key.size()) - at - key.size());
+  ASSERT_EQ(hex.size() % 32, 0u) << hex;
+  std::vector<uint8_t> cipher;
+  for (size_t i = 0; i < hex.size(); i += 2)
+    cipher.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  EXPECT_EQ(job.find(passphrase), std::string::npos);
+
+  using namespace qv::cipher;
+  KeyMaterial material{};
+  std::memcpy(material.data(), passphrase, sizeof passphrase - 1);
+  Sha256 aes_key = Sha256Digest(std::span(material).first(10));
+  Sha256 iv = Sha256Digest(std::span(material).subspan(10, 10));
+  auto plain = OpensslDecrypt("-aes-256-cbc -K " + ToHex(aes_key.data(), 32) + " -iv " + ToHex(iv.data(), 16),
+                              cipher.data(), cipher.size());
+  ASSERT_GE(plain.size(), 9u);
+  EXPECT_EQ(std::string(plain.begin(), plain.begin() + 9), "4711-hold");
+  // The command file's record does not open it.
+  KeyMaterial record = ScrambleKeyMaterial(*keys.config, FindAesKeyMaterial(*keys.config, 1, 0));
+  Sha256 record_key = Sha256Digest(std::span(record).first(10));
+  Sha256 record_iv = Sha256Digest(std::span(record).subspan(10, 10));
+  auto other = OpensslDecrypt("-aes-256-cbc -K " + ToHex(record_key.data(), 32) + " -iv " +
+                                  ToHex(record_iv.data(), 16),
+                              cipher.data(), cipher.size());
+  EXPECT_EQ(std::string(other.begin(), other.end()).find("4711-hold"), std::string::npos);
 }

@@ -485,7 +485,8 @@ TEST_F(Plugin, SquarePaperCountsAsPortraitForTheBindingPosition) {
   b.sizInUserDefPaperMM = {2100, 2100};
   b.sizPaper = {2100, 2100};
   EXPECT_EQ(GetNupRotation(b, true), 1);
-  EXPECT_EQ(GetNupRotation(b), 0);
+  // The shared code this module links answers as the 2012 library does: its start-up says which it serves.
+  EXPECT_EQ(GetNupRotation(b), 1);
   b.nPaperSize = 9, b.sizInUserDefPaperMM = {2100, 2970};  // a paper whose sizPaper sides are equal is square too
   EXPECT_EQ(GetNupRotation(b, true), 1);
 
@@ -599,6 +600,139 @@ TEST_F(Plugin, TheStreamOpensWithThePjlHeaderAndEndsWithEndJob) {
   pub_.dmCopies = 20000;  // nor is its copy count touched
   ps_->Command(&obj_, PSINJECT_BEGINSTREAM, nullptr, 0, &result);
   EXPECT_EQ(pub_.dmCopies, 20000);
+  pdev().hCaptureFile = kNoCaptureFile;
+}
+
+// A reset carried into a running document: the next sheet gets the job's device commands again and, when the
+// settings changed with it, the separator start page still owed; a page inside a sheet only ends the reset.
+TEST_F(Plugin, ASheetAfterAResetRepeatsTheDeviceCommands) {
+  Service &writer = writer_;
+  ps_->PublishDriverInterface(&writer);
+  block_.bWmk = 0;
+  block_.CoverPrinter.bSeparator = 1, block_.CoverPrinter.nSeparatorMode = 2;
+  Enable();
+  Pages(1);
+  DWORD result = 1;
+  struct Case {
+    const char *name;
+    int32_t changed;
+    bool banner;
+  };
+  for (const Case &c : {Case{"settings changed", -1, true}, Case{"settings kept", 0, false}}) {
+    SCOPED_TRACE(c.name);
+    pdev().bResetPending = 1, pdev().nSettingsChanged = c.changed, pdev().bSeparatorWritten = 0;
+    writer.written.clear();
+    ps_->Command(&obj_, PSINJECT_BEGINPAGESETUP, nullptr, 0, &result);
+    EXPECT_NE(writer.written.find("%%BeginFeature: *ColorModel"), std::string::npos) << writer.written.substr(0, 200);
+    EXPECT_EQ(writer.written.find("(JOB) 4 (1)") != std::string::npos, c.banner);
+    EXPECT_EQ(pdev().bResetPending, 0);
+  }
+  writer.written.clear();
+  ps_->Command(&obj_, PSINJECT_BEGINPAGESETUP, nullptr, 0, &result);
+  EXPECT_EQ(writer.written.find("%%BeginFeature"), std::string::npos);
+  // Inside an N-up sheet the reset only ends.
+  block_.bNup = 1, block_.nNup = 2;
+  pdev().nNupCode = 2, pdev().nLayoutPages = 2;
+  pdev().bResetPending = 1;
+  writer.written.clear();
+  ps_->Command(&obj_, PSINJECT_BEGINPAGESETUP, nullptr, 0, &result);
+  EXPECT_EQ(writer.written.find("%%BeginFeature"), std::string::npos);
+  EXPECT_EQ(pdev().bResetPending, 0);
+}
+
+// Before a separator page after the job, a job ending on the front of a sheet gets a blank back; a booklet's
+// faces are the driver's, so it ends on a front only when it has one page.
+TEST_F(Plugin, TheSeparatorAfterTheJobStartsASheetOfItsOwn) {
+  Service &writer = writer_;
+  ps_->PublishDriverInterface(&writer);
+  block_.bWmk = 0;
+  block_.CoverPrinter.bSeparator = 1, block_.CoverPrinter.nSeparatorMode = 3;
+  block_.nPaperSize = 9, block_.nOutPaperSize = 357;
+  struct Case {
+    const char *name;
+    int16_t duplex;
+    int pages;
+    bool blank;
+  };
+  const Case cases[] = {{"double-sided, 3 pages", 2, 3, true},
+                        {"double-sided, 2 pages", 2, 2, false},
+                        {"booklet of 1 page", 3, 1, true},
+                        {"booklet of 3 pages", 3, 3, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    block_.nDuplex = c.duplex;
+    if (obj_.pdevOEM) ps_->DisablePDEV(&obj_), obj_.pdevOEM = nullptr;
+    Enable();
+    ASSERT_TRUE(DuplexCapable(Tables().model, block_, &pub_));
+    Pages(c.pages);
+    writer.written.clear();
+    DWORD result = 1;
+    ps_->Command(&obj_, PSINJECT_TRAILER, nullptr, 0, &result);
+    EXPECT_EQ(writer.written == "showpage\n", c.blank) << writer.written;
+  }
+}
+
+// The watermark block of an N-up sheet takes the cells' image shift and, with the binding reduction, its scale.
+TEST_F(Plugin, AnNupWatermarkTakesTheSheetsBindingReduction) {
+  Service &writer = writer_;
+  ps_->PublishDriverInterface(&writer);
+  block_.bWmk = 1, block_.WmkInfo.bFstPg = 0;
+  block_.bNup = 1, block_.nNup = 2;  // 4-up
+  block_.bBinding = 1, block_.nBindingMode = 1, block_.nBinding = 15, block_.nBindingUp = 10;
+  block_.nResoH = block_.nResoV = 600;
+  block_.nPaperSize = 9, block_.nOutPaperSize = 357;  // A4: the driver's page fills its printable width
+  Enable();
+  Pages(1);
+  DWORD result = 1;
+  ps_->Command(&obj_, PSINJECT_SHOWPAGE, nullptr, 0, &result);
+  const std::string &text = writer.written;
+  const std::string cells = "/definenup where {begin nupimageshift end} if\n";
+  const size_t shift = text.find(cells);
+  ASSERT_NE(shift, std::string::npos) << text.substr(0, 300);
+  const size_t scale = text.find(" scale\n", shift);
+  ASSERT_NE(scale, std::string::npos);
+  EXPECT_EQ(text.substr(shift + cells.size(), 2), "0.") << text.substr(shift, 80);
+  block_.nBindingMode = 0;
+  writer.written.clear();
+  ps_->Command(&obj_, PSINJECT_SHOWPAGE, nullptr, 0, &result);
+  EXPECT_EQ(writer.written.find("/definenup where {begin nupimageshift end} if\n0."), std::string::npos);
+}
+
+// An overlay-creation job writing into its form file wraps its prolog, setup, page setups and trailer so that a
+// later job's replay runs only the first page's marks, in the replaying job's overlay matrix; its pages' own
+// ends are comments. A job that only asks for a form, without the file handed over, is not wrapped.
+TEST_F(Plugin, AnOverlayCreationJobWrapsWhatAReplayMustNotRun) {
+  Service &writer = writer_;
+  ps_->PublishDriverInterface(&writer);
+  block_.bCreateForm = 1;
+  block_.bWmk = 0, block_.bNup = 0;
+  Enable();
+  Pages(1);
+  DWORD result = 1;
+  auto at = [&](DWORD index) {
+    writer.written.clear();
+    ps_->Command(&obj_, index, nullptr, 0, &result);
+    return writer.written;
+  };
+  EXPECT_EQ(at(PSINJECT_BEGINPROLOG), "");
+  EXPECT_EQ(at(PSINJECT_SHOWPAGE).find("%%"), std::string::npos);
+  pdev().hCaptureFile = 1234;
+  EXPECT_EQ(at(PSINJECT_BEGINSTREAM), "");
+  EXPECT_EQ(at(PSINJECT_BEGINPROLOG), "false{\r\n");
+  EXPECT_EQ(at(PSINJECT_ENDPROLOG), "}if\r\n");
+  EXPECT_EQ(at(PSINJECT_BEGINSETUP).rfind("false{\r\n%%BeginFeature", 0), 0u);
+  const std::string setup = at(PSINJECT_ENDSETUP);
+  EXPECT_TRUE(setup.ends_with("}if\r\n/ovlsetup where {pop\r\ninitmatrix initclip\r\n"
+                              "/rotate180 where {begin rotate180 end}{false} ifelse {\r\n"
+                              "currentpagedevice /PageSize get aload pop translate 180 rotate\n} if\r\n"
+                              "ovlsetup concat\r\n} if\r\n/ovlimageshift where {begin ovlimageshift end} if\r\n"))
+      << setup;
+  EXPECT_EQ(at(PSINJECT_BEGINPAGESETUP).rfind("false{\r\n", 0), 0u);
+  EXPECT_TRUE(at(PSINJECT_ENDPAGESETUP).ends_with("}if\r\n"));
+  EXPECT_EQ(at(PSINJECT_SHOWPAGE), "%%");
+  EXPECT_EQ(at(PSINJECT_TRAILER), "false{\r\n");
+  EXPECT_EQ(at(PSINJECT_EOF), "}if\r\n%%");
+  EXPECT_EQ(at(PSINJECT_ENDSTREAM), "");
   pdev().hCaptureFile = kNoCaptureFile;
 }
 
@@ -879,16 +1013,16 @@ TEST_F(Plugin, PrinterOverlaysNeedAStoredFormList) {
     std::memcpy(b.szOvlFname_PS, form.c_str(), (form.size() + 1) * sizeof(WCHAR));
   };
   choose();
-  DropOverlayWithoutForms(&model, printer, b);
+  DropOverlayWithoutForms(&model, Tables().vendor, printer, b);
   EXPECT_EQ(b.bOverlay, 0);
   EXPECT_EQ(b.szOvlFname_PS[0], 0);
   SetUserDword(printer, u"FormCount", 2);
   choose();
-  DropOverlayWithoutForms(&model, printer, b);
+  DropOverlayWithoutForms(&model, Tables().vendor, printer, b);
   EXPECT_EQ(b.bOverlay, 1);
   model.Overlay_DlgType = 1;  // soft overlays keep their own files
   SetUserDword(printer, u"FormCount", 0);
-  DropOverlayWithoutForms(&model, printer, b);
+  DropOverlayWithoutForms(&model, Tables().vendor, printer, b);
   EXPECT_EQ(b.bOverlay, 1);
   ClosePrinter(printer);
 }

@@ -47,7 +47,7 @@ TEST_F(SeparatorText, CopyLinesFollowCollationAndDuplex) {
     SCOPED_TRACE(c.name);
     pub_.dmCollate = c.collate, block_.bCollate = c.block_collate, block_.nDuplex = c.duplex;
     block_.nCopies = c.copies;
-    const std::string text = BannerPageText(Tables(), block_, &pub_, pdev_, {"u", "h", "1"}, false, c.capable);
+    const std::string text = BannerPageText(Tables(), block_, &pub_, pdev_, {"u", "h", "1", "P"}, false, c.capable);
     EXPECT_EQ(text.find("<< /NumCopies 1 >> setpagedevice\r\n") != std::string::npos, c.one_copy_line);
     EXPECT_NE(text.find("(u)\r\n(h)\r\n(1)\r\n(JOB) 4 (1)\r\n"), std::string::npos);
     EXPECT_NE(text.find("do_HeaderPage\r\n"), std::string::npos);
@@ -61,13 +61,15 @@ TEST_F(SeparatorText, TheEndPageAnnouncesTheSheetsAndEscapesTheValues) {
   pdev_.nPhysicalSheets = 3;
   pub_.dmCopies = 2;
   pub_.dmCollate = 0, block_.bCollate = 0;
-  std::string text = BannerPageText(Tables(), block_, &pub_, pdev_, {"a(b", "c)d", "\\"}, true, true);
+  std::string text = BannerPageText(Tables(), block_, &pub_, pdev_, {"a(b", "c)d", "\\", "Q(1)"}, true, true);
   EXPECT_EQ(text.rfind("\r\n<< /NumCopies 1 >> setpagedevice\r\n(6)\r\n(a\\(b)\r\n(c\\)d)\r\n(\\\\)\r\n(JOB) 5 (1)\r\n", 0),
             0u)
       << text.substr(0, 120);
   EXPECT_TRUE(text.ends_with("do_TrailerPage\r\n"));
+  // The printer's name at the foot, escaped as the other values.
+  EXPECT_NE(text.find("(Q\\(1\\)) tab 0.75 inch at\r\n"), std::string::npos);
   pub_.dmCollate = 1;
-  text = BannerPageText(Tables(), block_, &pub_, pdev_, {"u", "h", "1"}, true, true);
+  text = BannerPageText(Tables(), block_, &pub_, pdev_, {"u", "h", "1", "P"}, true, true);
   EXPECT_EQ(text.rfind("\r\n(3)\r\n", 0), 0u) << text.substr(0, 60);
 }
 

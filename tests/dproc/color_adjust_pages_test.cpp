@@ -20,6 +20,7 @@
 #include "constraint_engine.h"
 #include "download_tool.h"
 #include "demo_sheet_fixture.h"
+#include "library_generation_scope.h"
 #include "message_texts.h"
 #include "model_load.h"
 #include "page_frame.h"
@@ -230,6 +231,36 @@ TEST_F(ColorAdjustPages, TheSwitchingRuleShowsOnePagePerTabAndObject) {
     if (!c.plugin) {
       EXPECT_FALSE(icc);
     }
+  }
+}
+
+// The 2012 library shows the Color Balance page with its colours' pictures hidden and their sliders and edits
+// disabled; the 2016 library's page is live.
+TEST_F(ColorAdjustPages, The2012BalancePageShowsItsColoursDisabled) {
+  for (ModelGeneration g : qvtest::kBothGenerations) {
+    SCOPED_TRACE(qvtest::GenerationName(g));
+    qvtest::LibraryGenerationScope scope(g);
+    LoadModel({2, true});
+    block_->ColorAdjustMFP.nMatchSettings = 0;
+    int page = 0;
+    bool pictures = false, sliders = false, edits = false, icon = false;
+    Run([&](HWND host) {
+      ClickTab(host, 1);
+      page = VisiblePage();
+      HWND balance = Page(148);
+      pictures = Shown(balance, 1596) || Shown(balance, 1598);
+      sliders = IsWindowEnabled(GetDlgItem(balance, 1767)) || IsWindowEnabled(GetDlgItem(balance, 1760));
+      edits = IsWindowEnabled(GetDlgItem(balance, 1771)) != FALSE;
+      icon = Shown(balance, 2226);
+      if (g == ModelGeneration::k2012) Png(host, "color_balance_2012");
+      ui::click_item(host, IDCANCEL);
+    });
+    const bool live = g == ModelGeneration::k2016;
+    EXPECT_EQ(page, 148);
+    EXPECT_EQ(pictures, live);
+    EXPECT_EQ(sliders, live);
+    EXPECT_EQ(edits, live);
+    EXPECT_TRUE(icon);
   }
 }
 

@@ -583,4 +583,172 @@ TEST_F(SettingsTransfer, PersonalInfoTakesEachValueItsRuleAllows) {
   EXPECT_EQ(personal_("No Such Printer", "C:\\settings\\personal.ini"), 1u);
 }
 
+// ---- The 2012 build on the demo PostScript printer ----------------------------------------------------------
+
+// The 2012 settings library keeps the device options as the printer data "DevOption", writes "LDCol" for the
+// plug-ins and marks the imported block so that the next plug-in sheet applies it; a user without administrator
+// access writes no printer data.
+class PostScriptSettingsTransfer : public testing::Test {
+ protected:
+  void SetUp() override {
+    qvprint::Options o;
+    o.driver_folder = qvtest::driver_dir();
+    o.root = qvtest::root();
+    o.printer = kPrinter;
+    auto ready = qvprint::ensure_printer(o);
+    ASSERT_TRUE(ready) << ready.error();
+    settings_ = LoadLibraryW(Win(qvtest::driver_dir() / "QVPDRA1U.DLL").c_str());
+    ASSERT_NE(settings_, nullptr) << GetLastError();
+    export_ = reinterpret_cast<Transfer>(reinterpret_cast<void *>(GetProcAddress(settings_, "SPRINST_SettingExport")));
+    import_ = reinterpret_cast<Transfer>(reinterpret_cast<void *>(GetProcAddress(settings_, "SPRINST_SettingImport")));
+    ASSERT_TRUE(export_ && import_);
+    fs::create_directories(qvtest::root() / "drive_c" / "settings");
+  }
+  void TearDown() override {
+    auto s = qv::platform::settings();
+    s.is_admin = true;
+    qv::platform::save_settings(s);
+    if (settings_) FreeLibrary(settings_);
+  }
+  static HANDLE Open() {
+    HANDLE h = nullptr;
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    if (!OpenPrinterW(const_cast<LPWSTR>(kPrinter), &h, &all)) {
+      EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinter), &h, nullptr));
+    }
+    return h;
+  }
+  static void SetAdmin(bool admin) {
+    auto s = qv::platform::settings();
+    s.is_admin = admin;
+    qv::platform::save_settings(s);
+  }
+  static std::vector<BYTE> Data(const char16_t *value, DWORD *type = nullptr) {
+    HANDLE h = Open();
+    DWORD t = 0, needed = 0;
+    std::vector<BYTE> data;
+    if (GetPrinterDataW(h, const_cast<LPWSTR>(value), &t, nullptr, 0, &needed) == ERROR_MORE_DATA && needed) {
+      data.resize(needed);
+      GetPrinterDataW(h, const_cast<LPWSTR>(value), &t, data.data(), needed, &needed);
+    }
+    if (type) *type = t;
+    ClosePrinter(h);
+    return data;
+  }
+  static void Remove(const char16_t *value) {
+    HANDLE h = Open();
+    DeletePrinterDataW(h, const_cast<LPWSTR>(value));
+    ClosePrinter(h);
+  }
+  // The auto-apply mark of the plug-in's block in the DEVMODE the printer keeps at `level` (9 the user's).
+  static uint32_t Mark(DWORD level) {
+    HANDLE h = Open();
+    DWORD needed = 0;
+    GetPrinterW(h, level, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed ? needed : 1);
+    uint32_t mark = 0xFFFFFFFF;
+    if (needed && GetPrinterW(h, level, buffer.data(), needed, &needed))
+      if (const DEVMODEW *dm = reinterpret_cast<PRINTER_INFO_9W *>(buffer.data())->pDevMode) {
+        const BYTE *extra = reinterpret_cast<const BYTE *>(dm) + dm->dmSize;
+        if (auto at = FindOEMDevOffset({extra, dm->dmDriverExtra})) std::memcpy(&mark, extra + *at + 44, sizeof mark);
+      }
+    ClosePrinter(h);
+    return mark;
+  }
+  fs::path File(const char *name) { return qvtest::root() / "drive_c" / "settings" / name; }
+  DWORD Export(const fs::path &file) { return export_(Narrow(kPrinterNarrow), Narrow(Win(file)).c_str()); }
+  DWORD Import(const fs::path &file) { return import_(Narrow(kPrinterNarrow), Narrow(Win(file)).c_str()); }
+  static const char *Narrow(const char *s) { return s; }
+  static std::string Narrow(const std::u16string &s) { return std::string(s.begin(), s.end()); }
+
+  static constexpr const char16_t *kPrinter = u"QV RXT410 PS";
+  static constexpr const char *kPrinterNarrow = "QV RXT410 PS";
+  HMODULE settings_ = nullptr;
+  Transfer export_ = nullptr, import_ = nullptr;
+};
+
+TEST_F(PostScriptSettingsTransfer, DevOptionLdColAndTheAutoApplyMark) {
+  const fs::path file = File("ps.ini");
+  // Without "DevOption" the export takes the default device options.
+  Remove(u"DevOption");
+  ASSERT_EQ(Export(file), 0u);
+  struct Case {
+    const char *name;
+    bool admin;
+  };
+  for (const Case c : {Case{"administrator", true}, Case{"user", false}}) {
+    SCOPED_TRACE(c.name);
+    SetAdmin(true);
+    Remove(u"DevOption");
+    Remove(u"LDCol");
+    SetAdmin(c.admin);
+    ASSERT_EQ(Import(file), 0u);
+    DWORD type = 0;
+    const std::vector<BYTE> options = Data(u"DevOption", &type);
+    EXPECT_EQ(options.size(), c.admin ? sizeof(DeviceOptionBlock) : 0u);
+    if (c.admin) {
+      EXPECT_EQ(type, DWORD(REG_BINARY));
+    }
+    const std::vector<BYTE> collate = Data(u"LDCol", &type);
+    EXPECT_EQ(collate.size(), c.admin ? 4u : 0u);
+    if (c.admin) {
+      EXPECT_EQ(type, DWORD(REG_DWORD));
+    }
+    EXPECT_EQ(Mark(9), 1u) << "the user's DEVMODE carries the mark";
+    // The mark is no key of the document: an export of the marked block carries none.
+    ASSERT_EQ(Export(File("again.ini")), 0u);
+    const std::string again = [&] {
+      std::ifstream in(File("again.ini"), std::ios::binary);
+      return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    EXPECT_FALSE(again.empty());
+  }
+  // A stored "DevOption" longer than the block is refused (result 4), not cut.
+  SetAdmin(true);
+  HANDLE h = Open();
+  std::vector<BYTE> big(sizeof(DeviceOptionBlock) + 8, 0);
+  ASSERT_EQ(SetPrinterDataW(h, const_cast<LPWSTR>(u"DevOption"), REG_BINARY, big.data(), DWORD(big.size())),
+            DWORD(ERROR_SUCCESS));
+  ClosePrinter(h);
+  EXPECT_EQ(Export(File("big.ini")), 4u);
+}
+
+// The rule for "LDCol": the model's collate row 1 and the storage the device options select.
+TEST(LdColValue, CollateModeAndStorage) {
+  OptionItem storage[3] = {}, card[3] = {};
+  auto key = [](auto &row, const char *k) { std::strncpy(row.head.szKey, k, sizeof row.head.szKey - 1); };
+  key(storage[0], "DisOpHDD"), key(storage[1], "EnaOpHDD");
+  key(card[0], "DisOpMemoryCard1"), key(card[1], "EnaOpMemoryCard1COK");
+  DeviceOptionFeature options[3] = {};
+  std::strcpy(options[0].szKey, "OpHDD"), options[0].nIndex = 0, options[0].pValues = storage;
+  std::strcpy(options[1].szKey, "OpMemoryCard1"), options[1].nIndex = 1, options[1].pValues = card;
+  CollateItem rows[3] = {};
+  ModelInfo model{};
+  model.pCollate = rows;
+  struct Case {
+    const char *name;
+    LONG id, mode;
+    DWORD hdd, card;
+    DWORD count;  // options the block holds
+    DWORD expected;
+  };
+  const Case cases[] = {
+      {"mode -1 whatever the options say", 1, -1, 0, 0, 2, 1},
+      {"mode 1 with the hard disk", 1, 1, 1, 0, 2, 1},
+      {"mode 1 with the memory card", 1, 1, 0, 1, 2, 1},
+      {"mode 1 without storage", 1, 1, 0, 0, 2, 0},
+      {"mode 1, the hard disk beyond the block's options", 1, 1, 1, 0, 0, 0},
+      {"another mode", 1, 2, 1, 1, 2, 0},
+      {"no row 1", 2, -1, 1, 1, 2, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    key(rows[0], "CollateOn");
+    rows[0].head.nValue = c.id, rows[0].nExtra = c.mode;
+    DeviceOptionBlock block{};
+    block.OptionCount = c.count, block.Option[0] = c.hdd, block.Option[1] = c.card;
+    EXPECT_EQ(ComputeLdColValue(&model, options, TRUE, &block), c.expected);
+  }
+}
+
 }  // namespace

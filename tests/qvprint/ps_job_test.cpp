@@ -7,6 +7,7 @@
 #include <fstream>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <vector>
 
@@ -430,6 +431,7 @@ TEST(PostScriptJob, SeparatorPagesNameTheUserAndHostAndCountTheSheets) {
     EXPECT_NE(banner.find(user_name), std::string::npos) << banner;
     EXPECT_NE(banner.find("PC17) x"), std::string::npos) << banner;
     EXPECT_NE(banner.find("4\\2"), std::string::npos) << banner;
+    EXPECT_NE(banner.find("QV RXT410 PS"), std::string::npos) << banner;
     const size_t sheets = banner.find("Sheet Number:");
     if (c.printed) {
       ASSERT_NE(sheets, std::string::npos) << banner;
@@ -440,6 +442,39 @@ TEST(PostScriptJob, SeparatorPagesNameTheUserAndHostAndCountTheSheets) {
     }
     EXPECT_TRUE(read(qvtest::root() / "sep-2.txt").find("SeparatorPage") ==
                 std::string::npos);
+  }
+}
+
+// --separator's words mean the same on the PostScript printer, whose plug-in counts the modes its own way (2
+// before the job, 3 after it); a separator before each set is not one of its kinds.
+TEST(PostScriptJob, SeparatorWordsTakeThePluginsModes) {
+  const std::string pages = "qvprint 1\npage A4\nrect 10 10 20 20\n";
+  fs::path out = qvtest::root() / "words.ps";
+  struct Case {
+    const char *word;
+    const char *banner;  // the separator page's kind, or null: refused
+    bool before;
+  };
+  const Case cases[] = {{"start", "(JOB) 4 (1)", true}, {"end", "(JOB) 5 (1)", false}, {"each", nullptr, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.word);
+    fs::path page = qvtest::root() / "words.qvp";
+    std::ofstream(page) << pages;
+    std::string messages;
+    const int rc = qvtest::run(quote(QV_QVPRINT) + " --root " + quote(qvtest::root()) + " --driver-folder " +
+                                   quote(qvtest::driver_dir()) + " --printer 'QV RXT410 PS' --separator " + c.word +
+                                   " " + quote(page) + " -o " + quote(out),
+                               &messages);
+    if (!c.banner) {
+      EXPECT_NE(rc, 0);
+      EXPECT_NE(messages.find("only at the start or the end"), std::string::npos) << messages;
+      continue;
+    }
+    ASSERT_EQ(rc, 0) << messages;
+    const std::string job = read(out);
+    const size_t banner = job.find(c.banner), first = job.find("%%Page: 1 1");
+    ASSERT_NE(banner, std::string::npos);
+    EXPECT_EQ(banner < first, c.before);
   }
 }
 
@@ -473,6 +508,155 @@ TEST(PostScriptJob, CoversAddTheirBlankSheets) {
       for (int y = 0; y < g.h; ++y)
         for (int x = 0; x < g.w; ++x) darkest = std::min(darkest, g.at(x, y));
       EXPECT_EQ(darkest == 255, sheet == c.blank) << darkest;
+    }
+  }
+}
+
+// Ghostscript's bbox device: each page's box of ink in points, from the bottom-left corner.
+struct InkBox {
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+testing::AssertionResult ink_boxes(const fs::path &job, std::vector<InkBox> &boxes) {
+  std::string messages;
+  const int rc = qvtest::run("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox " + quote(job) + " 2>&1", &messages);
+  if (rc != 0 || messages.find("Error") != std::string::npos)
+    return testing::AssertionFailure() << "gs exit " << rc << ": " << messages;
+  boxes.clear();
+  for (size_t at = messages.find("%%HiResBoundingBox: "); at != std::string::npos;
+       at = messages.find("%%HiResBoundingBox: ", at + 1)) {
+    InkBox b;
+    if (std::sscanf(messages.c_str() + at + 20, "%lf %lf %lf %lf", &b.x0, &b.y0, &b.x1, &b.y1) == 4) boxes.push_back(b);
+  }
+  return testing::AssertionSuccess();
+}
+
+// The placement the plug-in adds, as Ghostscript sees the ink move: at 600 dpi a pixel is 0.12 points, so a
+// 1 mm image shift (24 pixels) moves a page by 2.88 points and a 10 mm binding margin (236 pixels) by 28.32.
+TEST(PostScriptJob, PagesMoveByTheirShiftsAndShrinkByTheirZoom) {
+  const std::string pages = "qvprint 1\npage A4\nfill #000000\nrect 50 50 100 60\n"
+                            "page A4\nfill #000000\nrect 50 50 100 60\n";
+  fs::path out = qvtest::root() / "place.ps";
+  std::vector<InkBox> plain;
+  ASSERT_TRUE(print_ps(pages, out, "--duplex long"));
+  ASSERT_TRUE(ink_boxes(out, plain));
+  ASSERT_EQ(plain.size(), 2u);
+  EXPECT_NEAR(plain[0].x1 - plain[0].x0, 100 * 72 / 25.4, 1.0);
+  struct Case {
+    const char *name, *options;
+    double dx[2], dy[2];  // each page's move, points
+    double scale;         // of the ink's width
+  };
+  const std::vector<Case> cases = {
+      {"image shift across: the front's, the back's", "--set bImgShift=1 --set nFrontImgShiftX=10 --set nBackImgShiftX=-20",
+       {2.88, -5.64}, {0, 0}, 1},
+      // The vertical shift counts upwards.
+      {"image shift up", "--set bImgShift=1 --set nFrontImgShiftX=0 --set nBackImgShiftX=0 --set nFrontImgShiftY=10 "
+       "--set nBackImgShiftY=-10", {0, 0}, {2.88, -2.88}, 1},
+      // Setting the binding edge takes the block's duplex over the public one.
+      {"10 mm binding on the left: the back's on its right",
+       "--set nDuplex=2 --set bBinding=1 --set nBinding=15 --set nBindingUp=10 --set nBindingDown=10", {28.32, -28.32},
+       {0, 0}, 1},
+      {"zoom 75", "--set bScaleAuto=0 --set nScale=75", {0, 0}, {0, 0}, 0.75},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<InkBox> boxes;
+    ASSERT_TRUE(print_ps(pages, out, std::string("--duplex long ") + c.options));
+    ASSERT_TRUE(ink_boxes(out, boxes));
+    ASSERT_EQ(boxes.size(), 2u);
+    for (int page = 0; page < 2; ++page) {
+      SCOPED_TRACE("page " + std::to_string(page + 1));
+      EXPECT_NEAR(boxes[page].x1 - boxes[page].x0, c.scale * (plain[page].x1 - plain[page].x0), 0.5);
+      if (c.scale != 1) continue;
+      EXPECT_NEAR(boxes[page].x0 - plain[page].x0, c.dx[page], 0.3);
+      EXPECT_NEAR(boxes[page].y0 - plain[page].y0, c.dy[page], 0.3);
+    }
+  }
+  // A zoomed page is clipped to the printable rectangle: 4762 pixels across at 600 dpi, from its left margin.
+  const std::string wide = "qvprint 1\npage A4\nfill #000000\nrect 0 0 210 297\n";
+  std::vector<InkBox> boxes;
+  ASSERT_TRUE(print_ps(wide, out, "--set bScaleAuto=0 --set nScale=150"));
+  ASSERT_TRUE(ink_boxes(out, boxes));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NEAR(boxes[0].x1 - boxes[0].x0, 4762 * 0.12, 1.0);
+}
+
+// A form file of the 2012 kind as an overlay-creation job leaves it: its prolog and setup wrapped so that they
+// do nothing when replayed, the setup ending in the lines that put the replay into the replaying job's overlay
+// matrix, then its page drawing in device pixels of 600 dpi. Here a black block 50 mm wide and 25 mm high whose top lies `top_mm` down the page.
+fs::path write_ps_form(const std::string &name, int top_mm) {
+  std::string header(224, '\0');
+  std::memcpy(header.data(), "VFO2\x02\x00\xE0\x00", 8);
+  std::memcpy(header.data() + 16, name.data(), std::min<size_t>(name.size(), 63));
+  const auto px = [](int mm) { return std::to_string(mm * 600 * 10 / 254); };
+  // The captured prolog and setup, each wrapped in "false{ ... }if", then the lines that end the setup.
+  const std::string body =
+      "false{\r\n/NotRunAtReplay 1 def\r\n}if\r\nfalse{\r\n<< /PageSize [595 842] >> setpagedevice\r\n"
+      "}if\r\n/ovlsetup where {pop\r\ninitmatrix initclip\r\n/rotate180 where {begin rotate180 end}{false} ifelse {\r\n"
+      "currentpagedevice /PageSize get aload pop translate 180 rotate\n} if\r\novlsetup concat\r\n} if\r\n"
+      "/ovlimageshift where {begin ovlimageshift end} if\r\n"
+      "0 0 0 rg " + px(50) + " " + px(top_mm) + " " + px(50) + " " + px(25) + " rf\n%%sp\n(%%[Page: 1]%%) = flush\n";
+  const fs::path path = qvtest::root() / (name + ".vfo");
+  std::ofstream(path, std::ios::binary) << header << body;
+  return path;
+}
+
+// Forms the user registered are laid under or over the pages their rule names; Ghostscript's pages show each
+// form's block where the form put it.
+TEST(PostScriptJob, OverlayFormsLieOnTheSheetsTheirRuleNames) {
+  const fs::path first = write_ps_form("first", 150), second = write_ps_form("second", 220);
+  const std::string mark = "page A4\nfill #000000\nrect 10 10 20 20\n";
+  const std::string three = "qvprint 1\n" + mark + mark + mark;
+  std::string five = "qvprint 1\n";
+  for (int i = 0; i < 5; ++i) five += mark;
+  // A white page hides a form laid under it.
+  const std::string white = "qvprint 1\npage A4\npen #FFFFFF 0.1\nfill #FFFFFF\nrect 0 0 210 297\n";
+  struct Case {
+    const char *name;
+    std::string document, options;
+    // Per sheet: 1 the first form's block, 2 the second's, 0 neither.
+    std::vector<int> sheets;
+    bool hidden = false;  // a form the job carries that the page covers
+  };
+  const std::string one = quote(first), both = quote(first) + "," + quote(second);
+  const std::vector<Case> cases = {
+      {"every page", three, "--form " + one + ":all", {1, 1, 1}},
+      {"the first page", three, "--form " + one + ":first", {1, 0, 0}},
+      {"even pages", three, "--form " + one + ":even", {0, 1, 0}},
+      {"odd pages", three, "--form " + one + ":odd", {1, 0, 1}},
+      {"a second form after the first page", three, "--form " + both + ":all", {1, 2, 2}},
+      {"under a white page", white, "--form " + one + ":all --form-laying behind", {0}, true},
+      {"over a white page", white, "--form " + one + ":all --form-laying front", {1}},
+      // Five pages two a sheet: the even sheet (2) alone, written when sheet 3 starts.
+      {"2-up, even sheets, over", five, "--nup 2 --form " + one + ":even --form-laying front", {0, 1, 0}},
+  };
+  const fs::path out = qvtest::root() / "form.ps";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path page = qvtest::root() / "forms.qvp";
+    std::ofstream(page) << c.document;
+    std::string messages;
+    ASSERT_EQ(qvtest::run(quote(QV_QVPRINT) + " --root " + quote(qvtest::root()) + " --driver-folder " +
+                              quote(qvtest::driver_dir()) + " --printer 'QV RXT410 PS' " + c.options + " " +
+                              quote(page) + " -o " + quote(out),
+                          &messages),
+              0)
+        << messages;
+    const std::string job = read(out);
+    const bool shown = std::count(c.sheets.begin(), c.sheets.end(), 0) != static_cast<long>(c.sheets.size());
+    EXPECT_EQ(job.find("\n%%Start:SoftOverlayForm") != std::string::npos, shown || c.hidden);
+    for (const fs::path &old : fs::directory_iterator(qvtest::root()))
+      if (old.filename().string().rfind("form-", 0) == 0) fs::remove(old);
+    ASSERT_TRUE(render(out, "pgmraw -r20", "form-%d.pgm"));
+    EXPECT_FALSE(fs::exists(qvtest::root() / ("form-" + std::to_string(c.sheets.size() + 1) + ".pgm")));
+    for (size_t sheet = 0; sheet < c.sheets.size(); ++sheet) {
+      SCOPED_TRACE("sheet " + std::to_string(sheet + 1));
+      Grey g;
+      ASSERT_TRUE(read_pgm(qvtest::root() / ("form-" + std::to_string(sheet + 1) + ".pgm"), g));
+      // The blocks' middles at 20 dpi: 75 mm across, 162.5 and 232.5 mm down.
+      const int x = 59, first_y = 128, second_y = 183;
+      EXPECT_EQ(Darkness(g, x, first_y) < 64, c.sheets[sheet] == 1) << Darkness(g, x, first_y);
+      EXPECT_EQ(Darkness(g, x, second_y) < 64, c.sheets[sheet] == 2) << Darkness(g, x, second_y);
     }
   }
 }

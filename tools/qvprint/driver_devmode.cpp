@@ -126,7 +126,15 @@ Result<bool> build_ps_devmode(const Options &o, DriverDevModeJob &job) {
   OEMDEV block;
   std::memcpy(&block, devmode.data() + *at, sizeof block);
   if (o.colour_given) block.nColorMode = o.colour == DMCOLOR_MONOCHROME ? 1 : 0;
-  for (const Setting &s : o.settings) {
+  std::vector<Setting> settings = o.settings;
+  if (o.separator_mode_at && *o.separator_mode_at < settings.size()) {
+    // The plug-in's modes: 2 a separator page before the job, 3 after it; none before each set.
+    std::string &mode = settings[*o.separator_mode_at].value;
+    if (mode == "2") return Failure{"--separator each: a PostScript printer puts its separator page only at the "
+                                    "start or the end of the job"};
+    if (mode == "1") mode = "2";
+  }
+  for (const Setting &s : settings) {
     auto done = apply_setting(block, s.key, s.value);
     if (!done) return Failure{done.error()};
   }

@@ -5,6 +5,7 @@
 
 #include "draw_page.h"
 #include "form_store.h"
+#include "model_generation.h"
 #include "user_key.h"
 #include "qv/paths.h"
 #include "qv/text.h"
@@ -99,8 +100,15 @@ void answer_form_file_dialog(const std::filesystem::path &file) {
   });
 }
 
-// The user's form list of the printer: the --form files in their order.
-Result<bool> write_form_list(const Options &o) {
+// The user's form list of the printer: the --form files in their order. A PostScript printer's forms are
+// the 2012 plug-in's kind, as its settings library lists them.
+Result<bool> write_form_list(const Options &o, bool postscript) {
+  const ModelGeneration was = LibraryGeneration();
+  SetLibraryGeneration(postscript ? ModelGeneration::k2012 : ModelGeneration::k2016);
+  struct Restore {
+    ModelGeneration generation;
+    ~Restore() { SetLibraryGeneration(generation); }
+  } restore{was};
   std::u16string printer = printer_name(o);
   HANDLE h = nullptr;
   if (!OpenPrinterW(const_cast<LPWSTR>(printer.c_str()), &h, nullptr)) return Failure{win_error("opening the printer")};
@@ -148,7 +156,7 @@ Result<bool> check_papers(const Options &o, const Document &doc, const DriverDev
 Result<bool> print_document(const Options &o, const Document &doc, const DriverDevModeJob &job) {
   PageDevMode current = make_page_devmode(o, doc.pages.front(), job);
   if (!o.forms.empty()) {
-    auto listed = write_form_list(o);
+    auto listed = write_form_list(o, !job.ps_devmode.empty());
     if (!listed) return listed;
   }
   if (o.create_form) answer_form_file_dialog(*o.create_form);

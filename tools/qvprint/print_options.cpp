@@ -180,9 +180,11 @@ const std::array<OptionRow, 24> &option_table() {
          if (!mode) return Failure{mode.error()};
          auto t = tray_value(tray, "--separator");
          if (!t) return Failure{t.error()};
-         return add_settings(o, {{"CoverPrinter.bSeparator", mode.value() ? "1" : "0"},
-                                 {"CoverPrinter.nSeparatorMode", std::to_string(mode.value() ? mode.value() : 1)},
-                                 {"CoverPrinter.nSeparatorTray", std::to_string(t.value())}});
+         auto added = add_settings(o, {{"CoverPrinter.bSeparator", mode.value() ? "1" : "0"},
+                                       {"CoverPrinter.nSeparatorMode", std::to_string(mode.value() ? mode.value() : 1)},
+                                       {"CoverPrinter.nSeparatorTray", std::to_string(t.value())}});
+         if (added) o.separator_mode_at = o.settings.size() - 2;
+         return added;
        }},
       {"--create-form", [](Options &o, const std::string &v) -> Result<bool> {
          if (v.empty()) return Failure{"--create-form needs a file"};
@@ -244,7 +246,8 @@ std::string usage() {
          "  --back-cover off|blank|1|2[:TRAY]   likewise after the body with the last pages\n"
          "  --interleave off|blank|print[:TRAY] a sheet after each transparency, blank or with the page\n"
          "  --separator off|start|each|end[:TRAY] a separator page before the job, before each set, or\n"
-         "                        after each set (with its sheet count)\n"
+         "                        after each set (with its sheet count); a PostScript printer has start\n"
+         "                        (before the job) and end (after it) only\n"
          "  --create-form FILE.vfo  the job's first page becomes the body of this overlay form file\n"
          "  --form FILE[,FILE2][:all|first|even|odd]  print with an overlay form (the second on the sides\n"
          "                        after the first), on every, the first, even or odd sides\n"

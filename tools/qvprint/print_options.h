@@ -34,6 +34,9 @@ struct Options {
   bool colour_given = false;                   // --colour names the private block's colour mode too
   bool tab_sheets = false;                     // --tab-sheets: an index-tab sheet between the pages
   std::vector<Setting> settings;               // in command-line order; a later one wins
+  // The --separator mode's entry in `settings`: its words name the PCL XL driver's modes (1 start, 2 each set,
+  // 3 end), which a PostScript printer's plug-in counts its own way.
+  std::optional<size_t> separator_mode_at;
   bool help = false;
   std::optional<std::filesystem::path> create_form;  // --create-form: the job becomes this form file's body
   std::vector<std::filesystem::path> forms;          // --form: the user's form list, the first printed

@@ -206,6 +206,19 @@ PjlFormatted PPSIndex(KeyContext &c) {
   return std::string();  // no inter-sheet entry index is kept for the job
 }
 
+// The page-program keys: the 2016 driver keeps no per-page entries and writes them empty; the 2012 plug-in has
+// no page-program list and drops their commands.
+PjlFormatted NoPagePrograms(KeyContext &c) {
+  if (c.job.generation == PjlGeneration::kPlugin2012) return std::nullopt;
+  return std::string();
+}
+
+// A date or time of a stamp that is off: empty for the 2016 driver; the 2012 plug-in drops the command.
+PjlFormatted NoStamp(KeyContext &c) {
+  if (c.job.generation == PjlGeneration::kPlugin2012) return std::nullopt;
+  return std::string();
+}
+
 // Keys in the order of the printer's reference; "PPSIndex" is matched by its prefix.
 const std::array<KeyRow, 118> &KeyTable() {
   using F = Form;
@@ -255,8 +268,8 @@ const std::array<KeyRow, 118> &KeyTable() {
       {"PPSMediaPrePunched", F::Empty, false, nullptr},
       {"PPSIndex", F::Plain, false, PPSIndex},
       // No code keeps the per-page entry state, so the per-page keys stay empty.
-      {"PPSInsertPages", F::PlainEmptyWhenWrong, false, [](KeyContext &) -> PjlFormatted { return std::string(); }},
-      {"PPSParam", F::Plain, false, [](KeyContext &) -> PjlFormatted { return std::string(); }},
+      {"PPSInsertPages", F::PlainEmptyWhenWrong, false, NoPagePrograms},
+      {"PPSParam", F::Plain, false, NoPagePrograms},
       {"PBMode", F::Plain, false,
        [](KeyContext &c) -> PjlFormatted {
          if (!c.s.bPerfectBinding) return std::string();
@@ -319,11 +332,11 @@ const std::array<KeyRow, 118> &KeyTable() {
       {"DateStampType", F::Plain, false, [](KeyContext &) -> PjlFormatted { return std::string("TYPE1"); }},
       {"DPE_DateTimeDate", F::PlainEmptyWhenWrong, false,
        [](KeyContext &c) -> PjlFormatted {
-         return c.s.DateTimePageNo.bDateTime ? FormatDateKind(c.s.DPE_DateTime.wDateFormat) : std::string();
+         return c.s.DateTimePageNo.bDateTime ? FormatDateKind(c.s.DPE_DateTime.wDateFormat) : NoStamp(c);
        }},
       {"DPE_DateTimeTime", F::PlainEmptyWhenWrong, false,
        [](KeyContext &c) -> PjlFormatted {
-         if (!c.s.DateTimePageNo.bDateTime) return std::string();
+         if (!c.s.DateTimePageNo.bDateTime) return NoStamp(c);
          return c.s.DPE_DateTime.bTimeFormat ? FormatTimeKind(c.s.DPE_DateTime.wTimeFormat) : std::string("OFF");
        }},
       {"PageStampStartPage", F::Plain, false, [](KeyContext &c) -> PjlFormatted { return Num(c.s.nPageStampStartPage); }},
@@ -342,14 +355,14 @@ const std::array<KeyRow, 118> &KeyTable() {
       {"CP_Pattern2", F::Plain, false, [](KeyContext &c) -> PjlFormatted { return FormatStampItems2(c.s); }},
       {"CP_PatIdx", F::Plain, false, [](KeyContext &c) -> PjlFormatted { return FormatStampValue(c.s); }},
       {"CP_Date", F::PlainEmptyWhenWrong, false,
-       [](KeyContext &c) -> PjlFormatted { return c.s.bTimeDate ? FormatDateKind(c.s.nDateFormat) : std::string(); }},
+       [](KeyContext &c) -> PjlFormatted { return c.s.bTimeDate ? FormatDateKind(c.s.nDateFormat) : NoStamp(c); }},
       {"CP_Date2", F::PlainEmptyWhenWrong, false,
-       [](KeyContext &c) -> PjlFormatted { return c.s.bTimeDate ? FormatDateKind(c.s.CP_DateTime.wDateFormat) : std::string(); }},
+       [](KeyContext &c) -> PjlFormatted { return c.s.bTimeDate ? FormatDateKind(c.s.CP_DateTime.wDateFormat) : NoStamp(c); }},
       {"CP_Time", F::PlainEmptyWhenWrong, false,
-       [](KeyContext &c) -> PjlFormatted { return c.s.bTimeDate ? FormatTimeKind(c.s.nTimeFormat) : std::string(); }},
+       [](KeyContext &c) -> PjlFormatted { return c.s.bTimeDate ? FormatTimeKind(c.s.nTimeFormat) : NoStamp(c); }},
       {"CP_Time2", F::PlainEmptyWhenWrong, false,
        [](KeyContext &c) -> PjlFormatted {
-         if (!c.s.bTimeDate) return std::string();
+         if (!c.s.bTimeDate) return NoStamp(c);
          return c.s.CP_DateTime.bTimeFormat ? FormatTimeKind(c.s.CP_DateTime.wTimeFormat) : std::string("OFF");
        }},
       {"CP_PatSize", F::Plain, false,
@@ -379,7 +392,11 @@ const std::array<KeyRow, 118> &KeyTable() {
          return std::string(v == -2 ? "CONTRASTM2" : v == -1 ? "CONTRASTM1" : v == 1 ? "CONTRASTP1" : v == 2 ? "CONTRASTP2" : "CONTRASTN");
        }},
       {"CP_Angle", F::Plain, false,
-       [](KeyContext &c) -> PjlFormatted { return std::string(c.s.nAngle == 0 ? "45" : c.s.nAngle == 2 ? "315" : "0"); }},
+       [](KeyContext &c) -> PjlFormatted {
+         // The 2012 driver numbers its angles from 1.
+         const int diagonal = c.job.generation == PjlGeneration::kPlugin2012 ? 1 : 0;
+         return std::string(c.s.nAngle == diagonal ? "45" : c.s.nAngle == 2 ? "315" : "0");
+       }},
       {"StartNumber", F::Plain, false, [](KeyContext &c) -> PjlFormatted { return Num(c.s.dwStartNumber); }},
       {"CSE_Password", F::Plain, true,
        [](KeyContext &c) -> PjlFormatted { return Password(c, c.s.PassCopyPass, c.s.nPassCopyPassLen); }},

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "color_setting_hooks.h"
 #include "combo_tips.h"
 #include "device_data_hooks.h"
 #include "device_data_library.h"

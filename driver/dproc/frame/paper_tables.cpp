@@ -64,7 +64,8 @@ int InitSheetPaperTables(HWND page, UINT message, WPARAM wParam, SheetContext *c
   if (model && !ui->customPaperList) {
     PaperListRow *rows = nullptr;
     ui->nCustomPapers = LONG(qv::stores::BuildCustomPaperLists(model, reinterpret_cast<const WCHAR *>(name.c_str()),
-                                                               haveCustom ? &custom : nullptr, serverForms, &rows));
+                                                               haveCustom ? &custom : nullptr, serverForms, &rows,
+                                                               GetPrintableWidth(GetDevModeModel(), options)));
     ui->customPaperList = rows;
   }
   if (model && ui->customPaperList && !ui->outCustomPaperList) {

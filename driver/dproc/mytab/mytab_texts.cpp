@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 
+#include "display_string_lookup.h"
 #include "section_items.h"
 #include "sibling_path.h"
 #include "vmd_file.h"
@@ -48,6 +49,7 @@ const MyTabTexts &GetMyTabTexts() {
   static std::once_flag once;
   std::call_once(once, [] {
     texts = BuiltIn();
+    qv::stores::SetMyTabMenuDisplayStrings(texts.menu);
     const std::u16string path = ModuleSiblingPath(LinkedModule(), LibraryModelFileName());
     VmdFile *file = path.empty() ? nullptr : VmdOpenFile(reinterpret_cast<LPCWSTR>(path.c_str()));
     if (!file) return;

@@ -1,4 +1,5 @@
 #include "page_common.h"
+
 #include "model_generation.h"
 
 #include <commctrl.h>
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "auto_apply.h"
 #include "combo_tips.h"
 #include "constraint_engine.h"
 #include "constraint_table.h"
@@ -139,6 +141,7 @@ struct QualityTables {
   OptionTable<9> colorMatch;
   OptionTable<2> pattern, compression;
   OptionTable<3> edgeType, printBlack;
+  OptionTable<2> blackOverPrint;
   QualityTables() {
     colorMatch.Set({{"Color_Auto", 0}, {"Color_Doc", 1}, {"Color_Photo", 2}, {"Color_Presen", 3}, {"Color_DTP", 4},
                     {"Color_Web", 5}, {"Color_CAD", 6}, {"Color_ICM", 7}, {"Color_Custom", 8}});
@@ -147,6 +150,7 @@ struct QualityTables {
                      {kCompressionModeTable[1].key, kCompressionModeTable[1].value}});
     edgeType.Set({kEdgeTypes[0], kEdgeTypes[1], kEdgeTypes[2]});
     printBlack.Set({kPrintWithBlack.options[0], kPrintWithBlack.options[1], kPrintWithBlack.options[2]});
+    blackOverPrint.Set({kBlackOverPrint.options[0], kBlackOverPrint.options[1]});
   }
   void Load(VmdFile *file) {
     VmdLoadOptionTable(file, "ColorSetting", RowsOf(colorMatch.rows), 1);
@@ -154,6 +158,7 @@ struct QualityTables {
     VmdFillOptionTable(file, "ImageCompression", RowsOf(compression.rows), 1);
     VmdLoadOptionTable(file, "EdgeType_op", RowsOf(edgeType.rows), 1);
     VmdLoadOptionTable(file, kPrintWithBlack.section, RowsOf(printBlack.rows), 1);
+    VmdFillOptionTable(file, kBlackOverPrint.section, RowsOf(blackOverPrint.rows), 1);
   }
 };
 
@@ -230,6 +235,7 @@ const OptionItem *QualityOptionTable(QualityList list) {
     case QualityList::kCompression: return q.compression.rows;
     case QualityList::kEdgeType: return q.edgeType.rows;
     case QualityList::kPrintBlack: return q.printBlack.rows;
+    case QualityList::kBlackOverPrint: return q.blackOverPrint.rows;
   }
   return nullptr;
 }
@@ -555,6 +561,9 @@ void SetPageMyTabHooks(const PageMyTabHooks *hooks) { g_myTabHooks = hooks; }
 INT_PTR DocumentPageProc(const DocumentPage &p, HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
   const int frameId = p.frameId ? p.frameId : p.pageId;
   if (message == WM_INITDIALOG) {
+    // The 2012 library's pages apply an imported setting once, before anything else.
+    if (LibraryGeneration() == ModelGeneration::k2012)
+      AutoApplyPropertySheetOnce(page, wParam, reinterpret_cast<const SheetContext *>(lParam));
     InitSheetTabTooltips(page);
     SetEasySetTemplateSource(PageTemplateLibrary);
   }

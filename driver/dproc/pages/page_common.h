@@ -59,7 +59,7 @@ INT_PTR OpenMiddleServerFromPage(HWND page);
 // The Quality page's option tables, read once with the page texts: colour matching, edge strength and print
 // with black hold the rows the model lists, in its order; pattern and image compression keep their built-in rows
 // and take the model's texts. Each ends with an empty row.
-enum class QualityList { kColorMatch, kPattern, kCompression, kEdgeType, kPrintBlack };
+enum class QualityList { kColorMatch, kPattern, kCompression, kEdgeType, kPrintBlack, kBlackOverPrint };
 const OptionItem *QualityOptionTable(QualityList list);
 
 // The Watermarks/Forms page's overlay pages (1272) and front-or-back (1275) rows: built-in values, the model's

@@ -1,11 +1,13 @@
 // The Quality page: colour mode, resolution, toner save, colour separation and glossy mode.
 #include <prsht.h>
 
+#include <algorithm>
 #include <cstddef>
 
 #include "devmode.h"
 #include "dialog_functions.h"
 #include "message_texts.h"
+#include "model_generation.h"
 #include "page_common.h"
 #include "preview.h"
 #include "quality_controls.h"
@@ -15,7 +17,7 @@ namespace {
 constexpr int kColorCombo = 1833, kFullColor = 1060, kGrayscale = 1061, kResolution = 1013, kTonerSave = 1009,
               kSeparation = 1310, kGlossy = 1298, kDefault = 1032, kColorMatch = 1028, kColorDetail = 1007,
               kCompression = 1300, kPattern = 1307, kEdgeCheck = 2347, kEdgeType = 2348, kPrintBlackCheck = 2355,
-              kPrintBlack = 2356;
+              kPrintBlack = 2356, kAutoTrapping = 3156, kBlackOverPrint = 3157, kBlackOverPrintKind = 3158;
 constexpr UINT kHelpContext = 6000;
 constexpr int kIcmTemplate = 129;  // ICM Setting
 constexpr int kColorAdjustTemplate = 197, kFontSettingTemplate = 121;
@@ -76,7 +78,52 @@ void UpdateControls(HWND page) {
   ShowControl(page, kPrintBlackCheck, gray);
   ShowControl(page, kPrintBlack, gray && b.bPrintBlack);
   ShowControl(page, 2354, !gray);
+  // The PostScript printers' trapping and black overprint apply to colour only; the overprint's kind while it
+  // is on. A control the model leaves out stays hidden.
+  if (m && LibraryGeneration() == ModelGeneration::k2012) {
+    if (m->AutoTrapping) ShowControl(page, kAutoTrapping, !gray);
+    if (m->BlackOverPrint) ShowControl(page, kBlackOverPrint, !gray);
+    if (m->BlackOverPrint_op) ShowControl(page, kBlackOverPrintKind, !gray && b.bBlackOverPrint);
+  }
   ApplyLockList(page, GetSheetContext(page), kLockList, std::size(kLockList));
+}
+
+// The 2012 template keeps the trapping and overprint row without room: it takes the free row of the right
+// column below the last control shown there, the check boxes side by side and the kind's list under them.
+void PlaceOverprintRow(HWND page) {
+  const ModelInfo *m = PageModel();
+  if (!m || LibraryGeneration() != ModelGeneration::k2012 || !(m->AutoTrapping || m->BlackOverPrint)) return;
+  RECT unit{124, 0, 246, 3};
+  MapDialogRect(page, &unit);
+  LONG below = 0;
+  // The buttons and check boxes at the column's foot (a list's window reaches down over its drop-down part).
+  for (int id : {1295, 1301, 1009, 1310, 1298}) {
+    HWND c = GetDlgItem(page, id);
+    // At initialisation the page itself is not shown yet: the controls' own style says which are.
+    if (!c || !(GetWindowLongW(c, GWL_STYLE) & WS_VISIBLE)) continue;
+    RECT r{};
+    GetWindowRect(c, &r);
+    MapWindowPoints(nullptr, page, reinterpret_cast<POINT *>(&r), 2);
+    below = std::max(below, r.bottom);
+  }
+  RECT row{0, 0, 0, 10};
+  MapDialogRect(page, &row);
+  const LONG left = unit.left, width = unit.right - unit.left, half = width / 2, top = below + unit.bottom;
+  RECT list{0, 0, 0, 12};
+  MapDialogRect(page, &list);
+  const struct {
+    int id;
+    RECT at;  // left, top, width, height
+  } places[] = {{kAutoTrapping, {left, top, half, row.bottom}},
+                {kBlackOverPrint, {left + half, top, width - half, row.bottom}},
+                {kBlackOverPrintKind, {left + half, top + row.bottom + unit.bottom, width - half, list.bottom * 8}}};
+  const SheetContext *ctx = GetSheetContext(page);
+  for (const auto &p : places) {
+    HWND c = GetDlgItem(page, p.id);
+    if (!c || !IsPageControlAvailable(ctx, kQualityPageId, p.id)) continue;
+    MoveWindow(c, p.at.left, p.at.top, p.at.right, p.at.bottom, FALSE);
+    ShowWindow(c, SW_SHOWNA);
+  }
 }
 
 void FillAndShow(HWND page) {
@@ -102,6 +149,10 @@ void FillAndShow(HWND page) {
   ShowPrintBlackSelection(page, ctx);
   Check(page, kSeparation, b.bColorSeparation);
   Check(page, kGlossy, b.bGlossyMode);
+  FillOptionCombo(page, kBlackOverPrintKind, QualityOptionTable(QualityList::kBlackOverPrint));
+  SelectComboValue(page, kBlackOverPrintKind, b.nBlackOverPrint);
+  Check(page, kAutoTrapping, b.bAutoTrapping);
+  Check(page, kBlackOverPrint, b.bBlackOverPrint);
   UpdateControls(page);
 }
 
@@ -121,6 +172,7 @@ const OptionItem *OwnTable(UINT id) {
     case kPattern: return QualityOptionTable(QualityList::kPattern);
     case kEdgeType: return QualityOptionTable(QualityList::kEdgeType);
     case kPrintBlack: return QualityOptionTable(QualityList::kPrintBlack);
+    case kBlackOverPrintKind: return QualityOptionTable(QualityList::kBlackOverPrint);
   }
   return nullptr;
 }
@@ -148,10 +200,12 @@ void ReadAll(HWND page) {
   if (IsWindowVisible(GetDlgItem(page, kTonerSave))) StoreTonerSaveCheck(page, ctx);
   if (IsWindowVisible(GetDlgItem(page, 1300))) StoreCompressionSelection(page, ctx);
   if (IsWindowVisible(GetDlgItem(page, 1307))) StoreColorPatternSelection(page, ctx);
-  for (auto [id, field] : {std::pair{kColorMatch, &b.nColorMatch}, std::pair{kEdgeType, &b.nEdgeType}})
+  for (auto [id, field] : {std::pair{kColorMatch, &b.nColorMatch}, std::pair{kEdgeType, &b.nEdgeType},
+                           std::pair{kBlackOverPrintKind, &b.nBlackOverPrint}})
     if (IsWindowVisible(GetDlgItem(page, id)) && SelectedComboValue(page, id, &v)) *field = static_cast<BYTE>(v);
   for (auto [id, field] : {std::pair{kSeparation, &b.bColorSeparation},
-                           std::pair{kGlossy, &b.bGlossyMode}, std::pair{kEdgeCheck, &b.bEdgeType}})
+                           std::pair{kGlossy, &b.bGlossyMode}, std::pair{kEdgeCheck, &b.bEdgeType},
+                           std::pair{kAutoTrapping, &b.bAutoTrapping}, std::pair{kBlackOverPrint, &b.bBlackOverPrint}})
     if (IsWindowVisible(GetDlgItem(page, id))) *field = IsDlgButtonChecked(page, id) == BST_CHECKED;
 }
 
@@ -200,6 +254,9 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
     case kPrintBlackCheck: return code == BN_CLICKED ? OnCheck(page, id, Field(b.bPrintBlack)) : 0;
     case kSeparation: return code == BN_CLICKED ? OnCheck(page, id, Field(b.bColorSeparation)) : 0;
     case kGlossy: return code == BN_CLICKED ? OnCheck(page, id, Field(b.bGlossyMode)) : 0;
+    case kAutoTrapping: return code == BN_CLICKED ? OnCheck(page, id, Field(b.bAutoTrapping)) : 0;
+    case kBlackOverPrint: return code == BN_CLICKED ? OnCheck(page, id, Field(b.bBlackOverPrint)) : 0;
+    case kBlackOverPrintKind: return code == CBN_SELENDOK ? OnCombo(page, id, Field(b.nBlackOverPrint)) : 0;
     case 1129: return 1;
     case kDefault:
       if (code != BN_CLICKED) return 0;
@@ -210,7 +267,9 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
                 {offsetof(OEMDEV, bGlossyMode), 1}, {offsetof(OEMDEV, nColorMatch), 1},
                 {offsetof(OEMDEV, nCompressMode), 1}, {offsetof(OEMDEV, nColorPattern), 1},
                 {offsetof(OEMDEV, bEdgeType), 1}, {offsetof(OEMDEV, nEdgeType), 1},
-                {offsetof(OEMDEV, bPrintBlack), 1}, {offsetof(OEMDEV, nPrintBlack), 1}});
+                {offsetof(OEMDEV, bPrintBlack), 1}, {offsetof(OEMDEV, nPrintBlack), 1},
+                {offsetof(OEMDEV, bAutoTrapping), 1}, {offsetof(OEMDEV, bBlackOverPrint), 1},
+                {offsetof(OEMDEV, nBlackOverPrint), 1}});
         StoreResolution(b);
         FinishDefault(page, changed);
         FillAndShow(page);
@@ -230,6 +289,7 @@ extern "C" QV_EXPORT INT_PTR WINAPI Prc_DocQualityProc(HWND page, UINT message, 
                         {1295, 1297, 1165, 1013, 1310, 1168, 2347, 2346, 2348, 1832, 1833, 2280, 1292, 1060, 1061,
                          1834, 1835, 2355, 2354, 2356, 1007, 1119, 1304, 1307, 1299, 1300, 2544, 1298, 2213, 1009,
                          1167, 2256, 2257, 2258, 2259, 3156, 3157, 3158});
+        PlaceOverprintRow(page);
         ApplyLockList(page, ctx, kLockList, std::size(kLockList));
       },
       nullptr,

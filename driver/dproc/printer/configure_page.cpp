@@ -1,5 +1,4 @@
 #include "configure_page.h"
-#include "model_generation.h"
 
 #include <commctrl.h>
 #include <htmlhelp.h>
@@ -17,6 +16,7 @@
 #include "acquisition_dialog.h"
 #include "auth_state.h"
 #include "auth_store.h"
+#include "auto_apply.h"
 #include "cipher_settings.h"
 #include "combo_tips.h"
 #include "consumables_dialog.h"
@@ -28,6 +28,7 @@
 #include "input_rules.h"
 #include "media_columns.h"
 #include "message_texts.h"
+#include "model_generation.h"
 #include "page_common.h"
 #include "page_hints.h"
 #include "password_cipher.h"
@@ -868,6 +869,9 @@ int OptionTabStop(int widestPixels, LONG dialogBaseUnits) {
 using namespace qv::printer;
 
 extern "C" QV_EXPORT INT_PTR WINAPI Prc_PrnDeviceOptionProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+  // The 2012 library's printer pages apply an imported setting once, before anything else.
+  if (message == WM_INITDIALOG && LibraryGeneration() == ModelGeneration::k2012)
+    AutoApplyPropertySheetOnce(page, wParam, reinterpret_cast<const SheetContext *>(lParam));
   INT_PTR hooked = 0;
   if (OfferPageMessage(kConfigurePageId, page, message, wParam, lParam, &hooked)) return hooked;
   ComboTipPreProc(page, message, wParam, lParam);

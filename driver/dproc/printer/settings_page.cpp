@@ -1,7 +1,6 @@
 // The Settings page of the printer sheet: the driver's printer-wide switches, each through the model's
 // constraint rules, and the Custom Paper Setting button.
 #include "settings_page.h"
-#include "model_generation.h"
 
 #include <htmlhelp.h>
 #include <prsht.h>
@@ -9,10 +8,12 @@
 #include <cstring>
 #include <vector>
 
+#include "auto_apply.h"
 #include "constraint_engine.h"
 #include "custom_paper_dialog.h"
 #include "device_options.h"
 #include "dialog_functions.h"
+#include "model_generation.h"
 #include "page_common.h"
 #include "page_hints.h"
 #include "preview.h"
@@ -195,6 +196,9 @@ void ShowHelp(UINT message, WPARAM wParam, LPARAM lParam) {
 using namespace qv::printer;
 
 extern "C" QV_EXPORT INT_PTR WINAPI Prc_PrnSettingsProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+  // The 2012 library's printer pages apply an imported setting once, before anything else.
+  if (message == WM_INITDIALOG && LibraryGeneration() == ModelGeneration::k2012)
+    AutoApplyPropertySheetOnce(page, wParam, reinterpret_cast<const SheetContext *>(lParam));
   INT_PTR hooked = 0;
   if (OfferPageMessage(kSettingsPageId, page, message, wParam, lParam, &hooked)) return hooked;
   const bool bound = GetWindowLongPtrW(page, DWLP_USER) != 0;

@@ -8,8 +8,12 @@
 #include <memory>
 #include <string>
 
+#include "auto_apply.h"
+#include "device_options.h"
 #include "form_store.h"
+#include "model_generation.h"
 #include "model_texts.h"
+#include "resident_profiles.h"
 #include "settings_helpers.h"
 
 namespace qv::settingsio {
@@ -120,6 +124,52 @@ DWORD StartTransfer(PrinterSession &printer, const std::u16string &name, Printer
   return kDone;
 }
 
+// The printer-resident profile lists of the user: what a failed import puts back.
+struct ResidentLists {
+  void *buffers[3] = {};
+  DWORD counts[3] = {};
+  ResidentLists() = default;
+  ResidentLists(const ResidentLists &) = delete;
+  ResidentLists &operator=(const ResidentLists &) = delete;
+  ~ResidentLists() {
+    for (void *b : buffers)
+      if (b) LocalFree(b);
+  }
+};
+using ProfileReader = void (*)(HANDLE, void **, DWORD *);
+using ProfileWriter = void (*)(HANDLE, const void *, DWORD);
+constexpr ProfileReader kProfileReaders[3] = {&ReadRgbSourceProfiles, &ReadSimulationProfiles, &ReadDestinationProfiles};
+constexpr ProfileWriter kProfileWriters[3] = {&WriteRgbSourceProfiles, &WriteSimulationProfiles,
+                                              &WriteDestinationProfiles};
+
+// The 2012 import's end: as administrator the device options as "DevOption" (refused: result 5, nothing more
+// written), the custom papers and "LDCol"; then the document's printer-resident profile lists, and the block
+// marked so that the next sheet of the PostScript UI plug-in applies it once. Lists are written only once the
+// device options are stored, and put back when the DEVMODE cannot be stored, so a failed import leaves them.
+DWORD StoreImport2012(PrinterSession &printer, const EasySetRecord &record) {
+  HANDLE h = printer.handle();
+  if (printer.admin()) {
+    DeviceOptionBlock options = record.deviceOptions;
+    if (SetPrinterDataW(h, const_cast<LPWSTR>(u"DevOption"), REG_BINARY, reinterpret_cast<BYTE *>(&options),
+                        sizeof options) != ERROR_SUCCESS)
+      return kDeviceSettingsNotStored;
+    qv::stores::WriteCustomPaperData(h, record.customPaper);
+    DWORD collate = ComputeLdColValue(ProcessModel(), ProcessDeviceOptionList(), TRUE, &record.deviceOptions);
+    SetPrinterDataW(h, const_cast<LPWSTR>(u"LDCol"), REG_DWORD, reinterpret_cast<BYTE *>(&collate), sizeof collate);
+  }
+  ResidentLists before;
+  for (int i = 0; i < 3; ++i) kProfileReaders[i](h, &before.buffers[i], &before.counts[i]);
+  const std::pair<const void *, DWORD> lists[3] = {{record.rgbSourceProfiles, record.rgbSourceCount},
+                                                   {record.simulationProfiles, record.simulationCount},
+                                                   {record.destinationProfiles, record.destinationCount}};
+  for (int i = 0; i < 3; ++i) kProfileWriters[i](h, lists[i].first, lists[i].second);
+  SetAutoApplyMarker(*printer.block(), 1);
+  const DWORD stored = printer.WriteDevMode(printer.admin());
+  if (stored != kDone)
+    for (int i = 0; i < 3; ++i) kProfileWriters[i](h, before.buffers[i], before.counts[i]);
+  return stored;
+}
+
 }  // namespace
 
 // A list without a name takes the model's name for its number (the row's key when the model gives none) and the
@@ -180,6 +230,7 @@ DWORD ImportSettings(const std::u16string &printerName, const std::u16string &pa
 
   RepairImportedBlock(printer.block(), forms, record->publicCount, record->privateCount);
   Prc_UpdateCmnDModeArea(printer.devmode(), printer.block(), nullptr, 0, name);
+  if (LibraryGeneration() == ModelGeneration::k2012) return StoreImport2012(printer, *record);
 
   if (printer.admin()) {
     auto settings = std::make_unique<DeviceSettingsBlock>();

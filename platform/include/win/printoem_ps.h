@@ -127,6 +127,7 @@ struct IPrintOemPS2 : IPrintOemPS {
 struct IPrintOemUI : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE GetInfo(DWORD dwMode, PVOID pBuffer, DWORD cbSize, PDWORD pcbNeeded) = 0;
   virtual HRESULT STDMETHODCALLTYPE DevMode(DWORD dwMode, POEMDMPARAM pOemDMParam) = 0;
+  virtual HRESULT STDMETHODCALLTYPE PublishDriverInterface(IUnknown *pIUnknown) = 0;
   virtual HRESULT STDMETHODCALLTYPE CommonUIProp(DWORD dwMode, POEMCUIPPARAM pOemCUIPParam) = 0;
   virtual HRESULT STDMETHODCALLTYPE DocumentPropertySheets(PVOID pPSUIInfo, LPARAM lParam) = 0;
   virtual HRESULT STDMETHODCALLTYPE DevicePropertySheets(PVOID pPSUIInfo, LPARAM lParam) = 0;

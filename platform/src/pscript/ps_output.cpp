@@ -28,6 +28,8 @@ const char *const kProlog =
     // page's own matrix lives inside its save: at its end, where they come, the space is the sheet's default.
     "/V /div ld /~ /exch ld /@ /dup ld /? /ifelse ld /` /begin ld /E /end ld /+S /scale ld /T /true ld\n"
     "/mysetup matrix def\n"
+    // A replayed overlay form refreshes the colour space the page set; this driver's pages leave it as it is.
+    "/colspRefresh {} bd\n"
     "end\n";
 
 void emit(PsPdev &p, std::string_view bytes) {

@@ -74,6 +74,8 @@ const std::vector<Case> &Cases() {
        [](pjltest::Job &j) { j.settings.bCopyProtect = 1; j.settings.bStamp = 1; j.settings.nFixedStamp = 4; }, 1,
        "4,0,0,0,0,0,0,0"},
       {"DateFormatNeedsDateTime", "%s{(DPE_DateTimeDate),8,ANSI,0}", None, 1, ""},
+      {"AngleZeroIsTheDiagonal", "%s{(CP_Angle),4,ANSI,0}", [](pjltest::Job &j) { j.settings.nAngle = 0; }, 1, "45"},
+      {"PageProgramParametersEmptyWithoutEntries", "%s{(PPSParam),8,ANSI,0}", None, 1, ""},
       {"DateFormatThree", "%s{(DPE_DateTimeDate),8,ANSI,0}",
        [](pjltest::Job &j) { j.settings.DateTimePageNo.bDateTime = 1; j.settings.DPE_DateTime.wDateFormat = 2; }, 1, "DATE3"},
       {"CopyProtectContrastOnlyWithComposite", "%s{(CP_Contrast),12,ANSI,0}",
@@ -100,6 +102,23 @@ TEST(PjlPlaceholder, KeysFormsAndWidths) {
 // Keys of the 2012 plug-in's header where the generation matters, and some it shares with the 2016 driver.
 TEST(PjlPlaceholder, PluginKeysOfTheJob) {
   auto brightness = [](SHORT v) { return [v](pjltest::Job &j) { j.settings.nMonoBrightness = v; }; };
+  // The current interim item of a date-and-time kind with its zone (the fixture's cipher keeps texts as they are).
+  auto zone = [](std::string hour, std::string minute = "") {
+    return [hour, minute](pjltest::Job &j) {
+      auto field = [](const std::string &text) {
+        qv::render::PjlCipherField f;
+        f.bytes.assign(text.begin(), text.end());
+        f.bytes.resize(17, 0);
+        f.length = static_cast<uint16_t>(text.size());
+        return f;
+      };
+      qv::render::PjlInterimControl c;
+      c.type = 4, c.datetime_kind = 4;
+      c.tz_hour = field(hour), c.tz_minute = field(minute);
+      j.job.interim_controls = {c};
+      j.job.current_control = 0;
+    };
+  };
   const Case cases[] = {
       {"PPSIndex3", "%s{(PPSIndex3),5,ANSI,0}", None, 1, "3"},
       {"PPSIndex12", "%s{(PPSIndex12),5,ANSI,0}", None, 1, "12"},
@@ -111,6 +130,61 @@ TEST(PjlPlaceholder, PluginKeysOfTheJob) {
       {"brightness 4", "%s{(ColAdj_Brightness),4,ANSI,0}", brightness(4), 1, "0"},
       {"user name cut to its width", "%s{API(UserName),5,ANSI,0}",
        [](pjltest::Job &) { pjltest::g_user_name = "abcdefghijklm"; }, 1, "abcde"},
+      // Time zones of an interim date-and-time item.
+      {"time zone -5", "%s{(InpDateTimeTZHour),4,ANSI,0}", zone("-5"), 1, "-05"},
+      {"time zone -0", "%s{(InpDateTimeTZHour),4,ANSI,0}", zone("-0"), 1, "00"},
+      {"time zone 9", "%s{(InpDateTimeTZHour),4,ANSI,0}", zone("9"), 1, "09"},
+      {"time zone minute west", "%s{(InpDateTimeTZMinute),4,ANSI,0}", zone("-5", "30"), 1, "-30"},
+      {"time zone minute of zone -0", "%s{(InpDateTimeTZMinute),4,ANSI,0}", zone("-0", "30"), 1, "-30"},
+      {"time zone minute east", "%s{(InpDateTimeTZMinute),4,ANSI,0}", zone("9", "30"), 1, "30"},
+      {"control type of a date item's unknown sub-kind", "%s{(InpControlType),16,ANSI,0}",
+       [](pjltest::Job &j) {
+         j.job.interim_controls.resize(1);
+         j.job.interim_controls[0].type = 4, j.job.interim_controls[0].datetime_kind = 7;
+         j.job.current_control = 0;
+       }, 0, ""},
+      {"interim count below 0", "%s{(InpControlCount),3,ANSI,0}", [](pjltest::Job &j) { j.job.interim_control_count = -3; },
+       1, "0"},
+      {"an interim key without an item", "%s{(InpDateTimeTZHour),4,ANSI,0}", None, 1, ""},
+      // Stamps, numbering and copy protection.
+      {"stamp items, nothing chosen", "%s{(CP_Pattern2),80,ANSI,0}", None, 1, "OFF,OFF,OFF,OFF,OFF,OFF,OFF,OFF"},
+      {"stamp items, a fixed stamp without copy protection", "%s{(CP_Pattern2),80,ANSI,0}",
+       [](pjltest::Job &j) { j.settings.bStamp = 1, j.settings.nStampType = 2, j.settings.bTimeDate = 1; }, 1,
+       "OFF,DATE,OFF,OFF,OFF,OFF,OFF,OFF"},
+      {"stamp items with time and job id", "%s{(CP_Pattern2),80,ANSI,0}",
+       [](pjltest::Job &j) {
+         j.settings.bStamp = 1, j.settings.nStampType = 1, j.settings.bTimeDate = 1;
+         j.settings.CP_DateTime.bTimeFormat = 1, j.settings.bJobNumber = 1;
+       }, 1, "ARBITRARY,DATE,TIME,JOBID,OFF,OFF,OFF,OFF"},
+      {"page stamp date while the stamp is off", "%s{(DPE_DateTimeDate),8,ANSI,0}", None, 0, ""},
+      {"copy-protect time while its date and time are off", "%s{(CP_Time2),8,ANSI,0}", None, 0, ""},
+      {"copy-protect date", "%s{(CP_Date),8,ANSI,0}",
+       [](pjltest::Job &j) { j.settings.bTimeDate = 1, j.settings.nDateFormat = 4; }, 1, "DATE5"},
+      {"page stamp time off by its switch", "%s{(DPE_DateTimeTime),8,ANSI,0}",
+       [](pjltest::Job &j) {
+         j.settings.DateTimePageNo.bDateTime = 1, j.settings.DPE_DateTime.bTimeFormat = 0;
+         j.settings.DPE_DateTime.wTimeFormat = 2;
+       }, 1, "OFF"},
+      {"stamp side density -1", "%s{(CP_Density),12,ANSI,0}",
+       [](pjltest::Job &j) { j.settings.bCompositeMethod = 0, j.settings.nCPE_SS_Density = -1; }, 1, "DENSITYL1"},
+      {"stamp side contrast", "%s{(CP_Contrast),12,ANSI,0}",
+       [](pjltest::Job &j) { j.settings.bCompositeMethod = 0, j.settings.nCPE_CP_Contrast = -2; }, 1, "CONTRASTN"},
+      {"copy-protect side contrast", "%s{(CP_Contrast),12,ANSI,0}",
+       [](pjltest::Job &j) { j.settings.bCompositeMethod = 1, j.settings.nCPE_CP_Contrast = -2; }, 1, "CONTRASTM2"},
+      {"angle 0", "%s{(CP_Angle),4,ANSI,0}", [](pjltest::Job &j) { j.settings.nAngle = 0; }, 1, "0"},
+      {"angle 1", "%s{(CP_Angle),4,ANSI,0}", [](pjltest::Job &j) { j.settings.nAngle = 1; }, 1, "45"},
+      {"angle 2", "%s{(CP_Angle),4,ANSI,0}", [](pjltest::Job &j) { j.settings.nAngle = 2; }, 1, "315"},
+      {"numbering in blue", "%s{(NumberingColor),8,ANSI,0}", [](pjltest::Job &j) { j.settings.nNumberingColor = 2; }, 1,
+       "BLUE"},
+      // Paper, trays and finishing.
+      {"punch count beyond the list", "%s{(HolePunch),3,ANSI,0}",
+       [](pjltest::Job &j) { j.settings.bPunch = 1, j.settings.nPunchNum = 5; }, 1, "OFF"},
+      {"custom width in millimetres raised to the least", "%s{(CustomPaperWidthM),8,ANSI,0}",
+       [](pjltest::Job &j) { j.job.facts.paper_width = 10; }, 1, "900"},
+      {"custom width in thousandths of an inch", "%s{(CustomPaperWidthI),8,ANSI,0}",
+       [](pjltest::Job &j) { j.job.facts.paper_width = 2100; }, 1, "8268"},
+      {"page program insert pages", "%s{(PPSInsertPages),8,ANSI,0}", None, 0, ""},
+      {"page program parameters", "%s{(PPSParam),8,ANSI,0}", None, 0, ""},
   };
   for (const Case &c : cases) {
     pjltest::Job job;

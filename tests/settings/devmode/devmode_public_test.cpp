@@ -1,9 +1,11 @@
 // The public fields derived from the block: the fields a table of blocks gives, the device and form names, and
 // the duplex rules of a four-edge model and of a model with one binding edge.
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "devmode_support.h"
+#include "library_generation_scope.h"
 
 namespace {
 
@@ -85,6 +87,29 @@ TEST(DevModePublicFields, DuplexOfAModelWithOneBindingEdge) {
            [](const DEVMODEW &dm) { EXPECT_EQ(dm.dmDuplex, DMDUP_SIMPLEX); }},
       },
       model);
+  // The 2012 library keeps the public duplex of a two-sided N-up job with its own binding edge; the 2016 one
+  // derives it.
+  struct Nup {
+    const char *name;
+    BYTE on, nup, binding;
+    bool kept2012;
+  };
+  const Nup nups[] = {{"4-up bound at the bottom", 1, 4, 3, true},
+                      {"a poster", 1, 8, 3, false},
+                      {"N-up off", 0, 4, 3, false},
+                      {"automatic binding", 1, 4, 14, false}};
+  for (ModelGeneration g : qvtest::kBothGenerations) {
+    qvtest::LibraryGenerationScope scope(g);
+    for (const Nup &n : nups) {
+      SCOPED_TRACE(std::string(qvtest::GenerationName(g)) + " " + n.name);
+      auto d = model.devmode();
+      d->dm.dmDuplex = 7;
+      d->block.bNup = n.on, d->block.nNup = n.nup, d->block.nBinding = n.binding, d->block.nDuplex = 2;
+      d->block.nOrientation = 1;
+      ASSERT_TRUE(Prc_UpdateCmnDModeArea(&d->dm, &d->block, nullptr, 0, nullptr));
+      EXPECT_EQ(d->dm.dmDuplex == 7, g == ModelGeneration::k2012 && n.kept2012) << d->dm.dmDuplex;
+    }
+  }
   auto dm = model.devmode();
   dm->dm.dmDuplex = DMDUP_SIMPLEX;
   dm->block.nDuplex = 2;

@@ -223,6 +223,51 @@ TEST_F(PaperLists, ServerFormsByGenerationAndSwitch) {
   }
 }
 
+// A model of paper-width rule 3 prints 297 mm wide at most: a wider user form is the 2012 library's only with the
+// imageable area the custom paper dialog gives it (from 0 to short of its width); the 2016 library takes it as
+// it is, and a narrower form goes either way.
+TEST_F(PaperLists, RuleThreeTakesAWideFormOnlyWithTheDialogsImageableArea) {
+  const std::string source = std::string(kModel) +
+                             "[FeatureSetting] pairs32\nCustomPaperType TYPE3\n[DevInfo] pairs32\nPrintableWidth 2970\n";
+  auto bytes = qv::vmdc::CompileFixture(source.c_str());
+  VmdFile *file = VmdOpenMemory(bytes);
+  ModelInfo *info = BuildModelInfo(file);
+  ASSERT_TRUE(info);
+  ASSERT_EQ(info->CustomPaperType, 3);
+  ASSERT_EQ(info->nPrintableWidth, 2970);
+  info->nUserPaperMaxWidth = 3300;  // room for the wide forms in the custom range
+  auto add = [&](const char16_t *name, LONG cx, LONG right) {
+    FORM_INFO_1W form{FORM_USER, const_cast<LPWSTR>(name), {cx, 450000}, {0, 0, right, 450000}};
+    ASSERT_TRUE(AddFormW(h_, 1, reinterpret_cast<BYTE *>(&form)));
+  };
+  add(u"Wide Cut", 320000, 297000);
+  add(u"Wide Full", 320000, 320000);
+  add(u"Narrow Full", 290000, 290000);
+  struct Case {
+    ModelGeneration generation;
+    LONG printable;  // the selected machine's, 0 the model's
+    bool cut, full, narrow;
+  };
+  const Case cases[] = {
+      {ModelGeneration::k2012, 0, true, false, true},
+      {ModelGeneration::k2012, 3300, true, true, true},  // a machine printing the whole width
+      {ModelGeneration::k2016, 0, true, true, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(qvtest::GenerationName(c.generation)) + " " + std::to_string(c.printable));
+    qvtest::LibraryGenerationScope scope(c.generation);
+    PaperListRow *rows = nullptr;
+    BuildCustomPaperLists(info, spltest::kPrinter, nullptr, TRUE, &rows, c.printable);
+    const char *key = c.generation == ModelGeneration::k2012 ? "ServerPaper" : "OutServerPaper";
+    EXPECT_EQ(FindRow(rows, key, u"Wide Cut") != nullptr, c.cut);
+    EXPECT_EQ(FindRow(rows, key, u"Wide Full") != nullptr, c.full);
+    EXPECT_EQ(FindRow(rows, key, u"Narrow Full") != nullptr, c.narrow);
+    LocalFree(rows);
+  }
+  FreeModelInfo(info);
+  VmdCloseFile(file);
+}
+
 TEST_F(PaperLists, CustomCountBoundsTheRows) {
   Model model;
   CustomPaperData custom = TwoCustomPapers();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "display_string_lookup.h"
+#include "library_generation_scope.h"
 
 namespace {
 
@@ -45,6 +46,24 @@ TEST(DisplayStringLookup, FirstRowWithTheExactKeyBeforeTheEnd) {
   WCHAR dest[290] = {};
   EXPECT_FALSE(FindDisplayStringByKey(endsAtEmptyKey.data(), "Beyond", dest));
   EXPECT_FALSE(FindDisplayStringByKey(nullptr, "Dlg", dest));
+}
+
+// The 2012 library's lookup searches the My Tab menu's table, which My Tab registers, whatever table it is given;
+// the 2016 library's searches the one given.
+TEST(DisplayStringLookup, The2012FormSearchesTheMyTabMenu) {
+  std::vector<DisplayStringRow> menu = {Row(901, "MRM_Help", u"Help"), Row(-1, "MRM_MyTab", u"My Tab"), Row(0, "", u"")};
+  std::vector<DisplayStringRow> other = {Row(130, "Dlg_Paper", u"Paper"), Row(0, "", u"")};
+  qv::stores::SetMyTabMenuDisplayStrings(menu.data());
+  for (ModelGeneration g : qvtest::kBothGenerations) {
+    SCOPED_TRACE(qvtest::GenerationName(g));
+    qvtest::LibraryGenerationScope scope(g);
+    WCHAR dest[290] = u"unchanged";
+    const bool is2012 = g == ModelGeneration::k2012;
+    EXPECT_EQ(FindDisplayStringByKey(other.data(), "MRM_MyTab", dest), is2012 ? TRUE : FALSE);
+    EXPECT_EQ(std::u16string(dest), is2012 ? u"My Tab" : u"unchanged");
+    EXPECT_EQ(FindDisplayStringByKey(other.data(), "Dlg_Paper", dest), is2012 ? FALSE : TRUE);
+  }
+  qv::stores::SetMyTabMenuDisplayStrings(nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,208 @@
+// The 2012 settings library's pages on a sheet of the PostScript UI plug-in's kind (its page record as the
+// sheet context), made by a test host on the platform's property sheets: the Quality page's trapping and black
+// overprint controls by colour mode, against the 2016 build, which never shows them.
+#include <gtest/gtest.h>
+
+#include <commctrl.h>
+#include <prsht.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "library_generation_scope.h"
+#include "auto_apply.h"
+#include "model_load.h"
+#include "page_frame.h"
+#include "page_common.h"
+#include "plugin_records.h"
+#include "qv/paths.h"
+#include "qv/ui_test.h"
+#include "qv/window_capture.h"
+#include "qvtest.h"
+
+extern "C" INT_PTR WINAPI Prc_DocQualityProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+
+namespace {
+
+namespace ui = qv::ui_test;
+
+class PluginSheetPages : public testing::Test {
+ protected:
+  void Open(ModelGeneration generation) {
+    scope_ = std::make_unique<qvtest::LibraryGenerationScope>(generation);
+    InitCommonControls();
+    const char *templates = generation == ModelGeneration::k2012 ? "QVPDRA1S.DLL" : "QVPDRJ1S.DLL";
+    const char *pictures = generation == ModelGeneration::k2012 ? "QVPDRA1R.DLL" : "QVPDRJ1R.DLL";
+    templates_ = LoadLibraryW(qv::windows_path((qvtest::driver_dir() / templates).string()).c_str());
+    pictures_ = LoadLibraryW(qv::windows_path((qvtest::driver_dir() / pictures).string()).c_str());
+    ASSERT_TRUE(templates_ && pictures_);
+    SetDialogTemplateLibrary(templates_);
+    SetImgResInst(pictures_);
+    // The 2012 model file, whose switches offer trapping and black overprint, for both builds.
+    LoadModelVmdFrom(qv::windows_path((qvtest::driver_dir() / "QVPDRA1D.VMD").string()).c_str());
+    ASSERT_TRUE(GetDevModeModel().info);
+    block_ = GetSettingsModel().defaultBlock;
+    context_.block = &block_;
+    record_.context = &context_;
+  }
+  void TearDown() override {
+    FreeModelVmdData();
+    SetImgResInst(nullptr);
+    SetDialogTemplateLibrary(nullptr);
+    if (templates_) FreeLibrary(templates_);
+    if (pictures_) FreeLibrary(pictures_);
+    templates_ = pictures_ = nullptr;
+    ui::reset();
+    scope_.reset();
+  }
+
+  // The Quality page alone on a sheet; `script` runs on the page, then the sheet closes with OK (unless `press`
+  // is false: the sheet then closes by itself or not at all). The sheet's answer.
+  INT_PTR RunQuality(const std::function<void(HWND page)> &script, bool press = true) {
+    PROPSHEETPAGEW page{};
+    page.dwSize = sizeof page;
+    page.hInstance = templates_;
+    page.pszTemplate = MAKEINTRESOURCEW(kQualityPageId);
+    page.pfnDlgProc = Prc_DocQualityProc;
+    page.lParam = reinterpret_cast<LPARAM>(&record_);
+    HPROPSHEETPAGE pages[] = {CreatePropertySheetPageW(&page)};
+    EXPECT_TRUE(pages[0]);
+    PROPSHEETHEADERW header{};
+    header.dwSize = sizeof header;
+    header.dwFlags = PSH_NOAPPLYNOW;
+    header.pszCaption = u"Printing Preferences";
+    header.nPages = 1;
+    header.phpage = pages;
+    ui::on_dialog_caption(u"Printing Preferences", [&](HWND sheet) {
+      script(PropSheet_GetCurrentPageHwnd(sheet));
+      if (press) PropSheet_PressButton(sheet, PSBTN_OK);
+    });
+    return PropertySheetW(&header);
+  }
+
+  std::unique_ptr<qvtest::LibraryGenerationScope> scope_;
+  HMODULE templates_ = nullptr, pictures_ = nullptr;
+  OEMDEV block_{};
+  PluginContext context_{};
+  PluginPageRecord record_{};
+};
+
+bool Shown(HWND page, int id) { return IsWindowVisible(GetDlgItem(page, id)) != FALSE; }
+bool Enabled(HWND page, int id) { return IsWindowEnabled(GetDlgItem(page, id)) != FALSE; }
+
+// Trapping and black overprint apply to colour printing: grayscale disables them, the overprint's kind follows
+// its check box; the 2016 build has no such controls on its pages.
+TEST_F(PluginSheetPages, QualityTrappingAndOverprintFollowTheColourMode) {
+  struct Case {
+    const char *name;
+    ModelGeneration generation;
+    BYTE mode, overprint;
+    bool shown, trapping, overprint_on, kind;  // shown; enabled each
+  };
+  const Case cases[] = {
+      {"2012, colour, overprint on", ModelGeneration::k2012, 0, 1, true, true, true, true},
+      {"2012, colour, overprint off", ModelGeneration::k2012, 0, 0, true, true, true, false},
+      {"2012, grayscale", ModelGeneration::k2012, 1, 1, true, false, false, false},
+      {"2012, two colours", ModelGeneration::k2012, 2, 1, true, true, true, true},
+      {"2016", ModelGeneration::k2016, 0, 1, false, false, false, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Open(c.generation);
+    if (HasFatalFailure()) return;
+    block_.nColorMode = c.mode, block_.bBlackOverPrint = c.overprint, block_.bAutoTrapping = 1;
+    bool shown[3] = {}, enabled[3] = {};
+    RunQuality([&](HWND page) {
+      ASSERT_TRUE(page);
+      for (int i = 0; i < 3; ++i) shown[i] = Shown(page, 3156 + i), enabled[i] = Enabled(page, 3156 + i);
+      if (c.generation == ModelGeneration::k2012 && c.mode == 0)
+        qv::user::write_window_png(page, qvtest::root() / (std::string("quality_2012_") + (c.overprint ? "on" : "off") + ".png"));
+      if (c.generation == ModelGeneration::k2012 && c.mode == 1)
+        qv::user::write_window_png(page, qvtest::root() / "quality_2012_grayscale.png");
+    });
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(shown[i], c.shown) << 3156 + i;
+    EXPECT_EQ(enabled[0], c.trapping);
+    EXPECT_EQ(enabled[1], c.overprint_on);
+    EXPECT_EQ(enabled[2], c.kind);
+    TearDown();
+  }
+}
+
+// The choices reach the block: the check boxes, and the kind's list once the overprint is on.
+TEST_F(PluginSheetPages, QualityTrappingAndOverprintChoicesReachTheBlock) {
+  Open(ModelGeneration::k2012);
+  if (HasFatalFailure()) return;
+  block_.nColorMode = 0, block_.bAutoTrapping = 1, block_.bBlackOverPrint = 0, block_.nBlackOverPrint = 1;
+  bool kind_enabled = false;
+  int kinds = 0;
+  RunQuality([&](HWND page) {
+    ASSERT_TRUE(page);
+    ui::click_item(page, 3156);
+    ui::click_item(page, 3157);
+    kind_enabled = Enabled(page, 3158);
+    HWND list = GetDlgItem(page, 3158);
+    kinds = int(SendMessageW(list, CB_GETCOUNT, 0, 0));
+    SendMessageW(list, CB_SETCURSEL, 0, 0);
+    SendMessageW(page, WM_COMMAND, MAKEWPARAM(3158, CBN_SELENDOK), reinterpret_cast<LPARAM>(list));
+  });
+  EXPECT_TRUE(kind_enabled);
+  EXPECT_EQ(kinds, 2);  // text, text and graphics
+  EXPECT_EQ(block_.bAutoTrapping, 0);
+  EXPECT_EQ(block_.bBlackOverPrint, 1);
+  EXPECT_EQ(block_.nBlackOverPrint, 0);
+}
+
+// An imported setting marks the stored block; the first page of the next plug-in sheet clears the mark and
+// applies the sheet through OK on a sheet of 1 x 1 pixels at the screen's corner. The next opening is the usual.
+TEST_F(PluginSheetPages, AMarkedBlockAppliesTheSheetOnceUnseen) {
+  Open(ModelGeneration::k2012);
+  if (HasFatalFailure()) return;
+  SetAutoApplyMarker(block_, 1);
+  bool ran = false;
+  RECT rect{};
+  const INT_PTR applied = RunQuality(
+      [&](HWND page) {
+        ran = true;
+        GetWindowRect(GetParent(page), &rect);
+      },
+      false);
+  EXPECT_GT(applied, 0);
+  EXPECT_EQ(AutoApplyMarker(block_), 0u);
+  if (ran) {
+    EXPECT_EQ(rect.left, 0);
+    EXPECT_EQ(rect.top, 0);
+    EXPECT_EQ(rect.right - rect.left, 1);
+    EXPECT_EQ(rect.bottom - rect.top, 1);
+  }
+  rect = {};
+  EXPECT_GT(RunQuality([&](HWND page) { GetWindowRect(GetParent(page), &rect); }), 0);
+  EXPECT_GT(rect.right - rect.left, 100);
+}
+
+// Only the plug-in's page records (kind 1) take the mark: a nested record's sheet (kind 2) and the 2016 build
+// leave it, and a page without a creation parameter is passed over.
+TEST_F(PluginSheetPages, OtherSheetsLeaveTheMark) {
+  Open(ModelGeneration::k2012);
+  if (HasFatalFailure()) return;
+  PluginNestedRecord nested;
+  nested.parent = &record_;
+  nested.block = block_;
+  SetAutoApplyMarker(nested.block, 1);
+  PROPSHEETPAGEW ctx{};
+  ctx.dwSize = sizeof ctx;
+  ctx.lParam = reinterpret_cast<LPARAM>(&nested);
+  AutoApplyPropertySheetOnce(nullptr, 0, &ctx);
+  EXPECT_EQ(AutoApplyMarker(nested.block), 1u);
+  AutoApplyPropertySheetOnce(nullptr, 0, nullptr);
+  TearDown();
+  Open(ModelGeneration::k2016);
+  if (HasFatalFailure()) return;
+  SetAutoApplyMarker(block_, 1);
+  RECT rect{};
+  EXPECT_GT(RunQuality([&](HWND page) { GetWindowRect(GetParent(page), &rect); }), 0);
+  EXPECT_EQ(AutoApplyMarker(block_), 1u);
+  EXPECT_GT(rect.right - rect.left, 100);
+}
+
+}  // namespace
