@@ -3,10 +3,12 @@
 #include <windows.h>
 
 #include "wizard/page_mang.h"
+#include "wizard/selection_pages.h"
 #include "wizard/setup_app.h"
 
 int main() {
   AttachPageMangToFrame();
+  AttachSelectionPages(ThePageMang());
   CPrnSetupApp &app = TheApp();
   app.InitInstance();
   return app.ExitInstance();
