@@ -37,7 +37,10 @@ std::u16string &OctetFields::Field(int id) {
 }
 
 void OctetFields::ToControls(HWND dialog) const {
-  for (size_t i = 0; i < ids_.size(); ++i) SetDlgItemTextW(dialog, ids_[i], fields_[i].c_str());
+  // Each text set is a change the dialog reads back into the fields: write from a copy, or the first box's
+  // change would take the other boxes' old texts into the fields before they are set.
+  const std::vector<std::u16string> values = fields_;
+  for (size_t i = 0; i < ids_.size(); ++i) SetDlgItemTextW(dialog, ids_[i], values[i].c_str());
 }
 
 void OctetFields::FromControls(HWND dialog) {

@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "commctrl.h"
 #include "engine/drv_mang.h"
 #include "engine/printer_address.h"
+#include "engine/printer_entry.h"
 #include "qv/window_capture.h"
 #include "wizard/page_mang.h"
 #include "wizard/selection_pages.h"
@@ -316,6 +320,213 @@ TEST(SelectionPage, SearchingBoxEndsWhenResultsCameFirst) {
     EXPECT_EQ(boxes, 1);
     EXPECT_EQ(TheApp().install_chosen, 0);
   });
+}
+
+// The search settings dialog: the mask it proposes from the address, the typing rules of the octet boxes, a
+// subnet nobody answers on, a subnet search's printers reaching the page, and all boxes empty.
+TEST(SearchSettingsDialog, ProposesMasksTypesAndSearches) {
+  Wizard w;
+  using qv::ui_test::type_item;
+  auto fields = [](HWND d, int first) {
+    std::u16string out;
+    for (int id = first; id < first + 4; ++id) out += (id == first ? u"" : u".") + item_text(d, id);
+    return out;
+  };
+  auto fill = [](HWND d, int first, const char16_t *const octets[4]) {
+    for (int i = 0; i < 4; ++i) SetDlgItemTextW(d, first + i, octets[i]);
+  };
+  w.Run([&](HWND) {
+    struct MaskCase {
+      const char16_t *address[4];
+      const char16_t *mask_before[4];
+      const char16_t *mask_after;
+    };
+    const MaskCase cases[] = {
+        {{u"10", u"1", u"2", u"3"}, {u"", u"", u"", u""}, u"255.0.0.0"},
+        {{u"172", u"20", u"1", u"1"}, {u"", u"", u"", u""}, u"255.255.0.0"},
+        {{u"172", u"32", u"1", u"1"}, {u"", u"", u"", u""}, u"255.255.255.0"},
+        {{u"192", u"168", u"1", u"1"}, {u"", u"", u"", u""}, u"255.255.255.0"},
+        {{u"150", u"1", u"1", u"1"}, {u"", u"", u"", u""}, u"255.255.255.0"},
+        {{u"10", u"1", u"2", u"3"}, {u"255", u"", u"", u""}, u"255..."},  // a partly typed mask stays
+        {{u"10", u"1", u"", u"3"}, {u"", u"", u"", u""}, u"..."},          // so does a partly typed address
+    };
+    for (const MaskCase &c : cases) {
+      SCOPED_TRACE(qv::to_utf8(c.mask_after));
+      int opened = 0;
+      qv::ui_test::on_dialog(IDD_SRCH_SET, [&](HWND d) {
+        ++opened;
+        EXPECT_EQ(qv::ui_test::text(d), u"Network");
+        fill(d, 1034, c.address);
+        fill(d, 1038, c.mask_before);
+        SetFocus(GetDlgItem(d, 1039));
+        EXPECT_EQ(fields(d, 1038), c.mask_after);
+        click_item(d, 1044);
+      });
+      click_item(w.page(), 1010);
+      EXPECT_EQ(opened, 1);
+    }
+
+    // Digits only; a dot or a third digit moves on, the last mask box keeps the focus.
+    qv::ui_test::on_dialog(IDD_SRCH_SET, [&](HWND d) {
+      type_item(d, 1034, u"1x0.");
+      EXPECT_EQ(item_text(d, 1034), u"10");
+      EXPECT_EQ(GetFocus(), GetDlgItem(d, 1035));
+      type_item(d, 1035, u"168");
+      EXPECT_EQ(GetFocus(), GetDlgItem(d, 1036));
+      type_item(d, 1041, u"255");
+      EXPECT_EQ(GetFocus(), GetDlgItem(d, 1041));
+      click_item(d, 1044);
+    });
+    click_item(w.page(), 1010);
+
+    // A subnet where nothing answers: the message, and the dialog stays with its input.
+    qv::ui_test::answer_message_box(IDOK);
+    const size_t boxes_before = qv::ui_test::message_boxes().size();
+    qv::ui_test::on_dialog(IDD_SRCH_SET, [&](HWND d) {
+      const char16_t *address[4] = {u"10", u"9", u"8", u"7"}, *mask[4] = {u"255", u"0", u"0", u"0"};
+      fill(d, 1034, address);
+      fill(d, 1038, mask);
+      click_item(d, 1043);
+      ASSERT_EQ(qv::ui_test::message_boxes().size(), boxes_before + 1);
+      EXPECT_EQ(qv::ui_test::message_boxes().back().text, u"Nothing there");
+      EXPECT_EQ(fields(d, 1034), u"10.9.8.7");
+      click_item(d, 1044);
+    });
+    SendResults(w.page(), kMsgSearchUsb, kUsb);
+    click_item(w.page(), 1010);
+    EXPECT_EQ(Rows(w.list(1009)), 1) << "Cancel leaves the list as it was";
+    EXPECT_FALSE(SearchInProgress());
+
+    // The subnet is the engine's now: the dialog opens with it; its printers replace the page's list.
+    qv::ui_test::on_dialog(IDD_SEARCHING, [&](HWND) {
+      HWND settings = w.pages.search_settings.hwnd();
+      ASSERT_TRUE(settings);
+      SendResults(settings, kMsgSearchSnmp, {kNetwork[0], kNetwork[3]});
+    });
+    qv::ui_test::on_dialog(IDD_SRCH_SET, [&](HWND d) {
+      EXPECT_EQ(fields(d, 1034), u"10.9.8.7");
+      EXPECT_EQ(fields(d, 1038), u"255.0.0.0");
+      click_item(d, 1043);
+    });
+    click_item(w.page(), 1010);
+    EXPECT_EQ(ColumnTexts(w.list(1009), 1), (std::vector<std::u16string>{u"printer-b.lan", u"10.0.0.7"}));
+
+    // All boxes empty: the subnet search is off again and the dialog ends, whatever was found.
+    qv::ui_test::on_dialog(IDD_SEARCHING, [](HWND) {});
+    qv::ui_test::on_dialog(IDD_SRCH_SET, [&](HWND d) {
+      for (int id = 1034; id <= 1041; ++id) SetDlgItemTextW(d, id, u"");
+      click_item(d, 1043);
+    });
+    click_item(w.page(), 1010);
+    WCHAR address[32] = {}, mask[32] = {};
+    EXPECT_FALSE(TheDrvMang().GetSNMPSearchSetting(address, mask));
+    EXPECT_EQ(Rows(w.list(1009)), 0);
+    EXPECT_FALSE(IsWindow(w.pages.search_settings.hwnd()));
+  });
+}
+
+// Manual entry: the local ports sorted with LPT1: chosen, a port resolved and shown in the page's field, the
+// choice kept for the next opening, a blank share path refused, and Cancel keeping the page's entry.
+TEST(ManualEntryDialog, ResolvesPortsAndKeepsTheChoice) {
+  Wizard w;
+  qv::ui_test::answer_message_box(IDOK);
+  w.Run([&](HWND) {
+    HWND manual = GetDlgItem(w.page(), 1013);
+    click_item(w.page(), 1012);
+    EXPECT_TRUE(Enabled(GetDlgItem(w.page(), 1014)));
+    EXPECT_FALSE(Enabled(GetDlgItem(w.pages.select_bar.hwnd(), 1025))) << "nothing typed yet";
+    qv::ui_test::on_dialog(IDD_SRCH_MANU, [&](HWND d) {
+      EXPECT_EQ(qv::ui_test::text(d), u"By hand");
+      HWND ports = GetDlgItem(d, 1061);
+      std::vector<std::u16string> names;
+      for (const std::u16string &n : w.pages.manual.port_names) names.push_back(n);
+      EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+      ASSERT_NE(std::find(names.begin(), names.end(), u"LPT1:"), names.end());
+      EXPECT_EQ(qv::ui_test::text(ports).substr(0, 7), u"LPT1:  ");
+      EXPECT_EQ(qv::ui_test::check_state(GetDlgItem(d, 1060)), BST_CHECKED);
+      EXPECT_TRUE(Enabled(ports));
+      EXPECT_FALSE(Enabled(GetDlgItem(d, 1055)));
+      EXPECT_FALSE(Enabled(GetDlgItem(d, 1051))) << "the host-name choice is never offered";
+      click_item(d, 1063);
+    });
+    click_item(w.page(), 1014);
+    EXPECT_EQ(qv::ui_test::text(manual), u"LPT1:");
+    EXPECT_TRUE(Enabled(GetDlgItem(w.pages.select_bar.hwnd(), 1025)));
+
+    // Reopened: the port is still the choice. A blank share path names no printer: the message, the dialog
+    // stays; Cancel then keeps the page's entry.
+    const size_t boxes_before = qv::ui_test::message_boxes().size();
+    qv::ui_test::on_dialog(IDD_SRCH_MANU, [&](HWND d) {
+      EXPECT_EQ(qv::ui_test::check_state(GetDlgItem(d, 1060)), BST_CHECKED);
+      click_item(d, 1054);
+      EXPECT_TRUE(Enabled(GetDlgItem(d, 1038)));
+      EXPECT_FALSE(Enabled(GetDlgItem(d, 1061)));
+      click_item(d, 1063);
+      ASSERT_EQ(qv::ui_test::message_boxes().size(), boxes_before + 1);
+      EXPECT_EQ(qv::ui_test::message_boxes().back().text, u"No such printer");
+      EXPECT_TRUE(IsWindow(d));
+      click_item(d, 1064);
+    });
+    click_item(w.page(), 1014);
+    EXPECT_EQ(qv::ui_test::text(manual), u"LPT1:");
+    EXPECT_EQ(w.pages.manual.Result(), nullptr) << "a failed search keeps no result";
+
+    click_item(w.pages.select_bar.hwnd(), 1025);
+    EXPECT_EQ(InstallList(), (std::vector<Chosen>{{kConnPort, u"LPT1:"}}));
+  });
+}
+
+// The device address dialog: OK only with all twelve boxes filled, the mask proposal and typing rules, a
+// refused SNMP write; and the find worker's three tries on the clock the test keeps.
+TEST(DeviceAddressDialog, FillsAndSetsAndFindsOnTheTestClock) {
+  Wizard w;
+  qv::ui_test::answer_message_box(IDOK);
+  std::vector<std::u16string> writes;
+  w.pages.set_address.set_address = [&](const PrinterEntry &, LPCWSTR address, LPCWSTR mask, LPCWSTR gateway) {
+    writes.push_back(std::u16string(address) + u" " + mask + u" " + gateway);
+    return 0;
+  };
+  WritePrivateProfileStringW(u"UI.PrinterSelect", u"SASetFailed", u"Not set",
+                             (TheApp().program_dir + u"\\Lang\\0409\\Lang.ini").c_str());
+  w.Run([&](HWND) {
+    std::vector<Found> automatic = {kNetwork[3]};
+    SendResults(w.page(), kMsgSearchSnmp, automatic);
+    w.pages.select.address_entry = w.pages.select.found.items[0];
+    qv::ui_test::on_dialog(IDD_SET_ADDR, [&](HWND d) {
+      HWND ok = GetDlgItem(d, 1126);
+      EXPECT_FALSE(Enabled(ok));
+      qv::ui_test::type_item(d, 1113, u"172");
+      EXPECT_EQ(GetFocus(), GetDlgItem(d, 1114));
+      for (auto [id, text] : {std::pair{1114, u"16"}, {1115, u"0"}, {1116, u"5"}}) SetDlgItemTextW(d, id, text);
+      SetFocus(GetDlgItem(d, 1117));
+      EXPECT_EQ(item_text(d, 1117) + u"." + item_text(d, 1118) + u"." + item_text(d, 1119) + u"." + item_text(d, 1120),
+                u"255.255.0.0");
+      EXPECT_FALSE(Enabled(ok)) << "no gateway yet";
+      for (int id = 1121; id <= 1123; ++id) SetDlgItemTextW(d, id, u"1");
+      qv::ui_test::type_item(d, 1124, u"254");
+      EXPECT_EQ(GetFocus(), GetDlgItem(d, 1124)) << "the last box keeps the focus";
+      EXPECT_TRUE(Enabled(ok));
+      click_item(d, 1126);
+      EXPECT_TRUE(IsWindow(d)) << "a refused write keeps the dialog";
+      EXPECT_EQ(qv::ui_test::message_boxes().back().text, u"Not set");
+      click_item(d, 1127);
+    });
+    w.m.OnPageCommand(1015);
+    EXPECT_EQ(writes, (std::vector<std::u16string>{u"172.16.0.5 255.255.0.0 1.1.1.254"}));
+    EXPECT_FALSE(w.pages.select.found.items[0]->address_changed);
+  });
+
+  // The worker: 45 s, then 5 s and 10 s more while nothing answers; one try when the first one answers.
+  std::vector<DWORD> waits;
+  FindWorkerWait() = [&](DWORD ms) { waits.push_back(ms); };
+  EXPECT_EQ(FindPrinterAtNewAddress(new std::u16string()), 0u);
+  EXPECT_EQ(waits, (std::vector<DWORD>{45000, 5000, 10000}));
+  EXPECT_FALSE(PrinterFoundAtNewAddress());
+  waits.clear();
+  EXPECT_EQ(FindPrinterAtNewAddress(new std::u16string(u"LPT1:")), 1u);
+  EXPECT_EQ(waits, (std::vector<DWORD>{45000}));
+  EXPECT_TRUE(PrinterFoundAtNewAddress());
+  FindWorkerWait() = [](DWORD ms) { Sleep(ms); };
 }
 
 }  // namespace selecttest
