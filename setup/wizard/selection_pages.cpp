@@ -14,4 +14,5 @@ void AttachSelectionPages(PageMang &manager, SelectionPages &pages) {
   manager.SetPages(15, &pages.searching, nullptr);
   manager.SetPages(19, &pages.set_address, nullptr);
   manager.SetPages(21, &pages.finding, nullptr);
+  manager.SetPages(33, &pages.install_set, &pages.install_set_bar);
 }

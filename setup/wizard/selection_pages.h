@@ -1,7 +1,8 @@
-// The page objects of the printer selection step and its dialogs, built once in the order they point to
+// The page objects of the printer selection step and its dialogs, and of the driver settings step, built once in the order they point to
 // each other, and their places in the step table.
 #pragma once
 #include "wizard/page_finding.h"
+#include "wizard/page_install_set.h"
 #include "wizard/page_searching.h"
 #include "wizard/page_select_prt.h"
 #include "wizard/page_set_addr.h"
@@ -18,9 +19,11 @@ struct SelectionPages {
   PageSrchSet search_settings{&searching};
   PageFinding finding;
   PageSetAddr set_address{&select, &finding};
+  PageInstallSet install_set;
+  PageInstallSetS install_set_bar;
 };
 
 SelectionPages &TheSelectionPages();
 // Puts the pages into their steps: the selection pair, the search settings, manual entry, searching,
-// device address and finding dialogs.
+// device address and finding dialogs, and the driver settings pair.
 void AttachSelectionPages(PageMang &manager, SelectionPages &pages = TheSelectionPages());

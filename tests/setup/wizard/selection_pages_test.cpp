@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "commctrl.h"
+#include "engine/component_set.h"
 #include "engine/drv_mang.h"
 #include "engine/printer_address.h"
 #include "engine/printer_entry.h"
@@ -527,6 +528,65 @@ TEST(DeviceAddressDialog, FillsAndSetsAndFindsOnTheTestClock) {
   EXPECT_EQ(waits, (std::vector<DWORD>{45000}));
   EXPECT_TRUE(PrinterFoundAtNewAddress());
   FindWorkerWait() = [](DWORD ms) { Sleep(ms); };
+}
+
+// The driver settings step: the current set's present components and the tool sets' components with their
+// selections, the sets' rules deciding each mark, a tool row, and another language keeping the marks by row.
+TEST(DriverSettingsPage, ComponentsFollowTheSetsAndTheLanguage) {
+  Wizard w;
+  const std::filesystem::path out = qvtest::binary_dir() / "setup_wizard_pictures";
+  std::filesystem::create_directories(out);
+  w.Run([&](HWND frame) {
+    SendResults(w.page(), kMsgSearchUsb, {{kConnUsb, u"QV 410", u"USB002", u"", u"", false, false, false, 0, nullptr}});
+    click_item(w.pages.select_bar.hwnd(), 1025);
+    ASSERT_EQ(w.m.current_step, 33);
+    HWND page = w.pages.install_set.hwnd(), list = GetDlgItem(page, 1200), bar = w.pages.install_set_bar.hwnd();
+    ASSERT_TRUE(IsWindowVisible(page) && IsWindowVisible(bar));
+    EXPECT_EQ(ColumnTexts(list, 0), (std::vector<std::u16string>{u"PCL XL driver", u"Status monitor", u"Manual",
+                                                                 u"Network probe", u"Updater"}))
+        << "the PostScript driver has no folder for this system; tools follow the drivers";
+    const std::vector<bool> as_read = {true, true, false, true, false};
+    EXPECT_EQ(Checks(list), as_read);
+    HWND box = GetDlgItem(page, 1198);
+    EXPECT_EQ(qv::ui_test::text(box), u"English");
+    EXPECT_TRUE(qv::user::write_window_png(frame, out / "step_driver_settings.png"));
+
+    SetCheck(list, 0, false);
+    EXPECT_EQ(Checks(list), as_read) << "a fixed component keeps its mark";
+    SetCheck(list, 1, false);
+    EXPECT_EQ(Checks(list), as_read) << "the last selected member of a required group stays";
+    SetCheck(list, 2, true);
+    SetCheck(list, 1, false);
+    EXPECT_EQ(Checks(list), (std::vector<bool>{true, false, true, true, false}));
+    SetCheck(list, 4, true);
+    DrvMang &engine = TheDrvMang();
+    const auto [tool_set, tool_index] = ComponentOfRow(engine.GetCurrentComponentSet(), engine.GetToolList(), 4);
+    ASSERT_TRUE(tool_set);
+    EXPECT_EQ(tool_set->components[static_cast<size_t>(tool_index)]->name, u"Updater");
+    EXPECT_EQ(IsComponentSelected(*tool_set, tool_index), 1);
+    const std::vector<bool> chosen = {true, false, true, true, true};
+    EXPECT_EQ(Checks(list), chosen);
+
+    // Another language: the names of that language, the marks kept by row, the change remembered.
+    DriverLanguageChanged() = false;
+    ASSERT_GE(SendMessageW(box, CB_GETCOUNT, 0, 0), 2);
+    ASSERT_TRUE(qv::ui_test::choose_combo_item(box, 1));
+    EXPECT_TRUE(DriverLanguageChanged());
+    EXPECT_EQ(Cell(list, 0, 0), u"PCL XL driver (Japanese)");
+    EXPECT_EQ(Checks(list), chosen);
+    EXPECT_EQ(IsComponentSelected(engine.GetCurrentComponentSet(), 2), 0) << "the Status monitor row stays clear";
+    EXPECT_EQ(IsComponentSelected(engine.GetCurrentComponentSet(), 3), 1) << "the Manual row stays ticked";
+
+    // Back to the printers and on again: the page as it was left; Next goes on to the review.
+    click_item(bar, 1194);
+    EXPECT_EQ(w.m.current_step, 1);
+    click_item(w.pages.select_bar.hwnd(), 1025);
+    ASSERT_EQ(w.m.current_step, 33);
+    EXPECT_EQ(Checks(list), chosen);
+    click_item(bar, 1195);
+    EXPECT_EQ(w.m.current_step, 2);
+    EXPECT_TRUE(qv::user::write_window_png(frame, out / "step_driver_settings.png"));
+  });
 }
 
 }  // namespace selecttest
