@@ -14,5 +14,6 @@ void AttachSelectionPages(PageMang &manager, SelectionPages &pages) {
   manager.SetPages(15, &pages.searching, nullptr);
   manager.SetPages(19, &pages.set_address, nullptr);
   manager.SetPages(21, &pages.finding, nullptr);
+  manager.SetPages(2, &pages.install, &pages.install_bar);
   manager.SetPages(33, &pages.install_set, &pages.install_set_bar);
 }

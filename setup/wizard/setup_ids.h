@@ -22,7 +22,9 @@
 
 // Templates of the printer selection step and its dialogs, and of the finish step's dialogs.
 #define IDD_SELECT_PRT 131
+#define IDD_INSTALL 132
 #define IDD_SELECT_PRT_BAR 134
+#define IDD_INSTALL_BAR 135
 #define IDD_SRCH_SET 137
 #define IDD_SRCH_MANU 138
 #define IDD_REN_PRT 140

@@ -16,6 +16,7 @@
 #include "engine/drv_mang.h"
 #include "engine/printer_address.h"
 #include "engine/printer_entry.h"
+#include "engine/unf_mang.h"
 #include "qv/window_capture.h"
 #include "wizard/page_mang.h"
 #include "wizard/selection_pages.h"
@@ -75,6 +76,11 @@ std::u16string Media(const char16_t *protocols) {
   };
   for (const auto &[key, text] : texts) WritePrivateProfileStringW(u"UI.PrinterSelect", key, text, lang.c_str());
   WritePrivateProfileStringW(u"UI.DriverSetting", u"Title", u"Driver Settings", lang.c_str());
+  for (const auto &[key, text] : {std::pair{u"Title", u"Review"}, {u"Item", u"Item"}, {u"Content", u"Content"},
+                                  {u"IPrtPath", u"Printers"}, {u"IDrvLang", u"Language"},
+                                  {u"IComponents", u"Components"}, {u"NoInstallingDriver", u"No driver"}})
+    WritePrivateProfileStringW(u"UI.Install", key, text, lang.c_str());
+  WritePrivateProfileStringW(u"UI.ALL", u"Abort", u"Stopped", lang.c_str());
   if (protocols) WritePrivateProfileStringW(u"Version", u"SupportPrintProtocol", protocols, setup.c_str());
   return media;
 }
@@ -587,6 +593,103 @@ TEST(DriverSettingsPage, ComponentsFollowTheSetsAndTheLanguage) {
     EXPECT_EQ(w.m.current_step, 2);
     EXPECT_TRUE(qv::user::write_window_png(frame, out / "step_driver_settings.png"));
   });
+}
+
+// The install review: the printers, the language and the selected components; Install refuses without a
+// driver, and a run whose installing page did not end with OK reports the abort and still finishes.
+TEST(InstallReviewPage, SummarisesAndInstalls) {
+  Wizard w;
+  qv::ui_test::answer_message_box(IDOK);
+  const std::filesystem::path out = qvtest::binary_dir() / "setup_wizard_pictures";
+  std::filesystem::create_directories(out);
+  w.Run([&](HWND frame) {
+    SendResults(w.page(), kMsgSearchUsb, {{kConnUsb, u"QV 410", u"USB002", u"", u"", false, false, false, 0, nullptr}});
+    SendResults(w.page(), kMsgSearchSnmp, {kNetwork[3]});
+    click_item(w.pages.select_bar.hwnd(), 1025);
+    click_item(w.pages.install_set_bar.hwnd(), 1195);
+    ASSERT_EQ(w.m.current_step, 2);
+    HWND list = GetDlgItem(w.pages.install.hwnd(), 1014), bar = w.pages.install_bar.hwnd();
+    EXPECT_EQ(qv::ui_test::text(frame), u"Review");
+    EXPECT_EQ(Columns(list), 2);
+    EXPECT_EQ(ColumnTexts(list, 0), (std::vector<std::u16string>{u"Printers", u"", u"Language", u"Components", u"",
+                                                                 u""}));
+    EXPECT_EQ(ColumnTexts(list, 1), (std::vector<std::u16string>{u"USB002", u"10.0.0.7", u"English", u"PCL XL driver",
+                                                                 u"Status monitor", u"Network probe"}));
+    EXPECT_TRUE(qv::user::write_window_png(frame, out / "step_install_review.png"));
+
+    // Back, a tool ticked, on again: the summary follows.
+    click_item(bar, 1029);
+    ASSERT_EQ(w.m.current_step, 33);
+    SetCheck(GetDlgItem(w.pages.install_set.hwnd(), 1200), 4, true);
+    click_item(w.pages.install_set_bar.hwnd(), 1195);
+    EXPECT_EQ(ColumnTexts(list, 1).back(), u"Updater");
+
+    // No driver chosen: the message, and the step stays.
+    ComponentSet &set = TheDrvMang().GetCurrentComponentSet();
+    std::vector<BYTE> kept;
+    for (int i = 0; i < set.component_count; ++i) {
+      kept.push_back(set.components[static_cast<size_t>(i)]->selected);
+      set.components[static_cast<size_t>(i)]->selected = 0;
+    }
+    const size_t before = qv::ui_test::message_boxes().size();
+    click_item(bar, 1030);
+    ASSERT_EQ(qv::ui_test::message_boxes().size(), before + 1);
+    EXPECT_EQ(qv::ui_test::message_boxes().back().text, u"No driver");
+    EXPECT_EQ(w.m.current_step, 2);
+
+    // Without an installing page that ends with OK nothing is registered: the abort, then the finish step.
+    for (int i = 0; i < set.component_count; ++i) set.components[static_cast<size_t>(i)]->selected = kept[static_cast<size_t>(i)];
+    click_item(bar, 1030);
+    ASSERT_EQ(qv::ui_test::message_boxes().size(), before + 2);
+    EXPECT_EQ(qv::ui_test::message_boxes().back().text, u"Stopped");
+    EXPECT_EQ(w.m.current_step, 3);
+  });
+}
+
+// What counts as an outdated installed driver, for the running system and the other-system columns.
+TEST(InstallReviewPage, OutdatedDriversByColumn) {
+  auto record = [](LONG date, LONG code, LONG os) {
+    UnfRecord r{};
+    r.DateNumber = date;
+    r.DriverCode = code;
+    r.OSType = os;
+    return r;
+  };
+  struct Case {
+    const char *what;
+    bool installed_here;
+    UnfRecord installed, media;
+    std::vector<UnfRecord> installed_others, media_others;
+    DWORD os;
+    bool outdated;
+  };
+  const Case cases[] = {
+      {"not installed", false, {}, record(20261120, 0x409, 0), {}, {}, kOsVistaX64, false},
+      {"older date", true, record(20251120, 0x409, 0), record(20261120, 0x409, 0), {}, {}, kOsVistaX64, true},
+      {"same date, other language", true, record(20261120, 0x411, 0), record(20261120, 0x409, 0), {}, {}, kOsVistaX64,
+       true},
+      {"newer installed", true, record(20271120, 0x409, 0), record(20261120, 0x409, 0), {}, {}, kOsVistaX64, false},
+      {"older 2000/XP column on x64", true, record(20261120, 0x409, 0), record(20261120, 0x409, 0),
+       {record(20250101, 0x409, 2304)}, {record(20261120, 0x409, 2304)}, kOsVistaX64, true},
+      {"that column on 98 is not looked at", true, record(20261120, 0x409, 0), record(20261120, 0x409, 0),
+       {record(20250101, 0x409, 2304)}, {record(20261120, 0x409, 2304)}, kOsWin98, false},
+      {"a column without its media record", true, record(20261120, 0x409, 0), record(20261120, 0x409, 0),
+       {record(20250101, 0x409, 1280)}, {}, kOsVistaX64, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    UnfMang r;
+    UnfRecord installed = c.installed;
+    std::vector<UnfRecord> others = c.installed_others, media = c.media_others;
+    others.push_back(UnfRecord{});
+    media.resize(4);
+    r.media = c.media;
+    r.installed = c.installed_here ? &installed : nullptr;
+    r.installed_others = others.data();
+    r.other_media = media.data();
+    EXPECT_EQ(DriverOutdated(r, c.os), c.outdated);
+    r.installed = r.installed_others = r.other_media = nullptr;  // the test's own records
+  }
 }
 
 }  // namespace selecttest
