@@ -12,6 +12,7 @@ void AttachSelectionPages(PageMang &manager, SelectionPages &pages) {
   manager.SetPages(8, &pages.search_settings, nullptr);
   manager.SetPages(9, &pages.manual, nullptr);
   manager.SetPages(15, &pages.searching, nullptr);
+  manager.SetPages(12, &pages.installing, nullptr);
   manager.SetPages(19, &pages.set_address, nullptr);
   manager.SetPages(21, &pages.finding, nullptr);
   manager.SetPages(2, &pages.install, &pages.install_bar);

@@ -4,6 +4,7 @@
 #include "wizard/page_finding.h"
 #include "wizard/page_install.h"
 #include "wizard/page_install_set.h"
+#include "wizard/page_installing.h"
 #include "wizard/page_searching.h"
 #include "wizard/page_select_prt.h"
 #include "wizard/page_set_addr.h"
@@ -24,9 +25,11 @@ struct SelectionPages {
   PageInstallSetS install_set_bar;
   PageInstall install;
   PageInstallS install_bar;
+  PageInstalling installing;
 };
 
 SelectionPages &TheSelectionPages();
 // Puts the pages into their steps: the selection pair, the search settings, manual entry, searching,
-// device address and finding dialogs, the driver settings pair and the install review pair.
+// device address and finding dialogs, the driver settings pair, the install review pair
+// and the installing page.
 void AttachSelectionPages(PageMang &manager, SelectionPages &pages = TheSelectionPages());

@@ -18,6 +18,7 @@
 #include "engine/printer_entry.h"
 #include "engine/unf_mang.h"
 #include "qv/window_capture.h"
+#include "wizard/page_installing.h"
 #include "wizard/page_mang.h"
 #include "wizard/selection_pages.h"
 #include "wizard/setup_frame.h"
@@ -637,13 +638,118 @@ TEST(InstallReviewPage, SummarisesAndInstalls) {
     EXPECT_EQ(qv::ui_test::message_boxes().back().text, u"No driver");
     EXPECT_EQ(w.m.current_step, 2);
 
-    // Without an installing page that ends with OK nothing is registered: the abort, then the finish step.
+    // An installation that failed registers nothing: the abort, then the finish step.
+    InstallThreadStarter() = [](HWND page) {
+      PostMessageW(page, DrvMangMessageId(kMsgInstall2), static_cast<WPARAM>(-1), 0);
+      PostMessageW(page, DrvMangMessageId(kMsgInstallF), 2, 0);
+      return 1;
+    };
     for (int i = 0; i < set.component_count; ++i) set.components[static_cast<size_t>(i)]->selected = kept[static_cast<size_t>(i)];
     click_item(bar, 1030);
     ASSERT_EQ(qv::ui_test::message_boxes().size(), before + 2);
     EXPECT_EQ(qv::ui_test::message_boxes().back().text, u"Stopped");
     EXPECT_EQ(w.m.current_step, 3);
   });
+  InstallThreadStarter() = [](HWND window) { return TheDrvMang().StartInstallThread(window); };
+}
+
+// The installing page follows the install thread's reports: each stage's icon turns from busy to done, the
+// bar follows the percentages (clamping a failure's -1), and the thread's end closes the page with its result.
+TEST(InstallingPage, FollowsTheStagesAndEnds) {
+  Wizard w;
+  const std::filesystem::path out = qvtest::binary_dir() / "setup_wizard_pictures";
+  std::filesystem::create_directories(out);
+  struct Report {
+    DrvMangMessage which;
+    WPARAM value;
+  };
+  HICON busy = nullptr, done = nullptr;
+  std::vector<std::vector<HICON>> icons;
+  std::vector<LRESULT> positions;
+  auto run = [&](const std::vector<Report> &reports, bool picture) {
+    icons.clear();
+    positions.clear();
+    InstallThreadStarter() = [](HWND) { return 1; };
+    qv::ui_test::on_dialog(IDD_INSTALLING, [&](HWND d) {
+      qv::ui_test::press_key(d, VK_ESCAPE);
+      EXPECT_TRUE(IsWindow(d)) << "Esc does not stop the installation";
+      for (const Report &r : reports) {
+        SendMessageW(d, DrvMangMessageId(r.which), r.value, 0);
+        if (r.which == kMsgInstallF) break;
+        std::vector<HICON> now;
+        for (int id : {1096, 1097, 1098})
+          now.push_back(reinterpret_cast<HICON>(SendDlgItemMessageW(d, id, STM_GETICON, 0, 0)));
+        icons.push_back(now);
+        positions.push_back(SendDlgItemMessageW(d, 1086, PBM_GETPOS, 0, 0));
+        if (picture && r.which == kMsgInstall3) {
+          EXPECT_TRUE(qv::user::write_window_png(d, out / "installing.png"));
+        }
+      }
+    });
+    w.pages.install.last_ok_page = nullptr;
+    return w.m.table[12].main_page->DoModal(w.m.frame);
+  };
+  w.Run([&](HWND) {
+    EXPECT_EQ(run({{kMsgInstall1, 90}, {kMsgInstall2, 0}, {kMsgInstall2, 40}, {kMsgInstall3, 0}, {kMsgInstall3, 50},
+                   {kMsgInstall4, 0}, {kMsgInstall4, 100}, {kMsgInstallF, 0}},
+                  true),
+              IDOK);
+    ASSERT_EQ(icons.size(), 7u);
+    EXPECT_EQ(icons[0], (std::vector<HICON>{nullptr, nullptr, nullptr})) << "the port monitor's report shows nothing";
+    busy = icons[1][0];
+    done = icons[3][0];
+    EXPECT_TRUE(busy && done && busy != done);
+    EXPECT_EQ(icons[3][1], busy);
+    EXPECT_EQ(icons[5], (std::vector<HICON>{done, done, busy}));
+    EXPECT_EQ(icons[6], (std::vector<HICON>{done, done, done}));
+    EXPECT_EQ(positions, (std::vector<LRESULT>{0, 0, 40, 0, 50, 0, 100}));
+
+    // A failed driver stage: stage 1 stays busy, the bar at 0, the page ends with Cancel.
+    EXPECT_EQ(run({{kMsgInstall2, 0}, {kMsgInstall2, static_cast<WPARAM>(-1)}, {kMsgInstallF, 2}}, false), IDCANCEL);
+    ASSERT_EQ(icons.size(), 2u);
+    EXPECT_EQ(icons[1][1], nullptr);
+    EXPECT_EQ(positions[1], 0);
+  });
+  InstallThreadStarter() = [](HWND window) { return TheDrvMang().StartInstallThread(window); };
+}
+
+// The download page moves at most once per 10 ms of its clock and never misses the end, even one reported
+// before its window existed.
+TEST(DownloadingPage, ThrottlesAndAlwaysEnds) {
+  Wizard w;
+  DWORD now = 1000;
+  DownloadProgressClock() = [&] { return now; };
+  w.Run([&](HWND frame) {
+    PageDownloading page;
+    page.SetPageLink(nullptr, kLinkModal);
+    std::vector<LRESULT> positions;
+    qv::ui_test::on_dialog(IDD_DOWNLOADING, [&](HWND d) {
+      auto report = [&](WPARAM value, DWORD at) {
+        now = at;
+        EXPECT_EQ(SetDownloadProgress(&page, value), 0);
+        if (value != static_cast<WPARAM>(-1)) positions.push_back(SendDlgItemMessageW(d, 1101, PBM_GETPOS, 0, 0));
+      };
+      report(10, 1000);
+      report(20, 1005);  // 5 ms later: not shown
+      report(30, 1010);
+      report(40, 1019);
+      qv::ui_test::press_key(d, VK_ESCAPE);
+      EXPECT_TRUE(IsWindow(d));
+      report(static_cast<WPARAM>(-1), 1020);
+      report(static_cast<WPARAM>(-1), 1021);  // a second end does nothing
+    });
+    EXPECT_EQ(page.DoModal(frame), IDOK);
+    EXPECT_EQ(positions, (std::vector<LRESULT>{10, 10, 30, 30}));
+
+    // The end came first: the page closes as soon as it opens.
+    PageDownloading late;
+    late.SetPageLink(nullptr, kLinkModal);
+    SetDownloadProgress(&late, 50);
+    SetDownloadProgress(&late, static_cast<WPARAM>(-1));
+    qv::ui_test::on_dialog(IDD_DOWNLOADING, [](HWND) {});
+    EXPECT_EQ(late.DoModal(frame), IDOK);
+  });
+  DownloadProgressClock() = [] { return GetTickCount(); };
 }
 
 // What counts as an outdated installed driver, for the running system and the other-system columns.
