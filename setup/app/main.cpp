@@ -5,12 +5,14 @@
 #include "wizard/first_pages.h"
 #include "wizard/page_mang.h"
 #include "wizard/progress_pages.h"
+#include "wizard/selection_pages.h"
 #include "wizard/setup_app.h"
 
 int main() {
   AttachFirstPages();
   AttachProgressPages();
   AttachPageMangToFrame();
+  AttachSelectionPages(ThePageMang());
   CPrnSetupApp &app = TheApp();
   app.InitInstance();
   return app.ExitInstance();

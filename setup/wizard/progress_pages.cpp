@@ -26,7 +26,7 @@ const CtrlTextRow *PageInstalling::GetCtrlTextTable() const { return kInstalling
 
 BOOL PageInstalling::OnInitDialog() {
   if (!PageCore::OnInitDialog()) return FALSE;
-  TheDrvMang().StartInstallThread(hwnd_);
+  InstallThreadStarter()(hwnd_);
   SendDlgItemMessageW(hwnd_, IDC_INSTALL_PROGRESS, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
   SendDlgItemMessageW(hwnd_, IDC_INSTALL_PROGRESS, PBM_SETPOS, 0, 0);
   UpdateCtrlStates();
@@ -40,7 +40,7 @@ bool PageInstalling::WindowProc(UINT message, WPARAM wparam, LPARAM lparam, INT_
   if (which >= 0) {
     HINSTANCE module = wiz::ResourceModule();
     auto load = [&](int id) {
-      return static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(id), IMAGE_ICON, 16, 16, 0));
+      return static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(id), IMAGE_ICON, 16, 16, LR_SHARED));
     };
     HICON busy = load(IDI_STAGE_BUSY), done = load(IDI_STAGE_DONE);
     switch (which) {
@@ -128,6 +128,11 @@ bool PageDownloading::WindowProc(UINT message, WPARAM wparam, LPARAM lparam, INT
     window_ready_ = false;
   }
   return PageCore::WindowProc(message, wparam, lparam, result);
+}
+
+std::function<int(HWND window)> &InstallThreadStarter() {
+  static std::function<int(HWND)> start = [](HWND window) { return TheDrvMang().StartInstallThread(window); };
+  return start;
 }
 
 PageInstalling &TheInstallingPage() {

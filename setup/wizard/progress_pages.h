@@ -1,6 +1,7 @@
 // The two modal pages that show work of the install engine's workers and close when it ends: the installing
 // page with its three stages, and the newer-driver download page.
 #pragma once
+#include <functional>
 #include <mutex>
 
 #include "engine/newest_driver.h"
@@ -54,6 +55,8 @@ class PageDownloading : public PageCore, public DownloadPage {
   bool closed_ = false;
 };
 
+// How the installing page starts the install thread for its window (the engine's; a test reports itself).
+std::function<int(HWND window)> &InstallThreadStarter();
 // Lends the engine the download page and the program's restart.
 void AttachProgressPages();
 PageInstalling &TheInstallingPage();

@@ -19,3 +19,19 @@
 #define IDC_VER_LINE2 1182
 #define IDC_VER_LINE3 1183
 #define IDC_VER_OK 1133
+
+// Templates of the printer selection step and its dialogs, and of the finish step's dialogs.
+#define IDD_SELECT_PRT 131
+#define IDD_INSTALL 132
+#define IDD_SELECT_PRT_BAR 134
+#define IDD_INSTALL_BAR 135
+#define IDD_SRCH_SET 137
+#define IDD_SRCH_MANU 138
+#define IDD_REN_PRT 140
+#define IDD_SHARE_SET 141
+#define IDD_SEARCHING 146
+#define IDD_REVIEW 149
+#define IDD_SET_ADDR 159
+#define IDD_FINDING 161
+#define IDD_INSTALL_SET_BAR 176
+#define IDD_INSTALL_SET 177
