@@ -4,6 +4,7 @@
 #include "build_generation.h"
 #include "constraint_checks.h"
 #include "constraint_engine.h"
+#include "copy_protect_lists.h"
 #include "download_tool.h"
 #include "devmode.h"
 #include "media_columns.h"
@@ -34,6 +35,7 @@ QV_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
     ProcessConstraintServices().isInstalledDLManager = &IsInstalledDLManager;
     SetAcquiredTrayStatusSource(&SheetAcquiredTrays);
     SetMiddleServerOpener(&OpenMiddleServerFromSheet);
+    SetCopyGuardRows(&CopyGuardKindRows);
   }
   if (reason == DLL_PROCESS_DETACH) {
     SetDevModeStartUp(nullptr);

@@ -41,6 +41,7 @@
 #include "qv/ui_test.h"
 #include "qv/window_capture.h"
 #include "quality_controls.h"
+#include "renderpdev.h"
 #include "qvtest.h"
 #include "sheet_context.h"
 #include "vmdc.h"
@@ -107,6 +108,67 @@ class DocumentPages : public DemoPrinterSheet {
 
   static const DriverDevMode &Dm(const std::vector<BYTE> &bytes) {
     return *reinterpret_cast<const DriverDevMode *>(bytes.data());
+  }
+
+  // The demo's key file, which the driver finds beside itself, for the password cipher of this process.
+  static void UseDemoKeys() {
+    qv::cipher::KeyConfigResult keys = qv::cipher::LoadKeyConfigFile(
+        qv::windows_path((qvtest::source_dir() / "models/RXT410/QVPDRJ1K.KEY").string()));
+    ASSERT_TRUE(keys.config) << keys.error;
+    qv::cipher::SetKeyConfig(std::move(keys.config));
+  }
+  // The copy-protect password kept in the block, enciphered as the model says (none for null).
+  void StoreCopyProtectPassword(OEMDEV &b, const char *password) {
+    BYTE cipher[sizeof b.PassCopyPass] = {};
+    DWORD n = 0;
+    if (password) {
+      std::memcpy(cipher, password, std::strlen(password));
+      n = EncryptPassword({qv::cipher::kCipherAes, 1, 0}, printer_, cipher, sizeof cipher);
+      ASSERT_GT(n, 0u);
+    }
+    std::memcpy(b.PassCopyPass, cipher, sizeof cipher);
+    b.nPassCopyPassLen = SHORT(n);
+  }
+  // Counts the dialogs the sheet opens (not its pages) and cancels each.
+  void CancelDialogs(int *opened) {
+    other_dialogs_ = [opened](HWND dialog) {
+      if (GetWindowLongW(dialog, GWL_STYLE) & WS_CHILD) return;  // the sheet's pages
+      ++*opened;
+      ui::click_item(dialog, IDCANCEL);
+    };
+  }
+
+  // Where a control shows on the screen: a drop-down combo box as its selection field (its window also holds
+  // the room its list drops into).
+  static RECT ShownRect(HWND control) {
+    RECT r{};
+    GetWindowRect(control, &r);
+    WCHAR cls[32] = {};
+    GetClassNameW(control, cls, 32);
+    if (std::u16string(cls) == u"ComboBox" && (GetWindowLongW(control, GWL_STYLE) & 3) != CBS_SIMPLE)
+      r.bottom = std::min<LONG>(r.bottom, r.top + LONG(SendMessageW(control, CB_GETITEMHEIGHT, WPARAM(-1), 0)) + 4);
+    return r;
+  }
+
+  // Whether the control's text, with `room` pixels beside it, fits its client area.
+  static bool TextFits(HWND control, int room) {
+    RECT r{};
+    GetClientRect(control, &r);
+    return TextWidth(control, ui::text(control)) + room <= r.right - r.left;
+  }
+
+  // The pairs of the page's controls `ids` that cover each other ("a/b"); with `visibleOnly` those the user
+  // sees.
+  static std::vector<std::string> Overlapping(HWND page, const std::vector<int> &ids, bool visibleOnly) {
+    std::vector<std::string> pairs;
+    for (size_t i = 0; i < ids.size(); ++i)
+      for (size_t j = i + 1; j < ids.size(); ++j) {
+        HWND a = GetDlgItem(page, ids[i]), b = GetDlgItem(page, ids[j]);
+        if (!a || !b || (visibleOnly && (!IsWindowVisible(a) || !IsWindowVisible(b)))) continue;
+        RECT ra = ShownRect(a), rb = ShownRect(b), both{};
+        if (IntersectRect(&both, &ra, &rb)) pairs.push_back(std::to_string(ids[i]) + "/" + std::to_string(ids[j]));
+      }
+    return pairs;
   }
 
   fs::path last_png_;
@@ -210,6 +272,60 @@ TEST_F(DocumentPages, AReadOnlySheetKeepsEveryPageLocked) {
   EXPECT_EQ(std::memcmp(&Dm(plain).block, &Dm(out).block, sizeof(OEMDEV)), 0);
 }
 
+// On a sheet without the right to change the settings the pages' dialog buttons stay enabled, so the user can look
+// at what they hold: each dialog opens with its settings controls locked, and OK there changes nothing, not even
+// the Easy Set the settings came from.
+TEST_F(DocumentPages, AReadOnlySheetOpensThePagesDialogsLocked) {
+  struct Case {
+    const char16_t *tab;
+    int button;
+    const char16_t *caption;
+  } cases[] = {
+      {u"Basic", 1898, u"Paper Settings - auto tray"},
+      {u"Basic", 1285, u"User Settings"},
+      {u"Quality", 1301, u"Font Setting"},
+  };
+  auto plain = RunSheet([](HWND) {}, true);
+  std::vector<std::string> open;  // "button: class id" of each settings control left enabled
+  std::vector<int> opened, buttonsOn;
+  for (const Case &c : cases)
+    ui::on_dialog_caption(c.caption, [&open, &opened, c](HWND dialog) {
+      opened.push_back(c.button);
+      for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        WCHAR cls[32] = {};
+        GetClassNameW(child, cls, 32);
+        const std::u16string kind = cls;
+        const LONG style = GetWindowLongW(child, GWL_STYLE);
+        // Combos, edits that take typing, check boxes and radio buttons (not push buttons, group boxes or the
+        // owner-drawn stop icons).
+        const LONG kindBits = style & 0xF;
+        const bool setting = kind == u"ComboBox" || (kind == u"Edit" && !(style & ES_READONLY)) ||
+                             (kind == u"Button" && kindBits != BS_PUSHBUTTON && kindBits != BS_DEFPUSHBUTTON &&
+                              kindBits != BS_GROUPBOX && kindBits != BS_OWNERDRAW);
+        if (setting && IsWindowVisible(child) && IsWindowEnabled(child))
+          open.push_back(std::to_string(c.button) + ": " + std::string(kind.begin(), kind.end()) + " " +
+                         std::to_string(GetDlgCtrlID(child)));
+      }
+      ui::click_item(dialog, IDOK);
+    });
+  auto out = RunSheet(
+      [&](HWND sheet) {
+        for (const Case &c : cases) {
+          HWND page = ShowPage(sheet, c.tab);
+          ASSERT_TRUE(page);
+          HWND button = GetDlgItem(page, c.button);
+          if (!button || !IsWindowVisible(button) || !IsWindowEnabled(button)) continue;
+          buttonsOn.push_back(c.button);
+          ui::click_item(page, c.button);
+        }
+      },
+      true, nullptr, nullptr, DM_NOPERMISSION);
+  EXPECT_EQ(buttonsOn, (std::vector<int>{1898, 1285, 1301}));
+  EXPECT_EQ(opened, buttonsOn);
+  EXPECT_TRUE(open.empty()) << testing::PrintToString(open);
+  EXPECT_EQ(std::memcmp(&Dm(plain).block, &Dm(out).block, sizeof(OEMDEV)), 0);
+}
+
 // Password copy prints only with a password: switching copy protection on with that kind and no stored password
 // asks for one in the copy-protect editor, and cancelling it leaves the box off; a stored password, or another
 // kind, keeps the box on without asking.
@@ -224,32 +340,16 @@ TEST_F(DocumentPages, PasswordCopyNeedsAPassword) {
       {"password copy with a stored password", 2, "secret", true},
       {"copy guard", 0, nullptr, true},
   };
-  // The demo's key file, which the driver finds beside itself.
-  qv::cipher::KeyConfigResult keys = qv::cipher::LoadKeyConfigFile(
-      qv::windows_path((qvtest::source_dir() / "models/RXT410/QVPDRJ1K.KEY").string()));
-  ASSERT_TRUE(keys.config) << keys.error;
-  qv::cipher::SetKeyConfig(std::move(keys.config));
+  UseDemoKeys();
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     const auto in = Stored([&](OEMDEV &b) {
       b.bCopyProtect = 0;
       b.nCSE_CopyProtectOp = c.kind;
-      BYTE cipher[sizeof b.PassCopyPass] = {};
-      DWORD n = 0;
-      if (c.password) {
-        std::memcpy(cipher, c.password, std::strlen(c.password));
-        n = EncryptPassword({qv::cipher::kCipherAes, 1, 0}, printer_, cipher, sizeof cipher);
-        ASSERT_GT(n, 0u);
-      }
-      std::memcpy(b.PassCopyPass, cipher, sizeof cipher);
-      b.nPassCopyPassLen = SHORT(n);
+      StoreCopyProtectPassword(b, c.password);
     });
     int asked = 0;
-    other_dialogs_ = [&](HWND dialog) {
-      if (GetWindowLongW(dialog, GWL_STYLE) & WS_CHILD) return;  // the sheet's pages
-      ++asked;
-      ui::click_item(dialog, IDCANCEL);
-    };
+    CancelDialogs(&asked);
     bool shown = false;
     auto out = RunSheet(
         [&](HWND sheet) {
@@ -363,18 +463,7 @@ TEST_F(DocumentPages, LayoutCombosKeepTheirFieldHeight) {
     }
     // The Print Position button holds its text.
     HWND position = GetDlgItem(page, 1204);
-    if (position && IsWindowVisible(position)) {
-      RECT r{};
-      GetClientRect(position, &r);
-      const std::u16string label = ui::text(position);
-      HDC dc = GetDC(position);
-      HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(position, WM_GETFONT, 0, 0)));
-      SIZE extent{};
-      GetTextExtentPoint32W(dc, label.c_str(), int(label.size()), &extent);
-      SelectObject(dc, old);
-      ReleaseDC(position, dc);
-      positionFits = extent.cx + 6 <= r.right - r.left;
-    }
+    if (position && IsWindowVisible(position)) positionFits = TextFits(position, 6);
   }, false);
   EXPECT_TRUE(positionFits);
   ASSERT_EQ(heights.size(), 2u);
@@ -818,6 +907,43 @@ TEST_F(DocumentPages, TheWatermarkListShowsTheStoredRowWhileOff) {
   EXPECT_EQ(std::u16string(Dm(out).block.WmkInfo.szWmkStr), u"CONFIDENTIAL");
 }
 
+// A row whose watermark went after the list was filled (another sheet deleted it) cannot be chosen: the list is
+// filled again and its first row taken, with a change.
+TEST_F(DocumentPages, AWatermarkRowWhoseRecordWentFallsBackToTheFirst) {
+  const auto in = Stored([](OEMDEV &b) {
+    b.bWmk = 1;
+    b.wWmkListPos = 1;
+  });
+  std::u16string first, shown, stale;
+  int changed = -1;
+  auto out = RunSheet(
+      [&](HWND sheet) {
+        HWND page = ShowPage(sheet, u"Watermarks/Forms");
+        ASSERT_TRUE(page);
+        SheetUiState *state = GetSheetUiState(GetSheetContext(page));
+        ASSERT_TRUE(state);
+        const LONG rows = state->nWatermarkOrder;
+        ASSERT_GE(rows, 2);
+        HWND list = GetDlgItem(page, 1280);
+        WCHAR text[64] = {};
+        SendMessageW(list, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(text));
+        first = text;
+        SendMessageW(list, CB_GETLBTEXT, 1, reinterpret_cast<LPARAM>(text));
+        stale = text;
+        std::memcpy(state->WatermarkOrder[1].szKey, "gone", 5);
+        g_changed = 0;
+        Choose(page, 1280, stale);
+        shown = ui::text(list);
+        changed = g_changed;
+      },
+      true, &in);
+  EXPECT_EQ(shown, first);
+  EXPECT_NE(shown, stale);
+  EXPECT_EQ(+Dm(out).block.wWmkListPos, 0);
+  EXPECT_EQ(std::u16string(Dm(out).block.WmkInfo.szWmkTitle), first);
+  EXPECT_GT(changed, 0);
+}
+
 // A second instance of the Watermarks/Forms page (as My Tab shows it) shares the sheet's watermark preview record
 // (and face names): closing it keeps the record for the first; the record follows the job's paper.
 TEST_F(DocumentPages, ThePreviewRecordGoesWithTheLastInstance) {
@@ -865,12 +991,8 @@ TEST_F(DocumentPages, ThePreviewRecordGoesWithTheLastInstance) {
 class TraySwitchPages : public DocumentPages {
  protected:
   std::filesystem::path DriverFolder() override {
-    return DemoVariantDriverFolder("tray-switch-driver", [](std::string &source) {
-      const std::string line = "MediaTypeDetail       Enable\n";
-      const size_t at = source.find(line);
-      ASSERT_NE(at, std::string::npos);
-      source.replace(at, line.size(), "PaperSourceTraySetting Enable\n");
-    });
+    return DemoVariantWithTexts("tray-switch-driver",
+                                {{"MediaTypeDetail       Enable\n", "PaperSourceTraySetting Enable\n"}});
   }
 };
 
@@ -918,6 +1040,135 @@ TEST_F(TraySwitchPages, ATraysPaperRecordGivesThePaperType) {
   EXPECT_EQ(DWORD(dm.dm.dmMediaType), DWORD(kThick1));
   EXPECT_EQ(+dm.block.PTInfoEach[0].nPaperType2, kThick1) << "a type chosen for the automatic tray stays off the records";
   EXPECT_EQ(+dm.block.PTInfoEach[1].nPaperType2, kTransparency);
+}
+
+// With the per-tray paper setting the Paper Setting button, the paper type and its indicator share a row: none
+// covers another, nor the tray row above or the copies below.
+TEST_F(TraySwitchPages, ThePaperSettingRowKeepsItsControlsApart) {
+  std::vector<std::string> overlaps;
+  bool buttonShown = false, textFits = false;
+  last_png_ = qvtest::root() / "basics_tray_switch_layout.png";
+  RunSheet([&](HWND sheet) {
+    HWND page = ShowPage(sheet, u"Basic");
+    ASSERT_TRUE(page);
+    HWND button = GetDlgItem(page, 1287);
+    buttonShown = IsWindowVisible(button) != FALSE;
+    textFits = TextFits(button, 6);
+    for (const char16_t *tray : {u"Auto Select", u"Tray 1"}) {
+      Choose(page, 1006, tray);
+      const auto found = Overlapping(page, {1008, 1110, 1006, 1005, 1108, 1003, 1287, 1064, 1011, 1012, 1126}, true);
+      overlaps.insert(overlaps.end(), found.begin(), found.end());
+    }
+  });
+  EXPECT_TRUE(buttonShown);
+  EXPECT_TRUE(textFits) << "\"Paper Setting...\" shows whole";
+  EXPECT_TRUE(overlaps.empty()) << testing::PrintToString(overlaps);
+}
+
+// The demo model with copy protection in kinds: the kind combo 3175 beside the check box lists the model's kinds,
+// follows the check box, and its Setting button moves to the left column; password copy needs a password.
+class CopyGuardPages : public DocumentPages {
+ protected:
+  std::filesystem::path DriverFolder() override {
+    return DemoVariantWithTexts("copy-guard-driver", {{"CopyProtect           Enable\n", "CopyProtect           TYPE2\n"}});
+  }
+};
+
+TEST_F(CopyGuardPages, TheKindComboListsTheModelsKindsAndFollowsTheBox) {
+  const auto in = Stored([](OEMDEV &b) {
+    b.bCopyProtect = 0;
+    b.nCSE_CopyProtectOp = 4;  // repeatable stamp
+  });
+  std::vector<std::u16string> rows;
+  std::u16string shown, chosen;
+  bool visible = false, offWhileUnchecked = false, onWhenChecked = false, listsFit = true;
+  std::vector<std::string> overlaps;
+  last_png_ = qvtest::root() / "watermarks_copy_guard.png";
+  auto out = RunSheet(
+      [&](HWND sheet) {
+        HWND page = ShowPage(sheet, u"Watermarks/Forms");
+        ASSERT_TRUE(page);
+        HWND combo = GetDlgItem(page, 3175);
+        visible = IsWindowVisible(combo) != FALSE;
+        for (int i = 0, n = int(SendMessageW(combo, CB_GETCOUNT, 0, 0)); i < n; ++i) {
+          WCHAR text[64] = {};
+          SendMessageW(combo, CB_GETLBTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
+          rows.push_back(text);
+        }
+        shown = ui::text(combo);
+        offWhileUnchecked = !IsWindowEnabled(combo) && !IsWindowEnabled(GetDlgItem(page, 1166));
+        ui::click_item(page, 1164);
+        onWhenChecked = IsWindowEnabled(combo) && IsWindowEnabled(GetDlgItem(page, 1166));
+        Choose(page, 3175, u"Copy Guard");
+        chosen = ui::text(combo);
+        // Each narrow combo drops a list wide enough for its rows.
+        for (int id : {3175, 2116}) {
+          HWND c = GetDlgItem(page, id);
+          RECT r{};
+          GetWindowRect(c, &r);
+          const LRESULT dropped = SendMessageW(c, CB_GETDROPPEDWIDTH, 0, 0);
+          for (int i = 0, n = int(SendMessageW(c, CB_GETCOUNT, 0, 0)); i < n; ++i) {
+            WCHAR text[64] = {};
+            SendMessageW(c, CB_GETLBTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
+            if (TextWidth(c, text) + 20 > dropped) listsFit = false;
+          }
+          if (dropped <= r.right - r.left) listsFit = false;
+        }
+        overlaps = Overlapping(page, {1164, 2191, 3175, 1166, 2113, 2115, 2114, 1202, 2116, 1162, 1130, 1123, 1015,
+                                      1016, 1032},
+                               true);
+      },
+      true, &in);
+  EXPECT_TRUE(visible);
+  EXPECT_EQ(rows, (std::vector<std::u16string>{u"Copy Guard", u"Password Copy", u"Repeatable Stamp"}));
+  EXPECT_EQ(shown, u"Repeatable Stamp");
+  EXPECT_TRUE(offWhileUnchecked);
+  EXPECT_TRUE(onWhenChecked);
+  EXPECT_EQ(chosen, u"Copy Guard");
+  EXPECT_TRUE(listsFit);
+  EXPECT_TRUE(overlaps.empty()) << testing::PrintToString(overlaps);
+  EXPECT_EQ(+Dm(out).block.bCopyProtect, 1);
+  EXPECT_EQ(+Dm(out).block.nCSE_CopyProtectOp, 1);
+}
+
+// Choosing password copy asks for a password in the copy-protect editor unless one is stored; cancelling it
+// gives the old kind back.
+TEST_F(CopyGuardPages, PasswordCopyChosenNeedsAPassword) {
+  struct Case {
+    const char *what;
+    const char *password;
+    BYTE kind;  // afterwards
+    int asked;
+  } cases[] = {
+      {"no password, cancelled", nullptr, 1, 1},
+      {"a stored password", "secret", 2, 0},
+  };
+  UseDemoKeys();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto in = Stored([&](OEMDEV &b) {
+      b.bCopyProtect = 1;
+      b.nCSE_CopyProtectOp = 1;
+      StoreCopyProtectPassword(b, c.password);
+    });
+    int asked = 0;
+    CancelDialogs(&asked);
+    std::u16string shown;
+    auto out = RunSheet(
+        [&](HWND sheet) {
+          HWND page = ShowPage(sheet, u"Watermarks/Forms");
+          ASSERT_TRUE(page);
+          Choose(page, 3175, u"Password Copy");
+          shown = ui::text(GetDlgItem(page, 3175));
+        },
+        true, &in);
+    EXPECT_EQ(asked, c.asked);
+    EXPECT_EQ(+Dm(out).block.nCSE_CopyProtectOp, c.kind);
+    EXPECT_EQ(shown, c.kind == 2 ? u"Password Copy" : u"Copy Guard");
+    other_dialogs_ = nullptr;
+    ui::reset();
+  }
+  qv::cipher::SetKeyConfig(std::nullopt);
 }
 
 class OverlayForms : public DocumentPages {
@@ -1112,16 +1363,8 @@ TEST_F(DocumentPages, PicturesAndStopIconsKeepApart) {
     for (const Group &g : groups) {
       HWND page = ShowPage(sheet, g.tab);
       ASSERT_TRUE(page);
-      for (size_t i = 0; i < g.ids.size(); ++i)
-        for (size_t j = i + 1; j < g.ids.size(); ++j) {
-          HWND a = GetDlgItem(page, g.ids[i]), b = GetDlgItem(page, g.ids[j]);
-          if (!a || !b) continue;
-          RECT ra{}, rb{}, both{};
-          GetWindowRect(a, &ra);
-          GetWindowRect(b, &rb);
-          if (IntersectRect(&both, &ra, &rb))
-            overlaps.push_back(std::to_string(g.ids[i]) + "/" + std::to_string(g.ids[j]));
-        }
+      const auto found = Overlapping(page, g.ids, false);
+      overlaps.insert(overlaps.end(), found.begin(), found.end());
     }
   }, false);
   EXPECT_TRUE(overlaps.empty()) << testing::PrintToString(overlaps);
@@ -1129,8 +1372,8 @@ TEST_F(DocumentPages, PicturesAndStopIconsKeepApart) {
 
 // Prints two pages of text with the DEVMODE; the decoded job.
 testing::AssertionResult PrintWith(const std::u16string &printer, const std::vector<BYTE> &devmode,
-                                   qv::pclxl::Job *job) {
-  return dproc_test::PrintTwoPages(printer, devmode, "pages-job.prn", job);
+                                   qv::pclxl::Job *job, const std::function<void(HDC dc)> &started = {}) {
+  return dproc_test::PrintTwoPages(printer, devmode, "pages-job.prn", job, started);
 }
 
 TEST_F(DocumentPages, TheSheetsChoicesPrint) {
@@ -1158,7 +1401,18 @@ TEST_F(DocumentPages, TheSheetsChoicesPrint) {
   EXPECT_EQ(b.bWmk, 1);
   EXPECT_EQ(std::u16string(b.WmkInfo.szWmkStr), u"CONFIDENTIAL");
   qv::pclxl::Job job;
-  ASSERT_TRUE(PrintWith(name_, out, &job));
+  // The job block the render core hands the UI driver through its escape carries the choices too.
+  std::vector<BYTE> record(sizeof(qv::render::RenderPDEV));
+  int copied = 0;
+  ASSERT_TRUE(PrintWith(name_, out, &job, [&](HDC dc) {
+    copied = ExtEscape(dc, 0x10001, 0, nullptr, int(record.size()), reinterpret_cast<LPSTR>(record.data()));
+  }));
+  ASSERT_GT(copied, 0);
+  const OEMDEV &jobBlock = reinterpret_cast<const qv::render::RenderPDEV *>(record.data())->fullDevMode.devmode.block;
+  EXPECT_EQ(jobBlock.bNup, 1);
+  EXPECT_EQ(jobBlock.nNup, 1);
+  EXPECT_EQ(jobBlock.bWmk, 1);
+  EXPECT_EQ(std::u16string(jobBlock.WmkInfo.szWmkStr), u"CONFIDENTIAL");
   EXPECT_NE(job.prefix.find("@PJL SET QTY=3"), std::string::npos) << job.prefix;
   EXPECT_NE(job.prefix.find("RENDERMODE=GRAYSCALE"), std::string::npos) << job.prefix;
   auto pages = job.all(0x43);  // BeginPage: two pages on one sheet

@@ -6,6 +6,8 @@
 #include <map>
 #include <string>
 
+#include <compstui.h>
+
 #include "custom_paper_lists.h"
 #include "dialog_functions.h"
 #include "layout_geometry.h"
@@ -84,6 +86,7 @@ void FillPaperCombo(HWND page, int comboId, const void *list) {
     AddComboItem(page, comboId, OptionRowText(head, text).c_str(), head.nValue);
   });
   if (hasUser) AddComboItem(page, comboId, userText.c_str(), kUserPaper);
+  FitDroppedList(page, comboId);
 }
 
 // The rows a paper combo lists: the sheet's papers (the model's with the custom papers and server forms) once
@@ -212,6 +215,68 @@ void TakeTrayPaperType(HWND page) {
   SetMediaType(page, type);
 }
 
+// ---- The plug-in host's questions ----
+
+constexpr int kOhpQuestionSlot = 132, kBookletQuestionSlot = 73;
+// The common-UI texts that name the core driver's orientation options.
+constexpr ULONG_PTR kPortraitTextId = 64753, kLandscapeTextId = 64754;
+constexpr UINT kNoDuplexString = 9015;  // the image library's text of the core driver's "no duplex" option
+
+bool IsOhpMedia(const ModelInfo *m, LONG media) {
+  bool ohp = false;
+  ForEachOptionRow(m ? m->pMediaType : nullptr, [&](const OptionItemHead &head, const WCHAR *) {
+    if (head.nValue == media && (_stricmp(head.szKey, "OHP") == 0 || _stricmp(head.szKey, "OHP2") == 0)) ohp = true;
+  });
+  return ohp;
+}
+
+void ControlStates(HWND page);
+
+// Transparencies the driver interleaves with sheets need collated copies: on the plug-in's host a change that
+// would print several uncollated copies on them asks whether to go on without the interleave. No: the change is
+// taken back (false).
+bool OhpRuleAllows(HWND page) {
+  const ModelInfo *m = PageModel();
+  OEMDEV &b = Block(page);
+  if (!IsPluginHost(GetSheetContext(page)) || !m || !m->OHP_Interleave || !m->OHPPrint || !b.bOHP) return true;
+  if (!IsOhpMedia(m, GetTrayMediaType(m, 0x7FFF, b)) || b.bCollate || b.nCopies <= 1) return true;
+  if (qv::stores::MessageBoxFromSlots(page, 0, kOhpQuestionSlot, 0, MB_YESNO | MB_ICONQUESTION, 0, 0) != IDYES)
+    return false;
+  b.bOHP = 0;
+  NotifyPageChanged(page);
+  ControlStates(page);
+  return true;
+}
+
+// The core driver's duplex item of the plug-in's host shows "no duplex".
+void SelectHostNoDuplex(const SheetContext *ctx) {
+  if (!IsPluginHost(ctx)) return;
+  WCHAR text[64] = {};
+  if (LoadStringW(GetImgResInst(), kNoDuplexString, text, 64) > 0)
+    SetHostItemSelByValue(ctx, DMPUB_DUPLEX, reinterpret_cast<ULONG_PTR>(text));
+}
+
+// Manual zoom on the plug-in's host leaves no booklet the driver makes: when the device asks for such messages
+// the user may keep the booklet (false: automatic zoom stays), else the job goes simplex.
+bool BookletAllowsManualZoom(HWND page) {
+  const SheetContext *ctx = GetSheetContext(page);
+  const ModelInfo *m = PageModel();
+  OEMDEV &b = Block(page);
+  if (!IsPluginHost(ctx) || !m || !m->BookletPrint || (b.nDuplex != 3 && b.nDuplex != 4)) return true;
+  const DeviceOptionBlock *options = GetSheetDeviceOptions(ctx);
+  if (options && options->DisplayConstMsg != 0 &&
+      qv::stores::MessageBoxFromSlots(page, 0, kBookletQuestionSlot, 0, MB_YESNO | MB_ICONQUESTION, 0, 0) != IDYES) {
+    CheckDlgButton(page, kZoomAuto, BST_CHECKED);
+    CheckDlgButton(page, kZoomManual, BST_UNCHECKED);
+    FocusDlgItem(page, kZoomAuto);
+    return false;
+  }
+  b.nDuplex = 1;
+  if (DEVMODEW *dm = GetSheetDevMode(ctx)) dm->dmDuplex = DMDUP_SIMPLEX;
+  SelectHostNoDuplex(ctx);
+  return true;
+}
+
 void ControlStates(HWND page) {
   const SheetContext *ctx = GetSheetContext(page);
   const OEMDEV &b = Block(page);
@@ -338,6 +403,8 @@ INT_PTR OnOrientation(HWND page) {
                         {Field(b.nOrientation),
                          [&b, page] {
                            b.nOrientation = IsDlgButtonChecked(page, kPortrait) == BST_CHECKED ? 1 : 2;
+                           SetHostItemSelByValue(GetSheetContext(page), DMPUB_ORIENTATION,
+                                                 b.nOrientation == 1 ? kPortraitTextId : kLandscapeTextId);
                            return true;
                          },
                          [&b, page] { ShowOrientation(page, b); },
@@ -357,6 +424,12 @@ INT_PTR OnCopies(HWND page) {
   if (!ReadEditNumber(page, kCopies, &v) || v < 1 || v > 0xFFFF) return 1;
   const WORD old = b.nCopies;
   b.nCopies = static_cast<WORD>(v);
+  if (b.nCopies != old && !OhpRuleAllows(page)) {
+    b.nCopies = old;
+    ShowNumber(page, kCopies, kCopiesSpin, old);
+    return 0;
+  }
+  SetHostItemSel(GetSheetContext(page), DMPUB_COPIES_COLLATE, LONG(b.nCopies));
   const int r = RunPageConstraints(page, kCopies);
   if (r == kConstraintDeclined) {
     b.nCopies = old;
@@ -481,6 +554,38 @@ INT_PTR Validate(HWND page) {
   return FALSE;
 }
 
+// The per-tray Paper Setting button takes the width its text needs from the paper-type control beside it
+// (the combo, or the Auto Paper Setting button that replaces it), which keeps the rest.
+void FitPaperSettingButton(HWND page) {
+  // The page itself is not shown yet: each control's own style says whether it shows.
+  auto shown = [](HWND c) { return c && (GetWindowLongW(c, GWL_STYLE) & WS_VISIBLE); };
+  HWND button = GetDlgItem(page, kPaperSetting);
+  if (!shown(button)) return;
+  HWND left = nullptr;
+  for (int id : {kMedia, kAutoPaper})
+    if (HWND c = GetDlgItem(page, id); shown(c)) left = c;
+  RECT own{}, room{0, 0, 4, 0};
+  GetWindowRect(button, &own);
+  MapWindowPoints(nullptr, page, reinterpret_cast<POINT *>(&own), 2);
+  MapDialogRect(page, &room);
+  WCHAR text[kDisplayStringChars] = {};
+  GetWindowTextW(button, text, kDisplayStringChars);
+  const int wanted = TextWidth(button, text) + 2 * room.right;
+  if (wanted <= own.right - own.left) return;
+  RECT other{};
+  int leftEdge = own.right - wanted;
+  if (left) {
+    GetWindowRect(left, &other);
+    MapWindowPoints(nullptr, page, reinterpret_cast<POINT *>(&other), 2);
+    // The paper type keeps at least half its width.
+    leftEdge = std::max<int>(leftEdge, other.left + (other.right - other.left) / 2);
+    SetWindowPos(left, nullptr, 0, 0, leftEdge - room.right / 2 - other.left, other.bottom - other.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  SetWindowPos(button, nullptr, leftEdge, own.top, own.right - leftEdge, own.bottom - own.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void OnInitDialog(HWND page, const SheetContext *ctx) {
   const ModelInfo *m = PageModel();
   const OEMDEV &b = *GetWorkOEMDev(ctx);
@@ -507,6 +612,7 @@ void OnInitDialog(HWND page, const SheetContext *ctx) {
   for (int id : {1898, 1005, 1003, 3051, 1108}) ShowAvailable(page, id, IsPageControlAvailable(ctx, kBasicsPageId, id));
   ShowDlgItem(page, 2500, FALSE);
   ShowDlgItem(page, 2600, FALSE);
+  FitPaperSettingButton(page);
 }
 
 INT_PTR OnDrawItem(HWND page, const DRAWITEMSTRUCT *item) {
@@ -559,6 +665,7 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
                                LONG v = 0;
                                if (!SelectedComboValue(page, kTray, &v)) return false;
                                Block(page).nDefaultSource = static_cast<SHORT>(v);
+                               SetHostItemSelByValue(GetSheetContext(page), DMPUB_DEFSOURCE, ULONG_PTR(v));
                                TakeTrayPaperType(page);
                                return true;
                              },
@@ -575,10 +682,31 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
     }
     case kMedia:
       if (code != CBN_SELENDOK || (PageModel() && PageModel()->MediaTypeDetail)) return 0;
-      return OnCombo(page, kMedia, Field(b.nMediaType), [page](LONG v) {
-        if (DEVMODEW *dm = GetSheetDevMode(GetSheetContext(page))) dm->dmMediaType = DWORD(v);
-        StoreTrayPaperType(Block(page));
-      });
+      return RunChangeCycle(page, kMedia,
+                            {Field(b.nMediaType),
+                             [page] {
+                               OEMDEV &w = Block(page);
+                               LONG v = 0;
+                               if (!SelectedComboValue(page, kMedia, &v)) return false;
+                               const LONG old = w.nMediaType;
+                               w.nMediaType = static_cast<decltype(w.nMediaType)>(v);
+                               StoreTrayPaperType(w);
+                               if (v != old && !OhpRuleAllows(page)) {
+                                 w.nMediaType = static_cast<decltype(w.nMediaType)>(old);
+                                 StoreTrayPaperType(w);
+                                 SelectComboValue(page, kMedia, old);
+                                 return false;
+                               }
+                               SetHostItemSelByValue(GetSheetContext(page), DMPUB_MEDIATYPE, ULONG_PTR(v));
+                               return true;
+                             },
+                             [page] { SelectComboValue(page, kMedia, Block(page).nMediaType); },
+                             [page] {
+                               if (DEVMODEW *dm = GetSheetDevMode(GetSheetContext(page)))
+                                 dm->dmMediaType = DWORD(Block(page).nMediaType);
+                               StoreTrayPaperType(Block(page));
+                             },
+                             [page] { ControlStates(page); }});
     case kCopies:
       return code == EN_CHANGE ? OnCopies(page) : (code == EN_KILLFOCUS ? 1 : 0);
     case kZoom:
@@ -593,27 +721,54 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
       }
       return 0;
     case kZoomAuto:
-    case kZoomManual:
       return code == BN_CLICKED ? OnZoomMode(page) : 0;
-    case kCollate: return code == BN_CLICKED ? OnCheck(page, id, Field(b.bCollate)) : 0;
+    case kZoomManual:
+      if (code != BN_CLICKED) return 0;
+      if (IsDlgButtonChecked(page, kZoomManual) == BST_CHECKED && !BookletAllowsManualZoom(page)) return 1;
+      return OnZoomMode(page);
+    case kCollate:
+      if (code != BN_CLICKED) return 0;
+      return RunChangeCycle(page, kCollate,
+                            {Field(b.bCollate),
+                             [page] {
+                               OEMDEV &w = Block(page);
+                               const BYTE old = w.bCollate;
+                               w.bCollate = IsDlgButtonChecked(page, kCollate) == BST_CHECKED;
+                               if (w.bCollate != old && !OhpRuleAllows(page)) {
+                                 w.bCollate = old;
+                                 ShowCheck(page, kCollate, old);
+                                 return false;
+                               }
+                               const SheetContext *ctx = GetSheetContext(page);
+                               if (IsPluginHost(ctx))
+                                 if (DEVMODEW *dm = GetSheetDevMode(ctx)) dm->dmCollate = w.bCollate ? DMCOLLATE_TRUE : DMCOLLATE_FALSE;
+                               SetHostCollateChecked(ctx, 0, w.bCollate);
+                               return true;
+                             },
+                             [page] { ShowCheck(page, kCollate, Block(page).bCollate); },
+                             {},
+                             [page] {
+                               ControlStates(page);
+                               InvalidateRect(GetDlgItem(page, 1203), nullptr, TRUE);
+                             }});
     case kDivide: return code == BN_CLICKED ? OnCheck(page, id, Field(b.bJobOffset)) : 0;
     case kOption1: return code == BN_CLICKED ? OnCheck(page, id, Field(b.bPaperOption1)) : 0;
     case kOption2: return code == BN_CLICKED ? OnCheck(page, id, Field(b.bPaperOption2)) : 0;
     case kStoreJob: return code == CBN_SELENDOK ? OnStoreJob(page) : 0;
     case kDefault: return code == BN_CLICKED ? OnDefault(page) : 0;
     case 1285:
-      if (code == BN_CLICKED && OpenSubDialog(page, kUserSettingTemplate) == 1) NotifyPageChanged(page);
+      if (code == BN_CLICKED && OpenSubDialog(page, kUserSettingTemplate) == 1) NotifyDialogAccepted(page);
       return 1;
     case kAuthenticationButton: {
       if (code != BN_CLICKED) return 1;
       const INT_PTR middle = OpenMiddleServerFromPage(page);
-      if (middle == 1) NotifyPageChanged(page);
-      if (middle == -1 && OpenSubDialog(page, kAuthDepartmentTemplate) == 1) NotifyPageChanged(page);
+      if (middle == 1) NotifyDialogAccepted(page);
+      if (middle == -1 && OpenSubDialog(page, kAuthDepartmentTemplate) == 1) NotifyDialogAccepted(page);
       return 1;
     }
     case kAutoPaper:
       if (code == BN_CLICKED && OpenSubDialog(page, kAutoTrayPaperTemplate) == 1) {
-        NotifyPageChanged(page);
+        NotifyDialogAccepted(page);
         FillAndShow(page);
         RunPageConstraints(page, 0);
       }
@@ -624,7 +779,7 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
       StoreTrayPaperType(b);
       if (OpenSubDialog(page, kPaperSettingTemplate) != 1) return 1;
       TakeTrayPaperType(page);
-      NotifyPageChanged(page);
+      NotifyDialogAccepted(page);
       FillAndShow(page);
       RunPageConstraints(page, 0);
       return 1;

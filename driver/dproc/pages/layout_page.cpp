@@ -311,7 +311,7 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
     case kMarginSetting:
     case 1204:  // Print Position Setting
       if (code == BN_CLICKED && OpenSubDialog(page, id == kMarginSetting ? 117 : 163) == 1) {
-        NotifyPageChanged(page);
+        NotifyDialogAccepted(page);
         RepaintPreview(page);
       }
       return code == BN_CLICKED ? 1 : 0;
@@ -324,7 +324,7 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
         const INT_PTR r = OpenSubDialog(page, templateId);
         // The style's Cancel gave the block back: the page's rules run again over what it shows.
         if (r != 1 && id == kStyle) RunPageConstraints(page, 0);
-        if (r == 1) NotifyPageChanged(page);
+        if (r == 1) NotifyDialogAccepted(page);
         FillAndShow(page);
         RepaintPreview(page);
       }

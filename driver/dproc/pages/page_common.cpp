@@ -287,6 +287,14 @@ MiddleServerOpener g_middleServer = nullptr;
 
 void SetMiddleServerOpener(MiddleServerOpener opener) { g_middleServer = opener; }
 
+namespace {
+CopyGuardRowsSource g_copyGuardRows = nullptr;
+}  // namespace
+
+void SetCopyGuardRows(CopyGuardRowsSource source) { g_copyGuardRows = source; }
+
+const OptionItem *CopyGuardRows() { return g_copyGuardRows ? g_copyGuardRows() : nullptr; }
+
 INT_PTR OpenMiddleServerFromPage(HWND page) {
   if (!g_middleServer) return -1;
   const SheetContext *ctx = GetSheetContext(page);
@@ -362,6 +370,32 @@ void FillOptionCombo(HWND page, int comboId, const void *list) {
         shown += static_cast<WCHAR>(static_cast<unsigned char>(head.szKey[i]));
     AddComboItem(page, comboId, shown.c_str(), head.nValue);
   });
+  FitDroppedList(page, comboId);
+}
+
+int TextWidth(HWND control, const std::u16string &text) {
+  HDC dc = GetDC(control);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  SIZE extent{};
+  GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &extent);
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  return extent.cx;
+}
+
+void FitDroppedList(HWND page, int comboId) {
+  HWND combo = GetDlgItem(page, comboId);
+  if (!combo) return;
+  int widest = 0;
+  for (int i = 0, n = int(SendMessageW(combo, CB_GETCOUNT, 0, 0)); i < n; ++i) {
+    std::u16string text(size_t(std::max<LRESULT>(SendMessageW(combo, CB_GETLBTEXTLEN, WPARAM(i), 0), 0)) + 1, u'\0');
+    SendMessageW(combo, CB_GETLBTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(std::char_traits<char16_t>::length(text.c_str()));
+    widest = std::max(widest, TextWidth(combo, text));
+  }
+  // A row's text starts after the restricted-row icon and keeps a small margin before the scroll bar.
+  constexpr int kIconRoom = 20, kMargin = 6;
+  SendMessageW(combo, CB_SETDROPPEDWIDTH, WPARAM(kIconRoom + widest + kMargin + GetSystemMetrics(SM_CXVSCROLL)), 0);
 }
 
 BOOL SelectComboValue(HWND page, int comboId, LONG value) {
@@ -420,6 +454,10 @@ void NotifyPageChanged(HWND page) {
   SendMessageW(own ? GetParent(own) : GetParent(page), PSM_CHANGED, reinterpret_cast<WPARAM>(own ? own : page), 0);
   // A changed setting leaves the Easy Set it came from.
   MarkEasySetUntitled(page, GetSheetContext(page));
+}
+
+void NotifyDialogAccepted(HWND page) {
+  if (IsSettingsEditable(GetSheetContext(page))) NotifyPageChanged(page);
 }
 
 void RejectPageChange(HWND page) { SetWindowLongPtrW(page, DWLP_MSGRESULT, 1); }

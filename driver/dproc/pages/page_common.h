@@ -56,6 +56,12 @@ using MiddleServerOpener = INT_PTR (*)(HWND page, const SheetContext *ctx);
 void SetMiddleServerOpener(MiddleServerOpener opener);
 INT_PTR OpenMiddleServerFromPage(HWND page);
 
+// The copy-guard kinds the Watermarks/Forms page's combo 3175 lists (the copy-protect editors' rows, in the
+// model's order); the library binds the source at load. Null without one.
+using CopyGuardRowsSource = const OptionItem *(*)();
+void SetCopyGuardRows(CopyGuardRowsSource source);
+const OptionItem *CopyGuardRows();
+
 // The Quality page's option tables, read once with the page texts: colour matching, edge strength and print
 // with black hold the rows the model lists, in its order; pattern and image compression keep their built-in rows
 // and take the model's texts. Each ends with an empty row.
@@ -82,8 +88,13 @@ const DisplayStringRow *PageDisplayStrings(int pageId);
 void ForEachOptionRow(const void *list, const std::function<void(const OptionItemHead &, const WCHAR *text)> &visit);
 // A row's display text, read no further than its own field and cut to 47 characters.
 std::u16string OptionRowText(const OptionItemHead &head, const WCHAR *text);
-// Resets the combo and adds one item a row: the row's text with its value as item data.
+// Resets the combo and adds one item a row: the row's text with its value as item data; the dropped list is as
+// wide as its widest row needs (FitDroppedList).
 void FillOptionCombo(HWND page, int comboId, const void *list);
+// Widens the combo's dropped list to hold every row's text (never narrower than the combo).
+void FitDroppedList(HWND page, int comboId);
+// The pixel width of `text` in the control's font.
+int TextWidth(HWND control, const std::u16string &text);
 // Adds one item; its index.
 int AddComboItem(HWND page, int comboId, const WCHAR *text, LONG value);
 // Selects the item whose data is `value`; none (and FALSE) when no item has it.
@@ -99,6 +110,9 @@ void DrawOptionComboItem(const DRAWITEMSTRUCT *item, const void *list);
 int RunPageConstraints(HWND page, int controlId);
 // PSM_CHANGED to the sheet.
 void NotifyPageChanged(HWND page);
+// A sub-dialog ended with OK: PSM_CHANGED, unless the sheet's settings may not be edited (the dialog, locked
+// then, changed nothing and the settings keep their Easy Set).
+void NotifyDialogAccepted(HWND page);
 // Keeps the page: DWLP_MSGRESULT 1.
 void RejectPageChange(HWND page);
 // Moves the sheet's focus to its tab control (first step of every refresh).

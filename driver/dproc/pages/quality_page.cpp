@@ -167,13 +167,14 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
     case kColorDetail:
       // ICM matching opens ICM Setting; the custom setting is the device-data library's dialog.
       if (code != BN_CLICKED || b.nColorMatch != 7) return 0;
-      if (OpenSubDialog(page, kIcmTemplate) == 1) NotifyPageChanged(page);
+      if (OpenSubDialog(page, kIcmTemplate) == 1) NotifyDialogAccepted(page);
       UpdateControls(page);
       return 1;
     case 1295:
     case 1301:
       if (code != BN_CLICKED) return 0;
-      if (OpenSubDialog(page, id == 1295 ? ColorAdjustTemplate() : kFontSettingTemplate) == 1) NotifyPageChanged(page);
+      if (OpenSubDialog(page, id == 1295 ? ColorAdjustTemplate() : kFontSettingTemplate) == 1)
+        NotifyDialogAccepted(page);
       UpdateControls(page);
       RepaintPreview(page);
       return 1;

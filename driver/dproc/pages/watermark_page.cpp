@@ -152,6 +152,7 @@ void FillWatermarks(HWND page) {
   const auto list = WatermarkChoices(page);
   for (size_t i = 0; i < list.size(); ++i)
     AddComboItem(page, kWatermarks, list[i].name.empty() ? u"-" : list[i].name.c_str(), LONG(i));
+  FitDroppedList(page, kWatermarks);
 }
 
 // The row check: the shown row is the one at the stored position; a position past the list falls back to row
@@ -181,6 +182,12 @@ void ShowWatermark(HWND page) {
     NotifyPageChanged(page);
   }
   SelectComboValue(page, kWatermarks, LONG(pos));
+}
+
+// Models whose copy protection comes in kinds (copy guard, password copy, ...) chosen in combo 3175.
+bool CopyGuardModel() {
+  const ModelInfo *m = PageModel();
+  return m && m->CopyProtect == 2;
 }
 
 // ---- Overlay forms ----
@@ -246,6 +253,7 @@ void FillForms(HWND page) {
   SendDlgItemMessageW(page, kForms, CB_RESETCONTENT, 0, 0);
   const auto rows = FormRows(GetSheetContext(page));
   for (size_t i = 0; i < rows.size(); ++i) AddComboItem(page, kForms, rows[i].c_str(), LONG(i));
+  FitDroppedList(page, kForms);
 }
 
 // The form check of an initialisation: the file registered for the stored position ("Form1" is row 0) must
@@ -364,6 +372,10 @@ void FillAndShow(HWND page) {
   ShowWatermark(page);
   Check(page, kHeaderFooter, b.bHeadFooter);
   Check(page, kCopyProtect, b.bCopyProtect);
+  if (CopyGuardModel()) {
+    FillOptionCombo(page, kCopyGuard, CopyGuardRows());
+    SelectComboValue(page, kCopyGuard, b.nCSE_CopyProtectOp);
+  }
   FillForms(page);
   FillOptionCombo(page, kOvlPages, OverlayOptionTable(OverlayList::kPages));
   FillOptionCombo(page, kOvlPlacement, OverlayOptionTable(OverlayList::kPlacement));
@@ -414,24 +426,41 @@ bool ConfirmCopyProtectPassword(HWND page) {
   const InputRule *rule = FindInputRule(kCopyProtectPasswordRule);
   const LONG needed = rule && rule->requiredLength > 0 ? rule->requiredLength : 1;
   if (StoredCopyProtectPasswordLength(ctx, Block(page)) >= needed) return true;
-  return OpenSubDialog(page, kCopyGuardEditor) == IDOK;
+  if (OpenSubDialog(page, kCopyGuardEditor) != IDOK) return false;
+  SelectComboValue(page, kCopyGuard, Block(page).nCSE_CopyProtectOp);
+  return true;
 }
 
-// The copy-protect box: after the rules, switching password copy on without a password that the user then
-// gives takes the box back.
-INT_PTR OnCopyProtect(HWND page) {
+// A copy-protect change (the box or the copy-guard kind) through the rules: a change that turns password copy
+// on needs a password (a stored one or one the user gives now), else the old value returns.
+INT_PTR ChangeCopyProtection(HWND page, int controlId, BYTE &field, BYTE value) {
   OEMDEV &b = Block(page);
-  const BYTE old = b.bCopyProtect;
-  b.bCopyProtect = IsDlgButtonChecked(page, kCopyProtect) == BST_CHECKED ? 1 : 0;
-  const int r = RunPageConstraints(page, kCopyProtect);
-  if (r == kConstraintDeclined || r == kConstraintWarned) b.bCopyProtect = old;
-  if (b.bCopyProtect && !old && b.nCSE_CopyProtectOp == kPasswordCopy && !ConfirmCopyProtectPassword(page))
-    b.bCopyProtect = old;
+  const BYTE old = field;
+  const bool passwordCopyBefore = b.bCopyProtect && b.nCSE_CopyProtectOp == kPasswordCopy;
+  field = value;
+  const int r = RunPageConstraints(page, controlId);
+  if (r == kConstraintDeclined || r == kConstraintWarned) field = old;
+  if (!passwordCopyBefore && b.bCopyProtect && b.nCSE_CopyProtectOp == kPasswordCopy &&
+      !ConfirmCopyProtectPassword(page))
+    field = old;
   ShowCheck(page, kCopyProtect, b.bCopyProtect);
-  if (b.bCopyProtect != old) NotifyPageChanged(page);
+  SelectComboValue(page, kCopyGuard, b.nCSE_CopyProtectOp);
+  if (field != old) NotifyPageChanged(page);
   UpdateControls(page);
   RepaintPreview(page);
   return 1;
+}
+
+INT_PTR OnCopyProtect(HWND page) {
+  OEMDEV &b = Block(page);
+  return ChangeCopyProtection(page, kCopyProtect, b.bCopyProtect,
+                              IsDlgButtonChecked(page, kCopyProtect) == BST_CHECKED ? 1 : 0);
+}
+
+INT_PTR OnCopyGuardKind(HWND page) {
+  LONG v = 0;
+  if (!SelectedComboValue(page, kCopyGuard, &v)) return 1;
+  return ChangeCopyProtection(page, kCopyGuard, Block(page).nCSE_CopyProtectOp, static_cast<BYTE>(v));
 }
 
 INT_PTR OnCheck(HWND page, int id, BlockField field, std::function<void()> followUp = {}) {
@@ -490,7 +519,7 @@ void AfterSubDialog(HWND page, INT_PTR result, int constraintsFor) {
     RunPageConstraints(page, constraintsFor);
     FillAndShow(page);
     FillPreviewRecord(page);
-    NotifyPageChanged(page);
+    NotifyDialogAccepted(page);
   }
   UpdateControls(page);
   RepaintPreview(page);
@@ -506,6 +535,25 @@ int CopyProtectTemplate() {
   const ModelInfo *m = PageModel();
   if (m && m->CopyProtect_DlgType == 3) return kCopyProtectEditor;
   return m && m->CopyProtect == 2 ? kCopyGuardEditor : kStampEditor;
+}
+
+RECT ChildRect(HWND page, HWND child) {
+  RECT r{};
+  GetWindowRect(child, &r);
+  MapWindowPoints(nullptr, page, reinterpret_cast<POINT *>(&r), 2);
+  return r;
+}
+
+// The copy-protect Setting button right below the header/footer one of the left column, as wide (the hint line
+// follows close under it).
+void PlaceCopyProtectSetting(HWND page) {
+  HWND button = GetDlgItem(page, kCopyProtectSetting), above = GetDlgItem(page, kHeaderFooterSetting);
+  if (!button || !above) return;
+  const RECT at = ChildRect(page, above), own = ChildRect(page, button);
+  RECT gap{0, 0, 0, 1};
+  MapDialogRect(page, &gap);
+  SetWindowPos(button, nullptr, at.left, at.bottom + gap.bottom, at.right - at.left, own.bottom - own.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 INT_PTR OnCommand(HWND page, WPARAM wParam) {
@@ -525,7 +573,18 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
       if (code != CBN_SELENDOK) return 0;
       const WatermarkRecord old = b.WmkInfo;
       const WORD oldPos = b.wWmkListPos;
-      if (!ReadWatermark(page)) return 1;
+      if (!ReadWatermark(page)) {
+        // The row's record went since the list was filled (another sheet deleted it): the list is filled again
+        // and its first row taken.
+        FillWatermarks(page);
+        b.wWmkListPos = 0;
+        SelectComboValue(page, kWatermarks, 0);
+        if (!ReadWatermark(page)) {
+          if (oldPos != b.wWmkListPos) NotifyPageChanged(page);
+          UpdateControls(page);
+          return 1;
+        }
+      }
       const int r = RunPageConstraints(page, id);
       if (r == kConstraintDeclined || r == kConstraintWarned) {
         b.WmkInfo = old;
@@ -554,6 +613,7 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
     case kOvlPages: return code == CBN_SELENDOK ? OnCombo(page, id, Field(b.nOverlay)) : 0;
     case kOvlPlacement: return code == CBN_SELENDOK ? OnCombo(page, id, Field(b.nFormLaying)) : 0;
     case kCopyProtect: return clicked ? OnCopyProtect(page) : 0;
+    case kCopyGuard: return code == CBN_SELENDOK ? OnCopyGuardKind(page) : 0;
     case kDateTime: return clicked ? OnCheck(page, id, Field(b.DateTimePageNo.bDateTime)) : 0;
     case kPageNo: return clicked ? OnCheck(page, id, Field(b.DateTimePageNo.bPageNo)) : 0;
     case kHeaderFooter: return clicked ? OnCheck(page, id, Field(b.bHeadFooter)) : 0;
@@ -670,12 +730,16 @@ extern "C" QV_EXPORT INT_PTR WINAPI Prc_DocWOProc(HWND page, UINT message, WPARA
                          1164, 1166, 3175, 2113, 2114, 2115, 1202, 2116, 1162});
         CountInstanceOn(page, ctx);
         CheckRegisteredForm(page, ctx);
-        // The copy-guard kind is only for models of that kind.
-        if (const ModelInfo *m = PageModel(); !m || m->CopyProtect != 2)
+        // The copy-guard kind is only for models of that kind; there it takes the Setting button's place
+        // beside the check box, and the button goes under the other Setting button of the page's left column.
+        if (!CopyGuardModel()) {
           if (HWND guard = GetDlgItem(page, kCopyGuard)) {
             ShowWindow(guard, SW_HIDE);
             EnableWindow(guard, FALSE);
           }
+        } else {
+          PlaceCopyProtectSetting(page);
+        }
         ResetDevOverlayList(page, ctx);
         ApplyLockList(page, ctx, kLockList, std::size(kLockList));
       },
@@ -690,6 +754,7 @@ extern "C" QV_EXPORT INT_PTR WINAPI Prc_DocWOProc(HWND page, UINT message, WPARA
         else if (item->CtlID == UINT(kOvlPlacement))
           DrawOptionComboItem(item, OverlayOptionTable(OverlayList::kPlacement));
         else if (item->CtlID == UINT(kHeaderFooterSettings)) DrawHeaderFooterSettingItem(item);
+        else if (item->CtlID == UINT(kCopyGuard)) DrawOptionComboItem(item, CopyGuardRows());
         else DrawOptionComboItem(item, nullptr);
         return 1;
       },
