@@ -25,6 +25,7 @@
 #include "user_key.h"
 #include "blank_page.h"
 #include "custom_paper.h"
+#include "constraint_engine.h"
 #include "devmode.h"
 #include "model_texts.h"
 #include "message_texts.h"
@@ -284,6 +285,7 @@ TEST_F(DocumentPages, AReadOnlySheetOpensThePagesDialogsLocked) {
       {u"Basic", 1898, u"Paper Settings - auto tray"},
       {u"Basic", 1285, u"User Settings"},
       {u"Quality", 1301, u"Font Setting"},
+      {u"Quality", 1295, u"Color Adjustment"},
   };
   auto plain = RunSheet([](HWND) {}, true);
   std::vector<std::string> open;  // "button: class id" of each settings control left enabled
@@ -320,7 +322,7 @@ TEST_F(DocumentPages, AReadOnlySheetOpensThePagesDialogsLocked) {
         }
       },
       true, nullptr, nullptr, DM_NOPERMISSION);
-  EXPECT_EQ(buttonsOn, (std::vector<int>{1898, 1285, 1301}));
+  EXPECT_EQ(buttonsOn, (std::vector<int>{1898, 1285, 1301, 1295}));
   EXPECT_EQ(opened, buttonsOn);
   EXPECT_TRUE(open.empty()) << testing::PrintToString(open);
   EXPECT_EQ(std::memcmp(&Dm(plain).block, &Dm(out).block, sizeof(OEMDEV)), 0);
@@ -683,6 +685,55 @@ TEST_F(DocumentPages, BookletTakesOverTheBindingControls) {
   EXPECT_EQ(b.byBookletOrder, b.nBookletOrder);
 }
 
+// The chapter pages are checked when the Layout page is left: a good list is written back sorted and merged,
+// any other keeps the page with the message that says what is wrong (the demo allows 50 chapters).
+TEST_F(DocumentPages, ChapterListsAreCheckedWhenTheLayoutPageIsLeft) {
+  struct Case {
+    const char16_t *typed;
+    bool left;
+    std::u16string shown;    // the list afterwards
+    std::u16string message;  // a part of the message, none when empty
+  } cases[] = {
+      {u"2,4,6-10", true, u"2,4,6-10", u""},
+      {u"10,2,4-6,5", false, u"10,2,4-6,5", u"more than once: 5"},
+      {u"10,2,4-6", true, u"2,4-6,10", u""},
+      {u"", false, u"", u"chapters begin"},
+      {u"10000", false, u"10000", u"1 to 9999"},
+      {u"2,,4", false, u"2,,4", u"such as"},
+      {u"1-60", false, u"1-60", u"At most 50"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.typed, c.typed + std::char_traits<char16_t>::length(c.typed)));
+    bool left = false;
+    std::u16string shown;
+    auto out = RunSheet([&](HWND sheet) {
+      HWND page = ShowPage(sheet, u"Layout");
+      ASSERT_TRUE(page);
+      ui::set_check(GetDlgItem(page, 1294), BST_CHECKED);
+      SetDlgItemTextW(page, 1147, c.typed);
+      ui::answer_message_box(IDOK);
+      ShowPage(sheet, u"Basic");
+      left = PropSheet_GetCurrentPageHwnd(sheet) != page;
+      shown = ui::item_text(page, 1147);
+      // A list the sheet can close with.
+      if (!left) SetDlgItemTextW(page, 1147, u"2");
+    });
+    EXPECT_EQ(left, c.left);
+    EXPECT_EQ(shown, c.shown);
+    std::u16string said;
+    for (const auto &box : ui::message_boxes()) said += box.text;
+    if (c.message.empty()) {
+      EXPECT_TRUE(said.empty()) << std::string(said.begin(), said.end());
+    } else {
+      EXPECT_NE(said.find(c.message), std::u16string::npos) << std::string(said.begin(), said.end());
+    }
+    if (c.left) {
+      EXPECT_EQ(std::u16string(Dm(out).block.szChapterPage), c.shown);
+    }
+    ui::reset();
+  }
+}
+
 // Chapter lists longer than 511 bytes of the system code page are cut, never inside a double-byte character.
 TEST_F(DocumentPages, ChapterTextIsCutAt511BytesOfTheCodePage) {
   qv::platform::Settings settings = qv::platform::settings();
@@ -740,6 +791,70 @@ TEST_F(DocumentPages, QualityColourModesAndTheirControls) {
   EXPECT_EQ(b.nColorMode, 0);
   EXPECT_EQ(b.nResoH, 1200);
   EXPECT_EQ(b.nResoV, 1200);
+}
+
+// The print-black row on a model without two colours: under the colour mode, clear of the rows below, enabled in
+// grayscale only, its kind only while print black is on; the two-colour row never shows.
+TEST_F(DocumentPages, QualityPrintBlackRowFollowsTheColourMode) {
+  struct Step {
+    const char16_t *mode;  // chosen in 1833; null: print black clicked
+    bool check, kind;      // 2355 and 2356 enabled
+  } steps[] = {
+      {u"Grayscale", true, false},
+      {nullptr, true, true},
+      {u"Colour", false, false},
+      {u"Grayscale", true, true},
+  };
+  std::vector<std::string> overlaps, states;
+  bool twoColours = false, rowShown = false;
+  last_png_ = qvtest::root() / "quality_print_black.png";
+  auto out = RunSheet([&](HWND sheet) {
+    HWND page = ShowPage(sheet, u"Quality");
+    ASSERT_TRUE(page);
+    rowShown = IsWindowVisible(GetDlgItem(page, 2355)) && IsWindowVisible(GetDlgItem(page, 2356));
+    for (const Step &st : steps) {
+      if (st.mode) Choose(page, 1833, st.mode);
+      else ui::click_item(page, 2355);
+      const bool check = IsWindowEnabled(GetDlgItem(page, 2355)), kind = IsWindowEnabled(GetDlgItem(page, 2356));
+      if (check != st.check || kind != st.kind)
+        states.push_back(std::string(st.mode ? "mode" : "click") + ": " + std::to_string(check) + std::to_string(kind));
+      twoColours = twoColours || IsWindowVisible(GetDlgItem(page, 1834)) || IsWindowVisible(GetDlgItem(page, 1835));
+    }
+    overlaps = Overlapping(page, {1833, 2280, 2355, 2356, 2354, 1019, 1028, 1007, 1119, 1165, 1013, 1295}, true);
+  });
+  EXPECT_TRUE(rowShown);
+  EXPECT_TRUE(states.empty()) << testing::PrintToString(states);
+  EXPECT_FALSE(twoColours);
+  EXPECT_TRUE(overlaps.empty()) << testing::PrintToString(overlaps);
+  EXPECT_EQ(+Dm(out).block.nColorMode, 1);
+  EXPECT_EQ(+Dm(out).block.bPrintBlack, 1);
+}
+
+// "Default" leaves a colour mode the administrator fixed; without that it gives the default colour mode back.
+TEST_F(DocumentPages, QualityDefaultKeepsAFixedColourMode) {
+  struct Case {
+    bool fixed;
+    BYTE mode;  // afterwards
+  } cases[] = {{true, 1}, {false, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.fixed);
+    const auto in = Stored([](OEMDEV &b) { b.nColorMode = 1; });
+    auto out = RunSheet(
+        [&](HWND sheet) {
+          HWND page = ShowPage(sheet, u"Quality");
+          ASSERT_TRUE(page);
+          if (c.fixed) {
+            FixedSettingsList *list = SheetFixedSettings(GetSheetUiState(GetSheetContext(page)));
+            ASSERT_TRUE(list);
+            list->nCount = 1;
+            std::strcpy(list->aItems[0].szFeature, "SelectColor");
+            std::strcpy(list->aItems[0].szValue, "Grayscale");
+          }
+          ui::click_item(page, 1032);
+        },
+        true, &in);
+    EXPECT_EQ(+Dm(out).block.nColorMode, c.mode);
+  }
 }
 
 // Colour matching and image compression list the model's rows with its texts and show the block's value.
@@ -1171,6 +1286,29 @@ TEST_F(CopyGuardPages, PasswordCopyChosenNeedsAPassword) {
   qv::cipher::SetKeyConfig(std::nullopt);
 }
 
+// The demo model with one resolution: the resolution row is hidden, and leaving the page keeps that resolution.
+class OneResolutionPages : public DocumentPages {
+ protected:
+  std::filesystem::path DriverFolder() override {
+    return DemoVariantWithTexts("one-resolution-driver", {{"Res1200 \"1200 dpi\" xres=1200 yres=1200 depth=1\n", ""}});
+  }
+};
+
+TEST_F(OneResolutionPages, TheResolutionRowIsHiddenAndKept) {
+  std::vector<int> shown;
+  auto out = RunSheet([&](HWND sheet) {
+    HWND page = ShowPage(sheet, u"Quality");
+    ASSERT_TRUE(page);
+    for (int id : {1013, 1165, 1297})
+      if (IsWindowVisible(GetDlgItem(page, id))) shown.push_back(id);
+    Choose(page, 1833, u"Grayscale");
+    ShowPage(sheet, u"Basic");
+  });
+  EXPECT_TRUE(shown.empty()) << testing::PrintToString(shown);
+  EXPECT_EQ(+Dm(out).block.nResoH, 600);
+  EXPECT_EQ(+Dm(out).block.nResoV, 600);
+}
+
 class OverlayForms : public DocumentPages {
  protected:
   // Writes the form files named in `comments` (an empty comment: none) and registers them in that order.
@@ -1377,22 +1515,30 @@ testing::AssertionResult PrintWith(const std::u16string &printer, const std::vec
 }
 
 TEST_F(DocumentPages, TheSheetsChoicesPrint) {
+  // Each page as the user left it, for a look.
+  auto png = [](HWND sheet, const char *name) {
+    qv::user::write_window_png(sheet, qvtest::root() / (std::string("choices-") + name + ".png"));
+  };
   auto out = RunSheet([&](HWND sheet) {
     HWND basic = ShowPage(sheet, u"Basic");
     ASSERT_TRUE(basic);
     Choose(basic, 1000, u"A3");
     ui::type_item(basic, 1011, u"3");
+    png(sheet, "basic");
     HWND layout = ShowPage(sheet, u"Layout");
     ASSERT_TRUE(layout);
     ui::set_check(GetDlgItem(layout, 1779), BST_CHECKED);
     Choose(layout, 1025, u"2 in 1");
+    png(sheet, "layout");
     HWND quality = ShowPage(sheet, u"Quality");
     ASSERT_TRUE(quality);
     Choose(quality, 1833, u"Grayscale");
+    png(sheet, "quality");
     HWND wo = ShowPage(sheet, u"Watermarks/Forms");
     ASSERT_TRUE(wo);
     ui::set_check(GetDlgItem(wo, 1208), BST_CHECKED);
     Choose(wo, 1280, u"Confidential");
+    png(sheet, "watermarks");
   });
   const OEMDEV &b = Dm(out).block;
   EXPECT_EQ(b.bNup, 1);

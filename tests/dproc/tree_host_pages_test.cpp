@@ -22,6 +22,7 @@
 #include "oemdev.h"
 #include "plugin_records.h"
 #include "qv/ui_test.h"
+#include "recording_driver_ui.h"
 #include "qv/window_capture.h"
 #include "qvtest.h"
 #include "sheet_context.h"
@@ -34,23 +35,6 @@ namespace ui = qv::ui_test;
 
 constexpr int kCopies = 1011, kCollate = 1014, kMedia = 1003, kZoomAuto = 1227, kZoomManual = 1228;
 constexpr SHORT kPlainMedia = 1, kTransparencyMedia = 5;
-
-// The core driver's helper interface: which item each update reported, with its selection then.
-struct RecordingDriverUI : IPrintOemDriverUI {
-  std::vector<std::pair<BYTE, LONG>> updates;  // DMPubID, Sel
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void **) override { return E_NOINTERFACE; }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-  HRESULT STDMETHODCALLTYPE DrvGetDriverSetting(PVOID, PCSTR, PVOID, DWORD, PDWORD, PDWORD) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE DrvUpgradeRegistrySetting(HANDLE, PCSTR, PCSTR) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE DrvUpdateUISetting(PVOID, PVOID item, DWORD, DWORD) override {
-    const auto *opt = static_cast<const OPTITEM *>(item);
-    updates.push_back({opt->DMPubID, opt->Sel});
-    return S_OK;
-  }
-};
 
 // The host window the page lives in: it counts the page's PSM_CHANGED.
 int g_changed = 0;
@@ -158,7 +142,7 @@ class TreeHostPages : public DemoPrinterSheet {
     ShowWindow(page, SW_SHOW);
     ui::run_pending();
     g_changed = 0;
-    driverUI_.updates.clear();
+    driverUI_.calls.clear();
     script(page);
     DestroyWindow(page);
   }
@@ -275,8 +259,8 @@ TEST_F(TreeHostPages, CopiesAndCollationReachTheCoreDriversItem) {
   EXPECT_EQ(copiesSel, 4);
   EXPECT_TRUE(collateShown);
   EXPECT_EQ(Dm().dm.dmCollate, DMCOLLATE_TRUE);
-  EXPECT_FALSE(driverUI_.updates.empty());
-  for (const auto &[id, sel] : driverUI_.updates) EXPECT_EQ(id, DMPUB_COPIES_COLLATE);
+  EXPECT_FALSE(driverUI_.calls.empty());
+  for (const UpdateCall &call : driverUI_.calls) EXPECT_EQ(call.item->DMPubID, DMPUB_COPIES_COLLATE);
 }
 
 // A booklet is made at automatic zoom only: choosing manual zoom with a booklet asks first when the device wants

@@ -505,7 +505,7 @@ INT_PTR OnDefault(HWND page) {
   copy(kPortrait, b.nOrientation, d.nOrientation);
   copy(kZoomAuto, b.bScaleAuto, d.bScaleAuto);
   if (!b.bScaleAuto) copy(kZoom, b.nScale, d.nScale);
-  copy(kStoreJob, b.nOutputMethod, d.nOutputMethod);
+  if (!IsSheetSettingFixed(GetSheetContext(page), "OutputMethod")) copy(kStoreJob, b.nOutputMethod, d.nOutputMethod);
   copy(kOption1, b.bPaperOption1, d.bPaperOption1);
   copy(kOption2, b.bPaperOption2, d.bPaperOption2);
   if (changed) {

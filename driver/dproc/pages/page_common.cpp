@@ -456,6 +456,15 @@ void NotifyPageChanged(HWND page) {
   MarkEasySetUntitled(page, GetSheetContext(page));
 }
 
+bool IsSheetSettingFixed(const SheetContext *ctx, const char *feature) {
+  const FixedSettingsList *fixed = SheetFixedSettings(GetSheetUiState(ctx));
+  if (!fixed || !feature) return false;
+  const LONG count = std::clamp<LONG>(fixed->nCount, 0, LONG(kFixedSettingsMax));
+  for (LONG i = 0; i < count; ++i)
+    if (_strnicmp(fixed->aItems[i].szFeature, feature, sizeof fixed->aItems[i].szFeature) == 0) return true;
+  return false;
+}
+
 void NotifyDialogAccepted(HWND page) {
   if (IsSettingsEditable(GetSheetContext(page))) NotifyPageChanged(page);
 }

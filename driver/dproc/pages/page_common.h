@@ -160,6 +160,10 @@ INT_PTR OptionComboChange(HWND page, int id, BlockField field, std::function<voi
                           std::function<void()> states);
 void ShowCheck(HWND page, int id, LONG on);
 
+// Whether the administrator fixed the feature (by its model key, any case) for the sheet; "Default" leaves such
+// a setting as it is.
+bool IsSheetSettingFixed(const SheetContext *ctx, const char *feature);
+
 // "Default": each listed field {offset, size} of the block takes the default block's bytes; TRUE when one differed.
 // Then, when something changed, the constraint pass over the page and PSM_CHANGED.
 bool CopyDefaultFields(OEMDEV &block, std::initializer_list<std::pair<size_t, size_t>> fields);
