@@ -1059,6 +1059,74 @@ TEST_F(DocumentPages, AWatermarkRowWhoseRecordWentFallsBackToTheFirst) {
   EXPECT_GT(changed, 0);
 }
 
+// A shared watermark edited elsewhere since the page showed it (another title or text) is taken again when the
+// page is shown, with a change.
+TEST_F(DocumentPages, AnEditedSharedWatermarkIsTakenAgain) {
+  const auto in = Stored([](OEMDEV &b) {
+    b.bWmk = 1;
+    b.wWmkListPos = 0;
+  });
+  std::u16string taken;
+  int changed = -1;
+  auto out = RunSheet(
+      [&](HWND sheet) {
+        HWND page = ShowPage(sheet, u"Watermarks/Forms");
+        ASSERT_TRUE(page);
+        SheetUiState *state = GetSheetUiState(GetSheetContext(page));
+        ASSERT_TRUE(state);
+        WatermarkRecord *record = const_cast<WatermarkRecord *>(GetOrderRowWatermark(GetSheetContext(page), 0));
+        ASSERT_TRUE(record);
+        const std::u16string edited = u"EDITED ELSEWHERE";
+        std::memset(record->szWmkStr, 0, sizeof record->szWmkStr);
+        std::memcpy(record->szWmkStr, edited.data(), edited.size() * sizeof(WCHAR));
+        g_changed = 0;
+        ShowPage(sheet, u"Basic");
+        ShowPage(sheet, u"Watermarks/Forms");
+        changed = g_changed;
+      },
+      true, &in);
+  EXPECT_EQ(std::u16string(Dm(out).block.WmkInfo.szWmkStr), u"EDITED ELSEWHERE");
+  EXPECT_GT(changed, 0);
+}
+
+// "Default" gives a built-in watermark of the shared list its own settings back and keeps one a user made.
+TEST_F(DocumentPages, DefaultRestoresTheBuiltInSharedWatermarks) {
+  std::u16string builtInBefore, builtInAfter, rowAfter, madeAfter;
+  RunSheet(
+      [&](HWND sheet) {
+        HWND page = ShowPage(sheet, u"Watermarks/Forms");
+        ASSERT_TRUE(page);
+        const SheetContext *ctx = GetSheetContext(page);
+        SheetUiState *state = GetSheetUiState(ctx);
+        ASSERT_TRUE(state);
+        ASSERT_GE(state->nWatermarkOrder, 2);
+        ASSERT_TRUE(state->WatermarkOrder[0].bPublic && state->WatermarkOrder[1].bPublic);
+        auto *builtIn = const_cast<WatermarkRecord *>(GetOrderRowWatermark(ctx, 0));
+        auto *made = const_cast<WatermarkRecord *>(GetOrderRowWatermark(ctx, 1));
+        ASSERT_TRUE(builtIn && made);
+        builtInBefore = builtIn->szWmkTitle;
+        auto put = [](WCHAR *field, size_t chars, const std::u16string &text) {
+          std::memset(field, 0, chars * sizeof(WCHAR));
+          std::memcpy(field, text.data(), text.size() * sizeof(WCHAR));
+        };
+        // The first changed by hand, the second one the user's own (a key no built-in watermark has).
+        put(builtIn->szWmkTitle, 32, u"Changed");
+        put(builtIn->szWmkStr, 129, u"CHANGED");
+        std::memcpy(made->szKey, "UserMade", 9);
+        std::memcpy(state->WatermarkOrder[1].szKey, "UserMade", 9);
+        put(made->szWmkStr, 129, u"MINE");
+        ui::click_item(page, 1032);
+        builtInAfter = GetOrderRowWatermark(ctx, 0)->szWmkTitle;
+        rowAfter = state->WatermarkOrder[0].szName;
+        const WatermarkRecord *mine = GetOrderRowWatermark(ctx, 1);
+        madeAfter = mine ? std::u16string(mine->szWmkStr) : u"";
+      },
+      false);
+  EXPECT_EQ(builtInAfter, builtInBefore);
+  EXPECT_EQ(rowAfter, builtInBefore);
+  EXPECT_EQ(madeAfter, u"MINE");
+}
+
 // A second instance of the Watermarks/Forms page (as My Tab shows it) shares the sheet's watermark preview record
 // (and face names): closing it keeps the record for the first; the record follows the job's paper.
 TEST_F(DocumentPages, ThePreviewRecordGoesWithTheLastInstance) {

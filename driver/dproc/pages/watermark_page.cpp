@@ -114,6 +114,32 @@ const DefaultWatermarks &ModelWatermarks() {
   return table;
 }
 
+// "Default" gives the model's own watermarks in the sheet's shared list their built-in settings back, the list's
+// rows following with their names; watermarks users made keep theirs.
+void RestoreBuiltInWatermarks(const SheetContext *ctx) {
+  SheetUiState *ui = GetSheetUiState(ctx);
+  if (!ui) return;
+  const DefaultWatermarks &d = ModelWatermarks();
+  const LONG rows = std::clamp<LONG>(ui->nWatermarkOrder, 0, kWatermarkOrderMax);
+  const LONG shared = std::clamp<LONG>(ui->nPublicWatermarks, 0, kPublicWatermarkMax);
+  for (LONG i = 0; i < rows; ++i) {
+    qv::stores::WatermarkOrderEntry row;
+    std::memcpy(&row, &ui->WatermarkOrder[i], sizeof row);
+    if (!row.bPublic) continue;
+    WatermarkRecord *record = nullptr;
+    for (LONG j = 0; j < shared && !record; ++j)
+      if (qv::stores::FindKeyInList(row, ui->PublicWatermarks[j])) record = &ui->PublicWatermarks[j];
+    if (!record) continue;
+    for (DWORD k = 0; k < std::min(d.count, kDefaultWatermarkCount); ++k) {
+      if (_strnicmp(d.records[k].szKey, row.szKey, sizeof row.szKey) != 0) continue;
+      std::memcpy(record, &d.records[k], sizeof *record);
+      qv::stores::CopyListEntry(row, *record, TRUE);
+      std::memcpy(&ui->WatermarkOrder[i], &row, sizeof row);
+      break;
+    }
+  }
+}
+
 // One row of the watermark choice: its name and the record it stands for (null when the record is gone).
 struct WatermarkChoice {
   std::u16string name;
@@ -673,6 +699,7 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
                                              {offsetof(OEMDEV, DateTimePageNo) + offsetof(OEMDevDateTimePageNo, bDateTime), 1},
                                              {offsetof(OEMDEV, DateTimePageNo) + offsetof(OEMDevDateTimePageNo, bPageNo), 1}});
         b.nCSE_CopyProtectOp = PageDefaultBlock().nCSE_CopyProtectOp;
+        RestoreBuiltInWatermarks(GetSheetContext(page));
         if (HostForms()) {
           if (b.bOverlay) changed |= CopyDefaultFields(b, {{offsetof(OEMDEV, nFormListPos), 2}});
           changed |= CopyDefaultFields(b, {{offsetof(OEMDEV, nFormLaying), 1}, {offsetof(OEMDEV, bCreateForm), 1}});
@@ -765,7 +792,7 @@ extern "C" QV_EXPORT INT_PTR WINAPI Prc_DocWOProc(HWND page, UINT message, WPARA
         FillAndShow(page);
       },
       [](HWND page) -> INT_PTR {
-        if (Block(page).bWmk && IsWindowVisible(GetDlgItem(page, kWatermarks))) ReadWatermark(page);
+        // Every change is stored as it is made: leaving the page reads nothing back.
         SetWindowLongPtrW(page, DWLP_MSGRESULT, 0);
         return 0;
       },
