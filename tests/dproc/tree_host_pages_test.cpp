@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "demo_sheet_fixture.h"
 #include "devmode.h"
 #include "oemdev.h"
+#include "page_common.h"
 #include "plugin_records.h"
 #include "qv/ui_test.h"
 #include "recording_driver_ui.h"
@@ -71,8 +73,11 @@ class TreeHostPages : public DemoPrinterSheet {
     ASSERT_TRUE(start);
     char key[64] = {};
     start(key, sizeof key, nullptr);
-    proc_ = reinterpret_cast<DLGPROC>(reinterpret_cast<void *>(GetProcAddress(library_, "Prc_DocPaper1Proc")));
-    ASSERT_TRUE(proc_);
+    for (const auto &[templateId, name] :
+         {std::pair{100, "Prc_DocPaper1Proc"}, std::pair{101, "Prc_DocPaper2Proc"}, std::pair{190, "Prc_DocWOProc"}}) {
+      procs_[templateId] = reinterpret_cast<DLGPROC>(reinterpret_cast<void *>(GetProcAddress(library_, name)));
+      ASSERT_TRUE(procs_[templateId]) << name;
+    }
 
     dm_.resize(size_t(DocumentPropertiesW(nullptr, printer_, name_.data(), nullptr, nullptr, 0)) + 64);
     ASSERT_GT(DocumentPropertiesW(nullptr, printer_, name_.data(), reinterpret_cast<PDEVMODEW>(dm_.data()), nullptr,
@@ -133,9 +138,11 @@ class TreeHostPages : public DemoPrinterSheet {
     return items_.front();
   }
 
-  // The page made and shown as the host shows it; `script` on it; then destroyed.
-  void RunPage(const std::function<void(HWND page)> &script) {
-    HWND page = CreateDialogParamW(templates_, MAKEINTRESOURCEW(100), host_, proc_, reinterpret_cast<LPARAM>(&pageCtx_));
+  // The page of template `templateId` (Basics unless told) made and shown as the host shows it; `script` on it;
+  // then destroyed.
+  void RunPage(const std::function<void(HWND page)> &script, int templateId = 100) {
+    HWND page = CreateDialogParamW(templates_, MAKEINTRESOURCEW(templateId), host_, procs_[templateId],
+                                   reinterpret_cast<LPARAM>(&pageCtx_));
     ASSERT_TRUE(page);
     NMHDR active{host_, 0, UINT(PSN_SETACTIVE)};
     SendMessageW(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&active));
@@ -159,7 +166,7 @@ class TreeHostPages : public DemoPrinterSheet {
   }
 
   HMODULE library_ = nullptr, templates_ = nullptr;
-  DLGPROC proc_ = nullptr;
+  std::map<int, DLGPROC> procs_;  // by template: Basics, Layout, Watermarks/Forms
   std::vector<BYTE> dm_;
   std::unique_ptr<PluginPageRecord> record_;
   PluginContext context_{};
@@ -305,6 +312,74 @@ TEST_F(TreeHostPages, ManualZoomWithABookletAsksFirst) {
     const bool simplex = c.duplex != c.duplexAfter;
     EXPECT_EQ(Dm().dm.dmDuplex, simplex ? DMDUP_SIMPLEX : DMDUP_VERTICAL);
     EXPECT_EQ(Item(DMPUB_DUPLEX).Sel, simplex ? 1 : -1) << "option 1 is the core driver's \"None\"";
+  }
+}
+
+// The Layout page's double-sided choice reaches the core driver's duplex item: "None" for one side, no tumble
+// for a binding on a side of the sheet, tumble for one at the top.
+TEST_F(TreeHostPages, TheDoubleSidedChoiceReachesTheCoreDriversDuplexItem) {
+  struct Case {
+    const char16_t *choice;
+    BYTE orientation;
+    LONG sel;  // of the host's options "DuplexTumble", "None", "DuplexNoTumble"
+    short dm;
+  } cases[] = {
+      {u"2-Sided", 1, 2, DMDUP_VERTICAL},
+      {u"1-Sided", 1, 1, DMDUP_SIMPLEX},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.choice, c.choice + std::char_traits<char16_t>::length(c.choice)));
+    OEMDEV &b = Block();
+    b.nOrientation = c.orientation;
+    b.nDuplex = c.dm == DMDUP_SIMPLEX ? 2 : 1;
+    items_[0].Sel = -1;
+    RunPage([&](HWND page) { ASSERT_TRUE(ui::choose_combo_text(GetDlgItem(page, 1286), c.choice)); }, 101);
+    EXPECT_EQ(Item(DMPUB_DUPLEX).Sel, c.sel);
+    EXPECT_EQ(Dm().dm.dmDuplex, c.dm);
+  }
+}
+
+// A watermark too large for the page at the job's resolution is fitted on this host, and the watermark's
+// information icon says so; one that fits, or none, leaves the icon hidden.
+TEST_F(TreeHostPages, AWatermarkTooLargeForThePageShowsItsFittedSize) {
+  struct Case {
+    const char *what;
+    BYTE on;
+    WORD size;
+    bool icon;
+  } cases[] = {
+      {"too large", 1, 500, true},
+      {"fits", 1, 24, false},
+      {"off", 0, 500, false},
+  };
+  const auto faces = ListDisplayFaces(host_);
+  ASSERT_FALSE(faces.empty());
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    OEMDEV &b = Block();
+    b.bWmk = c.on;
+    b.WmkInfo.wSize = c.size;
+    b.WmkInfo.nStyle = 1;
+    b.WmkInfo.nAngle = 0;
+    b.WmkInfo.bMultiStamp = 0;
+    b.WmkInfo.ptWmkPos = {0, 0};
+    const std::u16string text = u"CONFIDENTIAL";
+    std::memset(b.WmkInfo.szWmkStr, 0, sizeof b.WmkInfo.szWmkStr);
+    std::memcpy(b.WmkInfo.szWmkStr, text.data(), text.size() * sizeof(WCHAR));
+    std::memset(b.WmkInfo.szFontName, 0, sizeof b.WmkInfo.szFontName);
+    std::memcpy(b.WmkInfo.szFontName, faces.front().name.data(),
+                std::min(faces.front().name.size(), size_t(31)) * sizeof(WCHAR));
+    bool shown = false;
+    RunPage(
+        [&](HWND page) {
+          HWND icon = GetDlgItem(page, 2216);
+          ASSERT_TRUE(icon);
+          RECT r{};
+          GetWindowRect(icon, &r);
+          shown = IsWindowVisible(icon) && r.right > r.left;
+        },
+        190);
+    EXPECT_EQ(shown, c.icon);
   }
 }
 

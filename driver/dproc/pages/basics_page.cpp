@@ -220,7 +220,6 @@ void TakeTrayPaperType(HWND page) {
 constexpr int kOhpQuestionSlot = 132, kBookletQuestionSlot = 73;
 // The common-UI texts that name the core driver's orientation options.
 constexpr ULONG_PTR kPortraitTextId = 64753, kLandscapeTextId = 64754;
-constexpr UINT kNoDuplexString = 9015;  // the image library's text of the core driver's "no duplex" option
 
 bool IsOhpMedia(const ModelInfo *m, LONG media) {
   bool ohp = false;
@@ -248,14 +247,6 @@ bool OhpRuleAllows(HWND page) {
   return true;
 }
 
-// The core driver's duplex item of the plug-in's host shows "no duplex".
-void SelectHostNoDuplex(const SheetContext *ctx) {
-  if (!IsPluginHost(ctx)) return;
-  WCHAR text[64] = {};
-  if (LoadStringW(GetImgResInst(), kNoDuplexString, text, 64) > 0)
-    SetHostItemSelByValue(ctx, DMPUB_DUPLEX, reinterpret_cast<ULONG_PTR>(text));
-}
-
 // Manual zoom on the plug-in's host leaves no booklet the driver makes: when the device asks for such messages
 // the user may keep the booklet (false: automatic zoom stays), else the job goes simplex.
 bool BookletAllowsManualZoom(HWND page) {
@@ -273,7 +264,7 @@ bool BookletAllowsManualZoom(HWND page) {
   }
   b.nDuplex = 1;
   if (DEVMODEW *dm = GetSheetDevMode(ctx)) dm->dmDuplex = DMDUP_SIMPLEX;
-  SelectHostNoDuplex(ctx);
+  SelectHostDuplexItem(ctx, 1, false);
   return true;
 }
 

@@ -319,11 +319,10 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
         FixBookletDirection(&b);
         FillCombination(page);
         SelectComboValue(page, kLayoutMode, b.nLayoutMode);
-        if (DEVMODEW *dm = GetSheetDevMode(GetSheetContext(page))) {
-          const ModelInfo *m = PageModel();
-          dm->dmDuplex = b.nDuplex == 1 ? DMDUP_SIMPLEX
-                         : IsBindingOnSide(m, b.nOrientation, b) ? DMDUP_VERTICAL : DMDUP_HORIZONTAL;
-        }
+        const bool side = IsBindingOnSide(PageModel(), b.nOrientation, b);
+        if (DEVMODEW *dm = GetSheetDevMode(GetSheetContext(page)))
+          dm->dmDuplex = b.nDuplex == 1 ? DMDUP_SIMPLEX : side ? DMDUP_VERTICAL : DMDUP_HORIZONTAL;
+        SelectHostDuplexItem(GetSheetContext(page), b.nDuplex, side);
       });
     case kBinding: return code == CBN_SELENDOK ? OnCombo(page, id, Field(b.nBinding)) : 0;
     case kAdhesive: return code == BN_CLICKED ? OnCheck(page, id, Field(b.bMusenToji)) : 0;

@@ -2,6 +2,7 @@
 #include "model_generation.h"
 
 #include <commctrl.h>
+#include <compstui.h>
 #include <htmlhelp.h>
 #include <prsht.h>
 
@@ -463,6 +464,16 @@ bool IsSheetSettingFixed(const SheetContext *ctx, const char *feature) {
   for (LONG i = 0; i < count; ++i)
     if (_strnicmp(fixed->aItems[i].szFeature, feature, sizeof fixed->aItems[i].szFeature) == 0) return true;
   return false;
+}
+
+void SelectHostDuplexItem(const SheetContext *ctx, BYTE duplex, bool bindingOnSide) {
+  if (!IsPluginHost(ctx)) return;
+  // The image library's texts of the core driver's duplex options.
+  constexpr UINT kNone = 9015, kNoTumble = 9016, kTumble = 9017;
+  WCHAR text[64] = {};
+  const UINT id = duplex == 1 ? kNone : bindingOnSide ? kNoTumble : kTumble;
+  if (LoadStringW(GetImgResInst(), id, text, 64) > 0)
+    SetHostItemSelByValue(ctx, DMPUB_DUPLEX, reinterpret_cast<ULONG_PTR>(text));
 }
 
 void NotifyDialogAccepted(HWND page) {

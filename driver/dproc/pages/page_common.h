@@ -110,6 +110,10 @@ void DrawOptionComboItem(const DRAWITEMSTRUCT *item, const void *list);
 int RunPageConstraints(HWND page, int controlId);
 // PSM_CHANGED to the sheet.
 void NotifyPageChanged(HWND page);
+// The core driver's duplex item of the plug-in's host (nothing on the UI driver's) follows the double-sided
+// setting: "None" for simplex, else no tumble when the binding edge is a side of the sheet, tumble otherwise.
+void SelectHostDuplexItem(const SheetContext *ctx, BYTE duplex, bool bindingOnSide);
+
 // A sub-dialog ended with OK: PSM_CHANGED, unless the sheet's settings may not be edited (the dialog, locked
 // then, changed nothing and the settings keep their Easy Set).
 void NotifyDialogAccepted(HWND page);
@@ -229,6 +233,11 @@ bool DrawPreviewItem(int pageId, HWND page, const DRAWITEMSTRUCT *item);
 int PreviewControlId(int pageId);
 // Repaints the page with its preview pane and icon panel (after every settings change).
 void RepaintPreview(HWND page);
+
+// On the plug-in's host: the watermark's size at each of the model's resolutions, lowered until it fits the
+// printable area; a lowered size at the job's resolution becomes the model record's reduction values (dpi and
+// size) the constraint pass shows at the watermark's information icon. Nothing on the UI driver's host.
+void FitWatermarkToResolutions(const SheetContext *ctx, const OEMDEV *block);
 
 // The display's TrueType faces of a sheet (no device fonts, no vertical "@" faces, none starting with "&" or
 // "$"), each once with its LOGFONT; filled by the first Watermarks/Forms page of the sheet and kept while one

@@ -261,7 +261,13 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
                                return true;
                              },
                              [page, &b] { ShowColorMode(page, b); }, {}, [page] { UpdateControls(page); }});
-    case kResolution: return code == CBN_SELENDOK ? OnCombo(page, id, Field(b.byResolution), [page] { StoreResolutionSelection(page, GetSheetContext(page)); }) : 0;
+    case kResolution:
+      return code == CBN_SELENDOK ? OnCombo(page, id, Field(b.byResolution), [page] {
+        StoreResolutionSelection(page, GetSheetContext(page));
+        // The watermark's size may differ at the new resolution.
+        FitWatermarkToResolutions(GetSheetContext(page), &Block(page));
+      })
+                                  : 0;
     case kTonerSave: return code == BN_CLICKED ? OnCheck(page, id, Field(b.bTonerSave)) : 0;
     case kColorMatch: return code == CBN_SELENDOK || code == LBN_SELCHANGE ? OnCombo(page, id, Field(b.nColorMatch)) : 0;
     case kCompression: return code == CBN_SELENDOK ? OnCombo(page, id, Field(b.nCompressMode)) : 0;

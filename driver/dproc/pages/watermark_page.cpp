@@ -4,6 +4,7 @@
 #include <prsht.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +25,7 @@
 #include "page_common.h"
 #include "password_cipher.h"
 #include "preview.h"
+#include "settings_fixups.h"
 #include "sibling_path.h"
 #include "vmd_file.h"
 #include "model_generation.h"
@@ -139,6 +141,119 @@ void RestoreBuiltInWatermarks(const SheetContext *ctx) {
     }
   }
 }
+
+// ---- Fitting the watermark to the resolutions (the plug-in's host) ----
+
+// Whether the watermark at the font selected into `dc` fits the printable area (`area` in the DC's units): a
+// single stamp at its place with its frame, or one stamp of a repeated watermark.
+bool WatermarkFitsArea(HDC dc, const WatermarkRecord &w, SIZE area, int penWidth) {
+  SIZE text{};
+  TEXTMETRICW metrics{};
+  WCHAR string[std::size(w.szWmkStr) + 1] = {};
+  std::memcpy(string, w.szWmkStr, sizeof w.szWmkStr);
+  const int length = int(std::char_traits<char16_t>::length(string));
+  if (!GetTextExtentPoint32W(dc, string, length, &text) || !GetTextMetricsW(dc, &metrics)) return true;
+  double width = text.cx, height = metrics.tmHeight;
+  if (w.wFrame == 2 || w.wFrame == 3) {
+    // The frame's half extents, as the page-end drawing makes them.
+    const double ry = std::floor(0.75 * metrics.tmHeight);
+    width = 2 * std::max(std::floor(0.75 * text.cx), ry) + penWidth;
+    height = 2 * ry + penWidth;
+  }
+  const double radians = w.nAngle * 3.14159265358979323846 / 180.0;
+  const double c = std::fabs(std::cos(radians)), s = std::fabs(std::sin(radians));
+  const double boxWidth = width * c + height * s, boxHeight = width * s + height * c;
+  if (w.bMultiStamp) return boxWidth <= area.cx && boxHeight <= area.cy;
+  const double x = area.cx / 2.0 + w.ptWmkPos.x * area.cx / 200.0, y = area.cy / 2.0 - w.ptWmkPos.y * area.cy / 200.0;
+  return x - boxWidth / 2 >= 0 && x + boxWidth / 2 <= area.cx && y - boxHeight / 2 >= 0 && y + boxHeight / 2 <= area.cy;
+}
+
+}  // namespace
+
+// On the plug-in's host (whose core driver prints the watermark as it stands) the watermark's size is lowered,
+// for each resolution of the model, until it fits the printable area; a size the job's resolution lowers shows
+// at the watermark's information icon (the model record's two reduction values). The UI driver's host draws
+// the watermark to fit at page end and leaves the values alone.
+void FitWatermarkToResolutions(const SheetContext *ctx, const OEMDEV *block) {
+  ModelInfo *m = const_cast<ModelInfo *>(PageModel());  // the process's record the constraint pass reads
+  if (!IsPluginHost(ctx) || !m || !block) return;
+  m->nPageValue1 = m->nPageValue2 = 0;
+  if (!block->bWmk) return;
+  const WatermarkRecord &w = block->WmkInfo;
+  HDC dc = GetDC(nullptr);
+  LOGFONTW face{};
+  const BYTE italic = w.nStyle == 2 || w.nStyle == 4;
+  WCHAR faceName[std::size(w.szFontName) + 1] = {};
+  std::memcpy(faceName, w.szFontName, sizeof w.szFontName);
+  if (!dc || !IsFontAvailable(dc, faceName, italic, &face)) {
+    if (dc) ReleaseDC(nullptr, dc);
+    return;
+  }
+  // Bold styles draw with the face's own bold when it has one.
+  LONG weight = face.lfWeight;
+  if (w.nStyle == 3 || w.nStyle == 4) {
+    auto box = [&](LONG wanted) {
+      LOGFONTW f = face;
+      f.lfHeight = -100;
+      f.lfWeight = wanted;
+      HFONT font = CreateFontIndirectW(&f);
+      HGDIOBJ old = SelectObject(dc, font);
+      OUTLINETEXTMETRICW otm{};
+      otm.otmSize = sizeof otm;
+      const RECT r = GetOutlineTextMetricsW(dc, sizeof otm, &otm) ? otm.otmrcFontBox : RECT{};
+      SelectObject(dc, old);
+      DeleteObject(font);
+      return r;
+    };
+    const RECT normal = box(FW_NORMAL), bold = box(FW_BOLD);
+    weight = EqualRect(&normal, &bold) ? FW_NORMAL : FW_BOLD;
+  }
+  LONG paperWidth = block->sizPaper.cx, paperLength = block->sizPaper.cy;
+  if (block->nOrientation == 2) std::swap(paperWidth, paperLength);
+  const LONG printableWidth = paperWidth - block->rcMargin.left - block->rcMargin.right;
+  const LONG printableLength = paperLength - block->rcMargin.top - block->rcMargin.bottom;
+  const int pen = int(block->nResoH * 0.00167 * w.wSize + 0.5);
+  for (const auto *row = m->pResolution; row && row->head.szKey[0]; ++row) {
+    const int xdpi = row->wResolutionX, ydpi = row->wResolutionY;
+    if (xdpi <= 0 || ydpi <= 0) continue;
+    // The area in pixels of the row's resolution (the block's sizes are tenths of a millimetre).
+    const SIZE area{LONG(printableWidth * xdpi / 254), LONG(printableLength * ydpi / 254)};
+    auto fitsAt = [&](int size) {
+      LOGFONTW f = face;
+      f.lfHeight = -MulDiv(size, ydpi, 72);
+      f.lfWidth = 0;
+      f.lfWeight = weight;
+      f.lfEscapement = f.lfOrientation = w.nAngle * 10;
+      HFONT font = CreateFontIndirectW(&f);
+      HGDIOBJ old = SelectObject(dc, font);
+      const UINT align = SetTextAlign(dc, TA_BASELINE);
+      const bool fits = WatermarkFitsArea(dc, w, area, pen);
+      SetTextAlign(dc, align);
+      SelectObject(dc, old);
+      DeleteObject(font);
+      return fits;
+    };
+    // The largest size from 1 point up to the watermark's own that fits; the text grows with its size, so the
+    // sizes are halved rather than tried one by one.
+    int size = w.wSize;
+    if (size > 1 && !fitsAt(size)) {
+      int low = 1, high = size - 1;
+      while (low < high) {
+        const int mid = (low + high + 1) / 2;
+        if (fitsAt(mid)) low = mid;
+        else high = mid - 1;
+      }
+      size = low;
+    }
+    if (size != w.wSize && ydpi == block->nResoV) {
+      m->nPageValue1 = ydpi;
+      m->nPageValue2 = size;
+    }
+  }
+  ReleaseDC(nullptr, dc);
+}
+
+namespace {
 
 // One row of the watermark choice: its name and the record it stands for (null when the record is gone).
 struct WatermarkChoice {
@@ -589,7 +704,13 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
   switch (id) {
     case kWatermarkOn:
       // Turning the watermark on takes the shown row's record; nothing readable keeps the previous one.
-      return clicked ? CheckBoxChange(page, id, Field(b.bWmk), [=] { if (Block(page).bWmk) ReadWatermark(page); },
+      return clicked ? CheckBoxChange(page, id, Field(b.bWmk),
+                                      [=] {
+                                        if (Block(page).bWmk) ReadWatermark(page);
+                                        // The icon shows what the new watermark needs.
+                                        FitWatermarkToResolutions(GetSheetContext(page), &Block(page));
+                                        RunPageConstraints(page, 0);
+                                      },
                                       [=] {
                                         UpdateControls(page);
                                         RepaintPreview(page);
@@ -611,11 +732,13 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
           return 1;
         }
       }
+      FitWatermarkToResolutions(GetSheetContext(page), &b);
       const int r = RunPageConstraints(page, id);
       if (r == kConstraintDeclined || r == kConstraintWarned) {
         b.WmkInfo = old;
         b.wWmkListPos = oldPos;
         ShowWatermark(page);
+        FitWatermarkToResolutions(GetSheetContext(page), &b);
       }
       if (std::memcmp(&old, &b.WmkInfo, sizeof old) != 0 || oldPos != b.wWmkListPos) NotifyPageChanged(page);
       UpdateControls(page);
@@ -787,6 +910,7 @@ extern "C" QV_EXPORT INT_PTR WINAPI Prc_DocWOProc(HWND page, UINT message, WPARA
       },
       OnCommand,
       [](HWND page) {
+        FitWatermarkToResolutions(GetSheetContext(page), &Block(page));
         RunPageConstraints(page, 0);
         FillPreviewRecord(page);
         FillAndShow(page);
