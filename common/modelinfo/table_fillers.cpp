@@ -1,6 +1,7 @@
 #include "table_fillers.h"
 
 #include <climits>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -11,23 +12,32 @@
 
 namespace {
 
-// Rows of an odd length (the 146-byte N-up rows) put their heads at any address.
-typedef OptionItemHead __attribute__((aligned(1))) UnalignedHead;
-
+// Rows of an odd length (the 146-byte N-up rows) put their heads at any address: a row is reached by its bytes,
+// never through a head pointer. Its key is a char field and its text (at +48) lies on an even address.
 BYTE *RowAt(const OptionRows &rows, DWORD i) { return static_cast<BYTE *>(rows.table) + size_t{i} * rows.rowBytes; }
-UnalignedHead *HeadAt(const OptionRows &rows, DWORD i) { return reinterpret_cast<UnalignedHead *>(RowAt(rows, i)); }
+const char *KeyAt(const OptionRows &rows, DWORD i) {
+  return reinterpret_cast<const char *>(RowAt(rows, i) + offsetof(OptionItemHead, szKey));
+}
+WCHAR *TextAt(BYTE *row) { return reinterpret_cast<WCHAR *>(row + sizeof(OptionItemHead)); }
 
 DWORD CountRows(const OptionRows &rows) {
   DWORD n = 0;
-  while (HeadAt(rows, n)->szKey[0]) ++n;
+  while (KeyAt(rows, n)[0]) ++n;
   return n;
 }
 
 // The first row (before the table's end) whose key equals `key`, or -1.
 LONG FindRow(const OptionRows &rows, const char *key) {
-  for (DWORD i = 0; HeadAt(rows, i)->szKey[0]; ++i)
-    if (KeyEquals(HeadAt(rows, i)->szKey, key)) return static_cast<LONG>(i);
+  for (DWORD i = 0; KeyAt(rows, i)[0]; ++i)
+    if (KeyEquals(KeyAt(rows, i), key)) return static_cast<LONG>(i);
   return -1;
+}
+
+// The item's text into the row at `row` when the kind is accepted.
+BOOL ReadOptionTextAt(VmdFile *file, const VmdItem &item, BYTE *row, DWORD textChars, int kind) {
+  if (!IsAcceptedOptionKind(kind)) return FALSE;
+  ReadTextField(file, item.dwText, TextAt(row), textChars);
+  return TRUE;
 }
 
 bool ReadItem(VmdFile *file, DWORD at, VmdItem *item, char (&key)[32]) {
@@ -62,9 +72,7 @@ bool IsAcceptedOptionKind(int kind) {
 }
 
 BOOL VmdReadOptionText(VmdFile *file, const VmdItem &item, OptionItemHead *row, DWORD textChars, int kind) {
-  if (!IsAcceptedOptionKind(kind)) return FALSE;
-  ReadTextField(file, item.dwText, reinterpret_cast<WCHAR *>(row + 1), textChars);
-  return TRUE;
+  return ReadOptionTextAt(file, item, reinterpret_cast<BYTE *>(row), textChars, kind);
 }
 
 BOOL VmdLoadDisplayStrings(VmdFile *file, LPCSTR section, DisplayStringRow *table) {
@@ -80,7 +88,7 @@ BOOL VmdLoadDisplayStrings(VmdFile *file, LPCSTR section, DisplayStringRow *tabl
 
 BOOL VmdFillOptionTable(VmdFile *file, LPCSTR section, OptionRows rows, int kind) {
   return ForEachItem(file, section, false, [&](const VmdItem &item, const char *key) {
-    if (LONG i = FindRow(rows, key); i >= 0) VmdReadOptionText(file, item, HeadAt(rows, i), rows.textChars, kind);
+    if (LONG i = FindRow(rows, key); i >= 0) ReadOptionTextAt(file, item, RowAt(rows, i), rows.textChars, kind);
     return true;
   });
 }
@@ -97,7 +105,7 @@ BOOL VmdLoadOptionTable(VmdFile *file, LPCSTR section, OptionRows rows, int kind
     if (++visited > keep) return false;
     LONG i = FindRow(rows, key);
     if (i < 0) return true;
-    VmdReadOptionText(file, item, HeadAt(rows, i), rows.textChars, kind);
+    ReadOptionTextAt(file, item, RowAt(rows, i), rows.textChars, kind);
     std::memcpy(work + size_t{placed++} * rows.rowBytes, RowAt(rows, i), rows.rowBytes);
     return true;
   });
