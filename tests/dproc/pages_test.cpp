@@ -118,17 +118,20 @@ class DocumentPages : public DemoPrinterSheet {
     ASSERT_TRUE(keys.config) << keys.error;
     qv::cipher::SetKeyConfig(std::move(keys.config));
   }
-  // The copy-protect password kept in the block, enciphered as the model says (none for null).
-  void StoreCopyProtectPassword(OEMDEV &b, const char *password) {
-    BYTE cipher[sizeof b.PassCopyPass] = {};
+  // A password kept in the block's field, enciphered as the model says (none for null).
+  void StorePassword(BYTE (&field)[73], SHORT &length, const char *password) {
+    BYTE cipher[sizeof field] = {};
     DWORD n = 0;
     if (password) {
       std::memcpy(cipher, password, std::strlen(password));
       n = EncryptPassword({qv::cipher::kCipherAes, 1, 0}, printer_, cipher, sizeof cipher);
       ASSERT_GT(n, 0u);
     }
-    std::memcpy(b.PassCopyPass, cipher, sizeof cipher);
-    b.nPassCopyPassLen = SHORT(n);
+    std::memcpy(field, cipher, sizeof cipher);
+    length = SHORT(n);
+  }
+  void StoreCopyProtectPassword(OEMDEV &b, const char *password) {
+    StorePassword(b.PassCopyPass, b.nPassCopyPassLen, password);
   }
   // Counts the dialogs the sheet opens (not its pages) and cancels each.
   void CancelDialogs(int *opened) {
@@ -1246,6 +1249,80 @@ TEST_F(TraySwitchPages, ThePaperSettingRowKeepsItsControlsApart) {
   EXPECT_TRUE(buttonShown);
   EXPECT_TRUE(textFits) << "\"Paper Setting...\" shows whole";
   EXPECT_TRUE(overlaps.empty()) << testing::PrintToString(overlaps);
+}
+
+// The demo model with a held job printed with a password: choosing it without a stored password opens User
+// Setting for the password (marked so in the sheet's dialog flags); Cancel takes the old mode back without a
+// change, OK with a password keeps it; a stored password opens nothing.
+class SecurePrintPages : public DocumentPages {
+ protected:
+  std::filesystem::path DriverFolder() override {
+    return DemoVariantWithTexts("secure-print-driver", {{"OutputStore \"Store to Box\"  value=1 command=\"STORE\"\n",
+                                                         "OutputStore \"Store to Box\"  value=1 command=\"STORE\"\n"
+                                                         "OutputSecure \"Secure Print\" value=3 command=\"SECURE\"\n"}});
+  }
+};
+
+TEST_F(SecurePrintPages, APasswordJobNeedsAPassword) {
+  struct Case {
+    const char *what;
+    const char *stored;  // the password kept beforehand
+    const char16_t *typed;  // given in User Setting, then OK; null: Cancel
+    BYTE mode;  // afterwards
+    int asked;
+    bool changed;
+  } cases[] = {
+      {"none kept, cancelled", nullptr, nullptr, 0, 1, false},
+      {"none kept, one given", nullptr, u"1234", 3, 1, true},
+      {"one kept", "4321", nullptr, 3, 0, true},
+  };
+  UseDemoKeys();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto in = Stored([&](OEMDEV &b) {
+      b.nOutputMethod = 0;
+      StorePassword(b.SecurePrintPass, b.nSecurePrintPassLen, c.stored);
+    });
+    HWND page = nullptr;
+    int asked = 0;
+    bool marked = false;
+    other_dialogs_ = [&](HWND dialog) {
+      if (GetWindowLongW(dialog, GWL_STYLE) & WS_CHILD) return;
+      ++asked;
+      const SheetUiState *ui = GetSheetUiState(GetSheetContext(page));
+      marked = ui && (ui->dialogFlags & kDialogFlagStoreJobPassword);
+      if (c.typed) SetDlgItemTextW(dialog, 2027, c.typed);
+      ui::click_item(dialog, c.typed ? IDOK : IDCANCEL);
+    };
+    std::u16string shown;
+    int changed = 0;
+    bool flagCleared = false;
+    auto out = RunSheet(
+        [&](HWND sheet) {
+          page = ShowPage(sheet, u"Basic");
+          ASSERT_TRUE(page);
+          g_changed = 0;
+          Choose(page, 1138, u"Secure Print");
+          changed = g_changed;
+          shown = ui::text(GetDlgItem(page, 1138));
+          const SheetUiState *ui = GetSheetUiState(GetSheetContext(page));
+          flagCleared = ui && !(ui->dialogFlags & kDialogFlagStoreJobPassword);
+        },
+        true, &in);
+    EXPECT_EQ(asked, c.asked);
+    if (c.asked) {
+      EXPECT_TRUE(marked) << "User Setting knows it asks for the job's password";
+    }
+    EXPECT_TRUE(flagCleared);
+    EXPECT_EQ(changed > 0, c.changed);
+    EXPECT_EQ(shown, c.mode == 3 ? u"Secure Print" : u"Print");
+    const OEMDEV &b = Dm(out).block;
+    EXPECT_EQ(+b.nOutputMethod, c.mode);
+    EXPECT_EQ(b.nSecurePrintPassLen > 0, c.stored || c.typed);
+    other_dialogs_ = nullptr;
+    ui::reset();
+  }
+  qv::cipher::SetKeyConfig(std::nullopt);
 }
 
 // The demo model with copy protection in kinds: the kind combo 3175 beside the check box lists the model's kinds,

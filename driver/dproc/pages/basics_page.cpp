@@ -29,6 +29,7 @@ constexpr int kUserPaperTemplate = 151, kUserSettingTemplate = 131, kPaperSettin
               kAutoTrayPaperTemplate = 164, kPaperSetting = 1287;
 constexpr int kAuthDepartmentTemplate = 2171, kAuthenticationButton = 2170;
 constexpr SHORT kUserPaper = 256;
+constexpr BYTE kPasswordJob = 3;  // the store-job mode printed with a password
 constexpr UINT kHelpContext = 1000;
 
 constexpr int kLockList[] = {1235, 1123, 1130, 1131, 1132, 1133, 1134, 1001, 1000, 1036, 1040, 1063, 1020,
@@ -379,11 +380,6 @@ INT_PTR OnPaper(HWND page, int comboId) {
   return 1;
 }
 
-INT_PTR OnCombo(HWND page, int comboId, BlockField field, std::function<void(LONG)> devmode = {}) {
-  return OptionComboChange(
-      page, comboId, field, [=] { if (devmode) devmode(field.get()); }, [=] { ControlStates(page); });
-}
-
 INT_PTR OnCheck(HWND page, int id, BlockField field) {
   return CheckBoxChange(page, id, field, {}, [=] { ControlStates(page); });
 }
@@ -468,9 +464,32 @@ INT_PTR OnZoomMode(HWND page) {
                          [page] { ControlStates(page); }});
 }
 
+// A held job printed with a password (mode 3) needs one: without a stored password User Setting opens for it, and
+// anything but OK takes the old mode back.
 INT_PTR OnStoreJob(HWND page) {
   OEMDEV &b = Block(page);
-  return OnCombo(page, kStoreJob, Field(b.nOutputMethod));
+  const BYTE old = b.nOutputMethod;
+  LONG v = 0;
+  if (!SelectedComboValue(page, kStoreJob, &v)) return 1;
+  b.nOutputMethod = static_cast<BYTE>(v);
+  const int r = RunPageConstraints(page, kStoreJob);
+  if (r == kConstraintDeclined || r == kConstraintWarned) b.nOutputMethod = old;
+  const SheetContext *ctx = GetSheetContext(page);
+  if (b.nOutputMethod == kPasswordJob &&
+      StoredPasswordLength(ctx, b.SecurePrintPass, sizeof b.SecurePrintPass, b.nSecurePrintPassLen) == 0 &&
+      EnterKeyAllowsDialog(SheetEnterFlags()[GetParent(page)].password)) {
+    SheetUiState *ui = GetSheetUiState(ctx);
+    if (ui) ui->dialogFlags |= kDialogFlagStoreJobPassword;
+    const INT_PTR opened = OpenSubDialog(page, kUserSettingTemplate);
+    if (ui) ui->dialogFlags &= ~kDialogFlagStoreJobPassword;
+    if (opened == 1) NotifyDialogAccepted(page);
+    else b.nOutputMethod = old;
+  }
+  SelectComboValue(page, kStoreJob, b.nOutputMethod);
+  if (b.nOutputMethod != old) NotifyPageChanged(page);
+  ControlStates(page);
+  RepaintPreview(page);
+  return 1;
 }
 
 // "Default": every field with a control that differs from the default takes it; PSM_CHANGED only then.

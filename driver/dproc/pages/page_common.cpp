@@ -3,6 +3,7 @@
 
 #include <commctrl.h>
 #include <compstui.h>
+#include <openssl/crypto.h>
 #include <htmlhelp.h>
 #include <prsht.h>
 
@@ -26,6 +27,7 @@
 #include "page_frame.h"
 #include "page_hints.h"
 #include "paper_tables.h"
+#include "password_cipher.h"
 #include "preview.h"
 #include "quality_controls.h"
 #include "table_fillers.h"
@@ -303,6 +305,17 @@ INT_PTR OpenMiddleServerFromPage(HWND page) {
   const INT_PTR r = g_middleServer(page, ctx);
   SetSheetChanged(ctx, 0);
   return r;
+}
+
+LONG StoredPasswordLength(const SheetContext *ctx, const BYTE *field, size_t size, SHORT cipherLength) {
+  if (!field || cipherLength <= 0 || size_t(cipherLength) > size) return 0;
+  std::vector<BYTE> work(field, field + size);
+  work.push_back(0);
+  const DWORD n = DecryptPassword(qv::cipher::UiCipherSettings(), GetSheetPrinter(ctx), work.data(),
+                                  DWORD(cipherLength), DWORD(size));
+  const LONG length = LONG(strnlen(reinterpret_cast<const char *>(work.data()), std::min<size_t>(n, size)));
+  OPENSSL_cleanse(work.data(), work.size());
+  return length;
 }
 
 INT_PTR OpenSubDialog(HWND page, int templateId) {

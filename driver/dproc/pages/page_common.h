@@ -50,6 +50,10 @@ INT_PTR OpenSubDialog(HWND page, int templateId);
 using SubDialogLookup = DLGPROC (*)(int templateId);
 void SetSubDialogLookup(SubDialogLookup lookup);
 
+// A password kept enciphered in the block ({bytes, size} and its cipher length): its length in characters once
+// deciphered (code page 1252 is one byte a character); 0 when none is kept.
+LONG StoredPasswordLength(const SheetContext *ctx, const BYTE *field, size_t size, SHORT cipherLength);
+
 // The Basics page's authentication button on a middle-server device: the opener gives the dialog's result
 // (1 after OK), or -1 when the device does not authenticate through a middle server.
 using MiddleServerOpener = INT_PTR (*)(HWND page, const SheetContext *ctx);

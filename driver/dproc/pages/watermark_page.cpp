@@ -23,7 +23,6 @@
 #include "header_footer_rows.h"
 #include "input_rules.h"
 #include "page_common.h"
-#include "password_cipher.h"
 #include "preview.h"
 #include "settings_fixups.h"
 #include "sibling_path.h"
@@ -549,24 +548,14 @@ bool ReadWatermark(HWND page) {
 constexpr int kCopyProtectPasswordRule = 3174;
 constexpr BYTE kPasswordCopy = 2;  // the copy-protect kind printed only with a password
 
-// The stored copy-protect password's length in characters (deciphered; code page 1252 is one byte a character).
-LONG StoredCopyProtectPasswordLength(const SheetContext *ctx, const OEMDEV &b) {
-  const SHORT length = b.nPassCopyPassLen;
-  if (length <= 0 || size_t(length) > sizeof b.PassCopyPass) return 0;
-  BYTE work[sizeof b.PassCopyPass + 1] = {};
-  std::memcpy(work, b.PassCopyPass, sizeof b.PassCopyPass);
-  const DWORD n = DecryptPassword(qv::cipher::UiCipherSettings(), GetSheetPrinter(ctx), work, DWORD(length),
-                                  DWORD(sizeof b.PassCopyPass));
-  return LONG(strnlen(reinterpret_cast<const char *>(work), std::min<size_t>(n, sizeof b.PassCopyPass)));
-}
-
 // Password copy needs a password as long as the model's rule asks (one character without a rule): a stored one,
 // or one the user enters in the copy-protect editor now.
 bool ConfirmCopyProtectPassword(HWND page) {
   const SheetContext *ctx = GetSheetContext(page);
   const InputRule *rule = FindInputRule(kCopyProtectPasswordRule);
   const LONG needed = rule && rule->requiredLength > 0 ? rule->requiredLength : 1;
-  if (StoredCopyProtectPasswordLength(ctx, Block(page)) >= needed) return true;
+  const OEMDEV &b = Block(page);
+  if (StoredPasswordLength(ctx, b.PassCopyPass, sizeof b.PassCopyPass, b.nPassCopyPassLen) >= needed) return true;
   if (OpenSubDialog(page, kCopyGuardEditor) != IDOK) return false;
   SelectComboValue(page, kCopyGuard, Block(page).nCSE_CopyProtectOp);
   return true;
