@@ -548,6 +548,44 @@ TEST_F(DocumentPages, TheCustomSizeDialogDecidesTheUserDefinedPaper) {
   }
 }
 
+// A confirmed custom size in millimetres leaves the block with the inch size of those millimetres (thousandths of
+// an inch on the demo's MFP figures), held within the model's limits, whatever inches it held before.
+TEST_F(DocumentPages, AConfirmedCustomSizeFitsItsInchSize) {
+  struct Case {
+    OEMDevSize16 mm;
+    OEMDevSize32 in, expected;
+  } cases[] = {
+      {{2100, 2970}, {1, 1}, {8268, 11693}},          // stale inches follow the millimetres
+      {{900, 12000}, {3543, 47245}, {3544, 47244}},  // held within 900..12000 tenths of a millimetre
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mm.cx << "x" << c.mm.cy);
+    const auto in = Stored([&](OEMDEV &b) {
+      b.byUnitInUserDefPaper = 0;  // the dialog edits millimetres
+      b.sizInUserDefPaperMM = c.mm;
+      b.sizInUserDefPaperIN = c.in;
+    });
+    ui::on_dialog_caption(u"Custom Paper Size", [&](HWND dialog) { ui::click_item(dialog, IDOK); });
+    OEMDevSize16 mmAfterDialog{};
+    auto out = RunSheet(
+        [&](HWND sheet) {
+          HWND page = ShowPage(sheet, u"Basic");
+          ASSERT_TRUE(page);
+          HWND paper = GetDlgItem(page, 1000);
+          ui::choose_combo_item(paper, int(SendMessageW(paper, CB_GETCOUNT, 0, 0)) - 1);
+          mmAfterDialog = GetWorkOEMDev(GetSheetContext(page))->sizInUserDefPaperMM;
+        },
+        true, &in);
+    const OEMDEV &b = Dm(out).block;
+    EXPECT_EQ(b.nPaperSize, 256);
+    EXPECT_EQ(mmAfterDialog.cx, c.mm.cx);
+    EXPECT_EQ(mmAfterDialog.cy, c.mm.cy);
+    EXPECT_EQ(+b.sizInUserDefPaperIN.cx, c.expected.cx);
+    EXPECT_EQ(+b.sizInUserDefPaperIN.cy, c.expected.cy);
+    ui::reset();
+  }
+}
+
 // With Enter held down the user-defined row opens its dialog on every other choice only, per sheet.
 TEST_F(DocumentPages, TheEnterKeyOpensTheCustomSizeDialogEveryOtherTime) {
   int opened = 0;

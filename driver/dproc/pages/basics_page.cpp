@@ -8,6 +8,7 @@
 
 #include <compstui.h>
 
+#include "constraint_engine.h"
 #include "custom_paper_lists.h"
 #include "dialog_functions.h"
 #include "layout_geometry.h"
@@ -17,6 +18,7 @@
 #include "paper_codes.h"
 #include "settings_fixups.h"
 #include "sheet_ui_state.h"
+#include "user_paper_units.h"
 
 namespace {
 
@@ -341,6 +343,20 @@ void StorePaperInDevMode(HWND page) {
 
 // ---- Handlers ----
 
+// A confirmed user-defined size: its inch size follows the millimetres, within the model's limits. With MFP
+// figures (thousandths) an inch value that still gives the stored millimetres is kept as typed.
+void FitUserPaperInchSize(OEMDevSize32 &inch, const OEMDevSize16 &mm) {
+  const ModelInfo *m = PageModel();
+  if (!m) return;
+  const bool fine = m->bMfpFigure != 0;
+  auto fit = [fine](LONG &value, LONG tenthMm, LONG minimum, LONG maximum) {
+    if (!fine || UserPaperMmOfInch(value, fine) != tenthMm) value = UserPaperInchOf(tenthMm, fine);
+    value = UserPaperHoldInch(value, minimum, maximum, fine);
+  };
+  fit(inch.cx, mm.cx, m->nUserPaperMinWidth, m->nUserPaperMaxWidth);
+  fit(inch.cy, mm.cy, m->nUserPaperMinLength, m->nUserPaperMaxLength);
+}
+
 INT_PTR OnPaper(HWND page, int comboId) {
   OEMDEV &b = Block(page);
   SHORT &code = comboId == kPaper ? b.nPaperSize : b.nOutPaperSize;
@@ -348,6 +364,7 @@ INT_PTR OnPaper(HWND page, int comboId) {
   if (!SelectedComboValue(page, comboId, &v)) return 1;
   const SHORT old = code;
   if (comboId == kPaper && v == old) return 1;
+  bool sizeConfirmed = false;
   code = static_cast<SHORT>(v);
   StoreSheetPaperSize(page, comboId, v);
   if (v == kUserPaper) {
@@ -363,12 +380,18 @@ INT_PTR OnPaper(HWND page, int comboId) {
         SelectComboValue(page, comboId, code);
         return 1;
       }
+      sizeConfirmed = true;
     }
   }
   const int r = RunPageConstraints(page, comboId);
   if (r == kConstraintDeclined || r == kConstraintWarned) {
     code = old;
-    SelectComboValue(page, comboId, code);
+    // The dialog may have changed more than the code: everything is shown again.
+    if (sizeConfirmed) FillAndShow(page);
+    else SelectComboValue(page, comboId, code);
+  } else if (sizeConfirmed && r == kPassDone) {
+    if (comboId == kPaper) FitUserPaperInchSize(b.sizInUserDefPaperIN, b.sizInUserDefPaperMM);
+    else FitUserPaperInchSize(b.sizOutUserDefPaperIN, b.sizOutUserDefPaperMM);
   }
   UpdatePaperSizes(page);
   if (code != old) {
