@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "build_generation.h"
+#include "color_setting_hooks.h"
 #include "constraint_checks.h"
 #include "constraint_engine.h"
 #include "copy_protect_lists.h"
@@ -36,6 +37,7 @@ QV_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
     SetAcquiredTrayStatusSource(&SheetAcquiredTrays);
     SetMiddleServerOpener(&OpenMiddleServerFromSheet);
     SetCopyGuardRows(&CopyGuardKindRows);
+    SetColorSettingTemplateSource(&ColorSettingHookId);
   }
   if (reason == DLL_PROCESS_DETACH) {
     SetDevModeStartUp(nullptr);

@@ -1363,6 +1363,50 @@ TEST_F(SecurePrintPages, APasswordJobNeedsAPassword) {
   qv::cipher::SetKeyConfig(std::nullopt);
 }
 
+// The demo model with custom colour matching: its detail button opens the Color Setting dialog of the model's
+// type on the UI driver's sheets (type 1: template 123), and nothing opens for the other matching rows.
+class CustomColorPages : public DocumentPages {
+ protected:
+  std::filesystem::path DriverFolder() override {
+    return DemoVariantWithTexts("custom-colour-driver",
+                                {{"Color_Photo \"Photo\"\n", "Color_Photo \"Photo\"\nColor_Custom \"Custom\"\n"}});
+  }
+};
+
+TEST_F(CustomColorPages, TheDetailButtonOpensTheModelsColorSetting) {
+  int opened = 0;
+  bool its = false;
+  other_dialogs_ = [&](HWND dialog) {
+    if (GetWindowLongW(dialog, GWL_STYLE) & WS_CHILD) return;
+    ++opened;
+    // Template 123 is 412 x 142 dialog units (the plug-in's 122 is 414 x 236).
+    RECT want{0, 0, 412, 142}, client{};
+    MapDialogRect(dialog, &want);
+    GetClientRect(dialog, &client);
+    its = ui::text(dialog) == u"Color Setting" && client.right == want.right && client.bottom == want.bottom;
+    ui::click_item(dialog, IDCANCEL);
+  };
+  bool enabledForDocument = true, enabledForCustom = false;
+  int openedForDocument = -1;
+  RunSheet([&](HWND sheet) {
+    HWND page = ShowPage(sheet, u"Quality");
+    ASSERT_TRUE(page);
+    Choose(page, 1028, u"Document");
+    enabledForDocument = IsWindowEnabled(GetDlgItem(page, 1007));
+    SendMessageW(page, WM_COMMAND, MAKEWPARAM(1007, BN_CLICKED), LPARAM(GetDlgItem(page, 1007)));
+    openedForDocument = opened;
+    Choose(page, 1028, u"Custom");
+    enabledForCustom = IsWindowEnabled(GetDlgItem(page, 1007));
+    ui::click_item(page, 1007);
+  });
+  EXPECT_FALSE(enabledForDocument);
+  EXPECT_EQ(openedForDocument, 0);
+  EXPECT_TRUE(enabledForCustom);
+  EXPECT_EQ(opened, 1);
+  EXPECT_TRUE(its);
+  other_dialogs_ = nullptr;
+}
+
 // The demo model with copy protection in kinds: the kind combo 3175 beside the check box lists the model's kinds,
 // follows the check box, and its Setting button moves to the left column; password copy needs a password.
 class CopyGuardPages : public DocumentPages {

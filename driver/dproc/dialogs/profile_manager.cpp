@@ -912,18 +912,6 @@ void SetDeviceProfileQuery(DeviceProfileQuery query) { g_query = query ? query :
 
 // ---- Color Setting ----
 
-int ColorSettingHookId(LONG type) {
-  switch (type) {
-    case 1:
-    case 3: return 123;
-    case 4: return 2506;
-    case 5: return 2508;
-    case 6: return 2530;
-    case 7: return 2590;
-  }
-  return 125;
-}
-
 namespace {
 
 const HelpIdPair kColorSettingHelp[] = {

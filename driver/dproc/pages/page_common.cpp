@@ -298,6 +298,16 @@ void SetCopyGuardRows(CopyGuardRowsSource source) { g_copyGuardRows = source; }
 
 const OptionItem *CopyGuardRows() { return g_copyGuardRows ? g_copyGuardRows() : nullptr; }
 
+namespace {
+ColorSettingTemplateSource g_colorSettingTemplate = nullptr;
+}  // namespace
+
+void SetColorSettingTemplateSource(ColorSettingTemplateSource source) { g_colorSettingTemplate = source; }
+
+int ColorSettingTemplate(LONG colourSettingType) {
+  return g_colorSettingTemplate ? g_colorSettingTemplate(colourSettingType) : 0;
+}
+
 INT_PTR OpenMiddleServerFromPage(HWND page) {
   if (!g_middleServer) return -1;
   const SheetContext *ctx = GetSheetContext(page);

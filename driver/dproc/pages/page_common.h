@@ -66,6 +66,12 @@ using CopyGuardRowsSource = const OptionItem *(*)();
 void SetCopyGuardRows(CopyGuardRowsSource source);
 const OptionItem *CopyGuardRows();
 
+// The template of the custom colour setting dialog for the model's colour-setting type on the sheets this
+// library serves; the library binds the source at load. 0 without one (nothing opens).
+using ColorSettingTemplateSource = int (*)(LONG colourSettingType);
+void SetColorSettingTemplateSource(ColorSettingTemplateSource source);
+int ColorSettingTemplate(LONG colourSettingType);
+
 // The Quality page's option tables, read once with the page texts: colour matching, edge strength and print
 // with black hold the rows the model lists, in its order; pattern and image compression keep their built-in rows
 // and take the model's texts. Each ends with an empty row.

@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cstddef>
 #include <iterator>
 #include <string_view>
 
 #include "devmode.h"
+#include "option_item.h"
 #include "dialog_functions.h"
 #include "message_texts.h"
 #include "page_common.h"
@@ -118,6 +120,15 @@ void LayoutQualityPageRows(HWND page, const SheetContext *, BOOL) {
 }
 
 namespace {
+
+// ICM or custom colour matching, each with its dialog behind the detail button.
+bool HasColorMatchDialog() {
+  for (const OptionItem *row = QualityOptionTable(QualityList::kColorMatch); row && row->head.szKey[0]; ++row)
+    if (std::strncmp(row->head.szKey, "Color_ICM", kOptionKeyChars) == 0 ||
+        std::strncmp(row->head.szKey, "Color_Custom", kOptionKeyChars) == 0)
+      return true;
+  return false;
+}
 
 // The enable rules after every change and at activation; visibility was settled at initialisation.
 void UpdateControls(HWND page) {
@@ -237,12 +248,18 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
       if (b.nColorMode == 3) qv::stores::MessageBoxFromSlots(page, 7, 446, 0, MB_OK | MB_ICONWARNING, 0, 0);
       return r;
     }
-    case kColorDetail:
-      // ICM matching opens ICM Setting; the custom setting is the device-data library's dialog.
-      if (code != BN_CLICKED || b.nColorMatch != 7) return 0;
-      if (OpenSubDialog(page, kIcmTemplate) == 1) NotifyDialogAccepted(page);
+    case kColorDetail: {
+      // ICM matching opens ICM Setting; the custom setting opens the dialog of the model's colour-setting type,
+      // whose behaviour the device-data library's hook gives.
+      if (code != BN_CLICKED) return 0;
+      const ModelInfo *m = PageModel();
+      const int custom = b.nColorMatch == 8 && m ? ColorSettingTemplate(m->Dlg_ColorSetting) : 0;
+      const int dialog = b.nColorMatch == 7 ? kIcmTemplate : custom;
+      if (dialog && OpenSubDialog(page, dialog) == 1) NotifyDialogAccepted(page);
       UpdateControls(page);
+      RepaintPreview(page);
       return 1;
+    }
     case 1295:
     case 1301:
       if (code != BN_CLICKED) return 0;
@@ -309,9 +326,12 @@ extern "C" QV_EXPORT INT_PTR WINAPI Prc_DocQualityProc(HWND page, UINT message, 
       [](HWND page, const SheetContext *ctx) {
         HideUnavailable(page, ctx, kQualityPageId,
                         {1295, 1297, 1165, 1013, 1310, 1168, 2347, 2346, 2348, 1832, 1833, 2280, 1292, 1060, 1061,
-                         1834, 1835, 2355, 2354, 2356, 1007, 1119, 1304, 1307, 1299, 1300, 2544, 1298, 2213, 1009,
+                         1834, 1835, 2355, 2354, 2356, 1304, 1307, 1299, 1300, 2544, 1298, 2213, 1009,
                          1167, 2256, 2257, 2258, 2259, 3156, 3157, 3158});
-        LayoutQualityPageRows(page, ctx, GetDlgItem(page, kColorDetail) != nullptr);
+        // The detail button and its icon are there when the model's colour matching has a row with a dialog.
+        const bool detail = HasColorMatchDialog();
+        for (int id : {kColorDetail, 1119}) ShowAvailable(page, id, detail);
+        LayoutQualityPageRows(page, ctx, detail);
         // The icons' places are where the rows now are.
         StoreStopIconRects(page);
         ApplyLockList(page, ctx, kLockList, std::size(kLockList));
