@@ -1145,7 +1145,13 @@ TEST_F(DocumentPages, DefaultRestoresTheBuiltInSharedWatermarks) {
         auto *builtIn = const_cast<WatermarkRecord *>(GetOrderRowWatermark(ctx, 0));
         auto *made = const_cast<WatermarkRecord *>(GetOrderRowWatermark(ctx, 1));
         ASSERT_TRUE(builtIn && made);
-        builtInBefore = builtIn->szWmkTitle;
+        // The packed records' texts are read by their bytes (they may lie at odd addresses).
+        auto text = [](const WCHAR *field, size_t chars) {
+          std::u16string t(chars, u'\0');
+          std::memcpy(t.data(), field, chars * sizeof(WCHAR));
+          return t.substr(0, t.find(u'\0'));
+        };
+        builtInBefore = text(builtIn->szWmkTitle, 32);
         auto put = [](WCHAR *field, size_t chars, const std::u16string &text) {
           std::memset(field, 0, chars * sizeof(WCHAR));
           std::memcpy(field, text.data(), text.size() * sizeof(WCHAR));
@@ -1157,10 +1163,10 @@ TEST_F(DocumentPages, DefaultRestoresTheBuiltInSharedWatermarks) {
         std::memcpy(state->WatermarkOrder[1].szKey, "UserMade", 9);
         put(made->szWmkStr, 129, u"MINE");
         ui::click_item(page, 1032);
-        builtInAfter = GetOrderRowWatermark(ctx, 0)->szWmkTitle;
-        rowAfter = state->WatermarkOrder[0].szName;
+        builtInAfter = text(GetOrderRowWatermark(ctx, 0)->szWmkTitle, 32);
+        rowAfter = text(state->WatermarkOrder[0].szName, 32);
         const WatermarkRecord *mine = GetOrderRowWatermark(ctx, 1);
-        madeAfter = mine ? std::u16string(mine->szWmkStr) : u"";
+        madeAfter = mine ? text(mine->szWmkStr, 129) : u"";
       },
       false);
   EXPECT_EQ(builtInAfter, builtInBefore);

@@ -483,7 +483,9 @@ void NotifyPageChanged(HWND page) {
 bool IsSheetSettingFixed(const SheetContext *ctx, const char *feature) {
   const FixedSettingsList *fixed = SheetFixedSettings(GetSheetUiState(ctx));
   if (!fixed || !feature) return false;
-  const LONG count = std::clamp<LONG>(fixed->nCount, 0, LONG(kFixedSettingsMax));
+  // The packed list's count is copied out before it is clamped (a reference to it would be misaligned).
+  const LONG stored = fixed->nCount;
+  const LONG count = std::clamp<LONG>(stored, 0, LONG(kFixedSettingsMax));
   for (LONG i = 0; i < count; ++i)
     if (_strnicmp(fixed->aItems[i].szFeature, feature, sizeof fixed->aItems[i].szFeature) == 0) return true;
   return false;

@@ -121,8 +121,10 @@ void RestoreBuiltInWatermarks(const SheetContext *ctx) {
   SheetUiState *ui = GetSheetUiState(ctx);
   if (!ui) return;
   const DefaultWatermarks &d = ModelWatermarks();
-  const LONG rows = std::clamp<LONG>(ui->nWatermarkOrder, 0, kWatermarkOrderMax);
-  const LONG shared = std::clamp<LONG>(ui->nPublicWatermarks, 0, kPublicWatermarkMax);
+  // The packed state's counts are copied out before they are clamped (a reference to them would be misaligned).
+  const LONG storedRows = ui->nWatermarkOrder, storedShared = ui->nPublicWatermarks;
+  const LONG rows = std::clamp<LONG>(storedRows, 0, kWatermarkOrderMax);
+  const LONG shared = std::clamp<LONG>(storedShared, 0, kPublicWatermarkMax);
   for (LONG i = 0; i < rows; ++i) {
     qv::stores::WatermarkOrderEntry row;
     std::memcpy(&row, &ui->WatermarkOrder[i], sizeof row);
