@@ -172,10 +172,10 @@ void TransparencyInterleave(const IconContext &c) {
   if (IsEntryOnDialog(e, c.dialog)) CheckDlgButton(c.dialog, entry->nControlId, BST_UNCHECKED);
 }
 
-// Icon 2216: the model's two values in its text when both are set; a text whose directives do not fit two
-// numbers is shown as it stands.
+// Icon 2216: the watermark's reduced resolution and size (the model record's values the pages' fitting writes)
+// in its text when both are set; a text whose directives do not fit two numbers is shown as it stands.
 void ModelValuesLine(const IconContext &c) {
-  LONG a = c.m->nPrintRatePPM, b = c.m->nPrintRate;
+  LONG a = c.m->nPageValue1, b = c.m->nPageValue2;
   if (a > 0 && b > 0) {
     std::u16string format = PoolText(TextPool::ToolChip, 164);
     AddLine(c.row, 164, 0, qv::format_or_verbatim(format, {qv::FormatArg(a), qv::FormatArg(b)}));

@@ -21,6 +21,7 @@ constexpr LONG kWatermarkOrderMax = 50;
 // Bits of the setting dialogs' flag word.
 constexpr DWORD kDialogFlagSpinText = 0x1;     // an edit's text was just written from its spin
 constexpr DWORD kDialogFlagOutputPaper = 0x6;  // User Defined Paper edits the output paper's size (either bit)
+constexpr DWORD kDialogFlagStoreJobPassword = 0x8;  // User Setting was opened for the store-job password
 
 #pragma pack(push, 1)
 

@@ -277,8 +277,8 @@ struct ModelInfo {
   NumberLimits dialogLimits[3];
 
   OptionItem *pSelectColor;
-  LONG nPageValue1;  // written by the property pages
-  LONG nPageValue2;
+  LONG nPageValue1;  // written by the property pages: the watermark's reduced resolution (dpi) and size (points)
+  LONG nPageValue2;  // at the job's resolution, 0 when it needs none (the plug-in's host)
 };
 
 // Allocates the record and runs every reader; nullptr only when there is no memory. A null file gives the

@@ -2,8 +2,10 @@
 #include <windows.h>
 
 #include "build_generation.h"
+#include "color_setting_hooks.h"
 #include "constraint_checks.h"
 #include "constraint_engine.h"
+#include "copy_protect_lists.h"
 #include "download_tool.h"
 #include "devmode.h"
 #include "header_footer_dialog.h"
@@ -37,6 +39,8 @@ QV_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
     SetAcquiredTrayStatusSource(&SheetAcquiredTrays);
     SetMiddleServerOpener(&OpenMiddleServerFromSheet);
     SetServerStampItems(&ApplyServerStampItems);
+    SetCopyGuardRows(&CopyGuardKindRows);
+    SetColorSettingTemplateSource(&ColorSettingHookId);
   }
   if (reason == DLL_PROCESS_DETACH) {
     SetDevModeStartUp(nullptr);

@@ -8,6 +8,8 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "qvtest.h"
 #include "vmdc.h"
@@ -46,4 +48,16 @@ inline std::filesystem::path DemoVariantDriverFolder(const std::string &name,
   }
   CompileDemoModelVariant(edit, folder / "QVPDRJ1D.VMD");
   return folder;
+}
+
+// Such a folder whose source has each `from` text replaced by its `to` text (each must be there).
+inline std::filesystem::path DemoVariantWithTexts(const std::string &name,
+                                                  const std::vector<std::pair<std::string, std::string>> &edits) {
+  return DemoVariantDriverFolder(name, [&edits](std::string &source) {
+    for (const auto &[from, to] : edits) {
+      const size_t at = source.find(from);
+      ASSERT_NE(at, std::string::npos) << from;
+      source.replace(at, from.size(), to);
+    }
+  });
 }

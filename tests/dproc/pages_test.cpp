@@ -25,6 +25,7 @@
 #include "user_key.h"
 #include "blank_page.h"
 #include "custom_paper.h"
+#include "constraint_engine.h"
 #include "devmode.h"
 #include "model_texts.h"
 #include "message_texts.h"
@@ -41,6 +42,7 @@
 #include "qv/ui_test.h"
 #include "qv/window_capture.h"
 #include "quality_controls.h"
+#include "renderpdev.h"
 #include "qvtest.h"
 #include "sheet_context.h"
 #include "vmdc.h"
@@ -107,6 +109,70 @@ class DocumentPages : public DemoPrinterSheet {
 
   static const DriverDevMode &Dm(const std::vector<BYTE> &bytes) {
     return *reinterpret_cast<const DriverDevMode *>(bytes.data());
+  }
+
+  // The demo's key file, which the driver finds beside itself, for the password cipher of this process.
+  static void UseDemoKeys() {
+    qv::cipher::KeyConfigResult keys = qv::cipher::LoadKeyConfigFile(
+        qv::windows_path((qvtest::source_dir() / "models/RXT410/QVPDRJ1K.KEY").string()));
+    ASSERT_TRUE(keys.config) << keys.error;
+    qv::cipher::SetKeyConfig(std::move(keys.config));
+  }
+  // A password kept in the block's field, enciphered as the model says (none for null).
+  void StorePassword(BYTE (&field)[73], SHORT &length, const char *password) {
+    BYTE cipher[sizeof field] = {};
+    DWORD n = 0;
+    if (password) {
+      std::memcpy(cipher, password, std::strlen(password));
+      n = EncryptPassword({qv::cipher::kCipherAes, 1, 0}, printer_, cipher, sizeof cipher);
+      ASSERT_GT(n, 0u);
+    }
+    std::memcpy(field, cipher, sizeof cipher);
+    length = SHORT(n);
+  }
+  void StoreCopyProtectPassword(OEMDEV &b, const char *password) {
+    StorePassword(b.PassCopyPass, b.nPassCopyPassLen, password);
+  }
+  // Counts the dialogs the sheet opens (not its pages) and cancels each.
+  void CancelDialogs(int *opened) {
+    other_dialogs_ = [opened](HWND dialog) {
+      if (GetWindowLongW(dialog, GWL_STYLE) & WS_CHILD) return;  // the sheet's pages
+      ++*opened;
+      ui::click_item(dialog, IDCANCEL);
+    };
+  }
+
+  // Where a control shows on the screen: a drop-down combo box as its selection field (its window also holds
+  // the room its list drops into).
+  static RECT ShownRect(HWND control) {
+    RECT r{};
+    GetWindowRect(control, &r);
+    WCHAR cls[32] = {};
+    GetClassNameW(control, cls, 32);
+    if (std::u16string(cls) == u"ComboBox" && (GetWindowLongW(control, GWL_STYLE) & 3) != CBS_SIMPLE)
+      r.bottom = std::min<LONG>(r.bottom, r.top + LONG(SendMessageW(control, CB_GETITEMHEIGHT, WPARAM(-1), 0)) + 4);
+    return r;
+  }
+
+  // Whether the control's text, with `room` pixels beside it, fits its client area.
+  static bool TextFits(HWND control, int room) {
+    RECT r{};
+    GetClientRect(control, &r);
+    return TextWidth(control, ui::text(control)) + room <= r.right - r.left;
+  }
+
+  // The pairs of the page's controls `ids` that cover each other ("a/b"); with `visibleOnly` those the user
+  // sees.
+  static std::vector<std::string> Overlapping(HWND page, const std::vector<int> &ids, bool visibleOnly) {
+    std::vector<std::string> pairs;
+    for (size_t i = 0; i < ids.size(); ++i)
+      for (size_t j = i + 1; j < ids.size(); ++j) {
+        HWND a = GetDlgItem(page, ids[i]), b = GetDlgItem(page, ids[j]);
+        if (!a || !b || (visibleOnly && (!IsWindowVisible(a) || !IsWindowVisible(b)))) continue;
+        RECT ra = ShownRect(a), rb = ShownRect(b), both{};
+        if (IntersectRect(&both, &ra, &rb)) pairs.push_back(std::to_string(ids[i]) + "/" + std::to_string(ids[j]));
+      }
+    return pairs;
   }
 
   fs::path last_png_;
@@ -210,6 +276,61 @@ TEST_F(DocumentPages, AReadOnlySheetKeepsEveryPageLocked) {
   EXPECT_EQ(std::memcmp(&Dm(plain).block, &Dm(out).block, sizeof(OEMDEV)), 0);
 }
 
+// On a sheet without the right to change the settings the pages' dialog buttons stay enabled, so the user can look
+// at what they hold: each dialog opens with its settings controls locked, and OK there changes nothing, not even
+// the Easy Set the settings came from.
+TEST_F(DocumentPages, AReadOnlySheetOpensThePagesDialogsLocked) {
+  struct Case {
+    const char16_t *tab;
+    int button;
+    const char16_t *caption;
+  } cases[] = {
+      {u"Basic", 1898, u"Paper Settings - auto tray"},
+      {u"Basic", 1285, u"User Settings"},
+      {u"Quality", 1301, u"Font Setting"},
+      {u"Quality", 1295, u"Color Adjustment"},
+  };
+  auto plain = RunSheet([](HWND) {}, true);
+  std::vector<std::string> open;  // "button: class id" of each settings control left enabled
+  std::vector<int> opened, buttonsOn;
+  for (const Case &c : cases)
+    ui::on_dialog_caption(c.caption, [&open, &opened, c](HWND dialog) {
+      opened.push_back(c.button);
+      for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        WCHAR cls[32] = {};
+        GetClassNameW(child, cls, 32);
+        const std::u16string kind = cls;
+        const LONG style = GetWindowLongW(child, GWL_STYLE);
+        // Combos, edits that take typing, check boxes and radio buttons (not push buttons, group boxes or the
+        // owner-drawn stop icons).
+        const LONG kindBits = style & 0xF;
+        const bool setting = kind == u"ComboBox" || (kind == u"Edit" && !(style & ES_READONLY)) ||
+                             (kind == u"Button" && kindBits != BS_PUSHBUTTON && kindBits != BS_DEFPUSHBUTTON &&
+                              kindBits != BS_GROUPBOX && kindBits != BS_OWNERDRAW);
+        if (setting && IsWindowVisible(child) && IsWindowEnabled(child))
+          open.push_back(std::to_string(c.button) + ": " + std::string(kind.begin(), kind.end()) + " " +
+                         std::to_string(GetDlgCtrlID(child)));
+      }
+      ui::click_item(dialog, IDOK);
+    });
+  auto out = RunSheet(
+      [&](HWND sheet) {
+        for (const Case &c : cases) {
+          HWND page = ShowPage(sheet, c.tab);
+          ASSERT_TRUE(page);
+          HWND button = GetDlgItem(page, c.button);
+          if (!button || !IsWindowVisible(button) || !IsWindowEnabled(button)) continue;
+          buttonsOn.push_back(c.button);
+          ui::click_item(page, c.button);
+        }
+      },
+      true, nullptr, nullptr, DM_NOPERMISSION);
+  EXPECT_EQ(buttonsOn, (std::vector<int>{1898, 1285, 1301, 1295}));
+  EXPECT_EQ(opened, buttonsOn);
+  EXPECT_TRUE(open.empty()) << testing::PrintToString(open);
+  EXPECT_EQ(std::memcmp(&Dm(plain).block, &Dm(out).block, sizeof(OEMDEV)), 0);
+}
+
 // Password copy prints only with a password: switching copy protection on with that kind and no stored password
 // asks for one in the copy-protect editor, and cancelling it leaves the box off; a stored password, or another
 // kind, keeps the box on without asking.
@@ -224,32 +345,16 @@ TEST_F(DocumentPages, PasswordCopyNeedsAPassword) {
       {"password copy with a stored password", 2, "secret", true},
       {"copy guard", 0, nullptr, true},
   };
-  // The demo's key file, which the driver finds beside itself.
-  qv::cipher::KeyConfigResult keys = qv::cipher::LoadKeyConfigFile(
-      qv::windows_path((qvtest::source_dir() / "models/RXT410/QVPDRJ1K.KEY").string()));
-  ASSERT_TRUE(keys.config) << keys.error;
-  qv::cipher::SetKeyConfig(std::move(keys.config));
+  UseDemoKeys();
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     const auto in = Stored([&](OEMDEV &b) {
       b.bCopyProtect = 0;
       b.nCSE_CopyProtectOp = c.kind;
-      BYTE cipher[sizeof b.PassCopyPass] = {};
-      DWORD n = 0;
-      if (c.password) {
-        std::memcpy(cipher, c.password, std::strlen(c.password));
-        n = EncryptPassword({qv::cipher::kCipherAes, 1, 0}, printer_, cipher, sizeof cipher);
-        ASSERT_GT(n, 0u);
-      }
-      std::memcpy(b.PassCopyPass, cipher, sizeof cipher);
-      b.nPassCopyPassLen = SHORT(n);
+      StoreCopyProtectPassword(b, c.password);
     });
     int asked = 0;
-    other_dialogs_ = [&](HWND dialog) {
-      if (GetWindowLongW(dialog, GWL_STYLE) & WS_CHILD) return;  // the sheet's pages
-      ++asked;
-      ui::click_item(dialog, IDCANCEL);
-    };
+    CancelDialogs(&asked);
     bool shown = false;
     auto out = RunSheet(
         [&](HWND sheet) {
@@ -363,18 +468,7 @@ TEST_F(DocumentPages, LayoutCombosKeepTheirFieldHeight) {
     }
     // The Print Position button holds its text.
     HWND position = GetDlgItem(page, 1204);
-    if (position && IsWindowVisible(position)) {
-      RECT r{};
-      GetClientRect(position, &r);
-      const std::u16string label = ui::text(position);
-      HDC dc = GetDC(position);
-      HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(position, WM_GETFONT, 0, 0)));
-      SIZE extent{};
-      GetTextExtentPoint32W(dc, label.c_str(), int(label.size()), &extent);
-      SelectObject(dc, old);
-      ReleaseDC(position, dc);
-      positionFits = extent.cx + 6 <= r.right - r.left;
-    }
+    if (position && IsWindowVisible(position)) positionFits = TextFits(position, 6);
   }, false);
   EXPECT_TRUE(positionFits);
   ASSERT_EQ(heights.size(), 2u);
@@ -451,6 +545,44 @@ TEST_F(DocumentPages, TheCustomSizeDialogDecidesTheUserDefinedPaper) {
     EXPECT_EQ(Dm(out).block.nPaperSize, accept ? 256 : beforeSize);
     EXPECT_EQ(shown, accept ? u"Custom Size" : before);
     EXPECT_EQ(g_changed > 0, accept);
+  }
+}
+
+// A confirmed custom size in millimetres leaves the block with the inch size of those millimetres (thousandths of
+// an inch on the demo's MFP figures), held within the model's limits, whatever inches it held before.
+TEST_F(DocumentPages, AConfirmedCustomSizeFitsItsInchSize) {
+  struct Case {
+    OEMDevSize16 mm;
+    OEMDevSize32 in, expected;
+  } cases[] = {
+      {{2100, 2970}, {1, 1}, {8268, 11693}},          // stale inches follow the millimetres
+      {{900, 12000}, {3543, 47245}, {3544, 47244}},  // held within 900..12000 tenths of a millimetre
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mm.cx << "x" << c.mm.cy);
+    const auto in = Stored([&](OEMDEV &b) {
+      b.byUnitInUserDefPaper = 0;  // the dialog edits millimetres
+      b.sizInUserDefPaperMM = c.mm;
+      b.sizInUserDefPaperIN = c.in;
+    });
+    ui::on_dialog_caption(u"Custom Paper Size", [&](HWND dialog) { ui::click_item(dialog, IDOK); });
+    OEMDevSize16 mmAfterDialog{};
+    auto out = RunSheet(
+        [&](HWND sheet) {
+          HWND page = ShowPage(sheet, u"Basic");
+          ASSERT_TRUE(page);
+          HWND paper = GetDlgItem(page, 1000);
+          ui::choose_combo_item(paper, int(SendMessageW(paper, CB_GETCOUNT, 0, 0)) - 1);
+          mmAfterDialog = GetWorkOEMDev(GetSheetContext(page))->sizInUserDefPaperMM;
+        },
+        true, &in);
+    const OEMDEV &b = Dm(out).block;
+    EXPECT_EQ(b.nPaperSize, 256);
+    EXPECT_EQ(mmAfterDialog.cx, c.mm.cx);
+    EXPECT_EQ(mmAfterDialog.cy, c.mm.cy);
+    EXPECT_EQ(+b.sizInUserDefPaperIN.cx, c.expected.cx);
+    EXPECT_EQ(+b.sizInUserDefPaperIN.cy, c.expected.cy);
+    ui::reset();
   }
 }
 
@@ -594,6 +726,55 @@ TEST_F(DocumentPages, BookletTakesOverTheBindingControls) {
   EXPECT_EQ(b.byBookletOrder, b.nBookletOrder);
 }
 
+// The chapter pages are checked when the Layout page is left: a good list is written back sorted and merged,
+// any other keeps the page with the message that says what is wrong (the demo allows 50 chapters).
+TEST_F(DocumentPages, ChapterListsAreCheckedWhenTheLayoutPageIsLeft) {
+  struct Case {
+    const char16_t *typed;
+    bool left;
+    std::u16string shown;    // the list afterwards
+    std::u16string message;  // a part of the message, none when empty
+  } cases[] = {
+      {u"2,4,6-10", true, u"2,4,6-10", u""},
+      {u"10,2,4-6,5", false, u"10,2,4-6,5", u"more than once: 5"},
+      {u"10,2,4-6", true, u"2,4-6,10", u""},
+      {u"", false, u"", u"chapters begin"},
+      {u"10000", false, u"10000", u"1 to 9999"},
+      {u"2,,4", false, u"2,,4", u"such as"},
+      {u"1-60", false, u"1-60", u"At most 50"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.typed, c.typed + std::char_traits<char16_t>::length(c.typed)));
+    bool left = false;
+    std::u16string shown;
+    auto out = RunSheet([&](HWND sheet) {
+      HWND page = ShowPage(sheet, u"Layout");
+      ASSERT_TRUE(page);
+      ui::set_check(GetDlgItem(page, 1294), BST_CHECKED);
+      SetDlgItemTextW(page, 1147, c.typed);
+      ui::answer_message_box(IDOK);
+      ShowPage(sheet, u"Basic");
+      left = PropSheet_GetCurrentPageHwnd(sheet) != page;
+      shown = ui::item_text(page, 1147);
+      // A list the sheet can close with.
+      if (!left) SetDlgItemTextW(page, 1147, u"2");
+    });
+    EXPECT_EQ(left, c.left);
+    EXPECT_EQ(shown, c.shown);
+    std::u16string said;
+    for (const auto &box : ui::message_boxes()) said += box.text;
+    if (c.message.empty()) {
+      EXPECT_TRUE(said.empty()) << std::string(said.begin(), said.end());
+    } else {
+      EXPECT_NE(said.find(c.message), std::u16string::npos) << std::string(said.begin(), said.end());
+    }
+    if (c.left) {
+      EXPECT_EQ(std::u16string(Dm(out).block.szChapterPage), c.shown);
+    }
+    ui::reset();
+  }
+}
+
 // Chapter lists longer than 511 bytes of the system code page are cut, never inside a double-byte character.
 TEST_F(DocumentPages, ChapterTextIsCutAt511BytesOfTheCodePage) {
   qv::platform::Settings settings = qv::platform::settings();
@@ -651,6 +832,70 @@ TEST_F(DocumentPages, QualityColourModesAndTheirControls) {
   EXPECT_EQ(b.nColorMode, 0);
   EXPECT_EQ(b.nResoH, 1200);
   EXPECT_EQ(b.nResoV, 1200);
+}
+
+// The print-black row on a model without two colours: under the colour mode, clear of the rows below, enabled in
+// grayscale only, its kind only while print black is on; the two-colour row never shows.
+TEST_F(DocumentPages, QualityPrintBlackRowFollowsTheColourMode) {
+  struct Step {
+    const char16_t *mode;  // chosen in 1833; null: print black clicked
+    bool check, kind;      // 2355 and 2356 enabled
+  } steps[] = {
+      {u"Grayscale", true, false},
+      {nullptr, true, true},
+      {u"Colour", false, false},
+      {u"Grayscale", true, true},
+  };
+  std::vector<std::string> overlaps, states;
+  bool twoColours = false, rowShown = false;
+  last_png_ = qvtest::root() / "quality_print_black.png";
+  auto out = RunSheet([&](HWND sheet) {
+    HWND page = ShowPage(sheet, u"Quality");
+    ASSERT_TRUE(page);
+    rowShown = IsWindowVisible(GetDlgItem(page, 2355)) && IsWindowVisible(GetDlgItem(page, 2356));
+    for (const Step &st : steps) {
+      if (st.mode) Choose(page, 1833, st.mode);
+      else ui::click_item(page, 2355);
+      const bool check = IsWindowEnabled(GetDlgItem(page, 2355)), kind = IsWindowEnabled(GetDlgItem(page, 2356));
+      if (check != st.check || kind != st.kind)
+        states.push_back(std::string(st.mode ? "mode" : "click") + ": " + std::to_string(check) + std::to_string(kind));
+      twoColours = twoColours || IsWindowVisible(GetDlgItem(page, 1834)) || IsWindowVisible(GetDlgItem(page, 1835));
+    }
+    overlaps = Overlapping(page, {1833, 2280, 2355, 2356, 2354, 1019, 1028, 1007, 1119, 1165, 1013, 1295}, true);
+  });
+  EXPECT_TRUE(rowShown);
+  EXPECT_TRUE(states.empty()) << testing::PrintToString(states);
+  EXPECT_FALSE(twoColours);
+  EXPECT_TRUE(overlaps.empty()) << testing::PrintToString(overlaps);
+  EXPECT_EQ(+Dm(out).block.nColorMode, 1);
+  EXPECT_EQ(+Dm(out).block.bPrintBlack, 1);
+}
+
+// "Default" leaves a colour mode the administrator fixed; without that it gives the default colour mode back.
+TEST_F(DocumentPages, QualityDefaultKeepsAFixedColourMode) {
+  struct Case {
+    bool fixed;
+    BYTE mode;  // afterwards
+  } cases[] = {{true, 1}, {false, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.fixed);
+    const auto in = Stored([](OEMDEV &b) { b.nColorMode = 1; });
+    auto out = RunSheet(
+        [&](HWND sheet) {
+          HWND page = ShowPage(sheet, u"Quality");
+          ASSERT_TRUE(page);
+          if (c.fixed) {
+            FixedSettingsList *list = SheetFixedSettings(GetSheetUiState(GetSheetContext(page)));
+            ASSERT_TRUE(list);
+            list->nCount = 1;
+            std::strcpy(list->aItems[0].szFeature, "SelectColor");
+            std::strcpy(list->aItems[0].szValue, "Grayscale");
+          }
+          ui::click_item(page, 1032);
+        },
+        true, &in);
+    EXPECT_EQ(+Dm(out).block.nColorMode, c.mode);
+  }
 }
 
 // Colour matching and image compression list the model's rows with its texts and show the block's value.
@@ -818,6 +1063,117 @@ TEST_F(DocumentPages, TheWatermarkListShowsTheStoredRowWhileOff) {
   EXPECT_EQ(std::u16string(Dm(out).block.WmkInfo.szWmkStr), u"CONFIDENTIAL");
 }
 
+// A row whose watermark went after the list was filled (another sheet deleted it) cannot be chosen: the list is
+// filled again and its first row taken, with a change.
+TEST_F(DocumentPages, AWatermarkRowWhoseRecordWentFallsBackToTheFirst) {
+  const auto in = Stored([](OEMDEV &b) {
+    b.bWmk = 1;
+    b.wWmkListPos = 1;
+  });
+  std::u16string first, shown, stale;
+  int changed = -1;
+  auto out = RunSheet(
+      [&](HWND sheet) {
+        HWND page = ShowPage(sheet, u"Watermarks/Forms");
+        ASSERT_TRUE(page);
+        SheetUiState *state = GetSheetUiState(GetSheetContext(page));
+        ASSERT_TRUE(state);
+        const LONG rows = state->nWatermarkOrder;
+        ASSERT_GE(rows, 2);
+        HWND list = GetDlgItem(page, 1280);
+        WCHAR text[64] = {};
+        SendMessageW(list, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(text));
+        first = text;
+        SendMessageW(list, CB_GETLBTEXT, 1, reinterpret_cast<LPARAM>(text));
+        stale = text;
+        std::memcpy(state->WatermarkOrder[1].szKey, "gone", 5);
+        g_changed = 0;
+        Choose(page, 1280, stale);
+        shown = ui::text(list);
+        changed = g_changed;
+      },
+      true, &in);
+  EXPECT_EQ(shown, first);
+  EXPECT_NE(shown, stale);
+  EXPECT_EQ(+Dm(out).block.wWmkListPos, 0);
+  EXPECT_EQ(std::u16string(Dm(out).block.WmkInfo.szWmkTitle), first);
+  EXPECT_GT(changed, 0);
+}
+
+// A shared watermark edited elsewhere since the page showed it (another title or text) is taken again when the
+// page is shown, with a change.
+TEST_F(DocumentPages, AnEditedSharedWatermarkIsTakenAgain) {
+  const auto in = Stored([](OEMDEV &b) {
+    b.bWmk = 1;
+    b.wWmkListPos = 0;
+  });
+  std::u16string taken;
+  int changed = -1;
+  auto out = RunSheet(
+      [&](HWND sheet) {
+        HWND page = ShowPage(sheet, u"Watermarks/Forms");
+        ASSERT_TRUE(page);
+        SheetUiState *state = GetSheetUiState(GetSheetContext(page));
+        ASSERT_TRUE(state);
+        WatermarkRecord *record = const_cast<WatermarkRecord *>(GetOrderRowWatermark(GetSheetContext(page), 0));
+        ASSERT_TRUE(record);
+        const std::u16string edited = u"EDITED ELSEWHERE";
+        std::memset(record->szWmkStr, 0, sizeof record->szWmkStr);
+        std::memcpy(record->szWmkStr, edited.data(), edited.size() * sizeof(WCHAR));
+        g_changed = 0;
+        ShowPage(sheet, u"Basic");
+        ShowPage(sheet, u"Watermarks/Forms");
+        changed = g_changed;
+      },
+      true, &in);
+  EXPECT_EQ(std::u16string(Dm(out).block.WmkInfo.szWmkStr), u"EDITED ELSEWHERE");
+  EXPECT_GT(changed, 0);
+}
+
+// "Default" gives a built-in watermark of the shared list its own settings back and keeps one a user made.
+TEST_F(DocumentPages, DefaultRestoresTheBuiltInSharedWatermarks) {
+  std::u16string builtInBefore, builtInAfter, rowAfter, madeAfter;
+  RunSheet(
+      [&](HWND sheet) {
+        HWND page = ShowPage(sheet, u"Watermarks/Forms");
+        ASSERT_TRUE(page);
+        const SheetContext *ctx = GetSheetContext(page);
+        SheetUiState *state = GetSheetUiState(ctx);
+        ASSERT_TRUE(state);
+        ASSERT_GE(state->nWatermarkOrder, 2);
+        ASSERT_TRUE(state->WatermarkOrder[0].bPublic && state->WatermarkOrder[1].bPublic);
+        auto *builtIn = const_cast<WatermarkRecord *>(GetOrderRowWatermark(ctx, 0));
+        auto *made = const_cast<WatermarkRecord *>(GetOrderRowWatermark(ctx, 1));
+        ASSERT_TRUE(builtIn && made);
+        // The packed records' texts are read by their bytes (they may lie at odd addresses).
+        auto text = [](const WCHAR *field, size_t chars) {
+          std::u16string t(chars, u'\0');
+          std::memcpy(t.data(), field, chars * sizeof(WCHAR));
+          return t.substr(0, t.find(u'\0'));
+        };
+        builtInBefore = text(builtIn->szWmkTitle, 32);
+        auto put = [](WCHAR *field, size_t chars, const std::u16string &text) {
+          std::memset(field, 0, chars * sizeof(WCHAR));
+          std::memcpy(field, text.data(), text.size() * sizeof(WCHAR));
+        };
+        // The first changed by hand, the second one the user's own (a key no built-in watermark has).
+        put(builtIn->szWmkTitle, 32, u"Changed");
+        put(builtIn->szWmkStr, 129, u"CHANGED");
+        std::memcpy(made->szKey, "UserMade", 9);
+        std::memcpy(state->WatermarkOrder[1].szKey, "UserMade", 9);
+        put(made->szWmkStr, 129, u"MINE");
+        ui::click_item(page, 1032);
+        builtInAfter = text(GetOrderRowWatermark(ctx, 0)->szWmkTitle, 32);
+        rowAfter = text(state->WatermarkOrder[0].szName, 32);
+        const WatermarkRecord *mine = GetOrderRowWatermark(ctx, 1);
+        madeAfter = mine ? text(mine->szWmkStr, 129) : u"";
+      },
+      false);
+  EXPECT_EQ(builtInAfter, builtInBefore);
+  EXPECT_EQ(rowAfter, builtInBefore);
+  EXPECT_EQ(madeAfter, u"MINE");
+}
+
 // A second instance of the Watermarks/Forms page (as My Tab shows it) shares the sheet's watermark preview record
 // (and face names): closing it keeps the record for the first; the record follows the job's paper.
 TEST_F(DocumentPages, ThePreviewRecordGoesWithTheLastInstance) {
@@ -865,12 +1221,8 @@ TEST_F(DocumentPages, ThePreviewRecordGoesWithTheLastInstance) {
 class TraySwitchPages : public DocumentPages {
  protected:
   std::filesystem::path DriverFolder() override {
-    return DemoVariantDriverFolder("tray-switch-driver", [](std::string &source) {
-      const std::string line = "MediaTypeDetail       Enable\n";
-      const size_t at = source.find(line);
-      ASSERT_NE(at, std::string::npos);
-      source.replace(at, line.size(), "PaperSourceTraySetting Enable\n");
-    });
+    return DemoVariantWithTexts("tray-switch-driver",
+                                {{"MediaTypeDetail       Enable\n", "PaperSourceTraySetting Enable\n"}});
   }
 };
 
@@ -918,6 +1270,276 @@ TEST_F(TraySwitchPages, ATraysPaperRecordGivesThePaperType) {
   EXPECT_EQ(DWORD(dm.dm.dmMediaType), DWORD(kThick1));
   EXPECT_EQ(+dm.block.PTInfoEach[0].nPaperType2, kThick1) << "a type chosen for the automatic tray stays off the records";
   EXPECT_EQ(+dm.block.PTInfoEach[1].nPaperType2, kTransparency);
+}
+
+// With the per-tray paper setting the Paper Setting button, the paper type and its indicator share a row: none
+// covers another, nor the tray row above or the copies below.
+TEST_F(TraySwitchPages, ThePaperSettingRowKeepsItsControlsApart) {
+  std::vector<std::string> overlaps;
+  bool buttonShown = false, textFits = false;
+  last_png_ = qvtest::root() / "basics_tray_switch_layout.png";
+  RunSheet([&](HWND sheet) {
+    HWND page = ShowPage(sheet, u"Basic");
+    ASSERT_TRUE(page);
+    HWND button = GetDlgItem(page, 1287);
+    buttonShown = IsWindowVisible(button) != FALSE;
+    textFits = TextFits(button, 6);
+    for (const char16_t *tray : {u"Auto Select", u"Tray 1"}) {
+      Choose(page, 1006, tray);
+      const auto found = Overlapping(page, {1008, 1110, 1006, 1005, 1108, 1003, 1287, 1064, 1011, 1012, 1126}, true);
+      overlaps.insert(overlaps.end(), found.begin(), found.end());
+    }
+  });
+  EXPECT_TRUE(buttonShown);
+  EXPECT_TRUE(textFits) << "\"Paper Setting...\" shows whole";
+  EXPECT_TRUE(overlaps.empty()) << testing::PrintToString(overlaps);
+}
+
+// The demo model with a held job printed with a password: choosing it without a stored password opens User
+// Setting for the password (marked so in the sheet's dialog flags); Cancel takes the old mode back without a
+// change, OK with a password keeps it; a stored password opens nothing.
+class SecurePrintPages : public DocumentPages {
+ protected:
+  std::filesystem::path DriverFolder() override {
+    return DemoVariantWithTexts("secure-print-driver", {{"OutputStore \"Store to Box\"  value=1 command=\"STORE\"\n",
+                                                         "OutputStore \"Store to Box\"  value=1 command=\"STORE\"\n"
+                                                         "OutputSecure \"Secure Print\" value=3 command=\"SECURE\"\n"}});
+  }
+};
+
+TEST_F(SecurePrintPages, APasswordJobNeedsAPassword) {
+  struct Case {
+    const char *what;
+    const char *stored;  // the password kept beforehand
+    const char16_t *typed;  // given in User Setting, then OK; null: Cancel
+    BYTE mode;  // afterwards
+    int asked;
+    bool changed;
+  } cases[] = {
+      {"none kept, cancelled", nullptr, nullptr, 0, 1, false},
+      {"none kept, one given", nullptr, u"1234", 3, 1, true},
+      {"one kept", "4321", nullptr, 3, 0, true},
+  };
+  UseDemoKeys();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto in = Stored([&](OEMDEV &b) {
+      b.nOutputMethod = 0;
+      StorePassword(b.SecurePrintPass, b.nSecurePrintPassLen, c.stored);
+    });
+    HWND page = nullptr;
+    int asked = 0;
+    bool marked = false;
+    other_dialogs_ = [&](HWND dialog) {
+      if (GetWindowLongW(dialog, GWL_STYLE) & WS_CHILD) return;
+      ++asked;
+      const SheetUiState *ui = GetSheetUiState(GetSheetContext(page));
+      marked = ui && (ui->dialogFlags & kDialogFlagStoreJobPassword);
+      if (c.typed) SetDlgItemTextW(dialog, 2027, c.typed);
+      ui::click_item(dialog, c.typed ? IDOK : IDCANCEL);
+    };
+    std::u16string shown;
+    int changed = 0;
+    bool flagCleared = false;
+    auto out = RunSheet(
+        [&](HWND sheet) {
+          page = ShowPage(sheet, u"Basic");
+          ASSERT_TRUE(page);
+          g_changed = 0;
+          Choose(page, 1138, u"Secure Print");
+          changed = g_changed;
+          shown = ui::text(GetDlgItem(page, 1138));
+          const SheetUiState *ui = GetSheetUiState(GetSheetContext(page));
+          flagCleared = ui && !(ui->dialogFlags & kDialogFlagStoreJobPassword);
+        },
+        true, &in);
+    EXPECT_EQ(asked, c.asked);
+    if (c.asked) {
+      EXPECT_TRUE(marked) << "User Setting knows it asks for the job's password";
+    }
+    EXPECT_TRUE(flagCleared);
+    EXPECT_EQ(changed > 0, c.changed);
+    EXPECT_EQ(shown, c.mode == 3 ? u"Secure Print" : u"Print");
+    const OEMDEV &b = Dm(out).block;
+    EXPECT_EQ(+b.nOutputMethod, c.mode);
+    EXPECT_EQ(b.nSecurePrintPassLen > 0, c.stored || c.typed);
+    other_dialogs_ = nullptr;
+    ui::reset();
+  }
+  qv::cipher::SetKeyConfig(std::nullopt);
+}
+
+// The demo model with custom colour matching: its detail button opens the Color Setting dialog of the model's
+// type on the UI driver's sheets (type 1: template 123), and nothing opens for the other matching rows.
+class CustomColorPages : public DocumentPages {
+ protected:
+  std::filesystem::path DriverFolder() override {
+    return DemoVariantWithTexts("custom-colour-driver",
+                                {{"Color_Photo \"Photo\"\n", "Color_Photo \"Photo\"\nColor_Custom \"Custom\"\n"}});
+  }
+};
+
+TEST_F(CustomColorPages, TheDetailButtonOpensTheModelsColorSetting) {
+  int opened = 0;
+  bool its = false;
+  other_dialogs_ = [&](HWND dialog) {
+    if (GetWindowLongW(dialog, GWL_STYLE) & WS_CHILD) return;
+    ++opened;
+    // Template 123 is 412 x 142 dialog units (the plug-in's 122 is 414 x 236).
+    RECT want{0, 0, 412, 142}, client{};
+    MapDialogRect(dialog, &want);
+    GetClientRect(dialog, &client);
+    its = ui::text(dialog) == u"Color Setting" && client.right == want.right && client.bottom == want.bottom;
+    ui::click_item(dialog, IDCANCEL);
+  };
+  bool enabledForDocument = true, enabledForCustom = false;
+  int openedForDocument = -1;
+  RunSheet([&](HWND sheet) {
+    HWND page = ShowPage(sheet, u"Quality");
+    ASSERT_TRUE(page);
+    Choose(page, 1028, u"Document");
+    enabledForDocument = IsWindowEnabled(GetDlgItem(page, 1007));
+    SendMessageW(page, WM_COMMAND, MAKEWPARAM(1007, BN_CLICKED), LPARAM(GetDlgItem(page, 1007)));
+    openedForDocument = opened;
+    Choose(page, 1028, u"Custom");
+    enabledForCustom = IsWindowEnabled(GetDlgItem(page, 1007));
+    ui::click_item(page, 1007);
+  });
+  EXPECT_FALSE(enabledForDocument);
+  EXPECT_EQ(openedForDocument, 0);
+  EXPECT_TRUE(enabledForCustom);
+  EXPECT_EQ(opened, 1);
+  EXPECT_TRUE(its);
+  other_dialogs_ = nullptr;
+}
+
+// The demo model with copy protection in kinds: the kind combo 3175 beside the check box lists the model's kinds,
+// follows the check box, and its Setting button moves to the left column; password copy needs a password.
+class CopyGuardPages : public DocumentPages {
+ protected:
+  std::filesystem::path DriverFolder() override {
+    return DemoVariantWithTexts("copy-guard-driver", {{"CopyProtect           Enable\n", "CopyProtect           TYPE2\n"}});
+  }
+};
+
+TEST_F(CopyGuardPages, TheKindComboListsTheModelsKindsAndFollowsTheBox) {
+  const auto in = Stored([](OEMDEV &b) {
+    b.bCopyProtect = 0;
+    b.nCSE_CopyProtectOp = 4;  // repeatable stamp
+  });
+  std::vector<std::u16string> rows;
+  std::u16string shown, chosen;
+  bool visible = false, offWhileUnchecked = false, onWhenChecked = false, listsFit = true;
+  std::vector<std::string> overlaps;
+  last_png_ = qvtest::root() / "watermarks_copy_guard.png";
+  auto out = RunSheet(
+      [&](HWND sheet) {
+        HWND page = ShowPage(sheet, u"Watermarks/Forms");
+        ASSERT_TRUE(page);
+        HWND combo = GetDlgItem(page, 3175);
+        visible = IsWindowVisible(combo) != FALSE;
+        for (int i = 0, n = int(SendMessageW(combo, CB_GETCOUNT, 0, 0)); i < n; ++i) {
+          WCHAR text[64] = {};
+          SendMessageW(combo, CB_GETLBTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
+          rows.push_back(text);
+        }
+        shown = ui::text(combo);
+        offWhileUnchecked = !IsWindowEnabled(combo) && !IsWindowEnabled(GetDlgItem(page, 1166));
+        ui::click_item(page, 1164);
+        onWhenChecked = IsWindowEnabled(combo) && IsWindowEnabled(GetDlgItem(page, 1166));
+        Choose(page, 3175, u"Copy Guard");
+        chosen = ui::text(combo);
+        // Each narrow combo drops a list wide enough for its rows.
+        for (int id : {3175, 2116}) {
+          HWND c = GetDlgItem(page, id);
+          RECT r{};
+          GetWindowRect(c, &r);
+          const LRESULT dropped = SendMessageW(c, CB_GETDROPPEDWIDTH, 0, 0);
+          for (int i = 0, n = int(SendMessageW(c, CB_GETCOUNT, 0, 0)); i < n; ++i) {
+            WCHAR text[64] = {};
+            SendMessageW(c, CB_GETLBTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
+            if (TextWidth(c, text) + 20 > dropped) listsFit = false;
+          }
+          if (dropped <= r.right - r.left) listsFit = false;
+        }
+        overlaps = Overlapping(page, {1164, 2191, 3175, 1166, 2113, 2115, 2114, 1202, 2116, 1162, 1130, 1123, 1015,
+                                      1016, 1032},
+                               true);
+      },
+      true, &in);
+  EXPECT_TRUE(visible);
+  EXPECT_EQ(rows, (std::vector<std::u16string>{u"Copy Guard", u"Password Copy", u"Repeatable Stamp"}));
+  EXPECT_EQ(shown, u"Repeatable Stamp");
+  EXPECT_TRUE(offWhileUnchecked);
+  EXPECT_TRUE(onWhenChecked);
+  EXPECT_EQ(chosen, u"Copy Guard");
+  EXPECT_TRUE(listsFit);
+  EXPECT_TRUE(overlaps.empty()) << testing::PrintToString(overlaps);
+  EXPECT_EQ(+Dm(out).block.bCopyProtect, 1);
+  EXPECT_EQ(+Dm(out).block.nCSE_CopyProtectOp, 1);
+}
+
+// Choosing password copy asks for a password in the copy-protect editor unless one is stored; cancelling it
+// gives the old kind back.
+TEST_F(CopyGuardPages, PasswordCopyChosenNeedsAPassword) {
+  struct Case {
+    const char *what;
+    const char *password;
+    BYTE kind;  // afterwards
+    int asked;
+  } cases[] = {
+      {"no password, cancelled", nullptr, 1, 1},
+      {"a stored password", "secret", 2, 0},
+  };
+  UseDemoKeys();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto in = Stored([&](OEMDEV &b) {
+      b.bCopyProtect = 1;
+      b.nCSE_CopyProtectOp = 1;
+      StoreCopyProtectPassword(b, c.password);
+    });
+    int asked = 0;
+    CancelDialogs(&asked);
+    std::u16string shown;
+    auto out = RunSheet(
+        [&](HWND sheet) {
+          HWND page = ShowPage(sheet, u"Watermarks/Forms");
+          ASSERT_TRUE(page);
+          Choose(page, 3175, u"Password Copy");
+          shown = ui::text(GetDlgItem(page, 3175));
+        },
+        true, &in);
+    EXPECT_EQ(asked, c.asked);
+    EXPECT_EQ(+Dm(out).block.nCSE_CopyProtectOp, c.kind);
+    EXPECT_EQ(shown, c.kind == 2 ? u"Password Copy" : u"Copy Guard");
+    other_dialogs_ = nullptr;
+    ui::reset();
+  }
+  qv::cipher::SetKeyConfig(std::nullopt);
+}
+
+// The demo model with one resolution: the resolution row is hidden, and leaving the page keeps that resolution.
+class OneResolutionPages : public DocumentPages {
+ protected:
+  std::filesystem::path DriverFolder() override {
+    return DemoVariantWithTexts("one-resolution-driver", {{"Res1200 \"1200 dpi\" xres=1200 yres=1200 depth=1\n", ""}});
+  }
+};
+
+TEST_F(OneResolutionPages, TheResolutionRowIsHiddenAndKept) {
+  std::vector<int> shown;
+  auto out = RunSheet([&](HWND sheet) {
+    HWND page = ShowPage(sheet, u"Quality");
+    ASSERT_TRUE(page);
+    for (int id : {1013, 1165, 1297})
+      if (IsWindowVisible(GetDlgItem(page, id))) shown.push_back(id);
+    Choose(page, 1833, u"Grayscale");
+    ShowPage(sheet, u"Basic");
+  });
+  EXPECT_TRUE(shown.empty()) << testing::PrintToString(shown);
+  EXPECT_EQ(+Dm(out).block.nResoH, 600);
+  EXPECT_EQ(+Dm(out).block.nResoV, 600);
 }
 
 class OverlayForms : public DocumentPages {
@@ -1112,16 +1734,8 @@ TEST_F(DocumentPages, PicturesAndStopIconsKeepApart) {
     for (const Group &g : groups) {
       HWND page = ShowPage(sheet, g.tab);
       ASSERT_TRUE(page);
-      for (size_t i = 0; i < g.ids.size(); ++i)
-        for (size_t j = i + 1; j < g.ids.size(); ++j) {
-          HWND a = GetDlgItem(page, g.ids[i]), b = GetDlgItem(page, g.ids[j]);
-          if (!a || !b) continue;
-          RECT ra{}, rb{}, both{};
-          GetWindowRect(a, &ra);
-          GetWindowRect(b, &rb);
-          if (IntersectRect(&both, &ra, &rb))
-            overlaps.push_back(std::to_string(g.ids[i]) + "/" + std::to_string(g.ids[j]));
-        }
+      const auto found = Overlapping(page, g.ids, false);
+      overlaps.insert(overlaps.end(), found.begin(), found.end());
     }
   }, false);
   EXPECT_TRUE(overlaps.empty()) << testing::PrintToString(overlaps);
@@ -1129,27 +1743,35 @@ TEST_F(DocumentPages, PicturesAndStopIconsKeepApart) {
 
 // Prints two pages of text with the DEVMODE; the decoded job.
 testing::AssertionResult PrintWith(const std::u16string &printer, const std::vector<BYTE> &devmode,
-                                   qv::pclxl::Job *job) {
-  return dproc_test::PrintTwoPages(printer, devmode, "pages-job.prn", job);
+                                   qv::pclxl::Job *job, const std::function<void(HDC dc)> &started = {}) {
+  return dproc_test::PrintTwoPages(printer, devmode, "pages-job.prn", job, started);
 }
 
 TEST_F(DocumentPages, TheSheetsChoicesPrint) {
+  // Each page as the user left it, for a look.
+  auto png = [](HWND sheet, const char *name) {
+    qv::user::write_window_png(sheet, qvtest::root() / (std::string("choices-") + name + ".png"));
+  };
   auto out = RunSheet([&](HWND sheet) {
     HWND basic = ShowPage(sheet, u"Basic");
     ASSERT_TRUE(basic);
     Choose(basic, 1000, u"A3");
     ui::type_item(basic, 1011, u"3");
+    png(sheet, "basic");
     HWND layout = ShowPage(sheet, u"Layout");
     ASSERT_TRUE(layout);
     ui::set_check(GetDlgItem(layout, 1779), BST_CHECKED);
     Choose(layout, 1025, u"2 in 1");
+    png(sheet, "layout");
     HWND quality = ShowPage(sheet, u"Quality");
     ASSERT_TRUE(quality);
     Choose(quality, 1833, u"Grayscale");
+    png(sheet, "quality");
     HWND wo = ShowPage(sheet, u"Watermarks/Forms");
     ASSERT_TRUE(wo);
     ui::set_check(GetDlgItem(wo, 1208), BST_CHECKED);
     Choose(wo, 1280, u"Confidential");
+    png(sheet, "watermarks");
   });
   const OEMDEV &b = Dm(out).block;
   EXPECT_EQ(b.bNup, 1);
@@ -1158,7 +1780,18 @@ TEST_F(DocumentPages, TheSheetsChoicesPrint) {
   EXPECT_EQ(b.bWmk, 1);
   EXPECT_EQ(std::u16string(b.WmkInfo.szWmkStr), u"CONFIDENTIAL");
   qv::pclxl::Job job;
-  ASSERT_TRUE(PrintWith(name_, out, &job));
+  // The job block the render core hands the UI driver through its escape carries the choices too.
+  std::vector<BYTE> record(sizeof(qv::render::RenderPDEV));
+  int copied = 0;
+  ASSERT_TRUE(PrintWith(name_, out, &job, [&](HDC dc) {
+    copied = ExtEscape(dc, 0x10001, 0, nullptr, int(record.size()), reinterpret_cast<LPSTR>(record.data()));
+  }));
+  ASSERT_GT(copied, 0);
+  const OEMDEV &jobBlock = reinterpret_cast<const qv::render::RenderPDEV *>(record.data())->fullDevMode.devmode.block;
+  EXPECT_EQ(jobBlock.bNup, 1);
+  EXPECT_EQ(jobBlock.nNup, 1);
+  EXPECT_EQ(jobBlock.bWmk, 1);
+  EXPECT_EQ(std::u16string(jobBlock.WmkInfo.szWmkStr), u"CONFIDENTIAL");
   EXPECT_NE(job.prefix.find("@PJL SET QTY=3"), std::string::npos) << job.prefix;
   EXPECT_NE(job.prefix.find("RENDERMODE=GRAYSCALE"), std::string::npos) << job.prefix;
   auto pages = job.all(0x43);  // BeginPage: two pages on one sheet

@@ -279,7 +279,9 @@ void TakeDefaults(HWND dialog, OEMDEV &w, const OEMDEV &d) {
 
 bool Accept(HWND dialog, const SheetContext *ctx) {
   OEMDEV *b = GetWorkOEMDev(ctx);
-  if (!b) return true;
+  // A read-only sheet shows the settings locked: OK keeps them (the face list would rebuild the table from the
+  // display's faces).
+  if (!b || !IsSettingsEditable(ctx)) return true;
   if (const OptionItem *row = SelectedOptionRow(dialog, kDownload)) b->nFontDownLoad = BYTE(row->head.nValue);
   else FocusDialogControl(dialog, kDownload);
   b->nTTFont = IsDlgButtonChecked(dialog, kSubstitute) == BST_CHECKED ? 0 : 1;

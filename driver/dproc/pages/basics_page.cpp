@@ -6,6 +6,9 @@
 #include <map>
 #include <string>
 
+#include <compstui.h>
+
+#include "constraint_engine.h"
 #include "custom_paper_lists.h"
 #include "dialog_functions.h"
 #include "layout_geometry.h"
@@ -16,6 +19,7 @@
 #include "preview.h"
 #include "settings_fixups.h"
 #include "sheet_ui_state.h"
+#include "user_paper_units.h"
 
 namespace {
 
@@ -28,6 +32,7 @@ constexpr int kUserPaperTemplate = 151, kUserSettingTemplate = 131, kPaperSettin
               kAutoTrayPaperTemplate = 164, kPaperSetting = 1287;
 constexpr int kAuthDepartmentTemplate = 2171, kAuthenticationButton = 2170;
 constexpr SHORT kUserPaper = 256;
+constexpr BYTE kPasswordJob = 3;  // the store-job mode printed with a password
 constexpr UINT kHelpContext = 1000;
 
 constexpr int kLockList[] = {1235, 1123, 1130, 1131, 1132, 1133, 1134, 1001, 1000, 1036, 1040, 1063, 1020,
@@ -85,6 +90,7 @@ void FillPaperCombo(HWND page, int comboId, const void *list) {
     AddComboItem(page, comboId, OptionRowText(head, text).c_str(), head.nValue);
   });
   if (hasUser) AddComboItem(page, comboId, userText.c_str(), kUserPaper);
+  FitDroppedList(page, comboId);
 }
 
 // The rows a paper combo lists: the sheet's papers (the model's with the custom papers and server forms) once
@@ -213,6 +219,59 @@ void TakeTrayPaperType(HWND page) {
   SetMediaType(page, type);
 }
 
+// ---- The plug-in host's questions ----
+
+constexpr int kOhpQuestionSlot = 132, kBookletQuestionSlot = 73;
+// The common-UI texts that name the core driver's orientation options.
+constexpr ULONG_PTR kPortraitTextId = 64753, kLandscapeTextId = 64754;
+
+bool IsOhpMedia(const ModelInfo *m, LONG media) {
+  bool ohp = false;
+  ForEachOptionRow(m ? m->pMediaType : nullptr, [&](const OptionItemHead &head, const WCHAR *) {
+    if (head.nValue == media && (_stricmp(head.szKey, "OHP") == 0 || _stricmp(head.szKey, "OHP2") == 0)) ohp = true;
+  });
+  return ohp;
+}
+
+void ControlStates(HWND page);
+
+// Transparencies the driver interleaves with sheets need collated copies: on the plug-in's host a change that
+// would print several uncollated copies on them asks whether to go on without the interleave. No: the change is
+// taken back (false).
+bool OhpRuleAllows(HWND page) {
+  const ModelInfo *m = PageModel();
+  OEMDEV &b = Block(page);
+  if (!IsPluginHost(GetSheetContext(page)) || !m || !m->OHP_Interleave || !m->OHPPrint || !b.bOHP) return true;
+  if (!IsOhpMedia(m, GetTrayMediaType(m, 0x7FFF, b)) || b.bCollate || b.nCopies <= 1) return true;
+  if (qv::stores::MessageBoxFromSlots(page, 0, kOhpQuestionSlot, 0, MB_YESNO | MB_ICONQUESTION, 0, 0) != IDYES)
+    return false;
+  b.bOHP = 0;
+  NotifyPageChanged(page);
+  ControlStates(page);
+  return true;
+}
+
+// Manual zoom on the plug-in's host leaves no booklet the driver makes: when the device asks for such messages
+// the user may keep the booklet (false: automatic zoom stays), else the job goes simplex.
+bool BookletAllowsManualZoom(HWND page) {
+  const SheetContext *ctx = GetSheetContext(page);
+  const ModelInfo *m = PageModel();
+  OEMDEV &b = Block(page);
+  if (!IsPluginHost(ctx) || !m || !m->BookletPrint || (b.nDuplex != 3 && b.nDuplex != 4)) return true;
+  const DeviceOptionBlock *options = GetSheetDeviceOptions(ctx);
+  if (options && options->DisplayConstMsg != 0 &&
+      qv::stores::MessageBoxFromSlots(page, 0, kBookletQuestionSlot, 0, MB_YESNO | MB_ICONQUESTION, 0, 0) != IDYES) {
+    CheckDlgButton(page, kZoomAuto, BST_CHECKED);
+    CheckDlgButton(page, kZoomManual, BST_UNCHECKED);
+    FocusDlgItem(page, kZoomAuto);
+    return false;
+  }
+  b.nDuplex = 1;
+  if (DEVMODEW *dm = GetSheetDevMode(ctx)) dm->dmDuplex = DMDUP_SIMPLEX;
+  SelectHostDuplexItem(ctx, 1, false);
+  return true;
+}
+
 void ControlStates(HWND page) {
   const SheetContext *ctx = GetSheetContext(page);
   const OEMDEV &b = Block(page);
@@ -286,6 +345,20 @@ void StorePaperInDevMode(HWND page) {
 
 // ---- Handlers ----
 
+// A confirmed user-defined size: its inch size follows the millimetres, within the model's limits. With MFP
+// figures (thousandths) an inch value that still gives the stored millimetres is kept as typed.
+void FitUserPaperInchSize(OEMDevSize32 &inch, const OEMDevSize16 &mm) {
+  const ModelInfo *m = PageModel();
+  if (!m) return;
+  const bool fine = m->bMfpFigure != 0;
+  auto fit = [fine](LONG &value, LONG tenthMm, LONG minimum, LONG maximum) {
+    if (!fine || UserPaperMmOfInch(value, fine) != tenthMm) value = UserPaperInchOf(tenthMm, fine);
+    value = UserPaperHoldInch(value, minimum, maximum, fine);
+  };
+  fit(inch.cx, mm.cx, m->nUserPaperMinWidth, m->nUserPaperMaxWidth);
+  fit(inch.cy, mm.cy, m->nUserPaperMinLength, m->nUserPaperMaxLength);
+}
+
 INT_PTR OnPaper(HWND page, int comboId) {
   OEMDEV &b = Block(page);
   SHORT &code = comboId == kPaper ? b.nPaperSize : b.nOutPaperSize;
@@ -293,6 +366,7 @@ INT_PTR OnPaper(HWND page, int comboId) {
   if (!SelectedComboValue(page, comboId, &v)) return 1;
   const SHORT old = code;
   if (comboId == kPaper && v == old) return 1;
+  bool sizeConfirmed = false;
   code = static_cast<SHORT>(v);
   StoreSheetPaperSize(page, comboId, v);
   if (v == kUserPaper) {
@@ -308,12 +382,18 @@ INT_PTR OnPaper(HWND page, int comboId) {
         SelectComboValue(page, comboId, code);
         return 1;
       }
+      sizeConfirmed = true;
     }
   }
   const int r = RunPageConstraints(page, comboId);
   if (r == kConstraintDeclined || r == kConstraintWarned) {
     code = old;
-    SelectComboValue(page, comboId, code);
+    // The dialog may have changed more than the code: everything is shown again.
+    if (sizeConfirmed) FillAndShow(page);
+    else SelectComboValue(page, comboId, code);
+  } else if (sizeConfirmed && r == kPassDone) {
+    if (comboId == kPaper) FitUserPaperInchSize(b.sizInUserDefPaperIN, b.sizInUserDefPaperMM);
+    else FitUserPaperInchSize(b.sizOutUserDefPaperIN, b.sizOutUserDefPaperMM);
   }
   UpdatePaperSizes(page);
   if (code != old) {
@@ -323,11 +403,6 @@ INT_PTR OnPaper(HWND page, int comboId) {
   ControlStates(page);
   RepaintPreview(page);
   return 1;
-}
-
-INT_PTR OnCombo(HWND page, int comboId, BlockField field, std::function<void(LONG)> devmode = {}) {
-  return OptionComboChange(
-      page, comboId, field, [=] { if (devmode) devmode(field.get()); }, [=] { ControlStates(page); });
 }
 
 INT_PTR OnCheck(HWND page, int id, BlockField field) {
@@ -340,6 +415,8 @@ INT_PTR OnOrientation(HWND page) {
                         {Field(b.nOrientation),
                          [&b, page] {
                            b.nOrientation = IsDlgButtonChecked(page, kPortrait) == BST_CHECKED ? 1 : 2;
+                           SetHostItemSelByValue(GetSheetContext(page), DMPUB_ORIENTATION,
+                                                 b.nOrientation == 1 ? kPortraitTextId : kLandscapeTextId);
                            return true;
                          },
                          [&b, page] { ShowOrientation(page, b); },
@@ -359,6 +436,12 @@ INT_PTR OnCopies(HWND page) {
   if (!ReadEditNumber(page, kCopies, &v) || v < 1 || v > 0xFFFF) return 1;
   const WORD old = b.nCopies;
   b.nCopies = static_cast<WORD>(v);
+  if (b.nCopies != old && !OhpRuleAllows(page)) {
+    b.nCopies = old;
+    ShowNumber(page, kCopies, kCopiesSpin, old);
+    return 0;
+  }
+  SetHostItemSel(GetSheetContext(page), DMPUB_COPIES_COLLATE, LONG(b.nCopies));
   const int r = RunPageConstraints(page, kCopies);
   if (r == kConstraintDeclined) {
     b.nCopies = old;
@@ -406,9 +489,32 @@ INT_PTR OnZoomMode(HWND page) {
                          [page] { ControlStates(page); }});
 }
 
+// A held job printed with a password (mode 3) needs one: without a stored password User Setting opens for it, and
+// anything but OK takes the old mode back.
 INT_PTR OnStoreJob(HWND page) {
   OEMDEV &b = Block(page);
-  return OnCombo(page, kStoreJob, Field(b.nOutputMethod));
+  const BYTE old = b.nOutputMethod;
+  LONG v = 0;
+  if (!SelectedComboValue(page, kStoreJob, &v)) return 1;
+  b.nOutputMethod = static_cast<BYTE>(v);
+  const int r = RunPageConstraints(page, kStoreJob);
+  if (r == kConstraintDeclined || r == kConstraintWarned) b.nOutputMethod = old;
+  const SheetContext *ctx = GetSheetContext(page);
+  if (b.nOutputMethod == kPasswordJob &&
+      StoredPasswordLength(ctx, b.SecurePrintPass, sizeof b.SecurePrintPass, b.nSecurePrintPassLen) == 0 &&
+      EnterKeyAllowsDialog(SheetEnterFlags()[GetParent(page)].password)) {
+    SheetUiState *ui = GetSheetUiState(ctx);
+    if (ui) ui->dialogFlags |= kDialogFlagStoreJobPassword;
+    const INT_PTR opened = OpenSubDialog(page, kUserSettingTemplate);
+    if (ui) ui->dialogFlags &= ~kDialogFlagStoreJobPassword;
+    if (opened == 1) NotifyDialogAccepted(page);
+    else b.nOutputMethod = old;
+  }
+  SelectComboValue(page, kStoreJob, b.nOutputMethod);
+  if (b.nOutputMethod != old) NotifyPageChanged(page);
+  ControlStates(page);
+  RepaintPreview(page);
+  return 1;
 }
 
 // "Default": every field with a control that differs from the default takes it; PSM_CHANGED only then.
@@ -434,7 +540,7 @@ INT_PTR OnDefault(HWND page) {
   copy(kPortrait, b.nOrientation, d.nOrientation);
   copy(kZoomAuto, b.bScaleAuto, d.bScaleAuto);
   if (!b.bScaleAuto) copy(kZoom, b.nScale, d.nScale);
-  copy(kStoreJob, b.nOutputMethod, d.nOutputMethod);
+  if (!IsSheetSettingFixed(GetSheetContext(page), "OutputMethod")) copy(kStoreJob, b.nOutputMethod, d.nOutputMethod);
   copy(kOption1, b.bPaperOption1, d.bPaperOption1);
   copy(kOption2, b.bPaperOption2, d.bPaperOption2);
   if (changed) {
@@ -483,6 +589,38 @@ INT_PTR Validate(HWND page) {
   return FALSE;
 }
 
+// The per-tray Paper Setting button takes the width its text needs from the paper-type control beside it
+// (the combo, or the Auto Paper Setting button that replaces it), which keeps the rest.
+void FitPaperSettingButton(HWND page) {
+  // The page itself is not shown yet: each control's own style says whether it shows.
+  auto shown = [](HWND c) { return c && (GetWindowLongW(c, GWL_STYLE) & WS_VISIBLE); };
+  HWND button = GetDlgItem(page, kPaperSetting);
+  if (!shown(button)) return;
+  HWND left = nullptr;
+  for (int id : {kMedia, kAutoPaper})
+    if (HWND c = GetDlgItem(page, id); shown(c)) left = c;
+  RECT own{}, room{0, 0, 4, 0};
+  GetWindowRect(button, &own);
+  MapWindowPoints(nullptr, page, reinterpret_cast<POINT *>(&own), 2);
+  MapDialogRect(page, &room);
+  WCHAR text[kDisplayStringChars] = {};
+  GetWindowTextW(button, text, kDisplayStringChars);
+  const int wanted = TextWidth(button, text) + 2 * room.right;
+  if (wanted <= own.right - own.left) return;
+  RECT other{};
+  int leftEdge = own.right - wanted;
+  if (left) {
+    GetWindowRect(left, &other);
+    MapWindowPoints(nullptr, page, reinterpret_cast<POINT *>(&other), 2);
+    // The paper type keeps at least half its width.
+    leftEdge = std::max<int>(leftEdge, other.left + (other.right - other.left) / 2);
+    SetWindowPos(left, nullptr, 0, 0, leftEdge - room.right / 2 - other.left, other.bottom - other.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  SetWindowPos(button, nullptr, leftEdge, own.top, own.right - leftEdge, own.bottom - own.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void OnInitDialog(HWND page, const SheetContext *ctx) {
   const ModelInfo *m = PageModel();
   const OEMDEV &b = *GetWorkOEMDev(ctx);
@@ -509,6 +647,7 @@ void OnInitDialog(HWND page, const SheetContext *ctx) {
   for (int id : {1898, 1005, 1003, 3051, 1108}) ShowAvailable(page, id, IsPageControlAvailable(ctx, kBasicsPageId, id));
   ShowDlgItem(page, 2500, FALSE);
   ShowDlgItem(page, 2600, FALSE);
+  FitPaperSettingButton(page);
 }
 
 INT_PTR OnDrawItem(HWND page, const DRAWITEMSTRUCT *item) {
@@ -561,6 +700,7 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
                                LONG v = 0;
                                if (!SelectedComboValue(page, kTray, &v)) return false;
                                Block(page).nDefaultSource = static_cast<SHORT>(v);
+                               SetHostItemSelByValue(GetSheetContext(page), DMPUB_DEFSOURCE, ULONG_PTR(v));
                                TakeTrayPaperType(page);
                                return true;
                              },
@@ -577,10 +717,31 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
     }
     case kMedia:
       if (code != CBN_SELENDOK || (PageModel() && PageModel()->MediaTypeDetail)) return 0;
-      return OnCombo(page, kMedia, Field(b.nMediaType), [page](LONG v) {
-        if (DEVMODEW *dm = GetSheetDevMode(GetSheetContext(page))) dm->dmMediaType = DWORD(v);
-        StoreTrayPaperType(Block(page));
-      });
+      return RunChangeCycle(page, kMedia,
+                            {Field(b.nMediaType),
+                             [page] {
+                               OEMDEV &w = Block(page);
+                               LONG v = 0;
+                               if (!SelectedComboValue(page, kMedia, &v)) return false;
+                               const LONG old = w.nMediaType;
+                               w.nMediaType = static_cast<decltype(w.nMediaType)>(v);
+                               StoreTrayPaperType(w);
+                               if (v != old && !OhpRuleAllows(page)) {
+                                 w.nMediaType = static_cast<decltype(w.nMediaType)>(old);
+                                 StoreTrayPaperType(w);
+                                 SelectComboValue(page, kMedia, old);
+                                 return false;
+                               }
+                               SetHostItemSelByValue(GetSheetContext(page), DMPUB_MEDIATYPE, ULONG_PTR(v));
+                               return true;
+                             },
+                             [page] { SelectComboValue(page, kMedia, Block(page).nMediaType); },
+                             [page] {
+                               if (DEVMODEW *dm = GetSheetDevMode(GetSheetContext(page)))
+                                 dm->dmMediaType = DWORD(Block(page).nMediaType);
+                               StoreTrayPaperType(Block(page));
+                             },
+                             [page] { ControlStates(page); }});
     case kCopies:
       return code == EN_CHANGE ? OnCopies(page) : (code == EN_KILLFOCUS ? 1 : 0);
     case kZoom:
@@ -595,27 +756,54 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
       }
       return 0;
     case kZoomAuto:
-    case kZoomManual:
       return code == BN_CLICKED ? OnZoomMode(page) : 0;
-    case kCollate: return code == BN_CLICKED ? OnCheck(page, id, Field(b.bCollate)) : 0;
+    case kZoomManual:
+      if (code != BN_CLICKED) return 0;
+      if (IsDlgButtonChecked(page, kZoomManual) == BST_CHECKED && !BookletAllowsManualZoom(page)) return 1;
+      return OnZoomMode(page);
+    case kCollate:
+      if (code != BN_CLICKED) return 0;
+      return RunChangeCycle(page, kCollate,
+                            {Field(b.bCollate),
+                             [page] {
+                               OEMDEV &w = Block(page);
+                               const BYTE old = w.bCollate;
+                               w.bCollate = IsDlgButtonChecked(page, kCollate) == BST_CHECKED;
+                               if (w.bCollate != old && !OhpRuleAllows(page)) {
+                                 w.bCollate = old;
+                                 ShowCheck(page, kCollate, old);
+                                 return false;
+                               }
+                               const SheetContext *ctx = GetSheetContext(page);
+                               if (IsPluginHost(ctx))
+                                 if (DEVMODEW *dm = GetSheetDevMode(ctx)) dm->dmCollate = w.bCollate ? DMCOLLATE_TRUE : DMCOLLATE_FALSE;
+                               SetHostCollateChecked(ctx, 0, w.bCollate);
+                               return true;
+                             },
+                             [page] { ShowCheck(page, kCollate, Block(page).bCollate); },
+                             {},
+                             [page] {
+                               ControlStates(page);
+                               InvalidateRect(GetDlgItem(page, 1203), nullptr, TRUE);
+                             }});
     case kDivide: return code == BN_CLICKED ? OnCheck(page, id, Field(b.bJobOffset)) : 0;
     case kOption1: return code == BN_CLICKED ? OnCheck(page, id, Field(b.bPaperOption1)) : 0;
     case kOption2: return code == BN_CLICKED ? OnCheck(page, id, Field(b.bPaperOption2)) : 0;
     case kStoreJob: return code == CBN_SELENDOK ? OnStoreJob(page) : 0;
     case kDefault: return code == BN_CLICKED ? OnDefault(page) : 0;
     case 1285:
-      if (code == BN_CLICKED && OpenSubDialog(page, kUserSettingTemplate) == 1) NotifyPageChanged(page);
+      if (code == BN_CLICKED && OpenSubDialog(page, kUserSettingTemplate) == 1) NotifyDialogAccepted(page);
       return 1;
     case kAuthenticationButton: {
       if (code != BN_CLICKED) return 1;
       const INT_PTR middle = OpenMiddleServerFromPage(page);
-      if (middle == 1) NotifyPageChanged(page);
-      if (middle == -1 && OpenSubDialog(page, kAuthDepartmentTemplate) == 1) NotifyPageChanged(page);
+      if (middle == 1) NotifyDialogAccepted(page);
+      if (middle == -1 && OpenSubDialog(page, kAuthDepartmentTemplate) == 1) NotifyDialogAccepted(page);
       return 1;
     }
     case kAutoPaper:
       if (code == BN_CLICKED && OpenSubDialog(page, kAutoTrayPaperTemplate) == 1) {
-        NotifyPageChanged(page);
+        NotifyDialogAccepted(page);
         FillAndShow(page);
         RunPageConstraints(page, 0);
       }
@@ -626,7 +814,7 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
       StoreTrayPaperType(b);
       if (OpenSubDialog(page, kPaperSettingTemplate) != 1) return 1;
       TakeTrayPaperType(page);
-      NotifyPageChanged(page);
+      NotifyDialogAccepted(page);
       FillAndShow(page);
       RunPageConstraints(page, 0);
       return 1;

@@ -8,6 +8,8 @@
 
 #include "dialog_functions.h"
 #include "layout_geometry.h"
+#include "message_texts.h"
+#include "page_list.h"
 #include "paper_codes.h"
 #include "page_common.h"
 #include "preview.h"
@@ -20,6 +22,9 @@ constexpr int kNupOn = 1779, kNupKind = 1025, kLayoutOn = 1296, kLayoutMode = 10
               kChapters = 1147, kChapterLabel = 1035, kImageShift = 1291, kTabShift = 2306, kStyle = 1124,
               kBooklet = 1128, kMarginSetting = 1052, kBindingLabel = 1049, kShiftSetting = 1212,
               kTabShiftSetting = 2307, kDefault = 1032;
+// The chapter list's messages: empty, pages given twice, a page past the last, malformed, too many chapters.
+constexpr int kNoChaptersMessage = 120, kTwiceMessage = 230, kPastHighestMessage = 231, kMalformedMessage = 232,
+              kTooManyMessage = 234;
 constexpr UINT kHelpContext = 2000;
 
 constexpr int kLockList[] = {1235, 1123, 1130, 1131, 1132, 1133, 1134, 1779, 1025, 1065, 1286, 1230,
@@ -198,6 +203,38 @@ void CutChapterText(HWND page) {
   SendDlgItemMessageW(page, kChapters, EM_SETSEL, start, end);
 }
 
+// The chapter pages typed in 1147 while chapters are on: a list the page-list rules refuse (empty, pages given
+// twice, a page past 9999, a malformed list, more chapter pages than the model allows) keeps the page with its
+// message; a good list is written back in its normal form (sorted and merged). False keeps the page.
+bool ReadChapterList(HWND page) {
+  const OEMDEV &b = Block(page);
+  if (!GetDlgItem(page, kChapters) || !b.bChapterMode) return true;
+  WCHAR text[kPageListTextChars] = {};
+  GetDlgItemTextW(page, kChapters, text, kPageListTextChars);
+  auto warn = [page](int slot, UINT count) {
+    qv::stores::MessageBoxFromSlots(page, 1, slot, 0, MB_OK | MB_ICONWARNING, count, 0);
+    return false;
+  };
+  if (!text[0]) return warn(kNoChaptersMessage, 0);
+  const ModelInfo *m = PageModel();
+  const LONG chapters = m && m->ChapterMaxCnt > 30 && m->ChapterMaxCnt < 100 ? m->ChapterMaxCnt : 30;
+  SetPageListLimits(9999, DWORD(chapters));
+  WCHAR *conflicts = nullptr;
+  const int r = NormalizeChapterPageList(text, &conflicts);
+  if (r == kPageListOverlap) {
+    qv::stores::MessageBoxFromSlotsEx(page, 1, kTwiceMessage, 0, MB_OK | MB_ICONWARNING,
+                                      conflicts ? conflicts : u"", nullptr);
+    if (conflicts) GlobalFree(conflicts);
+    return false;
+  }
+  if (conflicts) GlobalFree(conflicts);
+  if (r == kPageListAboveHighest) return warn(kPastHighestMessage, 0);
+  if (r >= kPageListZero && r <= kPageListSecondDash) return warn(kMalformedMessage, 0);
+  if (r == kPageListTotalTooLarge) return warn(kTooManyMessage, UINT(chapters));
+  if (r == kPageListOk) SetDlgItemTextW(page, kChapters, text);
+  return true;
+}
+
 INT_PTR Validate(HWND page) {
   OEMDEV &b = Block(page);
   auto reject = [page](int focus) {
@@ -225,6 +262,7 @@ INT_PTR Validate(HWND page) {
     if (SelectedComboValue(page, kBinding, &v)) b.nBinding = static_cast<BYTE>(v);
     else if (!IsBooklet(b)) return reject(kBinding);
   }
+  if (!ReadChapterList(page)) return reject(kChapters);
   if (IsWindowVisible(GetDlgItem(page, kChapters)) && b.bChapterMode) {
     WCHAR text[512] = {};
     GetDlgItemTextW(page, kChapters, text, 512);
@@ -283,11 +321,10 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
         FixBookletDirection(&b);
         FillCombination(page);
         SelectComboValue(page, kLayoutMode, b.nLayoutMode);
-        if (DEVMODEW *dm = GetSheetDevMode(GetSheetContext(page))) {
-          const ModelInfo *m = PageModel();
-          dm->dmDuplex = b.nDuplex == 1 ? DMDUP_SIMPLEX
-                         : IsBindingOnSide(m, b.nOrientation, b) ? DMDUP_VERTICAL : DMDUP_HORIZONTAL;
-        }
+        const bool side = IsBindingOnSide(PageModel(), b.nOrientation, b);
+        if (DEVMODEW *dm = GetSheetDevMode(GetSheetContext(page)))
+          dm->dmDuplex = b.nDuplex == 1 ? DMDUP_SIMPLEX : side ? DMDUP_VERTICAL : DMDUP_HORIZONTAL;
+        SelectHostDuplexItem(GetSheetContext(page), b.nDuplex, side);
       });
     case kBinding: return code == CBN_SELENDOK ? OnCombo(page, id, Field(b.nBinding)) : 0;
     case kAdhesive: return code == BN_CLICKED ? OnCheck(page, id, Field(b.bMusenToji)) : 0;
@@ -313,7 +350,7 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
     case kMarginSetting:
     case 1204:  // Print Position Setting
       if (code == BN_CLICKED && OpenSubDialog(page, id == kMarginSetting ? 117 : 163) == 1) {
-        NotifyPageChanged(page);
+        NotifyDialogAccepted(page);
         RepaintPreview(page);
       }
       return code == BN_CLICKED ? 1 : 0;
@@ -326,7 +363,7 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
         const INT_PTR r = OpenSubDialog(page, templateId);
         // The style's Cancel gave the block back: the page's rules run again over what it shows.
         if (r != 1 && id == kStyle) RunPageConstraints(page, 0);
-        if (r == 1) NotifyPageChanged(page);
+        if (r == 1) NotifyDialogAccepted(page);
         FillAndShow(page);
         RepaintPreview(page);
       }

@@ -3,6 +3,8 @@
 #include "model_generation.h"
 
 #include <commctrl.h>
+#include <compstui.h>
+#include <openssl/crypto.h>
 #include <htmlhelp.h>
 #include <prsht.h>
 
@@ -27,6 +29,7 @@
 #include "page_frame.h"
 #include "page_hints.h"
 #include "paper_tables.h"
+#include "password_cipher.h"
 #include "preview.h"
 #include "quality_controls.h"
 #include "table_fillers.h"
@@ -293,6 +296,24 @@ MiddleServerOpener g_middleServer = nullptr;
 
 void SetMiddleServerOpener(MiddleServerOpener opener) { g_middleServer = opener; }
 
+namespace {
+CopyGuardRowsSource g_copyGuardRows = nullptr;
+}  // namespace
+
+void SetCopyGuardRows(CopyGuardRowsSource source) { g_copyGuardRows = source; }
+
+const OptionItem *CopyGuardRows() { return g_copyGuardRows ? g_copyGuardRows() : nullptr; }
+
+namespace {
+ColorSettingTemplateSource g_colorSettingTemplate = nullptr;
+}  // namespace
+
+void SetColorSettingTemplateSource(ColorSettingTemplateSource source) { g_colorSettingTemplate = source; }
+
+int ColorSettingTemplate(LONG colourSettingType) {
+  return g_colorSettingTemplate ? g_colorSettingTemplate(colourSettingType) : 0;
+}
+
 INT_PTR OpenMiddleServerFromPage(HWND page) {
   if (!g_middleServer) return -1;
   const SheetContext *ctx = GetSheetContext(page);
@@ -300,6 +321,17 @@ INT_PTR OpenMiddleServerFromPage(HWND page) {
   const INT_PTR r = g_middleServer(page, ctx);
   SetSheetChanged(ctx, 0);
   return r;
+}
+
+LONG StoredPasswordLength(const SheetContext *ctx, const BYTE *field, size_t size, SHORT cipherLength) {
+  if (!field || cipherLength <= 0 || size_t(cipherLength) > size) return 0;
+  std::vector<BYTE> work(field, field + size);
+  work.push_back(0);
+  const DWORD n = DecryptPassword(qv::cipher::UiCipherSettings(), GetSheetPrinter(ctx), work.data(),
+                                  DWORD(cipherLength), DWORD(size));
+  const LONG length = LONG(strnlen(reinterpret_cast<const char *>(work.data()), std::min<size_t>(n, size)));
+  OPENSSL_cleanse(work.data(), work.size());
+  return length;
 }
 
 INT_PTR OpenSubDialog(HWND page, int templateId) {
@@ -368,6 +400,32 @@ void FillOptionCombo(HWND page, int comboId, const void *list) {
         shown += static_cast<WCHAR>(static_cast<unsigned char>(head.szKey[i]));
     AddComboItem(page, comboId, shown.c_str(), head.nValue);
   });
+  FitDroppedList(page, comboId);
+}
+
+int TextWidth(HWND control, const std::u16string &text) {
+  HDC dc = GetDC(control);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  SIZE extent{};
+  GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &extent);
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  return extent.cx;
+}
+
+void FitDroppedList(HWND page, int comboId) {
+  HWND combo = GetDlgItem(page, comboId);
+  if (!combo) return;
+  int widest = 0;
+  for (int i = 0, n = int(SendMessageW(combo, CB_GETCOUNT, 0, 0)); i < n; ++i) {
+    std::u16string text(size_t(std::max<LRESULT>(SendMessageW(combo, CB_GETLBTEXTLEN, WPARAM(i), 0), 0)) + 1, u'\0');
+    SendMessageW(combo, CB_GETLBTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(std::char_traits<char16_t>::length(text.c_str()));
+    widest = std::max(widest, TextWidth(combo, text));
+  }
+  // A row's text starts after the restricted-row icon and keeps a small margin before the scroll bar.
+  constexpr int kIconRoom = 20, kMargin = 6;
+  SendMessageW(combo, CB_SETDROPPEDWIDTH, WPARAM(kIconRoom + widest + kMargin + GetSystemMetrics(SM_CXVSCROLL)), 0);
 }
 
 BOOL SelectComboValue(HWND page, int comboId, LONG value) {
@@ -426,6 +484,31 @@ void NotifyPageChanged(HWND page) {
   SendMessageW(own ? GetParent(own) : GetParent(page), PSM_CHANGED, reinterpret_cast<WPARAM>(own ? own : page), 0);
   // A changed setting leaves the Easy Set it came from.
   MarkEasySetUntitled(page, GetSheetContext(page));
+}
+
+bool IsSheetSettingFixed(const SheetContext *ctx, const char *feature) {
+  const FixedSettingsList *fixed = SheetFixedSettings(GetSheetUiState(ctx));
+  if (!fixed || !feature) return false;
+  // The packed list's count is copied out before it is clamped (a reference to it would be misaligned).
+  const LONG stored = fixed->nCount;
+  const LONG count = std::clamp<LONG>(stored, 0, LONG(kFixedSettingsMax));
+  for (LONG i = 0; i < count; ++i)
+    if (_strnicmp(fixed->aItems[i].szFeature, feature, sizeof fixed->aItems[i].szFeature) == 0) return true;
+  return false;
+}
+
+void SelectHostDuplexItem(const SheetContext *ctx, BYTE duplex, bool bindingOnSide) {
+  if (!IsPluginHost(ctx)) return;
+  // The image library's texts of the core driver's duplex options.
+  constexpr UINT kNone = 9015, kNoTumble = 9016, kTumble = 9017;
+  WCHAR text[64] = {};
+  const UINT id = duplex == 1 ? kNone : bindingOnSide ? kNoTumble : kTumble;
+  if (LoadStringW(GetImgResInst(), id, text, 64) > 0)
+    SetHostItemSelByValue(ctx, DMPUB_DUPLEX, reinterpret_cast<ULONG_PTR>(text));
+}
+
+void NotifyDialogAccepted(HWND page) {
+  if (IsSettingsEditable(GetSheetContext(page))) NotifyPageChanged(page);
 }
 
 void RejectPageChange(HWND page) { SetWindowLongPtrW(page, DWLP_MSGRESULT, 1); }

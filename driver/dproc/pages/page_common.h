@@ -50,11 +50,27 @@ INT_PTR OpenSubDialog(HWND page, int templateId);
 using SubDialogLookup = DLGPROC (*)(int templateId);
 void SetSubDialogLookup(SubDialogLookup lookup);
 
+// A password kept enciphered in the block ({bytes, size} and its cipher length): its length in characters once
+// deciphered (code page 1252 is one byte a character); 0 when none is kept.
+LONG StoredPasswordLength(const SheetContext *ctx, const BYTE *field, size_t size, SHORT cipherLength);
+
 // The Basics page's authentication button on a middle-server device: the opener gives the dialog's result
 // (1 after OK), or -1 when the device does not authenticate through a middle server.
 using MiddleServerOpener = INT_PTR (*)(HWND page, const SheetContext *ctx);
 void SetMiddleServerOpener(MiddleServerOpener opener);
 INT_PTR OpenMiddleServerFromPage(HWND page);
+
+// The copy-guard kinds the Watermarks/Forms page's combo 3175 lists (the copy-protect editors' rows, in the
+// model's order); the library binds the source at load. Null without one.
+using CopyGuardRowsSource = const OptionItem *(*)();
+void SetCopyGuardRows(CopyGuardRowsSource source);
+const OptionItem *CopyGuardRows();
+
+// The template of the custom colour setting dialog for the model's colour-setting type on the sheets this
+// library serves; the library binds the source at load. 0 without one (nothing opens).
+using ColorSettingTemplateSource = int (*)(LONG colourSettingType);
+void SetColorSettingTemplateSource(ColorSettingTemplateSource source);
+int ColorSettingTemplate(LONG colourSettingType);
 
 // The Quality page's option tables, read once with the page texts: colour matching, edge strength and print
 // with black hold the rows the model lists, in its order; pattern and image compression keep their built-in rows
@@ -82,8 +98,13 @@ const DisplayStringRow *PageDisplayStrings(int pageId);
 void ForEachOptionRow(const void *list, const std::function<void(const OptionItemHead &, const WCHAR *text)> &visit);
 // A row's display text, read no further than its own field and cut to 47 characters.
 std::u16string OptionRowText(const OptionItemHead &head, const WCHAR *text);
-// Resets the combo and adds one item a row: the row's text with its value as item data.
+// Resets the combo and adds one item a row: the row's text with its value as item data; the dropped list is as
+// wide as its widest row needs (FitDroppedList).
 void FillOptionCombo(HWND page, int comboId, const void *list);
+// Widens the combo's dropped list to hold every row's text (never narrower than the combo).
+void FitDroppedList(HWND page, int comboId);
+// The pixel width of `text` in the control's font.
+int TextWidth(HWND control, const std::u16string &text);
 // Adds one item; its index.
 int AddComboItem(HWND page, int comboId, const WCHAR *text, LONG value);
 // Selects the item whose data is `value`; none (and FALSE) when no item has it.
@@ -99,6 +120,13 @@ void DrawOptionComboItem(const DRAWITEMSTRUCT *item, const void *list);
 int RunPageConstraints(HWND page, int controlId);
 // PSM_CHANGED to the sheet.
 void NotifyPageChanged(HWND page);
+// The core driver's duplex item of the plug-in's host (nothing on the UI driver's) follows the double-sided
+// setting: "None" for simplex, else no tumble when the binding edge is a side of the sheet, tumble otherwise.
+void SelectHostDuplexItem(const SheetContext *ctx, BYTE duplex, bool bindingOnSide);
+
+// A sub-dialog ended with OK: PSM_CHANGED, unless the sheet's settings may not be edited (the dialog, locked
+// then, changed nothing and the settings keep their Easy Set).
+void NotifyDialogAccepted(HWND page);
 // Keeps the page: DWLP_MSGRESULT 1.
 void RejectPageChange(HWND page);
 // Moves the sheet's focus to its tab control (first step of every refresh).
@@ -145,6 +173,10 @@ INT_PTR CheckBoxChange(HWND page, int id, BlockField field, std::function<void()
 INT_PTR OptionComboChange(HWND page, int id, BlockField field, std::function<void()> followUp,
                           std::function<void()> states);
 void ShowCheck(HWND page, int id, LONG on);
+
+// Whether the administrator fixed the feature (by its model key, any case) for the sheet; "Default" leaves such
+// a setting as it is.
+bool IsSheetSettingFixed(const SheetContext *ctx, const char *feature);
 
 // "Default": each listed field {offset, size} of the block takes the default block's bytes; TRUE when one differed.
 // Then, when something changed, the constraint pass over the page and PSM_CHANGED.
@@ -211,6 +243,11 @@ bool DrawPreviewItem(int pageId, HWND page, const DRAWITEMSTRUCT *item);
 int PreviewControlId(int pageId);
 // Repaints the page with its preview pane and icon panel (after every settings change).
 void RepaintPreview(HWND page);
+
+// On the plug-in's host: the watermark's size at each of the model's resolutions, lowered until it fits the
+// printable area; a lowered size at the job's resolution becomes the model record's reduction values (dpi and
+// size) the constraint pass shows at the watermark's information icon. Nothing on the UI driver's host.
+void FitWatermarkToResolutions(const SheetContext *ctx, const OEMDEV *block);
 
 // The display's TrueType faces of a sheet (no device fonts, no vertical "@" faces, none starting with "&" or
 // "$"), each once with its LOGFONT; filled by the first Watermarks/Forms page of the sheet and kept while one

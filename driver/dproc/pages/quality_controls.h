@@ -30,3 +30,7 @@ void ShowPrintBlackSelection(HWND page, const SheetContext *ctx);
 
 // The resolution row's dots per inch and depth go with its value (nothing when the list lacks the value).
 void StoreResolutionRow(OEMDEV &block);
+
+// The Quality page's print-black row placed one gap under the colour selection, the column below moved down as
+// far as it needs (at initialisation; also for My Tab's copies of the page).
+void LayoutQualityPageRows(HWND page, const SheetContext *ctx, BOOL hasDetailDialog);

@@ -2,9 +2,14 @@
 #include <prsht.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstring>
 #include <cstddef>
+#include <iterator>
+#include <string_view>
 
 #include "devmode.h"
+#include "option_item.h"
 #include "dialog_functions.h"
 #include "message_texts.h"
 #include "model_generation.h"
@@ -47,6 +52,84 @@ void ShowColorMode(HWND page, const OEMDEV &b) {
 bool MonoDriver(HWND page) {
   HANDLE printer = GetSheetPrinter(GetSheetContext(page));
   return printer && IsMonoDriver(printer, nullptr);
+}
+
+RECT ChildRect(HWND page, HWND child) {
+  RECT r{};
+  GetWindowRect(child, &r);
+  MapWindowPoints(nullptr, page, reinterpret_cast<POINT *>(&r), 2);
+  return r;
+}
+
+bool HasVisibleStyle(HWND c) { return c && (GetWindowLongW(c, GWL_STYLE) & WS_VISIBLE); }
+
+// Where a control ends on the page; a drop-down combo's window also holds the room its list drops into, so it
+// ends with its selection field.
+int ShownBottom(HWND page, HWND c) {
+  const RECT r = ChildRect(page, c);
+  WCHAR cls[16] = {};
+  GetClassNameW(c, cls, 16);
+  if (std::u16string_view(cls) != u"ComboBox") return r.bottom;
+  return std::min<int>(r.bottom, r.top + int(SendMessageW(c, CB_GETITEMHEIGHT, WPARAM(-1), 0)) + 4);
+}
+
+}  // namespace
+
+// The print-black row goes one gap under the colour selection (the two-colour combo while it shows), and the
+// controls of the column below it move down as far as the row needs. The page is not shown yet: the controls'
+// own styles say what shows.
+void LayoutQualityPageRows(HWND page, const SheetContext *, BOOL) {
+  HWND check = GetDlgItem(page, kPrintBlackCheck);
+  if (!HasVisibleStyle(check)) return;
+  HWND anchor = nullptr;
+  for (int id : {1835, kColorCombo, 1292})
+    if (HWND c = GetDlgItem(page, id); HasVisibleStyle(c) && !anchor) anchor = c;
+  if (!anchor) return;
+  RECT gap{0, 0, 0, 3};
+  MapDialogRect(page, &gap);
+  const RECT a = ChildRect(page, anchor), row = ChildRect(page, check);
+  const int shift = ShownBottom(page, anchor) + gap.bottom - row.top;
+  const int rowIds[] = {kPrintBlackCheck, kPrintBlack, 2354};
+  int bottom = row.bottom + shift;
+  for (int id : rowIds)
+    if (HWND c = GetDlgItem(page, id)) {
+      const RECT r = ChildRect(page, c);
+      if (HasVisibleStyle(c)) bottom = std::max(bottom, ShownBottom(page, c) + shift);
+      SetWindowPos(c, nullptr, r.left, r.top + shift, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+  // The first control of the column below the row's old place must start a gap under its new bottom.
+  int below = INT_MAX;
+  for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    const int id = GetDlgCtrlID(c);
+    if (!HasVisibleStyle(c) || c == anchor || id == kDefault || id == 1015 || id == 1016 ||
+        std::find(std::begin(rowIds), std::end(rowIds), id) != std::end(rowIds))
+      continue;
+    const RECT r = ChildRect(page, c);
+    if (r.left >= a.left && r.top >= row.top) below = std::min<int>(below, r.top);
+  }
+  const int push = below == INT_MAX ? 0 : bottom + gap.bottom - below;
+  if (push <= 0) return;
+  for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    const int id = GetDlgCtrlID(c);
+    // The page's bottom row (Default and the hint line) stays where every page has it.
+    if (c == anchor || id == kDefault || id == 1015 || id == 1016 ||
+        std::find(std::begin(rowIds), std::end(rowIds), id) != std::end(rowIds))
+      continue;
+    const RECT r = ChildRect(page, c);
+    if (r.left >= a.left && r.top >= below)
+      SetWindowPos(c, nullptr, r.left, r.top + push, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
+
+namespace {
+
+// ICM or custom colour matching, each with its dialog behind the detail button.
+bool HasColorMatchDialog() {
+  for (const OptionItem *row = QualityOptionTable(QualityList::kColorMatch); row && row->head.szKey[0]; ++row)
+    if (std::strncmp(row->head.szKey, "Color_ICM", kOptionKeyChars) == 0 ||
+        std::strncmp(row->head.szKey, "Color_Custom", kOptionKeyChars) == 0)
+      return true;
+  return false;
 }
 
 // The enable rules after every change and at activation; visibility was settled at initialisation.
@@ -220,16 +303,23 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
       if (b.nColorMode == 3) qv::stores::MessageBoxFromSlots(page, 7, 446, 0, MB_OK | MB_ICONWARNING, 0, 0);
       return r;
     }
-    case kColorDetail:
-      // ICM matching opens ICM Setting; the custom setting is the device-data library's dialog.
-      if (code != BN_CLICKED || b.nColorMatch != 7) return 0;
-      if (OpenSubDialog(page, kIcmTemplate) == 1) NotifyPageChanged(page);
+    case kColorDetail: {
+      // ICM matching opens ICM Setting; the custom setting opens the dialog of the model's colour-setting type,
+      // whose behaviour the device-data library's hook gives.
+      if (code != BN_CLICKED) return 0;
+      const ModelInfo *m = PageModel();
+      const int custom = b.nColorMatch == 8 && m ? ColorSettingTemplate(m->Dlg_ColorSetting) : 0;
+      const int dialog = b.nColorMatch == 7 ? kIcmTemplate : custom;
+      if (dialog && OpenSubDialog(page, dialog) == 1) NotifyDialogAccepted(page);
       UpdateControls(page);
+      RepaintPreview(page);
       return 1;
+    }
     case 1295:
     case 1301:
       if (code != BN_CLICKED) return 0;
-      if (OpenSubDialog(page, id == 1295 ? ColorAdjustTemplate() : kFontSettingTemplate) == 1) NotifyPageChanged(page);
+      if (OpenSubDialog(page, id == 1295 ? ColorAdjustTemplate() : kFontSettingTemplate) == 1)
+        NotifyDialogAccepted(page);
       UpdateControls(page);
       RepaintPreview(page);
       return 1;
@@ -243,7 +333,13 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
                                return true;
                              },
                              [page, &b] { ShowColorMode(page, b); }, {}, [page] { UpdateControls(page); }});
-    case kResolution: return code == CBN_SELENDOK ? OnCombo(page, id, Field(b.byResolution), [page] { StoreResolutionSelection(page, GetSheetContext(page)); }) : 0;
+    case kResolution:
+      return code == CBN_SELENDOK ? OnCombo(page, id, Field(b.byResolution), [page] {
+        StoreResolutionSelection(page, GetSheetContext(page));
+        // The watermark's size may differ at the new resolution.
+        FitWatermarkToResolutions(GetSheetContext(page), &Block(page));
+      })
+                                  : 0;
     case kTonerSave: return code == BN_CLICKED ? OnCheck(page, id, Field(b.bTonerSave)) : 0;
     case kColorMatch: return code == CBN_SELENDOK || code == LBN_SELCHANGE ? OnCombo(page, id, Field(b.nColorMatch)) : 0;
     case kCompression: return code == CBN_SELENDOK ? OnCombo(page, id, Field(b.nCompressMode)) : 0;
@@ -261,8 +357,11 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
     case kDefault:
       if (code != BN_CLICKED) return 0;
       {
-        const bool changed = CopyDefaultFields(
-            b, {{offsetof(OEMDEV, nColorMode), 1}, {offsetof(OEMDEV, byResolution), 1},
+        // A colour mode the administrator fixed stays.
+        bool changed = !IsSheetSettingFixed(GetSheetContext(page), "SelectColor") &&
+                       CopyDefaultFields(b, {{offsetof(OEMDEV, nColorMode), 1}});
+        changed |= CopyDefaultFields(
+            b, {{offsetof(OEMDEV, byResolution), 1},
                 {offsetof(OEMDEV, bTonerSave), 1}, {offsetof(OEMDEV, bColorSeparation), 1},
                 {offsetof(OEMDEV, bGlossyMode), 1}, {offsetof(OEMDEV, nColorMatch), 1},
                 {offsetof(OEMDEV, nCompressMode), 1}, {offsetof(OEMDEV, nColorPattern), 1},
@@ -287,9 +386,15 @@ extern "C" QV_EXPORT INT_PTR WINAPI Prc_DocQualityProc(HWND page, UINT message, 
       [](HWND page, const SheetContext *ctx) {
         HideUnavailable(page, ctx, kQualityPageId,
                         {1295, 1297, 1165, 1013, 1310, 1168, 2347, 2346, 2348, 1832, 1833, 2280, 1292, 1060, 1061,
-                         1834, 1835, 2355, 2354, 2356, 1007, 1119, 1304, 1307, 1299, 1300, 2544, 1298, 2213, 1009,
+                         1834, 1835, 2355, 2354, 2356, 1304, 1307, 1299, 1300, 2544, 1298, 2213, 1009,
                          1167, 2256, 2257, 2258, 2259, 3156, 3157, 3158});
+        // The detail button and its icon are there when the model's colour matching has a row with a dialog.
+        const bool detail = HasColorMatchDialog();
+        for (int id : {kColorDetail, 1119}) ShowAvailable(page, id, detail);
+        LayoutQualityPageRows(page, ctx, detail);
         PlaceOverprintRow(page);
+        // The icons' places are where the rows now are.
+        StoreStopIconRects(page);
         ApplyLockList(page, ctx, kLockList, std::size(kLockList));
       },
       nullptr,

@@ -4,6 +4,7 @@
 #include <prsht.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -22,8 +23,8 @@
 #include "header_footer_rows.h"
 #include "input_rules.h"
 #include "page_common.h"
-#include "password_cipher.h"
 #include "preview.h"
+#include "settings_fixups.h"
 #include "sibling_path.h"
 #include "vmd_file.h"
 #include "model_generation.h"
@@ -114,6 +115,147 @@ const DefaultWatermarks &ModelWatermarks() {
   return table;
 }
 
+// "Default" gives the model's own watermarks in the sheet's shared list their built-in settings back, the list's
+// rows following with their names; watermarks users made keep theirs.
+void RestoreBuiltInWatermarks(const SheetContext *ctx) {
+  SheetUiState *ui = GetSheetUiState(ctx);
+  if (!ui) return;
+  const DefaultWatermarks &d = ModelWatermarks();
+  // The packed state's counts are copied out before they are clamped (a reference to them would be misaligned).
+  const LONG storedRows = ui->nWatermarkOrder, storedShared = ui->nPublicWatermarks;
+  const LONG rows = std::clamp<LONG>(storedRows, 0, kWatermarkOrderMax);
+  const LONG shared = std::clamp<LONG>(storedShared, 0, kPublicWatermarkMax);
+  for (LONG i = 0; i < rows; ++i) {
+    qv::stores::WatermarkOrderEntry row;
+    std::memcpy(&row, &ui->WatermarkOrder[i], sizeof row);
+    if (!row.bPublic) continue;
+    WatermarkRecord *record = nullptr;
+    for (LONG j = 0; j < shared && !record; ++j)
+      if (qv::stores::FindKeyInList(row, ui->PublicWatermarks[j])) record = &ui->PublicWatermarks[j];
+    if (!record) continue;
+    for (DWORD k = 0; k < std::min(d.count, kDefaultWatermarkCount); ++k) {
+      if (_strnicmp(d.records[k].szKey, row.szKey, sizeof row.szKey) != 0) continue;
+      std::memcpy(record, &d.records[k], sizeof *record);
+      qv::stores::CopyListEntry(row, *record, TRUE);
+      std::memcpy(&ui->WatermarkOrder[i], &row, sizeof row);
+      break;
+    }
+  }
+}
+
+// ---- Fitting the watermark to the resolutions (the plug-in's host) ----
+
+// Whether the watermark at the font selected into `dc` fits the printable area (`area` in the DC's units): a
+// single stamp at its place with its frame, or one stamp of a repeated watermark.
+bool WatermarkFitsArea(HDC dc, const WatermarkRecord &w, SIZE area, int penWidth) {
+  SIZE text{};
+  TEXTMETRICW metrics{};
+  WCHAR string[std::size(w.szWmkStr) + 1] = {};
+  std::memcpy(string, w.szWmkStr, sizeof w.szWmkStr);
+  const int length = int(std::char_traits<char16_t>::length(string));
+  if (!GetTextExtentPoint32W(dc, string, length, &text) || !GetTextMetricsW(dc, &metrics)) return true;
+  double width = text.cx, height = metrics.tmHeight;
+  if (w.wFrame == 2 || w.wFrame == 3) {
+    // The frame's half extents, as the page-end drawing makes them.
+    const double ry = std::floor(0.75 * metrics.tmHeight);
+    width = 2 * std::max(std::floor(0.75 * text.cx), ry) + penWidth;
+    height = 2 * ry + penWidth;
+  }
+  const double radians = w.nAngle * 3.14159265358979323846 / 180.0;
+  const double c = std::fabs(std::cos(radians)), s = std::fabs(std::sin(radians));
+  const double boxWidth = width * c + height * s, boxHeight = width * s + height * c;
+  if (w.bMultiStamp) return boxWidth <= area.cx && boxHeight <= area.cy;
+  const double x = area.cx / 2.0 + w.ptWmkPos.x * area.cx / 200.0, y = area.cy / 2.0 - w.ptWmkPos.y * area.cy / 200.0;
+  return x - boxWidth / 2 >= 0 && x + boxWidth / 2 <= area.cx && y - boxHeight / 2 >= 0 && y + boxHeight / 2 <= area.cy;
+}
+
+}  // namespace
+
+// On the plug-in's host (whose core driver prints the watermark as it stands) the watermark's size is lowered,
+// for each resolution of the model, until it fits the printable area; a size the job's resolution lowers shows
+// at the watermark's information icon (the model record's two reduction values). The UI driver's host draws
+// the watermark to fit at page end and leaves the values alone.
+void FitWatermarkToResolutions(const SheetContext *ctx, const OEMDEV *block) {
+  ModelInfo *m = const_cast<ModelInfo *>(PageModel());  // the process's record the constraint pass reads
+  if (!IsPluginHost(ctx) || !m || !block) return;
+  m->nPageValue1 = m->nPageValue2 = 0;
+  if (!block->bWmk) return;
+  const WatermarkRecord &w = block->WmkInfo;
+  HDC dc = GetDC(nullptr);
+  LOGFONTW face{};
+  const BYTE italic = w.nStyle == 2 || w.nStyle == 4;
+  WCHAR faceName[std::size(w.szFontName) + 1] = {};
+  std::memcpy(faceName, w.szFontName, sizeof w.szFontName);
+  if (!dc || !IsFontAvailable(dc, faceName, italic, &face)) {
+    if (dc) ReleaseDC(nullptr, dc);
+    return;
+  }
+  // Bold styles draw with the face's own bold when it has one.
+  LONG weight = face.lfWeight;
+  if (w.nStyle == 3 || w.nStyle == 4) {
+    auto box = [&](LONG wanted) {
+      LOGFONTW f = face;
+      f.lfHeight = -100;
+      f.lfWeight = wanted;
+      HFONT font = CreateFontIndirectW(&f);
+      HGDIOBJ old = SelectObject(dc, font);
+      OUTLINETEXTMETRICW otm{};
+      otm.otmSize = sizeof otm;
+      const RECT r = GetOutlineTextMetricsW(dc, sizeof otm, &otm) ? otm.otmrcFontBox : RECT{};
+      SelectObject(dc, old);
+      DeleteObject(font);
+      return r;
+    };
+    const RECT normal = box(FW_NORMAL), bold = box(FW_BOLD);
+    weight = EqualRect(&normal, &bold) ? FW_NORMAL : FW_BOLD;
+  }
+  LONG paperWidth = block->sizPaper.cx, paperLength = block->sizPaper.cy;
+  if (block->nOrientation == 2) std::swap(paperWidth, paperLength);
+  const LONG printableWidth = paperWidth - block->rcMargin.left - block->rcMargin.right;
+  const LONG printableLength = paperLength - block->rcMargin.top - block->rcMargin.bottom;
+  const int pen = int(block->nResoH * 0.00167 * w.wSize + 0.5);
+  for (const auto *row = m->pResolution; row && row->head.szKey[0]; ++row) {
+    const int xdpi = row->wResolutionX, ydpi = row->wResolutionY;
+    if (xdpi <= 0 || ydpi <= 0) continue;
+    // The area in pixels of the row's resolution (the block's sizes are tenths of a millimetre).
+    const SIZE area{LONG(printableWidth * xdpi / 254), LONG(printableLength * ydpi / 254)};
+    auto fitsAt = [&](int size) {
+      LOGFONTW f = face;
+      f.lfHeight = -MulDiv(size, ydpi, 72);
+      f.lfWidth = 0;
+      f.lfWeight = weight;
+      f.lfEscapement = f.lfOrientation = w.nAngle * 10;
+      HFONT font = CreateFontIndirectW(&f);
+      HGDIOBJ old = SelectObject(dc, font);
+      const UINT align = SetTextAlign(dc, TA_BASELINE);
+      const bool fits = WatermarkFitsArea(dc, w, area, pen);
+      SetTextAlign(dc, align);
+      SelectObject(dc, old);
+      DeleteObject(font);
+      return fits;
+    };
+    // The largest size from 1 point up to the watermark's own that fits; the text grows with its size, so the
+    // sizes are halved rather than tried one by one.
+    int size = w.wSize;
+    if (size > 1 && !fitsAt(size)) {
+      int low = 1, high = size - 1;
+      while (low < high) {
+        const int mid = (low + high + 1) / 2;
+        if (fitsAt(mid)) low = mid;
+        else high = mid - 1;
+      }
+      size = low;
+    }
+    if (size != w.wSize && ydpi == block->nResoV) {
+      m->nPageValue1 = ydpi;
+      m->nPageValue2 = size;
+    }
+  }
+  ReleaseDC(nullptr, dc);
+}
+
+namespace {
+
 // One row of the watermark choice: its name and the record it stands for (null when the record is gone).
 struct WatermarkChoice {
   std::u16string name;
@@ -152,6 +294,7 @@ void FillWatermarks(HWND page) {
   const auto list = WatermarkChoices(page);
   for (size_t i = 0; i < list.size(); ++i)
     AddComboItem(page, kWatermarks, list[i].name.empty() ? u"-" : list[i].name.c_str(), LONG(i));
+  FitDroppedList(page, kWatermarks);
 }
 
 // The row check: the shown row is the one at the stored position; a position past the list falls back to row
@@ -181,6 +324,12 @@ void ShowWatermark(HWND page) {
     NotifyPageChanged(page);
   }
   SelectComboValue(page, kWatermarks, LONG(pos));
+}
+
+// Models whose copy protection comes in kinds (copy guard, password copy, ...) chosen in combo 3175.
+bool CopyGuardModel() {
+  const ModelInfo *m = PageModel();
+  return m && m->CopyProtect == 2;
 }
 
 // ---- Overlay forms ----
@@ -246,6 +395,7 @@ void FillForms(HWND page) {
   SendDlgItemMessageW(page, kForms, CB_RESETCONTENT, 0, 0);
   const auto rows = FormRows(GetSheetContext(page));
   for (size_t i = 0; i < rows.size(); ++i) AddComboItem(page, kForms, rows[i].c_str(), LONG(i));
+  FitDroppedList(page, kForms);
 }
 
 // The form check of an initialisation: the file registered for the stored position ("Form1" is row 0) must
@@ -348,6 +498,10 @@ void FillAndShow(HWND page) {
   ShowWatermark(page);
   Check(page, kHeaderFooter, b.bHeadFooter);
   Check(page, kCopyProtect, b.bCopyProtect);
+  if (CopyGuardModel()) {
+    FillOptionCombo(page, kCopyGuard, CopyGuardRows());
+    SelectComboValue(page, kCopyGuard, b.nCSE_CopyProtectOp);
+  }
   FillForms(page);
   FillOptionCombo(page, kOvlPages, OverlayOptionTable(OverlayList::kPages));
   FillOptionCombo(page, kOvlPlacement, OverlayOptionTable(OverlayList::kPlacement));
@@ -380,42 +534,49 @@ bool ReadWatermark(HWND page) {
 constexpr int kCopyProtectPasswordRule = 3174;
 constexpr BYTE kPasswordCopy = 2;  // the copy-protect kind printed only with a password
 
-// The stored copy-protect password's length in characters (deciphered; code page 1252 is one byte a character).
-LONG StoredCopyProtectPasswordLength(const SheetContext *ctx, const OEMDEV &b) {
-  const SHORT length = b.nPassCopyPassLen;
-  if (length <= 0 || size_t(length) > sizeof b.PassCopyPass) return 0;
-  BYTE work[sizeof b.PassCopyPass + 1] = {};
-  std::memcpy(work, b.PassCopyPass, sizeof b.PassCopyPass);
-  const DWORD n = DecryptPassword(qv::cipher::UiCipherSettings(), GetSheetPrinter(ctx), work, DWORD(length),
-                                  DWORD(sizeof b.PassCopyPass));
-  return LONG(strnlen(reinterpret_cast<const char *>(work), std::min<size_t>(n, sizeof b.PassCopyPass)));
-}
-
 // Password copy needs a password as long as the model's rule asks (one character without a rule): a stored one,
 // or one the user enters in the copy-protect editor now.
 bool ConfirmCopyProtectPassword(HWND page) {
   const SheetContext *ctx = GetSheetContext(page);
   const InputRule *rule = FindInputRule(kCopyProtectPasswordRule);
   const LONG needed = rule && rule->requiredLength > 0 ? rule->requiredLength : 1;
-  if (StoredCopyProtectPasswordLength(ctx, Block(page)) >= needed) return true;
-  return OpenSubDialog(page, kCopyGuardEditor) == IDOK;
+  const OEMDEV &b = Block(page);
+  if (StoredPasswordLength(ctx, b.PassCopyPass, sizeof b.PassCopyPass, b.nPassCopyPassLen) >= needed) return true;
+  if (OpenSubDialog(page, kCopyGuardEditor) != IDOK) return false;
+  SelectComboValue(page, kCopyGuard, Block(page).nCSE_CopyProtectOp);
+  return true;
 }
 
-// The copy-protect box: after the rules, switching password copy on without a password that the user then
-// gives takes the box back.
-INT_PTR OnCopyProtect(HWND page) {
+// A copy-protect change (the box or the copy-guard kind) through the rules: a change that turns password copy
+// on needs a password (a stored one or one the user gives now), else the old value returns.
+INT_PTR ChangeCopyProtection(HWND page, int controlId, BYTE &field, BYTE value) {
   OEMDEV &b = Block(page);
-  const BYTE old = b.bCopyProtect;
-  b.bCopyProtect = IsDlgButtonChecked(page, kCopyProtect) == BST_CHECKED ? 1 : 0;
-  const int r = RunPageConstraints(page, kCopyProtect);
-  if (r == kConstraintDeclined || r == kConstraintWarned) b.bCopyProtect = old;
-  if (b.bCopyProtect && !old && b.nCSE_CopyProtectOp == kPasswordCopy && !ConfirmCopyProtectPassword(page))
-    b.bCopyProtect = old;
+  const BYTE old = field;
+  const bool passwordCopyBefore = b.bCopyProtect && b.nCSE_CopyProtectOp == kPasswordCopy;
+  field = value;
+  const int r = RunPageConstraints(page, controlId);
+  if (r == kConstraintDeclined || r == kConstraintWarned) field = old;
+  if (!passwordCopyBefore && b.bCopyProtect && b.nCSE_CopyProtectOp == kPasswordCopy &&
+      !ConfirmCopyProtectPassword(page))
+    field = old;
   ShowCheck(page, kCopyProtect, b.bCopyProtect);
-  if (b.bCopyProtect != old) NotifyPageChanged(page);
+  SelectComboValue(page, kCopyGuard, b.nCSE_CopyProtectOp);
+  if (field != old) NotifyPageChanged(page);
   UpdateControls(page);
   RepaintPreview(page);
   return 1;
+}
+
+INT_PTR OnCopyProtect(HWND page) {
+  OEMDEV &b = Block(page);
+  return ChangeCopyProtection(page, kCopyProtect, b.bCopyProtect,
+                              IsDlgButtonChecked(page, kCopyProtect) == BST_CHECKED ? 1 : 0);
+}
+
+INT_PTR OnCopyGuardKind(HWND page) {
+  LONG v = 0;
+  if (!SelectedComboValue(page, kCopyGuard, &v)) return 1;
+  return ChangeCopyProtection(page, kCopyGuard, Block(page).nCSE_CopyProtectOp, static_cast<BYTE>(v));
 }
 
 INT_PTR OnCheck(HWND page, int id, BlockField field, std::function<void()> followUp = {}) {
@@ -474,7 +635,7 @@ void AfterSubDialog(HWND page, INT_PTR result, int constraintsFor) {
     RunPageConstraints(page, constraintsFor);
     FillAndShow(page);
     FillPreviewRecord(page);
-    NotifyPageChanged(page);
+    NotifyDialogAccepted(page);
   }
   UpdateControls(page);
   RepaintPreview(page);
@@ -494,6 +655,25 @@ int CopyProtectTemplate() {
   return m && m->CopyProtect == 2 ? kCopyGuardEditor : kStampEditor;
 }
 
+RECT ChildRect(HWND page, HWND child) {
+  RECT r{};
+  GetWindowRect(child, &r);
+  MapWindowPoints(nullptr, page, reinterpret_cast<POINT *>(&r), 2);
+  return r;
+}
+
+// The copy-protect Setting button right below the header/footer one of the left column, as wide (the hint line
+// follows close under it).
+void PlaceCopyProtectSetting(HWND page) {
+  HWND button = GetDlgItem(page, kCopyProtectSetting), above = GetDlgItem(page, kHeaderFooterSetting);
+  if (!button || !above) return;
+  const RECT at = ChildRect(page, above), own = ChildRect(page, button);
+  RECT gap{0, 0, 0, 1};
+  MapDialogRect(page, &gap);
+  SetWindowPos(button, nullptr, at.left, at.bottom + gap.bottom, at.right - at.left, own.bottom - own.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 INT_PTR OnCommand(HWND page, WPARAM wParam) {
   OEMDEV &b = Block(page);
   const int id = LOWORD(wParam), code = HIWORD(wParam);
@@ -501,7 +681,13 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
   switch (id) {
     case kWatermarkOn:
       // Turning the watermark on takes the shown row's record; nothing readable keeps the previous one.
-      return clicked ? CheckBoxChange(page, id, Field(b.bWmk), [=] { if (Block(page).bWmk) ReadWatermark(page); },
+      return clicked ? CheckBoxChange(page, id, Field(b.bWmk),
+                                      [=] {
+                                        if (Block(page).bWmk) ReadWatermark(page);
+                                        // The icon shows what the new watermark needs.
+                                        FitWatermarkToResolutions(GetSheetContext(page), &Block(page));
+                                        RunPageConstraints(page, 0);
+                                      },
                                       [=] {
                                         UpdateControls(page);
                                         RepaintPreview(page);
@@ -511,12 +697,25 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
       if (code != CBN_SELENDOK) return 0;
       const WatermarkRecord old = b.WmkInfo;
       const WORD oldPos = b.wWmkListPos;
-      if (!ReadWatermark(page)) return 1;
+      if (!ReadWatermark(page)) {
+        // The row's record went since the list was filled (another sheet deleted it): the list is filled again
+        // and its first row taken.
+        FillWatermarks(page);
+        b.wWmkListPos = 0;
+        SelectComboValue(page, kWatermarks, 0);
+        if (!ReadWatermark(page)) {
+          if (oldPos != b.wWmkListPos) NotifyPageChanged(page);
+          UpdateControls(page);
+          return 1;
+        }
+      }
+      FitWatermarkToResolutions(GetSheetContext(page), &b);
       const int r = RunPageConstraints(page, id);
       if (r == kConstraintDeclined || r == kConstraintWarned) {
         b.WmkInfo = old;
         b.wWmkListPos = oldPos;
         ShowWatermark(page);
+        FitWatermarkToResolutions(GetSheetContext(page), &b);
       }
       if (std::memcmp(&old, &b.WmkInfo, sizeof old) != 0 || oldPos != b.wWmkListPos) NotifyPageChanged(page);
       UpdateControls(page);
@@ -540,6 +739,7 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
     case kOvlPages: return code == CBN_SELENDOK ? OnCombo(page, id, Field(b.nOverlay)) : 0;
     case kOvlPlacement: return code == CBN_SELENDOK ? OnCombo(page, id, Field(b.nFormLaying)) : 0;
     case kCopyProtect: return clicked ? OnCopyProtect(page) : 0;
+    case kCopyGuard: return code == CBN_SELENDOK ? OnCopyGuardKind(page) : 0;
     case kDateTime: return clicked ? OnCheck(page, id, Field(b.DateTimePageNo.bDateTime)) : 0;
     case kPageNo: return clicked ? OnCheck(page, id, Field(b.DateTimePageNo.bPageNo)) : 0;
     case kHeaderFooter: return clicked ? OnCheck(page, id, Field(b.bHeadFooter)) : 0;
@@ -599,6 +799,7 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
                                              {offsetof(OEMDEV, DateTimePageNo) + offsetof(OEMDevDateTimePageNo, bDateTime), 1},
                                              {offsetof(OEMDEV, DateTimePageNo) + offsetof(OEMDevDateTimePageNo, bPageNo), 1}});
         b.nCSE_CopyProtectOp = PageDefaultBlock().nCSE_CopyProtectOp;
+        RestoreBuiltInWatermarks(GetSheetContext(page));
         if (HostForms()) {
           if (b.bOverlay) changed |= CopyDefaultFields(b, {{offsetof(OEMDEV, nFormListPos), 2}});
           changed |= CopyDefaultFields(b, {{offsetof(OEMDEV, nFormLaying), 1}, {offsetof(OEMDEV, bCreateForm), 1}});
@@ -656,12 +857,16 @@ extern "C" QV_EXPORT INT_PTR WINAPI Prc_DocWOProc(HWND page, UINT message, WPARA
                          1164, 1166, 3175, 2113, 2114, 2115, 1202, 2116, 1162});
         CountInstanceOn(page, ctx);
         CheckRegisteredForm(page, ctx);
-        // The copy-guard kind is only for models of that kind.
-        if (const ModelInfo *m = PageModel(); !m || m->CopyProtect != 2)
+        // The copy-guard kind is only for models of that kind; there it takes the Setting button's place
+        // beside the check box, and the button goes under the other Setting button of the page's left column.
+        if (!CopyGuardModel()) {
           if (HWND guard = GetDlgItem(page, kCopyGuard)) {
             ShowWindow(guard, SW_HIDE);
             EnableWindow(guard, FALSE);
           }
+        } else {
+          PlaceCopyProtectSetting(page);
+        }
         ResetDevOverlayList(page, ctx);
         ApplyLockList(page, ctx, kLockList, std::size(kLockList));
       },
@@ -676,17 +881,19 @@ extern "C" QV_EXPORT INT_PTR WINAPI Prc_DocWOProc(HWND page, UINT message, WPARA
         else if (item->CtlID == UINT(kOvlPlacement))
           DrawOptionComboItem(item, OverlayOptionTable(OverlayList::kPlacement));
         else if (item->CtlID == UINT(kHeaderFooterSettings)) DrawHeaderFooterSettingItem(item);
+        else if (item->CtlID == UINT(kCopyGuard)) DrawOptionComboItem(item, CopyGuardRows());
         else DrawOptionComboItem(item, nullptr);
         return 1;
       },
       OnCommand,
       [](HWND page) {
+        FitWatermarkToResolutions(GetSheetContext(page), &Block(page));
         RunPageConstraints(page, 0);
         FillPreviewRecord(page);
         FillAndShow(page);
       },
       [](HWND page) -> INT_PTR {
-        if (Block(page).bWmk && IsWindowVisible(GetDlgItem(page, kWatermarks))) ReadWatermark(page);
+        // Every change is stored as it is made: leaving the page reads nothing back.
         SetWindowLongPtrW(page, DWLP_MSGRESULT, 0);
         return 0;
       },

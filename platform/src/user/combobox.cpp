@@ -20,6 +20,7 @@ struct ComboState : ControlState {
   bool dropped = false, extended_ui = false;
   int sel_at_drop = -1;
   UINT field_height = 18;
+  int min_list_width = 0;  // CB_SETDROPPEDWIDTH: the list is at least this wide, and never narrower than the box
 };
 
 DWORD style_of(HWND h) { return DWORD(GetWindowLongW(h, GWL_STYLE)); }
@@ -52,12 +53,18 @@ void sync_edit(HWND h, ComboState &s) {
   SendMessageW(s.edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
+int list_width(HWND h, const ComboState &s) {
+  RECT r;
+  GetWindowRect(h, &r);
+  return std::max<int>(r.right - r.left, s.min_list_width);
+}
+
 void drop(HWND h, ComboState &s) {
   if (s.dropped || kind(h) == CBS_SIMPLE) return;
   notify_parent(h, CBN_DROPDOWN);
   RECT r;
   GetWindowRect(h, &r);
-  SetWindowPos(s.list, HWND_TOPMOST, r.left, r.bottom, r.right - r.left, 120, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  SetWindowPos(s.list, HWND_TOPMOST, r.left, r.bottom, list_width(h, s), 120, SWP_NOACTIVATE | SWP_SHOWWINDOW);
   s.dropped = true;
   s.sel_at_drop = int(SendMessageW(s.list, LB_GETCURSEL, 0, 0));
 }
@@ -175,6 +182,17 @@ LRESULT CALLBACK combo_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case CB_LIMITTEXT: return s->edit ? SendMessageW(s->edit, EM_LIMITTEXT, wp, 0) : TRUE;
     case CB_GETEDITSEL: return s->edit ? SendMessageW(s->edit, EM_GETSEL, wp, lp) : CB_ERR;
     case CB_SETEDITSEL: return s->edit ? (SendMessageW(s->edit, EM_SETSEL, LOWORD(lp), SHORT(HIWORD(lp))), TRUE) : CB_ERR;
+    case CB_SETDROPPEDWIDTH:
+      if (kind(h) == CBS_SIMPLE || int(wp) < 0 || wp >= 32768) return CB_ERR;
+      s->min_list_width = int(wp);
+      if (s->dropped) {
+        RECT list;
+        GetWindowRect(s->list, &list);
+        SetWindowPos(s->list, nullptr, 0, 0, list_width(h, *s), list.bottom - list.top,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+      }
+      return list_width(h, *s);
+    case CB_GETDROPPEDWIDTH: return kind(h) == CBS_SIMPLE ? CB_ERR : list_width(h, *s);
     case CB_GETDROPPEDCONTROLRECT: GetWindowRect(s->list, reinterpret_cast<RECT *>(lp)); return TRUE;
     case CB_GETCOMBOBOXINFO: {
       auto *ci = reinterpret_cast<COMBOBOXINFO *>(lp);

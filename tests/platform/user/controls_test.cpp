@@ -336,6 +336,54 @@ TEST_F(ControlsTest, ComboBoxDropDownListProtocol) {
   EXPECT_FALSE(IsWindow(ci.hwndList));
 }
 
+// The dropped list is as wide as the box unless a wider list was asked for; a narrower ask keeps the box's
+// width, a bad one fails and keeps what was set, and a simple combo box (its list always shown) has no width.
+TEST_F(ControlsTest, ComboBoxDroppedWidthIsAtLeastTheBoxes) {
+  HWND cb = make(u"ComboBox", CBS_DROPDOWNLIST | CBS_HASSTRINGS, 93);
+  SendMessageW(cb, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"Setting 20"));
+  RECT box{};
+  GetWindowRect(cb, &box);
+  const int boxWidth = box.right - box.left;
+  EXPECT_EQ(SendMessageW(cb, CB_GETDROPPEDWIDTH, 0, 0), boxWidth);
+  struct Case {
+    WPARAM asked;
+    LRESULT answer;  // CB_ERR: refused
+    int width;       // of the list as it drops
+  } cases[] = {
+      {WPARAM(boxWidth + 90), boxWidth + 90, boxWidth + 90},
+      {WPARAM(boxWidth - 60), boxWidth, boxWidth},
+      {0, boxWidth, boxWidth},
+      {WPARAM(boxWidth + 40), boxWidth + 40, boxWidth + 40},
+      {40000, CB_ERR, boxWidth + 40},
+      {WPARAM(-1), CB_ERR, boxWidth + 40},
+  };
+  COMBOBOXINFO ci{sizeof(ci)};
+  ASSERT_TRUE(GetComboBoxInfo(cb, &ci));
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.asked);
+    EXPECT_EQ(SendMessageW(cb, CB_SETDROPPEDWIDTH, c.asked, 0), c.answer);
+    EXPECT_EQ(SendMessageW(cb, CB_GETDROPPEDWIDTH, 0, 0), c.width);
+    SendMessageW(cb, CB_SHOWDROPDOWN, TRUE, 0);
+    RECT list{};
+    GetWindowRect(ci.hwndList, &list);
+    EXPECT_EQ(list.right - list.left, c.width);
+    EXPECT_EQ(list.left, box.left) << "the list opens under the box, from its left edge";
+    SendMessageW(cb, CB_SHOWDROPDOWN, FALSE, 0);
+  }
+  // Set while the list is down, it takes the new width at once.
+  SendMessageW(cb, CB_SHOWDROPDOWN, TRUE, 0);
+  SendMessageW(cb, CB_SETDROPPEDWIDTH, WPARAM(boxWidth + 120), 0);
+  RECT list{};
+  GetWindowRect(ci.hwndList, &list);
+  EXPECT_EQ(list.right - list.left, boxWidth + 120);
+  SendMessageW(cb, CB_SHOWDROPDOWN, FALSE, 0);
+  DestroyWindow(cb);
+  HWND simple = make(u"ComboBox", CBS_SIMPLE | CBS_HASSTRINGS, 94);
+  EXPECT_EQ(SendMessageW(simple, CB_SETDROPPEDWIDTH, 200, 0), CB_ERR);
+  EXPECT_EQ(SendMessageW(simple, CB_GETDROPPEDWIDTH, 0, 0), CB_ERR);
+  DestroyWindow(simple);
+}
+
 // The owner draws the selection field of a combo on a DC clipped to the field: a text longer than the field
 // stops at the drop button. A disabled combo draws its field disabled.
 TEST_F(ControlsTest, OwnerDrawnComboFieldIsClippedToItsItem) {

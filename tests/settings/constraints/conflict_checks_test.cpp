@@ -683,10 +683,10 @@ TEST(StopIcons, TransparencyInterleaveIsSwitchedOffThroughItsCheckBox) {
 }
 
 TEST(StopIcons, ModelValuesAreFilledIntoTheTextOnlyWhenTheyFit) {
-  Tables tables([](ModelInfo &m) { m.nPrintRatePPM = 45, m.nPrintRate = 30; });
+  Tables tables([](ModelInfo &m) { m.nPageValue1 = 600, m.nPageValue2 = 30; });
   Page page(112);
   EXPECT_EQ(page.refresh(), kPassDone);
-  EXPECT_EQ(Tip(2216), u"Prints at 45 ppm, 30 with finishing.");
+  EXPECT_EQ(Tip(2216), u"At 600 dpi the watermark prints at 30 points to fit the page.");
   qv::stores::ClearTextPools();  // a pool without the slot: nothing but the empty line
   EXPECT_EQ(page.refresh(), kPassDone);
   EXPECT_EQ(Tip(2216), u"");

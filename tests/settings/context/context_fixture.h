@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "oemdev_block.h"
+#include "recording_driver_ui.h"
 #include "sheet_context.h"
 #include "test_printers.h"
 
@@ -31,31 +32,6 @@ struct SheetStateHolder {
     state->workingRecord.devmode.block = GetOEMDevTemplate();
     ctx.dwSize = sizeof ctx;
     ctx.lParam = reinterpret_cast<LPARAM>(state);
-  }
-};
-
-struct UpdateCall {
-  PVOID driverContext;
-  OPTITEM *item;
-  DWORD previous, mode;
-  DWORD flagsDuringCall;
-  LONG sel;
-};
-
-// The core driver's helper interface, recording DrvUpdateUISetting.
-struct RecordingDriverUI : IPrintOemDriverUI {
-  std::vector<UpdateCall> calls;
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void **) override { return E_NOINTERFACE; }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-  HRESULT STDMETHODCALLTYPE DrvGetDriverSetting(PVOID, PCSTR, PVOID, DWORD, PDWORD, PDWORD) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE DrvUpgradeRegistrySetting(HANDLE, PCSTR, PCSTR) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE DrvUpdateUISetting(PVOID pci, PVOID item, DWORD previous, DWORD mode) override {
-    auto *opt = static_cast<OPTITEM *>(item);
-    calls.push_back({pci, opt, previous, mode, opt->Flags, opt->Sel});
-    return S_OK;
   }
 };
 
