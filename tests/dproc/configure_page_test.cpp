@@ -1,7 +1,7 @@
 // The Configure page: the web-page address rule (against python3's urllib.parse; hostile texts open nothing),
 // the input-tray cascade, the tab stop, and the page on the demo printer's real printer sheet (options with a
 // single value left out, a tray value cascading into the stored device settings, Start Up without an address),
-// with a PNG.
+// with a PNG; and the document sheet's once-per-sheet warning for a device that checks users.
 #include <gtest/gtest.h>
 
 #include <commctrl.h>
@@ -304,6 +304,63 @@ TEST_F(ConfigurePage, WithoutTheRightOnlyTheFirstSheetSwitchStaysEnabled) {
   }, u"Settings", IDCANCEL, true);
   EXPECT_EQ(enabled, (std::vector<std::pair<int, bool>>{{2266, false}, {1106, false}, {1238, false}, {1232, false},
                                                          {1864, true}}));
+}
+
+// A device that checks users while the job names no usable user: the first document page warns, once per
+// sheet; the public user, a recorded user with a name, or a middle-server device never warn.
+TEST_F(ConfigurePage, TheDocumentSheetWarnsOnceWhenTheDeviceChecksUsersAndNoUserIsSet) {
+  const std::u16string warning = u"The printer checks users, but no user is set.\nSet the user on the Basics page.";
+  struct Case {
+    const char *name;
+    LONG authentication;  // position in DevUserAuthentication: 0 Dis, 1 Engin, 2 GeneralSV, 3 InterSV
+    BYTE userType;
+    const char16_t *user;
+    int warnings;
+  } cases[] = {
+      {"device, recorded user without a name", 1, 1, u"", 1},
+      {"server, recorded user without a name", 2, 1, u"", 1},
+      {"device, no user type", 1, 2, u"", 1},
+      {"device, public user", 1, 0, u"", 0},
+      {"device, recorded user with a name", 1, 1, u"alice", 0},
+      {"middle server", 3, 1, u"", 0},
+      {"off", 0, 1, u"", 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ui::reset();
+    ui::on_failure([](const std::string &message) { ADD_FAILURE() << message; });
+    ui::answer_message_box(IDOK);
+    std::vector<BYTE> in(size_t(DocumentPropertiesW(nullptr, printer_, name_.data(), nullptr, nullptr, 0)) + 64);
+    ASSERT_GT(DocumentPropertiesW(nullptr, printer_, name_.data(), reinterpret_cast<PDEVMODEW>(in.data()), nullptr,
+                                  DM_OUT_BUFFER), 0);
+    auto *dm = reinterpret_cast<DriverDevMode *>(in.data());
+    // The printer's own default first: the device settings stored beside it count only with it.
+    PRINTER_DEFAULTSW admin{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterW(name_.data(), &printer, &admin));
+    PRINTER_INFO_8W info{&dm->dm};
+    EXPECT_TRUE(SetPrinterW(printer, 8, reinterpret_cast<BYTE *>(&info), 0));
+    ClosePrinter(printer);
+    StoreOptions([&](DeviceOptionBlock &o) {
+      o.AutoAcquisition = 0;
+      o.Option[2] = c.authentication;
+    });
+    dm->block.nUserType = c.userType;
+    std::memset(dm->block.szUserName, 0, sizeof dm->block.szUserName);
+    std::memcpy(dm->block.szUserName, c.user, std::char_traits<char16_t>::length(c.user) * sizeof(char16_t));
+    SealDriverDevMode(dm);
+    ui::on_dialog_class(u"#32770", [&](HWND sheet) {
+      if (!IsSheet(sheet)) return;
+      for (const char16_t *tab : {u"Layout", u"Quality", u"Basic"}) ShowTab(sheet, tab);
+      ui::click_item(sheet, IDCANCEL);
+    });
+    std::vector<BYTE> out(in.size());
+    DocumentPropertiesW(nullptr, printer_, name_.data(), reinterpret_cast<PDEVMODEW>(out.data()),
+                        reinterpret_cast<PDEVMODEW>(in.data()), DM_IN_PROMPT | DM_IN_BUFFER | DM_OUT_BUFFER);
+    int warned = 0;
+    for (const ui::MessageBoxRecord &box : ui::message_boxes()) warned += box.text == warning;
+    EXPECT_EQ(warned, c.warnings);
+  }
 }
 
 }  // namespace configure_page_test
