@@ -17,6 +17,8 @@
 #include "auth_state.h"
 #include "auth_store.h"
 #include "initialize_dialogs.h"
+#include "initialize_page.h"
+#include "demo_model_variant.h"
 #include "control_info.h"
 #include "interim_answers.h"
 #include "middle_server_dialog.h"
@@ -1120,6 +1122,182 @@ TEST_F(MiddleServerDialog, FromASheetTheSheetsAnswersAreEditedAndCancelGivesThem
   // A device without a middle server leaves the button to the Authentication dialog.
   *GetSheetDeviceOptions(&ctx) = Options(1, 1);
   EXPECT_EQ(OpenMiddleServerFromSheet(nullptr, &ctx), -1);
+}
+
+// The Initialize page in a sheet of its own (template 161 of the dialog library), on a printer sheet's state.
+class InitializePage : public AuthDialogs {
+ protected:
+  void SetUp() override {
+    AuthDialogs::SetUp();
+    if (HasFatalFailure()) return;
+    SetSubDialogLookup(&SettingDialogProcedure);
+    SetDialogConstraintPass(&PassingPass);
+    state_ = MakePrinterSheetState(printer_, &page_);
+    page_.dwSize = sizeof page_;
+    page_.hInstance = dialogs_;
+    page_.pszTemplate = MAKEINTRESOURCEW(kInitializePageId);
+    page_.pfnDlgProc = &Prc_DocInitializeProc;
+  }
+  void TearDown() override {
+    SetDialogConstraintPass(nullptr);
+    SetSubDialogLookup(nullptr);
+    AuthDialogs::TearDown();
+  }
+  OEMDEV &Block() { return *GetWorkOEMDev(&page_); }
+  // The sheet with `script` on the page; the script ends the sheet.
+  void Run(const std::function<void(HWND sheet, HWND page)> &script) {
+    ui::on_dialog_class(u"#32770", [&](HWND sheet) {
+      if (GetWindowLongW(sheet, GWL_STYLE) & WS_CHILD) return;
+      script(sheet, PropSheet_GetCurrentPageHwnd(sheet));
+    });
+    PROPSHEETHEADERW h{};
+    h.dwSize = sizeof h;
+    h.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW;
+    h.pszCaption = u"Initialize";
+    h.nPages = 1;
+    h.ppsp = &page_;
+    PropertySheetW(&h);
+  }
+  PROPSHEETPAGEW page_{};
+  std::unique_ptr<SheetState> state_;
+};
+
+// Leaving the page checks the access number: four characters from 0002 to 9999 or nothing pass; anything else
+// keeps the page with the range warning, the number as typed kept in the block.
+TEST_F(InitializePage, TheAccessNumberIsCheckedWhenThePageIsLeft) {
+  const std::u16string warning = u"The value is out of range.\r\n\r\nEnter an access number of four digits from 0002 to 9999.";
+  struct Case {
+    const char16_t *typed;
+    bool kept;
+    const char *stored;
+  } cases[] = {{u"0002", false, "0002"}, {u"9999", false, "9999"}, {u"", false, ""},       {u"0001", true, "0001"},
+               {u"1", true, "1"},        {u"abcd", true, "abcd"},  {u"123456", false, nullptr}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.typed, c.typed + std::char_traits<char16_t>::length(c.typed)));
+    ui::reset();
+    ui::on_failure([](const std::string &message) { ADD_FAILURE() << message; });
+    ui::answer_message_box(IDOK);
+    std::memset(Block().szAccessNumber, 0, sizeof Block().szAccessNumber);
+    Block().bDepartmentAdmin = 1;
+    bool stayed = false;
+    std::u16string shown;
+    Run([&](HWND sheet, HWND page) {
+      EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page, 1875)));
+      ui::type_item(page, 1875, c.typed);
+      shown = ui::item_text(page, 1875);
+      ui::click_item(sheet, IDOK);
+      stayed = IsWindow(sheet) && IsWindowVisible(sheet);
+      if (stayed) {
+        EXPECT_EQ(GetFocus(), GetDlgItem(page, 1875));
+        ui::click_item(sheet, IDCANCEL);
+      }
+    });
+    EXPECT_EQ(stayed, c.kept);
+    const auto boxes = ui::message_boxes();
+    ASSERT_EQ(boxes.size(), c.kept ? 1u : 0u);
+    if (c.kept) {
+      EXPECT_EQ(boxes[0].text, warning);
+    }
+    if (c.stored) {
+      EXPECT_STREQ(Block().szAccessNumber, c.stored);
+    } else {  // the edit takes four characters
+      EXPECT_EQ(shown, u"1234");
+      EXPECT_STREQ(Block().szAccessNumber, "1234");
+    }
+  }
+}
+
+// The switches: each check box writes its field and enables its button; turning department administration
+// off disables the number and its button but keeps the number. A PNG of the page.
+TEST_F(InitializePage, SwitchesEnableTheirButtonsAndKeepTheirValues) {
+  std::strcpy(Block().szAccessNumber, "0042");
+  Block().bAttestation = Block().bDepartmentAdmin = Block().bEmailNotify = 0;
+  struct State {
+    bool attestation, department, number, email;
+  } before{}, on{}, off{};
+  auto states = [](HWND page) {
+    return State{IsWindowEnabled(GetDlgItem(page, 1867)) != 0, IsWindowEnabled(GetDlgItem(page, 1220)) != 0,
+                 IsWindowEnabled(GetDlgItem(page, 1875)) != 0, IsWindowEnabled(GetDlgItem(page, 1233)) != 0};
+  };
+  std::u16string number;
+  Run([&](HWND sheet, HWND page) {
+    before = states(page);
+    number = ui::item_text(page, 1875);
+    for (int id : {1866, 1229, 1218}) ui::click_item(page, id);
+    on = states(page);
+    qv::user::write_window_png(sheet, qvtest::root() / "initialize_page.png");
+    ui::click_item(page, 1229);
+    off = states(page);
+    ui::click_item(sheet, IDOK);
+  });
+  EXPECT_EQ(number, u"0042");
+  EXPECT_FALSE(before.attestation || before.department || before.number || before.email);
+  EXPECT_TRUE(on.attestation && on.department && on.number && on.email);
+  EXPECT_TRUE(off.attestation && !off.department && !off.number && off.email);
+  EXPECT_EQ(Block().bAttestation, 1);
+  EXPECT_EQ(Block().bDepartmentAdmin, 0);
+  EXPECT_EQ(Block().bEmailNotify, 1);
+  EXPECT_STREQ(Block().szAccessNumber, "0042");
+}
+
+// A model without the attestation and e-mail switches shows neither group; the department group stays.
+TEST_F(InitializePage, ControlsHiddenByTheModelsSwitches) {
+  LoadDemoModelVariant([](std::string &source) {
+    for (const char *key : {"UserAuthentication    Enable", "EmailNotify           Enable"}) {
+      const size_t at = source.find(key);
+      ASSERT_NE(at, std::string::npos) << key;
+      source.replace(at + std::strlen(key) - 6, 6, "Disable");
+    }
+  });
+  if (HasFatalFailure()) return;
+  std::vector<std::pair<int, bool>> shown;
+  Run([&](HWND sheet, HWND page) {
+    for (int id : {1866, 1867, 1229, 1220, 1875, 1218, 1233}) shown.emplace_back(id, IsWindowVisible(GetDlgItem(page, id)) != 0);
+    ui::click_item(sheet, IDCANCEL);
+  });
+  EXPECT_EQ(shown, (std::vector<std::pair<int, bool>>{{1866, false}, {1867, false}, {1229, true}, {1220, true},
+                                                       {1875, true}, {1218, false}, {1233, false}}));
+}
+
+// Each button opens its dialog on the sheet's block; Cancel there gives back the block as the dialog found
+// it, with what the page itself had changed before; OK keeps what was typed.
+TEST_F(InitializePage, TheDialogsEditTheBlockAndCancelRestoresWhatThePageChanged) {
+  Block().bAttestation = Block().bDepartmentAdmin = Block().bEmailNotify = 1;
+  Block().nUserType = 0;
+  OEMDEV beforeDialog{};
+  int opened = 0;
+  ui::on_dialog_caption(u"Attestation Setting", [&](HWND d) {
+    ++opened;
+    ui::click_item(d, 1872);
+    ui::type_item(d, 1874, u"bob");
+    ui::click_item(d, IDCANCEL);
+  });
+  ui::on_dialog_caption(u"Department Setting", [&](HWND d) {
+    ++opened;
+    ui::type_item(d, 1870, u"sales");
+    ui::click_item(d, IDOK);
+  });
+  ui::on_dialog_caption(u"Email Setting", [&](HWND d) {
+    ++opened;
+    ui::type_item(d, 1880, u"me@host");
+    ui::click_item(d, IDOK);
+  });
+  bool cancelKept = false;
+  Run([&](HWND sheet, HWND page) {
+    ui::type_item(page, 1875, u"0777");  // the page's own change, before the dialog opens
+    beforeDialog = Block();
+    ui::click_item(page, 1867);
+    cancelKept = std::memcmp(&beforeDialog, &Block(), sizeof(OEMDEV)) == 0;
+    ui::click_item(page, 1220);
+    ui::click_item(page, 1233);
+    ui::click_item(sheet, IDOK);
+  });
+  EXPECT_EQ(opened, 3);
+  EXPECT_TRUE(cancelKept);
+  EXPECT_STREQ(Block().szAccessNumber, "0777");
+  EXPECT_EQ(Block().nUserType, 0);
+  EXPECT_EQ(GetOEMDevWide(Block(), *ParseOEMDevKey("szDepartmentName")).value_or(u"?"), u"sales");
+  EXPECT_EQ(GetOEMDevWide(Block(), *ParseOEMDevKey("szEmailAddress")).value_or(u"?"), u"me@host");
 }
 
 }  // namespace

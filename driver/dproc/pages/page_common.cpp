@@ -103,6 +103,11 @@ std::vector<PageTable> MakeTables() {
       {800, "Property_MT1",
        {Row(800, "Prop_MyTab1"), Row(811, "EditMyTab"), Row(813, "MyTabHelp"), Row(814, "MyTabNotShow"),
         Row(1032, "Default"), Row(0, "")}},
+      {161, "Property_13",
+       {Row(161, "Prop_Initialize"), Row(1866, "UserAuthentication"), Row(1867, "UserAuthenticationSetting"),
+        Row(1229, "AccountTrack"), Row(1220, "AccountTrackSetting"), Row(1868, "DepartmentPassword"),
+        Row(1869, "DepartmentPasswordRange"), Row(1218, "EmailNotify"), Row(1233, "EmailNotificationSetting"),
+        Row(1865, "DriverVersion"), Row(0, "")}},
   };
 }
 
