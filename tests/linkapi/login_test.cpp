@@ -427,7 +427,7 @@ TEST_F(LinkApiLogins, SettingsLibraryExportsTheSessionLayer) {
     for (const char *e : {"LAPI_StartupAndGetAuth", "LAPI_StartupAndConnect", "LAPI_Hidden_StartupAndConnect",
                           "LAPI_Cleanup", "LAPI_GetAuthType", "LAPI_AccessWarmUp", "LAPICom_Create", "LAPICom_Delete",
                           "GetAuthErrorMessage", "GetAuthMessageById", "Bidi_DocumentPropertySheets_Init",
-                          "Bidi_DevicePropertySheets_Init", "WarnIfAuthenticationNotSet"})
+                          "Bidi_DevicePropertySheets_Init", "WarnIfAuthenticationNotSet", "Prc_DocInitializeProc"})
       EXPECT_NE(GetProcAddress(lib, e), nullptr) << e;
     auto size = reinterpret_cast<DWORD (*)()>(reinterpret_cast<void (*)()>(GetProcAddress(lib, "LAPI_Sizeof_OverlayList")));
     ASSERT_NE(size, nullptr);
