@@ -8,6 +8,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,6 +35,7 @@
 #include "oemdev_access.h"
 #include "page_frame.h"
 #include "password_cipher.h"
+#include "qv/paths.h"
 #include "qv/ui_test.h"
 #include "qv/window_capture.h"
 #include "qvtest.h"
@@ -1298,6 +1301,129 @@ TEST_F(InitializePage, TheDialogsEditTheBlockAndCancelRestoresWhatThePageChanged
   EXPECT_EQ(Block().nUserType, 0);
   EXPECT_EQ(GetOEMDevWide(Block(), *ParseOEMDevKey("szDepartmentName")).value_or(u"?"), u"sales");
   EXPECT_EQ(GetOEMDevWide(Block(), *ParseOEMDevKey("szEmailAddress")).value_or(u"?"), u"me@host");
+}
+
+// Printing on the demo printer behind a middle server: the simulator is the device, the printer names it by
+// address and asks for the user at print time. The device's items are fetched as the job starts, the print-time
+// dialog collects the answers, Verify sends them to the device, and they reach the job's PJL header.
+class MiddleServerPrint : public DemoPrinterSheet {
+ protected:
+  static std::string Base64(const std::string &bytes) {
+    static const char *k = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+      const size_t n = std::min<size_t>(3, bytes.size() - i);
+      uint32_t v = 0;
+      for (size_t j = 0; j < 3; ++j) v = v << 8 | (j < n ? uint8_t(bytes[i + j]) : 0);
+      for (size_t j = 0; j < 4; ++j) out += j <= n ? k[(v >> (18 - 6 * j)) & 63] : '=';
+    }
+    return out;
+  }
+  static std::string Text(const fs::path &file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+};
+
+TEST_F(MiddleServerPrint, TheAnswersTypedAtPrintTimeReachTheDeviceAndTheJobHeader) {
+  ASSERT_NO_FATAL_FAILURE(simdev::UseDemoCipher());
+  auto record = std::make_unique<MiddleServerSettingRecord>();
+  std::memset(record.get(), 0, sizeof(MiddleServerSettingRecord));
+  std::strcpy(record->name, "Screen-9");
+  std::strcpy(record->controlText, "Closing");
+  record->count = 2;
+  InterimItemDefinition &project = record->items[0];
+  project.kind = 1;
+  std::strcpy(project.key, "project");
+  std::strcpy(project.label, "Project");
+  project.displayState = 1;
+  project.inputAttribute = 1;
+  project.text.tail[0] = 1;
+  InterimItemDefinition &copies = record->items[1];
+  copies.kind = 2;
+  std::strcpy(copies.key, "sheets");
+  std::strcpy(copies.label, "Sheets");
+  copies.displayState = 1;
+  copies.number.display = 1;
+  copies.number.value = 3;
+  const std::string payload(reinterpret_cast<const char *>(record.get()), sizeof *record);
+  simdev::Device device;
+  ASSERT_TRUE(simdev::StartTrustedDevice(device, R"({"capability": {"auth_type": "MiddleServer", "control_id": 9}, )"
+                                                 R"("interim_accept": true, "logins": [{}], "answers": {"middleserver": ")" + Base64(payload) + "\"}}"));
+  // The client beside the printer's settings library trusts the simulator.
+  DWORD needed = 0;
+  GetPrinterDriverW(printer_, nullptr, 2, nullptr, 0, &needed);
+  std::vector<BYTE> driver(needed);
+  ASSERT_TRUE(GetPrinterDriverW(printer_, nullptr, 2, driver.data(), needed, &needed));
+  const auto ui = qv::host_path(reinterpret_cast<const DRIVER_INFO_2W *>(driver.data())->pConfigFile);
+  ASSERT_TRUE(ui);
+  ASSERT_TRUE(simdev::InstallClient(fs::path(*ui).parent_path(), device.configurationPort(), qvtest::root() / "certs" / "cert.pem"));
+  // The device by its address, a middle server, verified and asked for at print time.
+  PRINTER_DEFAULTSW admin{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  HANDLE printer = nullptr;
+  ASSERT_TRUE(OpenPrinterW(name_.data(), &printer, &admin));
+  std::vector<BYTE> dm(size_t(DocumentPropertiesW(nullptr, printer, name_.data(), nullptr, nullptr, 0)) + 64);
+  ASSERT_GT(DocumentPropertiesW(nullptr, printer, name_.data(), reinterpret_cast<PDEVMODEW>(dm.data()), nullptr,
+                                DM_OUT_BUFFER), 0);
+  auto *devmode = reinterpret_cast<DriverDevMode *>(dm.data());
+  devmode->block.nUserType = 1;
+  SealDriverDevMode(devmode);
+  PRINTER_INFO_8W info{&devmode->dm};
+  ASSERT_TRUE(SetPrinterW(printer, 8, reinterpret_cast<BYTE *>(&info), 0));
+  DeviceSettingsBlock settings{};
+  ASSERT_TRUE(ReadDeviceSettingsData(printer, &settings));
+  DeviceOptionBlock &o = settings.Options;
+  o.AutoAcquisition = 0;
+  o.CustomAcquisition = 2;
+  std::memset(o.IPAddress, 0, sizeof o.IPAddress);
+  std::memcpy(o.IPAddress, u"127.0.0.1", 9 * sizeof(WCHAR));
+  o.Option[2] = 3;  // DevUserAuthentication: DevUserAuthentic_InterSV
+  o.nDeviceWord962 = 1;  // verify
+  o.nDeviceWord964 = 1;  // ask at print time
+  ASSERT_TRUE(WriteDeviceSettingsData(printer, &settings));
+  ClosePrinter(printer);
+
+  ui::answer_message_box(IDOK);
+  int asked = 0;
+  std::u16string sheetsShown;
+  ui::on_dialog_caption(u"Authentication", [&](HWND d) {
+    ++asked;
+    sheetsShown = ui::item_text(d, 2000);  // the item's default
+    // New control information made the user public once; the user says who they are again.
+    ui::set_check(GetDlgItem(d, 999), BST_UNCHECKED);
+    ui::type_item(d, 1500, u"Apollo");
+    ui::type_item(d, 2000, u"12");
+    ui::click_item(d, IDOK);
+  });
+  const fs::path out = qvtest::root() / "middle_server_job.prn";
+  const std::u16string output = qv::windows_path(out.string());
+  HDC dc = CreateDCW(u"WINSPOOL", name_.c_str(), nullptr, &devmode->dm);
+  ASSERT_NE(dc, nullptr);
+  DOCINFOW doc{sizeof(DOCINFOW), u"Interim", output.c_str(), nullptr, 0};
+  ASSERT_GT(StartDocW(dc, &doc), 0);
+  StartPage(dc);
+  TextOutW(dc, 300, 300, u"Page", 4);
+  EndPage(dc);
+  EndDoc(dc);
+  DeleteDC(dc);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(sheetsShown, u"3");
+  // Verify logged in with the answers.
+  const std::string log = device.LogText();
+  EXPECT_NE(log.find("Apollo"), std::string::npos) << "log: " << log;
+  // The header carries them as the command file says, the screen id last.
+  const std::string job = Text(out);
+  const size_t count = job.find("@PJL SET INPUTCOUNT=2\r\n");
+  const size_t first = job.find("@PJL SET INPUTID=\"project\"\r\n@PJL SET INPUTTYPE=STRING\r\n@PJL SET INPUTSTRING=\"Apollo\"\r\n");
+  const size_t second = job.find("@PJL SET INPUTID=\"sheets\"\r\n@PJL SET INPUTTYPE=NUMERIC\r\n@PJL SET INPUTNUMBER=12\r\n");
+  const size_t screen = job.find("@PJL SET INTERIMSCREEN=\"Closing\"\r\n");
+  EXPECT_NE(count, std::string::npos) << job.substr(0, 4000);
+  EXPECT_LT(count, first);
+  EXPECT_NE(first, std::string::npos);
+  EXPECT_LT(first, second);
+  EXPECT_NE(second, std::string::npos);
+  EXPECT_LT(second, screen);
+  EXPECT_NE(screen, std::string::npos);
 }
 
 }  // namespace
