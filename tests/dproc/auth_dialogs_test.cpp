@@ -1426,4 +1426,38 @@ TEST_F(MiddleServerPrint, TheAnswersTypedAtPrintTimeReachTheDeviceAndTheJobHeade
   EXPECT_NE(screen, std::string::npos);
 }
 
+// The Basics page's Authentication/Department button has a place of its own: shown with a size, and no other
+// shown control of the page lies over it.
+class BasicsAuthenticationButton : public DemoPrinterSheet {};
+
+TEST_F(BasicsAuthenticationButton, IsShownWithASizeAndOverlapsNothing) {
+  RECT button{};
+  std::vector<int> overlapping;
+  bool shown = false;
+  ui::on_dialog_class(u"#32770", [&](HWND sheet) {
+    if (!IsSheet(sheet)) return;
+    HWND page = ShowTab(sheet, u"Basic");
+    HWND b = GetDlgItem(page, 2170);
+    shown = b && IsWindowVisible(b);
+    GetWindowRect(b, &button);
+    for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      RECT r{}, both{};
+      GetWindowRect(c, &r);
+      const int id = GetDlgCtrlID(c);
+      if (c == b || !IsWindowVisible(c) || IsRectEmpty(&r)) continue;
+      // A closed combo box covers only its field; the rest of its rectangle is where its list drops.
+      WCHAR kind[16] = {};
+      GetClassNameW(c, kind, 16);
+      if (std::u16string(kind) == u"ComboBox") r.bottom = r.top + LONG(SendMessageW(c, CB_GETITEMHEIGHT, WPARAM(-1), 0)) + 6;
+      if (IntersectRect(&both, &r, &button)) overlapping.push_back(id);
+    }
+    ui::click_item(sheet, IDCANCEL);
+  });
+  Prompt();
+  EXPECT_TRUE(shown);
+  EXPECT_GT(button.right - button.left, 0);
+  EXPECT_GT(button.bottom - button.top, 0);
+  EXPECT_EQ(overlapping, std::vector<int>{});
+}
+
 }  // namespace
