@@ -227,9 +227,44 @@ class ConfigurePage : public DemoPrinterSheet {
 TEST_F(ConfigurePage, ListsTheOptionsAndStoresACascadedTrayValue) {
   std::vector<std::u16string> lines, after;
   std::u16string combo;
+  int valueAt = -1, widestName = 0;
   Run([&](HWND, HWND page) {
     HWND list = GetDlgItem(page, 1078);
     lines = Lines(list);
+    // The values stand right of the widest name in the list's own font: on a short name's line the first
+    // drawn pixel after the name is where its value begins.
+    HDC dc = GetDC(list);
+    HGDIOBJ font = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(list, WM_GETFONT, 0, 0)));
+    int shortName = 0;
+    for (const std::u16string &line : lines) {
+      const std::u16string name = line.substr(0, line.find(u'\t'));
+      SIZE size{};
+      GetTextExtentPoint32W(dc, name.c_str(), int(name.size()), &size);
+      widestName = std::max<int>(widestName, size.cx);
+      if (name == u"Tray 3") shortName = size.cx;
+    }
+    SelectObject(dc, font);
+    ReleaseDC(list, dc);
+    RECT row{};
+    SendMessageW(list, LB_GETITEMRECT, WPARAM(LineOf(list, u"Tray 3")), reinterpret_cast<LPARAM>(&row));
+    RECT outer{};
+    GetWindowRect(list, &outer);
+    POINT origin{0, 0};
+    ClientToScreen(list, &origin);
+    HBITMAP shot = qv::user::capture_window(list);
+    HDC shotDc = CreateCompatibleDC(nullptr);
+    HGDIOBJ oldShot = SelectObject(shotDc, shot);
+    const int dx = origin.x - outer.left, dy = origin.y - outer.top;
+    const COLORREF background = GetPixel(shotDc, dx + row.right - 2, dy + row.top + 1);
+    for (int x = row.left + shortName + 4; x < row.right && valueAt < 0; ++x)
+      for (int y = row.top; y < row.bottom; ++y)
+        if (GetPixel(shotDc, dx + x, dy + y) != background) {
+          valueAt = x - row.left;
+          break;
+        }
+    SelectObject(shotDc, oldShot);
+    DeleteDC(shotDc);
+    DeleteObject(shot);
     const int tray4 = LineOf(list, u"Tray 4");
     ASSERT_GE(tray4, 0);
     ASSERT_TRUE(ui::choose_list_item(list, tray4));
@@ -241,6 +276,7 @@ TEST_F(ConfigurePage, ListsTheOptionsAndStoresACascadedTrayValue) {
     ui::run_pending();
     qv::user::write_window_png(GetParent(page), qvtest::root() / "configure_page.png");
   });
+  EXPECT_GE(valueAt, widestName) << "the values begin inside the names";
   // OpMachine has one value: no line. The others show their value after a tab.
   EXPECT_EQ(lines, (std::vector<std::u16string>{u"Hard Disk\tNot Installed", u"User Authentication\tOff",
                                                  u"Account Track\tOff", u"Tray Unit\tNot Installed",

@@ -772,9 +772,13 @@ void SetOptionTabStop(HWND page) {
     if (GetTextExtentPoint32W(dc, reinterpret_cast<LPCWSTR>(name.c_str()), int(name.size()), &size))
       widest = std::max<int>(widest, size.cx);
   }
+  // The list's stops count in quarters of its own font's average width, which the system font's base unit
+  // only matches when the list uses that font.
+  TEXTMETRICW metrics{};
+  const LONG unit = GetTextMetricsW(dc, &metrics) ? metrics.tmAveCharWidth : LOWORD(GetDialogBaseUnits());
   if (old) SelectObject(dc, old);
   ReleaseDC(list, dc);
-  int stop = OptionTabStop(widest, GetDialogBaseUnits());
+  int stop = OptionTabStop(widest, MAKELONG(unit, 0));
   SendMessageW(list, LB_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&stop));
 }
 
