@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "color_setting_hooks.h"
 #include "combo_tips.h"
 #include "device_data_hooks.h"
 #include "device_data_library.h"
@@ -911,18 +912,6 @@ INT_PTR OpenProfileManagement(HWND owner, const SheetContext *ctx) {
 void SetDeviceProfileQuery(DeviceProfileQuery query) { g_query = query ? query : &DefaultDeviceQuery; }
 
 // ---- Color Setting ----
-
-int ColorSettingHookId(LONG type) {
-  switch (type) {
-    case 1:
-    case 3: return 123;
-    case 4: return 2506;
-    case 5: return 2508;
-    case 6: return 2530;
-    case 7: return 2590;
-  }
-  return 125;
-}
 
 namespace {
 

@@ -29,8 +29,6 @@ INT_PTR CALLBACK ColorSettingDlgProc(HWND dialog, UINT message, WPARAM wParam, L
 
 // Opens the manager over `owner` for the model's variant; IDOK or IDCANCEL.
 INT_PTR OpenProfileManagement(HWND owner, const SheetContext *ctx);
-// The hook id of the Color Setting dialogs for the model's "Dlg_ColorSetting" type.
-int ColorSettingHookId(LONG type);
 
 // Where the page takes the device's profiles from: by default the LinkAPI record or SNMP as the model says;
 // tests put their own (the page frees the answer with qv::profiles::FreeDeviceProfiles).
