@@ -9,6 +9,7 @@
 #include "media_columns.h"
 #include "middle_server_dialog.h"
 #include "page_common.h"
+#include "profile_manager.h"
 #include "settings_startup.h"
 #include "setting_dialog.h"
 #include "sheet_context.h"
@@ -34,6 +35,7 @@ QV_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
     ProcessConstraintServices().isInstalledDLManager = &IsInstalledDLManager;
     SetAcquiredTrayStatusSource(&SheetAcquiredTrays);
     SetMiddleServerOpener(&OpenMiddleServerFromSheet);
+    SetColorSettingOpener(&OpenColorSettingFromSheet);
   }
   if (reason == DLL_PROCESS_DETACH) {
     SetDevModeStartUp(nullptr);

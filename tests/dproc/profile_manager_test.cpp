@@ -616,4 +616,42 @@ TEST_F(ProfileManager, ManageProfilesOnColorSettingAndColorAdjustOpensTheManager
   }
 }
 
+// The Quality page's colour-matching button opens Color Setting for the custom setting, on the demo printer's
+// sheet with the device-data library that runs the dialog.
+class QualityColorSetting : public DemoPrinterSheet {
+ protected:
+  std::filesystem::path DriverFolder() override {
+    return DemoVariantDriverFolder("custom-colour", [](std::string &s) {
+      const std::string photo = "Color_Photo \"Photo\"\n";
+      const size_t at = s.find(photo);
+      ASSERT_NE(at, std::string::npos);
+      s.insert(at + photo.size(), "Color_Custom \"Custom\"\n");
+    });
+  }
+};
+
+TEST_F(QualityColorSetting, TheCustomSettingOpensColorSetting) {
+  int opened = 0;
+  bool enabledForDocument = true, enabledForCustom = false;
+  ui::on_dialog_caption(u"Color Setting", [&](HWND d) {
+    ++opened;
+    qv::user::write_window_png(d, qvtest::root() / "quality_color_setting.png");
+    ui::click_item(d, IDCANCEL);
+  });
+  ui::on_dialog_class(u"#32770", [&](HWND sheet) {
+    if (!IsSheet(sheet)) return;
+    HWND page = ShowTab(sheet, u"Quality");
+    enabledForDocument = IsWindowEnabled(GetDlgItem(page, 1007)) != 0;
+    ui::click_item(page, 1007);  // nothing opens for the document setting
+    ASSERT_TRUE(ui::choose_combo_text(GetDlgItem(page, 1028), u"Custom"));
+    enabledForCustom = IsWindowEnabled(GetDlgItem(page, 1007)) != 0;
+    ui::click_item(page, 1007);
+    ui::click_item(sheet, IDCANCEL);
+  });
+  Prompt();
+  EXPECT_FALSE(enabledForDocument);
+  EXPECT_TRUE(enabledForCustom);
+  EXPECT_EQ(opened, 1);
+}
+
 }  // namespace profile_manager_test

@@ -288,7 +288,19 @@ void SetSubDialogLookup(SubDialogLookup lookup) { g_subDialogs = lookup; }
 
 namespace {
 MiddleServerOpener g_middleServer = nullptr;
+ColorSettingOpener g_colorSetting = nullptr;
 }  // namespace
+
+void SetColorSettingOpener(ColorSettingOpener opener) { g_colorSetting = opener; }
+
+INT_PTR OpenColorSettingFromPage(HWND page) {
+  if (!g_colorSetting) return -1;
+  const SheetContext *ctx = GetSheetContext(page);
+  SetSheetChanged(ctx, 1);
+  const INT_PTR r = g_colorSetting(page, ctx);
+  SetSheetChanged(ctx, 0);
+  return r;
+}
 
 void SetMiddleServerOpener(MiddleServerOpener opener) { g_middleServer = opener; }
 
@@ -320,6 +332,15 @@ const DisplayStringRow *PageDisplayStrings(int pageId) {
 BOOL IsPageControlAvailable(const SheetContext *ctx, int pageId, int controlId) {
   const ModelInfo *m = PageModel();
   if (!m) return TRUE;
+  // The colour-matching detail button exists when the model's colour-matching list offers ICM or the custom
+  // setting, the two choices it opens a dialog for.
+  if (pageId == kQualityPageId && (controlId == 1007 || controlId == 1119)) {
+    bool offered = false;
+    ForEachOptionRow(QualityOptionTable(QualityList::kColorMatch), [&](const OptionItemHead &row, const WCHAR *) {
+      offered = offered || std::strncmp(row.szKey, "Color_ICM", 32) == 0 || std::strncmp(row.szKey, "Color_Custom", 32) == 0;
+    });
+    return offered;
+  }
   if (IsRuledPageControl(controlId)) return IsControlAvailableFor(m, ctx, controlId);
   // The Watermarks/Forms page's own groups, which the common rules do not name.
   if (pageId == kWatermarksPageId) {

@@ -55,6 +55,11 @@ void SetSubDialogLookup(SubDialogLookup lookup);
 using MiddleServerOpener = INT_PTR (*)(HWND page, const SheetContext *ctx);
 void SetMiddleServerOpener(MiddleServerOpener opener);
 INT_PTR OpenMiddleServerFromPage(HWND page);
+// The Quality page's custom colour setting: the opener gives the Color Setting dialog's result (IDOK after
+// OK), or -1 when the library set none.
+using ColorSettingOpener = INT_PTR (*)(HWND page, const SheetContext *ctx);
+void SetColorSettingOpener(ColorSettingOpener opener);
+INT_PTR OpenColorSettingFromPage(HWND page);
 
 // The Quality page's option tables, read once with the page texts: colour matching, edge strength and print
 // with black hold the rows the model lists, in its order; pattern and image compression keep their built-in rows

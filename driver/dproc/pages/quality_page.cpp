@@ -166,8 +166,9 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
     }
     case kColorDetail:
       // ICM matching opens ICM Setting; the custom setting is the device-data library's dialog.
-      if (code != BN_CLICKED || b.nColorMatch != 7) return 0;
-      if (OpenSubDialog(page, kIcmTemplate) == 1) NotifyPageChanged(page);
+      if (code != BN_CLICKED || (b.nColorMatch != 7 && b.nColorMatch != 8)) return 0;
+      if ((b.nColorMatch == 7 ? OpenSubDialog(page, kIcmTemplate) : OpenColorSettingFromPage(page)) == 1)
+        NotifyPageChanged(page);
       UpdateControls(page);
       return 1;
     case 1295:
