@@ -289,29 +289,23 @@ void SetSubDialogLookup(SubDialogLookup lookup) { g_subDialogs = lookup; }
 namespace {
 MiddleServerOpener g_middleServer = nullptr;
 ColorSettingOpener g_colorSetting = nullptr;
+
+// A dialog the library's opener runs for the page, the sheet's changed flag set around it; -1 without one.
+INT_PTR OpenThroughOpener(HWND page, INT_PTR (*opener)(HWND, const SheetContext *)) {
+  if (!opener) return -1;
+  const SheetContext *ctx = GetSheetContext(page);
+  SetSheetChanged(ctx, 1);
+  const INT_PTR r = opener(page, ctx);
+  SetSheetChanged(ctx, 0);
+  return r;
+}
 }  // namespace
 
 void SetColorSettingOpener(ColorSettingOpener opener) { g_colorSetting = opener; }
-
-INT_PTR OpenColorSettingFromPage(HWND page) {
-  if (!g_colorSetting) return -1;
-  const SheetContext *ctx = GetSheetContext(page);
-  SetSheetChanged(ctx, 1);
-  const INT_PTR r = g_colorSetting(page, ctx);
-  SetSheetChanged(ctx, 0);
-  return r;
-}
+INT_PTR OpenColorSettingFromPage(HWND page) { return OpenThroughOpener(page, g_colorSetting); }
 
 void SetMiddleServerOpener(MiddleServerOpener opener) { g_middleServer = opener; }
-
-INT_PTR OpenMiddleServerFromPage(HWND page) {
-  if (!g_middleServer) return -1;
-  const SheetContext *ctx = GetSheetContext(page);
-  SetSheetChanged(ctx, 1);
-  const INT_PTR r = g_middleServer(page, ctx);
-  SetSheetChanged(ctx, 0);
-  return r;
-}
+INT_PTR OpenMiddleServerFromPage(HWND page) { return OpenThroughOpener(page, g_middleServer); }
 
 INT_PTR OpenSubDialog(HWND page, int templateId) {
   const SheetContext *ctx = GetSheetContext(page);
