@@ -1308,17 +1308,6 @@ TEST_F(InitializePage, TheDialogsEditTheBlockAndCancelRestoresWhatThePageChanged
 // dialog collects the answers, Verify sends them to the device, and they reach the job's PJL header.
 class MiddleServerPrint : public DemoPrinterSheet {
  protected:
-  static std::string Base64(const std::string &bytes) {
-    static const char *k = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-      const size_t n = std::min<size_t>(3, bytes.size() - i);
-      uint32_t v = 0;
-      for (size_t j = 0; j < 3; ++j) v = v << 8 | (j < n ? uint8_t(bytes[i + j]) : 0);
-      for (size_t j = 0; j < 4; ++j) out += j <= n ? k[(v >> (18 - 6 * j)) & 63] : '=';
-    }
-    return out;
-  }
   static std::string Text(const fs::path &file) {
     std::ifstream in(file, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -1349,7 +1338,7 @@ TEST_F(MiddleServerPrint, TheAnswersTypedAtPrintTimeReachTheDeviceAndTheJobHeade
   const std::string payload(reinterpret_cast<const char *>(record.get()), sizeof *record);
   simdev::Device device;
   ASSERT_TRUE(simdev::StartTrustedDevice(device, R"({"capability": {"auth_type": "MiddleServer", "control_id": 9}, )"
-                                                 R"("interim_accept": true, "logins": [{}], "answers": {"middleserver": ")" + Base64(payload) + "\"}}"));
+                                                 R"("interim_accept": true, "logins": [{}], "answers": {"middleserver": ")" + simdev::Base64(payload) + "\"}}"));
   // The client beside the printer's settings library trusts the simulator.
   DWORD needed = 0;
   GetPrinterDriverW(printer_, nullptr, 2, nullptr, 0, &needed);

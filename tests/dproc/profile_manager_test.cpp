@@ -8,6 +8,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -27,6 +28,8 @@
 #include "qv/window_capture.h"
 #include "resident_profiles.h"
 #include "sheet_context.h"
+#include "device_link.h"
+#include "sim_device.h"
 
 namespace profile_manager_test {
 namespace ui = qv::ui_test;
@@ -584,6 +587,52 @@ TEST_F(ProfileManager, ManagerTypesChooseTheTabsAndThePage) {
     EXPECT_EQ(second, c.secondTab);
     EXPECT_EQ(available, c.secondAvailable);
   }
+}
+
+// The demo model takes the device's profiles by LinkAPI: the page asks the simulator (the printer names it by
+// address, the device-data library resolves it) and offers the RGB profiles the device has at the model's
+// locations.
+TEST_F(ProfileManager, TheDevicesProfilesComeFromTheSimulatorByLinkApi) {
+  const auto record = LinkRecord({{"On", "Office", "OFFICE.ICC", "DownloadHdd", "Scnr", "RGB"},
+                                  {"On", "Screen", "SCREEN.ICC", "DownloadFlashRom", "Mntr", "RGB"},
+                                  {"Off", "Old", "OLD.ICC", "DownloadHdd", "Scnr", "RGB"},
+                                  {"On", "Press", "PRESS.ICC", "DownloadRam", "Prtr", "CMYK"}},
+                                 4);
+  // Locations of the device's storage besides this computer.
+  LoadDemoModelVariant([](std::string &s) {
+    const std::string host = "ProfHost   \"Computer\" value=0\n";
+    const size_t at = s.find(host);
+    ASSERT_NE(at, std::string::npos);
+    s.insert(at + host.size(), "Prof_HDD \"Hard Disk\" value=4 command=\"HDD\"\nProf_Flash \"Flash\" value=2 command=\"FLASH\"\n");
+  });
+  if (HasFatalFailure()) return;
+  simdev::Device device;
+  ASSERT_TRUE(simdev::StartTrustedDevice(device, R"({"capability": {"auth_type": "Device"}, "logins": [{}], )"
+                                                 R"("answers": {"fileinfo": ")" +
+                                                     simdev::Base64(std::string(record.begin(), record.end())) + "\"}}"));
+  qv::devlink::SetLinkApiLibraryPath(u"C:\\lapi\\QVPDRJ1O.DLL");
+  qv::devlink::SetDeviceDataLibraryPath(qv::windows_path((qvtest::driver_dir() / "QVPDRJ1D.DLL").string()));
+  DeviceOptionBlock &o = *GetSheetDeviceOptions(&ctx_);
+  o.CustomAcquisition = 2;
+  std::memset(o.IPAddress, 0, sizeof o.IPAddress);
+  std::memcpy(o.IPAddress, u"127.0.0.1", 9 * sizeof(WCHAR));
+  GetWorkOEMDev(&ctx_)->nUserType = 1;
+  SetDeviceProfileQuery(nullptr);
+  std::vector<std::u16string> available;
+  OnManager([&](HWND host) {
+    HWND page = GetDlgItem(host, kProfilePageTemplate);
+    for (int r = 0; r < Rows(page, 1533); ++r) available.push_back(Cell(page, 1533, r, 0));
+    ui::click_item(host, IDCANCEL);
+  });
+  OpenProfileManagement(nullptr, &ctx_);
+  SetDeviceProfileQuery(&TestQuery);
+  qv::devlink::SetDeviceDataLibraryPath(u"");
+  qv::devlink::SetLinkApiLibraryPath(u"");
+  std::vector<std::u16string> names;
+  for (const auto &a : available) names.push_back(a);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"OFFICE.ICC", u"SCREEN.ICC"}));
+  EXPECT_NE(device.LogText().find(R"("op": "fileinfo")"), std::string::npos) << device.LogText();
 }
 
 TEST_F(ProfileManager, ManageProfilesOnColorSettingAndColorAdjustOpensTheManager) {

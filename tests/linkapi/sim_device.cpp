@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -98,6 +99,18 @@ bool InstallClient(const fs::path &folder, uint16_t configurationPort, const fs:
   fs::remove(folder / "QVPDRJ1O.pem", ec);
   if (!trustedCert.empty()) fs::copy_file(trustedCert, folder / "QVPDRJ1O.pem", ec);
   return !ec;
+}
+
+std::string Base64(const std::string &bytes) {
+  static const char *k = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    const size_t n = std::min<size_t>(3, bytes.size() - i);
+    uint32_t v = 0;
+    for (size_t j = 0; j < 3; ++j) v = v << 8 | (j < n ? uint8_t(bytes[i + j]) : 0);
+    for (size_t j = 0; j < 4; ++j) out += j <= n ? k[(v >> (18 - 6 * j)) & 63] : '=';
+  }
+  return out;
 }
 
 bool StartTrustedDevice(Device &device, const std::string &scenario) {

@@ -11,6 +11,9 @@
 
 namespace simdev {
 
+// `bytes` in base64, as the scenario's answers carry binary records.
+std::string Base64(const std::string &bytes);
+
 // A self-signed certificate naming `address` (cert.pem, key.pem in `dir`); false when openssl failed.
 bool MakeCertificate(const std::filesystem::path &dir, const std::string &address);
 
