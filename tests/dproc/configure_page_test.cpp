@@ -331,6 +331,40 @@ TEST_F(ConfigurePage, TheSettingsPageKeepsTheSwitchesItsTemplateLacks) {
   EXPECT_EQ(SHORT{b.DisplayConstMsg}, 1);
 }
 
+// Turning EMF spooling on asks to change settings; a refusal puts back the whole device-option block and the
+// box; accepting keeps the switch.
+TEST_F(ConfigurePage, ARefusedEmfChangeRestoresTheWholeBlock) {
+  struct Case {
+    int answer;
+    SHORT stored;
+  } cases[] = {{IDNO, 0}, {IDYES, 1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.answer);
+    ui::reset();
+    ui::on_failure([](const std::string &message) { ADD_FAILURE() << message; });
+    ui::answer_message_box(c.answer);
+    StoreOptions([](DeviceOptionBlock &o) {
+      o.EMFSpool = 0;
+      o.DisplayConstMsg = 1;
+    });
+    const DeviceOptionBlock before = StoredOptions();
+    UINT shown = 99;
+    bool asked = false;
+    Run([&](HWND, HWND page) {
+      ui::click_item(page, 2266);
+      asked = !ui::message_boxes().empty();
+      shown = IsDlgButtonChecked(page, 2266);
+    }, u"Settings");
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(shown, c.stored ? UINT(BST_CHECKED) : UINT(BST_UNCHECKED));
+    const DeviceOptionBlock after = StoredOptions();
+    EXPECT_EQ(SHORT{after.EMFSpool}, c.stored);
+    if (!c.stored) {
+      EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+    }
+  }
+}
+
 // Without the right to change the printer's settings the switches of the read-only list are disabled, the
 // first-sheet switch is not.
 TEST_F(ConfigurePage, WithoutTheRightOnlyTheFirstSheetSwitchStaysEnabled) {
