@@ -387,8 +387,8 @@ TEST_F(ConfigureHosted, TheEncryptionSettingComesBackOnlyAfterALogin) {
   }
 }
 
-// With automatic acquisition a device whose key is "UserDefined" turns the key on; the key controls then show
-// the device's state and take no input.
+// With automatic acquisition a device whose key is "UserDefined" turns the key on, at activation and at Refresh;
+// the key controls then show the device's state and take no input.
 TEST_F(ConfigureHosted, AUserDefinedDeviceKeyTurnsTheKeyOnAndLocksItsControls) {
   simdev::Device device;
   ASSERT_TRUE(simdev::StartTrustedDevice(device, R"({"capability": {"auth_type": "Device"}, "logins": [{}],
@@ -408,6 +408,14 @@ TEST_F(ConfigureHosted, AUserDefinedDeviceKeyTurnsTheKeyOnAndLocksItsControls) {
   EXPECT_EQ(qv::ui_test::item_text(page_, 2188), u"dev-key");
   EXPECT_NE(device.LogText().find("encryption"), std::string::npos) << device.LogText();
   EXPECT_TRUE(qv::ui_test::message_boxes().empty());  // the login went through
+  // Refresh asks again and comes to the same: the key on, its controls the device's.
+  Options().nEncryptionKey = 0;
+  qv::ui_test::answer_message_box_containing(u"Ask the printer for its installed options", IDYES);
+  qv::ui_test::click_item(page_, 1062);
+  EXPECT_EQ(SHORT{Options().nEncryptionKey}, 1);
+  EXPECT_EQ(IsDlgButtonChecked(page_, 2187), UINT(BST_CHECKED));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page_, 2187)));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page_, 2188)));
   DestroyWindow(page_);
   page_ = nullptr;
   qv::devlink::SetLinkApiLibraryPath(u"");
