@@ -11,6 +11,8 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "auth_state.h"
 #include "auth_store.h"
@@ -23,12 +25,14 @@
 #include "key_config.h"
 #include "linkapi_session.h"
 #include "password_cipher.h"
+#include "qv/text.h"
 #include "qv/ui_test.h"
 #include "qvtest.h"
 #include "session_login.h"
 #include "session_open.h"
 #include "sim_device.h"
 #include "demo_cipher.h"
+#include "win/system.h"
 #include "../settings/test_printers.h"
 
 using namespace qv::devlink;
@@ -49,6 +53,22 @@ std::string ReadFile(const std::filesystem::path &p) {
 }
 
 using simdev::UseDemoCipher;
+
+// Everything the process writes to the debug output while a case runs (the client and the platform included).
+std::u16string g_loginDebugText;
+void CollectLoginDebugText(std::u16string_view text) { g_loginDebugText += text; }
+
+// A password as it may sit in a file: UTF-16, code page 1252 and UTF-8.
+std::vector<std::string> ClearForms(const std::u16string &password) {
+  std::string utf16, cp1252, utf8;
+  for (char16_t c : password) {
+    utf16 += char(c & 0xFF), utf16 += char(c >> 8);
+    cp1252 += char(c);  // the cases' passwords are Latin-1 letters, one byte each in 1252
+    if (c < 0x80) utf8 += char(c);
+    else utf8 += char(0xC0 | (c >> 6)), utf8 += char(0x80 | (c & 0x3F));
+  }
+  return {utf16, cp1252, utf8};
+}
 
 // Enciphers `text` into the field as the store keeps it; its cipher length.
 SHORT Encipher(BYTE *field, size_t size, const std::string &text) {
@@ -273,12 +293,32 @@ TEST(AuthenticationState, CapabilitySetsTheDeviceOptions) {
 
 class LinkApiLogins : public ::testing::Test {
  protected:
+  void SetUp() override {
+    g_loginDebugText.clear();
+    previousSink_ = qv::set_debug_output_sink(&CollectLoginDebugText);
+  }
+  // No stored value and no debug line holds the password, in any of its forms.
+  void ExpectNowhereInTheClear(const std::u16string &password) {
+    const std::vector<std::string> forms = ClearForms(password);
+    for (const char *file : {"system.db", "system.db-wal"}) {
+      const std::string bytes = ReadFile(qvtest::root() / file);
+      for (const std::string &clear : forms) EXPECT_EQ(bytes.find(clear), std::string::npos) << file;
+    }
+    // Text written through the "A" entry points reads back as 1252: UTF-8 bytes show as two letters each.
+    const std::string utf8 = forms[2];
+    const std::u16string utf8As1252(utf8.begin(), utf8.end());
+    for (const std::u16string &clear : {password, utf8As1252})
+      EXPECT_EQ(g_loginDebugText.find(clear), std::u16string::npos) << qv::to_utf8(g_loginDebugText);
+  }
   void Start(const std::string &scenario) {
     ASSERT_NO_FATAL_FAILURE(UseDemoCipher());
     ASSERT_TRUE(simdev::StartTrustedDevice(device_, scenario));
     SetLinkApiLibraryPath(u"C:\\lapi\\QVPDRJ1O.DLL");
   }
-  void TearDown() override { EXPECT_EQ(LinkApiReferenceCount(), 0); }
+  void TearDown() override {
+    qv::set_debug_output_sink(previousSink_);
+    EXPECT_EQ(LinkApiReferenceCount(), 0);
+  }
   std::vector<std::string> Logins() const {
     std::vector<std::string> out;
     for (const auto &l : device_.Log())
@@ -304,6 +344,7 @@ class LinkApiLogins : public ::testing::Test {
     return b;
   }
   simdev::Device device_;
+  qv::DebugOutputSink previousSink_ = nullptr;
 };
 
 TEST_F(LinkApiLogins, ConnectSendsTheDecipheredCredentialsAsUtf8) {
@@ -329,6 +370,7 @@ TEST_F(LinkApiLogins, ConnectSendsTheDecipheredCredentialsAsUtf8) {
   EXPECT_EQ(none, nullptr);
   EXPECT_TRUE(failed);
   EXPECT_EQ(qv::ui_test::message_boxes().size(), 1u);
+  ExpectNowhereInTheClear(u"p\u00e4ss");
 }
 
 TEST_F(LinkApiLogins, HiddenConnectKeepsTheSessionAndTheRefusal) {
@@ -377,12 +419,8 @@ TEST_F(LinkApiLogins, InterimAnswersFromTheStoreAndNoPasswordStoredInTheClear) {
                                    R"({"name": "Project", "values": ["Apollo"]}, {"name": "Pin", "values": ["7"]}]})"));
   EXPECT_THAT(logins[0], Not(HasSubstr("record")));
   ClosePrinter(printer);
-  for (const char *file : {"system.db", "system.db-wal"}) {
-    const std::string bytes = ReadFile(qvtest::root() / file);
-    for (const std::string &clear : {std::string("Secr3tPass"), std::string("Apollo"),
-                                     std::string("S\0e\0c\0r\0\x33\0t\0", 12)})
-      EXPECT_EQ(bytes.find(clear), std::string::npos) << file;
-  }
+  ExpectNowhereInTheClear(u"Secr3tPass");
+  ExpectNowhereInTheClear(u"Apollo");
 }
 
 TEST_F(LinkApiLogins, FetchesAskTheDeviceOnceEach) {
