@@ -18,9 +18,11 @@
 #include "color_page_procs.h"
 #include "demo_model_variant.h"
 #include "demo_sheet_fixture.h"
+#include "device_data_library.h"
 #include "device_profiles.h"
 #include "model_load.h"
 #include "page_frame.h"
+#include "plugin_records.h"
 #include "printer_sheet_state.h"
 #include "profile_manager.h"
 #include "qv/paths.h"
@@ -663,6 +665,62 @@ TEST_F(ProfileManager, ManageProfilesOnColorSettingAndColorAdjustOpensTheManager
     EXPECT_EQ(DownloadName(SheetList(0)[0]), u"RGB.ICC");
     EXPECT_EQ(Stored(qv::stores::ResidentList::kRgbSource).size(), 1u);
   }
+}
+
+// After the manager's OK, Color Setting run by the device-data library offers the device profile the manager
+// put into the sheet: on the PostScript plug-in's page (the host whose colour dialogs list the device's
+// profiles) the image source list gains it.
+TEST_F(ProfileManager, AfterOkTheDeviceDataColorSettingOffersTheNewProfile) {
+  g_device[0].push_back(Device("RGB.ICC", "Office Rgb"));
+  auto page = std::make_unique<PluginPageRecord>();
+  auto block = std::make_unique<OEMDEV>(*GetWorkOEMDev(&ctx_));
+  PluginContext plugin{};
+  plugin.printer = printer_;
+  plugin.block = block.get();
+  page->context = &plugin;
+  page->saved = *block;
+  page->uiState.rgbSourceProfiles = buffers_[0];
+  page->uiState.simulationProfiles = buffers_[1];
+  page->uiState.destinationProfiles = buffers_[2];
+  PROPSHEETPAGEW sheet{};
+  sheet.lParam = reinterpret_cast<LPARAM>(page.get());
+  ASSERT_TRUE(IsPluginHost(&sheet));
+  BindDeviceDataLibraryAt(qv::windows_path((qvtest::driver_dir() / "QVPDRJ1U.DLL").string()));
+  ASSERT_NE(GetDeviceDataEntry(DeviceDataEntry::DDProc_DlgProc), nullptr);
+  const auto sources = [&] {
+    std::vector<std::u16string> out;
+    ui::on_dialog_caption(u"Color Setting", [&](HWND dialog) {
+      HWND combo = GetDlgItem(dialog, 1504);
+      for (LRESULT i = 0, n = SendMessageW(combo, CB_GETCOUNT, 0, 0); i < n; ++i) {
+        WCHAR text[128] = {};
+        if (SendMessageW(combo, CB_GETLBTEXTLEN, WPARAM(i), 0) < 128)
+          SendMessageW(combo, CB_GETLBTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
+        out.push_back(text);
+      }
+      ui::click_item(dialog, IDCANCEL);
+    });
+    OpenColorSettingFromSheet(nullptr, &sheet);
+    return out;
+  };
+  const auto offers = [](const std::vector<std::u16string> &list) {
+    return std::any_of(list.begin(), list.end(),
+                       [](const std::u16string &t) { return t.find(u"Office Rgb") != std::u16string::npos; });
+  };
+  const std::vector<std::u16string> before = sources();
+  OnManager([&](HWND host) {
+    HWND list = GetDlgItem(host, kProfilePageTemplate);
+    Pick(list, 1533, 0);
+    ui::click_item(list, 1534);
+    ui::click_item(host, IDOK);
+  });
+  OpenProfileManagement(nullptr, &sheet);
+  const std::vector<std::u16string> after = sources();
+  UnbindDeviceDataLibrary();
+  EXPECT_EQ(+page->uiState.nRgbSourceProfiles, 1u);
+  EXPECT_FALSE(before.empty());
+  EXPECT_FALSE(offers(before));
+  EXPECT_TRUE(offers(after));
+  EXPECT_EQ(after.size(), before.size() + 1);
 }
 
 // The Quality page's colour-matching button opens Color Setting for the custom setting, on the demo printer's
