@@ -625,7 +625,7 @@ class AuthVerify : public AuthDialogs {
   void SetUp() override {
     AuthDialogs::SetUp();
     ASSERT_TRUE(simdev::StartTrustedDevice(device_, R"({"capability": {"auth_type": "Device"},
-      "logins": [{"user": "u", "password": "pw"}], "login_refusal": "AuthIllegalPassword"})"));
+      "logins": [{"user": "u", "password": "R1ghtäPass"}], "login_refusal": "AuthIllegalPassword"})"));
     qv::devlink::SetLinkApiLibraryPath(u"C:\\lapi\\QVPDRJ1O.DLL");
     std::u16string dd = u"Z:";
     for (char ch : (qvtest::driver_dir() / "QVPDRJ1D.DLL").string()) dd += ch == '/' ? u'\\' : char16_t(ch);
@@ -657,8 +657,9 @@ TEST_F(AuthVerify, VerifyAsksTheDeviceWithWhatWasTyped) {
     LONG status;
     const char16_t *detail;
     const char16_t *shown;
-  } cases[] = {{u"bad", 4, u"AuthIllegalPassword", u"The password is wrong."},
-               {u"pw", 0, nullptr, u"The login was accepted."}};
+  } cases[] = {{u"Wr0ngPass", 4, u"AuthIllegalPassword", u"The password is wrong."},
+               {u"R1ght\u00e4Pass", 0, nullptr, u"The login was accepted."}};
+  simdev::DebugOutputRecorder debug;
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.password, c.password + std::char_traits<char16_t>::length(c.password)));
     ui::reset();
@@ -686,7 +687,9 @@ TEST_F(AuthVerify, VerifyAsksTheDeviceWithWhatWasTyped) {
     EXPECT_EQ(boxes[0].caption, u"Authentication");
   }
   LAPICom_Delete(cache);
-  EXPECT_NE(device_.LogText().find("\"password\": \"pw\""), std::string::npos);
+  EXPECT_NE(device_.LogText().find(R"("password": "R1ght\u00e4Pass")"), std::string::npos) << device_.LogText();
+  // What was typed went out to the device only: no stored value and no debug line holds it.
+  for (const Case &c : cases) EXPECT_EQ(simdev::WhereInTheClear(c.password, debug.Text()), "");
 }
 
 // User Setting from the Basics page's button on the demo printer's sheet.

@@ -8,11 +8,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <sstream>
-#include <string>
-#include <vector>
 
 #include "auth_state.h"
 #include "auth_store.h"
@@ -25,14 +22,12 @@
 #include "key_config.h"
 #include "linkapi_session.h"
 #include "password_cipher.h"
-#include "qv/text.h"
 #include "qv/ui_test.h"
 #include "qvtest.h"
 #include "session_login.h"
 #include "session_open.h"
 #include "sim_device.h"
 #include "demo_cipher.h"
-#include "win/system.h"
 #include "../settings/test_printers.h"
 
 using namespace qv::devlink;
@@ -45,30 +40,7 @@ extern "C" void LAPI_Cleanup(void *);
 
 namespace {
 
-std::string ReadFile(const std::filesystem::path &p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 using simdev::UseDemoCipher;
-
-// Everything the process writes to the debug output while a case runs (the client and the platform included).
-std::u16string g_loginDebugText;
-void CollectLoginDebugText(std::u16string_view text) { g_loginDebugText += text; }
-
-// A password as it may sit in a file: UTF-16, code page 1252 and UTF-8.
-std::vector<std::string> ClearForms(const std::u16string &password) {
-  std::string utf16, cp1252, utf8;
-  for (char16_t c : password) {
-    utf16 += char(c & 0xFF), utf16 += char(c >> 8);
-    cp1252 += char(c);  // the cases' passwords are Latin-1 letters, one byte each in 1252
-    if (c < 0x80) utf8 += char(c);
-    else utf8 += char(0xC0 | (c >> 6)), utf8 += char(0x80 | (c & 0x3F));
-  }
-  return {utf16, cp1252, utf8};
-}
 
 // Enciphers `text` into the field as the store keeps it; its cipher length.
 SHORT Encipher(BYTE *field, size_t size, const std::string &text) {
@@ -293,32 +265,16 @@ TEST(AuthenticationState, CapabilitySetsTheDeviceOptions) {
 
 class LinkApiLogins : public ::testing::Test {
  protected:
-  void SetUp() override {
-    g_loginDebugText.clear();
-    previousSink_ = qv::set_debug_output_sink(&CollectLoginDebugText);
-  }
   // No stored value and no debug line holds the password, in any of its forms.
   void ExpectNowhereInTheClear(const std::u16string &password) {
-    const std::vector<std::string> forms = ClearForms(password);
-    for (const char *file : {"system.db", "system.db-wal"}) {
-      const std::string bytes = ReadFile(qvtest::root() / file);
-      for (const std::string &clear : forms) EXPECT_EQ(bytes.find(clear), std::string::npos) << file;
-    }
-    // Text written through the "A" entry points reads back as 1252: UTF-8 bytes show as two letters each.
-    const std::string utf8 = forms[2];
-    const std::u16string utf8As1252(utf8.begin(), utf8.end());
-    for (const std::u16string &clear : {password, utf8As1252})
-      EXPECT_EQ(g_loginDebugText.find(clear), std::u16string::npos) << qv::to_utf8(g_loginDebugText);
+    EXPECT_EQ(simdev::WhereInTheClear(password, debug_.Text()), "");
   }
   void Start(const std::string &scenario) {
     ASSERT_NO_FATAL_FAILURE(UseDemoCipher());
     ASSERT_TRUE(simdev::StartTrustedDevice(device_, scenario));
     SetLinkApiLibraryPath(u"C:\\lapi\\QVPDRJ1O.DLL");
   }
-  void TearDown() override {
-    qv::set_debug_output_sink(previousSink_);
-    EXPECT_EQ(LinkApiReferenceCount(), 0);
-  }
+  void TearDown() override { EXPECT_EQ(LinkApiReferenceCount(), 0); }
   std::vector<std::string> Logins() const {
     std::vector<std::string> out;
     for (const auto &l : device_.Log())
@@ -344,7 +300,7 @@ class LinkApiLogins : public ::testing::Test {
     return b;
   }
   simdev::Device device_;
-  qv::DebugOutputSink previousSink_ = nullptr;
+  simdev::DebugOutputRecorder debug_;
 };
 
 TEST_F(LinkApiLogins, ConnectSendsTheDecipheredCredentialsAsUtf8) {
