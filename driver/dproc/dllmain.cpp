@@ -13,6 +13,7 @@
 #include "middle_server_dialog.h"
 #include "page_common.h"
 #include "preview.h"
+#include "profile_manager.h"
 #include "settings_startup.h"
 #include "setting_dialog.h"
 #include "sheet_context.h"
@@ -40,7 +41,7 @@ QV_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
     SetMiddleServerOpener(&OpenMiddleServerFromSheet);
     SetServerStampItems(&ApplyServerStampItems);
     SetCopyGuardRows(&CopyGuardKindRows);
-    SetColorSettingTemplateSource(&ColorSettingHookId);
+    SetColorSettingOpener(&OpenColorSettingFromSheet);
   }
   if (reason == DLL_PROCESS_DETACH) {
     SetDevModeStartUp(nullptr);

@@ -10,6 +10,7 @@
 #include "auth_popup_args.h"
 #include "auth_store.h"
 #include "device_options.h"
+#include "oemdev_block.h"
 #include "port_address.h"
 #include "settings_helpers.h"
 #include "ui_module.h"
@@ -267,6 +268,8 @@ int AuthenticateAtStartDoc(HANDLE printer, HDC hdc, void *cache, CHAR (&address)
     address[63] = 0;
     SyncInterimUserType(place, block, *options, authType, lastCount, false, true);
     result = PrintTimeAuthentication(address, cache, options, printer, block);
+    // The dialogs changed the block: the render core takes it only with its checksum again.
+    UpdateOEMDevChecksum(block);
     if (result == 1) ExtEscape(hdc, kEscSetPrivateSettings, sizeof *block, reinterpret_cast<LPCSTR>(block), 0, nullptr);
   }
   const ModelInfo *m = UiModel().info;

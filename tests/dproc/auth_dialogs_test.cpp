@@ -8,6 +8,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +19,8 @@
 #include "auth_state.h"
 #include "auth_store.h"
 #include "initialize_dialogs.h"
+#include "initialize_page.h"
+#include "demo_model_variant.h"
 #include "control_info.h"
 #include "interim_answers.h"
 #include "middle_server_dialog.h"
@@ -31,6 +35,7 @@
 #include "oemdev_access.h"
 #include "page_frame.h"
 #include "password_cipher.h"
+#include "qv/paths.h"
 #include "qv/ui_test.h"
 #include "qv/window_capture.h"
 #include "qvtest.h"
@@ -620,7 +625,7 @@ class AuthVerify : public AuthDialogs {
   void SetUp() override {
     AuthDialogs::SetUp();
     ASSERT_TRUE(simdev::StartTrustedDevice(device_, R"({"capability": {"auth_type": "Device"},
-      "logins": [{"user": "u", "password": "pw"}], "login_refusal": "AuthIllegalPassword"})"));
+      "logins": [{"user": "u", "password": "R1ghtäPass"}], "login_refusal": "AuthIllegalPassword"})"));
     qv::devlink::SetLinkApiLibraryPath(u"C:\\lapi\\QVPDRJ1O.DLL");
     std::u16string dd = u"Z:";
     for (char ch : (qvtest::driver_dir() / "QVPDRJ1D.DLL").string()) dd += ch == '/' ? u'\\' : char16_t(ch);
@@ -652,8 +657,9 @@ TEST_F(AuthVerify, VerifyAsksTheDeviceWithWhatWasTyped) {
     LONG status;
     const char16_t *detail;
     const char16_t *shown;
-  } cases[] = {{u"bad", 4, u"AuthIllegalPassword", u"The password is wrong."},
-               {u"pw", 0, nullptr, u"The login was accepted."}};
+  } cases[] = {{u"Wr0ngPass", 4, u"AuthIllegalPassword", u"The password is wrong."},
+               {u"R1ght\u00e4Pass", 0, nullptr, u"The login was accepted."}};
+  simdev::DebugOutputRecorder debug;
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.password, c.password + std::char_traits<char16_t>::length(c.password)));
     ui::reset();
@@ -681,7 +687,9 @@ TEST_F(AuthVerify, VerifyAsksTheDeviceWithWhatWasTyped) {
     EXPECT_EQ(boxes[0].caption, u"Authentication");
   }
   LAPICom_Delete(cache);
-  EXPECT_NE(device_.LogText().find("\"password\": \"pw\""), std::string::npos);
+  EXPECT_NE(device_.LogText().find(R"("password": "R1ght\u00e4Pass")"), std::string::npos) << device_.LogText();
+  // What was typed went out to the device only: no stored value and no debug line holds it.
+  for (const Case &c : cases) EXPECT_EQ(simdev::WhereInTheClear(c.password, debug.Text()), "");
 }
 
 // User Setting from the Basics page's button on the demo printer's sheet.
@@ -1120,6 +1128,328 @@ TEST_F(MiddleServerDialog, FromASheetTheSheetsAnswersAreEditedAndCancelGivesThem
   // A device without a middle server leaves the button to the Authentication dialog.
   *GetSheetDeviceOptions(&ctx) = Options(1, 1);
   EXPECT_EQ(OpenMiddleServerFromSheet(nullptr, &ctx), -1);
+}
+
+// The Initialize page in a sheet of its own (template 161 of the dialog library), on a printer sheet's state.
+class InitializePage : public AuthDialogs {
+ protected:
+  void SetUp() override {
+    AuthDialogs::SetUp();
+    if (HasFatalFailure()) return;
+    SetSubDialogLookup(&SettingDialogProcedure);
+    SetDialogConstraintPass(&PassingPass);
+    state_ = MakePrinterSheetState(printer_, &page_);
+    page_.dwSize = sizeof page_;
+    page_.hInstance = dialogs_;
+    page_.pszTemplate = MAKEINTRESOURCEW(kInitializePageId);
+    page_.pfnDlgProc = &Prc_DocInitializeProc;
+  }
+  void TearDown() override {
+    SetDialogConstraintPass(nullptr);
+    SetSubDialogLookup(nullptr);
+    AuthDialogs::TearDown();
+  }
+  OEMDEV &Block() { return *GetWorkOEMDev(&page_); }
+  // The sheet with `script` on the page; the script ends the sheet.
+  void Run(const std::function<void(HWND sheet, HWND page)> &script) {
+    ui::on_dialog_class(u"#32770", [&](HWND sheet) {
+      if (GetWindowLongW(sheet, GWL_STYLE) & WS_CHILD) return;
+      script(sheet, PropSheet_GetCurrentPageHwnd(sheet));
+    });
+    PROPSHEETHEADERW h{};
+    h.dwSize = sizeof h;
+    h.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW;
+    h.pszCaption = u"Initialize";
+    h.nPages = 1;
+    h.ppsp = &page_;
+    PropertySheetW(&h);
+  }
+  PROPSHEETPAGEW page_{};
+  std::unique_ptr<SheetState> state_;
+};
+
+// Leaving the page checks the access number: four characters from 0002 to 9999 or nothing pass; anything else
+// keeps the page with the range warning, the number as typed kept in the block.
+TEST_F(InitializePage, TheAccessNumberIsCheckedWhenThePageIsLeft) {
+  const std::u16string warning = u"The value is out of range.\r\n\r\nEnter an access number of four digits from 0002 to 9999.";
+  struct Case {
+    const char16_t *typed;
+    bool kept;
+    const char *stored;
+  } cases[] = {{u"0002", false, "0002"}, {u"9999", false, "9999"}, {u"", false, ""},       {u"0001", true, "0001"},
+               {u"1", true, "1"},        {u"abcd", true, "abcd"},  {u"123456", false, nullptr}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.typed, c.typed + std::char_traits<char16_t>::length(c.typed)));
+    ui::reset();
+    ui::on_failure([](const std::string &message) { ADD_FAILURE() << message; });
+    ui::answer_message_box(IDOK);
+    std::memset(Block().szAccessNumber, 0, sizeof Block().szAccessNumber);
+    Block().bDepartmentAdmin = 1;
+    bool stayed = false;
+    std::u16string shown;
+    Run([&](HWND sheet, HWND page) {
+      EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page, 1875)));
+      ui::type_item(page, 1875, c.typed);
+      shown = ui::item_text(page, 1875);
+      ui::click_item(sheet, IDOK);
+      stayed = IsWindow(sheet) && IsWindowVisible(sheet);
+      if (stayed) {
+        EXPECT_EQ(GetFocus(), GetDlgItem(page, 1875));
+        ui::click_item(sheet, IDCANCEL);
+      }
+    });
+    EXPECT_EQ(stayed, c.kept);
+    const auto boxes = ui::message_boxes();
+    ASSERT_EQ(boxes.size(), c.kept ? 1u : 0u);
+    if (c.kept) {
+      EXPECT_EQ(boxes[0].text, warning);
+    }
+    if (c.stored) {
+      EXPECT_STREQ(Block().szAccessNumber, c.stored);
+    } else {  // the edit takes four characters
+      EXPECT_EQ(shown, u"1234");
+      EXPECT_STREQ(Block().szAccessNumber, "1234");
+    }
+  }
+}
+
+// The switches: each check box writes its field and enables its button; turning department administration
+// off disables the number and its button but keeps the number. A PNG of the page.
+TEST_F(InitializePage, SwitchesEnableTheirButtonsAndKeepTheirValues) {
+  std::strcpy(Block().szAccessNumber, "0042");
+  Block().bAttestation = Block().bDepartmentAdmin = Block().bEmailNotify = 0;
+  struct State {
+    bool attestation, department, number, email;
+  } before{}, on{}, off{};
+  auto states = [](HWND page) {
+    return State{IsWindowEnabled(GetDlgItem(page, 1867)) != 0, IsWindowEnabled(GetDlgItem(page, 1220)) != 0,
+                 IsWindowEnabled(GetDlgItem(page, 1875)) != 0, IsWindowEnabled(GetDlgItem(page, 1233)) != 0};
+  };
+  std::u16string number;
+  Run([&](HWND sheet, HWND page) {
+    before = states(page);
+    number = ui::item_text(page, 1875);
+    for (int id : {1866, 1229, 1218}) ui::click_item(page, id);
+    on = states(page);
+    qv::user::write_window_png(sheet, qvtest::root() / "initialize_page.png");
+    ui::click_item(page, 1229);
+    off = states(page);
+    ui::click_item(sheet, IDOK);
+  });
+  EXPECT_EQ(number, u"0042");
+  EXPECT_FALSE(before.attestation || before.department || before.number || before.email);
+  EXPECT_TRUE(on.attestation && on.department && on.number && on.email);
+  EXPECT_TRUE(off.attestation && !off.department && !off.number && off.email);
+  EXPECT_EQ(Block().bAttestation, 1);
+  EXPECT_EQ(Block().bDepartmentAdmin, 0);
+  EXPECT_EQ(Block().bEmailNotify, 1);
+  EXPECT_STREQ(Block().szAccessNumber, "0042");
+}
+
+// A model without the attestation and e-mail switches shows neither group; the department group stays.
+TEST_F(InitializePage, ControlsHiddenByTheModelsSwitches) {
+  LoadDemoModelVariant([](std::string &source) {
+    for (const char *key : {"UserAuthentication    Enable", "EmailNotify           Enable"}) {
+      const size_t at = source.find(key);
+      ASSERT_NE(at, std::string::npos) << key;
+      source.replace(at + std::strlen(key) - 6, 6, "Disable");
+    }
+  });
+  if (HasFatalFailure()) return;
+  std::vector<std::pair<int, bool>> shown;
+  Run([&](HWND sheet, HWND page) {
+    for (int id : {1866, 1867, 1229, 1220, 1875, 1218, 1233}) shown.emplace_back(id, IsWindowVisible(GetDlgItem(page, id)) != 0);
+    ui::click_item(sheet, IDCANCEL);
+  });
+  EXPECT_EQ(shown, (std::vector<std::pair<int, bool>>{{1866, false}, {1867, false}, {1229, true}, {1220, true},
+                                                       {1875, true}, {1218, false}, {1233, false}}));
+}
+
+// Each button opens its dialog on the sheet's block; Cancel there gives back the block as the dialog found
+// it, with what the page itself had changed before; OK keeps what was typed.
+TEST_F(InitializePage, TheDialogsEditTheBlockAndCancelRestoresWhatThePageChanged) {
+  Block().bAttestation = Block().bDepartmentAdmin = Block().bEmailNotify = 1;
+  Block().nUserType = 0;
+  OEMDEV beforeDialog{};
+  int opened = 0;
+  ui::on_dialog_caption(u"Attestation Setting", [&](HWND d) {
+    ++opened;
+    ui::click_item(d, 1872);
+    ui::type_item(d, 1874, u"bob");
+    ui::click_item(d, IDCANCEL);
+  });
+  ui::on_dialog_caption(u"Department Setting", [&](HWND d) {
+    ++opened;
+    ui::type_item(d, 1870, u"sales");
+    ui::click_item(d, IDOK);
+  });
+  ui::on_dialog_caption(u"Email Setting", [&](HWND d) {
+    ++opened;
+    ui::type_item(d, 1880, u"me@host");
+    ui::click_item(d, IDOK);
+  });
+  bool cancelKept = false;
+  Run([&](HWND sheet, HWND page) {
+    ui::type_item(page, 1875, u"0777");  // the page's own change, before the dialog opens
+    beforeDialog = Block();
+    ui::click_item(page, 1867);
+    cancelKept = std::memcmp(&beforeDialog, &Block(), sizeof(OEMDEV)) == 0;
+    ui::click_item(page, 1220);
+    ui::click_item(page, 1233);
+    ui::click_item(sheet, IDOK);
+  });
+  EXPECT_EQ(opened, 3);
+  EXPECT_TRUE(cancelKept);
+  EXPECT_STREQ(Block().szAccessNumber, "0777");
+  EXPECT_EQ(Block().nUserType, 0);
+  EXPECT_EQ(GetOEMDevWide(Block(), *ParseOEMDevKey("szDepartmentName")).value_or(u"?"), u"sales");
+  EXPECT_EQ(GetOEMDevWide(Block(), *ParseOEMDevKey("szEmailAddress")).value_or(u"?"), u"me@host");
+}
+
+// Printing on the demo printer behind a middle server: the simulator is the device, the printer names it by
+// address and asks for the user at print time. The device's items are fetched as the job starts, the print-time
+// dialog collects the answers, Verify sends them to the device, and they reach the job's PJL header.
+class MiddleServerPrint : public DemoPrinterSheet {
+ protected:
+  static std::string Text(const fs::path &file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+};
+
+TEST_F(MiddleServerPrint, TheAnswersTypedAtPrintTimeReachTheDeviceAndTheJobHeader) {
+  ASSERT_NO_FATAL_FAILURE(simdev::UseDemoCipher());
+  auto record = std::make_unique<MiddleServerSettingRecord>();
+  std::memset(record.get(), 0, sizeof(MiddleServerSettingRecord));
+  std::strcpy(record->name, "Screen-9");
+  std::strcpy(record->controlText, "Closing");
+  record->count = 2;
+  InterimItemDefinition &project = record->items[0];
+  project.kind = 1;
+  std::strcpy(project.key, "project");
+  std::strcpy(project.label, "Project");
+  project.displayState = 1;
+  project.inputAttribute = 1;
+  project.text.tail[0] = 1;
+  InterimItemDefinition &copies = record->items[1];
+  copies.kind = 2;
+  std::strcpy(copies.key, "sheets");
+  std::strcpy(copies.label, "Sheets");
+  copies.displayState = 1;
+  copies.number.display = 1;
+  copies.number.value = 3;
+  const std::string payload(reinterpret_cast<const char *>(record.get()), sizeof *record);
+  simdev::Device device;
+  ASSERT_TRUE(simdev::StartTrustedDevice(device, R"({"capability": {"auth_type": "MiddleServer", "control_id": 9}, )"
+                                                 R"("interim_accept": true, "logins": [{}], "answers": {"middleserver": ")" + simdev::Base64(payload) + "\"}}"));
+  // The client beside the printer's settings library trusts the simulator.
+  DWORD needed = 0;
+  GetPrinterDriverW(printer_, nullptr, 2, nullptr, 0, &needed);
+  std::vector<BYTE> driver(needed);
+  ASSERT_TRUE(GetPrinterDriverW(printer_, nullptr, 2, driver.data(), needed, &needed));
+  const auto ui = qv::host_path(reinterpret_cast<const DRIVER_INFO_2W *>(driver.data())->pConfigFile);
+  ASSERT_TRUE(ui);
+  ASSERT_TRUE(simdev::InstallClient(fs::path(*ui).parent_path(), device.configurationPort(), qvtest::root() / "certs" / "cert.pem"));
+  // The device by its address, a middle server, verified and asked for at print time.
+  PRINTER_DEFAULTSW admin{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  HANDLE printer = nullptr;
+  ASSERT_TRUE(OpenPrinterW(name_.data(), &printer, &admin));
+  std::vector<BYTE> dm(size_t(DocumentPropertiesW(nullptr, printer, name_.data(), nullptr, nullptr, 0)) + 64);
+  ASSERT_GT(DocumentPropertiesW(nullptr, printer, name_.data(), reinterpret_cast<PDEVMODEW>(dm.data()), nullptr,
+                                DM_OUT_BUFFER), 0);
+  auto *devmode = reinterpret_cast<DriverDevMode *>(dm.data());
+  devmode->block.nUserType = 1;
+  SealDriverDevMode(devmode);
+  PRINTER_INFO_8W info{&devmode->dm};
+  ASSERT_TRUE(SetPrinterW(printer, 8, reinterpret_cast<BYTE *>(&info), 0));
+  DeviceSettingsBlock settings{};
+  ASSERT_TRUE(ReadDeviceSettingsData(printer, &settings));
+  DeviceOptionBlock &o = settings.Options;
+  o.AutoAcquisition = 0;
+  o.CustomAcquisition = 2;
+  std::memset(o.IPAddress, 0, sizeof o.IPAddress);
+  std::memcpy(o.IPAddress, u"127.0.0.1", 9 * sizeof(WCHAR));
+  o.Option[2] = 3;  // DevUserAuthentication: DevUserAuthentic_InterSV
+  o.nDeviceWord962 = 1;  // verify
+  o.nDeviceWord964 = 1;  // ask at print time
+  ASSERT_TRUE(WriteDeviceSettingsData(printer, &settings));
+  ClosePrinter(printer);
+
+  ui::answer_message_box(IDOK);
+  int asked = 0;
+  std::u16string sheetsShown;
+  ui::on_dialog_caption(u"Authentication", [&](HWND d) {
+    ++asked;
+    sheetsShown = ui::item_text(d, 2000);  // the item's default
+    // New control information made the user public once; the user says who they are again.
+    ui::set_check(GetDlgItem(d, 999), BST_UNCHECKED);
+    ui::type_item(d, 1500, u"Apollo");
+    ui::type_item(d, 2000, u"12");
+    ui::click_item(d, IDOK);
+  });
+  const fs::path out = qvtest::root() / "middle_server_job.prn";
+  const std::u16string output = qv::windows_path(out.string());
+  HDC dc = CreateDCW(u"WINSPOOL", name_.c_str(), nullptr, &devmode->dm);
+  ASSERT_NE(dc, nullptr);
+  DOCINFOW doc{sizeof(DOCINFOW), u"Interim", output.c_str(), nullptr, 0};
+  ASSERT_GT(StartDocW(dc, &doc), 0);
+  StartPage(dc);
+  TextOutW(dc, 300, 300, u"Page", 4);
+  EndPage(dc);
+  EndDoc(dc);
+  DeleteDC(dc);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(sheetsShown, u"3");
+  // Verify logged in with the answers.
+  const std::string log = device.LogText();
+  EXPECT_NE(log.find("Apollo"), std::string::npos) << "log: " << log;
+  // The header carries them as the command file says, the screen id last.
+  const std::string job = Text(out);
+  const size_t count = job.find("@PJL SET INPUTCOUNT=2\r\n");
+  const size_t first = job.find("@PJL SET INPUTID=\"project\"\r\n@PJL SET INPUTTYPE=STRING\r\n@PJL SET INPUTSTRING=\"Apollo\"\r\n");
+  const size_t second = job.find("@PJL SET INPUTID=\"sheets\"\r\n@PJL SET INPUTTYPE=NUMERIC\r\n@PJL SET INPUTNUMBER=12\r\n");
+  const size_t screen = job.find("@PJL SET INTERIMSCREEN=\"Closing\"\r\n");
+  EXPECT_NE(count, std::string::npos) << job.substr(0, 4000);
+  EXPECT_LT(count, first);
+  EXPECT_NE(first, std::string::npos);
+  EXPECT_LT(first, second);
+  EXPECT_NE(second, std::string::npos);
+  EXPECT_LT(second, screen);
+  EXPECT_NE(screen, std::string::npos);
+}
+
+// The Basics page's Authentication/Department button has a place of its own: shown with a size, and no other
+// shown control of the page lies over it.
+class BasicsAuthenticationButton : public DemoPrinterSheet {};
+
+TEST_F(BasicsAuthenticationButton, IsShownWithASizeAndOverlapsNothing) {
+  RECT button{};
+  std::vector<int> overlapping;
+  bool shown = false;
+  ui::on_dialog_class(u"#32770", [&](HWND sheet) {
+    if (!IsSheet(sheet)) return;
+    HWND page = ShowTab(sheet, u"Basic");
+    HWND b = GetDlgItem(page, 2170);
+    shown = b && IsWindowVisible(b);
+    GetWindowRect(b, &button);
+    for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      RECT r{}, both{};
+      GetWindowRect(c, &r);
+      const int id = GetDlgCtrlID(c);
+      if (c == b || !IsWindowVisible(c) || IsRectEmpty(&r)) continue;
+      // A closed combo box covers only its field; the rest of its rectangle is where its list drops.
+      WCHAR kind[16] = {};
+      GetClassNameW(c, kind, 16);
+      if (std::u16string(kind) == u"ComboBox") r.bottom = r.top + LONG(SendMessageW(c, CB_GETITEMHEIGHT, WPARAM(-1), 0)) + 6;
+      if (IntersectRect(&both, &r, &button)) overlapping.push_back(id);
+    }
+    ui::click_item(sheet, IDCANCEL);
+  });
+  Prompt();
+  EXPECT_TRUE(shown);
+  EXPECT_GT(button.right - button.left, 0);
+  EXPECT_GT(button.bottom - button.top, 0);
+  EXPECT_EQ(overlapping, std::vector<int>{});
 }
 
 }  // namespace

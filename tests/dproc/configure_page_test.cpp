@@ -1,7 +1,7 @@
 // The Configure page: the web-page address rule (against python3's urllib.parse; hostile texts open nothing),
 // the input-tray cascade, the tab stop, and the page on the demo printer's real printer sheet (options with a
 // single value left out, a tray value cascading into the stored device settings, Start Up without an address),
-// with a PNG.
+// with a PNG; and the document sheet's once-per-sheet warning for a device that checks users.
 #include <gtest/gtest.h>
 
 #include <commctrl.h>
@@ -227,9 +227,44 @@ class ConfigurePage : public DemoPrinterSheet {
 TEST_F(ConfigurePage, ListsTheOptionsAndStoresACascadedTrayValue) {
   std::vector<std::u16string> lines, after;
   std::u16string combo;
+  int valueAt = -1, widestName = 0;
   Run([&](HWND, HWND page) {
     HWND list = GetDlgItem(page, 1078);
     lines = Lines(list);
+    // The values stand right of the widest name in the list's own font: on a short name's line the first
+    // drawn pixel after the name is where its value begins.
+    HDC dc = GetDC(list);
+    HGDIOBJ font = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(list, WM_GETFONT, 0, 0)));
+    int shortName = 0;
+    for (const std::u16string &line : lines) {
+      const std::u16string name = line.substr(0, line.find(u'\t'));
+      SIZE size{};
+      GetTextExtentPoint32W(dc, name.c_str(), int(name.size()), &size);
+      widestName = std::max<int>(widestName, size.cx);
+      if (name == u"Tray 3") shortName = size.cx;
+    }
+    SelectObject(dc, font);
+    ReleaseDC(list, dc);
+    RECT row{};
+    SendMessageW(list, LB_GETITEMRECT, WPARAM(LineOf(list, u"Tray 3")), reinterpret_cast<LPARAM>(&row));
+    RECT outer{};
+    GetWindowRect(list, &outer);
+    POINT origin{0, 0};
+    ClientToScreen(list, &origin);
+    HBITMAP shot = qv::user::capture_window(list);
+    HDC shotDc = CreateCompatibleDC(nullptr);
+    HGDIOBJ oldShot = SelectObject(shotDc, shot);
+    const int dx = origin.x - outer.left, dy = origin.y - outer.top;
+    const COLORREF background = GetPixel(shotDc, dx + row.right - 2, dy + row.top + 1);
+    for (int x = row.left + shortName + 4; x < row.right && valueAt < 0; ++x)
+      for (int y = row.top; y < row.bottom; ++y)
+        if (GetPixel(shotDc, dx + x, dy + y) != background) {
+          valueAt = x - row.left;
+          break;
+        }
+    SelectObject(shotDc, oldShot);
+    DeleteDC(shotDc);
+    DeleteObject(shot);
     const int tray4 = LineOf(list, u"Tray 4");
     ASSERT_GE(tray4, 0);
     ASSERT_TRUE(ui::choose_list_item(list, tray4));
@@ -241,6 +276,7 @@ TEST_F(ConfigurePage, ListsTheOptionsAndStoresACascadedTrayValue) {
     ui::run_pending();
     qv::user::write_window_png(GetParent(page), qvtest::root() / "configure_page.png");
   });
+  EXPECT_GE(valueAt, widestName) << "the values begin inside the names";
   // OpMachine has one value: no line. The others show their value after a tab.
   EXPECT_EQ(lines, (std::vector<std::u16string>{u"Hard Disk\tNot Installed", u"User Authentication\tOff",
                                                  u"Account Track\tOff", u"Tray Unit\tNot Installed",
@@ -295,6 +331,40 @@ TEST_F(ConfigurePage, TheSettingsPageKeepsTheSwitchesItsTemplateLacks) {
   EXPECT_EQ(SHORT{b.DisplayConstMsg}, 1);
 }
 
+// Turning EMF spooling on asks to change settings; a refusal puts back the whole device-option block and the
+// box; accepting keeps the switch.
+TEST_F(ConfigurePage, ARefusedEmfChangeRestoresTheWholeBlock) {
+  struct Case {
+    int answer;
+    SHORT stored;
+  } cases[] = {{IDNO, 0}, {IDYES, 1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.answer);
+    ui::reset();
+    ui::on_failure([](const std::string &message) { ADD_FAILURE() << message; });
+    ui::answer_message_box(c.answer);
+    StoreOptions([](DeviceOptionBlock &o) {
+      o.EMFSpool = 0;
+      o.DisplayConstMsg = 1;
+    });
+    const DeviceOptionBlock before = StoredOptions();
+    UINT shown = 99;
+    bool asked = false;
+    Run([&](HWND, HWND page) {
+      ui::click_item(page, 2266);
+      asked = !ui::message_boxes().empty();
+      shown = IsDlgButtonChecked(page, 2266);
+    }, u"Settings");
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(shown, c.stored ? UINT(BST_CHECKED) : UINT(BST_UNCHECKED));
+    const DeviceOptionBlock after = StoredOptions();
+    EXPECT_EQ(SHORT{after.EMFSpool}, c.stored);
+    if (!c.stored) {
+      EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+    }
+  }
+}
+
 // Without the right to change the printer's settings the switches of the read-only list are disabled, the
 // first-sheet switch is not.
 TEST_F(ConfigurePage, WithoutTheRightOnlyTheFirstSheetSwitchStaysEnabled) {
@@ -304,6 +374,63 @@ TEST_F(ConfigurePage, WithoutTheRightOnlyTheFirstSheetSwitchStaysEnabled) {
   }, u"Settings", IDCANCEL, true);
   EXPECT_EQ(enabled, (std::vector<std::pair<int, bool>>{{2266, false}, {1106, false}, {1238, false}, {1232, false},
                                                          {1864, true}}));
+}
+
+// A device that checks users while the job names no usable user: the first document page warns, once per
+// sheet; the public user, a recorded user with a name, or a middle-server device never warn.
+TEST_F(ConfigurePage, TheDocumentSheetWarnsOnceWhenTheDeviceChecksUsersAndNoUserIsSet) {
+  const std::u16string warning = u"The printer checks users, but no user is set.\nSet the user on the Basics page.";
+  struct Case {
+    const char *name;
+    LONG authentication;  // position in DevUserAuthentication: 0 Dis, 1 Engin, 2 GeneralSV, 3 InterSV
+    BYTE userType;
+    const char16_t *user;
+    int warnings;
+  } cases[] = {
+      {"device, recorded user without a name", 1, 1, u"", 1},
+      {"server, recorded user without a name", 2, 1, u"", 1},
+      {"device, no user type", 1, 2, u"", 1},
+      {"device, public user", 1, 0, u"", 0},
+      {"device, recorded user with a name", 1, 1, u"alice", 0},
+      {"middle server", 3, 1, u"", 0},
+      {"off", 0, 1, u"", 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ui::reset();
+    ui::on_failure([](const std::string &message) { ADD_FAILURE() << message; });
+    ui::answer_message_box(IDOK);
+    std::vector<BYTE> in(size_t(DocumentPropertiesW(nullptr, printer_, name_.data(), nullptr, nullptr, 0)) + 64);
+    ASSERT_GT(DocumentPropertiesW(nullptr, printer_, name_.data(), reinterpret_cast<PDEVMODEW>(in.data()), nullptr,
+                                  DM_OUT_BUFFER), 0);
+    auto *dm = reinterpret_cast<DriverDevMode *>(in.data());
+    // The printer's own default first: the device settings stored beside it count only with it.
+    PRINTER_DEFAULTSW admin{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterW(name_.data(), &printer, &admin));
+    PRINTER_INFO_8W info{&dm->dm};
+    EXPECT_TRUE(SetPrinterW(printer, 8, reinterpret_cast<BYTE *>(&info), 0));
+    ClosePrinter(printer);
+    StoreOptions([&](DeviceOptionBlock &o) {
+      o.AutoAcquisition = 0;
+      o.Option[2] = c.authentication;
+    });
+    dm->block.nUserType = c.userType;
+    std::memset(dm->block.szUserName, 0, sizeof dm->block.szUserName);
+    std::memcpy(dm->block.szUserName, c.user, std::char_traits<char16_t>::length(c.user) * sizeof(char16_t));
+    SealDriverDevMode(dm);
+    ui::on_dialog_class(u"#32770", [&](HWND sheet) {
+      if (!IsSheet(sheet)) return;
+      for (const char16_t *tab : {u"Layout", u"Quality", u"Basic"}) ShowTab(sheet, tab);
+      ui::click_item(sheet, IDCANCEL);
+    });
+    std::vector<BYTE> out(in.size());
+    DocumentPropertiesW(nullptr, printer_, name_.data(), reinterpret_cast<PDEVMODEW>(out.data()),
+                        reinterpret_cast<PDEVMODEW>(in.data()), DM_IN_PROMPT | DM_IN_BUFFER | DM_OUT_BUFFER);
+    int warned = 0;
+    for (const ui::MessageBoxRecord &box : ui::message_boxes()) warned += box.text == warning;
+    EXPECT_EQ(warned, c.warnings);
+  }
 }
 
 }  // namespace configure_page_test

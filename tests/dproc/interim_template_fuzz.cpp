@@ -1,14 +1,17 @@
 // Random item definitions through the template builder, the stored-answer lookup and the defaults: every item
 // record lies inside the block and starts on a DWORD boundary, a found answer is one of the record's first ten,
 // the defaults give one answer per node of its kind and key, and a default zone's texts survive the dialog's
-// zone value and back.
+// zone value and back. The same bytes as a device's capability record name the server table's rows: each row's
+// text stays terminated, and no more rows are named than the record's bounded count.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "auth_dialogs.h"
 #include "interim_answers.h"
 #include "interim_template.h"
 #include "middle_server_dialog.h"
@@ -34,9 +37,23 @@ bool SkipText(const uint8_t *t, size_t size, size_t &at) {
   }
 }
 
+void FuzzServerNames(const uint8_t *data, size_t size) {
+  qv::linkapi::AuthCapability capability{};
+  if (size) std::memcpy(&capability, data, std::min(size, sizeof capability));
+  ResetServerTable();
+  ApplyDeviceServerNames(capability);
+  size_t named = 0;
+  for (const ServerRow &row : ServerTable()) {
+    if (row.item.szText[47]) __builtin_trap();
+    named += row.deviceNamed;
+  }
+  if (named > std::min<size_t>(capability.serverCount, 20)) __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  FuzzServerNames(data, size);
   std::unique_ptr<MiddleServerSettingRecord> record(new MiddleServerSettingRecord{});
   if (size < 2) return 0;
   record->count = int16_t(data[0] % 14);

@@ -8,6 +8,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -17,9 +18,11 @@
 #include "color_page_procs.h"
 #include "demo_model_variant.h"
 #include "demo_sheet_fixture.h"
+#include "device_data_library.h"
 #include "device_profiles.h"
 #include "model_load.h"
 #include "page_frame.h"
+#include "plugin_records.h"
 #include "printer_sheet_state.h"
 #include "profile_manager.h"
 #include "qv/paths.h"
@@ -27,6 +30,8 @@
 #include "qv/window_capture.h"
 #include "resident_profiles.h"
 #include "sheet_context.h"
+#include "device_link.h"
+#include "sim_device.h"
 
 namespace profile_manager_test {
 namespace ui = qv::ui_test;
@@ -586,6 +591,52 @@ TEST_F(ProfileManager, ManagerTypesChooseTheTabsAndThePage) {
   }
 }
 
+// The demo model takes the device's profiles by LinkAPI: the page asks the simulator (the printer names it by
+// address, the device-data library resolves it) and offers the RGB profiles the device has at the model's
+// locations.
+TEST_F(ProfileManager, TheDevicesProfilesComeFromTheSimulatorByLinkApi) {
+  const auto record = LinkRecord({{"On", "Office", "OFFICE.ICC", "DownloadHdd", "Scnr", "RGB"},
+                                  {"On", "Screen", "SCREEN.ICC", "DownloadFlashRom", "Mntr", "RGB"},
+                                  {"Off", "Old", "OLD.ICC", "DownloadHdd", "Scnr", "RGB"},
+                                  {"On", "Press", "PRESS.ICC", "DownloadRam", "Prtr", "CMYK"}},
+                                 4);
+  // Locations of the device's storage besides this computer.
+  LoadDemoModelVariant([](std::string &s) {
+    const std::string host = "ProfHost   \"Computer\" value=0\n";
+    const size_t at = s.find(host);
+    ASSERT_NE(at, std::string::npos);
+    s.insert(at + host.size(), "Prof_HDD \"Hard Disk\" value=4 command=\"HDD\"\nProf_Flash \"Flash\" value=2 command=\"FLASH\"\n");
+  });
+  if (HasFatalFailure()) return;
+  simdev::Device device;
+  ASSERT_TRUE(simdev::StartTrustedDevice(device, R"({"capability": {"auth_type": "Device"}, "logins": [{}], )"
+                                                 R"("answers": {"fileinfo": ")" +
+                                                     simdev::Base64(std::string(record.begin(), record.end())) + "\"}}"));
+  qv::devlink::SetLinkApiLibraryPath(u"C:\\lapi\\QVPDRJ1O.DLL");
+  qv::devlink::SetDeviceDataLibraryPath(qv::windows_path((qvtest::driver_dir() / "QVPDRJ1D.DLL").string()));
+  DeviceOptionBlock &o = *GetSheetDeviceOptions(&ctx_);
+  o.CustomAcquisition = 2;
+  std::memset(o.IPAddress, 0, sizeof o.IPAddress);
+  std::memcpy(o.IPAddress, u"127.0.0.1", 9 * sizeof(WCHAR));
+  GetWorkOEMDev(&ctx_)->nUserType = 1;
+  SetDeviceProfileQuery(nullptr);
+  std::vector<std::u16string> available;
+  OnManager([&](HWND host) {
+    HWND page = GetDlgItem(host, kProfilePageTemplate);
+    for (int r = 0; r < Rows(page, 1533); ++r) available.push_back(Cell(page, 1533, r, 0));
+    ui::click_item(host, IDCANCEL);
+  });
+  OpenProfileManagement(nullptr, &ctx_);
+  SetDeviceProfileQuery(&TestQuery);
+  qv::devlink::SetDeviceDataLibraryPath(u"");
+  qv::devlink::SetLinkApiLibraryPath(u"");
+  std::vector<std::u16string> names;
+  for (const auto &a : available) names.push_back(a);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"OFFICE.ICC", u"SCREEN.ICC"}));
+  EXPECT_NE(device.LogText().find(R"("op": "fileinfo")"), std::string::npos) << device.LogText();
+}
+
 TEST_F(ProfileManager, ManageProfilesOnColorSettingAndColorAdjustOpensTheManager) {
   g_device[0].push_back(Device("RGB.ICC", "Rgb"));
   struct Case {
@@ -614,6 +665,100 @@ TEST_F(ProfileManager, ManageProfilesOnColorSettingAndColorAdjustOpensTheManager
     EXPECT_EQ(DownloadName(SheetList(0)[0]), u"RGB.ICC");
     EXPECT_EQ(Stored(qv::stores::ResidentList::kRgbSource).size(), 1u);
   }
+}
+
+// After the manager's OK, Color Setting run by the device-data library offers the device profile the manager
+// put into the sheet: on the PostScript plug-in's page (the host whose colour dialogs list the device's
+// profiles) the image source list gains it.
+TEST_F(ProfileManager, AfterOkTheDeviceDataColorSettingOffersTheNewProfile) {
+  g_device[0].push_back(Device("RGB.ICC", "Office Rgb"));
+  auto page = std::make_unique<PluginPageRecord>();
+  auto block = std::make_unique<OEMDEV>(*GetWorkOEMDev(&ctx_));
+  PluginContext plugin{};
+  plugin.printer = printer_;
+  plugin.block = block.get();
+  page->context = &plugin;
+  page->saved = *block;
+  page->uiState.rgbSourceProfiles = buffers_[0];
+  page->uiState.simulationProfiles = buffers_[1];
+  page->uiState.destinationProfiles = buffers_[2];
+  PROPSHEETPAGEW sheet{};
+  sheet.lParam = reinterpret_cast<LPARAM>(page.get());
+  ASSERT_TRUE(IsPluginHost(&sheet));
+  BindDeviceDataLibraryAt(qv::windows_path((qvtest::driver_dir() / "QVPDRJ1U.DLL").string()));
+  ASSERT_NE(GetDeviceDataEntry(DeviceDataEntry::DDProc_DlgProc), nullptr);
+  const auto sources = [&] {
+    std::vector<std::u16string> out;
+    ui::on_dialog_caption(u"Color Setting", [&](HWND dialog) {
+      HWND combo = GetDlgItem(dialog, 1504);
+      for (LRESULT i = 0, n = SendMessageW(combo, CB_GETCOUNT, 0, 0); i < n; ++i) {
+        WCHAR text[128] = {};
+        if (SendMessageW(combo, CB_GETLBTEXTLEN, WPARAM(i), 0) < 128)
+          SendMessageW(combo, CB_GETLBTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
+        out.push_back(text);
+      }
+      ui::click_item(dialog, IDCANCEL);
+    });
+    OpenColorSettingFromSheet(nullptr, &sheet);
+    return out;
+  };
+  const auto offers = [](const std::vector<std::u16string> &list) {
+    return std::any_of(list.begin(), list.end(),
+                       [](const std::u16string &t) { return t.find(u"Office Rgb") != std::u16string::npos; });
+  };
+  const std::vector<std::u16string> before = sources();
+  OnManager([&](HWND host) {
+    HWND list = GetDlgItem(host, kProfilePageTemplate);
+    Pick(list, 1533, 0);
+    ui::click_item(list, 1534);
+    ui::click_item(host, IDOK);
+  });
+  OpenProfileManagement(nullptr, &sheet);
+  const std::vector<std::u16string> after = sources();
+  UnbindDeviceDataLibrary();
+  EXPECT_EQ(+page->uiState.nRgbSourceProfiles, 1u);
+  EXPECT_FALSE(before.empty());
+  EXPECT_FALSE(offers(before));
+  EXPECT_TRUE(offers(after));
+  EXPECT_EQ(after.size(), before.size() + 1);
+}
+
+// The Quality page's colour-matching button opens Color Setting for the custom setting, on the demo printer's
+// sheet with the device-data library that runs the dialog.
+class QualityColorSetting : public DemoPrinterSheet {
+ protected:
+  std::filesystem::path DriverFolder() override {
+    return DemoVariantDriverFolder("custom-colour", [](std::string &s) {
+      const std::string photo = "Color_Photo \"Photo\"\n";
+      const size_t at = s.find(photo);
+      ASSERT_NE(at, std::string::npos);
+      s.insert(at + photo.size(), "Color_Custom \"Custom\"\n");
+    });
+  }
+};
+
+TEST_F(QualityColorSetting, TheCustomSettingOpensColorSetting) {
+  int opened = 0;
+  bool enabledForDocument = true, enabledForCustom = false;
+  ui::on_dialog_caption(u"Color Setting", [&](HWND d) {
+    ++opened;
+    qv::user::write_window_png(d, qvtest::root() / "quality_color_setting.png");
+    ui::click_item(d, IDCANCEL);
+  });
+  ui::on_dialog_class(u"#32770", [&](HWND sheet) {
+    if (!IsSheet(sheet)) return;
+    HWND page = ShowTab(sheet, u"Quality");
+    enabledForDocument = IsWindowEnabled(GetDlgItem(page, 1007)) != 0;
+    ui::click_item(page, 1007);  // nothing opens for the document setting
+    ASSERT_TRUE(ui::choose_combo_text(GetDlgItem(page, 1028), u"Custom"));
+    enabledForCustom = IsWindowEnabled(GetDlgItem(page, 1007)) != 0;
+    ui::click_item(page, 1007);
+    ui::click_item(sheet, IDCANCEL);
+  });
+  Prompt();
+  EXPECT_FALSE(enabledForDocument);
+  EXPECT_TRUE(enabledForCustom);
+  EXPECT_EQ(opened, 1);
 }
 
 }  // namespace profile_manager_test

@@ -7,12 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "auth_state.h"
 #include "device_link.h"
 #include "fake_device_data.h"
+#include "net_snmp.h"
+#include "private_network.h"
+#include "qv/paths.h"
 #include "qvtest.h"
 #include "sheet_device_state.h"
 #include "../settings/test_printers.h"
@@ -204,6 +208,50 @@ TEST_F(Acquire, ElevenTraysFillTenSlots) {
   EXPECT_STREQ(key, "InTray10");
   EXPECT_EQ(g.block.SourceTray[9].PaperSize, 20);
   for (BYTE b : g.after) EXPECT_EQ(b, 0x5A);
+}
+
+// The real device-data library against net-snmp's snmpd in a network namespace of the test's own: a fixed
+// disk makes OpHDD installed, the private model object names the machine; SNMP tray answers carry no media, so
+// the trays are not changed.
+TEST(AcquireOverSnmp, TheRealLibraryAnswersFromTheAgent) {
+  const std::string why = ddtest::EnterPrivateNetwork();
+  if (!why.empty()) GTEST_SKIP() << why;
+  if (!snmptest::have_tool("snmpd") || !snmptest::have_tool("snmpget"))
+    GTEST_SKIP() << "snmpd and snmpget (Debian packages snmpd, snmp) are needed";
+  snmptest::Snmpd agent("public",
+                        "sysdescr ORVAN RX-T410\nsysobjectid .1.3.6.1.4.1.57013.1.1.2\n"
+                        "override .1.3.6.1.2.1.25.2.3.1.5.1 integer 512\n"
+                        "override .1.3.6.1.2.1.25.2.3.1.2.2 object_id .1.3.6.1.2.1.25.2.1.4\n",
+                        false, 161);
+  ASSERT_TRUE(agent.started());
+  bool ready = false;
+  for (int i = 0; i < 100 && !ready; ++i)
+    ready = qvtest::run("snmpget -v1 -c public -t 0.1 -r 0 127.0.0.1 .1.3.6.1.2.1.1.1.0 >/dev/null 2>&1") == 0;
+  ASSERT_TRUE(ready) << agent.log();
+  settingstest::AddLocalPort(u"C:\\snmp.prn");
+  HANDLE printer = settingstest::AddPrinterOn(u"Snmp Printer", u"C:\\snmp.prn", u"Snmp Driver");
+  ASSERT_NE(printer, nullptr);
+  ClosePrinter(printer);
+  HMODULE library = LoadLibraryW(qv::windows_path((qvtest::driver_dir() / "QVPDRJ1D.DLL").string()).c_str());
+  ASSERT_NE(library, nullptr);
+  AcquireModel model(2);
+  std::strcpy(model.machine[1].head.szKey, "OpMachine1");
+  DeviceOptionBlock block{};
+  block.SourceTray[1].PaperSize = 5;
+  BOOL options = 7, trays = 7;
+  EXPECT_EQ(AcquireDeviceOptions(887, 0, FALSE, "127.0.0.1", library, u"Snmp Printer", &block, &options, &trays),
+            kAcquireDone);
+  EXPECT_TRUE(options);
+  EXPECT_FALSE(trays);
+  EXPECT_EQ(DWORD{block.Option[0]}, 1u);  // EnaOpHDD
+  EXPECT_EQ(DWORD{block.Option[1]}, 1u);  // OpMachine1
+  EXPECT_EQ(block.SourceTray[1].PaperSize, 5);
+  // Nobody at the address: no answer, the block as it was.
+  const DeviceOptionBlock before = block;
+  EXPECT_EQ(AcquireDeviceOptions(887, 0, FALSE, "127.0.0.2", library, u"Snmp Printer", &block, &options, &trays),
+            kAcquireNoAnswer);
+  EXPECT_EQ(std::memcmp(&block, &before, sizeof block), 0);
+  FreeLibrary(library);
 }
 
 TEST(LookupKeyValue, TableWalk) {

@@ -232,6 +232,65 @@ TEST_F(ConfigureHosted, AVariantWithoutWebControlsKeepsTheKeyEnciphered) {
   EXPECT_EQ(std::search(cipher, cipher + sizeof cipher, "Other-99", "Other-99" + 8), cipher + sizeof cipher);
 }
 
+// Refresh asks first; No asks the device nothing. A device of another model asks whether to reset the block:
+// No leaves the block as it was, Yes takes the model's defaults and then the device's answers.
+TEST_F(ConfigureHosted, RefreshAsksFirstAndAnotherModelAsksBeforeAReset) {
+  struct Case {
+    const char *name;
+    int refresh;         // the answer to "ask the printer now?"
+    const char *machine;  // what the device says it is
+    int reset;           // the answer to "another model: reset?" (0: not asked)
+    bool asked, changed;
+  } cases[] = {
+      {"refresh declined", IDNO, "RXT410", 0, false, false},
+      {"same model", IDYES, "RXT410", 0, true, true},
+      {"another model, reset declined", IDYES, "RXT520", IDNO, true, false},
+      {"another model, reset", IDYES, "RXT520", IDYES, true, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    qv::ui_test::reset();
+    qv::ui_test::on_failure([](const std::string &message) { ADD_FAILURE() << message; });
+    qv::ui_test::answer_message_box(IDOK);
+    qv::ui_test::answer_message_box_containing(u"Ask the printer for its installed options", c.refresh);
+    qv::ui_test::answer_message_box_containing(u"another model", c.reset ? c.reset : IDYES);
+    Options() = GetSettingsModel().defaultOptions;
+    Options().AutoAcquisition = 0;
+    Options().Option[3] = 1;  // the hand-set account track, which a reset puts back to the model's default
+    FakeDeviceAnswers a{};
+    asked_(&a);
+    std::strcpy(a.options[0][1], c.machine);
+    a.optionsAsked = 0;
+    configure_(&a);
+    ASSERT_NE(Open(kConfigurePageId), nullptr);
+    Notify(UINT(PSN_SETACTIVE));
+    const DeviceOptionBlock before = Options();
+    qv::ui_test::click_item(page_, 1062);
+    FakeDeviceAnswers after{};
+    asked_(&after);
+    EXPECT_EQ(after.optionsAsked > 0, c.asked);
+    int resetQuestions = 0;
+    for (const auto &box : qv::ui_test::message_boxes()) resetQuestions += box.text.find(u"another model") != std::u16string::npos;
+    EXPECT_EQ(resetQuestions, c.reset ? 1 : 0);
+    // Asking writes each tray's key and id into its slot (the model's, not a setting); the rest is compared.
+    auto settings = [](DeviceOptionBlock b) {
+      for (SourceTrayEntry &t : b.SourceTray) std::memset(t.reserved0, 0, sizeof t.reserved0);
+      return b;
+    };
+    const DeviceOptionBlock was = settings(before), now = settings(Options());
+    EXPECT_EQ(std::memcmp(&was, &now, sizeof was) != 0, c.changed);
+    if (c.changed) {
+      EXPECT_EQ(DWORD{Options().Option[0]}, 1u);  // the device's hard disk
+      EXPECT_EQ(Line(0), u"Hard Disk\tInstalled");
+    }
+    if (c.reset == IDYES) {
+      EXPECT_EQ(DWORD{Options().Option[3]}, DWORD{GetSettingsModel().defaultOptions.Option[3]});
+    }
+    DestroyWindow(page_);
+    page_ = nullptr;
+  }
+}
+
 // Outside a sheet: the device's authentication type and account mode as the block's device options, asked of
 // the simulator; missing arguments ask nothing.
 TEST_F(ConfigureHosted, TheDevicesModesBecomeDeviceOptionsOutsideASheet) {
@@ -264,8 +323,72 @@ TEST_F(ConfigureHosted, TheDevicesModesBecomeDeviceOptionsOutsideASheet) {
   EXPECT_EQ(qv::devlink::LinkApiReferenceCount(), 0);
 }
 
-// With automatic acquisition a device whose key is "UserDefined" turns the key on; the key controls then show
-// the device's state and take no input.
+// A refresh puts the device's tray media into the block and the tray list shows them.
+TEST_F(ConfigureHosted, RefreshRefillsTheTrayListWithTheDevicesMedia) {
+  FakeDeviceAnswers a{};
+  asked_(&a);
+  a.snmpTrayKeys = 1;
+  std::strcpy(a.trays[0][0], "InTray1");
+  std::strcpy(a.trays[0][3], "Recycled");
+  configure_(&a);
+  qv::ui_test::answer_message_box_containing(u"Ask the printer for its installed options", IDYES);
+  Options().AutoAcquisition = 0;
+  ASSERT_NE(Open(156), nullptr);
+  Notify(UINT(PSN_SETACTIVE));
+  // The first tray's media type column.
+  auto typeOf = [this] {
+    HWND list = GetDlgItem(page_, 1844);
+    if (SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) < 1) return std::u16string(u"(no row)");
+    WCHAR text[64] = {};
+    LVITEMW item{};
+    item.iSubItem = 3;
+    item.pszText = text;
+    item.cchTextMax = 64;
+    SendMessageW(list, LVM_GETITEMTEXTW, 0, reinterpret_cast<LPARAM>(&item));
+    return std::u16string(text);
+  };
+  const std::u16string before = typeOf();
+  qv::ui_test::click_item(page_, 1062);
+  EXPECT_EQ(typeOf(), u"Recycled Paper");
+  EXPECT_NE(before, u"Recycled Paper");
+}
+
+// The device's encryption setting outside a sheet: after a login it comes back as kind and key; a refused login
+// gives nothing and leaves the record as it was.
+TEST_F(ConfigureHosted, TheEncryptionSettingComesBackOnlyAfterALogin) {
+  struct Case {
+    const char *name;
+    const char *logins;
+    BOOL result;
+  } cases[] = {{"accepted", R"("logins": [{}],)", TRUE}, {"refused", "", FALSE}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    simdev::Device device;
+    ASSERT_TRUE(simdev::StartTrustedDevice(device, std::string(R"({"capability": {"auth_type": "Device"}, )") + c.logins +
+                                                      R"( "encryption": {"kind": "UserDefined", "passphrase": "dev-key"}})"));
+    qv::devlink::SetLinkApiLibraryPath(u"C:\\lapi\\QVPDRJ1O.DLL");
+    OEMDEV &user = *GetWorkOEMDev(reinterpret_cast<SheetContext *>(&psp_));
+    user.nUserType = 1;
+    BYTE record[64];
+    std::memset(record, 0x5A, sizeof record);
+    BOOL ok = 7;
+    EXPECT_EQ(LAPI_GetEncryption(nullptr, printer_, "127.0.0.1", &Options(), &user, &ok, record), c.result);
+    EXPECT_EQ(ok, c.result);
+    const std::string log = device.LogText();
+    EXPECT_NE(log.find(R"("op": "login")"), std::string::npos) << log;
+    if (c.result) {
+      EXPECT_STREQ(reinterpret_cast<const char *>(record), "UserDefined");
+      EXPECT_STREQ(reinterpret_cast<const char *>(record + 32), "dev-key");
+    } else {
+      for (BYTE b : record) EXPECT_EQ(b, 0x5A);
+    }
+    qv::devlink::SetLinkApiLibraryPath(u"");
+    EXPECT_EQ(qv::devlink::LinkApiReferenceCount(), 0);
+  }
+}
+
+// With automatic acquisition a device whose key is "UserDefined" turns the key on, at activation and at Refresh;
+// the key controls then show the device's state and take no input.
 TEST_F(ConfigureHosted, AUserDefinedDeviceKeyTurnsTheKeyOnAndLocksItsControls) {
   simdev::Device device;
   ASSERT_TRUE(simdev::StartTrustedDevice(device, R"({"capability": {"auth_type": "Device"}, "logins": [{}],
@@ -285,6 +408,14 @@ TEST_F(ConfigureHosted, AUserDefinedDeviceKeyTurnsTheKeyOnAndLocksItsControls) {
   EXPECT_EQ(qv::ui_test::item_text(page_, 2188), u"dev-key");
   EXPECT_NE(device.LogText().find("encryption"), std::string::npos) << device.LogText();
   EXPECT_TRUE(qv::ui_test::message_boxes().empty());  // the login went through
+  // Refresh asks again and comes to the same: the key on, its controls the device's.
+  Options().nEncryptionKey = 0;
+  qv::ui_test::answer_message_box_containing(u"Ask the printer for its installed options", IDYES);
+  qv::ui_test::click_item(page_, 1062);
+  EXPECT_EQ(SHORT{Options().nEncryptionKey}, 1);
+  EXPECT_EQ(IsDlgButtonChecked(page_, 2187), UINT(BST_CHECKED));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page_, 2187)));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page_, 2188)));
   DestroyWindow(page_);
   page_ = nullptr;
   qv::devlink::SetLinkApiLibraryPath(u"");

@@ -263,7 +263,7 @@ class ControlInfoRefreshing : public ControlInfoStore {
     FillRecord();
     const std::string payload(reinterpret_cast<const char *>(record_.get()), sizeof *record_);
     const std::string scenario = R"({"capability": {"auth_type": "MiddleServer", "control_id": 7}, "answers": {"middleserver": ")" +
-                                 Base64(payload) + "\"}" + extra + "}";
+                                 simdev::Base64(payload) + "\"}" + extra + "}";
     ASSERT_TRUE(simdev::StartTrustedDevice(device_, scenario));
     SetLinkApiLibraryPath(u"C:\\lapi\\QVPDRJ1O.DLL");
     place_ = qv::auth::LibraryPlace(printer_);
@@ -271,23 +271,6 @@ class ControlInfoRefreshing : public ControlInfoStore {
   void TearDown() override {
     SetAuthModel(nullptr);
     ControlInfoStore::TearDown();
-  }
-  static std::string Base64(const std::string &bytes) {
-    static const char *k = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-      const uint32_t v = uint8_t(bytes[i]) << 16 | uint8_t(bytes[i + 1]) << 8 | uint8_t(bytes[i + 2]);
-      for (int s = 18; s >= 0; s -= 6) out += k[(v >> s) & 63];
-    }
-    if (i < bytes.size()) {
-      const uint32_t v = uint8_t(bytes[i]) << 16 | (i + 1 < bytes.size() ? uint8_t(bytes[i + 1]) << 8 : 0);
-      out += k[(v >> 18) & 63];
-      out += k[(v >> 12) & 63];
-      out += i + 1 < bytes.size() ? k[(v >> 6) & 63] : '=';
-      out += '=';
-    }
-    return out;
   }
   void Open(int mode) { LAPI_Cleanup(OpenSession(printer_, "127.0.0.1", nullptr, mode)); }
   size_t Fetches() {

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <sstream>
 
@@ -40,13 +39,6 @@ extern "C" void *LAPI_Hidden_StartupAndConnect(HANDLE, const OEMDEV *, const cha
 extern "C" void LAPI_Cleanup(void *);
 
 namespace {
-
-std::string ReadFile(const std::filesystem::path &p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 using simdev::UseDemoCipher;
 
@@ -273,6 +265,10 @@ TEST(AuthenticationState, CapabilitySetsTheDeviceOptions) {
 
 class LinkApiLogins : public ::testing::Test {
  protected:
+  // No stored value and no debug line holds the password, in any of its forms.
+  void ExpectNowhereInTheClear(const std::u16string &password) {
+    EXPECT_EQ(simdev::WhereInTheClear(password, debug_.Text()), "");
+  }
   void Start(const std::string &scenario) {
     ASSERT_NO_FATAL_FAILURE(UseDemoCipher());
     ASSERT_TRUE(simdev::StartTrustedDevice(device_, scenario));
@@ -304,6 +300,7 @@ class LinkApiLogins : public ::testing::Test {
     return b;
   }
   simdev::Device device_;
+  simdev::DebugOutputRecorder debug_;
 };
 
 TEST_F(LinkApiLogins, ConnectSendsTheDecipheredCredentialsAsUtf8) {
@@ -329,6 +326,7 @@ TEST_F(LinkApiLogins, ConnectSendsTheDecipheredCredentialsAsUtf8) {
   EXPECT_EQ(none, nullptr);
   EXPECT_TRUE(failed);
   EXPECT_EQ(qv::ui_test::message_boxes().size(), 1u);
+  ExpectNowhereInTheClear(u"p\u00e4ss");
 }
 
 TEST_F(LinkApiLogins, HiddenConnectKeepsTheSessionAndTheRefusal) {
@@ -377,12 +375,8 @@ TEST_F(LinkApiLogins, InterimAnswersFromTheStoreAndNoPasswordStoredInTheClear) {
                                    R"({"name": "Project", "values": ["Apollo"]}, {"name": "Pin", "values": ["7"]}]})"));
   EXPECT_THAT(logins[0], Not(HasSubstr("record")));
   ClosePrinter(printer);
-  for (const char *file : {"system.db", "system.db-wal"}) {
-    const std::string bytes = ReadFile(qvtest::root() / file);
-    for (const std::string &clear : {std::string("Secr3tPass"), std::string("Apollo"),
-                                     std::string("S\0e\0c\0r\0\x33\0t\0", 12)})
-      EXPECT_EQ(bytes.find(clear), std::string::npos) << file;
-  }
+  ExpectNowhereInTheClear(u"Secr3tPass");
+  ExpectNowhereInTheClear(u"Apollo");
 }
 
 TEST_F(LinkApiLogins, FetchesAskTheDeviceOnceEach) {
@@ -427,7 +421,7 @@ TEST_F(LinkApiLogins, SettingsLibraryExportsTheSessionLayer) {
     for (const char *e : {"LAPI_StartupAndGetAuth", "LAPI_StartupAndConnect", "LAPI_Hidden_StartupAndConnect",
                           "LAPI_Cleanup", "LAPI_GetAuthType", "LAPI_AccessWarmUp", "LAPICom_Create", "LAPICom_Delete",
                           "GetAuthErrorMessage", "GetAuthMessageById", "Bidi_DocumentPropertySheets_Init",
-                          "Bidi_DevicePropertySheets_Init", "WarnIfAuthenticationNotSet"})
+                          "Bidi_DevicePropertySheets_Init", "WarnIfAuthenticationNotSet", "Prc_DocInitializeProc"})
       EXPECT_NE(GetProcAddress(lib, e), nullptr) << e;
     auto size = reinterpret_cast<DWORD (*)()>(reinterpret_cast<void (*)()>(GetProcAddress(lib, "LAPI_Sizeof_OverlayList")));
     ASSERT_NE(size, nullptr);

@@ -134,7 +134,22 @@ TEST_F(SheetLink, WaitWindowShowsOnItsOwnThreadUntilTheLastStop) {
   ASSERT_NE(animation, nullptr);
   EXPECT_TRUE(SendMessageW(animation, ACM_ISPLAYING, 0, 0));
   EXPECT_NE(GetWindowThreadProcessId(window, nullptr), GetCurrentThreadId());
-  Sleep(250);  // a few frames
+  // The animation shows: its dots are drawn, nothing covers them.
+  RECT at{};
+  GetWindowRect(animation, &at);
+  HBITMAP shot = qv::user::capture_window(window);
+  ASSERT_NE(shot, nullptr);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, shot);
+  const COLORREF face = GetSysColor(COLOR_BTNFACE) & 0xFFFFFF;
+  int drawn = 0;
+  for (int y = at.top; y < at.bottom; ++y)
+    for (int x = at.left; x < at.right; ++x)
+      if ((GetPixel(dc, x - r.left, y - r.top) & 0xFFFFFF) != face) ++drawn;
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(shot);
+  EXPECT_GT(drawn, 0) << "the animation is hidden";
   qv::user::write_window_png(window, qvtest::root() / "wait_window.png");
   // A nested start only counts; the window goes with the last stop, and a further stop does nothing.
   WaitWindowBegin(&w, nullptr);

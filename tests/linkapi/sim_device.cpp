@@ -5,12 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "qvtest.h"
+#include "win/system.h"
 
 namespace simdev {
 namespace fs = std::filesystem;
@@ -100,10 +102,56 @@ bool InstallClient(const fs::path &folder, uint16_t configurationPort, const fs:
   return !ec;
 }
 
+std::string Base64(const std::string &bytes) {
+  static const char *k = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    const size_t n = std::min<size_t>(3, bytes.size() - i);
+    uint32_t v = 0;
+    for (size_t j = 0; j < 3; ++j) v = v << 8 | (j < n ? uint8_t(bytes[i + j]) : 0);
+    for (size_t j = 0; j < 4; ++j) out += j <= n ? k[(v >> (18 - 6 * j)) & 63] : '=';
+  }
+  return out;
+}
+
 bool StartTrustedDevice(Device &device, const std::string &scenario) {
   const auto certs = qvtest::root() / "certs";
   return MakeCertificate(certs, "127.0.0.1") && device.Start(qvtest::root() / "device", certs, scenario) &&
          InstallClient(qvtest::root() / "drive_c" / "lapi", device.configurationPort(), certs / "cert.pem");
+}
+
+namespace {
+std::u16string g_recordedDebugText;
+void RecordDebugText(std::u16string_view text) { g_recordedDebugText += text; }
+}  // namespace
+
+DebugOutputRecorder::DebugOutputRecorder() {
+  g_recordedDebugText.clear();
+  previous_ = qv::set_debug_output_sink(&RecordDebugText);
+}
+DebugOutputRecorder::~DebugOutputRecorder() { qv::set_debug_output_sink(previous_); }
+std::u16string DebugOutputRecorder::Text() const { return g_recordedDebugText; }
+
+std::string WhereInTheClear(const std::u16string &password, const std::u16string &debugText) {
+  std::string utf16, cp1252, utf8;
+  for (char16_t c : password) {
+    utf16 += char(c & 0xFF), utf16 += char(c >> 8);
+    cp1252 += char(c);
+    if (c < 0x80) utf8 += char(c);
+    else utf8 += char(0xC0 | (c >> 6)), utf8 += char(0x80 | (c & 0x3F));
+  }
+  std::string where;
+  for (const char *file : {"system.db", "system.db-wal"}) {
+    std::ifstream in(qvtest::root() / file, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    for (const std::string &clear : {utf16, cp1252, utf8})
+      if (bytes.str().find(clear) != std::string::npos) where += std::string(file) + " ";
+  }
+  // Text written through the "A" entry points reads back as 1252: UTF-8 bytes show as two letters each.
+  for (const std::u16string &clear : {password, std::u16string(utf8.begin(), utf8.end())})
+    if (debugText.find(clear) != std::u16string::npos) where += "debug output ";
+  return where;
 }
 
 }  // namespace simdev

@@ -7,9 +7,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace simdev {
+
+// `bytes` in base64, as the scenario's answers carry binary records.
+std::string Base64(const std::string &bytes);
 
 // A self-signed certificate naming `address` (cert.pem, key.pem in `dir`); false when openssl failed.
 bool MakeCertificate(const std::filesystem::path &dir, const std::string &address);
@@ -40,5 +44,23 @@ bool InstallClient(const std::filesystem::path &folder, uint16_t configurationPo
 // A device on 127.0.0.1 with a fresh certificate under the test root ("certs", "device") and the client
 // installed in C:\lapi trusting it; false when a step failed.
 bool StartTrustedDevice(Device &device, const std::string &scenario);
+
+// Collects everything the process writes to the debug output (the client library and the platform included)
+// while it lives; one at a time.
+class DebugOutputRecorder {
+ public:
+  DebugOutputRecorder();
+  ~DebugOutputRecorder();
+  DebugOutputRecorder(const DebugOutputRecorder &) = delete;
+  DebugOutputRecorder &operator=(const DebugOutputRecorder &) = delete;
+  std::u16string Text() const;
+
+ private:
+  void (*previous_)(std::u16string_view) = nullptr;
+};
+
+// Where `password` (Latin-1 letters) lies in the clear, in UTF-16, code page 1252 or UTF-8: the registry's
+// files under the test root and `debugText`; empty when nowhere.
+std::string WhereInTheClear(const std::u16string &password, const std::u16string &debugText);
 
 }  // namespace simdev

@@ -39,9 +39,11 @@ INT_PTR CALLBACK WaitProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
       SetWindowLongPtrW(window, DWLP_USER, lp);
       Centre(window, w->owner);
       RECT place{};
+      // The placeholder only marks where the animation goes; shown, it would cover it.
       if (HWND marker = GetDlgItem(window, kWaitAnimationPlace)) {
         GetWindowRect(marker, &place);
         MapWindowPoints(nullptr, window, reinterpret_cast<POINT *>(&place), 2);
+        ShowWindow(marker, SW_HIDE);
       }
       w->animationControl = CreateWindowExW(0, ANIMATE_CLASSW, u"", WS_CHILD | ACS_TRANSPARENT, place.left, place.top,
                                             place.right - place.left, place.bottom - place.top, window,

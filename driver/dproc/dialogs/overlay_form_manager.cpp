@@ -202,7 +202,7 @@ int HeaderMargin(HWND list) {
   HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
   return header ? int(SendMessageW(header, HDM_GETBITMAPMARGIN, 0, 0)) : 0;
 }
-int TextWidth(HWND list, const std::u16string &text) {
+int ListTextWidth(HWND list, const std::u16string &text) {
   return int(SendMessageW(list, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(text.c_str())));
 }
 
@@ -214,8 +214,8 @@ void SizeColumns(HWND dialog, int id) {
   int names = 0, displays = 0;
   for (int i = 0; i < ItemCount(dialog, id); ++i)
     if (const auto *e = EntryOf(dialog, id, i)) {
-      names = std::max(names, TextWidth(list, Wide(e->szName, sizeof e->szName)));
-      displays = std::max(displays, TextWidth(list, Wide(e->szComment, sizeof e->szComment)));
+      names = std::max(names, ListTextWidth(list, Wide(e->szName, sizeof e->szName)));
+      displays = std::max(displays, ListTextWidth(list, Wide(e->szComment, sizeof e->szComment)));
     }
   SendMessageW(list, LVM_SETCOLUMNWIDTH, 0, std::max(names + 16 + margin, 50));
   SendMessageW(list, LVM_SETCOLUMNWIDTH, 1, std::max(displays + margin, 50));
@@ -233,7 +233,7 @@ void InsertColumns(HWND dialog, int id) {
   for (int c = 0; c < 3; ++c) {
     LVCOLUMNW column{};
     column.mask = LVCF_TEXT | LVCF_WIDTH;
-    column.cx = TextWidth(list, heads[c]) + 2 * margin;
+    column.cx = ListTextWidth(list, heads[c]) + 2 * margin;
     column.pszText = const_cast<LPWSTR>(reinterpret_cast<LPCWSTR>(heads[c].c_str()));
     SendMessageW(list, LVM_INSERTCOLUMNW, WPARAM(c), reinterpret_cast<LPARAM>(&column));
   }

@@ -909,6 +909,12 @@ INT_PTR OpenProfileManagement(HWND owner, const SheetContext *ctx) {
   return MyDialogBox(library, owner, templateId, &ProfileManagementDlgProc, reinterpret_cast<LPARAM>(ctx));
 }
 
+INT_PTR OpenColorSettingFromSheet(HWND page, const SheetContext *ctx) {
+  const ModelInfo *m = PageModel();
+  const int templateId = ColorSettingTemplateId(m ? m->Dlg_ColorSetting : 0, IsPluginHost(ctx));
+  return MyDialogBox(PageTemplateLibrary(), page, templateId, &ColorSettingDlgProc, reinterpret_cast<LPARAM>(ctx));
+}
+
 void SetDeviceProfileQuery(DeviceProfileQuery query) { g_query = query ? query : &DefaultDeviceQuery; }
 
 // ---- Color Setting ----

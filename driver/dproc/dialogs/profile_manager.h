@@ -6,7 +6,6 @@
 
 #include <windows.h>
 
-#include "color_setting_hooks.h"
 #include "device_profiles.h"
 #include "sheet_context.h"
 
@@ -30,6 +29,9 @@ INT_PTR CALLBACK ColorSettingDlgProc(HWND dialog, UINT message, WPARAM wParam, L
 
 // Opens the manager over `owner` for the model's variant; IDOK or IDCANCEL.
 INT_PTR OpenProfileManagement(HWND owner, const SheetContext *ctx);
+// The Color Setting dialog of the model's type for the page's host (the Quality page's custom colour
+// setting); IDOK or IDCANCEL.
+INT_PTR OpenColorSettingFromSheet(HWND page, const SheetContext *ctx);
 
 // Where the page takes the device's profiles from: by default the LinkAPI record or SNMP as the model says;
 // tests put their own (the page frees the answer with qv::profiles::FreeDeviceProfiles).

@@ -108,6 +108,11 @@ std::vector<PageTable> MakeTables() {
       {800, "Property_MT1",
        {Row(800, "Prop_MyTab1"), Row(811, "EditMyTab"), Row(813, "MyTabHelp"), Row(814, "MyTabNotShow"),
         Row(1032, "Default"), Row(0, "")}},
+      {161, "Property_13",
+       {Row(161, "Prop_Initialize"), Row(1866, "UserAuthentication"), Row(1867, "UserAuthenticationSetting"),
+        Row(1229, "AccountTrack"), Row(1220, "AccountTrackSetting"), Row(1868, "DepartmentPassword"),
+        Row(1869, "DepartmentPasswordRange"), Row(1218, "EmailNotify"), Row(1233, "EmailNotificationSetting"),
+        Row(1865, "DriverVersion"), Row(0, "")}},
   };
 }
 
@@ -292,9 +297,24 @@ void SetSubDialogLookup(SubDialogLookup lookup) { g_subDialogs = lookup; }
 
 namespace {
 MiddleServerOpener g_middleServer = nullptr;
+ColorSettingOpener g_colorSetting = nullptr;
+
+// A dialog the library's opener runs for the page, the sheet's changed flag set around it; -1 without one.
+INT_PTR OpenThroughOpener(HWND page, INT_PTR (*opener)(HWND, const SheetContext *)) {
+  if (!opener) return -1;
+  const SheetContext *ctx = GetSheetContext(page);
+  SetSheetChanged(ctx, 1);
+  const INT_PTR r = opener(page, ctx);
+  SetSheetChanged(ctx, 0);
+  return r;
+}
 }  // namespace
 
+void SetColorSettingOpener(ColorSettingOpener opener) { g_colorSetting = opener; }
+INT_PTR OpenColorSettingFromPage(HWND page) { return OpenThroughOpener(page, g_colorSetting); }
+
 void SetMiddleServerOpener(MiddleServerOpener opener) { g_middleServer = opener; }
+INT_PTR OpenMiddleServerFromPage(HWND page) { return OpenThroughOpener(page, g_middleServer); }
 
 namespace {
 CopyGuardRowsSource g_copyGuardRows = nullptr;
@@ -303,25 +323,6 @@ CopyGuardRowsSource g_copyGuardRows = nullptr;
 void SetCopyGuardRows(CopyGuardRowsSource source) { g_copyGuardRows = source; }
 
 const OptionItem *CopyGuardRows() { return g_copyGuardRows ? g_copyGuardRows() : nullptr; }
-
-namespace {
-ColorSettingTemplateSource g_colorSettingTemplate = nullptr;
-}  // namespace
-
-void SetColorSettingTemplateSource(ColorSettingTemplateSource source) { g_colorSettingTemplate = source; }
-
-int ColorSettingTemplate(LONG colourSettingType) {
-  return g_colorSettingTemplate ? g_colorSettingTemplate(colourSettingType) : 0;
-}
-
-INT_PTR OpenMiddleServerFromPage(HWND page) {
-  if (!g_middleServer) return -1;
-  const SheetContext *ctx = GetSheetContext(page);
-  SetSheetChanged(ctx, 1);
-  const INT_PTR r = g_middleServer(page, ctx);
-  SetSheetChanged(ctx, 0);
-  return r;
-}
 
 LONG StoredPasswordLength(const SheetContext *ctx, const BYTE *field, size_t size, SHORT cipherLength) {
   if (!field || cipherLength <= 0 || size_t(cipherLength) > size) return 0;
@@ -353,6 +354,15 @@ const DisplayStringRow *PageDisplayStrings(int pageId) {
 BOOL IsPageControlAvailable(const SheetContext *ctx, int pageId, int controlId) {
   const ModelInfo *m = PageModel();
   if (!m) return TRUE;
+  // The colour-matching detail button exists when the model's colour-matching list offers ICM or the custom
+  // setting, the two choices it opens a dialog for.
+  if (pageId == kQualityPageId && (controlId == 1007 || controlId == 1119)) {
+    bool offered = false;
+    ForEachOptionRow(QualityOptionTable(QualityList::kColorMatch), [&](const OptionItemHead &row, const WCHAR *) {
+      offered = offered || std::strncmp(row.szKey, "Color_ICM", 32) == 0 || std::strncmp(row.szKey, "Color_Custom", 32) == 0;
+    });
+    return offered;
+  }
   if (IsRuledPageControl(controlId)) return IsControlAvailableFor(m, ctx, controlId);
   // The Watermarks/Forms page's own groups, which the common rules do not name.
   if (pageId == kWatermarksPageId) {

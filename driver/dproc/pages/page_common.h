@@ -59,18 +59,17 @@ LONG StoredPasswordLength(const SheetContext *ctx, const BYTE *field, size_t siz
 using MiddleServerOpener = INT_PTR (*)(HWND page, const SheetContext *ctx);
 void SetMiddleServerOpener(MiddleServerOpener opener);
 INT_PTR OpenMiddleServerFromPage(HWND page);
+// The Quality page's custom colour setting: the opener gives the Color Setting dialog's result (IDOK after
+// OK), or -1 when the library set none.
+using ColorSettingOpener = INT_PTR (*)(HWND page, const SheetContext *ctx);
+void SetColorSettingOpener(ColorSettingOpener opener);
+INT_PTR OpenColorSettingFromPage(HWND page);
 
 // The copy-guard kinds the Watermarks/Forms page's combo 3175 lists (the copy-protect editors' rows, in the
 // model's order); the library binds the source at load. Null without one.
 using CopyGuardRowsSource = const OptionItem *(*)();
 void SetCopyGuardRows(CopyGuardRowsSource source);
 const OptionItem *CopyGuardRows();
-
-// The template of the custom colour setting dialog for the model's colour-setting type on the sheets this
-// library serves; the library binds the source at load. 0 without one (nothing opens).
-using ColorSettingTemplateSource = int (*)(LONG colourSettingType);
-void SetColorSettingTemplateSource(ColorSettingTemplateSource source);
-int ColorSettingTemplate(LONG colourSettingType);
 
 // The Quality page's option tables, read once with the page texts: colour matching, edge strength and print
 // with black hold the rows the model lists, in its order; pattern and image compression keep their built-in rows

@@ -304,13 +304,10 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
       return r;
     }
     case kColorDetail: {
-      // ICM matching opens ICM Setting; the custom setting opens the dialog of the model's colour-setting type,
-      // whose behaviour the device-data library's hook gives.
-      if (code != BN_CLICKED) return 0;
-      const ModelInfo *m = PageModel();
-      const int custom = b.nColorMatch == 8 && m ? ColorSettingTemplate(m->Dlg_ColorSetting) : 0;
-      const int dialog = b.nColorMatch == 7 ? kIcmTemplate : custom;
-      if (dialog && OpenSubDialog(page, dialog) == 1) NotifyDialogAccepted(page);
+      // ICM matching opens ICM Setting; the custom setting is the device-data library's dialog.
+      if (code != BN_CLICKED || (b.nColorMatch != 7 && b.nColorMatch != 8)) return 0;
+      if ((b.nColorMatch == 7 ? OpenSubDialog(page, kIcmTemplate) : OpenColorSettingFromPage(page)) == 1)
+        NotifyPageChanged(page);
       UpdateControls(page);
       RepaintPreview(page);
       return 1;

@@ -55,7 +55,6 @@ constexpr int kLockList[] = {kValueCombo, kRefresh, kMediaSetting, kAcquisition,
 
 // The page's variables: one Configure page at a time.
 struct PageVariables {
-  WNDPROC trayListProcedure = nullptr;
   LRESULT lastValueSelection = CB_ERR;
   bool interimAtActivation = false;
 } g_page;
@@ -719,6 +718,9 @@ INT_PTR OnDrawItem(HWND page, const DRAWITEMSTRUCT *item) {
       return 1;
     }
     case kHintIconId: DrawHintIcon(page, item); return 1;
+    case kTrayList:
+      DrawTrayMediaRow(page, item, int(TrayMediaStatusColumns(ProcessTrayMediaModel().info).size()));
+      return 1;
     case kValueCombo:
     case kWebCombo: {
       if (item->itemID != UINT(-1) && (item->itemAction & (ODA_DRAWENTIRE | ODA_SELECT))) {
@@ -773,9 +775,13 @@ void SetOptionTabStop(HWND page) {
     if (GetTextExtentPoint32W(dc, reinterpret_cast<LPCWSTR>(name.c_str()), int(name.size()), &size))
       widest = std::max<int>(widest, size.cx);
   }
+  // The list's stops count in quarters of its own font's average width, which the system font's base unit
+  // only matches when the list uses that font.
+  TEXTMETRICW metrics{};
+  const LONG unit = GetTextMetricsW(dc, &metrics) ? metrics.tmAveCharWidth : LOWORD(GetDialogBaseUnits());
   if (old) SelectObject(dc, old);
   ReleaseDC(list, dc);
-  int stop = OptionTabStop(widest, GetDialogBaseUnits());
+  int stop = OptionTabStop(widest, MAKELONG(unit, 0));
   SendMessageW(list, LB_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&stop));
 }
 
@@ -785,9 +791,8 @@ void OnInit(HWND page, LPARAM lParam) {
   SubclassPreviewScroll(kConfigurePageId, page, ctx);
   ResetPreviewScroll(kConfigurePageId, page, 0, ctx);
   if (qv::devlink::SheetDeviceState *d = Device(page)) d->justApplied = 0;
-  if (HWND trays = GetDlgItem(page, kTrayList))
-    g_page.trayListProcedure = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(trays, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&FullRowRepaintListProc)));
+  // The repaint procedure finds the list's own procedure where it keeps it; without it the list saw nothing.
+  InstallFullRowRepaint(GetDlgItem(page, kTrayList));
   ReplaceDlgDispStringRows(page, Texts().rows.data());
   RecreateStopIconTooltips(page);
   CreatePageTooltipWindow(page);
@@ -795,6 +800,11 @@ void OnInit(HWND page, LPARAM lParam) {
   Hint(page);
   SetOptionTabStop(page);
   if (Has(page, kKeyEdit)) LimitEditByRule(page, ctx, kKeyEdit, kKeyChars);
+  // The variants with the tray list: its columns, then the trays' media as the block holds them.
+  if (Has(page, kTrayList)) {
+    InitTrayMediaColumns(page);
+    FillTrayMediaListView(page, ctx);
+  }
   FillOptionList(page);
   SendDlgItemMessageW(page, kOptionList, LB_SETCURSEL, 0, 0);
 }
@@ -810,10 +820,7 @@ void OnDestroy(HWND page) {
     d->usbStatus = nullptr;
     if (dd) FreeLibrary(dd);
   }
-  if (HWND trays = GetDlgItem(page, kTrayList); trays && g_page.trayListProcedure) {
-    SetWindowLongPtrW(trays, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_page.trayListProcedure));
-    g_page.trayListProcedure = nullptr;
-  }
+  RemoveFullRowRepaint(GetDlgItem(page, kTrayList));
   DestroyPageTooltipWindow(page);
 }
 

@@ -31,10 +31,13 @@ struct MessageBoxRecord {
   UINT flags;
   int answer;  // what MessageBox returned (0 if nothing answered)
 };
-// Answers for message boxes: by caption first, then the catch-all. The answer must be one of the box's
+// Answers for message boxes: by text, then by caption, then the catch-all. The answer must be one of the box's
 // buttons, or the failure handler hears of it.
 QV_PLATFORM_API void answer_message_box(int answer);
 QV_PLATFORM_API void answer_message_box(std::u16string caption, int answer);
+// An answer for boxes whose text contains `text_part`; it comes before the answers by caption (two boxes of one
+// caption asking different questions get different answers).
+QV_PLATFORM_API void answer_message_box_containing(std::u16string text_part, int answer);
 QV_PLATFORM_API std::vector<MessageBoxRecord> message_boxes();
 // The command the next TrackPopupMenu picks (0: the user dismisses the menu). One answer per menu shown.
 QV_PLATFORM_API void answer_popup_menu(UINT command);

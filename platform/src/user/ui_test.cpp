@@ -23,6 +23,7 @@ struct Scripts {
   std::map<WORD, DialogScript> by_id;
   std::map<std::u16string, DialogScript> by_name, by_caption, by_class;
   std::map<std::u16string, int> box_by_caption;
+  std::vector<std::pair<std::u16string, int>> box_by_text;
   std::optional<int> box_any;
   std::vector<MessageBoxRecord> boxes;
   std::deque<UINT> menus;
@@ -88,6 +89,10 @@ void answer_message_box(int answer) {
 void answer_message_box(std::u16string caption, int answer) {
   std::lock_guard g(lock);
   scripts().box_by_caption[std::move(caption)] = answer;
+}
+void answer_message_box_containing(std::u16string text_part, int answer) {
+  std::lock_guard g(lock);
+  scripts().box_by_text.emplace_back(std::move(text_part), answer);
 }
 std::vector<MessageBoxRecord> message_boxes() {
   std::lock_guard g(lock);
@@ -258,8 +263,15 @@ std::optional<int> scripted_message_box(HWND owner, std::u16string text, std::u1
   std::lock_guard g(lock);
   Scripts &s = scripts();
   std::optional<int> answer;
-  if (auto it = s.box_by_caption.find(caption); it != s.box_by_caption.end()) answer = it->second;
-  else answer = s.box_any;
+  for (const auto &[part, given] : s.box_by_text)
+    if (text.find(part) != std::u16string::npos) {
+      answer = given;
+      break;
+    }
+  if (!answer) {
+    if (auto it = s.box_by_caption.find(caption); it != s.box_by_caption.end()) answer = it->second;
+    else answer = s.box_any;
+  }
   s.boxes.push_back({owner, std::move(text), std::move(caption), flags, answer.value_or(0)});
   return answer;
 }

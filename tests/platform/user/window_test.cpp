@@ -309,6 +309,18 @@ TEST_F(WindowTest, PaintComesFromTheQueueOnceAndValidates) {
   EXPECT_TRUE(messages_of(top).empty());
 }
 
+// Two questions under one caption get their own answers by what they ask; a text answer comes before the
+// caption's.
+TEST_F(WindowTest, MessageBoxesAreAnsweredByTheirTextBeforeTheirCaption) {
+  qv::ui_test::answer_message_box(u"Question", IDYES);
+  qv::ui_test::answer_message_box_containing(u"another model", IDNO);
+  qv::ui_test::answer_message_box_containing(u"Refresh", IDCANCEL);
+  EXPECT_EQ(MessageBoxW(nullptr, u"Refresh now?", u"Question", MB_YESNOCANCEL), IDCANCEL);
+  EXPECT_EQ(MessageBoxW(nullptr, u"The device is another model. Go on?", u"Question", MB_YESNO), IDNO);
+  EXPECT_EQ(MessageBoxW(nullptr, u"Go on?", u"Question", MB_YESNO), IDYES);
+  EXPECT_TRUE(failures.empty());
+}
+
 TEST_F(WindowTest, MessageBoxesAreRecordedAndAnsweredByScript) {
   qv::ui_test::answer_message_box(u"Delete", IDYES);
   qv::ui_test::answer_message_box(IDOK);
