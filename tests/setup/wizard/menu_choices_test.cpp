@@ -81,11 +81,11 @@ TEST(MenuChoices, FromThePackagesDriverAgainstTheInstalledOne) {
     std::error_code ec;
     fs::remove(folder / "QVTEST.unf", ec);
     if (c.installed_file) {
-      const std::string spec = c.installed_file;
-      const size_t bar = spec.find('|');
+      const std::string entry = c.installed_file;
+      const size_t bar = entry.find('|');
       fs::create_directories(folder);
       std::ofstream(folder / "QVTEST.unf", std::ios::binary)
-          << DescriptionFile(spec.substr(0, bar).c_str(), spec.substr(bar + 1).c_str());
+          << DescriptionFile(entry.substr(0, bar).c_str(), entry.substr(bar + 1).c_str());
     }
     const MenuChoices got = EvaluateMenuChoices();
     EXPECT_EQ(got.install, c.expected.install);
