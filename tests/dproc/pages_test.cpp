@@ -1369,6 +1369,39 @@ TEST_F(SecurePrintPages, APasswordJobNeedsAPassword) {
   qv::cipher::SetKeyConfig(std::nullopt);
 }
 
+// The colour matching row's places on the Quality page: the list's top against the detail button's, and the
+// label's top against the list's.
+std::pair<LONG, LONG> ColourMatchingRowPlaces(HWND page) {
+  RECT list{}, button{}, label{};
+  GetWindowRect(GetDlgItem(page, 1028), &list);
+  GetWindowRect(GetDlgItem(page, 1007), &button);
+  GetWindowRect(GetDlgItem(page, 1019), &label);
+  return {list.top - button.top, list.top - label.top};
+}
+
+// Without ICM or custom matching the detail button is hidden and the colour matching row moves down into its
+// place: the list ends where the button ended, the label keeps its distance.
+TEST_F(DocumentPages, ColourMatchingWithoutADetailDialogTakesTheButtonsPlace) {
+  std::pair<LONG, LONG> places{};
+  LONG listBottom = 0, buttonBottom = 0;
+  bool buttonShown = true;
+  RunSheet([&](HWND sheet) {
+    HWND page = ShowPage(sheet, u"Quality");
+    ASSERT_TRUE(page);
+    places = ColourMatchingRowPlaces(page);
+    RECT list{}, button{};
+    GetWindowRect(GetDlgItem(page, 1028), &list);
+    GetWindowRect(GetDlgItem(page, 1007), &button);
+    // A drop-down list's window also holds the room its list drops into: it shows its selection field.
+    listBottom = list.top + LONG(SendDlgItemMessageW(page, 1028, CB_GETITEMHEIGHT, WPARAM(-1), 0)) + 4;
+    buttonBottom = button.bottom;
+    buttonShown = IsWindowVisible(GetDlgItem(page, 1007));
+  });
+  EXPECT_FALSE(buttonShown);
+  EXPECT_GT(places.first, 0) << "the list moved down";
+  EXPECT_EQ(listBottom, buttonBottom);
+}
+
 // The demo model with custom colour matching: its detail button opens the Color Setting dialog of the model's
 // type on the UI driver's sheets (type 1: template 123), and nothing opens for the other matching rows.
 class CustomColorPages : public DocumentPages {
@@ -1411,6 +1444,17 @@ TEST_F(CustomColorPages, TheDetailButtonOpensTheModelsColorSetting) {
   EXPECT_EQ(opened, 1);
   EXPECT_TRUE(its);
   other_dialogs_ = nullptr;
+}
+
+// With a detail dialog the colour matching row stays beside its button, as the template places them.
+TEST_F(CustomColorPages, TheColourMatchingRowStaysBesideItsButton) {
+  std::pair<LONG, LONG> places{1, 0};
+  RunSheet([&](HWND sheet) {
+    HWND page = ShowPage(sheet, u"Quality");
+    ASSERT_TRUE(page);
+    places = ColourMatchingRowPlaces(page);
+  });
+  EXPECT_EQ(places.first, 0);
 }
 
 // The demo model with copy protection in kinds: the kind combo 3175 beside the check box lists the model's kinds,

@@ -78,7 +78,7 @@ int ShownBottom(HWND page, HWND c) {
 // The print-black row goes one gap under the colour selection (the two-colour combo while it shows), and the
 // controls of the column below it move down as far as the row needs. The page is not shown yet: the controls'
 // own styles say what shows.
-void LayoutQualityPageRows(HWND page, const SheetContext *, BOOL) {
+static void PlacePrintBlackRow(HWND page) {
   HWND check = GetDlgItem(page, kPrintBlackCheck);
   if (!HasVisibleStyle(check)) return;
   HWND anchor = nullptr;
@@ -119,6 +119,22 @@ void LayoutQualityPageRows(HWND page, const SheetContext *, BOOL) {
     if (r.left >= a.left && r.top >= below)
       SetWindowPos(c, nullptr, r.left, r.top + push, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
+}
+
+void LayoutQualityPageRows(HWND page, const SheetContext *, BOOL hasDetailDialog) {
+  PlacePrintBlackRow(page);
+  if (hasDetailDialog) return;
+  // Without a dialog behind it the detail button is hidden: the colour matching row moves down so that its list
+  // ends where the button ended, instead of leaving the button's gap under it.
+  HWND button = GetDlgItem(page, kColorDetail), list = GetDlgItem(page, 1028);
+  if (!button || !list) return;
+  const int shift = ChildRect(page, button).bottom - ShownBottom(page, list);
+  if (shift <= 0) return;
+  for (int id : {1117, 1019, 1028})
+    if (HWND c = GetDlgItem(page, id)) {
+      const RECT r = ChildRect(page, c);
+      SetWindowPos(c, nullptr, r.left, r.top + shift, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
 }
 
 namespace {
