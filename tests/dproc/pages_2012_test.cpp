@@ -78,7 +78,10 @@ class PluginSheetPages : public testing::Test {
       script(PropSheet_GetCurrentPageHwnd(sheet));
       if (press) PropSheet_PressButton(sheet, PSBTN_OK);
     });
-    return PropertySheetW(&header);
+    const INT_PTR answer = PropertySheetW(&header);
+    // A sheet leaves pages handed to it by handle to their maker.
+    DestroyPropertySheetPage(pages[0]);
+    return answer;
   }
 
   std::unique_ptr<qvtest::LibraryGenerationScope> scope_;
