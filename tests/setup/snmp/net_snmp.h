@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -44,8 +45,14 @@ class Snmpd {
                           " -I -smux >/dev/null 2>&1 & echo $!";
     if (qvtest::run(command, &out) == 0) pid_ = std::atoi(out.c_str());
   }
+  // Waits until the agent is gone (or a zombie): a test that starts another agent on the same fixed port
+  // right after would otherwise find the port still held.
   ~Snmpd() {
-    if (pid_ > 0) kill(pid_, SIGTERM);
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    for (int i = 0; i < 500 && alive(pid_); ++i) usleep(10000);
+    if (alive(pid_)) kill(pid_, SIGKILL);
+    for (int i = 0; i < 100 && alive(pid_); ++i) usleep(10000);
   }
   bool started() const { return pid_ > 0; }
   uint16_t port() const { return port_; }
@@ -55,6 +62,16 @@ class Snmpd {
   }
 
  private:
+  // The agent was started in the background by a shell, so it is not our child and cannot be waited for.
+  static bool alive(int pid) {
+    if (kill(pid, 0) != 0) return false;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto close = line.rfind(')');
+    return close == std::string::npos || close + 2 >= line.size() || line[close + 2] != 'Z';
+  }
+
   uint16_t port_;
   int pid_ = -1;
   std::filesystem::path dir_;
