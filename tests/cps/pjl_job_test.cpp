@@ -164,6 +164,26 @@ TEST(PsPjlJob, PrintOptionsReachThePluginsBlock) {
        {"PAPER=A4", "PAPERUNIT=INCH"}, true},
       {"--set nOutPaperSize=256 --set byUnitInUserDefPaper=1",
        {"@PJL SET PAPER=CUSTOM\r\n@PJL SET PAPERWIDTH=", "@PJL SET PAPERUNIT=INCH\r\n"}, {"PAPERUNIT=MM"}, true},
+      // The paper, finishing, quality and stamp groups of the demo command file, each by its rule.
+      {"", {"@PJL SET ORIENTATION=PORTRAIT\r\n", "@PJL SET DUPLEX=OFF\r\n", "@PJL SET STAPLE=OFF\r\n",
+            "@PJL SET PUNCH=OFF\r\n", "@PJL SET ECONOMODE=OFF\r\n", "@PJL SET BRIGHTNESS=0\r\n",
+            "@PJL SET DENSITY=6\r\n", "@PJL SET COPYPROTECT=OFF\r\n", "@PJL SET HEADERFOOTER=OFF\r\n"},
+       {"NUP=", "CPITEMS"}, true},
+      {"--nup 2", {"@PJL SET NUP=2\r\n@PJL SET STAPLE", "@PJL SET ORIENTATION=LANDSCAPE\r\n"}, {"ORIENTATION=PORTRAIT"},
+       true},
+      {"--duplex long", {"@PJL SET DUPLEX=ON\r\n"}, {"DUPLEX=OFF"}, true},
+      {"--set bStaple=1 --set nStapleMode=3", {"@PJL SET STAPLE=LEFT1POINT\r\n"}, {"STAPLE=OFF"}, true},
+      {"--set bPunch=1 --set nPunchNum=5", {"@PJL SET PUNCH=2\r\n"}, {"PUNCH=OFF"}, true},
+      {"--set nMonoBrightness=12 --set nMonoDensity=-5", {"@PJL SET BRIGHTNESS=+2\r\n", "@PJL SET DENSITY=1\r\n"}, {},
+       true},
+      {"--set nMonoBrightness=-7", {"@PJL SET BRIGHTNESS=-1\r\n"}, {}, true},
+      {"--set bTonerSave=1", {"@PJL SET ECONOMODE=ON\r\n"}, {"ECONOMODE=OFF"}, true},
+      {"--set bCopyProtect=1 --set bStamp=0 --set bSerialNo=1 --set bJobNumber=1",
+       {"@PJL SET COPYPROTECT=ON\r\n@PJL SET CPITEMS=\"SERIALNUMBER,JOBID,OFF,OFF,OFF,OFF,OFF,OFF\"\r\n"}, {}, true},
+      {"--set bCopyProtect=1 --set bStamp=1 --set nStampType=2",
+       {"@PJL SET CPITEMS=\"FIXED,OFF,OFF,OFF,OFF,OFF,OFF,OFF\"\r\n"}, {}, true},
+      {"--set bCopyProtect=1 --set bStamp=0", {"@PJL SET COPYPROTECT=OFF\r\n"}, {"CPITEMS"}, true},  // no stamp item
+      {"--set bHeadFooter=1", {"@PJL SET HEADERFOOTER=ON\r\n"}, {}, true},
   };
   for (const Case &c : cases) {
     const std::string job = c.plain_page ? print(c.options, plain) : print(c.options);

@@ -213,6 +213,12 @@ TEST(PjlPlaceholder, TheGenerationsPartWhereTheirKeyTablesDo) {
   auto perfect_binding = [](pjltest::Job &j) { j.settings.bPerfectBinding = 1, j.settings.nCoverMode = 3; };
   auto date_stamp = [](pjltest::Job &j) { j.settings.DateTimePageNo.bDateTime = 1, j.settings.DPE_DateTime.wDateFormat = 2; };
   const Case cases[] = {
+      {"front cover tray of the body", "%s{(FrontCoverTray),32,ANSI,0}",
+       [](pjltest::Job &j) { j.settings.nFrontCoverTray = 0x7FFF, j.settings.nDefaultSource = 257; }, 1,
+       "@PJL SET MEDIASOURCE=TRAY1", 1, "@PJL SET MEDIASOURCE=TRAY1"},
+      {"transparency tray of the model's feeder", "%s{(OHPOpTray),32,ANSI,0}",
+       [](pjltest::Job &j) { j.settings.nOHPTray = 1005; }, 1, "@PJL SET MEDIASOURCE=LCT", 1,
+       "@PJL SET MEDIASOURCE=LCT"},
       {"front cover tray the table lacks", "%s{(FrontCoverTray),32,ANSI,0}",
        [](pjltest::Job &j) { j.settings.nFrontCoverTray = 999; }, 1, "", 0, ""},
       {"back cover tray the table lacks", "%s{(BackCoverTray),32,ANSI,0}",
