@@ -403,6 +403,26 @@ TEST(PsPjlJob, TheStoredAuthenticationNamesTheUser) {
   EXPECT_EQ(AuthLines(print("")).at(1), "@PJL SET AUTHUSER=\"Public\"");
 }
 
+// A stored user name that tries to end its line and open another stays inside its one AUTHUSER line.
+TEST(PsPjlJob, AHostileStoredUserNameNeverOpensASecondPjlLine) {
+  UserKey user;
+  DevOption options;
+  options.store(1, 1);
+  UserAuthValues stored{};
+  stored.nUserType = 1;
+  const char16_t eve[] = u"eve\"\r\n@PJL SET HOLD=ON\x1B";
+  std::memcpy(reinterpret_cast<BYTE *>(&stored) + offsetof(UserAuthValues, szUserName), eve, sizeof eve);
+  user.set(u"UserAuthSet", REG_DWORD, {1});
+  RegSetValueExW(user.key, u"UserAuth", 0, REG_BINARY, reinterpret_cast<const BYTE *>(&stored), sizeof stored);
+  const std::string job = print("");
+  user.set(u"UserAuthSet", REG_DWORD, {0});
+  std::string why;
+  const std::vector<std::string> lines = HeaderLines(job, &why);
+  ASSERT_FALSE(lines.empty()) << why;
+  for (const std::string &l : lines) EXPECT_NE(l.rfind("@PJL SET HOLD=ON", 0), 0u) << l;
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "@PJL SET AUTHUSER=\"eve'  @PJL SET HOLD=ON \""), lines.end());
+}
+
 // The output method the UI plug-in stored for the user enters the job at the start of its stream: a stored
 // secure print holds the job; without a stored one the job's block decides (normal print on the demo).
 TEST(PsPjlJob, TheUsersStoredOutputMethodRulesTheJob) {

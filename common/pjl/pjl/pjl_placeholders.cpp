@@ -561,6 +561,8 @@ int ResolvePjlPlaceholder(PjlJob &job, std::string_view text, PjlValue &value) {
                      : 0;
     length = std::clamp(length, 0, static_cast<int>(room));
     if (2 * static_cast<size_t>(length) >= kPjlValueBytes) return 0;  // the hexadecimal text would not fit
+    value.kept_for_omit = length == 0 && !v.empty() && job.machine_encryption == 1 &&
+                          job.generation == PjlGeneration::kPlugin2012;
     v = Hex(std::string_view(buffer.data(), static_cast<size_t>(length)));
     // A cut ciphertext deciphers to nothing: hex longer than the width refuses the command.
     if (ph.width >= 0 && static_cast<size_t>(ph.width) < kPjlValueBytes && v.size() > static_cast<size_t>(ph.width))

@@ -1,6 +1,7 @@
 // The one header walk with the job's generation as a parameter: the groups whose 2012 rules differ from the
 // 2016 driver's, the older (PJL version 1) and newer stamp command sets, and groups ruled alike giving the
 // same commands through both generations.
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -308,6 +309,23 @@ TEST(PjlHeaderGeneration, GroupsRuledAlikeAgree) {
       fill(j.settings);
       EXPECT_EQ(Names(j, PjlGeneration::kDriver2016, group), Names(j, PjlGeneration::kPlugin2012, group)) << group;
     }
+  // And the same bytes: the demo command file's groups of that list written through each generation.
+  for (const auto &fill : blocks) {
+    std::string bytes[2];
+    for (auto generation : {PjlGeneration::kDriver2016, PjlGeneration::kPlugin2012}) {
+      pjltest::Job j;
+      fill(j.settings);
+      std::erase_if(j.tables.pjl_start, [&](const qv::render::PjlCommandGroup &g) {
+        return std::find(std::begin(groups), std::end(groups), g.name) == std::end(groups);
+      });
+      ASSERT_GE(j.tables.pjl_start.size(), 8u);
+      j.job.generation = generation;
+      qv::render::WritePjlJobHeader(j.job);
+      bytes[generation == PjlGeneration::kPlugin2012] = j.out();
+    }
+    EXPECT_FALSE(bytes[0].empty());
+    EXPECT_EQ(bytes[0], bytes[1]);
+  }
 }
 
 // The 2012 job header over fixture macro files: every record writes "<name>", so the bytes show which
