@@ -384,17 +384,22 @@ TEST(PsPjlJob, UserAuthenticationFollowsTheDevicesChoice) {
                                                             "@PJL SET AUTHPASSWORD=\"\"", "@PJL SET AUTHSERVER=NONE"}));
 }
 
+// The UI plug-in's stored authentication for the job: a registered user of that name, switched on.
+void StoreRegisteredUser(UserKey &user, std::u16string_view name) {
+  UserAuthValues stored{};
+  stored.nUserType = 1;
+  std::memcpy(reinterpret_cast<BYTE *>(&stored) + offsetof(UserAuthValues, szUserName), name.data(),
+              std::min(name.size(), sizeof stored.szUserName / 2 - 1) * 2);
+  user.set(u"UserAuthSet", REG_DWORD, {1});
+  RegSetValueExW(user.key, u"UserAuth", 0, REG_BINARY, reinterpret_cast<const BYTE *>(&stored), sizeof stored);
+}
+
 // The values the UI plug-in stored for the job ("UserAuthSet", "UserAuth") name the registered user.
 TEST(PsPjlJob, TheStoredAuthenticationNamesTheUser) {
   UserKey user;
   DevOption options;
   options.store(1, 1);  // hard disk installed, authentication at the device
-  UserAuthValues stored{};
-  stored.nUserType = 1;
-  const char16_t carol[] = u"carol";
-  std::memcpy(reinterpret_cast<BYTE *>(&stored) + offsetof(UserAuthValues, szUserName), carol, sizeof carol);
-  user.set(u"UserAuthSet", REG_DWORD, {1});
-  RegSetValueExW(user.key, u"UserAuth", 0, REG_BINARY, reinterpret_cast<const BYTE *>(&stored), sizeof stored);
+  StoreRegisteredUser(user, u"carol");
   std::vector<std::string> auth = AuthLines(print(""));
   ASSERT_GE(auth.size(), 2u);
   EXPECT_EQ(auth[0], "@PJL SET USERAUTH=ON");
@@ -408,12 +413,7 @@ TEST(PsPjlJob, AHostileStoredUserNameNeverOpensASecondPjlLine) {
   UserKey user;
   DevOption options;
   options.store(1, 1);
-  UserAuthValues stored{};
-  stored.nUserType = 1;
-  const char16_t eve[] = u"eve\"\r\n@PJL SET HOLD=ON\x1B";
-  std::memcpy(reinterpret_cast<BYTE *>(&stored) + offsetof(UserAuthValues, szUserName), eve, sizeof eve);
-  user.set(u"UserAuthSet", REG_DWORD, {1});
-  RegSetValueExW(user.key, u"UserAuth", 0, REG_BINARY, reinterpret_cast<const BYTE *>(&stored), sizeof stored);
+  StoreRegisteredUser(user, u"eve\"\r\n@PJL SET HOLD=ON\x1B");
   const std::string job = print("");
   user.set(u"UserAuthSet", REG_DWORD, {0});
   std::string why;
