@@ -183,6 +183,16 @@ TEST(PjlPlaceholder, PluginKeysOfTheJob) {
        [](pjltest::Job &j) { j.job.facts.paper_width = 10; }, 1, "900"},
       {"custom width in thousandths of an inch", "%s{(CustomPaperWidthI),8,ANSI,0}",
        [](pjltest::Job &j) { j.job.facts.paper_width = 2100; }, 1, "8268"},
+      {"automatic binding of a portrait A4 job", "%s{(Binding),6,ANSI,0}",
+       [](pjltest::Job &j) {
+         j.settings.nBinding = 14, j.settings.nOrientation = 1, j.settings.nPaperSize = 9, j.settings.nOutPaperSize = 9;
+         qv::render::FillPjlModelFacts(j.job.facts, j.settings, j.model.get());
+       }, 1, "LEFT"},
+      {"automatic binding of a landscape A4 job", "%s{(Binding),6,ANSI,0}",
+       [](pjltest::Job &j) {
+         j.settings.nBinding = 14, j.settings.nOrientation = 2, j.settings.nPaperSize = 9, j.settings.nOutPaperSize = 9;
+         qv::render::FillPjlModelFacts(j.job.facts, j.settings, j.model.get());
+       }, 1, "TOP"},
       {"page program insert pages", "%s{(PPSInsertPages),8,ANSI,0}", None, 0, ""},
       {"page program parameters", "%s{(PPSParam),8,ANSI,0}", None, 0, ""},
   };
