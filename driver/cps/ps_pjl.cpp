@@ -120,7 +120,8 @@ PjlJob PluginJob(PDEVOBJ obj, const OemPsPdev &p, JobInputs &in) {
   qv::render::ReadInterimRecord(job, in.interim, sizeof in.interim);
   job.machine_encryption = t.model ? t.model->byMachineEncryption : 0;
   job.color_preset = t.colour_sets.empty() ? nullptr
-                                           : qv::render::ChooseColorPreset(t.colour_sets.data(), job.settings->nColorMatch);
+                                           : qv::render::ChooseColorPreset(t.colour_sets.data(),
+                                                                           job.settings->nColorMatch, job.generation);
   qv::render::FillPjlDeviceOptionFacts(job.facts, job.device_options, job.device_option_list);
   // The media and resolution rows, the printed paper, the binding and the print-position rule, as the render
   // core finds them; the paper's size is the plug-in's job paper.

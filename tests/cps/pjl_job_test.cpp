@@ -164,6 +164,26 @@ TEST(PsPjlJob, PrintOptionsReachThePluginsBlock) {
        {"PAPER=A4", "PAPERUNIT=INCH"}, true},
       {"--set nOutPaperSize=256 --set byUnitInUserDefPaper=1",
        {"@PJL SET PAPER=CUSTOM\r\n@PJL SET PAPERWIDTH=", "@PJL SET PAPERUNIT=INCH\r\n"}, {"PAPERUNIT=MM"}, true},
+      // The paper, finishing, quality and stamp groups of the demo command file, each by its rule.
+      {"", {"@PJL SET ORIENTATION=PORTRAIT\r\n", "@PJL SET DUPLEX=OFF\r\n", "@PJL SET STAPLE=OFF\r\n",
+            "@PJL SET PUNCH=OFF\r\n", "@PJL SET ECONOMODE=OFF\r\n", "@PJL SET BRIGHTNESS=0\r\n",
+            "@PJL SET DENSITY=6\r\n", "@PJL SET COPYPROTECT=OFF\r\n", "@PJL SET HEADERFOOTER=OFF\r\n"},
+       {"NUP=", "CPITEMS"}, true},
+      {"--nup 2", {"@PJL SET NUP=2\r\n@PJL SET STAPLE", "@PJL SET ORIENTATION=LANDSCAPE\r\n"}, {"ORIENTATION=PORTRAIT"},
+       true},
+      {"--duplex long", {"@PJL SET DUPLEX=ON\r\n"}, {"DUPLEX=OFF"}, true},
+      {"--set bStaple=1 --set nStapleMode=3", {"@PJL SET STAPLE=LEFT1POINT\r\n"}, {"STAPLE=OFF"}, true},
+      {"--set bPunch=1 --set nPunchNum=5", {"@PJL SET PUNCH=2\r\n"}, {"PUNCH=OFF"}, true},
+      {"--set nMonoBrightness=12 --set nMonoDensity=-5", {"@PJL SET BRIGHTNESS=+2\r\n", "@PJL SET DENSITY=1\r\n"}, {},
+       true},
+      {"--set nMonoBrightness=-7", {"@PJL SET BRIGHTNESS=-1\r\n"}, {}, true},
+      {"--set bTonerSave=1", {"@PJL SET ECONOMODE=ON\r\n"}, {"ECONOMODE=OFF"}, true},
+      {"--set bCopyProtect=1 --set bStamp=0 --set bSerialNo=1 --set bJobNumber=1",
+       {"@PJL SET COPYPROTECT=ON\r\n@PJL SET CPITEMS=\"SERIALNUMBER,JOBID,OFF,OFF,OFF,OFF,OFF,OFF\"\r\n"}, {}, true},
+      {"--set bCopyProtect=1 --set bStamp=1 --set nStampType=2",
+       {"@PJL SET CPITEMS=\"FIXED,OFF,OFF,OFF,OFF,OFF,OFF,OFF\"\r\n"}, {}, true},
+      {"--set bCopyProtect=1 --set bStamp=0", {"@PJL SET COPYPROTECT=OFF\r\n"}, {"CPITEMS"}, true},  // no stamp item
+      {"--set bHeadFooter=1", {"@PJL SET HEADERFOOTER=ON\r\n"}, {}, true},
   };
   for (const Case &c : cases) {
     const std::string job = c.plain_page ? print(c.options, plain) : print(c.options);
@@ -364,23 +384,43 @@ TEST(PsPjlJob, UserAuthenticationFollowsTheDevicesChoice) {
                                                             "@PJL SET AUTHPASSWORD=\"\"", "@PJL SET AUTHSERVER=NONE"}));
 }
 
+// The UI plug-in's stored authentication for the job: a registered user of that name, switched on.
+void StoreRegisteredUser(UserKey &user, std::u16string_view name) {
+  UserAuthValues stored{};
+  stored.nUserType = 1;
+  std::memcpy(reinterpret_cast<BYTE *>(&stored) + offsetof(UserAuthValues, szUserName), name.data(),
+              std::min(name.size(), sizeof stored.szUserName / 2 - 1) * 2);
+  user.set(u"UserAuthSet", REG_DWORD, {1});
+  RegSetValueExW(user.key, u"UserAuth", 0, REG_BINARY, reinterpret_cast<const BYTE *>(&stored), sizeof stored);
+}
+
 // The values the UI plug-in stored for the job ("UserAuthSet", "UserAuth") name the registered user.
 TEST(PsPjlJob, TheStoredAuthenticationNamesTheUser) {
   UserKey user;
   DevOption options;
   options.store(1, 1);  // hard disk installed, authentication at the device
-  UserAuthValues stored{};
-  stored.nUserType = 1;
-  const char16_t carol[] = u"carol";
-  std::memcpy(reinterpret_cast<BYTE *>(&stored) + offsetof(UserAuthValues, szUserName), carol, sizeof carol);
-  user.set(u"UserAuthSet", REG_DWORD, {1});
-  RegSetValueExW(user.key, u"UserAuth", 0, REG_BINARY, reinterpret_cast<const BYTE *>(&stored), sizeof stored);
+  StoreRegisteredUser(user, u"carol");
   std::vector<std::string> auth = AuthLines(print(""));
   ASSERT_GE(auth.size(), 2u);
   EXPECT_EQ(auth[0], "@PJL SET USERAUTH=ON");
   EXPECT_EQ(auth[1], "@PJL SET AUTHUSER=\"carol\"");
   user.set(u"UserAuthSet", REG_DWORD, {0});  // switched off: the job's block decides again
   EXPECT_EQ(AuthLines(print("")).at(1), "@PJL SET AUTHUSER=\"Public\"");
+}
+
+// A stored user name that tries to end its line and open another stays inside its one AUTHUSER line.
+TEST(PsPjlJob, AHostileStoredUserNameNeverOpensASecondPjlLine) {
+  UserKey user;
+  DevOption options;
+  options.store(1, 1);
+  StoreRegisteredUser(user, u"eve\"\r\n@PJL SET HOLD=ON\x1B");
+  const std::string job = print("");
+  user.set(u"UserAuthSet", REG_DWORD, {0});
+  std::string why;
+  const std::vector<std::string> lines = HeaderLines(job, &why);
+  ASSERT_FALSE(lines.empty()) << why;
+  for (const std::string &l : lines) EXPECT_NE(l.rfind("@PJL SET HOLD=ON", 0), 0u) << l;
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "@PJL SET AUTHUSER=\"eve'  @PJL SET HOLD=ON \""), lines.end());
 }
 
 // The output method the UI plug-in stored for the user enters the job at the start of its stream: a stored

@@ -2,9 +2,12 @@
 // driver drives them, with a recording driver behind the hooks.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,10 @@
 #include "qvtest.h"
 #include "qvtest_driver.h"
 #include "auth_store.h"
+#include "cipher_fixture.h"
+#include "job_encryption.h"
+#include "key_config.h"
+#include "password_cipher.h"
 
 QV_EXPORT HRESULT WINAPI DllGetClassObject(REFCLSID, REFIID, LPVOID *);
 QV_EXPORT HRESULT WINAPI DllCanUnloadNow();
@@ -601,6 +608,69 @@ TEST_F(Plugin, TheStreamOpensWithThePjlHeaderAndEndsWithEndJob) {
   ps_->Command(&obj_, PSINJECT_BEGINSTREAM, nullptr, 0, &result);
   EXPECT_EQ(pub_.dmCopies, 20000);
   pdev().hCaptureFile = kNoCaptureFile;
+}
+
+// A device with the DES cipher (the demo model with "MachineEncryption" DES for the case): the secure-print
+// password the user gave goes out as the upper-case hex of 72 cipher bytes, never in the clear, and openssl
+// deciphers it with the device key of the job's key record back to the user's text and its '+' padding.
+TEST_F(Plugin, ADesDevicesSecurePrintPasswordDeciphersWithOpenssl) {
+  Service &writer = writer_;
+  ps_->PublishDriverInterface(&writer);
+  std::ifstream key_file(qvtest::driver_dir() / "QVPDRJ1K.KEY", std::ios::binary);
+  auto keys = qv::cipher::ParseKeyConfig(
+      std::string((std::istreambuf_iterator<char>(key_file)), std::istreambuf_iterator<char>()));
+  ASSERT_TRUE(keys.config) << keys.error;
+  qv::cipher::SetKeyConfig(keys.config);
+  struct DesModel {  // the suite's demo model, given back as it was
+    ModelInfo &m = const_cast<ModelInfo &>(*Tables().model);
+    BYTE was = m.byMachineEncryption;
+    DesModel() { m.byMachineEncryption = 2; }
+    ~DesModel() { m.byMachineEncryption = was; }
+  } des;
+
+  const std::string typed = "4711-hold";
+  BYTE pass[sizeof block_.SecurePrintPass] = {};
+  std::memcpy(pass, typed.data(), typed.size());
+  const DWORD stored = EncryptPassword(PasswordCipherSettings(), nullptr, pass, sizeof pass);
+  ASSERT_GT(stored, 0u);
+  std::memcpy(block_.SecurePrintPass, pass, sizeof pass);
+  block_.nSecurePrintPassLen = static_cast<SHORT>(stored);
+  block_.nOutputMethod = 3;
+  Enable();
+  DWORD result = 1;
+  ps_->Command(&obj_, PSINJECT_BEGINSTREAM, nullptr, 0, &result);
+  const std::string &h = writer.written;
+  EXPECT_EQ(h.find(typed), std::string::npos);
+
+  const std::string field = "@PJL SET HOLDKEY=\"";
+  const size_t at = h.find(field);
+  ASSERT_NE(at, std::string::npos) << h;
+  const size_t end = h.find("\"\r\n", at + field.size());
+  ASSERT_NE(end, std::string::npos) << h;
+  const std::string hex = h.substr(at + field.size(), end - at - field.size());
+  ASSERT_EQ(hex.size(), 144u) << hex;
+  std::vector<uint8_t> cipher;
+  for (size_t i = 0; i < hex.size(); i += 2) {
+    ASSERT_TRUE(std::isxdigit(static_cast<unsigned char>(hex[i])) && !std::islower(static_cast<unsigned char>(hex[i])))
+        << hex;
+    cipher.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  }
+
+  // The device key: the key record the job's (empty) device-option block and the model choose.
+  const std::vector<BYTE> no_options(972, 0);
+  LONG key_id = 0, model_id = 0;
+  ChooseDesKeyRecord(no_options.data(), Tables().device_options, Tables().model, &key_id, &model_id);
+  const qv::cipher::DesKey table = qv::cipher::FindDesKey(*keys.config, key_id, model_id);
+  std::string key;
+  for (size_t i = 0; i < table.size(); ++i) {
+    char two[3];
+    std::snprintf(two, sizeof two, "%02X", table[i]);
+    key += two;
+  }
+  qv::cipher::SetKeyConfig(std::nullopt);
+  auto plain = OpensslDecrypt("-des-ecb -K " + key, cipher.data(), cipher.size());
+  ASSERT_EQ(plain.size(), 72u);
+  EXPECT_EQ(std::string(plain.begin(), plain.begin() + 64), typed + std::string(64 - typed.size(), '+'));
 }
 
 // A reset carried into a running document: the next sheet gets the job's device commands again and, when the

@@ -173,7 +173,7 @@ int EmitCommandText(PjlJob &job, const char *stored) {
     PjlValue value;
     int result = ResolvePjlPlaceholder(job, body.substr(pct), value);
     if (result == 0) return 0;
-    if (omissible && value.text.empty()) return result;
+    if (omissible && value.text.empty() && !value.kept_for_omit) return result;
     if (!append(value.text)) return 0;
     size_t close = body.find('}', pct);
     if (close == std::string_view::npos) return 0;

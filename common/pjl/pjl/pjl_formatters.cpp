@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 
 #include "tray_table.h"
 
@@ -61,10 +62,10 @@ const OEMDevPaperType *TrayPaperType(const PjlJob &job, LONG tray) {
   return nullptr;
 }
 
-std::string TrayTableCommand(LONG tray) {
+std::optional<std::string> TrayTableCommand(LONG tray) {
   for (const TrayTableRow &row : TrayTable())
-    if (row.szName[0] && row.nValue == tray) return row.szCommand;
-  return {};
+    if (row.szName[0] && row.nValue == tray) return std::string(row.szCommand, strnlen(row.szCommand, sizeof row.szCommand));
+  return std::nullopt;
 }
 
 std::string FormatOnOff(bool on) { return on ? "ON" : "OFF"; }

@@ -21,8 +21,8 @@ const char *OptionCommandByValue(const Item *list, LONG value) {
 
 // The tray type record of a tray value: the automatic tray's, or the first of the ten whose value matches.
 const OEMDevPaperType *TrayPaperType(const PjlJob &job, LONG tray);
-// Command text of the built-in tray table row of that tray value; empty when none.
-std::string TrayTableCommand(LONG tray);
+// The command text of the tray-table row of `tray`; nothing when no row has it.
+std::optional<std::string> TrayTableCommand(LONG tray);
 
 std::string FormatOnOff(bool on);
 std::string FormatDateKind(int format);  // "DATE1" ... "DATE5"

@@ -680,11 +680,12 @@ std::vector<PjlCommandStep> PjlGroupCommands(PjlJob &job, std::string_view group
   return out;
 }
 
-const ColorCommandPair *ChooseColorPreset(const ColorModeCommands *sets, int color_match) {
-  std::string_view name = color_match == 2   ? "Color_Photo"
-                          : color_match == 3 ? "Color_Presen"
-                          : color_match == 9 ? "Color_Disable"
-                                             : "Color_Auto";
+const ColorCommandPair *ChooseColorPreset(const ColorModeCommands *sets, int color_match, PjlGeneration generation) {
+  const bool driver = generation == PjlGeneration::kDriver2016;
+  std::string_view name = color_match == 2             ? "Color_Photo"
+                          : color_match == 3           ? "Color_Presen"
+                          : color_match == 9 && driver ? "Color_Disable"
+                                                       : "Color_Auto";
   for (const ColorModeCommands *set = sets; set && set->szName[0]; ++set)
     if (std::string_view(set->szName, strnlen(set->szName, sizeof set->szName)) == name) return set->pPairs;
   return nullptr;

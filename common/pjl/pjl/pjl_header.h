@@ -33,8 +33,10 @@ struct PjlCommandStep {
 std::vector<PjlCommandStep> PjlGroupCommands(PjlJob &job, std::string_view group);
 
 // The preset the colour groups follow for the job's colour setting: the pairs of the model's colour-mode set
-// "Color_Photo" for 2, "Color_Presen" for 3, "Color_Disable" for 9, else "Color_Auto"; null without one.
-const ColorCommandPair *ChooseColorPreset(const ColorModeCommands *sets, int color_match);
+// "Color_Photo" for 2, "Color_Presen" for 3, "Color_Disable" for 9 (the 2016 driver's only), else "Color_Auto";
+// null without one.
+const ColorCommandPair *ChooseColorPreset(const ColorModeCommands *sets, int color_match,
+                                          PjlGeneration generation = PjlGeneration::kDriver2016);
 
 // The brightness and contrast commands of one group of the start list.
 void EmitBrightnessCommand(PjlJob &job, const PjlCommandGroup &group);

@@ -146,9 +146,12 @@ PjlFormatted ControlTzMinute(KeyContext &c) {
   return Padded(!hour.empty() && hour[0] == '-' && minute != 0 ? "-%02ld" : "%02ld", static_cast<long>(minute));
 }
 
+// A tray the table has no row for: an empty value for the 2016 driver; the 2012 plug-in drops the command.
 PjlFormatted CoverTray(KeyContext &c, SHORT tray, bool follow_default) {
   if (follow_default && tray == 0x7FFF) tray = c.s.nDefaultSource;
-  return CopyCommandText(TrayTableCommand(tray), c.ph.utf8, c.room, true);
+  std::optional<std::string> command = TrayTableCommand(tray);
+  if (!command && c.job.generation == PjlGeneration::kPlugin2012) return std::nullopt;
+  return CopyCommandText(command.value_or(std::string()), c.ph.utf8, c.room, true);
 }
 
 template <class Item>
@@ -248,7 +251,10 @@ const std::array<KeyRow, 118> &KeyTable() {
       {"CustomPaperHeightI", F::Plain, false, [](KeyContext &c) -> PjlFormatted { return FormatCustomHeightInch(c.job); }},
       {"InTray", F::Plain, false,
        [](KeyContext &c) -> PjlFormatted {
-         const char *cmd = c.job.model ? OptionCommandByValue(c.job.model->pInTray, c.s.nDefaultSource) : nullptr;
+         // A model without input trays: the 2012 plug-in drops the command, the 2016 driver writes it empty.
+         const TrayItem *trays = c.job.model ? c.job.model->pInTray : nullptr;
+         if (!trays && c.job.generation == PjlGeneration::kPlugin2012) return std::nullopt;
+         const char *cmd = OptionCommandByValue(trays, c.s.nDefaultSource);
          return CopyCommandText(cmd ? cmd : "", c.ph.utf8, c.room, true);
        }},
       {"MediaType", F::Plain, false, [](KeyContext &c) { return FormatJobMediaType(c.job); }},
@@ -265,7 +271,7 @@ const std::array<KeyRow, 118> &KeyTable() {
       {"BoxFileName", F::Refuse, false, nullptr},
       {"PPSInsertPage", F::Empty, false, nullptr},
       {"PPSParam2", F::Empty, false, nullptr},
-      {"PPSMediaPrePunched", F::Empty, false, nullptr},
+      {"PPSMediaPrePrinted", F::Empty, false, nullptr},
       {"PPSIndex", F::Plain, false, PPSIndex},
       // No code keeps the per-page entry state, so the per-page keys stay empty.
       {"PPSInsertPages", F::PlainEmptyWhenWrong, false, NoPagePrograms},
@@ -452,7 +458,15 @@ const std::array<KeyRow, 118> &KeyTable() {
   return table;
 }
 
-const KeyRow *FindKey(std::string_view key) {
+// Keys of the 2016 driver's devices: the 2012 plug-in knows none of them, so they give an empty value there.
+constexpr std::array<std::string_view, 10> kDriverOnlyKeys = {"SecurePrintId", "BoxNum", "BoxFileName", "PPSInsertPage",
+                                                              "PBMode", "PBTray", "PBDuplex", "PBTrim", "PBSpin",
+                                                              "TISInfo"};
+
+const KeyRow *FindKey(std::string_view key, PjlGeneration generation) {
+  if (generation == PjlGeneration::kPlugin2012 &&
+      std::find(kDriverOnlyKeys.begin(), kDriverOnlyKeys.end(), key) != kDriverOnlyKeys.end())
+    return nullptr;
   for (const KeyRow &row : KeyTable()) {
     if (row.key == "PPSIndex" ? key.starts_with("PPSIndex") : row.key == key) return &row;
   }
@@ -517,9 +531,11 @@ int ResolvePjlPlaceholder(PjlJob &job, std::string_view text, PjlValue &value) {
   value.cipher_flag = ph.cipher_flag;
   size_t room = ph.width < 0 ? kPjlValueBytes : std::min<size_t>(static_cast<size_t>(ph.width), kPjlValueBytes);
   room = std::min(room, kPjlValueBytes - 1);
-  const KeyRow *row = FindKey(ph.key);
+  const KeyRow *row = FindKey(ph.key, job.generation);
   if (!row || !job.settings) return 1;
   bool wrong_form = row->form == Form::Api ? !ph.api : ph.api;
+  // Every key of the 2012 plug-in has its one form: any other drops the command.
+  if (job.generation == PjlGeneration::kPlugin2012 && row->form != Form::Refuse && wrong_form) return 0;
   switch (row->form) {
     case Form::Refuse: return 0;
     case Form::Empty: return 1;
@@ -545,6 +561,8 @@ int ResolvePjlPlaceholder(PjlJob &job, std::string_view text, PjlValue &value) {
                      : 0;
     length = std::clamp(length, 0, static_cast<int>(room));
     if (2 * static_cast<size_t>(length) >= kPjlValueBytes) return 0;  // the hexadecimal text would not fit
+    value.kept_for_omit = length == 0 && !v.empty() && job.machine_encryption == 1 &&
+                          job.generation == PjlGeneration::kPlugin2012;
     v = Hex(std::string_view(buffer.data(), static_cast<size_t>(length)));
     // A cut ciphertext deciphers to nothing: hex longer than the width refuses the command.
     if (ph.width >= 0 && static_cast<size_t>(ph.width) < kPjlValueBytes && v.size() > static_cast<size_t>(ph.width))

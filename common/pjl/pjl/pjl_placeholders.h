@@ -123,6 +123,9 @@ struct PjlJob {
 struct PjlValue {
   std::string text;  // never holds a NUL
   int cipher_flag = 0;
+  // An AES value of the 2012 plug-in that did not fit its width: inserted empty, yet its "/OMIT" command is
+  // still written (the device's DES values drop theirs).
+  bool kept_for_omit = false;
 };
 
 // A parsed placeholder. `ok` is false when it is malformed.

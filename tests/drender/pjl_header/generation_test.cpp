@@ -1,7 +1,9 @@
 // The one header walk with the job's generation as a parameter: the groups whose 2012 rules differ from the
 // 2016 driver's, the older (PJL version 1) and newer stamp command sets, and groups ruled alike giving the
 // same commands through both generations.
+#include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "pjl_fixture.h"
 
@@ -307,6 +309,23 @@ TEST(PjlHeaderGeneration, GroupsRuledAlikeAgree) {
       fill(j.settings);
       EXPECT_EQ(Names(j, PjlGeneration::kDriver2016, group), Names(j, PjlGeneration::kPlugin2012, group)) << group;
     }
+  // And the same bytes: the demo command file's groups of that list written through each generation.
+  for (const auto &fill : blocks) {
+    std::string bytes[2];
+    for (auto generation : {PjlGeneration::kDriver2016, PjlGeneration::kPlugin2012}) {
+      pjltest::Job j;
+      fill(j.settings);
+      std::erase_if(j.tables.pjl_start, [&](const qv::render::PjlCommandGroup &g) {
+        return std::find(std::begin(groups), std::end(groups), g.name) == std::end(groups);
+      });
+      ASSERT_GE(j.tables.pjl_start.size(), 8u);
+      j.job.generation = generation;
+      qv::render::WritePjlJobHeader(j.job);
+      bytes[generation == PjlGeneration::kPlugin2012] = j.out();
+    }
+    EXPECT_FALSE(bytes[0].empty());
+    EXPECT_EQ(bytes[0], bytes[1]);
+  }
 }
 
 // The 2012 job header over fixture macro files: every record writes "<name>", so the bytes show which
@@ -408,6 +427,275 @@ TEST(PjlHeaderStoredAuthentication, StoredValuesOverTheBlocks) {
   EXPECT_EQ(value.text, "bob");
   ASSERT_EQ(qv::render::ResolvePjlPlaceholder(j.job, "%s{(ServerSetting),3,ANSI,0}", value), 1);
   EXPECT_EQ(value.text, "1");
+}
+
+}  // namespace
+
+// The 2012 group rules, one table per family of groups: each case sets up a job and names the commands one
+// group writes for it on the 2012 plug-in.
+namespace {
+
+struct PluginCase {
+  const char *name;
+  std::function<void(pjltest::Job &)> setup;
+  const char *group;
+  std::string written;
+};
+
+void RunPluginCases(const std::vector<PluginCase> &cases) {
+  for (const PluginCase &c : cases) {
+    pjltest::Job j;
+    c.setup(j);
+    EXPECT_EQ(Names(j, PjlGeneration::kPlugin2012, c.group), c.written) << c.name;
+  }
+}
+
+qv::render::PjlInterimControl Control(int type, int kind = 0) {
+  qv::render::PjlInterimControl c;
+  c.type = type, c.datetime_kind = kind;
+  return c;
+}
+
+// A registered user on a device that authenticates through the interim server, with these items.
+std::function<void(pjltest::Job &)> Interim(std::vector<qv::render::PjlInterimControl> controls,
+                                            std::optional<LONG> count = std::nullopt) {
+  return [controls, count](pjltest::Job &j) {
+    j.model->UserAuthentication_M = 1;
+    j.model->InterimAuthenticSetting = 1;
+    j.job.facts.user_authentication = "DevUserAuthentic_InterSV";
+    j.job.facts.has_storage = true;
+    j.settings.nUserType = 1;
+    j.job.interim_controls = controls;
+    j.job.interim_control_count = count.value_or(static_cast<LONG>(controls.size()));
+  };
+}
+
+std::string Items(int n, const std::string &value) {
+  std::string all;
+  for (int i = 0; i < n; ++i) all += "Interim_ControlID Interim_ControlType " + value;
+  return all;
+}
+
+// Authentication and account track.
+TEST(PjlPluginGroups, AuthenticationAccountTrackAndInterimItems) {
+  const std::string flex = "RecipientUser Interim_SelectType_Flex Interim_ControlCount ";
+  auto device = [](const char *kind, bool storage, int user_type) {
+    return [kind, storage, user_type](pjltest::Job &j) {
+      j.model->UserAuthentication_M = 1;
+      j.model->AccountTrackSetting_M = 1;
+      j.job.facts.user_authentication = kind;
+      j.job.facts.has_storage = storage;
+      j.settings.nUserType = static_cast<BYTE>(user_type);
+    };
+  };
+  RunPluginCases({
+      {"off on the model, normal print", [](pjltest::Job &j) { j.model->UserAuthentication_M = 0; },
+       "UserAuthentication", "UserAuthenticationOFF "},
+      {"off on the model, secure print",
+       [](pjltest::Job &j) { j.model->UserAuthentication_M = 0, j.settings.nOutputMethod = 3; }, "UserAuthentication", ""},
+      {"off on the model, output method 9",
+       [](pjltest::Job &j) { j.model->UserAuthentication_M = 0, j.settings.nOutputMethod = 9; }, "UserAuthentication", ""},
+      {"off on the device", device("DevUserAuthentic_Dis", true, 1), "UserAuthentication", "UserAuthenticationOFF "},
+      {"interim server the model does not set up",
+       [&](pjltest::Job &j) {
+         device("DevUserAuthentic_InterSV", true, 1)(j);
+         j.model->InterimAuthenticSetting = 0;
+       },
+       "UserAuthentication", "UserAuthenticationOFF "},
+      {"public user", device("DevUserAuthentic_Engin", true, 0), "UserAuthentication",
+       "PublicUser PublicUserPassword UserAuthSVType_None "},
+      {"registered user at the device engine", device("DevUserAuthentic_Engin", true, 1), "UserAuthentication",
+       "RecipientUser RecipientUserName RecipientPassword UserAuthSVType_None "},
+      {"registered user, general server, hard disk", device("DevUserAuthentic_GeneralSV", true, 1),
+       "UserAuthentication", "RecipientUser RecipientUserName RecipientPassword UserAuthSVType_Numb ServerSetting "},
+      {"registered user without storage", device("DevUserAuthentic_GeneralSV", false, 1), "UserAuthentication",
+       "RecipientUser UserAuthSVType_Numb ServerSetting "},
+      {"a device kind the rules do not name", device("DevUserAuthentic_Other", true, 1), "UserAuthentication",
+       "RecipientUser RecipientUserName RecipientPassword "},
+      {"interim: text, toggle and a date", Interim({Control(1), Control(3), Control(4, 2)}), "UserAuthentication",
+       flex + Items(1, "Interim_String ") + Items(1, "Interim_Toggle ") +
+           Items(1, "Interim_Year Interim_Month Interim_Day ") + "Interim_ScreenID "},
+      {"interim: the other text kinds, a number and a selection",
+       Interim({Control(5), Control(9), Control(10), Control(2), Control(6)}), "UserAuthentication",
+       flex + Items(3, "Interim_String ") + Items(1, "Interim_Numeric ") + Items(1, "Interim_Select ") +
+           "Interim_ScreenID "},
+      {"interim: date and time, time, and with the zone", Interim({Control(4, 1), Control(4, 3), Control(4, 4)}),
+       "UserAuthentication",
+       flex + Items(1, "Interim_Year Interim_Month Interim_Day Interim_Hour Interim_Minute ") +
+           Items(1, "Interim_Hour Interim_Minute ") +
+           Items(1, "Interim_Year Interim_Month Interim_Day Interim_Hour Interim_Minute Interim_TimeZoneHour "
+                    "Interim_TimeZoneMinute ") +
+           "Interim_ScreenID "},
+      {"interim: kinds without a value", Interim({Control(7), Control(4, 7), Control(0)}), "UserAuthentication",
+       flex + Items(3, "") + "Interim_ScreenID "},
+      {"interim: 25 items claimed, 10 written", Interim(std::vector(25, Control(2))), "UserAuthentication",
+       flex + Items(10, "Interim_Numeric ") + "Interim_ScreenID "},
+      {"interim: a count below 0", Interim({Control(2)}, -3), "UserAuthentication", flex + "Interim_ScreenID "},
+      {"interim: no items", Interim({}), "UserAuthentication", flex + "Interim_ScreenID "},
+      {"account track, authentication off", device("DevUserAuthentic_Dis", true, 0), "AccountTrack",
+       "DepartmentName DepartmentPassword "},
+      {"account track, a registered user", device("DevUserAuthentic_Engin", true, 1), "AccountTrack",
+       "DepartmentName DepartmentPassword "},
+      {"account track, a public user", device("DevUserAuthentic_Engin", true, 0), "AccountTrack", ""},
+      {"account track without hard disk or card", device("DevUserAuthentic_Dis", false, 1), "AccountTrack", ""},
+      {"account track off on the device",
+       [&](pjltest::Job &j) {
+         device("DevUserAuthentic_Dis", true, 1)(j);
+         j.job.facts.account_track = "DevAccountTrack_Dis";
+       },
+       "AccountTrack", ""},
+      {"account track off on the model",
+       [&](pjltest::Job &j) {
+         device("DevUserAuthentic_Dis", true, 1)(j);
+         j.model->AccountTrackSetting_M = 0;
+       },
+       "AccountTrack", ""},
+  });
+}
+
+// Paper, trays, finishing and layout.
+TEST(PjlPluginGroups, PaperTraysFinishingAndLayout) {
+  auto facts = [](std::function<void(pjltest::Job &)> set) {
+    return [set](pjltest::Job &j) {
+      set(j);
+      qv::render::FillPjlModelFacts(j.job.facts, j.settings, j.model.get());
+    };
+  };
+  auto booklet = [](int by_driver, bool adhesive) {
+    return [by_driver, adhesive](pjltest::Job &j) {
+      j.settings.nDuplex = 3;
+      j.settings.bMusenToji = adhesive;
+      j.job.facts.capability[0] = by_driver;
+    };
+  };
+  RunPluginCases({
+      {"booklet by the driver", booklet(1, false), "Duplex", "DuplexON "},
+      {"booklet by the driver: layout", booklet(1, false), "Layout", "LayoutNormal "},
+      {"booklet by the driver, adhesive binding", booklet(1, true), "Layout", "LayoutAdhesive "},
+      {"booklet by the device", booklet(0, false), "Duplex", "DuplexOFF "},
+      {"booklet by the device: layout", booklet(0, true), "Layout", "LayoutBooklet4in1 "},
+      {"simplex", [](pjltest::Job &j) { j.settings.nDuplex = 1; }, "Duplex", "DuplexOFF "},
+      {"centre staple", [](pjltest::Job &j) { j.settings.bStaple = 1, j.settings.nStapleMode = 8; }, "Finish",
+       "CenterStaple "},
+      {"centre staple by the fold", [](pjltest::Job &j) { j.settings.bCenterStapleFold = 1; }, "Finish", "CenterStaple "},
+      {"two points", [](pjltest::Job &j) { j.settings.bStaple = 1, j.settings.nStapleMode = 7; }, "Finish",
+       "FinishAny2Point "},
+      {"punch 5", [](pjltest::Job &j) { j.settings.bPunch = 1, j.settings.nPunchNum = 5; }, "HolePunch", "TwoHoles "},
+      {"punch 9", [](pjltest::Job &j) { j.settings.bPunch = 1, j.settings.nPunchNum = 9; }, "HolePunch", "ThreeHoles "},
+      {"punch 12", [](pjltest::Job &j) { j.settings.bPunch = 1, j.settings.nPunchNum = 12; }, "HolePunch", "FourHoles "},
+      {"punch 13", [](pjltest::Job &j) { j.settings.bPunch = 1, j.settings.nPunchNum = 13; }, "HolePunch",
+       "HolePunchOFF "},
+      {"custom paper in inches",
+       [](pjltest::Job &j) {
+         j.job.facts.printed_paper_known = j.job.facts.printed_paper_custom = true;
+         j.settings.byUnitInUserDefPaper = 1;
+       },
+       "OutPaperSize", "OutPaperCustomXYI OutPaperCustomI "},
+      {"custom paper in millimetres",
+       [](pjltest::Job &j) { j.job.facts.printed_paper_known = j.job.facts.printed_paper_custom = true; },
+       "OutPaperSize", "OutPaperCustomXYI OutPaperCustomM "},
+      {"a standard paper", [](pjltest::Job &j) { j.job.facts.printed_paper_known = true; }, "OutPaperSize",
+       "OutPaperSize "},
+      {"media of a tray without its entry",
+       facts([](pjltest::Job &j) { j.model->MediaTypeDetail = 1, j.settings.nDefaultSource = 258; }), "MediaType_cb", ""},
+      {"pre-punched of a tray without its entry",
+       facts([](pjltest::Job &j) { j.model->MediaTypeDetail = 1, j.settings.nDefaultSource = 258; }), "MediaPrepunched",
+       "Punch_OFF "},
+      {"pre-punched without detailed media", [](pjltest::Job &j) { j.model->MediaTypeDetail = 0; }, "MediaPrepunched",
+       ""},
+      {"poster counts as no N-up", [](pjltest::Job &j) { j.settings.bNup = 1, j.settings.nNup = 8; }, "Nup", ""},
+      {"16-up", [](pjltest::Job &j) { j.settings.bNup = 1, j.settings.nNup = 5; }, "Nup", "16up "},
+      {"N-up code without its switch", [](pjltest::Job &j) { j.settings.nNup = 2; }, "Nup", ""},
+      {"6-up portrait", [](pjltest::Job &j) { j.settings.bNup = 1, j.settings.nNup = 3; }, "Orientation", "Landscape "},
+      {"2-up landscape", [](pjltest::Job &j) { j.settings.bNup = 1, j.settings.nNup = 1, j.settings.nOrientation = 2; },
+       "Orientation", "Portrait "},
+      {"the automatic tray chains",
+       [](pjltest::Job &j) { j.settings.nDefaultSource = j.job.facts.automatic_tray; }, "TrayChain", "TrayChainYES "},
+      {"another tray does not", [](pjltest::Job &j) { j.settings.nDefaultSource = 258; }, "TrayChain", "TrayChainNO "},
+      {"fold 15", [](pjltest::Job &j) { j.settings.bFolding = 1, j.settings.nFoldingMode = 15; }, "Folding", "MHalfFold "},
+      {"fold 16", [](pjltest::Job &j) { j.settings.bFolding = 1, j.settings.nFoldingMode = 16; }, "Folding", "HalfFoldIn "},
+      {"no fold, centre staple", [](pjltest::Job &j) { j.settings.bCenterStapleFold = 1; }, "Folding", "FoldCntrFoldIn "},
+      {"printed front cover", [](pjltest::Job &j) { j.settings.bFrontCover = 1, j.settings.nFrontCoverMode = 5; },
+       "FrontCover", "Print_Fcover_PJL "},
+      {"front cover the driver inserts",
+       [](pjltest::Job &j) {
+         j.settings.bFrontCover = 1, j.settings.nFrontCoverMode = 5;
+         j.job.facts.capability[2] = 1;
+       },
+       "FrontCover", "FrontCoverOFF "},
+      {"blank back cover", [](pjltest::Job &j) { j.settings.bBackCover = 1, j.settings.nBackCoverMode = 4; },
+       "BackCover", "Blank_Bcover_PJL "},
+      {"duplicated transparencies", [](pjltest::Job &j) { j.settings.bOHP = 1, j.settings.nOHPMode = 2; },
+       "OHP_Interleave", "Duplicate_OHPInt "},
+      {"page-program covers", [](pjltest::Job &) {}, "PIFrontCover", "PIFrontCoverOFF "},
+      {"divided finishing", [](pjltest::Job &j) { j.settings.bPageLoop = 1; }, "DivideFinish", "DivideFinish "},
+      {"image shift writes nothing", [](pjltest::Job &j) { j.settings.nFrontImgShiftX = 5; }, "ImageShift", ""},
+      {"print position without the model's switch", [](pjltest::Job &j) { j.model->PrintPosition = 0; },
+       "PrintPositionSetting", ""},
+      {"tray mapping", [](pjltest::Job &) {}, "TrayMapping", "TrayMappingOFF "},
+      {"face up, 1 to N", [](pjltest::Job &j) { j.settings.nOutputMode = 3; }, "OutputOrder", "FaceUpOneN "},
+  });
+}
+
+// Colour and quality.
+TEST(PjlPluginGroups, ColourAndQuality) {
+  static const ColorCommandPair photo[] = {{"Img_Halftone", "Img_Detail"}, {"Text_RGBGray", "Text_BandG"}, {}};
+  auto preset = [](int match) {
+    return [match](pjltest::Job &j) {
+      j.settings.nColorMatch = static_cast<BYTE>(match);
+      j.job.color_preset = photo;
+    };
+  };
+  auto custom = [](std::function<void(OEMDEV &)> set) {
+    return [set](pjltest::Job &j) {
+      j.settings.nColorMatch = 8;
+      j.job.color_preset = photo;
+      set(j.settings);
+    };
+  };
+  RunPluginCases({
+      {"preset over the block's screen", preset(2), "Img_Halftone", "Img_Detail "},
+      {"preset pair of a text group", preset(2), "Text_RGBGray", "Text_BandG "},
+      {"a group without a pair", preset(2), "Graph_RGBGray", ""},
+      {"custom screen 1", custom([](OEMDEV &s) { s.ColorImage.nScreen = 1; }), "Img_Halftone", "Img_Detail "},
+      {"custom black and grey", custom([](OEMDEV &s) { s.ColorChar.nMkBlack = 1; }), "Text_RGBGray", "Text_BandG "},
+      {"custom four colours", custom([](OEMDEV &s) { s.ColorGraphics.nMkBlack = 0; }), "Graph_RGBGray", "Graph_4Color "},
+      {"custom sRGB image", custom([](OEMDEV &s) { s.nImageRGBColor = 1; }), "Img_RGBProf", "Img_sRGB "},
+      {"custom graphics match the image", custom([](OEMDEV &s) { s.nColorGraphics = 1; }), "Graphics",
+       "Graph_MatchImage "},
+      {"custom common profile", custom([](OEMDEV &s) { s.nCommonRGBColor = 0; }), "HPProfile", "HPProfile_None "},
+      {"custom image edges", custom([](OEMDEV &s) { s.bImageEdgeEnhance = 1; }), "Img_Edge", "Img_EdgeON "},
+      {"custom text edges off", custom([](OEMDEV &s) { s.bTonerSave = 1; }), "Text_Edge", "Text_EdgeOFF "},
+      {"preset text edges follow toner save", [](pjltest::Job &j) { j.settings.bTonerSave = 1; }, "Text_Edge",
+       "Text_EdgeON "},
+      {"preset graphics edges without toner save", [](pjltest::Job &) {}, "Graph_Edge", "Graph_EdgeOFF "},
+      {"draft print", [](pjltest::Job &j) { j.settings.bDraftPrint = 1; }, "TonerSave", "DraftPrintON "},
+      {"grey scale by mode 4", [](pjltest::Job &j) { j.settings.nColorMode = 4; }, "SelectColor", "GrayScale "},
+      {"grey scale on the MFP by mode 1", [](pjltest::Job &j) { j.settings.nColorMode = 1; }, "SelectColorMFP",
+       "GrayScale "},
+      {"black and yellow", [](pjltest::Job &j) { j.settings.nColorMode = 2, j.settings.nSelectTwoColors = 5; },
+       "TwoColors", "BlackYellow "},
+      {"two colours only in mode 2", [](pjltest::Job &j) { j.settings.nSelectTwoColors = 5; }, "TwoColors", ""},
+      {"a resolution no row carries",
+       [](pjltest::Job &j) {
+         j.settings.byResolution = 99;
+         qv::render::FillPjlModelFacts(j.job.facts, j.settings, j.model.get());
+       },
+       "Resolution", ""},
+      {"edge type without its switch", [](pjltest::Job &j) { j.model->EdgeType_op = 1; }, "EdgeType_op", "EdgeA "},
+      {"edge type 2", [](pjltest::Job &j) { j.model->EdgeType_op = 1, j.settings.bEdgeType = 1, j.settings.nEdgeType = 2; },
+       "EdgeType_op", "EdgeD "},
+      {"edge type without the model's", [](pjltest::Job &j) { j.model->EdgeType_op = 0; }, "EdgeType_op", ""},
+      {"colour matching off", [](pjltest::Job &j) { j.settings.nColorMatch = 9; }, "ColorMatching", "ColorMatchingNO "},
+      {"density 0", [](pjltest::Job &j) { j.settings.nMonoDensity = 0; }, "LowDensity", "LowDensityLevel6 "},
+      {"density -5", [](pjltest::Job &j) { j.settings.nMonoDensity = -5; }, "LowDensity", "LowDensityLevel1 "},
+      {"density 1", [](pjltest::Job &j) { j.settings.nMonoDensity = 1; }, "LowDensity", "LowDensityLevel7 "},
+      {"smoothing 3", [](pjltest::Job &j) { j.settings.bSmoothing = 1, j.settings.nSmoothing = 3; }, "Smoothing",
+       "SmoothingType3 "},
+      {"smoothing type without its switch", [](pjltest::Job &j) { j.settings.nSmoothing = 3; }, "Smoothing",
+       "SmoothingOFF "},
+      {"brightness", [](pjltest::Job &) {}, "ColAdj_Brightness", "ColAdj_Brightness "},
+  });
 }
 
 }  // namespace

@@ -238,9 +238,15 @@ TEST(PjlJobHeader, ColourPresetByColourSetting) {
   struct Case {
     int color_match;
     const ColorCommandPair *pairs;
+    const ColorCommandPair *plugin_pairs;  // the 2012 plug-in has no "Color_Disable" preset
   };
-  for (Case c : {Case{2, photo}, Case{0, automatic}, Case{7, automatic}, Case{9, disabled}, Case{3, nullptr}})
+  for (Case c : {Case{2, photo, photo}, Case{0, automatic, automatic}, Case{7, automatic, automatic},
+                 Case{9, disabled, automatic}, Case{3, nullptr, nullptr}}) {
     EXPECT_EQ(qv::render::ChooseColorPreset(sets, c.color_match), c.pairs) << c.color_match;
+    EXPECT_EQ(qv::render::ChooseColorPreset(sets, c.color_match, qv::render::PjlGeneration::kPlugin2012),
+              c.plugin_pairs)
+        << c.color_match;
+  }
   EXPECT_EQ(qv::render::ChooseColorPreset(nullptr, 2), nullptr);
 }
 

@@ -183,6 +183,16 @@ TEST(PjlPlaceholder, PluginKeysOfTheJob) {
        [](pjltest::Job &j) { j.job.facts.paper_width = 10; }, 1, "900"},
       {"custom width in thousandths of an inch", "%s{(CustomPaperWidthI),8,ANSI,0}",
        [](pjltest::Job &j) { j.job.facts.paper_width = 2100; }, 1, "8268"},
+      {"automatic binding of a portrait A4 job", "%s{(Binding),6,ANSI,0}",
+       [](pjltest::Job &j) {
+         j.settings.nBinding = 14, j.settings.nOrientation = 1, j.settings.nPaperSize = 9, j.settings.nOutPaperSize = 9;
+         qv::render::FillPjlModelFacts(j.job.facts, j.settings, j.model.get());
+       }, 1, "LEFT"},
+      {"automatic binding of a landscape A4 job", "%s{(Binding),6,ANSI,0}",
+       [](pjltest::Job &j) {
+         j.settings.nBinding = 14, j.settings.nOrientation = 2, j.settings.nPaperSize = 9, j.settings.nOutPaperSize = 9;
+         qv::render::FillPjlModelFacts(j.job.facts, j.settings, j.model.get());
+       }, 1, "TOP"},
       {"page program insert pages", "%s{(PPSInsertPages),8,ANSI,0}", None, 0, ""},
       {"page program parameters", "%s{(PPSParam),8,ANSI,0}", None, 0, ""},
   };
@@ -195,6 +205,85 @@ TEST(PjlPlaceholder, PluginKeysOfTheJob) {
     EXPECT_EQ(value.text, c.value) << c.name;
   }
   pjltest::g_user_name = "alice";
+}
+
+// Where the two generations' key tables part: each 2012 key has one form (any other drops the command), the
+// 2012 plug-in drops a cover tray the tray table lacks and an input tray without the model's list, and the keys
+// of the 2016 driver's devices are unknown to it (empty value).
+TEST(PjlPlaceholder, TheGenerationsPartWhereTheirKeyTablesDo) {
+  struct Case {
+    const char *name;
+    const char *text;
+    std::function<void(pjltest::Job &)> setup;
+    int driver_result;
+    std::string driver_value;
+    int plugin_result;
+    std::string plugin_value;
+  };
+  auto perfect_binding = [](pjltest::Job &j) { j.settings.bPerfectBinding = 1, j.settings.nCoverMode = 3; };
+  auto date_stamp = [](pjltest::Job &j) { j.settings.DateTimePageNo.bDateTime = 1, j.settings.DPE_DateTime.wDateFormat = 2; };
+  const Case cases[] = {
+      {"front cover tray of the body", "%s{(FrontCoverTray),32,ANSI,0}",
+       [](pjltest::Job &j) { j.settings.nFrontCoverTray = 0x7FFF, j.settings.nDefaultSource = 257; }, 1,
+       "@PJL SET MEDIASOURCE=TRAY1", 1, "@PJL SET MEDIASOURCE=TRAY1"},
+      {"transparency tray of the model's feeder", "%s{(OHPOpTray),32,ANSI,0}",
+       [](pjltest::Job &j) { j.settings.nOHPTray = 1005; }, 1, "@PJL SET MEDIASOURCE=LCT", 1,
+       "@PJL SET MEDIASOURCE=LCT"},
+      {"front cover tray the table lacks", "%s{(FrontCoverTray),32,ANSI,0}",
+       [](pjltest::Job &j) { j.settings.nFrontCoverTray = 999; }, 1, "", 0, ""},
+      {"back cover tray the table lacks", "%s{(BackCoverTray),32,ANSI,0}",
+       [](pjltest::Job &j) { j.settings.nBackCoverTray = 999; }, 1, "", 0, ""},
+      {"transparency tray the table lacks", "%s{(OHPOpTray),32,ANSI,0}",
+       [](pjltest::Job &j) { j.settings.nOHPTray = 999; }, 1, "", 0, ""},
+      {"same tray as the body, the body tray not in the table", "%s{(FrontCoverTray),32,ANSI,0}",
+       [](pjltest::Job &j) { j.settings.nFrontCoverTray = 0x7FFF, j.settings.nDefaultSource = 999; }, 1, "", 0, ""},
+      {"front cover tray in the API form", "%s{API(FrontCoverTray),32,ANSI,0}", None, 1, "", 0, ""},
+      {"paper name in the API form", "%s{API(OutPaperSize),8,ANSI,0}",
+       [](pjltest::Job &j) { j.job.facts.printed_paper_command = "A4"; }, 1, "", 0, ""},
+      {"date format in the API form", "%s{API(DPE_DateTimeDate),8,ANSI,0}", date_stamp, 1, "", 0, ""},
+      {"date format in the plain form", "%s{(DPE_DateTimeDate),8,ANSI,0}", date_stamp, 1, "DATE3", 1, "DATE3"},
+      {"page-program parameter 2 in the API form", "%s{API(PPSParam2),8,ANSI,0}", None, 1, "", 0, ""},
+      {"page-program parameter 2", "%s{(PPSParam2),8,ANSI,0}", None, 1, "", 1, ""},
+      {"pre-printed media of a page program", "%s{(PPSMediaPrePrinted),8,ANSI,0}", None, 1, "", 1, ""},
+      {"inserted pages in the API form", "%s{API(PPSInsertPages),8,ANSI,0}", None, 1, "", 0, ""},
+      {"secure-print id", "%s{(SecurePrintId),8,ANSI,0}", None, 0, "", 1, ""},
+      {"box number", "%s{(BoxNum),8,ANSI,0}", None, 0, "", 1, ""},
+      {"box file name", "%s{(BoxFileName),8,ANSI,0}", None, 0, "", 1, ""},
+      {"perfect binding mode", "%s{(PBMode),8,ANSI,0}", perfect_binding, 1, "2IN1", 1, ""},
+      {"perfect binding spine", "%s{(PBSpin),8,ANSI,0}",
+       [](pjltest::Job &j) { j.settings.bPerfectBinding = 1, j.settings.nSpinWidth_mm = 12; }, 1, "12", 1, ""},
+      {"tab image shift", "%s{(TISInfo),8,ANSI,0}",
+       [](pjltest::Job &j) { j.settings.bTABImageShift = 1, j.settings.nTABWidth_mm = 7; }, 1, "7", 1, ""},
+      {"copies in the API form", "%s{API(Copies),8,ANSI,0}", None, 0, "", 0, ""},
+      {"user name in the plain form", "%s{(UserName),8,ANSI,0}", None, 0, "", 0, ""},
+  };
+  for (const Case &c : cases)
+    for (auto generation : {qv::render::PjlGeneration::kDriver2016, qv::render::PjlGeneration::kPlugin2012}) {
+      const bool plugin = generation == qv::render::PjlGeneration::kPlugin2012;
+      pjltest::Job job;
+      job.job.generation = generation;
+      c.setup(job);
+      PjlValue value;
+      EXPECT_EQ(ResolvePjlPlaceholder(job.job, c.text, value) != 0, (plugin ? c.plugin_result : c.driver_result) != 0)
+          << c.name << (plugin ? " (2012)" : " (2016)");
+      EXPECT_EQ(value.text, plugin ? c.plugin_value : c.driver_value) << c.name << (plugin ? " (2012)" : " (2016)");
+    }
+}
+
+// A model without input trays: the 2012 plug-in drops the tray's command, the 2016 driver writes it empty.
+TEST(PjlPlaceholder, AnInputTrayWithoutTheModelsListDropsThe2012Command) {
+  for (auto generation : {qv::render::PjlGeneration::kDriver2016, qv::render::PjlGeneration::kPlugin2012}) {
+    pjltest::Job job;
+    job.job.generation = generation;
+    PjlValue value;
+    ASSERT_EQ(ResolvePjlPlaceholder(job.job, "%s{(InTray),32,ANSI,0}", value), 1);  // the demo model's list
+    auto *trays = job.model->pInTray;
+    job.model->pInTray = nullptr;
+    const int result = ResolvePjlPlaceholder(job.job, "%s{(InTray),32,ANSI,0}", value);
+    job.model->pInTray = trays;
+    EXPECT_EQ(result, generation == qv::render::PjlGeneration::kPlugin2012 ? 0 : 1);
+    EXPECT_EQ(value.text, "");
+  }
 }
 
 // Values from users, documents and devices can neither end the PJL line nor close its quoted value.
