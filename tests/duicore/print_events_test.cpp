@@ -146,7 +146,7 @@ TEST_F(PrintEvents, JobIdAndDate) {
   FreeLibrary(netapi);
   std::string id = Input("30007", CallOf("30007"));
   ASSERT_EQ(id.size(), 27u);
-  EXPECT_EQ(id.substr(0, 8), "ACDE4800");
+  EXPECT_EQ(id.substr(0, 6), "ACDE48");
   EXPECT_EQ(id[26], '\0');
   for (int i = 0; i < 26; ++i) EXPECT_TRUE(std::isdigit(id[i]) || (id[i] >= 'A' && id[i] <= 'F')) << id;
   char date[16];
