@@ -619,6 +619,14 @@ TEST(PostScriptJob, PagesMoveByTheirShiftsAndShrinkByTheirZoom) {
   ASSERT_TRUE(ink_boxes(out, boxes));
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_NEAR(boxes[0].x1 - boxes[0].x0, 4762 * 0.12, 1.0);
+  // Shrunk to 75 %, drawing far past the page's edges still stops at that rectangle: the clip is the printable
+  // rectangle over 0.75 in the page's shrunk units.
+  const std::string beyond = "qvprint 1\npage A4\nfill #000000\nrect -200 -200 610 697\n";
+  ASSERT_TRUE(print_ps(beyond, out, "--set bScaleAuto=0 --set nScale=75"));
+  ASSERT_TRUE(ink_boxes(out, boxes));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NEAR(boxes[0].x1 - boxes[0].x0, 4762 * 0.12, 1.0);
+  EXPECT_NEAR(boxes[0].y1 - boxes[0].y0, 6817 * 0.12, 1.0);
 }
 
 // A form file of the 2012 kind as an overlay-creation job leaves it: its prolog and setup wrapped so that they
