@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -44,8 +45,17 @@ class Snmpd {
                           " -I -smux >/dev/null 2>&1 & echo $!";
     if (qvtest::run(command, &out) == 0) pid_ = std::atoi(out.c_str());
   }
+  // Waits (a few seconds at most) until the agent is gone: an agent started next on the same port must find
+  // it free, and on a loaded machine the old one takes its time to exit.
   ~Snmpd() {
-    if (pid_ > 0) kill(pid_, SIGTERM);
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    for (int i = 0; i < 200 && kill(pid_, 0) == 0; ++i) {
+      std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+      std::string pid, name, state;
+      if (stat >> pid >> name >> state && state == "Z") break;  // exited, waiting for its parent
+      usleep(25000);
+    }
   }
   bool started() const { return pid_ > 0; }
   uint16_t port() const { return port_; }
