@@ -3,10 +3,12 @@
 #include <nb30.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <vector>
+
+#include "cipher_primitives.h"
 
 namespace {
 
@@ -33,12 +35,14 @@ struct NetLibraries {
 
 UCHAR Run(NetbiosFn netbios, NCB &ncb) { return netbios(&ncb); }
 
-// "ACDE48" and a value of the C runtime's generator (0 to 32767) seeded with the time in seconds.
-void FallbackAddressText(CHAR (&out)[13]) {
-  std::uint32_t state = static_cast<std::uint32_t>(std::time(nullptr));
-  state = state * 214013u + 2531011u;
-  unsigned value = (state >> 16) & 0x7FFF;
+// "ACDE48" and six random hexadecimal digits. They come from the system's random source: a generator seeded
+// with the time gave every job started in the same second the same id. Without random bytes the id is not made.
+bool FallbackAddressText(CHAR (&out)[13]) {
+  std::uint8_t bytes[3] = {};
+  if (!qv::cipher::RandomBytes(bytes)) return false;
+  const unsigned value = (unsigned{bytes[0]} << 16) | (unsigned{bytes[1]} << 8) | bytes[2];
   std::snprintf(out, sizeof out, "ACDE48%06X", value);
+  return true;
 }
 
 }  // namespace
@@ -92,7 +96,8 @@ BOOL GetTimeStampText(CHAR (&out)[15]) {
 bool MakeDriverJobIdText(CHAR (&out)[kDriverJobIdBytes]) {
   out[0] = 0;
   CHAR address[13] = {};
-  if (GetModuleHandleW(u"netapi32.dll") || !GetHostMacAddressText(address)) FallbackAddressText(address);
+  if ((GetModuleHandleW(u"netapi32.dll") || !GetHostMacAddressText(address)) && !FallbackAddressText(address))
+    return false;
   CHAR stamp[15] = {};
   if (!GetTimeStampText(stamp)) return false;
   std::snprintf(out, sizeof out, "%s%s", address, stamp);

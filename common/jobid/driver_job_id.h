@@ -17,8 +17,8 @@ void FormatTimeStamp(const SYSTEMTIME &t, CHAR (&out)[15]);
 // The stamp of the current system time; FALSE when the system's time calls cannot be reached.
 BOOL GetTimeStampText(CHAR (&out)[15]);
 // Address and stamp: when netapi32.dll is already loaded in the process, or the address cannot be read, the
-// address part is "ACDE48" and six digits of a generator seeded with the time. False (and `out` empty) without
-// a time stamp.
+// address part is "ACDE48" and six random hexadecimal digits. False (and `out` empty) without a time stamp or
+// random bytes.
 bool MakeDriverJobIdText(CHAR (&out)[kDriverJobIdBytes]);
 // Calls `BdcSetNotifyPrint` of the library at `libraryPath` with the job id and the printer's name (level 1,
 // ANSI); nothing when the library or its entry point is missing.

@@ -48,12 +48,24 @@ std::optional<std::u16string> ReadText(HKEY key, const std::u16string &name, DWO
   return std::u16string(buffer.data());
 }
 
-DWORD ReadCount(HKEY key) {
+// "FormCount": missing is none (`present` false); another type or size, or more than a list can hold, is no
+// count at all.
+std::optional<DWORD> ReadCountValue(HKEY key, bool *present = nullptr) {
   DWORD count = 0, type = 0, bytes = sizeof count;
-  if (RegQueryValueExW(key, u"FormCount", nullptr, &type, reinterpret_cast<BYTE *>(&count), &bytes) != ERROR_SUCCESS ||
-      type != REG_DWORD || bytes != sizeof count)
-    return 0;
+  const LONG status =
+      RegQueryValueExW(key, u"FormCount", nullptr, &type, reinterpret_cast<BYTE *>(&count), &bytes);
+  if (present) *present = status != ERROR_FILE_NOT_FOUND;
+  if (status == ERROR_FILE_NOT_FOUND) return 0;
+  if (status != ERROR_SUCCESS || type != REG_DWORD || bytes != sizeof count || count > kMaxFormCount)
+    return std::nullopt;
   return count;
+}
+
+DWORD ReadCount(HKEY key) { return ReadCountValue(key).value_or(0); }
+
+bool WriteDword(HKEY key, const WCHAR *name, DWORD value) {
+  return RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE *>(&value), sizeof value) ==
+         ERROR_SUCCESS;
 }
 
 bool WriteText(HKEY key, const std::u16string &name, const std::u16string &text) {
@@ -141,6 +153,57 @@ std::u16string FormHeaderName(const FormFileHeader &header) {
   size_t n = 0;
   while (n < 64 && header.szFormNameW[n]) ++n;
   return std::u16string(header.szFormNameW, n);
+}
+
+FormFileHeader MakeFormFileHeader(const OEMDEV &b, LPCWSTR formName) {
+  FormFileHeader h{};
+  std::memcpy(h.magic, LibraryGeneration() == ModelGeneration::k2012 ? kMagic2012 : kMagic, sizeof kMagic);
+  h.wVersion = 2;
+  h.wHeaderSize = sizeof h;
+  WCHAR name[64] = {};
+  size_t n = 0;
+  while (formName && n < 63 && formName[n]) ++n;
+  if (n) std::memcpy(name, formName, n * sizeof(WCHAR));
+  BOOL usedDefault = FALSE;
+  const int narrow = WideCharToMultiByte(CP_ACP, 0, name, -1, h.szFormName, 64, "?", &usedDefault);
+  if (usedDefault || narrow == 0) {
+    std::memset(h.szFormName, 0, sizeof h.szFormName);
+    std::memcpy(h.szFormNameW, name, sizeof name);
+  }
+  h.szFormName[63] = 0;
+  h.nPaperWidth = b.sizOutPaper.cx;
+  h.nPaperLength = b.sizOutPaper.cy;
+  h.nColor = b.nColorMode == 1 ? 1 : 2;
+  h.nOrientation = b.nOrientation == 2 ? 2 : 1;
+  h.nResolution = static_cast<WORD>(b.nResoH);
+  return h;
+}
+
+BOOL CreateRegisteredFormFile(HKEY key, LPCWSTR path, const FormFileHeader &header) {
+  if (!key || !path || !*path) return FALSE;
+  bool present = false;
+  const std::optional<DWORD> stored = ReadCountValue(key, &present);
+  if (!stored) return FALSE;  // a count of another kind: the list is not ours to extend
+  DWORD count = present ? *stored : 0, number = 0;
+  const std::u16string wanted(path);
+  for (DWORD i = 1; i <= count && !number; ++i) {
+    const std::optional<std::u16string> listed = ReadText(key, FormValueName(i), kPathChars);
+    if (listed && lstrcmpiW(listed->c_str(), wanted.c_str()) == 0) number = i;
+  }
+  if (!number) {
+    if (count >= kMaxFormCount) return FALSE;
+    number = ++count;
+    if (!WriteText(key, FormValueName(number), wanted)) return FALSE;
+  }
+  if (!WriteDword(key, u"FormLastAccessed", number) || !WriteDword(key, u"FormCount", count)) return FALSE;
+  // Registered: only now is a file of that name replaced.
+  HANDLE file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return FALSE;
+  DWORD written = 0;
+  const BOOL ok = WriteFile(file, &header, sizeof header, &written, nullptr) && written == sizeof header;
+  CloseHandle(file);
+  return ok;
 }
 
 FormList *OpenFormList(LPCWSTR company, LPCWSTR printer, LPCWSTR driver) {

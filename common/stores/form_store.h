@@ -10,6 +10,8 @@
 #include <span>
 #include <string>
 
+#include "oemdev.h"
+
 // What the UI driver asks of the settings library's GetFormFileName for a form-creation job: one layout for both.
 #pragma pack(push, 1)
 struct FormFileRequest {
@@ -56,6 +58,20 @@ BOOL ParseFormFileHeader(std::span<const BYTE> bytes, FormFileHeader *header);
 BOOL ReadFormFileHeader(LPCWSTR path, FormFileHeader *header);
 // The name a header shows: its ANSI name, else its UTF-16 name.
 std::u16string FormHeaderName(const FormFileHeader &header);
+
+// The most forms a list holds: a 16-bit list position names at most "Form32767". A larger "FormCount" is not a
+// list this code wrote.
+inline constexpr DWORD kMaxFormCount = 32767;
+
+// The version-2 header of a new form file made with the block's settings: the generation's magic, the name in
+// the ANSI code page when it converts exactly (else in UTF-16; at most 63 characters), the output paper, the
+// colour kind, the orientation and the horizontal resolution.
+FormFileHeader MakeFormFileHeader(const OEMDEV &block, LPCWSTR name);
+// Registers a form-creation job's file in the printer's list under `key`: a listed path (compared without regard
+// to case) keeps its number, another is appended; "FormLastAccessed" names it. Then the file is created anew
+// holding only `header`. When the registration fails the file is not touched, so a form already there is kept.
+// FALSE then, or when the file cannot be written.
+BOOL CreateRegisteredFormFile(HKEY key, LPCWSTR path, const FormFileHeader &header);
 
 struct FormListEntry {
   std::u16string path;

@@ -21,16 +21,7 @@ constexpr DWORD kKeyFlagAt = 480, kKeyDataAt = 482, kKeyDataBytes = 73, kKeyLeng
 
 bool ReadUserText(HANDLE printer, const char16_t *name, DWORD max_bytes, std::u16string *text) {
   UserKey key;
-  if (!text || !OpenUserKey(printer, Tables().vendor, nullptr, key)) return false;
-  std::vector<char16_t> value(max_bytes / sizeof(char16_t) + 1, 0);
-  const LONG size = ReadUserKeyValue(key.h, name, REG_SZ, value.data(), max_bytes);
-  if (size < static_cast<LONG>(sizeof(char16_t))) return false;
-  // The text ends inside the value.
-  const size_t chars = static_cast<size_t>(size) / sizeof(char16_t);
-  const auto end = std::find(value.begin(), value.begin() + static_cast<std::ptrdiff_t>(chars), u'\0');
-  if (end == value.begin() + static_cast<std::ptrdiff_t>(chars)) return false;
-  text->assign(value.begin(), end);
-  return true;
+  return text && OpenUserKey(printer, Tables().vendor, nullptr, key) && ReadUserKeyText(key.h, name, max_bytes, text);
 }
 
 bool LoadOptionIdList(HANDLE printer, BYTE *block) {

@@ -217,6 +217,8 @@ bool OpenUserKey(HANDLE printer, const std::u16string &vendor, const char16_t *s
 // The value when it has the type and at most `room` bytes; its size, or -1.
 LONG ReadUserKeyValue(HKEY key, const char16_t *name, DWORD want_type, void *out, DWORD room);
 bool ReadUserKeyDword(HKEY key, const char16_t *name, DWORD *value);
+// A REG_SZ value of at most `max_bytes` whose text ends inside it.
+bool ReadUserKeyText(HKEY key, const char16_t *name, DWORD max_bytes, std::u16string *text);
 // A 32-bit value of the printer's per-user key.
 bool ReadUserDword(HANDLE printer, const std::u16string &vendor, const char16_t *name, DWORD *value);
 // A REG_SZ value of the same key of at most `max_bytes` whose text ends inside it.

@@ -109,10 +109,6 @@ bool ReadDword(HKEY key, const WCHAR *name, DWORD *value) {
   return RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE *>(value), &size) == ERROR_SUCCESS &&
          type == REG_DWORD && size == sizeof *value;
 }
-bool WriteDword(HKEY key, const WCHAR *name, DWORD value) {
-  return RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE *>(&value), sizeof value) ==
-         ERROR_SUCCESS;
-}
 
 // "Form%d": a string that ends within its 260 characters; empty otherwise.
 std::u16string ReadFormPath(HKEY key, DWORD number) {
@@ -220,52 +216,6 @@ void CheckBlankPagesAtEndDoc(HANDLE printer, HDC hdc) {
   }
 }
 
-
-qv::stores::FormFileHeader MakeFormHeader(const OEMDEV &b, const WCHAR *formName) {
-  qv::stores::FormFileHeader h{};
-  std::memcpy(h.magic, "VFO1", 4);
-  h.wVersion = 2;
-  h.wHeaderSize = sizeof h;
-  WCHAR name[64] = {};
-  size_t n = 0;
-  while (n < 63 && formName[n]) ++n;
-  std::memcpy(name, formName, n * sizeof(WCHAR));
-  BOOL usedDefault = FALSE;
-  int narrow = WideCharToMultiByte(CP_ACP, 0, name, -1, h.szFormName, 64, "?", &usedDefault);
-  if (usedDefault || narrow == 0) {
-    std::memset(h.szFormName, 0, sizeof h.szFormName);
-    std::memcpy(h.szFormNameW, name, sizeof name);
-  }
-  h.szFormName[63] = 0;
-  h.nPaperWidth = b.sizOutPaper.cx;
-  h.nPaperLength = b.sizOutPaper.cy;
-  h.nColor = b.nColorMode == 1 ? 1 : 2;
-  h.nOrientation = b.nOrientation == 2 ? 2 : 1;
-  h.nResolution = static_cast<WORD>(b.nResoH);
-  return h;
-}
-
-// Registers the file in the user's form list: the number of a listed path is kept, a new path is appended. A
-// missing "FormCount" is a list of none; a value of another kind stops the registration.
-bool RegisterFormFile(HKEY key, const std::u16string &path) {
-  DWORD count = 0, type = 0, size = sizeof count;
-  LONG status = RegQueryValueExW(key, u"FormCount", nullptr, &type, reinterpret_cast<BYTE *>(&count), &size);
-  if (status == ERROR_FILE_NOT_FOUND) count = 0;
-  else if (status != ERROR_SUCCESS || type != REG_DWORD || size != sizeof count) return false;
-  DWORD found = 0;
-  for (DWORD i = 1; i <= count && !found; ++i)
-    if (lstrcmpiW(ReadFormPath(key, i).c_str(), path.c_str()) == 0) found = i;
-  if (!found) {
-    found = ++count;
-    WCHAR name[32];
-    swprintf_s(name, 32, u"Form%u", found);
-    if (RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE *>(path.c_str()),
-                       DWORD((path.size() + 1) * sizeof(WCHAR))) != ERROR_SUCCESS)
-      return false;
-  }
-  return WriteDword(key, u"FormLastAccessed", found) && WriteDword(key, u"FormCount", count);
-}
-
 void OnStartDocPost(HANDLE printer, HDC hdc, ULONG cbIn, PVOID pvIn) {
   if (QueryEscapeLong(hdc, kEscQuerySuppressed) != 0 && pvIn && cbIn >= sizeof(DWORD))
     CancelSpoolerJob(printer, *static_cast<DWORD *>(pvIn));
@@ -290,16 +240,9 @@ void OnStartDocPost(HANDLE printer, HDC hdc, ULONG cbIn, PVOID pvIn) {
   }
   request.szPath[MAX_PATH - 1] = 0;
   request.szFormName[63] = 0;
-  HANDLE file = CreateFileW(request.szPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
-  qv::stores::ScopedKey key = OpenFormKey(printer);
-  if (key && RegisterFormFile(key.get(), request.szPath)) {
-    qv::stores::FormFileHeader header = MakeFormHeader(job->fullDevMode.devmode.block, request.szFormName);
-    DWORD written = 0;
-    WriteFile(file, &header, sizeof header, &written, nullptr);
-  }
-  CloseHandle(file);
+  if (qv::stores::ScopedKey key = OpenFormKey(printer))
+    qv::stores::CreateRegisteredFormFile(
+        key.get(), request.szPath, qv::stores::MakeFormFileHeader(job->fullDevMode.devmode.block, request.szFormName));
 }
 
 void OnStartDoc(HANDLE printer, HDC hdc) {

@@ -4,6 +4,7 @@
 // Ghostscript renders the pages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "auth_store.h"
 #include "cipher_fixture.h"
 #include "cipher_primitives.h"
+#include "driver_job_id.h"
 #include "key_config.h"
 #include "password_cipher.h"
 #include "oemdev_block.h"
@@ -128,6 +130,25 @@ TEST(PsPjlJob, EachJobCarriesItsOwnIdAndTellsTheNotificationLibrary) {
   ASSERT_EQ(second.size(), 26u);
   EXPECT_NE(second, first);
   EXPECT_EQ(read(qvtest::root() / "notify.log"), second + " QV RXT410 PS\n");
+}
+
+// Without the adapter's address (netapi32 already loaded in the process) the id's first part is "ACDE48" and six
+// random digits: jobs started within one second must not share them, as they did with a time-seeded generator.
+TEST(PsPjlJob, TheAddressStandInIsRandomForEveryJob) {
+  HMODULE netapi = LoadLibraryW(u"netapi32.dll");
+  ASSERT_NE(netapi, nullptr);
+  std::vector<std::string> parts;
+  for (int i = 0; i < 8; ++i) {
+    CHAR id[kDriverJobIdBytes] = {};
+    ASSERT_TRUE(MakeDriverJobIdText(id));
+    const std::string text(id);
+    ASSERT_EQ(text.size(), 26u) << text;
+    EXPECT_EQ(text.substr(0, 6), "ACDE48");
+    parts.push_back(text.substr(6, 6));
+  }
+  FreeLibrary(netapi);
+  std::sort(parts.begin(), parts.end());
+  EXPECT_GT(std::unique(parts.begin(), parts.end()) - parts.begin(), 4) << "the random digits repeat";
 }
 
 // qvprint's settings reach the plug-in's block on the demo 2012 printer: each option shows in the device

@@ -90,7 +90,7 @@ TEST_F(DemoJobId, TheHeaderCarriesTheIdTheUiDriverMade) {
   ASSERT_TRUE(Decodes(job));
   std::string id = Quoted(job, "@PJL SET JOBID=\"");
   ASSERT_EQ(id.size(), 26u) << id;
-  EXPECT_EQ(id.substr(0, 8), "ACDE4800");
+  EXPECT_EQ(id.substr(0, 6), "ACDE48");
   EXPECT_TRUE(UpperHex(id)) << id;
   char day[16];
   std::snprintf(day, sizeof day, "%02X%02X", before.wMonth, before.wDay);

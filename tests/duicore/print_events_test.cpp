@@ -146,7 +146,7 @@ TEST_F(PrintEvents, JobIdAndDate) {
   FreeLibrary(netapi);
   std::string id = Input("30007", CallOf("30007"));
   ASSERT_EQ(id.size(), 27u);
-  EXPECT_EQ(id.substr(0, 8), "ACDE4800");
+  EXPECT_EQ(id.substr(0, 6), "ACDE48");
   EXPECT_EQ(id[26], '\0');
   for (int i = 0; i < 26; ++i) EXPECT_TRUE(std::isdigit(id[i]) || (id[i] >= 'A' && id[i] <= 'F')) << id;
   char date[16];
@@ -451,6 +451,46 @@ TEST_F(PrintEvents, FormCreationRegistersTheChosenFile) {
   CannedText("formPath", u"");
   PrintOnePage(true);
   EXPECT_GT(CallOf("40030"), 0);
+  RegCloseKey(key);
+}
+
+// The file is replaced only once the form is registered: a list the job cannot extend leaves the form the user
+// already has as it was.
+TEST_F(PrintEvents, AFailedFormRegistrationKeepsTheOldFile) {
+  Block().bCreateForm = 1;
+  const fs::path file = qvtest::root() / "drive_c" / "forms" / "kept.vfo";
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << "an older form";
+  CannedText("formPath", u"C:\\forms\\kept.vfo");
+  CannedText("formName", u"Kept");
+  HKEY key = UserKey();
+  struct Case {
+    const char *name;
+    DWORD type;
+    std::string count;  // the bytes of "FormCount"
+  };
+  const DWORD huge = 0xFFFFFFFF;
+  const std::vector<Case> cases = {
+      {"a count of text", REG_SZ, std::string("3\0\0", 4)},
+      {"a count of two bytes", REG_BINARY, std::string("\1\0", 2)},
+      {"a count no list holds", REG_DWORD, std::string(reinterpret_cast<const char *>(&huge), 4)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(RegSetValueExW(key, u"FormCount", 0, c.type, reinterpret_cast<const BYTE *>(c.count.data()),
+                             static_cast<DWORD>(c.count.size())),
+              ERROR_SUCCESS);
+    PrintOnePage();
+    EXPECT_EQ(ReadFile(file), "an older form");
+    DWORD type = 0, size = 0;
+    EXPECT_NE(RegQueryValueExW(key, u"Form1", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_NE(RegQueryValueExW(key, u"FormLastAccessed", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+  }
+  // With the list readable again the file is made anew with the form's header.
+  RegDeleteValueW(key, u"FormCount");
+  PrintOnePage();
+  EXPECT_EQ(Dword(key, u"FormCount"), 1u);
+  EXPECT_EQ(ReadFile(file).substr(0, 4), "VFO1");
   RegCloseKey(key);
 }
 

@@ -276,6 +276,46 @@ TEST(PostScriptJob, NupSheetsHoldThePagesInTheLayoutsCellOrder) {
   }
 }
 
+// Which page lands in which cell: 9 pages 4-up, each page's block in a grey of its own, on the 3 sheets of each
+// page layout code. Cells are (column, row) from the sheet's top-left, in the order the pages fill them.
+TEST(PostScriptJob, NupPagesFillTheCellsInTheirLayoutsOrder) {
+  using Cell = std::pair<int, int>;
+  const std::vector<Cell> rows = {{0, 0}, {1, 0}, {0, 1}, {1, 1}}, right_to_left = {{1, 0}, {0, 0}, {1, 1}, {0, 1}},
+                          columns = {{0, 0}, {0, 1}, {1, 0}, {1, 1}}, columns_right_to_left = {{1, 0}, {1, 1}, {0, 0}, {0, 1}};
+  const struct {
+    int layout;
+    const std::vector<Cell> &order;
+  } cases[] = {{1, right_to_left}, {3, right_to_left}, {5, columns}, {6, right_to_left}, {7, columns_right_to_left},
+               {0, rows}, {2, rows}};
+  auto grey = [](int page) { return 10 + 25 * (page - 1); };  // page 1 to 9: 10 to 210
+  std::string text = "qvprint 1\n";
+  for (int page = 1; page <= 9; ++page) {
+    char fill[16];
+    std::snprintf(fill, sizeof fill, "#%02X%02X%02X", grey(page), grey(page), grey(page));
+    text += std::string("page\npen none\nfill ") + fill + "\nrect 10 10 95 138\n";
+  }
+  const fs::path out = qvtest::root() / "nup-order.ps";
+  for (const auto &c : cases) {
+    SCOPED_TRACE("page layout " + std::to_string(c.layout));
+    ASSERT_TRUE(print_ps(text, out, "--nup 4 --set nPageLayout=" + std::to_string(c.layout)));
+    for (const fs::path &old : fs::directory_iterator(qvtest::root()))
+      if (old.filename().string().rfind("order-", 0) == 0) fs::remove(old);
+    ASSERT_TRUE(render(out, "pgmraw -r72", "order-%d.pgm"));
+    EXPECT_FALSE(fs::exists(qvtest::root() / "order-4.pgm"));
+    for (int sheet = 0; sheet < 3; ++sheet) {
+      Grey g;
+      ASSERT_TRUE(read_pgm(qvtest::root() / ("order-" + std::to_string(sheet + 1) + ".pgm"), g));
+      for (int i = 0; i < 4; ++i) {
+        const int page = sheet * 4 + i + 1;
+        const CellPoints p = PointsOf(2, 2, c.order[i].first, c.order[i].second);
+        SCOPED_TRACE("sheet " + std::to_string(sheet + 1) + " cell " + std::to_string(i + 1));
+        if (page <= 9) EXPECT_NEAR(Darkness(g, p.ink_x, p.ink_y), grey(page), 8) << "page " << page;
+        else EXPECT_GT(Darkness(g, p.ink_x, p.ink_y), 240);
+      }
+    }
+  }
+}
+
 // The lines that drive the sheets, page by page, for 9 pages 4-up: a page inside a sheet ends the previous
 // page's cell, a sheet start shows the finished sheet and starts the next one, and the trailer closes the last.
 TEST(PostScriptJob, NupLinesEndCellsAndSheetsAtTheirPages) {
@@ -579,6 +619,14 @@ TEST(PostScriptJob, PagesMoveByTheirShiftsAndShrinkByTheirZoom) {
   ASSERT_TRUE(ink_boxes(out, boxes));
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_NEAR(boxes[0].x1 - boxes[0].x0, 4762 * 0.12, 1.0);
+  // Shrunk to 75 %, drawing far past the page's edges still stops at that rectangle: the clip is the printable
+  // rectangle over 0.75 in the page's shrunk units.
+  const std::string beyond = "qvprint 1\npage A4\nfill #000000\nrect -200 -200 610 697\n";
+  ASSERT_TRUE(print_ps(beyond, out, "--set bScaleAuto=0 --set nScale=75"));
+  ASSERT_TRUE(ink_boxes(out, boxes));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NEAR(boxes[0].x1 - boxes[0].x0, 4762 * 0.12, 1.0);
+  EXPECT_NEAR(boxes[0].y1 - boxes[0].y0, 6817 * 0.12, 1.0);
 }
 
 // A form file of the 2012 kind as an overlay-creation job leaves it: its prolog and setup wrapped so that they

@@ -145,6 +145,50 @@ TEST(FormList, DeletedFilesAreLeftOutAndSavingRenumbers) {
   RegCloseKey(key);
 }
 
+// A creation job's file: registered first (a listed path, in any case, keeps its number), then made anew with
+// the header of the library's generation, which the same library then lists.
+TEST(FormList, ACreatedFormIsRegisteredBeforeItsFileIsReplaced) {
+  for (ModelGeneration g : qvtest::kBothGenerations) {
+    SCOPED_TRACE(qvtest::GenerationName(g));
+    qvtest::LibraryGenerationScope scope(g);
+    HKEY key = OpenKey();
+    RegDeleteValueW(key, u"FormCount");
+    const std::u16string first = WriteFile("made.vfo", {'o', 'l', 'd'});
+    OEMDEV block{};
+    block.sizOutPaper.cx = 2100, block.sizOutPaper.cy = 2970, block.nColorMode = 1, block.nOrientation = 2;
+    block.nResoH = 600;
+    const FormFileHeader header = MakeFormFileHeader(block, u"Letterhead");
+    ASSERT_TRUE(CreateRegisteredFormFile(key, first.c_str(), header));
+    DWORD value = 0, size = 4;
+    RegQueryValueExW(key, u"FormCount", nullptr, nullptr, reinterpret_cast<BYTE *>(&value), &size);
+    EXPECT_EQ(value, 1u);
+    FormList *list = OpenFormList(kCompany, kPrinter, kDriver);
+    ASSERT_EQ(list->entries.size(), 1u);
+    const FormFileHeader &read = list->entries.front().header;
+    EXPECT_EQ(std::string(read.magic, 4), g == ModelGeneration::k2012 ? "VFO2" : "VFO1");
+    EXPECT_EQ(FormHeaderName(read), u"Letterhead");
+    EXPECT_EQ(read.nPaperLength, 2970);
+    EXPECT_EQ(read.nColor, 1);
+    EXPECT_EQ(read.nOrientation, 2);
+    EXPECT_EQ(read.nResolution, 600);
+    CloseFormList(list);
+    // The same file named in other letters keeps number 1; another is appended as number 2.
+    ASSERT_TRUE(CreateRegisteredFormFile(key, u"c:\\FORMS\\MADE.VFO", header));
+    ASSERT_TRUE(CreateRegisteredFormFile(key, WriteFile("second.vfo", {}).c_str(), header));
+    for (const auto &[name, want] : {std::pair{u"FormCount", 2u}, std::pair{u"FormLastAccessed", 2u}}) {
+      size = 4;
+      RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE *>(&value), &size);
+      EXPECT_EQ(value, want);
+    }
+    // A count no list holds refuses the registration and leaves the file.
+    SetCount(key, kMaxFormCount + 1);
+    const std::u16string kept = WriteFile("kept.vfo", {'o', 'l', 'd'});
+    EXPECT_FALSE(CreateRegisteredFormFile(key, kept.c_str(), header));
+    EXPECT_EQ(fs::file_size(qvtest::root() / "drive_c" / "forms" / "kept.vfo"), 3u);
+    RegCloseKey(key);
+  }
+}
+
 TEST(DeviceOverlayList, DuplicatesMergeCommasAreRefusedLettersReadAsZero) {
   HKEY key = OpenKey();
   SetCount(key, 4);
