@@ -691,6 +691,7 @@ struct PanelDialog {
   struct Tool {
     RECT rect;
     std::u16string text;
+    UINT_PTR id;
   };
   std::vector<Tool> tools() {
     std::vector<Tool> out;
@@ -701,7 +702,7 @@ struct PanelDialog {
       ti.cbSize = sizeof ti;
       ti.lpszText = text;
       SendMessageW(tooltip, TTM_ENUMTOOLSW, i, reinterpret_cast<LPARAM>(&ti));
-      out.push_back({ti.rect, text});
+      out.push_back({ti.rect, text, ti.uId});
     }
     return out;
   }
@@ -818,15 +819,9 @@ TEST_F(Panel, EachIconIsItsOwnToolAndARedrawReplacesThem) {
   DrawSettingsIconPanel(t.dc, &item, d.dialog, d.tooltip);
   std::vector<UINT_PTR> ids;
   std::vector<std::u16string> texts;
-  const int n = static_cast<int>(SendMessageW(d.tooltip, TTM_GETTOOLCOUNT, 0, 0));
-  for (int i = 0; i < n; ++i) {
-    WCHAR text[512] = {};
-    TOOLINFOW ti{};
-    ti.cbSize = sizeof ti;
-    ti.lpszText = text;
-    SendMessageW(d.tooltip, TTM_ENUMTOOLSW, i, reinterpret_cast<LPARAM>(&ti));
-    ids.push_back(ti.uId);
-    texts.push_back(text);
+  for (const auto &tool : d.tools()) {
+    ids.push_back(tool.id);
+    texts.push_back(tool.text);
   }
   SetViewTipText(nullptr);
   EXPECT_EQ(texts, (std::vector<std::u16string>{u"the page's own tip", u"tip 103\r\ntip 108", u"tip 150", u"tip 160"}));
