@@ -521,12 +521,15 @@ TEST(PaperLabel, EllipsisFit) {
   WCHAR text[64] = u"A very long paper name indeed";
   SIZE s{};
   GetTextExtentPoint32W(dc, text, lstrlenW(text), &s);
-  FitTextWithEllipsis(dc, text, lstrlenW(text), s.cx, s.cx / 2);
+  const int available = s.cx / 2;
+  FitTextWithEllipsis(dc, text, lstrlenW(text), s.cx, available);
   std::u16string cut = text;
   ASSERT_GE(cut.size(), 3u);
   EXPECT_EQ(cut.substr(cut.size() - 3), u"...");
+  EXPECT_GT(cut.size(), 3u) << "half the width holds some of the name";
+  // The cut name and its ellipsis fit the room given.
   GetTextExtentPoint32W(dc, text, lstrlenW(text), &s);
-  EXPECT_LE(s.cx, (s.cx > 0 ? s.cx : 0));
+  EXPECT_LE(s.cx, available);
   DeleteDC(dc);
 }
 
