@@ -30,7 +30,7 @@ struct World {
   std::unique_ptr<ModelInfo> model = std::make_unique<ModelInfo>();
   std::unique_ptr<SheetState> state = std::make_unique<SheetState>();
   SheetContext ctx{};
-  HWND dialog = nullptr, tooltip = nullptr;
+  HWND dialog = nullptr;
   World() {
     const char *dir = std::getenv("QV_FUZZ_DRIVER_DIR");
     SetImgResInst(LoadLibraryW(qv::windows_path(std::string(dir ? dir : QV_DRIVER_DIR) + "/QVPDRJ1R.DLL").c_str()));
@@ -45,9 +45,9 @@ struct World {
     CreateWindowExW(0, u"STATIC", u"", WS_CHILD | WS_VISIBLE, 4, 150, 206, 56, dialog, reinterpret_cast<HMENU>(1123),
                     nullptr, nullptr);
     InitCommonControls();
-    tooltip = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP, 0, 0, 0, 0, dialog, nullptr, nullptr, nullptr);
     SetViewTipText(&FuzzTip);
   }
+
 };
 
 }  // namespace
@@ -91,7 +91,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   g_tip.clear();
   for (int k = 0, n = next() % 24; k < n; ++k) g_tip += kTipChars[next() % (std::size(kTipChars) - 1)];
   for (WCHAR &c : b.WmkInfo.szWmkTitle) c = static_cast<WCHAR>(next() % 2 ? u'%' : u'a' + next() % 26);
-  DrawSettingsIconPanel(dc, &panel, w.dialog, flags & 0x80 ? w.tooltip : nullptr);
+  // A tooltip window of the input's own: the platform's state outlives no input.
+  HWND tooltip = flags & 0x80 ? CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP, 0, 0, 0, 0, w.dialog, nullptr,
+                                                nullptr, nullptr)
+                              : nullptr;
+  DrawSettingsIconPanel(dc, &panel, w.dialog, tooltip);
+  if (tooltip) DestroyWindow(tooltip);
   WatermarkPreviewRecord rec{};
   for (std::size_t k = 0; k < sizeof rec && at < size; ++k) reinterpret_cast<std::uint8_t *>(&rec)[k] = data[at++];
   rec.font.lfFaceName[LF_FACESIZE - 1] = 0;
