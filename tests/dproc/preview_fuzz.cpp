@@ -12,11 +12,19 @@
 #include "devmode.h"
 #include "oemdev_block.h"
 #include "page_frame.h"
+#include "page_hints.h"
 #include "preview.h"
 #include "qv/paths.h"
 #include "sheet_context.h"
 
 namespace {
+
+// The model's tip texts as the input gives them: formats with any directive and escape.
+std::u16string g_tip;
+BOOL FuzzTip(int, WCHAR *text, int capacity) {
+  lstrcpynW(text, g_tip.c_str(), capacity);
+  return TRUE;
+}
 
 struct World {
   std::unique_ptr<ModelInfo> model = std::make_unique<ModelInfo>();
@@ -34,7 +42,12 @@ struct World {
     SetDevModeModel(dm);
     dialog = CreateWindowExW(0, u"#32770", u"", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
     SetWindowLongPtrW(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(&ctx));
+    CreateWindowExW(0, u"STATIC", u"", WS_CHILD | WS_VISIBLE, 4, 150, 206, 56, dialog, reinterpret_cast<HMENU>(1123),
+                    nullptr, nullptr);
+    InitCommonControls();
+    SetViewTipText(&FuzzTip);
   }
+
 };
 
 }  // namespace
@@ -72,7 +85,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   DrawPaperView(dc, &pane, &w.ctx, FALSE);
   DrawQualityView(dc, &pane, &w.ctx, FALSE);
   const RECT panel{0, 0, 106 + (flags & 0x40 ? 100 : 0), 56};
-  DrawSettingsIconPanel(dc, &panel, w.dialog, nullptr);
+  // The tips: a model text from the input (its characters from a small set so that directives and escapes
+  // meet), filled with a watermark title that need not end.
+  static constexpr char16_t kTipChars[] = u"%sdn\\ 1.-*lx";
+  g_tip.clear();
+  for (int k = 0, n = next() % 24; k < n; ++k) g_tip += kTipChars[next() % (std::size(kTipChars) - 1)];
+  for (WCHAR &c : b.WmkInfo.szWmkTitle) c = static_cast<WCHAR>(next() % 2 ? u'%' : u'a' + next() % 26);
+  // A tooltip window of the input's own: the platform's state outlives no input.
+  HWND tooltip = flags & 0x80 ? CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP, 0, 0, 0, 0, w.dialog, nullptr,
+                                                nullptr, nullptr)
+                              : nullptr;
+  DrawSettingsIconPanel(dc, &panel, w.dialog, tooltip);
+  if (tooltip) DestroyWindow(tooltip);
   WatermarkPreviewRecord rec{};
   for (std::size_t k = 0; k < sizeof rec && at < size; ++k) reinterpret_cast<std::uint8_t *>(&rec)[k] = data[at++];
   rec.font.lfFaceName[LF_FACESIZE - 1] = 0;

@@ -185,6 +185,7 @@ TEST_F(PreviewOnSheet, PrinterInfoOpensOnlyAHost) {
 TEST_F(PreviewOnSheet, PanelTipsAreTheModelsTexts) {
   std::vector<std::u16string> tips;
   std::u16string shown;
+  RECT coversRect{};
   RunSheet([&](HWND sheet) {
     HWND page = ShowTab(sheet, u"Layout");
     ASSERT_TRUE(page);
@@ -213,10 +214,14 @@ TEST_F(PreviewOnSheet, PanelTipsAreTheModelsTexts) {
     ASSERT_TRUE(coversTip);
     SendMessageW(page, WM_MOUSEMOVE, 0, MAKELPARAM((covers.left + covers.right) / 2, (covers.top + covers.bottom) / 2));
     if (IsWindowVisible(coversTip)) shown = ui::text(coversTip);
+    coversRect = covers;
   });
   EXPECT_NE(std::find(tips.begin(), tips.end(), u"Front Cover: Off\r\nBack Cover: Off"), tips.end())
       << tips.size() << " panel tips";
   EXPECT_EQ(shown, u"Front Cover: Off\r\nBack Cover: Off");
+  // The page gives the panel room: the covers' 39 x 34 picture keeps three quarters of its size or more.
+  EXPECT_GE(4 * (coversRect.right - coversRect.left), 3 * 39);
+  EXPECT_GE(4 * (coversRect.bottom - coversRect.top), 3 * 34);
 }
 
 // The preview control of a real page scrolls through the pane's handler: a line down at the largest position

@@ -19,6 +19,7 @@
 #include "model_texts.h"
 #include "oemdev_block.h"
 #include "page_frame.h"
+#include "page_hints.h"
 #include "palette_display.h"
 #include "preview.h"
 #include "preview_internal.h"
@@ -520,12 +521,15 @@ TEST(PaperLabel, EllipsisFit) {
   WCHAR text[64] = u"A very long paper name indeed";
   SIZE s{};
   GetTextExtentPoint32W(dc, text, lstrlenW(text), &s);
-  FitTextWithEllipsis(dc, text, lstrlenW(text), s.cx, s.cx / 2);
+  const int available = s.cx / 2;
+  FitTextWithEllipsis(dc, text, lstrlenW(text), s.cx, available);
   std::u16string cut = text;
   ASSERT_GE(cut.size(), 3u);
   EXPECT_EQ(cut.substr(cut.size() - 3), u"...");
+  EXPECT_GT(cut.size(), 3u) << "half the width holds some of the name";
+  // The cut name and its ellipsis fit the room given.
   GetTextExtentPoint32W(dc, text, lstrlenW(text), &s);
-  EXPECT_LE(s.cx, (s.cx > 0 ? s.cx : 0));
+  EXPECT_LE(s.cx, available);
   DeleteDC(dc);
 }
 
@@ -690,6 +694,7 @@ struct PanelDialog {
   struct Tool {
     RECT rect;
     std::u16string text;
+    UINT_PTR id;
   };
   std::vector<Tool> tools() {
     std::vector<Tool> out;
@@ -700,7 +705,7 @@ struct PanelDialog {
       ti.cbSize = sizeof ti;
       ti.lpszText = text;
       SendMessageW(tooltip, TTM_ENUMTOOLSW, i, reinterpret_cast<LPARAM>(&ti));
-      out.push_back({ti.rect, text});
+      out.push_back({ti.rect, text, ti.uId});
     }
     return out;
   }
@@ -755,6 +760,79 @@ TEST_F(Panel, SmallPanelScalesAndItsTipCoversTheScaledIcon) {
   EXPECT_EQ(qv::ui_test::text(d.tooltip), u"tip 103\r\ntip 108");
   SendMessageW(d.dialog, WM_MOUSEMOVE, 0, MAKELPARAM(r.left - 1, r.top + 1));
   EXPECT_FALSE(IsWindowVisible(d.tooltip)) << "the cell's margin beside the scaled icon has no tip";
+}
+
+// The watermark tips 151 and 152 are the model's formats: filled with the title only when the format asks for
+// one text, shown as they stand otherwise; the model's escapes break lines, the title's own text stays as typed.
+const char16_t *g_watermarkFormat = u"";
+BOOL WatermarkTip(int n, WCHAR *text, int capacity) {
+  if (n == 151 || n == 152) {
+    lstrcpynW(text, g_watermarkFormat, capacity);
+    return TRUE;
+  }
+  return TipText(n, text, capacity);
+}
+
+TEST_F(Panel, WatermarkTipsFillTheModelsFormatOnlyWhenItFits) {
+  struct Case {
+    const char16_t *format, *title, *tip;
+  } cases[] = {
+      {u"Watermark: %s", u"Confidential", u"Watermark: Confidential"},
+      {u"Watermark:\\n%s", u"Draft", u"Watermark: \nDraft"},
+      {u"Watermark: %d", u"Draft", u"Watermark: %d"},         // an integer directive for a text: refused
+      {u"%s %s", u"Draft", u"%s %s"},                          // more directives than texts
+      {u"Watermark: %n%s", u"Draft", u"Watermark: %n%s"},      // %n never runs
+      {u"[%s]", u"100%s \\n", u"[100%s \\n]"},             // the title is not a format nor escaped
+      {u"No title", u"Draft", u"No title"},
+  };
+  SetViewTipText(&WatermarkTip);
+  PanelDialog d(&ctx, 220, 120);
+  DibTarget t(220, 120);
+  const RECT item{0, 0, 220, 120};
+  block().bWmk = 1;
+  for (const Case &c : cases) {
+    g_watermarkFormat = c.format;
+    lstrcpynW(block().WmkInfo.szWmkTitle, c.title, 32);
+    for (BYTE background : {0, 1}) {
+      block().WmkInfo.bBkGrnd = background;
+      DrawSettingsIconPanel(t.dc, &item, d.dialog, d.tooltip);
+      const auto tools = d.tools();
+      ASSERT_EQ(tools.size(), 3u);
+      EXPECT_EQ(tools[1].text, c.tip) << std::string(c.format, c.format + 8) << " background " << int(background);
+    }
+  }
+  SetViewTipText(nullptr);
+}
+
+// Each icon is a tool of its own under the panel's ids, and a redraw replaces the panel's tools, never the
+// page's other tips.
+TEST_F(Panel, EachIconIsItsOwnToolAndARedrawReplacesThem) {
+  SetViewTipText(&TipText);
+  PanelDialog d(&ctx, 220, 120);
+  TOOLINFOW other{};
+  other.cbSize = sizeof other;
+  other.uFlags = TTF_SUBCLASS;
+  other.hwnd = d.dialog;
+  other.rect = {0, 0, 5, 5};
+  other.lpszText = const_cast<LPWSTR>(u"the page's own tip");
+  SendMessageW(d.tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&other));
+  DibTarget t(220, 120);
+  const RECT item{0, 0, 220, 120};
+  DrawSettingsIconPanel(t.dc, &item, d.dialog, d.tooltip);
+  DrawSettingsIconPanel(t.dc, &item, d.dialog, d.tooltip);
+  std::vector<UINT_PTR> ids;
+  std::vector<std::u16string> texts;
+  for (const auto &tool : d.tools()) {
+    ids.push_back(tool.id);
+    texts.push_back(tool.text);
+  }
+  SetViewTipText(nullptr);
+  EXPECT_EQ(texts, (std::vector<std::u16string>{u"the page's own tip", u"tip 103\r\ntip 108", u"tip 150", u"tip 160"}));
+  ASSERT_EQ(ids.size(), 4u);
+  EXPECT_EQ(ids[0], 0u);
+  EXPECT_EQ(ids[1], UINT_PTR(0x1123'0001));
+  EXPECT_EQ(ids[2], UINT_PTR(0x1123'0002));
+  EXPECT_EQ(ids[3], UINT_PTR(0x1123'0003));
 }
 
 // ---- The page command ----

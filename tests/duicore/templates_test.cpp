@@ -3,8 +3,11 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "qv/ui_test.h"
 #include "qvtest.h"
@@ -71,6 +74,64 @@ TEST(ResourceLibraries, EachPageTemplateCarriesItsControlsWithTheirClasses) {
         << c.page << " " << c.id;
   }
   if (page) DestroyWindow(page);
+  DestroyWindow(owner);
+}
+
+// The document pages' left column: the icon panel sits under the preview, as wide as it, with cells in which
+// the panel's 39 x 34 pictures keep at least three quarters of their size; no two controls of the column
+// cover each other and every control lies inside the page.
+TEST(ResourceLibraries, TheDocumentPagesLeftColumnGivesTheIconPanelRoom) {
+  constexpr int kPictureWidth = 39, kPictureHeight = 34;
+  InitCommonControls();
+  HWND owner = CreateWindowExW(0, u"Static", u"", WS_POPUP, 0, 0, 600, 600, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(owner, nullptr);
+  const auto place = [](HWND page, HWND control) {
+    RECT r{};
+    GetWindowRect(control, &r);
+    MapWindowPoints(nullptr, page, reinterpret_cast<POINT *>(&r), 2);
+    WCHAR cls[32] = {};
+    GetClassNameW(control, cls, 32);
+    // A drop-down combo covers only its edit part until it opens.
+    if (std::u16string(cls) == u"ComboBox")
+      r.bottom = std::min<LONG>(r.bottom, r.top + LONG(SendMessageW(control, CB_GETITEMHEIGHT, WPARAM(-1), 0)) + 4);
+    return r;
+  };
+  for (const char *file : {"QVPDRJ1S.DLL", "QVPDRA1S.DLL"}) {
+    HMODULE m = Load(file);
+    for (int id : {100, 101, 112, 190, 105, 187, 109, 161}) {
+      HWND page = CreateDialogParamW(m, MAKEINTRESOURCEW(id), owner, Quiet, 0);
+      ASSERT_NE(page, nullptr) << file << " " << id;
+      HWND frame = GetDlgItem(page, 1199), panel = GetDlgItem(page, 1123);
+      ASSERT_TRUE(frame && panel) << id;
+      const RECT column = place(page, frame), at = place(page, panel);
+      RECT client{};
+      GetClientRect(panel, &client);
+      const int cw = (client.right - 6) / 5, ch = (client.bottom - 6) / 3;
+      EXPECT_GE(4 * cw, 3 * kPictureWidth) << id << ": a cell " << cw << " x " << ch;
+      EXPECT_GE(4 * ch, 3 * kPictureHeight) << id << ": a cell " << cw << " x " << ch;
+      EXPECT_GE(at.top, column.bottom) << id << ": the panel is under the preview";
+      EXPECT_TRUE(at.left >= column.left && at.right <= column.right) << id;
+
+      RECT inside{};
+      GetClientRect(page, &inside);
+      std::vector<std::pair<int, RECT>> left;
+      for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        const int cid = GetDlgCtrlID(c);
+        const RECT r = place(page, c);
+        if (r.right <= r.left || r.bottom <= r.top) continue;  // a control the page places itself
+        RECT both{};
+        EXPECT_TRUE(IntersectRect(&both, &r, &inside) && EqualRect(&both, &r)) << id << " " << cid << " is cut off";
+        if (r.right <= column.right && cid != 1199) left.push_back({cid, r});
+      }
+      for (size_t i = 0; i < left.size(); ++i)
+        for (size_t j = i + 1; j < left.size(); ++j) {
+          RECT both{};
+          EXPECT_FALSE(IntersectRect(&both, &left[i].second, &left[j].second))
+              << file << " " << id << ": " << left[i].first << " covers " << left[j].first;
+        }
+      DestroyWindow(page);
+    }
+  }
   DestroyWindow(owner);
 }
 

@@ -121,11 +121,12 @@ void Shrink(HWND control) {
   EnableWindow(control, FALSE);
 }
 
-void AddTool(HWND tooltip, HWND window, const RECT &rect, WCHAR *text) {
+void AddTool(HWND tooltip, HWND window, const RECT &rect, WCHAR *text, UINT_PTR id = 0) {
   TOOLINFOW tool{};
   tool.cbSize = sizeof tool;
   tool.uFlags = TTF_SUBCLASS;
   tool.hwnd = window;
+  tool.uId = id;
   tool.rect = rect;
   tool.lpszText = text;
   SendMessageW(tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
@@ -519,28 +520,47 @@ void SetControlTooltipText(HWND control, HWND tooltip, int slot) {
   AddAreaTooltip(control, tooltip, reinterpret_cast<const WCHAR *>(text.c_str()), &client);
 }
 
-void SetPreviewAreaTooltip(HWND dialog, HWND tooltip, const RECT *area, const int ids[], int count) {
-  if (!area || !ids || count <= 0) return;
+namespace {
+ViewTipTextFn g_viewTipText = nullptr;
+}
+
+void SetViewTipText(ViewTipTextFn fn) { g_viewTipText = fn; }
+
+std::u16string PreviewAreaTipText(const OEMDEV *block, const int ids[], int count) {
+  std::u16string title;
+  if (block)
+    for (size_t i = 0; i < std::size(block->WmkInfo.szWmkTitle) && block->WmkInfo.szWmkTitle[i]; ++i)
+      title += block->WmkInfo.szWmkTitle[i];
+  std::u16string joined;
+  for (int i = 0; ids && i < count; ++i) {
+    std::vector<WCHAR> text(qv::stores::kPoolTextChars, 0);
+    if (g_viewTipText) {
+      g_viewTipText(ids[i], text.data(), int(text.size()));
+    } else {
+      const std::u16string model = PoolText(TextPool::ViewTips, ids[i]);
+      lstrcpynW(text.data(), reinterpret_cast<const WCHAR *>(model.c_str()), int(text.size()));
+    }
+    // The model's escapes turn into line breaks before the title goes in: a title's own text stays as typed.
+    ExpandNewlineEscapes(text.data());
+    std::u16string line = reinterpret_cast<const char16_t *>(text.data());
+    // Model formats: filled with the watermark's title only when the format asks for exactly that.
+    if (ids[i] == 151 || ids[i] == 152) line = qv::format_checked(line, {std::u16string_view(title)}).value_or(line);
+    if (!joined.empty()) joined += u"\r\n";
+    joined += line;
+  }
+  return joined;
+}
+
+void SetPreviewAreaTooltip(HWND dialog, HWND tooltip, const RECT *area, const int ids[], int count, UINT_PTR toolId) {
+  if (!tooltip || !area || !ids || count <= 0) return;
   RECT pane{};
   if (!GetChildRectInParent(dialog, 1123, &pane)) return;
   RECT r = *area;
   OffsetRect(&r, pane.left, pane.top);
-  const OEMDEV *b = GetWorkOEMDev(GetSheetContext(dialog));
-  std::u16string title;
-  if (b)
-    for (size_t i = 0; i < std::size(b->WmkInfo.szWmkTitle) && b->WmkInfo.szWmkTitle[i]; ++i)
-      title += b->WmkInfo.szWmkTitle[i];
-  std::u16string joined;
-  for (int i = 0; i < count; ++i) {
-    std::u16string text = PoolText(TextPool::ViewTips, ids[i]);
-    if (ids[i] == 151 || ids[i] == 152) text = qv::format_or_verbatim(text, {title.c_str()});
-    if (!joined.empty()) joined += u"\r\n";
-    joined += text;
-  }
-  if (tooltip) AddAreaTooltip(dialog, tooltip, reinterpret_cast<const WCHAR *>(joined.c_str()), &r);
+  std::u16string text = PreviewAreaTipText(GetWorkOEMDev(GetSheetContext(dialog)), ids, count);
+  AddTool(tooltip, dialog, r, reinterpret_cast<WCHAR *>(text.data()), toolId);
+  TooltipTimes(tooltip);
 }
-
-void SetPageTooltipTimes(HWND tooltip) { TooltipTimes(tooltip); }
 
 // ---- Exports ----
 

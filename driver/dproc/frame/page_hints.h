@@ -85,9 +85,16 @@ void DestroyPageTooltipWindow(HWND page);
 
 void SetControlTooltipText(HWND control, HWND tooltip, int slot);
 void AddAreaTooltip(HWND window, HWND tooltip, const WCHAR *text, const RECT *area);
-void SetPreviewAreaTooltip(HWND dialog, HWND tooltip, const RECT *area, const int ids[], int count);
-// The page tooltips' times and width: lines break, the tip shows at once and stays 30 seconds.
-void SetPageTooltipTimes(HWND tooltip);
+// The preview tips' texts: the model's "ViewTipsStr" texts of `ids`, one a line, its "\n" escapes as line
+// breaks; 151 and 152 are formats filled with the block's watermark title.
+std::u16string PreviewAreaTipText(const OEMDEV *block, const int ids[], int count);
+// The tip of an area given in control 1123's coordinates, as tool `toolId` of the dialog.
+void SetPreviewAreaTooltip(HWND dialog, HWND tooltip, const RECT *area, const int ids[], int count,
+                           UINT_PTR toolId = 0);
+// The tip text of a number: by default the model's "ViewTipsStr" text as the start-up loaded it; a function set
+// here takes its place (tests), null gives the default back.
+using ViewTipTextFn = BOOL (*)(int tipNumber, WCHAR *text, int capacity);
+void SetViewTipText(ViewTipTextFn fn);
 
 extern "C" {
 QV_EXPORT void WINAPI DispHintControl(HWND dialog, const SheetContext *ctx, int dialogId);

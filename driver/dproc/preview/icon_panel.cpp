@@ -13,7 +13,8 @@
 
 namespace {
 
-ViewTipTextFn g_tipText = nullptr;
+// The panel's tools: one id each, never the page's other tips (id 0).
+constexpr UINT_PTR kPanelToolBase = 0x1123'0000;
 
 struct Icon {
   int row, column;
@@ -141,30 +142,6 @@ std::vector<Icon> ChooseIcons(const OEMDEV &b, const SheetContext *ctx) {
   return icons;
 }
 
-std::u16string TipText(const std::vector<int> &tips, const OEMDEV &b) {
-  std::u16string all;
-  for (int n : tips) {
-    WCHAR text[512] = {};
-    if (g_tipText) {
-      g_tipText(n, text, 512);
-    } else {
-      const std::u16string model = qv::stores::PoolText(qv::stores::TextPool::ViewTips, n);
-      lstrcpynW(text, model.c_str(), 512);
-    }
-    ExpandNewlineEscapes(text);
-    std::u16string line = text;
-    if (n == 151 || n == 152) {
-      // Model formats: filled with the watermark's title only when the format asks for exactly that.
-      WCHAR title[33] = {};
-      lstrcpynW(title, b.WmkInfo.szWmkTitle, 33);
-      line = qv::format_checked(line, {std::u16string_view(title)}).value_or(line);
-    }
-    if (!all.empty()) all += u"\r\n";
-    all += line;
-  }
-  return all;
-}
-
 struct Bitmap {
   HBITMAP h;
   explicit Bitmap(int id) : h(LoadBitmapW(preview::PictureLibrary(), MAKEINTRESOURCEW(id))) {}
@@ -202,8 +179,6 @@ RECT DrawScaledPair(HDC dc, const RECT &cell, int image, int mask) {
 
 }  // namespace
 
-void SetViewTipText(ViewTipTextFn fn) { g_tipText = fn; }
-
 void DrawSettingsIconPanel(HDC dc, const RECT *item, HWND dialog, HWND tooltip) {
   if (!dc || !item) return;
   const SheetContext *ctx = GetSheetContext(dialog);
@@ -215,25 +190,14 @@ void DrawSettingsIconPanel(HDC dc, const RECT *item, HWND dialog, HWND tooltip) 
   HDC m = canvas.dc();
   FillRect(m, item, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   const int cw = (w - 6) / 5, ch = (h - 6) / 3;
-  // Tool-tip rectangles are in the dialog's client coordinates: the control's place added.
-  POINT at{0, 0};
-  if (HWND control = dialog ? GetDlgItem(dialog, kIdIconPanel) : nullptr) {
-    RECT wr{};
-    GetWindowRect(control, &wr);
-    at = {wr.left, wr.top};
-    ScreenToClient(dialog, &at);
-  }
   UINT_PTR toolId = 0;
   if (tooltip) {
-    // An icon's tip names one setting a line (a tool-tip window breaks lines only with a maximum width) and
-    // shows at once.
-    SetPageTooltipTimes(tooltip);
     // The panel is drawn again on every change: the previous regions go first.
     for (UINT_PTR id = 1; id <= 16; ++id) {
       TOOLINFOW ti{};
       ti.cbSize = sizeof ti;
       ti.hwnd = dialog;
-      ti.uId = 0x1123'0000 + id;
+      ti.uId = kPanelToolBase + id;
       SendMessageW(tooltip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
     }
   }
@@ -245,16 +209,10 @@ void DrawSettingsIconPanel(HDC dc, const RECT *item, HWND dialog, HWND tooltip) 
       const RECT r = DrawScaledPair(m, cell, icon.pairs[k].first, icon.pairs[k].second);
       if (k == 0) drawn = r;
     }
-    if (!tooltip) continue;
-    std::u16string text = TipText(icon.tips, *b);
-    TOOLINFOW ti{};
-    ti.cbSize = sizeof ti;
-    ti.uFlags = TTF_SUBCLASS;
-    ti.hwnd = dialog;
-    ti.uId = 0x1123'0000 + ++toolId;
-    ti.rect = {drawn.left + at.x, drawn.top + at.y, drawn.right + at.x, drawn.bottom + at.y};
-    ti.lpszText = text.data();
-    SendMessageW(tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
+    // Each icon its own tool, placed by the frame on the rectangle drawn (in the panel's coordinates).
+    if (tooltip)
+      SetPreviewAreaTooltip(dialog, tooltip, &drawn, icon.tips.data(), int(icon.tips.size()),
+                            kPanelToolBase + ++toolId);
   }
   DrawPreviewFrame(m, item);
   BitBlt(dc, 0, 0, w, h, m, 0, 0, SRCCOPY);

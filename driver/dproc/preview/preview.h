@@ -74,10 +74,6 @@ void FitTextWithEllipsis(HDC dc, WCHAR *text, int count, int width, int availabl
 
 // ---- The icon panel ----
 
-// The tip text of a number: by default the model's "ViewTipsStr" text as the start-up loaded it; a function set
-// here takes its place (tests), null gives the default back.
-using ViewTipTextFn = BOOL (*)(int tipNumber, WCHAR *text, int capacity);
-void SetViewTipText(ViewTipTextFn fn);
 void DrawSettingsIconPanel(HDC dc, const RECT *item, HWND dialog, HWND tooltip);
 
 // ---- The page command, toggle and scrolling ----
