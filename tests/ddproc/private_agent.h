@@ -26,8 +26,6 @@ inline std::string EnterPrivateAgentNetwork() {
 // snmpd (community "public") with the test's configuration, once it answers a GET; null, with a failure that
 // carries the agent's log, when it does not start or never answers.
 inline std::unique_ptr<snmptest::Snmpd> StartPrivateAgent(const std::string &config) {
-  // An agent stopped just before may still hold the port for a moment; one that cannot bind never answers.
-  qvtest::run("for i in $(seq 100); do ss -Hlun 'sport = :161' | grep -q . || exit 0; sleep 0.05; done");
   auto agent = std::make_unique<snmptest::Snmpd>("public", config, false, 161);
   if (!agent->started()) {
     ADD_FAILURE() << "snmpd did not start";
