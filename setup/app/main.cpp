@@ -4,6 +4,7 @@
 
 #include "wizard/first_pages.h"
 #include "wizard/page_mang.h"
+#include "wizard/page_rebooted.h"
 #include "wizard/progress_pages.h"
 #include "wizard/selection_pages.h"
 #include "wizard/setup_app.h"
@@ -13,6 +14,7 @@ int main() {
   AttachProgressPages();
   AttachPageMangToFrame();
   AttachSelectionPages(ThePageMang());
+  AttachRebootedPage(ThePageMang());
   CPrnSetupApp &app = TheApp();
   app.InitInstance();
   return app.ExitInstance();

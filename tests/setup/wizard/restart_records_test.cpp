@@ -6,11 +6,21 @@
 #include <fstream>
 #include <iterator>
 
+#include "../../platform/spooler/spooler_fixture.h"
+#include "../setuplib/demo_media.h"
+#include "../setuplib/os_version.h"
 #include "engine/component_set.h"
+#include "engine/drv_mang.h"
+#include "engine/setup_mang.h"
+#include "setuplib/lt_add_printer.h"
+#include "setuplib/lt_state.h"
+#include "wizard/page_rebooted.h"
+#include "wizard_fixture.h"
 #include "engine/os_type.h"
 #include "engine/printer_entry.h"
 #include "engine/unf_mang.h"
 #include "qv/text.h"
+#include "qv/window_capture.h"
 #include "qvtest.h"
 #include "wizard/restart_records.h"
 
@@ -287,6 +297,126 @@ TEST(RestartCommands, EveryPathQuoted) {
     RestartCommandInput bad = in;
     bad.*r.field = r.value;
     EXPECT_TRUE(RestartCommands(bad).empty());
+  }
+}
+
+}  // namespace restarttest
+
+// ---- after the reboot ----
+
+namespace restarttest {
+
+std::u16string PortOfQueue(const std::u16string &queue, std::u16string *location) {
+  HANDLE h = spltest::open(queue);
+  DWORD needed = 0;
+  GetPrinterW(h, 2, nullptr, 0, &needed);
+  std::vector<BYTE> buffer(needed ? needed : 1);
+  std::u16string port;
+  if (needed && GetPrinterW(h, 2, buffer.data(), needed, &needed)) {
+    const auto *info = reinterpret_cast<PRINTER_INFO_2W *>(buffer.data());
+    port = info->pPortName ? info->pPortName : u"";
+    *location = info->pLocation ? info->pLocation : u"";
+  }
+  if (h) ClosePrinter(h);
+  return port;
+}
+
+struct PostReboot : ::testing::Test {
+  std::u16string program = u"C:\\upd\\PrnSetup00000001";
+  void SetUp() override {
+    SetWindowsVersion(10, 0);
+    ResetOsTypeCache();
+    LTStartup();
+    LayDemoMedia();
+    std::filesystem::remove_all(wiztest::HostPath(program));
+    std::filesystem::create_directories(wiztest::HostPath(program));
+    wiztest::ResetApp(program);
+    DrvMang &engine = TheDrvMang();
+    engine.downloaded_current = 0;
+    ComponentSet &set = engine.media_set;
+    for (auto &c : set.components) c.reset();
+    set.driver_codes[0] = 0x0409;
+    set.driver_code_count = 1;
+    set.selected_code_index = 0;
+    set.components[0] = Driver(u"QV RXT410", 0x0409, u"C:\\media\\VS64");
+    static_cast<DRVINI_COMP_INF &>(*set.components[0]).inf_path = u"C:\\media\\VS64\\QVPCLXL.inf";
+    set.component_count = 1;
+    TheSetupMang().dest_code = 0;
+  }
+  void TearDown() override { ResetOsTypeCache(); }
+  void WriteRestart(const std::string &text) {
+    std::ofstream(wiztest::HostPath(program + u"\\Restart.dat"), std::ios::binary) << text;
+  }
+  std::string Read(const char16_t *name) {
+    std::ifstream in(wiztest::HostPath(program + u"\\" + name), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  bool Exists(const char16_t *name) { return std::filesystem::exists(wiztest::HostPath(program + u"\\" + name)); }
+  INT_PTR RunPage() {
+    qv::ui_test::on_dialog(IDD_REBOOTED, [](HWND dialog) {
+      EXPECT_NE(GetWindowLongW(dialog, GWL_STYLE) & WS_CAPTION, WS_CAPTION) << "no caption bar";
+      const std::filesystem::path out = qvtest::binary_dir() / "setup_wizard_pictures";
+      std::filesystem::create_directories(out);
+      qv::user::write_window_png(dialog, out / "rebooted.png");
+      // The worker's end notice may come after the loop first runs dry: a far timer keeps the loop waiting.
+      SetTimer(dialog, 1, 600000, nullptr);
+    });
+    PageRebooted &page = TheRebootedPage();
+    page.SetPageLink(nullptr, kLinkModal);
+    return page.DoModal(nullptr);
+  }
+};
+
+// The driver already installed: both queues come back on their ports, the first the default with its
+// location; foreign lines and a driver the set no longer has do not fail the run; Restart.dat is gone.
+TEST_F(PostReboot, QueuesComeBackOnTheirPorts) {
+  char inf[MAX_PATH] = {}, filter[MAX_PATH] = {};
+  ASSERT_TRUE(LTGetInfFile("C:\\media\\VS64\\QVPCLXL.inf", "Printer", inf, filter));
+  DriverData *data = nullptr;
+  ASSERT_EQ(LTInstallPrinterDriver("C:\\media\\VS64", inf, filter[0] ? filter : nullptr,
+                                   static_cast<LONG>(OsTypeToColumn(GetOsType())), 0, nullptr, &data, nullptr, 0),
+            0);
+  LTfreeDriverData(data);
+  const std::u16string port1 = spltest::add_file_port(u"C:\\out\\office.prn"),
+                       port2 = spltest::add_file_port(u"C:\\out\\lab.prn");
+  WriteRestart("PRT:QV RXT410!0409!Office!" + qv::to_utf8(port1) + "!DEFAULT!LOCATION:2nd floor!B\r\nnoise\r\n" +
+               "PRT:QV RXT410!0409!Lab!" + qv::to_utf8(port2) + "\r\nDRV:QV Gone!0409!13\r\n");
+  EXPECT_EQ(RunPage(), 1);
+  std::u16string location;
+  EXPECT_EQ(PortOfQueue(u"Office", &location), port1);
+  EXPECT_EQ(location, u"2nd floor!B");
+  EXPECT_EQ(PortOfQueue(u"Lab", &location), port2);
+  WCHAR def[256] = {};
+  DWORD size = 256;
+  ASSERT_TRUE(GetDefaultPrinterW(def, &size));
+  EXPECT_EQ(std::u16string(def), u"Office");
+  EXPECT_FALSE(Exists(u"Restart.dat"));
+  EXPECT_FALSE(Exists(kRestartRunName)) << "every record went through";
+  EXPECT_TRUE(wiztest::BoxTexts().empty());
+  DeletePrinter(spltest::open(u"Office", PRINTER_ALL_ACCESS));
+  DeletePrinter(spltest::open(u"Lab", PRINTER_ALL_ACCESS));
+}
+
+// A driver that cannot be installed stops the run there: the failure is shown, the page ends with 2, the
+// records from that one on are kept beside the saved settings list, and a second start is the ordinary wizard.
+TEST_F(PostReboot, AFailedDriverKeepsTheRecordsNotDone) {
+  static_cast<DRVINI_COMP_INF &>(*TheDrvMang().media_set.components[0]).inf_path = u"C:\\media\\VS64\\missing.inf";
+  std::ofstream(wiztest::HostPath(program + u"\\UPIINFO.DAT")) << "[INFO]\r\nPRTNAME1=Office\r\nPRTINFO1=UPI1.ini\r\n";
+  const std::string records = "PRT:QV RXT410!0409!Office!LPT1:!DEFAULT\r\nDRV:QV RXT410!0409!2304\r\n";
+  WriteRestart("DRV:QV Gone!0409!13\r\n" + records);
+  qv::ui_test::answer_message_box(IDOK);
+  EXPECT_EQ(RunPage(), 2);
+  EXPECT_EQ(wiztest::BoxTexts(), (std::vector<std::u16string>{u"*Failed to Upgrade*"}));
+  EXPECT_FALSE(Exists(u"Restart.dat"));
+  EXPECT_EQ(Read(kRestartRunName), records);
+  EXPECT_TRUE(Exists(u"UPIINFO.DAT"));
+  // No file, or an empty first line: the failure without any record run.
+  for (const char *text : {"", "\r\nPRT:QV RXT410!0409!Office!LPT1:\r\n"}) {
+    qv::ui_test::reset();
+    qv::ui_test::answer_message_box(IDOK);
+    if (*text) WriteRestart(text);
+    EXPECT_EQ(RunPage(), 2);
+    EXPECT_EQ(wiztest::BoxTexts().size(), 1u);
   }
 }
 
