@@ -14,7 +14,9 @@
 #include "engine/setup_mang.h"
 #include "setuplib/lt_add_printer.h"
 #include "setuplib/lt_state.h"
+#include "engine/shell_utils.h"
 #include "wizard/page_rebooted.h"
+#include "wizard/uninstall_cleanup.h"
 #include "wizard_fixture.h"
 #include "engine/os_type.h"
 #include "engine/printer_entry.h"
@@ -417,6 +419,56 @@ TEST_F(PostReboot, AFailedDriverKeepsTheRecordsNotDone) {
     if (*text) WriteRestart(text);
     EXPECT_EQ(RunPage(), 2);
     EXPECT_EQ(wiztest::BoxTexts().size(), 1u);
+  }
+}
+
+}  // namespace restarttest
+
+// ---- the uninstall's clean-up ----
+
+namespace restarttest {
+
+// Only a folder inside Program Files goes, with the emptied folders of its first parts; a name that would
+// reach Program Files itself or leave it deletes nothing.
+TEST(UninstallCleanup, TheInstallFolderOnlyInsideProgramFiles) {
+  const std::u16string program_files = getProgramFilesDir();
+  ASSERT_FALSE(program_files.empty());
+  const std::filesystem::path pf = wiztest::HostPath(program_files), windows = wiztest::HostPath(u"C:\\Windows\\keep");
+  struct Case {
+    const char *what;
+    const char16_t *install_dir;
+    std::vector<std::string> gone, kept;  // below Program Files
+  };
+  const Case cases[] = {
+      {"a plain name", u"VQ Drivers", {"VQ Drivers"}, {"Other\\x.txt"}},
+      {"with trailing backslashes", u"VQ Drivers\\\\", {"VQ Drivers"}, {"Other\\x.txt"}},
+      {"two levels: the emptied maker folder goes", u"Maker\\VQ Drivers", {"Maker"}, {"Other\\x.txt"}},
+      {"a maker folder still holding another product stays", u"Other\\VQ", {"Other\\VQ"}, {"Other\\x.txt"}},
+      {"empty", u"", {}, {"VQ Drivers\\a\\f.dll", "Other\\x.txt"}},
+      {"only backslashes", u"\\\\", {}, {"VQ Drivers\\a\\f.dll", "Other\\x.txt"}},
+      {"leaving by ..", u"..\\Windows", {}, {"VQ Drivers\\a\\f.dll", "Other\\x.txt"}},
+      {"a part ..", u"VQ Drivers\\..\\Other", {}, {"VQ Drivers\\a\\f.dll", "Other\\x.txt"}},
+      {"a drive", u"C:\\Windows", {}, {"VQ Drivers\\a\\f.dll", "Other\\x.txt"}},
+      {"absolute", u"\\Windows", {}, {"VQ Drivers\\a\\f.dll", "Other\\x.txt"}},
+      {"the folder itself by .", u".", {}, {"VQ Drivers\\a\\f.dll", "Other\\x.txt"}},
+  };
+  auto host = [&](const std::string &rel) {
+    std::string p = rel;
+    std::replace(p.begin(), p.end(), '\\', '/');
+    return pf / p;
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char *f : {"VQ Drivers/a/f.dll", "Maker/VQ Drivers/g.dll", "Other/x.txt", "Other/VQ/h.dll"}) {
+      std::filesystem::create_directories((pf / f).parent_path());
+      std::ofstream(pf / f) << "x";
+    }
+    std::filesystem::create_directories(windows);
+    EXPECT_EQ(RemoveInstallFolder(c.install_dir), 1);
+    for (const std::string &g : c.gone) EXPECT_FALSE(std::filesystem::exists(host(g))) << g;
+    for (const std::string &k : c.kept) EXPECT_TRUE(std::filesystem::exists(host(k))) << k;
+    EXPECT_TRUE(std::filesystem::exists(pf));
+    EXPECT_TRUE(std::filesystem::exists(windows));
   }
 }
 
