@@ -8,6 +8,7 @@
 #include "wizard/progress_pages.h"
 #include "wizard/selection_pages.h"
 #include "wizard/setup_app.h"
+#include "wizard/uninstall_pages.h"
 
 int main() {
   AttachFirstPages();
@@ -15,6 +16,7 @@ int main() {
   AttachPageMangToFrame();
   AttachSelectionPages(ThePageMang());
   AttachRebootedPage(ThePageMang());
+  AttachUninstallPages(ThePageMang());
   CPrnSetupApp &app = TheApp();
   app.InitInstance();
   return app.ExitInstance();
