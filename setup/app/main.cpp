@@ -9,6 +9,7 @@
 #include "wizard/selection_pages.h"
 #include "wizard/setup_app.h"
 #include "wizard/uninstall_pages.h"
+#include "wizard/update_pages.h"
 
 int main() {
   AttachFirstPages();
@@ -17,6 +18,7 @@ int main() {
   AttachSelectionPages(ThePageMang());
   AttachRebootedPage(ThePageMang());
   AttachUninstallPages(ThePageMang());
+  AttachUpdatePages(ThePageMang());
   CPrnSetupApp &app = TheApp();
   app.InitInstance();
   return app.ExitInstance();

@@ -12,6 +12,7 @@
 #include "engine/uninstall.h"
 #include "engine/unf_mang.h"
 #include "qv/text.h"
+#include "wizard/check_list.h"
 #include "setuplib/lt_printers.h"
 #include "wizard/lang_key.h"
 #include "wizard/page_mang.h"
@@ -41,16 +42,6 @@ void MarkSlot(UnfMang &s, int value) {
   SetRemoveSelected(s, value);
   for (const UnfRecord *r = GetInstalledOtherUnfs(s); r && r->OSType; ++r)
     SetOsGroupRemoveSelected(s, static_cast<DWORD>(r->OSType), value);
-}
-
-int StateImage(UINT state) { return static_cast<int>((state & LVIS_STATEIMAGEMASK) >> 12); }
-
-bool AnyRowTicked(HWND list) {
-  const int rows = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
-  for (int i = 0; i < rows; ++i)
-    if (StateImage(static_cast<UINT>(SendMessageW(list, LVM_GETITEMSTATE, static_cast<WPARAM>(i), LVIS_STATEIMAGEMASK))) == 2)
-      return true;
-  return false;
 }
 
 void InsertRow(HWND list, const std::vector<std::u16string> &texts) {
@@ -104,17 +95,6 @@ void Show(const char16_t *section, const char16_t *key, const char16_t *fallback
   ShowMessageBoxText(text.c_str(), type);
 }
 
-// The step pages start at the frame's left edge; the two lists need the list-view class first.
-BOOL AtLeftEdge(PageCore *page, HWND parent, const RECT &rect, bool list_view) {
-  if (list_view) {
-    INITCOMMONCONTROLSEX classes{sizeof classes, ICC_LISTVIEW_CLASSES};
-    InitCommonControlsEx(&classes);
-  }
-  RECT r = rect;
-  r.left = 0;
-  return page->PageCore::CreatePage(parent, r);
-}
-
 }  // namespace
 
 std::function<int(HWND window)> &UninstallThreadStarter() {
@@ -132,7 +112,7 @@ const CtrlTextRow *PageUinsable::GetCtrlTextTable() const {
 }
 
 BOOL PageUinsable::CreatePage(HWND parent, const RECT &rect) {
-  return AtLeftEdge(this, parent, rect, true);
+  return CreateListPageAtLeftEdge(this, parent, rect, true);
 }
 
 void PageUinsable::Columns(bool titles_only) {
@@ -172,7 +152,7 @@ void PageUinsable::FillUninstallableList() {
     // A row comes unticked: so does its driver until the user ticks it.
     MarkSlot(*s, 0);
   }
-  if (bar_ && bar_->hwnd()) EnableWindow(bar_->Item(kDelete), AnyRowTicked(list));
+  if (bar_ && bar_->hwnd()) EnableWindow(bar_->Item(kDelete), AnyListRowTicked(list));
 }
 
 bool PageUinsable::WindowProc(UINT message, WPARAM wparam, LPARAM lparam, INT_PTR *result) {
@@ -181,11 +161,11 @@ bool PageUinsable::WindowProc(UINT message, WPARAM wparam, LPARAM lparam, INT_PT
     const auto &header = *reinterpret_cast<const NMHDR *>(lparam);
     if (header.idFrom == IDC_UINS_DRIVER_LIST && header.code == LVN_ITEMCHANGED) {
       const auto &change = *reinterpret_cast<const NMLISTVIEW *>(lparam);
-      const int image = StateImage(change.uNewState);
+      const int image = ListStateImage(change.uNewState);
       UnfMang *slot = (change.uChanged & LVIF_STATE) ? ListedSlot(change.iItem) : nullptr;
       if (slot && (image == 1 || image == 2)) {
         MarkSlot(*slot, image == 2);
-        if (bar_ && bar_->hwnd()) EnableWindow(bar_->Item(kDelete), image == 2 || AnyRowTicked(header.hwndFrom));
+        if (bar_ && bar_->hwnd()) EnableWindow(bar_->Item(kDelete), image == 2 || AnyListRowTicked(header.hwndFrom));
       }
       SetWindowLongPtrW(hwnd_, DWLP_MSGRESULT, 0);
       *result = TRUE;
@@ -205,7 +185,7 @@ const CtrlTextRow *PageUinsableS::GetCtrlTextTable() const {
 }
 
 BOOL PageUinsableS::CreatePage(HWND parent, const RECT &rect) {
-  if (!AtLeftEdge(this, parent, rect, false)) return FALSE;
+  if (!CreateListPageAtLeftEdge(this, parent, rect, false)) return FALSE;
   static constexpr CtrlLayoutRow kLayout[] = {{kListHelp, 1, 2, 1, 7, 0},    {kListBack, 1, 18, 1, 7, 0},
                                               {kDelete, 1, 25, 1, 7, 0},     {kListCancel, 1, 33, 1, 7, 0},
                                               {0, -1, 0, 0, 0, 0}};
@@ -240,7 +220,7 @@ const CtrlTextRow *PageUinsPrtCfm::GetCtrlTextTable() const {
 }
 
 BOOL PageUinsPrtCfm::CreatePage(HWND parent, const RECT &rect) {
-  return AtLeftEdge(this, parent, rect, true);
+  return CreateListPageAtLeftEdge(this, parent, rect, true);
 }
 
 BOOL PageUinsPrtCfm::OnInitDialog() {
@@ -290,7 +270,7 @@ const CtrlTextRow *PageUinsPrtCfmS::GetCtrlTextTable() const {
 }
 
 BOOL PageUinsPrtCfmS::CreatePage(HWND parent, const RECT &rect) {
-  if (!AtLeftEdge(this, parent, rect, false)) return FALSE;
+  if (!CreateListPageAtLeftEdge(this, parent, rect, false)) return FALSE;
   static constexpr CtrlLayoutRow kLayout[] = {
       {kConfirmBack, 1, 18, 1, 7, 0}, {kOk, 1, 25, 1, 7, 0}, {kConfirmCancel, 1, 33, 1, 7, 0}, {0, -1, 0, 0, 0, 0}};
   ApplyCtrlLayout(kLayout);

@@ -17,7 +17,12 @@
 #include "wizard/progress_pages.h"
 #include "wizard/setup_frame.h"
 #include "wizard/setup_ids.h"
+#include "../../platform/spooler/spooler_fixture.h"
 #include "wizard/uninstall_pages.h"
+#include "wizard/update_pages.h"
+#include "engine/component_set.h"
+#include "setuplib/lt_printers.h"
+#include "qv/text.h"
 #include "wizard_fixture.h"
 
 namespace uninstalltest {
@@ -259,6 +264,175 @@ TEST(UninstallPages, RebootRequestAndFailure) {
     EXPECT_EQ(std::filesystem::exists(marker), c.marker);
     EXPECT_EQ(TheApp().exit_code, c.exit_code);
   }
+}
+
+}  // namespace uninstalltest
+
+// ---- the update ----
+
+namespace uninstalltest {
+
+std::string HostFile(const std::u16string &path) {
+  std::ifstream in(wiztest::HostPath(path), std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::string RunOnceCommand(int n) {
+  char key[96];
+  std::snprintf(key, sizeof key, "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnceEx\\%04d", n);
+  HKEY h = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &h) != ERROR_SUCCESS) return {};
+  char value[2048] = {};
+  DWORD size = sizeof value;
+  RegQueryValueExA(h, "RunAfterReboot", nullptr, nullptr, reinterpret_cast<BYTE *>(value), &size);
+  RegCloseKey(h);
+  return value;
+}
+
+std::unique_ptr<DRVINI_COMP_INF> Component(const char16_t *driver, DWORD code, const char16_t *folder) {
+  auto c = std::make_unique<DRVINI_COMP_INF>();
+  c->valid = c->selected = 1;
+  c->name = c->driver_name = driver;
+  c->driver_code = code;
+  c->source_dir = folder;
+  return c;
+}
+
+// From the setup menu's Update: the outdated drivers listed and ticked (the running system's row and the
+// 2000/XP column's), Update saves and removes through the progress page, and the work folder below Program
+// Files holds the program, the drivers, Driver.ini and the golden Restart.dat; the three commands are
+// registered; a connection printer refuses the update before anything happens.
+TEST(UpdatePages, UpdateLeavesTheRecordsAndCommands) {
+  const std::u16string media = Media();
+  const std::u16string lang = media + u"\\Lang\\0409\\Lang.ini";
+  WritePrivateProfileStringW(u"UI.UpdatableList", u"LDriverName", u"Driver", lang.c_str());
+  WritePrivateProfileStringW(u"UI.UpdatableList", u"LPrinterName", u"Printers", lang.c_str());
+  WritePrivateProfileStringW(u"UI.UpdatableList", u"MCannotUpdateConnPrt", u"Connection printer.", lang.c_str());
+  std::ofstream(wiztest::HostPath(media + u"\\UinsExec.exe")) << "uninstaller";
+  wiztest::ResetApp(media);
+  SetupMang::SetProgramLocation(media, u"Setup.exe");
+  UpdatePages pages;
+  UninstallPages uninstall;
+  PageMang &m = ThePageMang();
+  m = PageMang();
+  AttachUpdatePages(m, pages);
+  AttachUninstallPages(m, uninstall);
+  AttachPageMangToFrame();
+  UninstallThreadStarter() = [](HWND page) { return PostMessageW(page, DrvMangMessageId(kMsgInstallF), 0, 0) ? 1 : 0; };
+  // "Office" is the system's default printer.
+  spltest::add_test_driver();
+  std::u16string name = u"Office", driver = spltest::kDriver, port = spltest::add_file_port(u"C:\\out\\office.prn"),
+                 processor = u"WinPrint";
+  PRINTER_INFO_2W info{};
+  info.pPrinterName = name.data();
+  info.pDriverName = driver.data();
+  info.pPortName = port.data();
+  info.pPrintProcessor = processor.data();
+  HANDLE office = AddPrinterW(nullptr, 2, reinterpret_cast<BYTE *>(&info));
+  ASSERT_TRUE(office);
+  ClosePrinter(office);
+  ASSERT_TRUE(SetDefaultPrinterW(u"Office"));
+  std::u16string work;
+  int ran = 0;
+  qv::ui_test::on_dialog(IDD_SETUP_FRAME, [&](HWND frame) {
+    ++ran;
+    // The engine's set as the media gives it, with the components the slots describe.
+    ComponentSet &set = TheDrvMang().GetCurrentComponentSet();
+    ASSERT_FALSE(set.ini_path.empty());
+    for (auto &c : set.components) c.reset();
+    for (auto &l : set.other_os_drivers) l.clear();
+    set.components[0] = Component(u"QV Printer PCL XL", 0x50409, u"C:\\media\\Driver\\Drivers\\VS64");
+    set.components[1] = Component(u"QV Fax Driver", 0, u"C:\\media\\Driver\\Drivers\\X86");
+    set.other_os_drivers[3].push_back(Component(u"QV Printer PCL XL", 0x50409, u"C:\\media\\Driver\\Drivers\\X86"));
+    set.component_count = 2;
+    set.driver_codes[0] = 0x50409;
+    set.driver_code_count = 1;
+    set.selected_code_index = 0;
+    FillSlot(0, u"QV Printer PCL XL", {u"Office", u"Lab copier"});
+    FillSlot(1, u"QV Fax Driver", {});
+    UnfMang &s0 = *GetUnfSlot(0);
+    FreeText(s0.port_names[0]);
+    s0.port_names[0] = DupText(u"IP_10.0.0.7");
+    FreeText(s0.locations[0]);
+    s0.locations[0] = DupText(u"2nd floor, room 4!B");
+    FreeText(s0.port_names[1]);
+    s0.port_names[1] = DupText(u"USB002");
+    for (int i : {0, 1}) {
+      UnfMang &s = *GetUnfSlot(i);
+      s.installed[0].DateNumber = 20250101;
+      s.media.DateNumber = 20261120;
+      s.installed[0].OSType = static_cast<LONG>(GetOsType());
+    }
+    delete[] s0.installed_others;
+    s0.installed_others = new UnfRecord[2]{};
+    s0.installed_others[0].OSType = kOsWin2000;
+    s0.installed_others[0].DateNumber = 20250101;
+    std::free(s0.other_media);
+    s0.other_media = static_cast<UnfRecord *>(std::calloc(kOtherMediaRecords, sizeof(UnfRecord)));
+    s0.other_media[0].OSType = kOsWin2000;
+    s0.other_media[0].DateNumber = 20261120;
+    UnfSlotCount() = 2;
+    TheSetupMang().setup_mode = 1;
+
+    // The menu's Update.
+    m.table[0].links[2] = {9999, 23};  // the test goes to the step as the menu does
+    m.OnPageCommand(9999);
+    ASSERT_EQ(m.current_step, 23);
+    HWND list = GetDlgItem(pages.list.hwnd(), IDC_UPDATE_LIST);
+    EXPECT_EQ(Names(list), (std::vector<std::u16string>{u"QV Printer PCL XL", u"QV Printer PCL XL", u"QV Fax Driver"}));
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(pages.list.hwnd(), IDC_USE_CURRENT_DRIVERS))) << "hidden in update mode";
+    EXPECT_EQ(s0.remove, 1);
+    EXPECT_EQ(s0.other_remove[0], 1);
+    const std::filesystem::path out = qvtest::binary_dir() / "setup_wizard_pictures";
+    EXPECT_TRUE(qv::user::write_window_png(frame, out / "step_update_list.png"));
+
+    // A connection printer: refused, nothing made.
+    FreeText(GetUnfSlot(1)->printer_names[0]);
+    GetUnfSlot(1)->printer_names[0] = DupText(u"\\\\server\\queue");
+    GetUnfSlot(1)->port_names[0] = DupText(u"");
+    GetUnfSlot(1)->locations[0] = DupText(u"");
+    GetUnfSlot(1)->printer_count = 1;
+    qv::ui_test::answer_message_box(IDOK);
+    click_item(pages.bar.hwnd(), IDC_UPDATE);
+    EXPECT_EQ(wiztest::BoxTexts(), (std::vector<std::u16string>{u"Connection printer."}));
+    EXPECT_FALSE(std::filesystem::exists(wiztest::HostPath(getProgramFilesDir() + u"\\VQUpdateTemp")));
+    GetUnfSlot(1)->ReleasePrinters();
+
+    // The warning OK, the reboot declined.
+    qv::ui_test::answer_message_box_containing(u"reset", IDOK);
+    qv::ui_test::answer_message_box(IDCANCEL);
+    click_item(pages.bar.hwnd(), IDC_UPDATE);
+    work = TheDrvMang().settings_backup_dir;
+  });
+  TheApp().InitInstance(u"Setup.exe");
+  EXPECT_EQ(ran, 1);
+  const std::u16string update_dir = getProgramFilesDir() + u"\\VQUpdateTemp";
+  std::vector<std::filesystem::path> works;
+  for (const auto &e : std::filesystem::directory_iterator(wiztest::HostPath(update_dir)))
+    if (e.is_directory()) works.push_back(e.path());
+  ASSERT_EQ(works.size(), 1u);
+  const std::string folder = works[0].filename().string();
+  EXPECT_EQ(folder.rfind("PrnSetup", 0), 0u);
+  std::ifstream golden(qvtest::source_dir() / "tests/setup/wizard/golden/Restart.dat", std::ios::binary);
+  const std::string want{std::istreambuf_iterator<char>(golden), {}};
+  std::ifstream got(works[0] / "Restart.dat", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(got), {}), want);
+  EXPECT_TRUE(std::filesystem::exists(works[0] / "Setup.ini"));
+  EXPECT_TRUE(std::filesystem::exists(works[0] / "Driver" / "Driver.ini"));
+  EXPECT_TRUE(std::filesystem::exists(works[0] / "Driver" / "Drivers" / "VS64" / "QVPCLXL.inf"));
+  EXPECT_TRUE(std::filesystem::exists(wiztest::HostPath(update_dir + u"\\UinsExec.exe")));
+  const std::string u = qv::to_utf8(update_dir), h = u + "\\" + folder + "\\";
+  EXPECT_EQ(RunOnceCommand(1), "\"" + u + "\\UinsExec.exe\" \"" + h + "Setup.exe\" /LANG:0409");
+  EXPECT_EQ(RunOnceCommand(2), "cmd /C del \"" + u + "\\UinsExec.exe\"");
+  EXPECT_EQ(RunOnceCommand(3), "cmd /C rmdir /Q \"" + u + "\\\"");
+  TheFramePageHooks() = FramePageHooks();
+  UninstallThreadStarter() = [](HWND window) { return StartUninstallThread(TheDrvMang(), window); };
+  for (int i = 0; i < kUnfSlots; ++i) {
+    GetUnfSlot(i)->ReleasePrinters();
+    GetUnfSlot(i)->ReleaseInstalled();
+    GetUnfSlot(i)->loaded = GetUnfSlot(i)->remove = 0;
+  }
+  TheSetupMang().setup_mode = 0;
 }
 
 }  // namespace uninstalltest
