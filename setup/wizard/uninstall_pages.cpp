@@ -148,9 +148,14 @@ void PageUinsable::FillUninstallableList() {
   HWND list = Item(IDC_UINS_DRIVER_LIST);
   SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
   for (int k = 0; UnfMang *s = ListedSlot(k); ++k) {
+    // The ticks live in the slots: coming back to the step shows the drivers still marked as ticked.
+    const int ticked = IsRemoveSelected(*s);
     InsertRow(list, {std::u16string(qv::wview(GetUnfDriverName(*s))), std::u16string(qv::wview(s->installed_version))});
-    // A row comes unticked: so does its driver until the user ticks it.
-    MarkSlot(*s, 0);
+    LVITEMW tick{};
+    tick.stateMask = LVIS_STATEIMAGEMASK;
+    tick.state = INDEXTOSTATEIMAGEMASK(ticked ? 2 : 1);
+    SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(k), reinterpret_cast<LPARAM>(&tick));
+    MarkSlot(*s, ticked);
   }
   if (bar_ && bar_->hwnd()) EnableWindow(bar_->Item(kDelete), AnyListRowTicked(list));
 }

@@ -188,6 +188,10 @@ TEST(UninstallPages, FromTheUninstallerToExitCode16) {
     click_item(w.pages.confirm_bar.hwnd(), 1167);
     ASSERT_EQ(w.m.current_step, 24);
     EXPECT_TRUE(qv::user::write_window_png(frame, out / "step_uninstall_list.png"));
+    EXPECT_EQ(SendMessageW(list, LVM_GETITEMSTATE, 0, LVIS_STATEIMAGEMASK), INDEXTOSTATEIMAGEMASK(2))
+        << "the tick is kept going back";
+    EXPECT_EQ(GetUnfSlot(0)->remove, 1);
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(bar, IDC_UINS_DELETE)));
     Tick(list, 0, false);
     Tick(list, 1, true);
     click_item(bar, IDC_UINS_DELETE);
