@@ -149,6 +149,7 @@ TEST_F(Slots, RecordsPerColumnAndRefusedNames) {
     int result;
     std::string lines;
   };
+  const std::u16string too_long(1024, u'n');
   const Case cases[] = {
       {"not ticked", {{u"A", u"LPT1:", u""}}, false, false, false, kOsWinXP, kOsWinXP, false, 0, ""},
       {"ticked, no queue: the running system's code", {}, true, false, false, kOsWinXP, kOsWinXP, false, 1,
@@ -164,7 +165,7 @@ TEST_F(Slots, RecordsPerColumnAndRefusedNames) {
       {"a location with a line break", {{u"A", u"LPT1:", u"floor\r\nPRT:x!1!y!z"}}, true, false, false, kOsWinXP,
        kOsWinXP, false, -1, ""},
       {"an empty queue name", {{u"", u"LPT1:", u""}}, true, false, false, kOsWinXP, kOsWinXP, false, -1, ""},
-      {"a name longer than the reader takes", {{std::u16string(1024, u'n').c_str(), u"LPT1:", u""}}, true, false,
+      {"a name longer than the reader takes", {{too_long.c_str(), u"LPT1:", u""}}, true, false,
        false, kOsWinXP, kOsWinXP, false, -1, ""},
   };
   for (const Case &c : cases) {
