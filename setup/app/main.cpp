@@ -4,15 +4,21 @@
 
 #include "wizard/first_pages.h"
 #include "wizard/page_mang.h"
+#include "wizard/page_rebooted.h"
 #include "wizard/progress_pages.h"
 #include "wizard/selection_pages.h"
 #include "wizard/setup_app.h"
+#include "wizard/uninstall_pages.h"
+#include "wizard/update_pages.h"
 
 int main() {
   AttachFirstPages();
   AttachProgressPages();
   AttachPageMangToFrame();
   AttachSelectionPages(ThePageMang());
+  AttachRebootedPage(ThePageMang());
+  AttachUninstallPages(ThePageMang());
+  AttachUpdatePages(ThePageMang());
   CPrnSetupApp &app = TheApp();
   app.InitInstance();
   return app.ExitInstance();
