@@ -1,6 +1,7 @@
 // Text output and measurement: TextOutW, ExtTextOutW, the extent calls, and DrawTextW's layout.
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "gdi/font_impl.h"
 #include "qv/text.h"
@@ -187,6 +188,9 @@ BOOL text_out(Dc &dc, int x, int y, UINT options, const RECT *rect, const WCHAR 
     case TA_RIGHT: along = -run.width; break;
     case TA_CENTER: along = -run.width / 2.0; break;
   }
+  // A mirrored DC keeps the glyphs readable: the run still goes rightwards on the device, so it ends where the
+  // mirrored reference point is (TA_LEFT) or starts there (TA_RIGHT).
+  if (mirrored(dc.st) && (align & TA_CENTER) != TA_CENTER) along = (align & TA_RIGHT) ? 0 : -run.width;
   switch (align & TA_BASELINE) {
     case TA_BASELINE: up = 0; break;
     case TA_BOTTOM: up = rf->tm.tmDescent; break;
@@ -431,8 +435,11 @@ QVAPI int WINAPI DrawTextW(HDC hdc, LPCWSTR text, int n, LPRECT rc, UINT fmt) {
     if (l.prefix_at >= 0 && !(fmt & DT_HIDEPREFIX)) {
       int x0 = x + width_of(hdc, l.text.substr(0, (size_t)l.prefix_at));
       int x1 = x + width_of(hdc, l.text.substr(0, (size_t)l.prefix_at + 1));
+      // The glyphs of a mirrored line are not mirrored: neither is the mark's place inside the line.
+      if (mirrored(dc.st)) std::tie(x0, x1) = std::pair{2 * x + w - x1, 2 * x + w - x0};
       POINT a = to_device_pt(dc.st, x0, y + tm.tmAscent + 1), b = to_device_pt(dc.st, x1, y + tm.tmAscent + 2);
-      fill_device_rect_color(dc, RECT{a.x, a.y, b.x, b.y}, resolve_color(dc, dc.st.text_color));
+      fill_device_rect_color(dc, RECT{std::min(a.x, b.x), a.y, std::max(a.x, b.x), b.y},
+                             resolve_color(dc, dc.st.text_color));
     }
     y += line_h;
   }

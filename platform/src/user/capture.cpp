@@ -73,9 +73,11 @@ void paint_frame(HDC dc, HWND h, RECT outer, RECT client) {
       DrawFrameControl(dc, &close, DFC_CAPTION, DFCS_CAPTIONCLOSE);
     }
   }
+  const bool rtl = (ex & WS_EX_LAYOUTRTL) != 0;  // a mirrored window has its vertical scroll bar on the left
   if (edge) {
     RECT e{client.left - edge, client.top - edge, client.right + edge, client.bottom + edge};
-    if (st & WS_VSCROLL) e.right += GetSystemMetrics(SM_CXVSCROLL);
+    if ((st & WS_VSCROLL) && rtl) e.left -= GetSystemMetrics(SM_CXVSCROLL);
+    else if (st & WS_VSCROLL) e.right += GetSystemMetrics(SM_CXVSCROLL);
     if (st & WS_HSCROLL) e.bottom += GetSystemMetrics(SM_CYHSCROLL);
     DrawEdge(dc, &e, edge == 2 ? EDGE_SUNKEN : BDR_SUNKENOUTER, BF_RECT);
   }
@@ -83,6 +85,7 @@ void paint_frame(HDC dc, HWND h, RECT outer, RECT client) {
   if ((st & WS_VSCROLL) && !combo) {
     int w = GetSystemMetrics(SM_CXVSCROLL);
     RECT bar{client.right, client.top, client.right + w, client.bottom};
+    if (rtl) bar = RECT{client.left - w, client.top, client.left, client.bottom};
     FillRect(dc, &bar, GetSysColorBrush(COLOR_SCROLLBAR));
     RECT up{bar.left, bar.top, bar.right, bar.top + w}, down{bar.left, bar.bottom - w, bar.right, bar.bottom};
     DrawFrameControl(dc, &up, DFC_SCROLL, DFCS_SCROLLUP);
@@ -114,6 +117,7 @@ void capture_tree(HDC dc, HWND h, POINT at, RECT clip) {
   paint_frame(dc, h, outer, client);
   if (c.right > 0 && c.bottom > 0) {  // what no one paints shows the dialog colour, not old pixels
     HDC surface = window_dc(h);
+    SetLayout(surface, 0);
     FillRect(surface, &c, GetSysColorBrush(COLOR_BTNFACE));
     release_window_dc(h, surface);
   }
@@ -121,6 +125,7 @@ void capture_tree(HDC dc, HWND h, POINT at, RECT clip) {
   SendMessageW(h, WM_PAINT, 0, 0);
   if (c.right > 0 && c.bottom > 0) {
     HDC surface = window_dc(h);
+    SetLayout(surface, 0);  // the surface's pixels as they are: a mirrored window drew them mirrored already
     BitBlt(dc, client.left, client.top, c.right, c.bottom, surface, 0, 0, SRCCOPY);
     release_window_dc(h, surface);
   }

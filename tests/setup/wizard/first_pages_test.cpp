@@ -491,10 +491,14 @@ TEST(FirstPages, LicenceReadmeAndMenuInThreeLanguages) {
       if (c.ip_checked) {
         EXPECT_EQ(IsDlgButtonChecked(menu, c.ip_checked), BST_CHECKED);
         // Fitted to this language's texts: both buttons inside the group, side by side, each wider than its text.
-        RECT g{}, r4{}, r6{};
-        GetWindowRect(GetDlgItem(menu, IDC_MENU_IP_GROUP), &g);
-        GetWindowRect(GetDlgItem(menu, IDC_MENU_IPV4), &r4);
-        GetWindowRect(GetDlgItem(menu, IDC_MENU_IPV6), &r6);
+        // In the page's coordinates: a mirrored page counts from its right edge.
+        auto logical = [&](int id) {
+          RECT r{};
+          GetWindowRect(GetDlgItem(menu, id), &r);
+          MapWindowPoints(nullptr, menu, reinterpret_cast<POINT *>(&r), 2);
+          return r;
+        };
+        const RECT g = logical(IDC_MENU_IP_GROUP), r4 = logical(IDC_MENU_IPV4), r6 = logical(IDC_MENU_IPV6);
         EXPECT_LT(g.left, r4.left);
         EXPECT_LT(r4.right, r6.left);
         EXPECT_LE(r6.right, g.right);
