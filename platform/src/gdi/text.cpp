@@ -15,6 +15,7 @@ namespace {
 struct Run {
   std::vector<FT_UInt> glyphs;
   std::vector<int> advances;  // device pixels
+  std::vector<RealFont *> faces;  // the face of each glyph: the realisation's own or one standing in for it
   int width = 0;
 };
 
@@ -30,7 +31,15 @@ Run make_run(Dc &dc, RealFont &rf, const WCHAR *s, UINT n, bool glyph_index, con
   }
   for (UINT i = 0; i < n; ++i) {
     FT_UInt g = glyph_index ? s[i] : qv::gdi::glyph_index(rf, s[i]);
-    int adv = dx ? (int)std::lround(dx[i] * sx) : glyph_advance(rf, g) + extra;
+    RealFont *face = &rf;
+    // A character the face lacks comes from a face that has it, as on a screen; a printer gets its own faces.
+    if (!g && !glyph_index && !dc.device)
+      if (RealFont *other = fallback_font(rf, s[i])) {
+        face = other;
+        g = qv::gdi::glyph_index(*other, s[i]);
+      }
+    int adv = dx ? (int)std::lround(dx[i] * sx) : glyph_advance(*face, g) + extra;
+    r.faces.push_back(face);
     r.glyphs.push_back(g);
     r.advances.push_back(adv);
     r.width += adv;
@@ -88,16 +97,17 @@ void paint_run(Dc &dc, RealFont &rf, const Run &run, double ox, double oy, const
   FT_Matrix rot{(FT_Fixed)std::lround(c * 65536), (FT_Fixed)std::lround(-sn * 65536), (FT_Fixed)std::lround(sn * 65536),
                 (FT_Fixed)std::lround(c * 65536)};
   bool rotated = rf.escapement != 0;
-  FT_Set_Transform(rf.ft, rotated ? &rot : nullptr, nullptr);
   double pen = 0;
   for (size_t i = 0; i < run.glyphs.size(); ++i) {
     double gx = ox + pen * c, gy = oy - pen * sn;
     pen += run.advances[i];
-    if (FT_Load_Glyph(rf.ft, run.glyphs[i], FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO)) continue;
-    FT_GlyphSlot slot = rf.ft->glyph;
+    RealFont &f = *run.faces[i];
+    FT_Set_Transform(f.ft, rotated ? &rot : nullptr, nullptr);
+    if (FT_Load_Glyph(f.ft, run.glyphs[i], FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO)) continue;
+    FT_GlyphSlot slot = f.ft->glyph;
     if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
-      if (rf.synth_bold) FT_Outline_EmboldenXY(&slot->outline, (FT_Pos)(rf.ppem_y * 64 / 24), 0);
-      if (rf.synth_italic) {
+      if (f.synth_bold) FT_Outline_EmboldenXY(&slot->outline, (FT_Pos)(f.ppem_y * 64 / 24), 0);
+      if (f.synth_italic) {
         FT_Matrix shear{0x10000, 0x5800, 0, 0x10000};
         FT_Outline_Transform(&slot->outline, &shear);
       }
@@ -111,7 +121,7 @@ void paint_run(Dc &dc, RealFont &rf, const Run &run, double ox, double oy, const
         if (row[x >> 3] & (0x80 >> (x & 7))) p.plot(bx + (int)x, by + (int)y);
     }
   }
-  FT_Set_Transform(rf.ft, nullptr, nullptr);
+  for (RealFont *f : run.faces) FT_Set_Transform(f->ft, nullptr, nullptr);
   for (const RECT &r : text_lines(rf, run, ox, oy))
     for (int y = r.top; y < r.bottom; ++y)
       for (int x = r.left; x < r.right; ++x) p.plot(x, y);

@@ -165,4 +165,51 @@ TEST(GdiText, DrawTextLaysOutLines) {
   EXPECT_GT(ink.right, 40);
 }
 
+// Characters the selected face lacks come from an installed face that has them (Japanese from the CJK
+// fallback face, as a screen shows them), at the same size and on the same baseline; the rest of the run keeps
+// its own face, and a character no face has keeps the face's missing-glyph box.
+TEST(GdiText, CharactersTheFaceLacksComeFromAFaceThatHasThem) {
+  const std::u16string latin = u"A", japanese = u"\u30E1\u30CB\u30E5\u30FC";
+  TextCanvas mixed(120, 30), reference(120, 30);
+  Gdi cjk(CreateFontW(-20, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Droid Sans Fallback"));
+  auto width = [](HDC dc, const std::u16string &s) {
+    SIZE sz{};
+    GetTextExtentPoint32W(dc, s.data(), int(s.size()), &sz);
+    return int(sz.cx);
+  };
+  const int latin_w = width(reference.dc, latin);
+  SelectObject(reference.dc, cjk);
+  const int japanese_w = width(reference.dc, japanese);
+  ASSERT_GT(japanese_w, 4 * 10) << "the fallback face is installed";
+  const std::u16string text = latin + japanese;
+  EXPECT_EQ(width(mixed.dc, text), latin_w + japanese_w);
+  INT fit = 0, dx[5] = {};
+  SIZE sz{};
+  GetTextExtentExPointW(mixed.dc, text.data(), 5, 1000, &fit, dx, &sz);
+  EXPECT_EQ(dx[0], latin_w);
+  EXPECT_EQ(dx[4], latin_w + japanese_w);
+
+  SetTextAlign(mixed.dc, TA_BASELINE);
+  SetTextAlign(reference.dc, TA_BASELINE);
+  TextOutW(mixed.dc, 2, 22, text.data(), int(text.size()));
+  SelectObject(reference.dc, reference.font);
+  TextOutW(reference.dc, 2, 22, latin.data(), int(latin.size()));
+  SelectObject(reference.dc, cjk);
+  TextOutW(reference.dc, 2 + latin_w, 22, japanese.data(), int(japanese.size()));
+  int differ = 0, inked = 0;
+  for (int y = 0; y < mixed.height; ++y)
+    for (int x = 0; x < mixed.width; ++x) {
+      differ += mixed.at(x, y) != reference.at(x, y);
+      inked += reference.at(x, y) != RGB(255, 255, 255);
+    }
+  EXPECT_EQ(differ, 0);
+  EXPECT_GT(inked, 100);
+
+  // A noncharacter: no face has it, so it stays the face's own missing glyph.
+  const std::u16string none = u"\uFDD0";
+  INT own = 0;
+  GetCharWidth32W(mixed.dc, 0xFDD0, 0xFDD0, &own);
+  EXPECT_EQ(width(mixed.dc, none), own);
+}
+
 }  // namespace
