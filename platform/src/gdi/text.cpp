@@ -3,6 +3,7 @@
 #include <cmath>
 #include <tuple>
 
+#include "gdi/bidi.h"
 #include "gdi/font_impl.h"
 #include "qv/text.h"
 
@@ -21,6 +22,12 @@ struct Run {
 
 Run make_run(Dc &dc, RealFont &rf, const WCHAR *s, UINT n, bool glyph_index, const INT *dx) {
   Run r;
+  // Arabic letters are measured and drawn in their joined shapes.
+  std::u16string shaped;
+  if (!glyph_index && s && has_rtl(std::u16string_view(s, n))) {
+    shaped = shape_arabic(std::u16string_view(s, n));
+    s = shaped.data();
+  }
   double sx = std::fabs(scale_x(dc.st));
   int extra = (int)std::lround(dc.st.char_extra * sx);
   if (rf.device_face && !dx) {
@@ -187,8 +194,15 @@ BOOL text_out(Dc &dc, int x, int y, UINT options, const RECT *rect, const WCHAR 
     if ((options & ETO_OPAQUE) && !with_text) fill_device_rect_color(dc, drect, resolve_color(dc, dc.st.bk_color));
   }
   if (!s || n == 0) return TRUE;
-  Run run = make_run(dc, *rf, s, n, options & ETO_GLYPH_INDEX, dx);
   UINT align = dc.st.text_align;
+  // Right-to-left runs go to the device in the order they show; a mirrored DC reads right to left.
+  std::u16string visual;
+  if (!(options & ETO_GLYPH_INDEX) && !dx && has_rtl(std::u16string_view(s, n))) {
+    const bool rtl_base = (options & ETO_RTLREADING) || (align & TA_RTLREADING) || mirrored(dc.st);
+    visual = visual_order(shape_arabic(std::u16string_view(s, n)), rtl_base);
+    s = visual.data();
+  }
+  Run run = make_run(dc, *rf, s, n, options & ETO_GLYPH_INDEX, dx);
   POINT ref = (align & TA_UPDATECP) ? dc.st.cur : POINT{x, y};
   DPoint o = to_device(dc.st, ref.x, ref.y);
   double c = std::cos(rf->escapement), sn = std::sin(rf->escapement);
@@ -431,7 +445,7 @@ QVAPI int WINAPI DrawTextW(HDC hdc, LPCWSTR text, int n, LPRECT rc, UINT fmt) {
   }
   int first_y = y;
   DcState keep = dc.st;
-  dc.st.text_align = TA_LEFT | TA_TOP;
+  dc.st.text_align = TA_LEFT | TA_TOP | ((fmt & DT_RTLREADING) ? TA_RTLREADING : 0);
   bool was = dc.recording;
   dc.recording = false;
   std::optional<std::vector<RECT>> saved_clip = dc.st.clip;

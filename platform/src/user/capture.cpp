@@ -63,13 +63,19 @@ void paint_frame(HDC dc, HWND h, RECT outer, RECT client) {
     HFONT font = CreateFontIndirectW(&metrics.lfCaptionFont);
     HGDIOBJ old = SelectObject(dc, font);
     SetTextColor(dc, GetSysColor(COLOR_CAPTIONTEXT));
+    // A mirrored window's caption is mirrored too: its title on the right, the close box on the left.
+    const bool rtl_caption = (ex & WS_EX_LAYOUTRTL) != 0;
     RECT text{bar.left + 5, bar.top, bar.right - height, bar.bottom};
+    if (rtl_caption) text = RECT{bar.left + height, bar.top, bar.right - 5, bar.bottom};
     std::u16string title = window_text(h);
-    draw_label(dc, title, text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS, true);
+    draw_label(dc, title, text,
+               DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS | (rtl_caption ? DT_RIGHT | DT_RTLREADING : 0),
+               true);
     SelectObject(dc, old);
     DeleteObject(font);
     if (st & WS_SYSMENU) {
       RECT close{bar.right - height + 2, bar.top + 2, bar.right - 2, bar.bottom - 2};
+      if (rtl_caption) close = RECT{bar.left + 2, bar.top + 2, bar.left + height - 2, bar.bottom - 2};
       DrawFrameControl(dc, &close, DFC_CAPTION, DFCS_CAPTIONCLOSE);
     }
   }

@@ -1,4 +1,6 @@
 // Text output and layout: alignment, extents, opaque and clipped output, rotation, and DrawTextW.
+#include <vector>
+
 #include "gdi_fixture.h"
 
 namespace {
@@ -210,6 +212,58 @@ TEST(GdiText, CharactersTheFaceLacksComeFromAFaceThatHasThem) {
   INT own = 0;
   GetCharWidth32W(mixed.dc, 0xFDD0, 0xFDD0, &own);
   EXPECT_EQ(width(mixed.dc, none), own);
+}
+
+// Arabic text is drawn in its joined letter shapes and in display order: a right-to-left run is reversed
+// inside a left-to-right line, and a right-to-left reading order (asked for, or a mirrored DC) turns the line
+// round but keeps Latin runs readable. Each case draws as the presentation forms given in display order.
+TEST(GdiText, ArabicIsJoinedAndShownRightToLeft) {
+  struct Case {
+    const char *name;
+    std::u16string logical;
+    UINT options;
+    DWORD layout;
+    std::u16string visual;
+  };
+  const Case cases[] = {
+      {"initial, medial and final forms", u"\u0628\u064A\u062A", 0, 0, u"\uFE96\uFEF4\uFE91"},
+      {"right-joining letters break the join", u"\u0627\u062F\u0628", 0, 0, u"\uFE8F\uFEA9\uFE8D"},
+      {"a mark between two letters keeps them joined", u"\u0628\u064E\u062A", 0, 0, u"\uFE96\u064E\uFE91"},
+      {"an Arabic word inside Latin text", u"ab \u0628\u062A cd", 0, 0, u"ab \uFE96\uFE91 cd"},
+      {"right-to-left reading keeps the Latin word", u"\u0628\u062A ab", ETO_RTLREADING, 0, u"ab \uFE96\uFE91"},
+      {"right-to-left reading mirrors brackets", u"\u0628 (ab)", ETO_RTLREADING, 0, u"(ab) \uFE8F"},
+      {"a mirrored DC reads right to left", u"\u0628\u062A ab", 0, LAYOUT_RTL, u"ab \uFE96\uFE91"},
+  };
+  Gdi font(CreateFontW(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"DejaVu Sans"));
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Canvas drawn(120, 24), expected(120, 24);
+    for (Canvas *cv : {&drawn, &expected}) {
+      SelectObject(cv->dc, font);
+      SetBkMode(cv->dc, TRANSPARENT);
+      SetLayout(cv->dc, c.layout);
+    }
+    ASSERT_TRUE(ExtTextOutW(drawn.dc, 2, 2, c.options, nullptr, c.logical.data(), UINT(c.logical.size()), nullptr));
+    std::vector<WORD> glyphs(c.visual.size());
+    ASSERT_EQ(GetGlyphIndicesW(expected.dc, c.visual.data(), int(c.visual.size()), glyphs.data(),
+                               GGI_MARK_NONEXISTING_GLYPHS),
+              DWORD(c.visual.size()));
+    for (WORD g : glyphs) ASSERT_NE(g, 0xFFFF) << "the face has the presentation forms";
+    ExtTextOutW(expected.dc, 2, 2, ETO_GLYPH_INDEX, nullptr, reinterpret_cast<LPCWSTR>(glyphs.data()),
+                UINT(glyphs.size()), nullptr);
+    int differ = 0, inked = 0;
+    for (int y = 0; y < drawn.height; ++y)
+      for (int x = 0; x < drawn.width; ++x) {
+        differ += drawn.at(x, y) != expected.at(x, y);
+        inked += expected.at(x, y) != RGB(255, 255, 255);
+      }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(inked, 20);
+    SIZE a{}, b{};
+    GetTextExtentPoint32W(drawn.dc, c.logical.data(), int(c.logical.size()), &a);
+    GetTextExtentPointI(expected.dc, glyphs.data(), int(glyphs.size()), &b);
+    EXPECT_EQ(a.cx, b.cx) << "measured in the joined shapes";
+  }
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <vector>
 
 #include "../../support/peers/http_peer.h"
 #include "engine/drv_mang.h"
@@ -398,9 +400,12 @@ std::u16string FirstPagesMedia() {
   std::ofstream(host / "Lang/0401/Lang.ini", std::ios::binary)
       << Utf16(u"[Common]\r\nLangCode=0401\r\nLangName=\u0627\u0644\u0639\u0631\u0628\u064A\u0629\r\n"
                u"[UI.License]\r\nTitle=\u0627\u0644\u062A\u0631\u062E\u064A\u0635\r\n"
-               u"Agree=\u0623\u0648\u0627\u0641\u0642\r\n[UI.ALL]\r\nCancelConfirm=\u0625\u0644\u063A\u0627\u0621\u061F\r\n"
+               u"Agree=\u0623\u0648\u0627\u0641\u0642\r\nStepTitle=\u0627\u0644\u062A\u0631\u062E\u064A\u0635\r\n"
+               u"[UI.ALL]\r\nCancelConfirm=\u0625\u0644\u063A\u0627\u0621\u061F\r\n"
+               u"[UI.Readme]\r\nStepTitle=\u0627\u0642\u0631\u0623\u0646\u064A\r\n"
                u"[UI.SetupMenu]\r\n"
-               u"Title=\u0627\u0644\u0642\u0627\u0626\u0645\u0629\r\n",
+               u"Title=\u0627\u0644\u0642\u0627\u0626\u0645\u0629\r\n"
+               u"StepTitle=\u0627\u0644\u0642\u0627\u0626\u0645\u0629\r\n",
                true);
   for (const auto &l : langs) {
     const std::u16string lang = media + u"\\Lang\\" + l.folder + u"\\Lang.ini";
@@ -411,6 +416,40 @@ std::u16string FirstPagesMedia() {
     }
   }
   return media;
+}
+
+// A window's pixels as its capture shows them, rows top down.
+struct Pixels {
+  int width = 0, height = 0;
+  std::vector<COLORREF> px;
+  COLORREF at(int x, int y) const { return px[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+Pixels Captured(HWND window) {
+  Pixels out;
+  HBITMAP bitmap = qv::user::capture_window(window);
+  if (!bitmap) return out;
+  BITMAP bm{};
+  GetObjectW(bitmap, sizeof bm, &bm);
+  out.width = bm.bmWidth;
+  out.height = bm.bmHeight;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  for (int y = 0; y < out.height; ++y)
+    for (int x = 0; x < out.width; ++x) out.px.push_back(GetPixel(dc, x, y));
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(bitmap);
+  return out;
+}
+
+// Pixels of `columns` (from the left of `ltr`) that differ from the same columns of `rtl` seen in a mirror.
+int MirrorDifferences(const Pixels &ltr, const Pixels &rtl, int columns) {
+  if (ltr.width != rtl.width || ltr.height != rtl.height || ltr.px.empty()) return -1;
+  int differ = 0;
+  for (int y = 0; y < ltr.height; ++y)
+    for (int x = 0; x < std::min(columns, ltr.width); ++x) differ += ltr.at(x, y) != rtl.at(ltr.width - 1 - x, y);
+  return differ;
 }
 
 // Runs the program on the media with the first pages attached while the script walks its frame; `answer`
@@ -450,6 +489,7 @@ TEST(FirstPages, LicenceReadmeAndMenuInThreeLanguages) {
       // The licence language stays the default one's, which has no agreement of this direction: none shown.
       {u"Setup.exe /LANG:0401", "0401", true, nullptr, u"4,6", IDC_MENU_IPV4, false},
   };
+  std::map<std::string, Pixels> banners, sides;
   for (const auto &c : cases) {
     SCOPED_TRACE(c.tag);
     const std::u16string media = FirstPagesMedia();
@@ -468,6 +508,12 @@ TEST(FirstPages, LicenceReadmeAndMenuInThreeLanguages) {
           << "only agreements of the reading direction";
       EXPECT_EQ(IsWindowEnabled(GetDlgItem(TheLicensePage().hwnd(), IDC_LICENSE_LANG)) == FALSE, c.fixed);
       EXPECT_TRUE(qv::user::write_window_png(frame, out / ("first_license_" + std::string(c.tag) + ".png")));
+      banners[c.tag] = Captured(GetDlgItem(frame, IDC_HEADER_BMP));
+      sides[c.tag] = Captured(GetDlgItem(frame, IDC_SIDE_BMP));
+      RECT side{}, text{};
+      GetWindowRect(GetDlgItem(frame, IDC_SIDE_BMP), &side);
+      GetWindowRect(GetDlgItem(TheLicensePage().hwnd(), IDC_LICENSE_TEXT), &text);
+      EXPECT_EQ(side.left > text.left, c.mirrored) << "the picture beside the agreement is on the reading start";
       // Esc in the agreement is Disagree: the cancel question, answered No, stays on the step.
       const size_t boxes = qv::ui_test::message_boxes().size();
       SendMessageW(TheLicensePage().hwnd(), WM_COMMAND, IDCANCEL, 0);
@@ -511,6 +557,11 @@ TEST(FirstPages, LicenceReadmeAndMenuInThreeLanguages) {
     };
     RunFirstPages(media, c.line, walk, IDNO);
   }
+  // The Arabic frame is the English one in a mirror: the banner's printer (left of its centred title) and the
+  // picture beside the agreement, pixel for pixel.
+  EXPECT_EQ(MirrorDifferences(banners["0409"], banners["0401"], 120), 0);
+  EXPECT_EQ(MirrorDifferences(sides["0409"], sides["0401"], sides["0409"].width), 0);
+  EXPECT_GT(MirrorDifferences(sides["0409"], sides["0411"], sides["0409"].width), 0) << "only Arabic is mirrored";
 }
 
 // Choosing the Japanese agreement moves the wizard to Japanese: the caption and the help file follow, and
