@@ -21,6 +21,20 @@ RECT ink_box(const Canvas &c) {
   return r;
 }
 
+// Pixels where two canvases of one size differ, and the inked pixels of the second.
+struct Comparison {
+  int differ = 0, inked = 0;
+};
+Comparison compare(const Canvas &a, const Canvas &b) {
+  Comparison out;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) {
+      out.differ += a.at(x, y) != b.at(x, y);
+      out.inked += b.at(x, y) != RGB(255, 255, 255);
+    }
+  return out;
+}
+
 struct TextCanvas : Canvas {
   Gdi font;
   explicit TextCanvas(int w, int h, int height = -20, int escapement = 0)
@@ -198,14 +212,9 @@ TEST(GdiText, CharactersTheFaceLacksComeFromAFaceThatHasThem) {
   TextOutW(reference.dc, 2, 22, latin.data(), int(latin.size()));
   SelectObject(reference.dc, cjk);
   TextOutW(reference.dc, 2 + latin_w, 22, japanese.data(), int(japanese.size()));
-  int differ = 0, inked = 0;
-  for (int y = 0; y < mixed.height; ++y)
-    for (int x = 0; x < mixed.width; ++x) {
-      differ += mixed.at(x, y) != reference.at(x, y);
-      inked += reference.at(x, y) != RGB(255, 255, 255);
-    }
-  EXPECT_EQ(differ, 0);
-  EXPECT_GT(inked, 100);
+  const Comparison same = compare(mixed, reference);
+  EXPECT_EQ(same.differ, 0);
+  EXPECT_GT(same.inked, 100);
 
   // A noncharacter: no face has it, so it stays the face's own missing glyph.
   const std::u16string none = u"\uFDD0";
@@ -251,14 +260,9 @@ TEST(GdiText, ArabicIsJoinedAndShownRightToLeft) {
     for (WORD g : glyphs) ASSERT_NE(g, 0xFFFF) << "the face has the presentation forms";
     ExtTextOutW(expected.dc, 2, 2, ETO_GLYPH_INDEX, nullptr, reinterpret_cast<LPCWSTR>(glyphs.data()),
                 UINT(glyphs.size()), nullptr);
-    int differ = 0, inked = 0;
-    for (int y = 0; y < drawn.height; ++y)
-      for (int x = 0; x < drawn.width; ++x) {
-        differ += drawn.at(x, y) != expected.at(x, y);
-        inked += expected.at(x, y) != RGB(255, 255, 255);
-      }
-    EXPECT_EQ(differ, 0);
-    EXPECT_GT(inked, 20);
+    const Comparison same = compare(drawn, expected);
+    EXPECT_EQ(same.differ, 0);
+    EXPECT_GT(same.inked, 20);
     SIZE a{}, b{};
     GetTextExtentPoint32W(drawn.dc, c.logical.data(), int(c.logical.size()), &a);
     GetTextExtentPointI(expected.dc, glyphs.data(), int(glyphs.size()), &b);
