@@ -396,6 +396,8 @@ std::u16string FirstPagesMedia() {
                  {u"UI.VerInfo/Title", u"Version"}}},
       {u"0411", {{u"UI.License/StepTitle", u"\u4F7F\u7528\u8A31\u8AFE"}, {u"UI.Readme/Title", u"Readme"},
                  {u"UI.SetupMenu/Title", u"\u30E1\u30CB\u30E5\u30FC"},
+                 {u"UI.SetupMenu/StepTitle", u"\u30E1\u30CB\u30E5\u30FC"},
+                 {u"UI.Readme/StepTitle", u"\u304A\u8AAD\u307F\u304F\u3060\u3055\u3044"},
                  {u"UI.ALL/CancelConfirm", u"\u4E2D\u6B62\u3057\u307E\u3059\u304B\uFF1F"},
                  {u"UI.VerInfo/Title", u"\u30D0\u30FC\u30B8\u30E7\u30F3"}}},
   };
