@@ -607,6 +607,13 @@ RealFont *fallback_font(RealFont &f, UINT ch) {
   std::lock_guard g(lock());
   if (auto it = f.fallback_of.find(ch); it != f.fallback_of.end()) return it->second;
   RealFont *found = nullptr;
+  // A face already standing in usually has the neighbours of its first character too (a Japanese text's kana
+  // and kanji): asking fontconfig for each character of a long text would be slow.
+  for (auto &[key, other] : f.fallbacks)
+    if (other && FT_Get_Char_Index(other->ft, ch)) {
+      f.fallback_of[ch] = other.get();
+      return other.get();
+    }
   if (const FaceInfo *info = face_with_char(f, ch)) {
     auto &slot = f.fallbacks[{info->file, info->index}];
     if (!slot) slot = realize_like(f, *info);
