@@ -504,9 +504,13 @@ TEST(FirstPages, LicenceReadmeAndMenuInThreeLanguages) {
     SCOPED_TRACE(c.tag);
     const std::u16string media = FirstPagesMedia();
     WritePrivateProfileStringW(u"Version", u"IPAddress", c.ip_setting, (media + u"\\Setup.ini").c_str());
+    const std::u16string tag(c.tag, c.tag + 4), help = u"Help\\Setup" + tag + u".chm";
+    const std::u16string lang_ini = media + u"\\Lang\\" + tag + u"\\Lang.ini";
+    WritePrivateProfileStringW(u"UI.ALL", u"HelpFile", help.c_str(), lang_ini.c_str());
     PageMang &m = ThePageMang();
     auto walk = [&](HWND frame) {
       EXPECT_EQ((GetWindowLongW(frame, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0, c.mirrored);
+      EXPECT_EQ(m.help_path, media + u"\\" + help);
       EXPECT_EQ(m.current_step, 0);
       const std::u16string licence = qv::ui_test::item_text(TheLicensePage().hwnd(), IDC_LICENSE_TEXT);
       if (c.licence_start) {
