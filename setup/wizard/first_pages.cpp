@@ -432,19 +432,21 @@ void PageInstMenu::FitIpGroup() {
   HWND group = Item(IDC_MENU_IP_GROUP), v4 = Item(IDC_MENU_IPV4), v6 = Item(IDC_MENU_IPV6);
   if (!group || !v4 || !v6) return;
   const int wg = ControlTextWidth(group), w4 = ControlTextWidth(v4), w6 = ControlTextWidth(v6);
-  RECT page{}, g{}, r4{}, r6{};
-  GetWindowRect(hwnd_, &page);
-  GetWindowRect(group, &g);
-  GetWindowRect(v4, &r4);
-  GetWindowRect(v6, &r6);
-  // The buttons sit at the page's right edge; the group still holds its own caption.
+  // In the page's own coordinates, so a mirrored page puts them at its (right-to-left) end just the same.
+  auto logical = [&](HWND control) {
+    RECT r{};
+    GetWindowRect(control, &r);
+    MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT *>(&r), 2);
+    return r;
+  };
+  RECT page{};
+  GetClientRect(hwnd_, &page);
+  const RECT g = logical(group), r4 = logical(v4), r6 = logical(v6);
+  // The buttons sit at the page's far edge; the group still holds its own caption.
   int left = page.right - w4 - w6 - 120;
   if (g.right - left < wg + 20) left = g.right - wg - 20;
-  auto place = [&](HWND control, RECT screen, int from, int to) {
-    screen.left = from;
-    screen.right = to;
-    MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT *>(&screen), 2);
-    MoveWindow(control, screen.left, screen.top, screen.right - screen.left, screen.bottom - screen.top, TRUE);
+  auto place = [&](HWND control, RECT r, int from, int to) {
+    MoveWindow(control, from, r.top, to - from, r.bottom - r.top, TRUE);
   };
   place(group, g, left, g.right);
   place(v4, r4, left + 30, left + w4 + 50);

@@ -353,7 +353,7 @@ bool CPrnSetupDlg::WindowProc(UINT message, WPARAM wparam, LPARAM lparam, INT_PT
     case WM_SYSCOMMAND:
       if ((wparam & 0xFFF0) == kVersionCommand) {
         CAboutDlg about;
-        about.RunModal(hwnd_);
+        about.DoModal(hwnd_);
         *result = TRUE;
         return true;
       }
@@ -379,9 +379,12 @@ bool CPrnSetupDlg::WindowProc(UINT message, WPARAM wparam, LPARAM lparam, INT_PT
   }
 }
 
-CAboutDlg::CAboutDlg() : Dialog(IDD_ABOUT) {}
+CAboutDlg::CAboutDlg() { SetPageLink(nullptr, kLinkModal); }
+
+UINT CAboutDlg::GetIDD() const { return IDD_ABOUT; }
 
 BOOL CAboutDlg::OnInitDialog() {
+  PageCore::OnInitDialog();
   std::u16string text;
   if (LangText(kKeyVerTitle, &text)) SetWindowTextW(hwnd_, text.c_str());
   if (LangText(kKeyVerOk, &text)) SetDlgItemTextW(hwnd_, IDC_VER_OK, text.c_str());

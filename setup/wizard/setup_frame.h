@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "wizard/custom_controls.h"
+#include "wizard/page_core.h"
 #include "wizard/wiz_dialog.h"
 
 // Lang.ini rows the frame reads.
@@ -92,9 +93,13 @@ struct FramePageHooks {
 FramePageHooks &TheFramePageHooks();
 
 // The version box of the system menu.
-class CAboutDlg : public wiz::Dialog {
+// The version box: a modal page without a manager, so an old system's setup font and a right-to-left language
+// reach it through its template as they reach every modal page.
+class CAboutDlg : public PageCore {
  public:
   CAboutDlg();
+  UINT GetIDD() const override;
+  const CtrlTextRow *GetCtrlTextTable() const override { return nullptr; }
 
  protected:
   BOOL OnInitDialog() override;

@@ -367,7 +367,7 @@ QVAPI COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
   QV_GDI_DC(hdc, CLR_INVALID);
   Surface *s = target(dc);
   if (!s) return CLR_INVALID;
-  POINT p = to_device_pt(dc.st, x, y);
+  POINT p = to_device_pixel(dc.st, x, y);
   for (const RECT &r : visible_rects(dc))
     if (p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom) return s->color_of(s->raw(p.x, p.y));
   return CLR_INVALID;
@@ -378,7 +378,7 @@ QVAPI COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF c) {
   record(dc, "SetPixel", {x, y, (long long)c});
   Surface *s = target(dc);
   if (!s) return CLR_INVALID;
-  POINT p = to_device_pt(dc.st, x, y);
+  POINT p = to_device_pixel(dc.st, x, y);
   for (const RECT &r : visible_rects(dc)) {
     if (p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom) {
       s->set_raw(p.x, p.y, s->raw_of(resolve_color(dc, c)));

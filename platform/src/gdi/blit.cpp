@@ -196,6 +196,14 @@ RECT device_box(Dc &dc, int x, int y, int w, int h) {
   return RECT{a.x, a.y, b.x, b.y};
 }
 
+// A destination box for an image: a mirrored DC mirrors the image too, unless the call or the layout keeps
+// its orientation (the box then only moves).
+RECT image_box(Dc &dc, int x, int y, int w, int h, DWORD rop) {
+  RECT r = device_box(dc, x, y, w, h);
+  if (mirrored(dc.st) && keeps_bitmap_orientation(dc.st, rop)) std::swap(r.left, r.right);
+  return r;
+}
+
 // A DIB's source rectangle: bottom-up DIBs count ySrc from their last (bottom) row.
 void dib_source(Source &src, const Surface &view, int xs, int ys, int w, int h) {
   src.surf = &view;
@@ -250,7 +258,7 @@ QVAPI BOOL WINAPI StretchBlt(HDC hdc, int xd, int yd, int wd, int hd, HDC hsrc, 
     if (!snapshot) return FALSE;
     src.surf = &snapshot->surf;
   }
-  return blit(dc, device_box(dc, xd, yd, wd, hd), &src, rop);
+  return blit(dc, image_box(dc, xd, yd, wd, hd, rop), &src, rop);
 }
 
 QVAPI BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hsrc, int x1, int y1, DWORD rop) {
@@ -279,7 +287,7 @@ QVAPI int WINAPI StretchDIBits(HDC hdc, int xd, int yd, int wd, int hd, int xs, 
   record(dc, "StretchDIBits", {xd, yd, wd, hd, xs, ys, ws, hs, (long long)rop});
   Source src;
   dib_source(src, view, xs, ys, ws, hs);
-  if (!blit(dc, device_box(dc, xd, yd, wd, hd), &src, rop)) return 0;
+  if (!blit(dc, image_box(dc, xd, yd, wd, hd, rop), &src, rop)) return 0;
   return view.height;
 }
 
@@ -303,9 +311,10 @@ QVAPI int WINAPI SetDIBitsToDevice(HDC hdc, int xd, int yd, DWORD w, DWORD h, in
   src.surf = &part;
   src.y -= row_offset;
   // Rows outside the lines given are left alone: blit skips source pixels outside the part.
-  RECT dst{xd, yd, xd + (int)w, yd + (int)h};
-  POINT a = to_device_pt(dc.st, dst.left, dst.top);
-  dst = RECT{a.x, a.y, a.x + (int)w, a.y + (int)h};
+  POINT a = to_device_pt(dc.st, xd, yd);
+  // No scaling here, only the mirror: the image runs leftwards from a mirrored DC's point.
+  RECT dst{a.x, a.y, mirrored(dc.st) ? a.x - (int)w : a.x + (int)w, a.y + (int)h};
+  if (mirrored(dc.st) && keeps_bitmap_orientation(dc.st, 0)) std::swap(dst.left, dst.right);
   if (!blit(dc, dst, &src, SRCCOPY)) return 0;
   return (int)lines;
 }

@@ -295,6 +295,7 @@ QVAPI DWORD WINAPI SetLayout(HDC hdc, DWORD l) {
   record(dc, "SetLayout", {(long long)l});
   DWORD old = dc.st.layout;
   dc.st.layout = l;
+  dc.st.layout_width = surface_size(dc).cx;
   return old;
 }
 

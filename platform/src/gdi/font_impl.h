@@ -55,6 +55,10 @@ struct RealFont : std::enable_shared_from_this<RealFont> {
   std::shared_ptr<const DeviceFaceInfo> device_face;
   std::weak_ptr<DeviceOutput> device_output;
   std::map<UINT, int> device_advances;  // by glyph handle, device pixels
+  // Faces that stand in for characters this face lacks, realised at the same size, and which one each
+  // character found (nullptr: none has it).
+  std::map<std::pair<std::string, int>, std::shared_ptr<RealFont>> fallbacks;
+  std::map<UINT, RealFont *> fallback_of;
   ~RealFont();
 };
 
@@ -71,6 +75,9 @@ std::shared_ptr<RealFont> realize(Dc &dc);
 int glyph_advance(RealFont &f, FT_UInt glyph);
 ABC glyph_abc(RealFont &f, FT_UInt glyph);
 FT_UInt glyph_index(RealFont &f, UINT ch);
+// For a character the realisation has no glyph for: the same size of an installed face that has one, as
+// fontconfig ranks them; nullptr when none has it or the realisation is a device's face.
+RealFont *fallback_font(RealFont &f, UINT ch);
 // Asks the device for the advances of a device face's glyphs it has not told yet.
 void fetch_device_advances(RealFont &f, const std::vector<UINT> &glyphs);
 // The device face of `dc`'s device that a LOGFONT names; NULL when none does or the DC has no device.

@@ -544,6 +544,86 @@ FT_UInt glyph_index(RealFont &f, UINT ch) {
 }
 
 namespace {
+
+// The installed faces fontconfig ranks first for a character: its best match for the family asked for,
+// narrowed to faces that cover the character.
+const FaceInfo *face_with_char(const RealFont &f, UINT ch) {
+  FcPattern *pat = FcPatternCreate();
+  std::string family = qv::to_utf8(f.face->info.family);
+  FcPatternAddString(pat, FC_FAMILY, (const FcChar8 *)family.c_str());
+  FcCharSet *chars = FcCharSetCreate();
+  FcCharSetAddChar(chars, ch);
+  FcPatternAddCharSet(pat, FC_CHARSET, chars);
+  FcPatternAddString(pat, FC_FONTFORMAT, (const FcChar8 *)"TrueType");
+  FcPatternAddInteger(pat, FC_WEIGHT, FcWeightFromOpenType(f.face->info.weight));
+  FcConfigSubstitute(fc_config(), pat, FcMatchPattern);
+  FcDefaultSubstitute(pat);
+  FcResult res;
+  FcFontSet *sorted = FcFontSort(fc_config(), pat, FcFalse, nullptr, &res);
+  const FaceInfo *found = nullptr;
+  for (int i = 0; sorted && i < sorted->nfont && !found; ++i) {
+    FcCharSet *has = nullptr;
+    FcChar8 *file = nullptr;
+    int index = 0;
+    if (FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &has) != FcResultMatch || !FcCharSetHasChar(has, ch) ||
+        FcPatternGetString(sorted->fonts[i], FC_FILE, 0, &file) != FcResultMatch)
+      continue;
+    FcPatternGetInteger(sorted->fonts[i], FC_INDEX, 0, &index);
+    for (const FaceInfo &info : catalog())
+      if (info.file == (const char *)file && info.index == index && info.file != f.face->info.file) {
+        found = &info;
+        break;
+      }
+  }
+  if (sorted) FcFontSetDestroy(sorted);
+  FcCharSetDestroy(chars);
+  FcPatternDestroy(pat);
+  return found;
+}
+
+std::shared_ptr<RealFont> realize_like(const RealFont &f, const FaceInfo &info) {
+  auto face = open_face(info);
+  if (!face) return nullptr;
+  auto rf = std::make_shared<RealFont>();
+  rf->face = face;
+  rf->lf = f.lf;
+  rf->device_family = info.family;
+  rf->ppem_x = f.ppem_x;
+  rf->ppem_y = f.ppem_y;
+  rf->synth_bold = f.synth_bold && info.weight < FW_SEMIBOLD;
+  rf->synth_italic = f.synth_italic && !info.italic;
+  rf->escapement = f.escapement;
+  rf->tm = f.tm;
+  if (FT_New_Memory_Face(ft_library(), face->data.data(), (FT_Long)face->data.size(), info.index, &rf->ft))
+    return nullptr;
+  FT_Set_Char_Size(rf->ft, (FT_F26Dot6)(rf->ppem_x * 64), (FT_F26Dot6)(rf->ppem_y * 64), 72, 72);
+  return rf;
+}
+
+}  // namespace
+
+RealFont *fallback_font(RealFont &f, UINT ch) {
+  if (f.device_face || ch < 0x20) return nullptr;
+  std::lock_guard g(lock());
+  if (auto it = f.fallback_of.find(ch); it != f.fallback_of.end()) return it->second;
+  RealFont *found = nullptr;
+  // A face already standing in usually has the neighbours of its first character too (a Japanese text's kana
+  // and kanji): asking fontconfig for each character of a long text would be slow.
+  for (auto &[key, other] : f.fallbacks)
+    if (other && FT_Get_Char_Index(other->ft, ch)) {
+      f.fallback_of[ch] = other.get();
+      return other.get();
+    }
+  if (const FaceInfo *info = face_with_char(f, ch)) {
+    auto &slot = f.fallbacks[{info->file, info->index}];
+    if (!slot) slot = realize_like(f, *info);
+    if (slot && FT_Get_Char_Index(slot->ft, ch)) found = slot.get();
+  }
+  f.fallback_of[ch] = found;
+  return found;
+}
+
+namespace {
 bool load_glyph(RealFont &f, FT_UInt glyph) {
   return FT_Load_Glyph(f.ft, glyph, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO | FT_LOAD_NO_BITMAP) == 0;
 }

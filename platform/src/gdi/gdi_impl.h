@@ -151,6 +151,9 @@ struct DcState {
   UINT text_align = TA_LEFT | TA_TOP;
   int char_extra = 0;
   DWORD mapper_flags = 0, layout = 0;
+  // With LAYOUT_RTL, x runs from this device width leftwards: the surface's width when the layout was set or
+  // a bitmap selected.
+  int layout_width = 0;
   int map_mode = MM_TEXT, graphics_mode = GM_COMPATIBLE;
   POINT window_org{0, 0}, viewport_org{0, 0};
   SIZE window_ext{1, 1}, viewport_ext{1, 1};
@@ -207,6 +210,12 @@ bool invert(const Matrix &m, Matrix &out);
 Matrix device_matrix(const DcState &s);
 DPoint to_device(const DcState &s, double x, double y);
 POINT to_device_pt(const DcState &s, int x, int y);
+// LAYOUT_RTL: logical x grows to the left. Areas map exactly (x to width - x); a pixel addressed by one
+// point (SetPixel, the thin line's pixels) is the one left of that edge.
+inline bool mirrored(const DcState &s) { return (s.layout & LAYOUT_RTL) != 0; }
+POINT to_device_pixel(const DcState &s, int x, int y);
+// Whether a bitmap drawn on the DC keeps its own orientation: not mirrored, or asked not to be.
+bool keeps_bitmap_orientation(const DcState &s, DWORD rop);
 double scale_x(const DcState &s);
 double scale_y(const DcState &s);
 int round_half_up(double v);

@@ -50,8 +50,19 @@ Matrix device_matrix(const DcState &s) {
   page.m22 = scale_y(s);
   page.dx = s.viewport_org.x - s.window_org.x * page.m11;
   page.dy = s.viewport_org.y - s.window_org.y * page.m22;
-  if (s.graphics_mode != GM_ADVANCED) return page;
-  return multiply(from_xform(s.world), page);
+  Matrix m = s.graphics_mode == GM_ADVANCED ? multiply(from_xform(s.world), page) : page;
+  if (mirrored(s)) m = multiply(m, Matrix{-1, 0, 0, 1, (double)s.layout_width, 0});
+  return m;
+}
+
+POINT to_device_pixel(const DcState &s, int x, int y) {
+  POINT p = to_device_pt(s, x, y);
+  if (mirrored(s)) --p.x;
+  return p;
+}
+
+bool keeps_bitmap_orientation(const DcState &s, DWORD rop) {
+  return !mirrored(s) || (rop & NOMIRRORBITMAP) || (s.layout & LAYOUT_BITMAPORIENTATIONPRESERVED);
 }
 
 DPoint to_device(const DcState &s, double x, double y) { return device_matrix(s).apply(x, y); }

@@ -321,6 +321,7 @@ QVAPI HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h) {
       if (b->selected > 0 && b != s.bitmap && !b->stock) return nullptr;
       HGDIOBJ old = swap(s.bitmap, b);
       s.clip.reset();
+      s.layout_width = b->surf.width;
       return old;
     }
     case Kind::region: {

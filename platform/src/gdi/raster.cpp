@@ -370,7 +370,9 @@ void draw_thin_lines(Dc &dc, const std::vector<Figure> &figs, const Pen &pen) {
   };
   for (const Figure &f : figs) {
     std::vector<POINT> pts;
-    for (const DPoint &p : f.pts) pts.push_back(POINT{round_half_up(p.x), round_half_up(p.y)});
+    // A mirrored DC's pixel sits left of the mirrored point.
+    const int shift = mirrored(dc.st) ? -1 : 0;
+    for (const DPoint &p : f.pts) pts.push_back(POINT{round_half_up(p.x) + shift, round_half_up(p.y)});
     if (f.closed && !pts.empty()) pts.push_back(pts.front());
     for (size_t i = 1; i < pts.size(); ++i) {
       // Bresenham from the start point up to, not including, the end point.

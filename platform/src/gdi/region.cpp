@@ -255,6 +255,11 @@ QVAPI BOOL WINAPI EqualRgn(HRGN a, HRGN b) {
 }
 
 namespace {
+RECT device_rect(Dc &dc, int l, int t, int r, int b) {
+  POINT a = to_device_pt(dc.st, l, t), c = to_device_pt(dc.st, r, b);
+  return RECT{std::min(a.x, c.x), std::min(a.y, c.y), std::max(a.x, c.x), std::max(a.y, c.y)};
+}
+
 // Region calls take device coordinates; the brush paints every covered pixel with PATCOPY.
 BOOL paint_region(HDC hdc, const char *name, HRGN h, const std::shared_ptr<Brush> &brush, bool invert) {
   QV_GDI_DC(hdc, FALSE);
@@ -265,8 +270,7 @@ BOOL paint_region(HDC hdc, const char *name, HRGN h, const std::shared_ptr<Brush
   if (!s && (invert || !dc.device)) return TRUE;
   for (const RECT &r : rg->rects) {
     // Regions are in logical units of an MM_TEXT DC: move them by the DC's origins.
-    POINT a = to_device_pt(dc.st, r.left, r.top), c = to_device_pt(dc.st, r.right, r.bottom);
-    RECT d{a.x, a.y, c.x, c.y};
+    RECT d = device_rect(dc, r.left, r.top, r.right, r.bottom);
     if (invert) {
       for (const RECT &vis : visible_rects(dc)) {
         RECT i = intersect(vis, d);
@@ -325,10 +329,6 @@ std::vector<RECT> all_of(Dc &dc) {
   return {RECT{0, 0, s.cx, s.cy}};
 }
 
-RECT device_rect(Dc &dc, int l, int t, int r, int b) {
-  POINT a = to_device_pt(dc.st, l, t), c = to_device_pt(dc.st, r, b);
-  return RECT{std::min(a.x, c.x), std::min(a.y, c.y), std::max(a.x, c.x), std::max(a.y, c.y)};
-}
 }  // namespace
 
 QVAPI int WINAPI ExtSelectClipRgn(HDC hdc, HRGN h, int mode) {

@@ -1,7 +1,9 @@
 // Text output and measurement: TextOutW, ExtTextOutW, the extent calls, and DrawTextW's layout.
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
+#include "gdi/bidi.h"
 #include "gdi/font_impl.h"
 #include "qv/text.h"
 
@@ -14,11 +16,18 @@ namespace {
 struct Run {
   std::vector<FT_UInt> glyphs;
   std::vector<int> advances;  // device pixels
+  std::vector<RealFont *> faces;  // the face of each glyph: the realisation's own or one standing in for it
   int width = 0;
 };
 
 Run make_run(Dc &dc, RealFont &rf, const WCHAR *s, UINT n, bool glyph_index, const INT *dx) {
   Run r;
+  // Arabic letters are measured and drawn in their joined shapes.
+  std::u16string shaped;
+  if (!glyph_index && s && has_rtl(std::u16string_view(s, n))) {
+    shaped = shape_arabic(std::u16string_view(s, n));
+    s = shaped.data();
+  }
   double sx = std::fabs(scale_x(dc.st));
   int extra = (int)std::lround(dc.st.char_extra * sx);
   if (rf.device_face && !dx) {
@@ -29,7 +38,15 @@ Run make_run(Dc &dc, RealFont &rf, const WCHAR *s, UINT n, bool glyph_index, con
   }
   for (UINT i = 0; i < n; ++i) {
     FT_UInt g = glyph_index ? s[i] : qv::gdi::glyph_index(rf, s[i]);
-    int adv = dx ? (int)std::lround(dx[i] * sx) : glyph_advance(rf, g) + extra;
+    RealFont *face = &rf;
+    // A character the face lacks comes from a face that has it, as on a screen; a printer gets its own faces.
+    if (!g && !glyph_index && !dc.device)
+      if (RealFont *other = fallback_font(rf, s[i])) {
+        face = other;
+        g = qv::gdi::glyph_index(*other, s[i]);
+      }
+    int adv = dx ? (int)std::lround(dx[i] * sx) : glyph_advance(*face, g) + extra;
+    r.faces.push_back(face);
     r.glyphs.push_back(g);
     r.advances.push_back(adv);
     r.width += adv;
@@ -87,16 +104,17 @@ void paint_run(Dc &dc, RealFont &rf, const Run &run, double ox, double oy, const
   FT_Matrix rot{(FT_Fixed)std::lround(c * 65536), (FT_Fixed)std::lround(-sn * 65536), (FT_Fixed)std::lround(sn * 65536),
                 (FT_Fixed)std::lround(c * 65536)};
   bool rotated = rf.escapement != 0;
-  FT_Set_Transform(rf.ft, rotated ? &rot : nullptr, nullptr);
   double pen = 0;
   for (size_t i = 0; i < run.glyphs.size(); ++i) {
     double gx = ox + pen * c, gy = oy - pen * sn;
     pen += run.advances[i];
-    if (FT_Load_Glyph(rf.ft, run.glyphs[i], FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO)) continue;
-    FT_GlyphSlot slot = rf.ft->glyph;
+    RealFont &f = *run.faces[i];
+    FT_Set_Transform(f.ft, rotated ? &rot : nullptr, nullptr);
+    if (FT_Load_Glyph(f.ft, run.glyphs[i], FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO)) continue;
+    FT_GlyphSlot slot = f.ft->glyph;
     if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
-      if (rf.synth_bold) FT_Outline_EmboldenXY(&slot->outline, (FT_Pos)(rf.ppem_y * 64 / 24), 0);
-      if (rf.synth_italic) {
+      if (f.synth_bold) FT_Outline_EmboldenXY(&slot->outline, (FT_Pos)(f.ppem_y * 64 / 24), 0);
+      if (f.synth_italic) {
         FT_Matrix shear{0x10000, 0x5800, 0, 0x10000};
         FT_Outline_Transform(&slot->outline, &shear);
       }
@@ -110,7 +128,7 @@ void paint_run(Dc &dc, RealFont &rf, const Run &run, double ox, double oy, const
         if (row[x >> 3] & (0x80 >> (x & 7))) p.plot(bx + (int)x, by + (int)y);
     }
   }
-  FT_Set_Transform(rf.ft, nullptr, nullptr);
+  for (RealFont *f : run.faces) FT_Set_Transform(f->ft, nullptr, nullptr);
   for (const RECT &r : text_lines(rf, run, ox, oy))
     for (int y = r.top; y < r.bottom; ++y)
       for (int x = r.left; x < r.right; ++x) p.plot(x, y);
@@ -176,8 +194,15 @@ BOOL text_out(Dc &dc, int x, int y, UINT options, const RECT *rect, const WCHAR 
     if ((options & ETO_OPAQUE) && !with_text) fill_device_rect_color(dc, drect, resolve_color(dc, dc.st.bk_color));
   }
   if (!s || n == 0) return TRUE;
-  Run run = make_run(dc, *rf, s, n, options & ETO_GLYPH_INDEX, dx);
   UINT align = dc.st.text_align;
+  // Right-to-left runs go to the device in the order they show; a mirrored DC reads right to left.
+  std::u16string visual;
+  if (!(options & ETO_GLYPH_INDEX) && !dx && has_rtl(std::u16string_view(s, n))) {
+    const bool rtl_base = (options & ETO_RTLREADING) || (align & TA_RTLREADING) || mirrored(dc.st);
+    visual = visual_order(shape_arabic(std::u16string_view(s, n)), rtl_base);
+    s = visual.data();
+  }
+  Run run = make_run(dc, *rf, s, n, options & ETO_GLYPH_INDEX, dx);
   POINT ref = (align & TA_UPDATECP) ? dc.st.cur : POINT{x, y};
   DPoint o = to_device(dc.st, ref.x, ref.y);
   double c = std::cos(rf->escapement), sn = std::sin(rf->escapement);
@@ -187,6 +212,9 @@ BOOL text_out(Dc &dc, int x, int y, UINT options, const RECT *rect, const WCHAR 
     case TA_RIGHT: along = -run.width; break;
     case TA_CENTER: along = -run.width / 2.0; break;
   }
+  // A mirrored DC keeps the glyphs readable: the run still goes rightwards on the device, so it ends where the
+  // mirrored reference point is (TA_LEFT) or starts there (TA_RIGHT).
+  if (mirrored(dc.st) && (align & TA_CENTER) != TA_CENTER) along = (align & TA_RIGHT) ? 0 : -run.width;
   switch (align & TA_BASELINE) {
     case TA_BASELINE: up = 0; break;
     case TA_BOTTOM: up = rf->tm.tmDescent; break;
@@ -417,7 +445,7 @@ QVAPI int WINAPI DrawTextW(HDC hdc, LPCWSTR text, int n, LPRECT rc, UINT fmt) {
   }
   int first_y = y;
   DcState keep = dc.st;
-  dc.st.text_align = TA_LEFT | TA_TOP;
+  dc.st.text_align = TA_LEFT | TA_TOP | ((fmt & DT_RTLREADING) ? TA_RTLREADING : 0);
   bool was = dc.recording;
   dc.recording = false;
   std::optional<std::vector<RECT>> saved_clip = dc.st.clip;
@@ -431,8 +459,11 @@ QVAPI int WINAPI DrawTextW(HDC hdc, LPCWSTR text, int n, LPRECT rc, UINT fmt) {
     if (l.prefix_at >= 0 && !(fmt & DT_HIDEPREFIX)) {
       int x0 = x + width_of(hdc, l.text.substr(0, (size_t)l.prefix_at));
       int x1 = x + width_of(hdc, l.text.substr(0, (size_t)l.prefix_at + 1));
+      // The glyphs of a mirrored line are not mirrored: neither is the mark's place inside the line.
+      if (mirrored(dc.st)) std::tie(x0, x1) = std::pair{2 * x + w - x1, 2 * x + w - x0};
       POINT a = to_device_pt(dc.st, x0, y + tm.tmAscent + 1), b = to_device_pt(dc.st, x1, y + tm.tmAscent + 2);
-      fill_device_rect_color(dc, RECT{a.x, a.y, b.x, b.y}, resolve_color(dc, dc.st.text_color));
+      fill_device_rect_color(dc, RECT{std::min(a.x, b.x), a.y, std::max(a.x, b.x), b.y},
+                             resolve_color(dc, dc.st.text_color));
     }
     y += line_h;
   }

@@ -199,6 +199,7 @@ QVAPI BOOL WINAPI DrawFrameControl(HDC hdc, LPRECT rc, UINT type, UINT state) {
         dc.st.window_org = dc.st.viewport_org = POINT{0, 0};
         dc.st.window_ext = dc.st.viewport_ext = SIZE{1, 1};
         dc.st.graphics_mode = GM_COMPATIBLE;
+        dc.st.layout = 0;
         Ellipse(hdc, box.left, box.top, box.right, box.bottom);
         if (state & DFCS_CHECKED) {
           auto dot = std::make_shared<Brush>();
@@ -385,19 +386,21 @@ QVAPI BOOL WINAPI DrawIconEx(HDC hdc, int x, int y, HICON h, int cx, int cy, UIN
   if (!(flags & DI_NORMAL)) flags |= DI_NORMAL;
   if (flicker) {
     auto b = find<Brush>(flicker, Kind::brush);
-    if (b) fill_device_rect(dc, RECT{x, y, x + cx, y + cy}, b);
+    if (b) fill_device_rect(dc, dev_rect(dc, RECT{x, y, x + cx, y + cy}), b);
   }
   Surface *d = target(dc);
   if (!d) return TRUE;
-  POINT o = to_device_pt(dc.st, x, y);
+  // In a mirrored DC the icon lands left of its point and is itself mirrored unless asked not to be.
+  const RECT box = dev_rect(dc, RECT{x, y, x + cx, y + cy});
+  const bool flip = mirrored(dc.st) && !(flags & DI_NOMIRROR);
   const Surface *color = icon->color ? &icon->color->surf : &mask;
   int color_row0 = icon->color ? 0 : ih;
   for (const RECT &vis : visible_rects(dc)) {
-    RECT r = intersect(vis, RECT{o.x, o.y, o.x + cx, o.y + cy});
+    RECT r = intersect(vis, box);
     for (int py = r.top; py < r.bottom; ++py) {
-      int sy = (py - o.y) * ih / cy;
+      int sy = (py - box.top) * ih / cy;
       for (int px = r.left; px < r.right; ++px) {
-        int sx = (px - o.x) * w / cx;
+        int sx = (flip ? box.right - 1 - px : px - box.left) * w / cx;
         uint32_t dv = d->raw(px, py);
         if (flags & DI_MASK) dv = mask.raw(sx, sy) ? dv : 0;  // AND: cleared where the icon is opaque
         if (flags & DI_IMAGE) {

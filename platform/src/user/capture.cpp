@@ -63,19 +63,27 @@ void paint_frame(HDC dc, HWND h, RECT outer, RECT client) {
     HFONT font = CreateFontIndirectW(&metrics.lfCaptionFont);
     HGDIOBJ old = SelectObject(dc, font);
     SetTextColor(dc, GetSysColor(COLOR_CAPTIONTEXT));
+    // A mirrored window's caption is mirrored too: its title on the right, the close box on the left.
+    const bool rtl_caption = (ex & WS_EX_LAYOUTRTL) != 0;
     RECT text{bar.left + 5, bar.top, bar.right - height, bar.bottom};
+    if (rtl_caption) text = RECT{bar.left + height, bar.top, bar.right - 5, bar.bottom};
     std::u16string title = window_text(h);
-    draw_label(dc, title, text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS, true);
+    draw_label(dc, title, text,
+               DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS | (rtl_caption ? DT_RIGHT | DT_RTLREADING : 0),
+               true);
     SelectObject(dc, old);
     DeleteObject(font);
     if (st & WS_SYSMENU) {
       RECT close{bar.right - height + 2, bar.top + 2, bar.right - 2, bar.bottom - 2};
+      if (rtl_caption) close = RECT{bar.left + 2, bar.top + 2, bar.left + height - 2, bar.bottom - 2};
       DrawFrameControl(dc, &close, DFC_CAPTION, DFCS_CAPTIONCLOSE);
     }
   }
+  const bool rtl = (ex & WS_EX_LAYOUTRTL) != 0;  // a mirrored window has its vertical scroll bar on the left
   if (edge) {
     RECT e{client.left - edge, client.top - edge, client.right + edge, client.bottom + edge};
-    if (st & WS_VSCROLL) e.right += GetSystemMetrics(SM_CXVSCROLL);
+    if ((st & WS_VSCROLL) && rtl) e.left -= GetSystemMetrics(SM_CXVSCROLL);
+    else if (st & WS_VSCROLL) e.right += GetSystemMetrics(SM_CXVSCROLL);
     if (st & WS_HSCROLL) e.bottom += GetSystemMetrics(SM_CYHSCROLL);
     DrawEdge(dc, &e, edge == 2 ? EDGE_SUNKEN : BDR_SUNKENOUTER, BF_RECT);
   }
@@ -83,6 +91,7 @@ void paint_frame(HDC dc, HWND h, RECT outer, RECT client) {
   if ((st & WS_VSCROLL) && !combo) {
     int w = GetSystemMetrics(SM_CXVSCROLL);
     RECT bar{client.right, client.top, client.right + w, client.bottom};
+    if (rtl) bar = RECT{client.left - w, client.top, client.left, client.bottom};
     FillRect(dc, &bar, GetSysColorBrush(COLOR_SCROLLBAR));
     RECT up{bar.left, bar.top, bar.right, bar.top + w}, down{bar.left, bar.bottom - w, bar.right, bar.bottom};
     DrawFrameControl(dc, &up, DFC_SCROLL, DFCS_SCROLLUP);
@@ -114,6 +123,7 @@ void capture_tree(HDC dc, HWND h, POINT at, RECT clip) {
   paint_frame(dc, h, outer, client);
   if (c.right > 0 && c.bottom > 0) {  // what no one paints shows the dialog colour, not old pixels
     HDC surface = window_dc(h);
+    SetLayout(surface, 0);
     FillRect(surface, &c, GetSysColorBrush(COLOR_BTNFACE));
     release_window_dc(h, surface);
   }
@@ -121,6 +131,7 @@ void capture_tree(HDC dc, HWND h, POINT at, RECT clip) {
   SendMessageW(h, WM_PAINT, 0, 0);
   if (c.right > 0 && c.bottom > 0) {
     HDC surface = window_dc(h);
+    SetLayout(surface, 0);  // the surface's pixels as they are: a mirrored window drew them mirrored already
     BitBlt(dc, client.left, client.top, c.right, c.bottom, surface, 0, 0, SRCCOPY);
     release_window_dc(h, surface);
   }

@@ -59,6 +59,7 @@ RECT nonclient_insets(DWORD style, DWORD exstyle) {
   r.bottom += edge;
   if (style & WS_VSCROLL) r.right += GetSystemMetrics(SM_CXVSCROLL);
   if (style & WS_HSCROLL) r.bottom += GetSystemMetrics(SM_CYHSCROLL);
+  if (exstyle & WS_EX_LAYOUTRTL) std::swap(r.left, r.right);  // the vertical scroll bar is on the left
   return r;
 }
 
@@ -70,14 +71,63 @@ RECT client_rect_of(const Window &w) {
   return {0, 0, cx, cy};
 }
 
-// Screen position of the window's client area origin.
+namespace {
+
+RECT insets_of(const Window &w) {
+  RECT in = nonclient_insets(w.style, w.exstyle);
+  if (w.menu && !(w.style & WS_CHILD)) in.top += GetSystemMetrics(SM_CYMENU);
+  return in;
+}
+
+// A point in the window's client coordinates on the screen, and back.
+POINT client_to_screen(HWND hwnd, POINT p) {
+  auto w = get(hwnd);
+  if (!w || hwnd == desktop()) return p;
+  POINT o = client_origin_on_screen(hwnd);
+  if (is_mirrored(hwnd)) return {o.x + client_rect_of(*w).right - p.x, o.y + p.y};
+  return {o.x + p.x, o.y + p.y};
+}
+
+POINT screen_to_client(HWND hwnd, POINT p) {
+  auto w = get(hwnd);
+  if (!w || hwnd == desktop()) return p;
+  POINT o = client_origin_on_screen(hwnd);
+  if (is_mirrored(hwnd)) return {o.x + client_rect_of(*w).right - p.x, p.y - o.y};
+  return {p.x - o.x, p.y - o.y};
+}
+
+}  // namespace
+
+bool is_mirrored(HWND hwnd) {
+  auto w = get(hwnd);
+  return w && hwnd != desktop() && (w->exstyle & WS_EX_LAYOUTRTL);
+}
+
+RECT screen_rect_of(HWND hwnd) {
+  auto w = get(hwnd);
+  if (!w) return {};
+  if (hwnd == desktop() || w->parent == desktop()) return w->rect;
+  POINT o = client_origin_on_screen(w->parent);
+  if (auto p = get(w->parent); p && is_mirrored(w->parent)) {
+    LONG width = client_rect_of(*p).right;
+    return {o.x + width - w->rect.right, o.y + w->rect.top, o.x + width - w->rect.left, o.y + w->rect.bottom};
+  }
+  return {o.x + w->rect.left, o.y + w->rect.top, o.x + w->rect.right, o.y + w->rect.bottom};
+}
+
 POINT client_origin_on_screen(HWND hwnd) {
   auto w = get(hwnd);
   if (!w || hwnd == desktop()) return {0, 0};
-  POINT p = client_origin_on_screen(w->parent);
-  RECT in = nonclient_insets(w->style, w->exstyle);
-  if (w->menu && !(w->style & WS_CHILD)) in.top += GetSystemMetrics(SM_CYMENU);
-  return {p.x + w->rect.left + in.left, p.y + w->rect.top + in.top};
+  RECT r = screen_rect_of(hwnd), in = insets_of(*w);
+  return {r.left + in.left, r.top + in.top};
+}
+
+POINT client_origin_in_parent(HWND hwnd) {
+  auto w = get(hwnd);
+  if (!w) return {0, 0};
+  if (!(w->style & WS_CHILD)) return client_origin_on_screen(hwnd);
+  RECT in = insets_of(*w);
+  return {w->rect.left + in.left, w->rect.top + in.top};
 }
 
 void set_pos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags) {
@@ -188,9 +238,7 @@ QVAPI BOOL WINAPI SystemParametersInfoW(UINT uiAction, UINT, PVOID pvParam, UINT
 QVAPI BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT r) {
   auto w = get_checked(hWnd);
   if (!w || !r) return FALSE;
-  POINT o = client_origin_on_screen(w->parent);
-  if (hWnd == desktop()) o = {0, 0};
-  *r = {w->rect.left + o.x, w->rect.top + o.y, w->rect.right + o.x, w->rect.bottom + o.y};
+  *r = screen_rect_of(hWnd);
   return TRUE;
 }
 
@@ -215,14 +263,12 @@ QVAPI BOOL WINAPI MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, B
 }
 
 QVAPI int WINAPI MapWindowPoints(HWND from, HWND to, LPPOINT pts, UINT n) {
-  POINT a = from ? client_origin_on_screen(from) : POINT{0, 0};
-  POINT b = to ? client_origin_on_screen(to) : POINT{0, 0};
-  LONG dx = a.x - b.x, dy = a.y - b.y;
-  for (UINT i = 0; pts && i < n; ++i) {
-    pts[i].x += dx;
-    pts[i].y += dy;
-  }
-  WORD lo = WORD(dx & 0xFFFF), hi = WORD(dy & 0xFFFF);
+  auto map = [&](POINT p) { return screen_to_client(to, client_to_screen(from, p)); };
+  for (UINT i = 0; pts && i < n; ++i) pts[i] = map(pts[i]);
+  // Two points between a mirrored and an unmirrored window are a rectangle: it keeps left below right.
+  if (pts && n == 2 && is_mirrored(from) != is_mirrored(to)) std::swap(pts[0].x, pts[1].x);
+  POINT offset = map(POINT{0, 0});
+  WORD lo = WORD(offset.x & 0xFFFF), hi = WORD(offset.y & 0xFFFF);
   return MAKELONG(lo, hi);
 }
 

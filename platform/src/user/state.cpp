@@ -38,7 +38,9 @@ HDC window_dc(HWND hwnd) {
       w->surface_size = want;
     }
   }
-  return qv::gdi::create_surface_dc(w->surface);
+  HDC dc = qv::gdi::create_surface_dc(w->surface);
+  if (dc && (w->exstyle & WS_EX_LAYOUTRTL)) SetLayout(dc, LAYOUT_RTL);  // a mirrored window draws mirrored
+  return dc;
 }
 
 void release_window_dc(HWND, HDC dc) {
@@ -472,11 +474,7 @@ QVAPI LRESULT WINAPI DefWindowProcW(HWND hWnd, UINT msg, WPARAM wp, LPARAM lp) {
       auto *pos = reinterpret_cast<WINDOWPOS *>(lp);
       RECT c = client_rect_of(*w);
       if (!(pos->flags & 0x1000)) {
-        POINT o = client_origin_on_screen(hWnd);
-        if (w->style & WS_CHILD) {
-          POINT po = client_origin_on_screen(w->parent);
-          o = {o.x - po.x, o.y - po.y};
-        }
+        POINT o = client_origin_in_parent(hWnd);
         SendMessageW(hWnd, WM_MOVE, 0, MAKELPARAM(o.x, o.y));
       }
       if (!(pos->flags & 0x0800)) SendMessageW(hWnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(c.right, c.bottom));

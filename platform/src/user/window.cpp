@@ -270,6 +270,9 @@ QVAPI HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR 
   if (child) {
     w->parent = hWndParent;
     w->id = reinterpret_cast<LONG_PTR>(hMenu);
+    // A child of a mirrored window is mirrored too, unless the parent keeps its layout to itself.
+    if (auto p = get(hWndParent); p && (p->exstyle & WS_EX_LAYOUTRTL) && !(p->exstyle & WS_EX_NOINHERITLAYOUT))
+      w->exstyle |= WS_EX_LAYOUTRTL;
   } else {
     w->parent = desk;
     w->owner = hWndParent && hWndParent != HWND_MESSAGE ? GetAncestor(hWndParent, GA_ROOT) : nullptr;
@@ -303,12 +306,7 @@ QVAPI HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR 
   if (!get(h)) return nullptr;
   RECT client = client_rect_of(*w);
   SendMessageW(h, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
-  POINT origin = client_origin_on_screen(h);
-  if (child) {
-    POINT parent_origin = client_origin_on_screen(w->parent);
-    origin.x -= parent_origin.x;
-    origin.y -= parent_origin.y;
-  }
+  POINT origin = client_origin_in_parent(h);
   SendMessageW(h, WM_MOVE, 0, MAKELPARAM(origin.x, origin.y));
   if (child && !(w->exstyle & WS_EX_NOPARENTNOTIFY))
     for (HWND p = w->parent; p && p != desk; p = GetParent(p)) {

@@ -146,7 +146,16 @@ LPCWSTR template_class_name(LPCWSTR name);
 // Non-client insets for a style: the window rect minus these is the client rect.
 RECT nonclient_insets(DWORD style, DWORD exstyle);
 RECT client_rect_of(const Window &w);  // in the window's own client coordinates
+// A window with WS_EX_LAYOUTRTL mirrors its client coordinates: x runs from the right edge leftwards, so its
+// children are placed from the right. Screen coordinates are never mirrored.
+bool is_mirrored(HWND hwnd);
+// Top-left corner of the client area on the screen.
 POINT client_origin_on_screen(HWND hwnd);
+// The window rectangle on the screen.
+RECT screen_rect_of(HWND hwnd);
+// Where the client area starts in the parent's client coordinates (top-level windows: on the screen), as
+// WM_MOVE reports it.
+POINT client_origin_in_parent(HWND hwnd);
 void set_pos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags);
 
 // Painting: the device context a window paints with (the GDI engine's, when linked in).

@@ -1,4 +1,6 @@
 // Text output and layout: alignment, extents, opaque and clipped output, rotation, and DrawTextW.
+#include <vector>
+
 #include "gdi_fixture.h"
 
 namespace {
@@ -17,6 +19,20 @@ RECT ink_box(const Canvas &c) {
         r.bottom = std::max<LONG>(r.bottom, y + 1);
       }
   return r;
+}
+
+// Pixels where two canvases of one size differ, and the inked pixels of the second.
+struct Comparison {
+  int differ = 0, inked = 0;
+};
+Comparison compare(const Canvas &a, const Canvas &b) {
+  Comparison out;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) {
+      out.differ += a.at(x, y) != b.at(x, y);
+      out.inked += b.at(x, y) != RGB(255, 255, 255);
+    }
+  return out;
 }
 
 struct TextCanvas : Canvas {
@@ -163,6 +179,95 @@ TEST(GdiText, DrawTextLaysOutLines) {
   ink = ink_box(c);
   EXPECT_LE(ink.right, 60);
   EXPECT_GT(ink.right, 40);
+}
+
+// Characters the selected face lacks come from an installed face that has them (Japanese from the CJK
+// fallback face, as a screen shows them), at the same size and on the same baseline; the rest of the run keeps
+// its own face, and a character no face has keeps the face's missing-glyph box.
+TEST(GdiText, CharactersTheFaceLacksComeFromAFaceThatHasThem) {
+  const std::u16string latin = u"A", japanese = u"\u30E1\u30CB\u30E5\u30FC";
+  TextCanvas mixed(120, 30), reference(120, 30);
+  Gdi cjk(CreateFontW(-20, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Droid Sans Fallback"));
+  auto width = [](HDC dc, const std::u16string &s) {
+    SIZE sz{};
+    GetTextExtentPoint32W(dc, s.data(), int(s.size()), &sz);
+    return int(sz.cx);
+  };
+  const int latin_w = width(reference.dc, latin);
+  SelectObject(reference.dc, cjk);
+  const int japanese_w = width(reference.dc, japanese);
+  ASSERT_GT(japanese_w, 4 * 10) << "the fallback face is installed";
+  const std::u16string text = latin + japanese;
+  EXPECT_EQ(width(mixed.dc, text), latin_w + japanese_w);
+  INT fit = 0, dx[5] = {};
+  SIZE sz{};
+  GetTextExtentExPointW(mixed.dc, text.data(), 5, 1000, &fit, dx, &sz);
+  EXPECT_EQ(dx[0], latin_w);
+  EXPECT_EQ(dx[4], latin_w + japanese_w);
+
+  SetTextAlign(mixed.dc, TA_BASELINE);
+  SetTextAlign(reference.dc, TA_BASELINE);
+  TextOutW(mixed.dc, 2, 22, text.data(), int(text.size()));
+  SelectObject(reference.dc, reference.font);
+  TextOutW(reference.dc, 2, 22, latin.data(), int(latin.size()));
+  SelectObject(reference.dc, cjk);
+  TextOutW(reference.dc, 2 + latin_w, 22, japanese.data(), int(japanese.size()));
+  const Comparison same = compare(mixed, reference);
+  EXPECT_EQ(same.differ, 0);
+  EXPECT_GT(same.inked, 100);
+
+  // A noncharacter: no face has it, so it stays the face's own missing glyph.
+  const std::u16string none = u"\uFDD0";
+  INT own = 0;
+  GetCharWidth32W(mixed.dc, 0xFDD0, 0xFDD0, &own);
+  EXPECT_EQ(width(mixed.dc, none), own);
+}
+
+// Arabic text is drawn in its joined letter shapes and in display order: a right-to-left run is reversed
+// inside a left-to-right line, and a right-to-left reading order (asked for, or a mirrored DC) turns the line
+// round but keeps Latin runs readable. Each case draws as the presentation forms given in display order.
+TEST(GdiText, ArabicIsJoinedAndShownRightToLeft) {
+  struct Case {
+    const char *name;
+    std::u16string logical;
+    UINT options;
+    DWORD layout;
+    std::u16string visual;
+  };
+  const Case cases[] = {
+      {"initial, medial and final forms", u"\u0628\u064A\u062A", 0, 0, u"\uFE96\uFEF4\uFE91"},
+      {"right-joining letters break the join", u"\u0627\u062F\u0628", 0, 0, u"\uFE8F\uFEA9\uFE8D"},
+      {"a mark between two letters keeps them joined", u"\u0628\u064E\u062A", 0, 0, u"\uFE96\u064E\uFE91"},
+      {"an Arabic word inside Latin text", u"ab \u0628\u062A cd", 0, 0, u"ab \uFE96\uFE91 cd"},
+      {"right-to-left reading keeps the Latin word", u"\u0628\u062A ab", ETO_RTLREADING, 0, u"ab \uFE96\uFE91"},
+      {"right-to-left reading mirrors brackets", u"\u0628 (ab)", ETO_RTLREADING, 0, u"(ab) \uFE8F"},
+      {"a mirrored DC reads right to left", u"\u0628\u062A ab", 0, LAYOUT_RTL, u"ab \uFE96\uFE91"},
+  };
+  Gdi font(CreateFontW(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"DejaVu Sans"));
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Canvas drawn(120, 24), expected(120, 24);
+    for (Canvas *cv : {&drawn, &expected}) {
+      SelectObject(cv->dc, font);
+      SetBkMode(cv->dc, TRANSPARENT);
+      SetLayout(cv->dc, c.layout);
+    }
+    ASSERT_TRUE(ExtTextOutW(drawn.dc, 2, 2, c.options, nullptr, c.logical.data(), UINT(c.logical.size()), nullptr));
+    std::vector<WORD> glyphs(c.visual.size());
+    ASSERT_EQ(GetGlyphIndicesW(expected.dc, c.visual.data(), int(c.visual.size()), glyphs.data(),
+                               GGI_MARK_NONEXISTING_GLYPHS),
+              DWORD(c.visual.size()));
+    for (WORD g : glyphs) ASSERT_NE(g, 0xFFFF) << "the face has the presentation forms";
+    ExtTextOutW(expected.dc, 2, 2, ETO_GLYPH_INDEX, nullptr, reinterpret_cast<LPCWSTR>(glyphs.data()),
+                UINT(glyphs.size()), nullptr);
+    const Comparison same = compare(drawn, expected);
+    EXPECT_EQ(same.differ, 0);
+    EXPECT_GT(same.inked, 20);
+    SIZE a{}, b{};
+    GetTextExtentPoint32W(drawn.dc, c.logical.data(), int(c.logical.size()), &a);
+    GetTextExtentPointI(expected.dc, glyphs.data(), int(glyphs.size()), &b);
+    EXPECT_EQ(a.cx, b.cx) << "measured in the joined shapes";
+  }
 }
 
 }  // namespace

@@ -186,4 +186,24 @@ TEST_F(Capture, WritesAPngAndRefusesWhatIsNotAWindow) {
   EXPECT_FALSE(qv::user::write_window_png(nullptr, file));
 }
 
+TEST_F(Capture, AMirroredWindowShowsItsChildrenAndDrawingFromTheRight) {
+  // The host becomes mirrored after its first child, as a dialog does that turns right-to-left in its
+  // WM_INITDIALOG: that child keeps its own layout but moves to the mirrored place.
+  HWND first = Child(u"Static", u"", SS_BLACKRECT, 0, 0, 20, 20);
+  SetWindowLongW(host_, GWL_EXSTYLE, GetWindowLongW(host_, GWL_EXSTYLE) | WS_EX_LAYOUTRTL);
+  HWND edit = Child(u"Edit", u"", WS_BORDER | WS_VSCROLL | ES_MULTILINE, 100, 100, 80, 60);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(edit, nullptr);
+  RECT c;
+  GetClientRect(host_, &c);
+  Take();
+  const LONG w = c.right;
+  EXPECT_EQ(CountColor(RECT{w - 20, 0, w, 20}, COLOR_WINDOWFRAME), 400);
+  EXPECT_EQ(CountColor(RECT{0, 0, 20, 20}, COLOR_WINDOWFRAME), 0);
+  // The mirrored edit control has its scroll bar on its left, at the host's logical x 180 - 17.
+  const LONG bar_left = w - 180 + 1;  // inside its one-pixel border
+  EXPECT_GT(CountColor(RECT{bar_left, 110, bar_left + 16, 150}, COLOR_SCROLLBAR), 300);
+  EXPECT_EQ(CountColor(RECT{w - 100 - 17, 110, w - 100 - 2, 150}, COLOR_SCROLLBAR), 0);
+}
+
 }  // namespace

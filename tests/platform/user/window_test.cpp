@@ -421,4 +421,85 @@ TEST_F(WindowTest, ModalDialogDisablesItsOwnerUntilItEnds) {
   EXPECT_EQ(enables.size(), 2u);  // disabled, then enabled again
 }
 
+// A mirrored window (WS_EX_LAYOUTRTL) counts its client x from the right edge: its children are placed from the
+// right, the points of its client area map mirrored to the screen, and its DC draws mirrored.
+TEST_F(WindowTest, AMirroredWindowPlacesItsChildrenFromTheRight) {
+  HWND top = CreateWindowExW(WS_EX_LAYOUTRTL, u"QvLogging", u"rtl", WS_POPUP | WS_VISIBLE, 100, 50, 300, 200, nullptr, nullptr,
+                             nullptr, nullptr);
+  made.push_back(top);
+  HWND child = CreateWindowExW(0, u"QvLogging", u"c", WS_CHILD | WS_VISIBLE, 10, 20, 50, 30, top, nullptr, nullptr,
+                               nullptr);
+  RECT wr;
+  GetWindowRect(child, &wr);  // screen coordinates are never mirrored
+  EXPECT_EQ(wr.left, 100 + 300 - 60);
+  EXPECT_EQ(wr.right, 100 + 300 - 10);
+  EXPECT_EQ(wr.top, 70);
+  EXPECT_EQ(GetWindowLongW(child, GWL_EXSTYLE) & WS_EX_LAYOUTRTL, WS_EX_LAYOUTRTL) << "children inherit the layout";
+
+  struct MapCase {
+    const char *name;
+    HWND from, to;
+    std::vector<POINT> in, out;
+  };
+  const std::vector<MapCase> cases = {
+      {"client to screen", top, nullptr, {{0, 0}}, {{400, 50}}},
+      {"screen to client", nullptr, top, {{390, 60}}, {{10, 10}}},
+      {"a rectangle keeps left below right", nullptr, top, {{340, 70}, {390, 100}}, {{10, 20}, {60, 50}}},
+      {"child to parent: both mirrored", child, top, {{0, 0}}, {{10, 20}}},
+  };
+  for (const MapCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<POINT> pts = c.in;
+    MapWindowPoints(c.from, c.to, pts.data(), UINT(pts.size()));
+    for (size_t i = 0; i < pts.size(); ++i) {
+      EXPECT_EQ(pts[i].x, c.out[i].x) << "point " << i;
+      EXPECT_EQ(pts[i].y, c.out[i].y) << "point " << i;
+    }
+  }
+  POINT hit{wr.left + 2, wr.top + 2};
+  EXPECT_EQ(ChildWindowFromPoint(top, POINT{12, 22}), child);
+  EXPECT_EQ(WindowFromPoint(hit), child);
+
+  // Moving the child moves it from the right edge; resizing the parent keeps its distance to the right edge.
+  MoveWindow(child, 0, 0, 40, 10, TRUE);
+  GetWindowRect(child, &wr);
+  EXPECT_EQ(wr.right, 400);
+  MoveWindow(top, 100, 50, 200, 200, TRUE);
+  GetWindowRect(child, &wr);
+  EXPECT_EQ(wr.right, 300);
+  EXPECT_EQ(wr.left, 260);
+
+  HDC dc = GetDC(child);
+  EXPECT_EQ(GetLayout(dc), DWORD(LAYOUT_RTL));
+  ReleaseDC(child, dc);
+}
+
+TEST_F(WindowTest, TheLayoutIsInheritedByChildrenOnly) {
+  struct Case {
+    const char *name;
+    DWORD parent_ex;
+    bool child_style;  // a child, else an owned pop-up
+    bool mirrored;
+  };
+  const Case cases[] = {
+      {"child of a mirrored window", WS_EX_LAYOUTRTL, true, true},
+      {"child of a window that keeps its layout", WS_EX_LAYOUTRTL | WS_EX_NOINHERITLAYOUT, true, false},
+      {"owned pop-up", WS_EX_LAYOUTRTL, false, false},
+      {"child of an unmirrored window", 0, true, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND parent = CreateWindowExW(c.parent_ex, u"QvLogging", u"p", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr,
+                                  nullptr, nullptr);
+    HWND h = CreateWindowExW(0, u"QvLogging", u"c", c.child_style ? WS_CHILD : WS_POPUP, 0, 0, 10, 10, parent,
+                             nullptr, nullptr, nullptr);
+    EXPECT_EQ((GetWindowLongW(h, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0, c.mirrored);
+    HDC dc = GetDC(h);
+    EXPECT_EQ(GetLayout(dc), c.mirrored ? DWORD(LAYOUT_RTL) : 0u);
+    ReleaseDC(h, dc);
+    if (!c.child_style) DestroyWindow(h);
+    DestroyWindow(parent);
+  }
+}
+
 }  // namespace

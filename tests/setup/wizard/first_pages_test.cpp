@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <vector>
 
 #include "../../support/peers/http_peer.h"
 #include "engine/drv_mang.h"
@@ -17,6 +19,7 @@
 #include "qv/window_capture.h"
 #include "wizard/custom_controls.h"
 #include "wizard/first_pages.h"
+#include "wizard/page_core.h"
 #include "wizard/page_mang.h"
 #include "wizard/progress_pages.h"
 #include "wizard/setup_frame.h"
@@ -389,18 +392,26 @@ std::u16string FirstPagesMedia() {
                  {u"UI.Readme/Next", u"Next >"}, {u"UI.Readme/Prev", u"< Back"}, {u"UI.Readme/Cancel", u"Cancel"},
                  {u"UI.SetupMenu/Title", u"Setup Menu"}, {u"UI.SetupMenu/StepTitle", u"Setup Menu"},
                  {u"UI.SetupMenu/SCInstall", u"Install printers"},
-                 {u"UI.SetupMenu/SCInstallDesc", u"Finds printers and installs their <B>driver<B>."}}},
+                 {u"UI.SetupMenu/SCInstallDesc", u"Finds printers and installs their <B>driver<B>."},
+                 {u"UI.VerInfo/Title", u"Version"}}},
       {u"0411", {{u"UI.License/StepTitle", u"\u4F7F\u7528\u8A31\u8AFE"}, {u"UI.Readme/Title", u"Readme"},
                  {u"UI.SetupMenu/Title", u"\u30E1\u30CB\u30E5\u30FC"},
-                 {u"UI.ALL/CancelConfirm", u"\u4E2D\u6B62\u3057\u307E\u3059\u304B\uFF1F"}}},
+                 {u"UI.SetupMenu/StepTitle", u"\u30E1\u30CB\u30E5\u30FC"},
+                 {u"UI.Readme/StepTitle", u"\u304A\u8AAD\u307F\u304F\u3060\u3055\u3044"},
+                 {u"UI.ALL/CancelConfirm", u"\u4E2D\u6B62\u3057\u307E\u3059\u304B\uFF1F"},
+                 {u"UI.VerInfo/Title", u"\u30D0\u30FC\u30B8\u30E7\u30F3"}}},
   };
   // The Arabic texts live in a UTF-16 Lang.ini (an ANSI file cannot hold them).
   std::ofstream(host / "Lang/0401/Lang.ini", std::ios::binary)
       << Utf16(u"[Common]\r\nLangCode=0401\r\nLangName=\u0627\u0644\u0639\u0631\u0628\u064A\u0629\r\n"
                u"[UI.License]\r\nTitle=\u0627\u0644\u062A\u0631\u062E\u064A\u0635\r\n"
-               u"Agree=\u0623\u0648\u0627\u0641\u0642\r\n[UI.ALL]\r\nCancelConfirm=\u0625\u0644\u063A\u0627\u0621\u061F\r\n"
+               u"Agree=\u0623\u0648\u0627\u0641\u0642\r\nStepTitle=\u0627\u0644\u062A\u0631\u062E\u064A\u0635\r\n"
+               u"[UI.ALL]\r\nCancelConfirm=\u0625\u0644\u063A\u0627\u0621\u061F\r\n"
+               u"[UI.Readme]\r\nStepTitle=\u0627\u0642\u0631\u0623\u0646\u064A\r\n"
                u"[UI.SetupMenu]\r\n"
-               u"Title=\u0627\u0644\u0642\u0627\u0626\u0645\u0629\r\n",
+               u"Title=\u0627\u0644\u0642\u0627\u0626\u0645\u0629\r\n"
+               u"StepTitle=\u0627\u0644\u0642\u0627\u0626\u0645\u0629\r\n"
+               u"[UI.VerInfo]\r\nTitle=\u0627\u0644\u0625\u0635\u062F\u0627\u0631\r\n",
                true);
   for (const auto &l : langs) {
     const std::u16string lang = media + u"\\Lang\\" + l.folder + u"\\Lang.ini";
@@ -411,6 +422,40 @@ std::u16string FirstPagesMedia() {
     }
   }
   return media;
+}
+
+// A window's pixels as its capture shows them, rows top down.
+struct Pixels {
+  int width = 0, height = 0;
+  std::vector<COLORREF> px;
+  COLORREF at(int x, int y) const { return px[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+Pixels Captured(HWND window) {
+  Pixels out;
+  HBITMAP bitmap = qv::user::capture_window(window);
+  if (!bitmap) return out;
+  BITMAP bm{};
+  GetObjectW(bitmap, sizeof bm, &bm);
+  out.width = bm.bmWidth;
+  out.height = bm.bmHeight;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  for (int y = 0; y < out.height; ++y)
+    for (int x = 0; x < out.width; ++x) out.px.push_back(GetPixel(dc, x, y));
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(bitmap);
+  return out;
+}
+
+// Pixels of `columns` (from the left of `ltr`) that differ from the same columns of `rtl` seen in a mirror.
+int MirrorDifferences(const Pixels &ltr, const Pixels &rtl, int columns) {
+  if (ltr.width != rtl.width || ltr.height != rtl.height || ltr.px.empty()) return -1;
+  int differ = 0;
+  for (int y = 0; y < ltr.height; ++y)
+    for (int x = 0; x < std::min(columns, ltr.width); ++x) differ += ltr.at(x, y) != rtl.at(ltr.width - 1 - x, y);
+  return differ;
 }
 
 // Runs the program on the media with the first pages attached while the script walks its frame; `answer`
@@ -441,22 +486,31 @@ TEST(FirstPages, LicenceReadmeAndMenuInThreeLanguages) {
     const char *tag;
     bool mirrored;
     const char16_t *licence_start;
+    const char16_t *version_title;  // [UI.VerInfo] Title
     const char16_t *ip_setting;  // Setup.ini [Version] IPAddress
     int ip_checked;              // the IP button selected, 0 when the group is hidden
     bool fixed;                  // the language fixed on the command line
   } cases[] = {
-      {u"Setup.exe /LANG:0409", "0409", false, u"SOFTWARE LICENCE AGREEMENT", u"6,4", IDC_MENU_IPV6, false},
-      {u"Setup.exe /LANG:0411 /FIXLANG", "0411", false, u"\u30BD\u30D5\u30C8", u"4", 0, true},
+      {u"Setup.exe /LANG:0409", "0409", false, u"SOFTWARE LICENCE AGREEMENT", u"Version", u"6,4", IDC_MENU_IPV6,
+       false},
+      {u"Setup.exe /LANG:0411 /FIXLANG", "0411", false, u"\u30BD\u30D5\u30C8", u"\u30D0\u30FC\u30B8\u30E7\u30F3",
+       u"4", 0, true},
       // The licence language stays the default one's, which has no agreement of this direction: none shown.
-      {u"Setup.exe /LANG:0401", "0401", true, nullptr, u"4,6", IDC_MENU_IPV4, false},
+      {u"Setup.exe /LANG:0401", "0401", true, nullptr, u"\u0627\u0644\u0625\u0635\u062F\u0627\u0631", u"4,6",
+       IDC_MENU_IPV4, false},
   };
+  std::map<std::string, Pixels> banners, sides;
   for (const auto &c : cases) {
     SCOPED_TRACE(c.tag);
     const std::u16string media = FirstPagesMedia();
     WritePrivateProfileStringW(u"Version", u"IPAddress", c.ip_setting, (media + u"\\Setup.ini").c_str());
+    const std::u16string tag(c.tag, c.tag + 4), help = u"Help\\Setup" + tag + u".chm";
+    const std::u16string lang_ini = media + u"\\Lang\\" + tag + u"\\Lang.ini";
+    WritePrivateProfileStringW(u"UI.ALL", u"HelpFile", help.c_str(), lang_ini.c_str());
     PageMang &m = ThePageMang();
     auto walk = [&](HWND frame) {
       EXPECT_EQ((GetWindowLongW(frame, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0, c.mirrored);
+      EXPECT_EQ(m.help_path, media + u"\\" + help);
       EXPECT_EQ(m.current_step, 0);
       const std::u16string licence = qv::ui_test::item_text(TheLicensePage().hwnd(), IDC_LICENSE_TEXT);
       if (c.licence_start) {
@@ -468,6 +522,24 @@ TEST(FirstPages, LicenceReadmeAndMenuInThreeLanguages) {
           << "only agreements of the reading direction";
       EXPECT_EQ(IsWindowEnabled(GetDlgItem(TheLicensePage().hwnd(), IDC_LICENSE_LANG)) == FALSE, c.fixed);
       EXPECT_TRUE(qv::user::write_window_png(frame, out / ("first_license_" + std::string(c.tag) + ".png")));
+      banners[c.tag] = Captured(GetDlgItem(frame, IDC_HEADER_BMP));
+      sides[c.tag] = Captured(GetDlgItem(frame, IDC_SIDE_BMP));
+      RECT side{}, text{};
+      GetWindowRect(GetDlgItem(frame, IDC_SIDE_BMP), &side);
+      GetWindowRect(GetDlgItem(TheLicensePage().hwnd(), IDC_LICENSE_TEXT), &text);
+      EXPECT_EQ(side.left > text.left, c.mirrored) << "the picture beside the agreement is on the reading start";
+      // The version box from the system menu, in the language. Without a setup font (this system is past
+      // Vista) a modal page keeps its template's layout.
+      bool version_shown = false;
+      qv::ui_test::on_dialog(IDD_ABOUT, [&](HWND box) {
+        version_shown = true;
+        EXPECT_EQ(qv::ui_test::text(box), c.version_title);
+        EXPECT_EQ(GetWindowLongW(box, GWL_EXSTYLE) & WS_EX_LAYOUTRTL, 0);
+        EXPECT_TRUE(qv::user::write_window_png(box, out / ("version_box_" + std::string(c.tag) + ".png")));
+        qv::ui_test::click_item(box, IDC_VER_OK);
+      });
+      SendMessageW(frame, WM_SYSCOMMAND, 16, 0);
+      EXPECT_TRUE(version_shown);
       // Esc in the agreement is Disagree: the cancel question, answered No, stays on the step.
       const size_t boxes = qv::ui_test::message_boxes().size();
       SendMessageW(TheLicensePage().hwnd(), WM_COMMAND, IDCANCEL, 0);
@@ -491,10 +563,14 @@ TEST(FirstPages, LicenceReadmeAndMenuInThreeLanguages) {
       if (c.ip_checked) {
         EXPECT_EQ(IsDlgButtonChecked(menu, c.ip_checked), BST_CHECKED);
         // Fitted to this language's texts: both buttons inside the group, side by side, each wider than its text.
-        RECT g{}, r4{}, r6{};
-        GetWindowRect(GetDlgItem(menu, IDC_MENU_IP_GROUP), &g);
-        GetWindowRect(GetDlgItem(menu, IDC_MENU_IPV4), &r4);
-        GetWindowRect(GetDlgItem(menu, IDC_MENU_IPV6), &r6);
+        // In the page's coordinates: a mirrored page counts from its right edge.
+        auto logical = [&](int id) {
+          RECT r{};
+          GetWindowRect(GetDlgItem(menu, id), &r);
+          MapWindowPoints(nullptr, menu, reinterpret_cast<POINT *>(&r), 2);
+          return r;
+        };
+        const RECT g = logical(IDC_MENU_IP_GROUP), r4 = logical(IDC_MENU_IPV4), r6 = logical(IDC_MENU_IPV6);
         EXPECT_LT(g.left, r4.left);
         EXPECT_LT(r4.right, r6.left);
         EXPECT_LE(r6.right, g.right);
@@ -507,6 +583,11 @@ TEST(FirstPages, LicenceReadmeAndMenuInThreeLanguages) {
     };
     RunFirstPages(media, c.line, walk, IDNO);
   }
+  // The Arabic frame is the English one in a mirror: the banner's printer (left of its centred title) and the
+  // picture beside the agreement, pixel for pixel.
+  EXPECT_EQ(MirrorDifferences(banners["0409"], banners["0401"], 120), 0);
+  EXPECT_EQ(MirrorDifferences(sides["0409"], sides["0401"], sides["0409"].width), 0);
+  EXPECT_GT(MirrorDifferences(sides["0409"], sides["0411"], sides["0409"].width), 0) << "only Arabic is mirrored";
 }
 
 // Choosing the Japanese agreement moves the wizard to Japanese: the caption and the help file follow, and
@@ -534,6 +615,47 @@ TEST(FirstPages, ChoosingAnotherAgreementMovesTheWizardsLanguage) {
     SendMessageW(frame, WM_COMMAND, IDCANCEL, 0);
   };
   RunFirstPages(media, u"Setup.exe /LANG:0409", walk);
+}
+
+// On a system before Vista the pages take the system's message font, and a modal page of a right-to-left
+// language is mirrored through its template: the Arabic version box comes out mirrored there.
+TEST(FirstPages, OnAnOldSystemTheArabicVersionBoxIsMirrored) {
+  const auto saved = qv::platform::settings();
+  auto old_system = saved;
+  old_system.os_major = 5;
+  old_system.os_minor = 0;
+  old_system.processor_architecture = 0;
+  qv::platform::save_settings(old_system);
+  const std::u16string media = FirstPagesMedia();
+  wiztest::ResetApp(media);
+  ThePageMang() = PageMang();
+  AttachFirstPages();
+  AttachPageMangToFrame();
+  bool version_shown = false, walked = false;
+  // Both run from copies of their templates that take the message font: found by their Arabic captions.
+  qv::ui_test::on_dialog_caption(u"\u0627\u0644\u0625\u0635\u062F\u0627\u0631", [&](HWND box) {
+    version_shown = true;
+    EXPECT_EQ(GetWindowLongW(box, GWL_EXSTYLE) & WS_EX_LAYOUTRTL, WS_EX_LAYOUTRTL);
+    EXPECT_TRUE(qv::user::write_window_png(
+        box, qvtest::binary_dir() / "setup_wizard_pictures" / "version_box_0401_before_vista.png"));
+    qv::ui_test::click_item(box, IDC_VER_OK);
+  });
+  qv::ui_test::on_dialog_caption(u"\u0627\u0644\u062A\u0631\u062E\u064A\u0635", [&](HWND frame) {
+    walked = true;
+    EXPECT_EQ(GetWindowLongW(frame, GWL_EXSTYLE) & WS_EX_LAYOUTRTL, WS_EX_LAYOUTRTL);
+    SendMessageW(frame, WM_SYSCOMMAND, 16, 0);
+    qv::ui_test::answer_message_box(IDYES);
+    SendMessageW(frame, WM_COMMAND, IDCANCEL, 0);
+  });
+  qv::ui_test::answer_message_box(IDNO);
+  TheApp().InitInstance(u"Setup.exe /LANG:0401");
+  ThePageMang().ReleasePages();
+  TheFramePageHooks() = FramePageHooks();
+  EXPECT_TRUE(walked);
+  qv::platform::save_settings(saved);
+  EXPECT_TRUE(version_shown);
+  EXPECT_NE(TheSetupFont().lfHeight, 0) << "the old system's message font was taken";
+  TheSetupFont() = LOGFONTW{};  // the later tests run past Vista
 }
 
 // The newest-driver button against a loopback site: the same date tells so, a missing file is "not found", a
