@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "wizard/first_pages.h"
+#include "wizard/page_finish.h"
 #include "wizard/page_mang.h"
 #include "wizard/progress_pages.h"
 #include "wizard/selection_pages.h"
@@ -13,6 +14,7 @@ int main() {
   AttachProgressPages();
   AttachPageMangToFrame();
   AttachSelectionPages(ThePageMang());
+  AttachFinishPages(ThePageMang());
   CPrnSetupApp &app = TheApp();
   app.InitInstance();
   return app.ExitInstance();
