@@ -17,6 +17,7 @@
 #include "engine/printer_address.h"
 #include "engine/printer_entry.h"
 #include "engine/unf_mang.h"
+#include "qv/devices.h"
 #include "qv/window_capture.h"
 #include "wizard/progress_pages.h"
 #include "wizard/page_mang.h"
@@ -310,7 +311,14 @@ TEST(SelectionPage, SearchingBoxEndsWhenResultsCameFirst) {
     EXPECT_EQ(boxes, 1);
     EXPECT_EQ(Rows(w.list(1009)), 0) << "the old results went with the new search";
     EXPECT_FALSE(SearchInProgress());
-    SendMessageW(w.page(), WM_DEVICECHANGE, 0x8000, 0);
+    // A USB printer plugged in: the page registered for the USB device interface and hears it; a device of
+    // another class is not its business.
+    constexpr GUID kUsb = {0xA5DCBF10, 0x6530, 0x11D2, {0x90, 0x1F, 0x00, 0xC0, 0x4F, 0xB9, 0x51, 0xED}};
+    constexpr GUID kVolume = {0x53F5630D, 0xB6BF, 0x11D0, {0x94, 0xF2, 0x00, 0xA0, 0xC9, 0x1E, 0xFB, 0x8B}};
+    ASSERT_NE(w.pages.select.device_notify, nullptr);
+    EXPECT_EQ(qv::devices::announce_interface(DBT_DEVICEARRIVAL, kVolume, u"\\\\?\\STORAGE#1"), 0);
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(qv::devices::announce_interface(DBT_DEVICEARRIVAL, kUsb, u"\\\\?\\USB#VID_1234&PID_0001#7"), 1);
     EXPECT_EQ(boxes, 2);
     SendMessageW(w.page(), WM_DEVICECHANGE, 0x0007, 0);
     EXPECT_EQ(boxes, 2) << "not an arrival or removal";
