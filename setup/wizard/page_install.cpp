@@ -6,12 +6,14 @@
 #include "commctrl.h"
 #include "engine/component_set.h"
 #include "engine/drv_mang.h"
+#include "engine/newest_driver.h"
 #include "engine/os_type.h"
 #include "engine/settings_transfer.h"
 #include "engine/setup_mang.h"
 #include "engine/uninstaller.h"
 #include "engine/unf_mang.h"
 #include "setuplib/lt_printers.h"
+#include "wizard/first_pages.h"
 #include "wizard/install_summary.h"
 #include "wizard/lang_key.h"
 #include "wizard/setup_ids.h"
@@ -167,6 +169,19 @@ void PageInstallS::OnBtnInstall() {
       NotifyMang(kToUpdateList);
       return;
     }
+  }
+
+  // A driver accepted from the web is fetched again now; when that fails the media's drivers take its place and
+  // the summary shows them, for the user to press Install again.
+  if (TheNewerDriverFlag() && !CheckNewestDriver(engine, GetUnfSlot(0))) {
+    TheNewerDriverFlag() = false;
+    engine.downloaded_current = 0;
+    UnfTableSelector() = 0;
+    SetupMang &setup = TheSetupMang();
+    engine.LoadDriverIni(setup.GetDriverDir());
+    engine.LoadToolIni(setup.GetToolDir());
+    if (partner_page && partner_page->hwnd()) SendMessageW(partner_page->hwnd(), WM_SHOWWINDOW, TRUE, 0);
+    return;
   }
 
   if (partner_page) partner_page->last_ok_page = nullptr;
