@@ -45,6 +45,9 @@
 #if __has_include("win/user.h")
 #include "win/user.h"
 #endif
+#if __has_include("win/dbt.h")
+#include "win/dbt.h"
+#endif
 #if __has_include("win/spooler.h")
 #include "win/spooler.h"
 #endif

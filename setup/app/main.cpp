@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "wizard/first_pages.h"
+#include "wizard/page_finish.h"
 #include "wizard/page_mang.h"
 #include "wizard/page_rebooted.h"
 #include "wizard/progress_pages.h"
@@ -19,6 +20,7 @@ int main() {
   AttachRebootedPage(ThePageMang());
   AttachUninstallPages(ThePageMang());
   AttachUpdatePages(ThePageMang());
+  AttachFinishPages(ThePageMang());
   CPrnSetupApp &app = TheApp();
   app.InitInstance();
   return app.ExitInstance();

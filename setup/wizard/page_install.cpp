@@ -6,12 +6,15 @@
 #include "commctrl.h"
 #include "engine/component_set.h"
 #include "engine/drv_mang.h"
+#include "engine/newest_driver.h"
 #include "engine/os_type.h"
 #include "engine/settings_transfer.h"
 #include "engine/setup_mang.h"
 #include "engine/uninstaller.h"
 #include "engine/unf_mang.h"
 #include "setuplib/lt_printers.h"
+#include "wizard/first_pages.h"
+#include "wizard/install_summary.h"
 #include "wizard/lang_key.h"
 #include "wizard/setup_ids.h"
 
@@ -102,55 +105,10 @@ BOOL PageInstall::OnInitDialog() {
 
 void PageInstall::LoadLangTexts() { InsertColumns(true); }
 
-void PageInstall::AddRow(const std::u16string &label, const std::u16string &content) {
-  HWND list = Item(kSummaryList);
-  std::u16string first = label, second = content;
-  LVITEMW item{};
-  item.mask = LVIF_TEXT;
-  item.iItem = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
-  item.pszText = first.data();
-  const LRESULT row = SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
-  if (row < 0) return;
-  item.iSubItem = 1;
-  item.pszText = second.data();
-  SendMessageW(list, LVM_SETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
-}
-
 void PageInstall::FillSummary() {
   HWND list = Item(kSummaryList);
   SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
-  auto label = [](const char16_t *key) { return LangTextOr(kInstallSection, key, u"", 500); };
-  DrvMang &engine = TheDrvMang();
-  const std::u16string printers = label(u"IPrtPath");
-  for (int i = 0; i < engine.printers.count; ++i) {
-    const PrinterEntry *e = engine.printers.items[i];
-    AddRow(i == 0 ? printers : std::u16string(), e && e->address ? e->address : u"");
-  }
-  const ComponentSet &set = engine.GetCurrentComponentSet();
-  for (int i = 0; i < set.component_count; ++i) {
-    if (!PresentAndSelected(set, i)) continue;
-    std::u16string language;
-    const DWORD code = set.components[static_cast<size_t>(i)]->driver_code;
-    for (int k = 0; k < set.driver_code_count && k < kMaxDriverCodes && set.driver_codes[static_cast<size_t>(k)]; ++k)
-      if (set.driver_codes[static_cast<size_t>(k)] == code) {
-        language = set.driver_code_names[static_cast<size_t>(k)];
-        break;
-      }
-    AddRow(label(u"IDrvLang"), language);
-    break;
-  }
-  const std::u16string components = label(u"IComponents");
-  bool first = true;
-  auto add_selected = [&](const ComponentSet &s, bool present_only) {
-    for (int i = 0; i < s.component_count; ++i) {
-      const auto &c = s.components[static_cast<size_t>(i)];
-      if (!c || (present_only && !c->valid) || !IsComponentSelected(s, i)) continue;
-      AddRow(first ? components : std::u16string(), c->name);
-      first = false;
-    }
-  };
-  add_selected(set, true);
-  for (const ComponentSet *tools = engine.GetToolList(); tools; tools = tools->next) add_selected(*tools, false);
+  for (const SummaryRow &row : InstallSummaryRows(kInstallSection, u"", false)) AddSummaryRow(list, row);
   SetHeaderStepText(LangKey(kInstallSection, u"StepTitle"));
 }
 
@@ -211,6 +169,19 @@ void PageInstallS::OnBtnInstall() {
       NotifyMang(kToUpdateList);
       return;
     }
+  }
+
+  // A driver accepted from the web is fetched again now; when that fails the media's drivers take its place and
+  // the summary shows them, for the user to press Install again.
+  if (TheNewerDriverFlag() && !CheckNewestDriver(engine, GetUnfSlot(0))) {
+    TheNewerDriverFlag() = false;
+    engine.downloaded_current = 0;
+    UnfTableSelector() = 0;
+    SetupMang &setup = TheSetupMang();
+    engine.LoadDriverIni(setup.GetDriverDir());
+    engine.LoadToolIni(setup.GetToolDir());
+    if (partner_page && partner_page->hwnd()) SendMessageW(partner_page->hwnd(), WM_SHOWWINDOW, TRUE, 0);
+    return;
   }
 
   if (partner_page) partner_page->last_ok_page = nullptr;

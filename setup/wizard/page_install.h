@@ -22,7 +22,6 @@ class PageInstall : public PageCore {
  private:
   void InsertColumns(bool titles_only);
   void FillSummary();
-  void AddRow(const std::u16string &label, const std::u16string &content);
 };
 
 class PageInstallS : public PageCore {

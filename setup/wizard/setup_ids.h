@@ -35,3 +35,7 @@
 #define IDD_FINDING 161
 #define IDD_INSTALL_SET_BAR 176
 #define IDD_INSTALL_SET 177
+
+// The finish step: its page and button bar.
+#define IDD_FINISH 133
+#define IDD_FINISH_BAR 136

@@ -610,6 +610,13 @@ typedef struct tagLVDISPINFOW {
 typedef int(CALLBACK *PFNLVCOMPARE)(LPARAM, LPARAM, LPARAM);
 #define ListView_GetCheckState(hwnd, i) \
   ((((UINT)(SendMessageW((hwnd), LVM_GETITEMSTATE, (WPARAM)(i), LVIS_STATEIMAGEMASK))) >> 12) - 1)
+#define ListView_SetCheckState(hwnd, i, check)                                                \
+  do {                                                                                        \
+    LVITEMW lv_check_item_{};                                                                 \
+    lv_check_item_.stateMask = LVIS_STATEIMAGEMASK;                                           \
+    lv_check_item_.state = INDEXTOSTATEIMAGEMASK((check) ? 2 : 1);                            \
+    SendMessageW((hwnd), LVM_SETITEMSTATE, (WPARAM)(i), reinterpret_cast<LPARAM>(&lv_check_item_)); \
+  } while (0)
 
 // Tooltips.
 #define TOOLTIPS_CLASSW u"tooltips_class32"

@@ -54,6 +54,19 @@ std::u16string add_file_port(const std::u16string &windows_file, std::string *ho
   return port;
 }
 
+void add_printer(const std::u16string &name, const std::u16string &port) {
+  PRINTER_INFO_2W pi{};
+  std::u16string n = name, drv = kDriver, p = port, proc = u"winprint";
+  pi.pPrinterName = n.data();
+  pi.pPortName = p.data();
+  pi.pDriverName = drv.data();
+  pi.pPrintProcessor = proc.data();
+  pi.Attributes = PRINTER_ATTRIBUTE_LOCAL;
+  HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
+  ASSERT_NE(h, nullptr) << GetLastError();
+  ClosePrinter(h);
+}
+
 void add_test_printer(const std::u16string &port) {
   PRINTER_INFO_2W pi{};
   std::u16string name = kPrinter, drv = kDriver, p = port, proc = u"winprint", comment = u"second floor";

@@ -2,6 +2,8 @@
 // with a DEVMODE that carries 16 private bytes.
 #include <winddiui.h>
 
+#include "win/compstui.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -32,6 +34,11 @@ QV_EXPORT BOOL WINAPI DrvPrinterEvent(LPWSTR pPrinterName, INT DriverEvent, DWOR
 }
 
 QV_EXPORT LONG WINAPI DrvDocumentPropertySheets(void *pPSUIInfo, LPARAM lParam) {
+  // From a sheet only the first call carries the header; the later ones (destroy, result) carry their own values.
+  if (pPSUIInfo && static_cast<PROPSHEETUI_INFO *>(pPSUIInfo)->Reason != PROPSHEETUI_REASON_INIT) {
+    log_line("DrvDocumentPropertySheets sheet " + std::to_string(static_cast<PROPSHEETUI_INFO *>(pPSUIInfo)->Reason));
+    return 1;
+  }
   auto *dph = reinterpret_cast<DOCUMENTPROPERTYHEADER *>(lParam);
   log_line("DrvDocumentPropertySheets " + std::to_string(pPSUIInfo != nullptr) + " " + std::to_string(dph->fMode));
   if (dph->fMode == 0) {

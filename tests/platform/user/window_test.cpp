@@ -1,14 +1,17 @@
 // Windows and messages: creation and destruction order, subclassing, cross-thread SendMessage, timers,
-// broadcasts, geometry and z-order, message boxes.
+// broadcasts, geometry and z-order, message boxes, device notifications.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <tuple>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "qv/devices.h"
 #include "qv/ui_test.h"
 
 namespace {
@@ -503,3 +506,96 @@ TEST_F(WindowTest, TheLayoutIsInheritedByChildrenOnly) {
 }
 
 }  // namespace
+
+// Device notifications: each window hears WM_DEVICECHANGE for the interface class it registered (or for all),
+// with the class and path in the record; unregistered or destroyed windows hear nothing; other recipients and
+// filters are refused.
+namespace devicetest {
+
+struct Heard {
+  HWND window;
+  WPARAM event;
+  GUID klass;
+  std::u16string path;
+};
+std::vector<Heard> *g_heard = nullptr;
+
+LRESULT CALLBACK device_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_DEVICECHANGE && g_heard) {
+    const auto *r = reinterpret_cast<const DEV_BROADCAST_DEVICEINTERFACE_W *>(lp);
+    EXPECT_EQ(r->dbcc_devicetype, DWORD{DBT_DEVTYP_DEVICEINTERFACE});
+    std::u16string path = r->dbcc_name;
+    EXPECT_EQ(r->dbcc_size, offsetof(DEV_BROADCAST_DEVICEINTERFACE_W, dbcc_name) + (path.size() + 1) * sizeof(WCHAR));
+    g_heard->push_back({h, wp, r->dbcc_classguid, path});
+    return TRUE;
+  }
+  return DefWindowProcW(h, msg, wp, lp);
+}
+
+constexpr GUID kUsb = {0xA5DCBF10, 0x6530, 0x11D2, {0x90, 0x1F, 0x00, 0xC0, 0x4F, 0xB9, 0x51, 0xED}};
+constexpr GUID kOther = {0x4D36E979, 0xE325, 0x11CE, {0xBF, 0xC1, 0x08, 0x00, 0x2B, 0xE1, 0x03, 0x18}};
+
+DEV_BROADCAST_DEVICEINTERFACE_W Filter(const GUID &g) {
+  DEV_BROADCAST_DEVICEINTERFACE_W f{};
+  f.dbcc_size = sizeof f;
+  f.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+  f.dbcc_classguid = g;
+  return f;
+}
+
+TEST(DeviceNotification, WindowsHearTheirInterfaceClass) {
+  WNDCLASSEXW wc{sizeof(wc)};
+  wc.lpfnWndProc = device_proc;
+  wc.lpszClassName = u"QvDeviceListener";
+  RegisterClassExW(&wc);
+  HWND usb = CreateWindowExW(0, u"QvDeviceListener", u"usb", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  HWND other = CreateWindowExW(0, u"QvDeviceListener", u"other", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  HWND every = CreateWindowExW(0, u"QvDeviceListener", u"all", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  std::vector<Heard> heard;
+  g_heard = &heard;
+  auto usb_filter = Filter(kUsb), other_filter = Filter(kOther);
+  HDEVNOTIFY a = RegisterDeviceNotificationW(usb, &usb_filter, DEVICE_NOTIFY_WINDOW_HANDLE);
+  HDEVNOTIFY b = RegisterDeviceNotificationW(other, &other_filter, DEVICE_NOTIFY_WINDOW_HANDLE);
+  HDEVNOTIFY c = RegisterDeviceNotificationW(every, &other_filter,
+                                             DEVICE_NOTIFY_WINDOW_HANDLE | DEVICE_NOTIFY_ALL_INTERFACE_CLASSES);
+  ASSERT_TRUE(a && b && c);
+
+  const std::u16string path = u"\\\\?\\USB#VID_1234&PID_5678#0001#{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
+  EXPECT_EQ(qv::devices::announce_interface(DBT_DEVICEARRIVAL, kUsb, path), 2);
+  ASSERT_EQ(heard.size(), 2u);
+  EXPECT_EQ(heard[0].window, usb);
+  EXPECT_EQ(heard[1].window, every);
+  EXPECT_EQ(heard[0].event, WPARAM{DBT_DEVICEARRIVAL});
+  EXPECT_EQ(std::memcmp(&heard[0].klass, &kUsb, sizeof(GUID)), 0);
+  EXPECT_EQ(heard[0].path, path);
+
+  // Unregistered and destroyed windows are not told.
+  heard.clear();
+  EXPECT_TRUE(UnregisterDeviceNotification(a));
+  EXPECT_FALSE(UnregisterDeviceNotification(a)) << "a handle goes once";
+  DestroyWindow(every);
+  EXPECT_EQ(qv::devices::announce_interface(DBT_DEVICEREMOVECOMPLETE, kUsb, u""), 0);
+  EXPECT_TRUE(heard.empty());
+  EXPECT_EQ(qv::devices::announce_interface(DBT_DEVICEREMOVECOMPLETE, kOther, u"x"), 1);
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_EQ(heard[0].window, other);
+  EXPECT_EQ(heard[0].event, WPARAM{DBT_DEVICEREMOVECOMPLETE});
+
+  // What cannot be served: a service handle recipient, a non-interface filter, no window.
+  auto port_filter = Filter(kUsb);
+  port_filter.dbcc_devicetype = 3;
+  for (auto [recipient, filter, flags] : {std::tuple{static_cast<HANDLE>(other), &usb_filter, DWORD{1}},
+                                          std::tuple{static_cast<HANDLE>(other), &port_filter, DWORD{0}},
+                                          std::tuple{static_cast<HANDLE>(nullptr), &usb_filter, DWORD{0}}}) {
+    SetLastError(0);
+    EXPECT_EQ(RegisterDeviceNotificationW(recipient, filter, flags), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD{ERROR_INVALID_PARAMETER});
+  }
+  EXPECT_TRUE(UnregisterDeviceNotification(b));
+  EXPECT_FALSE(UnregisterDeviceNotification(c)) << "it went with its window";
+  DestroyWindow(usb);
+  DestroyWindow(other);
+  g_heard = nullptr;
+}
+
+}  // namespace devicetest

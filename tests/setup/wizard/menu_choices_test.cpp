@@ -35,13 +35,7 @@ fs::path InstalledDriverFolder() {
 }
 
 TEST(MenuChoices, FromThePackagesDriverAgainstTheInstalledOne) {
-  auto s = qv::platform::settings();
-  s.os_major = 10;
-  s.os_minor = 0;
-  s.os_platform_id = 2;
-  s.processor_architecture = PROCESSOR_ARCHITECTURE_AMD64;
-  qv::platform::save_settings(s);
-  ResetOsTypeCache();
+  wiztest::UseWindows10x64();
   ResetOsTypeCacheA();
 
   // The package's driver: a description file of 20 November 2026, code 0409.

@@ -16,8 +16,11 @@
 #include "engine/drv_mang.h"
 #include "engine/printer_address.h"
 #include "engine/printer_entry.h"
+#include "engine/newest_driver.h"
 #include "engine/unf_mang.h"
+#include "qv/devices.h"
 #include "qv/window_capture.h"
+#include "wizard/first_pages.h"
 #include "wizard/progress_pages.h"
 #include "wizard/page_mang.h"
 #include "wizard/selection_pages.h"
@@ -310,7 +313,14 @@ TEST(SelectionPage, SearchingBoxEndsWhenResultsCameFirst) {
     EXPECT_EQ(boxes, 1);
     EXPECT_EQ(Rows(w.list(1009)), 0) << "the old results went with the new search";
     EXPECT_FALSE(SearchInProgress());
-    SendMessageW(w.page(), WM_DEVICECHANGE, 0x8000, 0);
+    // A USB printer plugged in: the page registered for the USB device interface and hears it; a device of
+    // another class is not its business.
+    constexpr GUID kUsb = {0xA5DCBF10, 0x6530, 0x11D2, {0x90, 0x1F, 0x00, 0xC0, 0x4F, 0xB9, 0x51, 0xED}};
+    constexpr GUID kVolume = {0x53F5630D, 0xB6BF, 0x11D0, {0x94, 0xF2, 0x00, 0xA0, 0xC9, 0x1E, 0xFB, 0x8B}};
+    ASSERT_NE(w.pages.select.device_notify, nullptr);
+    EXPECT_EQ(qv::devices::announce_interface(DBT_DEVICEARRIVAL, kVolume, u"\\\\?\\STORAGE#1"), 0);
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(qv::devices::announce_interface(DBT_DEVICEARRIVAL, kUsb, u"\\\\?\\USB#VID_1234&PID_0001#7"), 1);
     EXPECT_EQ(boxes, 2);
     SendMessageW(w.page(), WM_DEVICECHANGE, 0x0007, 0);
     EXPECT_EQ(boxes, 2) << "not an arrival or removal";
@@ -652,6 +662,48 @@ TEST(InstallReviewPage, SummarisesAndInstalls) {
     EXPECT_EQ(w.m.current_step, 3);
   });
   InstallThreadStarter() = [](HWND window) { return TheDrvMang().StartInstallThread(window); };
+}
+
+// A newer driver accepted on the menu is fetched again on Install; when it cannot be had any more the media's
+// drivers take its place: the summary shows them, nothing is installed, the step stays for another Install.
+TEST(InstallReviewPage, ANewerDriverThatCannotBeHadFallsBackToTheMedia) {
+  Wizard w;
+  qv::ui_test::answer_message_box(IDOK);
+  int starts = 0;
+  w.Run([&](HWND) {
+    SendResults(w.page(), kMsgSearchUsb, {{kConnUsb, u"QV 410", u"USB002", u"", u"", false, false, false, 0, nullptr}});
+    DrvMang &engine = TheDrvMang();
+    // The downloaded set: the media's components under the web's names, made current as the menu does.
+    ComponentSet &web = engine.downloaded_set;
+    const ComponentSet &media = engine.media_set;
+    web.component_count = media.component_count;
+    web.driver_code_count = media.driver_code_count;
+    web.driver_codes = media.driver_codes;
+    web.driver_code_names = media.driver_code_names;
+    for (int i = 0; i < media.component_count; ++i) {
+      web.components[static_cast<size_t>(i)] = media.components[static_cast<size_t>(i)]->Clone();
+      web.components[static_cast<size_t>(i)]->name += u" (web)";
+    }
+    engine.downloaded_current = 1;
+    TheNewerDriverFlag() = true;
+    click_item(w.pages.select_bar.hwnd(), 1025);
+    click_item(w.pages.install_set_bar.hwnd(), 1195);
+    ASSERT_EQ(w.m.current_step, 2);
+    HWND list = GetDlgItem(w.pages.install.hwnd(), 1014);
+    EXPECT_EQ(ColumnTexts(list, 1)[2], u"PCL XL driver (web)");
+
+    SetNewestDriverHost({[]() -> std::unique_ptr<DownloadPage> { return nullptr; }, nullptr});
+    InstallThreadStarter() = [&](HWND) { return ++starts, 0; };
+    click_item(w.pages.install_bar.hwnd(), 1030);
+    EXPECT_EQ(starts, 0) << "nothing is installed";
+    EXPECT_EQ(w.m.current_step, 2);
+    EXPECT_FALSE(TheNewerDriverFlag());
+    EXPECT_EQ(engine.downloaded_current, 0);
+    EXPECT_EQ(ColumnTexts(list, 1)[2], u"PCL XL driver") << "the summary shows the media's drivers";
+  });
+  AttachProgressPages();
+  InstallThreadStarter() = [](HWND window) { return TheDrvMang().StartInstallThread(window); };
+  TheNewerDriverFlag() = false;
 }
 
 // The installing page follows the install thread's reports: each stage's icon turns from busy to done, the

@@ -43,10 +43,22 @@ inline void ResetApp(const std::u16string &program_dir) {
   setup.need_admin = setup.need_power_user = 0;
   setup.display_readme = 1;
   setup.supported_os.fill(1);
+  setup.finish_actions.fill(1);
   setup.SetSetupIniName(u"Setup.ini");
   setup.SetCmdLineLangId(0);
   ResetOsTypeCache();
   qv::ui_test::reset();
+}
+
+// The system the wizard sees: Windows 10 on x64.
+inline void UseWindows10x64() {
+  auto s = qv::platform::settings();
+  s.os_major = 10;
+  s.os_minor = 0;
+  s.os_platform_id = 2;
+  s.processor_architecture = PROCESSOR_ARCHITECTURE_AMD64;
+  qv::platform::save_settings(s);
+  ResetOsTypeCache();
 }
 
 // A platform root of its own below the test's, for one case of a table (spooler, monitors and files apart).
