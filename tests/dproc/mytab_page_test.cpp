@@ -108,6 +108,73 @@ TEST_F(MyTabPage, TheDefaultLayoutClonesItsItemsIntoTwoColumns) {
   });
 }
 
+// The pixels of one colour (0xRRGGBB) of a captured window inside `r` (the window's client coordinates).
+int PixelsOfColour(HBITMAP shot, HWND window, RECT r, uint32_t colour) {
+  BITMAP bm{};
+  GetObjectW(shot, sizeof bm, &bm);
+  // The capture holds the whole window rectangle: client coordinates start after the frame.
+  RECT outer, client{};
+  GetWindowRect(window, &outer);
+  MapWindowPoints(window, nullptr, reinterpret_cast<POINT *>(&client), 1);
+  const int dx = client.left - outer.left, dy = client.top - outer.top;
+  const auto *px = static_cast<const uint32_t *>(bm.bmBits);
+  int n = 0;
+  for (int y = std::max<LONG>(0, r.top + dy); y < std::min<LONG>(bm.bmHeight, r.bottom + dy); ++y)
+    for (int x = std::max<LONG>(0, r.left + dx); x < std::min<LONG>(bm.bmWidth, r.right + dx); ++x) {
+      if ((px[size_t(y) * size_t(bm.bmWidth) + size_t(x)] & 0xFFFFFF) == colour) ++n;
+    }
+  return n;
+}
+
+// The Edit My Tab button is custom-drawn: the page answers its paint stage by drawing icon 927 at the left
+// edge and the caption, and leaves the erase stage to the button.
+TEST_F(MyTabPage, TheEditButtonShowsItsIconThroughCustomDraw) {
+  Run([&](HWND, HWND page, HWND) {
+    HWND edit = GetDlgItem(page, 811);
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(IsWindowVisible(edit));
+    EXPECT_NE(GetWindowLongW(edit, GWL_STYLE) & BS_TYPEMASK, BS_OWNERDRAW);
+    HDC dc = GetDC(edit);
+    struct Stage {
+      DWORD stage;
+      LRESULT answer;
+    } stages[] = {{CDDS_PREERASE, CDRF_DODEFAULT}, {CDDS_PREPAINT, CDRF_SKIPDEFAULT},
+                  {CDDS_POSTPAINT, CDRF_DODEFAULT}};
+    for (const Stage &st : stages) {
+      NMCUSTOMDRAW cd{};
+      cd.hdr = {edit, 811, UINT(NM_CUSTOMDRAW)};
+      cd.dwDrawStage = st.stage;
+      cd.hdc = dc;
+      GetClientRect(edit, &cd.rc);
+      EXPECT_EQ(SendMessageW(page, WM_NOTIFY, 811, reinterpret_cast<LPARAM>(&cd)), st.answer) << st.stage;
+    }
+    ReleaseDC(edit, dc);
+    // In the picture: the icon's slate in the 16-pixel cell 3 pixels in (about half the cell), none on the
+    // Default button beside it; the caption fits in the room right of the icon.
+    qv::user::write_window_png(page, qvtest::root() / "mytab_page_edit_button.png");
+    HBITMAP shot = qv::user::capture_window(page);
+    ASSERT_TRUE(shot);
+    auto cell = [&](int id) {
+      RECT r = InParent(GetDlgItem(page, id));
+      const LONG middle = (r.top + r.bottom) / 2;
+      return RECT{r.left + 3, middle - 8, r.left + 19, middle + 8};
+    };
+    constexpr uint32_t kSlate = 0x5A5A64;
+    EXPECT_GT(PixelsOfColour(shot, page, cell(811), kSlate), 100);
+    EXPECT_EQ(PixelsOfColour(shot, page, cell(1032), kSlate), 0);
+    HDC measure = GetDC(edit);
+    HGDIOBJ old = SelectObject(measure, reinterpret_cast<HGDIOBJ>(SendMessageW(edit, WM_GETFONT, 0, 0)));
+    RECT text{};
+    DrawTextW(measure, ui::text(edit).c_str(), -1, &text, DT_CALCRECT | DT_SINGLELINE);
+    SelectObject(measure, old);
+    ReleaseDC(edit, measure);
+    RECT client;
+    GetClientRect(edit, &client);
+    EXPECT_LE(3 + 16 + text.right + 3, client.right) << "the caption is cut";
+    DeleteObject(shot);
+  });
+}
+
 TEST_F(MyTabPage, AChangeInACloneIsHandledByItsPageAndReachesTheSheet) {
   std::u16string chosen, onBasics;
   auto out = Run([&](HWND sheet, HWND page, HWND child) {

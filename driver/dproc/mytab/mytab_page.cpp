@@ -38,6 +38,8 @@ namespace {
 
 constexpr char kMarker[4] = {'V', 'Q', 'M', 'T'};
 constexpr int kEditButton = 811;
+// The Edit button's icon: drawn through custom draw from XP on, owner-drawn before.
+constexpr UINT kEditIcon = 927, kEditIconOwnerDrawn = 920;
 constexpr int kEditorTemplate = kMyTabEditorId;
 constexpr int kDefaultButton = 1032;
 constexpr int kSeparatorLine = 1135;
@@ -637,10 +639,19 @@ void PageInit(HWND page, const SheetContext *ctx) {
     LoadRights(state, ctx);
     const bool edit = state->rightsKnown && MyTabEditAllowed(state->rights);
     if (HWND button = GetDlgItem(page, kEditButton)) {
+      // From XP on the button is custom-drawn: its owner-draw style goes.
+      if (GetOsVersionClass() > 1) SetWindowLongW(button, GWL_STYLE, GetWindowLongW(button, GWL_STYLE) & ~LONG(0xB));
       ShowWindow(button, edit ? SW_SHOW : SW_HIDE);
       if (!edit) EnableWindow(button, FALSE);
     }
   }
+}
+
+INT_PTR PageDrawItem(HWND, const DRAWITEMSTRUCT *item) {
+  if (item->CtlID != UINT(kEditButton) || item->CtlType != ODT_BUTTON) return 0;
+  DrawIconButtonFace(item->hwndItem, item->hDC, item->rcItem, kEditIconOwnerDrawn, item->itemState & ODS_SELECTED,
+                     item->itemState & ODS_FOCUS, item->itemState & ODS_DISABLED, true);
+  return 1;
 }
 
 void PageDestroy(HWND page) {
@@ -705,6 +716,37 @@ void PageScroll(HWND page, WPARAM wParam) {
 }
 
 }  // namespace
+
+void DrawIconButtonFace(HWND button, HDC dc, RECT rc, UINT iconId, bool pushed, bool focused, bool disabled,
+                        bool frame) {
+  if (frame) DrawFrameControl(dc, &rc, DFC_BUTTON, DFCS_BUTTONPUSH | (pushed ? DFCS_PUSHED : 0));
+  const int shift = pushed ? 1 : 0;
+  constexpr int kIcon = 16, kGap = 3;
+  if (HICON icon = static_cast<HICON>(
+          LoadImageW(PageTemplateLibrary(), MAKEINTRESOURCEW(iconId), IMAGE_ICON, kIcon, kIcon, LR_SHARED)))
+    DrawIconEx(dc, rc.left + kGap + shift, (rc.top + rc.bottom - kIcon) / 2 + shift, icon, kIcon, kIcon, 0, nullptr,
+               DI_NORMAL);
+  WCHAR caption[128] = {};
+  GetWindowTextW(button, caption, int(std::size(caption)));
+  RECT text{rc.left + kGap + kIcon + shift, rc.top + shift, rc.right - kGap + shift, rc.bottom + shift};
+  const int oldMode = SetBkMode(dc, TRANSPARENT);
+  const COLORREF oldColour = SetTextColor(dc, GetSysColor(disabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
+  DrawTextW(dc, caption, -1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  SetTextColor(dc, oldColour);
+  SetBkMode(dc, oldMode);
+  if (focused) {
+    RECT box = rc;
+    InflateRect(&box, -kGap, -kGap);
+    DrawFocusRect(dc, &box);
+  }
+}
+
+LRESULT DrawCustomIconButton(const NMCUSTOMDRAW *cd, UINT iconId) {
+  if (!cd || cd->dwDrawStage != CDDS_PREPAINT) return CDRF_DODEFAULT;
+  DrawIconButtonFace(cd->hdr.hwndFrom, cd->hdc, cd->rc, iconId, cd->uItemState & CDIS_SELECTED,
+                     cd->uItemState & CDIS_FOCUS, cd->uItemState & CDIS_DISABLED, false);
+  return CDRF_SKIPDEFAULT;
+}
 
 void SaveMyTabLayout(const SheetContext *ctx) {
   MyTabState *state = GetMyTabState(nullptr, ctx);
@@ -877,7 +919,7 @@ extern "C" QV_EXPORT INT_PTR WINAPI Prc_DocMyTabChildProc(HWND child, UINT messa
 extern "C" QV_EXPORT INT_PTR WINAPI Prc_DocMyTabProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
   static const DocumentPage kPage = {
       kMyTabPageId, kHelpContext, PageInit, PageDestroy, [](UINT) -> UINT { return 0; },
-      [](HWND, const DRAWITEMSTRUCT *) -> INT_PTR { return 0; }, PageCommand, PageActivate, PageValidate, 0,
+      PageDrawItem, PageCommand, PageActivate, PageValidate, 0,
       kBasicsPageId};
   switch (message) {
     case WM_VSCROLL:
@@ -899,6 +941,16 @@ extern "C" QV_EXPORT INT_PTR WINAPI Prc_DocMyTabProc(HWND page, UINT message, WP
           MyTabScrollTo(page, state, state->scrollPosition - short(HIWORD(wParam)) / 4);
       return 0;
     case WM_NOTIFY:
+      if (NotifyCode(message, lParam) == UINT(NM_CUSTOMDRAW)) {
+        const auto *cd = reinterpret_cast<const NMCUSTOMDRAW *>(lParam);
+        if (cd->hdr.idFrom != UINT_PTR(kEditButton)) return 0;
+        // The child may draw the button itself; otherwise the page does.
+        MyTabState *state = GetMyTabState(page, nullptr);
+        LRESULT answer = state && state->child ? SendMessageW(state->child, message, wParam, lParam) : 0;
+        if (!answer) answer = DrawCustomIconButton(cd, kEditIcon);
+        SetWindowLongPtrW(page, DWLP_MSGRESULT, answer);
+        return TRUE;
+      }
       if (NotifyCode(message, lParam) == UINT(PSN_APPLY)) {
         const SheetContext *ctx = GetSheetContext(page);
         MyTabState *state = GetMyTabState(page, ctx);
