@@ -26,6 +26,7 @@
 #include "blank_page.h"
 #include "custom_paper.h"
 #include "constraint_engine.h"
+#include "constraint_table.h"
 #include "devmode.h"
 #include "model_texts.h"
 #include "message_texts.h"
@@ -449,6 +450,63 @@ TEST(LayoutPictures, FramesByRowAndSheet) {
     EXPECT_EQ(p.frame, c.frame) << c.combo << " row " << c.row;
   }
   EXPECT_EQ(LayoutComboPicture(1000, portrait, 1).image, 0u);
+}
+
+// The poster and booklet pictures follow the marks the constraint pass leaves on the N-up rows "2x2", "3x3",
+// "4x4" and the double-sided row "Booklet": a marked row turns the pictures to their restricted cells.
+TEST(LayoutPictures, MarkedPosterAndBookletRowsShowTheirRestrictedCells) {
+  OptionItem doubleSides[3] = {};
+  const std::pair<const char *, LONG> keys[] = {{"Simplex", 1}, {"Booklet", 3}};
+  for (size_t i = 0; i < std::size(keys); ++i) {
+    doubleSides[i].head.dwSize = sizeof(OptionItem);
+    std::strcpy(doubleSides[i].head.szKey, keys[i].first);
+    doubleSides[i].head.nValue = keys[i].second;
+  }
+  doubleSides[2].head.dwSize = sizeof(OptionItem);
+  ModelInfo model{};
+  model.pDoubleSides = doubleSides;
+  ASSERT_TRUE(BuildConstraintTable(&model, nullptr));
+  OEMDEV plain{}, nup{}, nupLandscape{};
+  plain.nOrientation = 1;
+  plain.nDuplex = 1;
+  nup = plain;
+  nup.bNup = 1;
+  nup.nNup = 1;
+  nupLandscape = nup;
+  nupLandscape.nOrientation = 2;
+  const struct {
+    const WCHAR *feature;  // the row marked, none when null
+    const char *key;
+    int combo;
+    const OEMDEV *block;
+    LONG row;
+    int frame;
+    BOOL noBooklet, noPoster;
+  } cases[] = {
+      {nullptr, nullptr, 1025, &nup, 7, 16, TRUE, TRUE},
+      {u"Nup_op", "3x3", 1025, &nup, 7, 22, TRUE, FALSE},
+      {u"Nup_op", "2x2", 1025, &nupLandscape, 9, 27, TRUE, FALSE},
+      {u"Nup_op", "4x4", 1025, &plain, 8, 18, TRUE, FALSE},  // N-up off: the plain poster picture
+      {u"Nup_op", "4x4", 1025, &nup, 2, 4, TRUE, FALSE},     // not a poster row
+      {u"Nup_op", "2up", 1025, &nup, 8, 18, TRUE, TRUE},     // another N-up row's mark counts not
+      {nullptr, nullptr, 1286, &plain, 3, 2, TRUE, TRUE},
+      {u"DoubleSides", "Booklet", 1286, &plain, 3, 3, FALSE, TRUE},
+      {u"DoubleSides", "Simplex", 1286, &plain, 3, 2, TRUE, TRUE},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.key ? c.key : "no mark") + " combo " + std::to_string(c.combo) + " row " +
+                 std::to_string(c.row));
+    OptionItemHead *marked = c.feature ? FindOptionItem(c.feature, c.key) : nullptr;
+    if (c.feature) {
+      ASSERT_NE(marked, nullptr);
+      marked->bConflict = 1;
+    }
+    EXPECT_EQ(NoBookletOption(), c.noBooklet);
+    EXPECT_EQ(NoPosterNupOption(), c.noPoster);
+    EXPECT_EQ(LayoutComboPicture(c.combo, *c.block, c.row).frame, c.frame);
+    if (marked) marked->bConflict = 0;
+  }
+  FreeConstraintTable();
 }
 
 // The N-up and 2-sided combos: the list rows are 32 pixels for their pictures, the selection field keeps the

@@ -617,6 +617,21 @@ INT_PTR OptionComboChange(HWND page, int id, BlockField field, std::function<voi
                          [=] { SelectComboValue(page, id, field.get()); }, std::move(followUp), std::move(states)});
 }
 
+namespace {
+bool OptionMarked(const WCHAR *feature, const char *key) {
+  const OptionItemHead *o = FindOptionItem(feature, key);
+  return o && o->bConflict != 0;
+}
+}  // namespace
+
+BOOL NoBookletOption() { return !OptionMarked(u"DoubleSides", "Booklet"); }
+
+BOOL NoPosterNupOption() {
+  for (const char *key : {"2x2", "3x3", "4x4"})
+    if (OptionMarked(u"Nup_op", key)) return FALSE;
+  return TRUE;
+}
+
 bool CopyDefaultFields(OEMDEV &block, std::initializer_list<std::pair<size_t, size_t>> fields) {
   const BYTE *from = reinterpret_cast<const BYTE *>(&PageDefaultBlock());
   BYTE *to = reinterpret_cast<BYTE *>(&block);

@@ -91,6 +91,15 @@ BOOL RunsOnVistaOrLater();
 // null for another page id.
 const DisplayStringRow *PageDisplayStrings(int pageId);
 
+// ---- Option probes ----
+
+// Whether the model's double-sided row "Booklet" carries no mark (the constraint pass leaves it unmarked):
+// the Layout page then draws its plain booklet picture.
+BOOL NoBookletOption();
+// Whether none of the N-up rows "2x2", "3x3", "4x4" carries a mark: the poster pictures of the Layout page's and
+// the Style Setting dialog's N-up lists are then the plain ones.
+BOOL NoPosterNupOption();
+
 // ---- Option combos ----
 
 // The option rows of a model list, each row's size taken from its head; stops at the empty key.
