@@ -144,14 +144,7 @@ void CollectDebug(std::u16string_view text) { g_debug += text; }
 // Help on the page and F1 on a control open their topics; with the left Ctrl, Shift and Alt held and the printer's ClipTest value set
 // it runs the text-fit self-check instead.
 TEST_F(CoverPage, HelpRunsTheTextFitCheckWhileItIsSwitchedOn) {
-  DWORD mode = 1;
-  WCHAR value[] = u"ClipTest";
-  PRINTER_DEFAULTSW admin{nullptr, nullptr, PRINTER_ALL_ACCESS};
-  HANDLE printer = nullptr;
-  ASSERT_TRUE(OpenPrinterW(name_.data(), &printer, &admin));
-  const DWORD set = SetPrinterDataW(printer, value, REG_DWORD, reinterpret_cast<BYTE *>(&mode), sizeof mode);
-  ClosePrinter(printer);
-  ASSERT_EQ(set, DWORD(ERROR_SUCCESS));
+  SetPrinterDword(u"ClipTest", 1);
   std::u16string plain, checked;
   size_t plainHelp = 0, checkedHelp = 0;
   ULONG_PTR trayTopic = 0;

@@ -437,8 +437,10 @@ TEST_F(MyTabPage, HelpOnAControlOpensItsTopic) {
     int control;
     ULONG_PTR topic;
   };
-  const Case cases[] = {{"page", 811, 201}, {"page", 1032, 9510}, {"child", 814, 0}, {"child", 1016, 202},
-                        {"child", 1148, 3010}, {"child", 1305, 3010}, {"editor", 824, 214}, {"editor", 829, 219}};
+  const Case cases[] = {{"page", 811, 201},     {"page", 1032, 9510},   {"child", 814, 0},
+                        {"child", 1016, 202},   {"child", 1148, 3010},  {"child", 1305, 3010},
+                        {"child", 1063, 1010},  {"child", 1000, 1040},  {"editor", 824, 214},
+                        {"editor", 829, 219}};
   std::vector<ULONG_PTR> topics;
   auto help = [&](HWND dialog, int id) {
     qv::shell::clear_recorded_calls();
@@ -462,6 +464,29 @@ TEST_F(MyTabPage, HelpOnAControlOpensItsTopic) {
   for (const char *where : {"page", "child", "editor"})
     for (const Case &c : cases)
       if (std::string(c.where) == where) expected.push_back(c.topic);
+  EXPECT_EQ(topics, expected);
+}
+
+// A clone's help is its own page's topic for the control, whichever page it comes from.
+TEST_F(MyTabPage, ClonesOfEveryPageOpenTheirPagesTopics) {
+  StoreLayout({1779, 1019, -1, 1208, 1148, 0});
+  struct Case {
+    int control;
+    ULONG_PTR topic;
+  } cases[] = {{1779, 2025}, {1025, 2020}, {1019, 6030}, {1028, 6030}, {1208, 5010}, {1280, 5010}, {1148, 3010}};
+  std::vector<ULONG_PTR> topics, expected;
+  Run([&](HWND, HWND, HWND child) {
+    for (const Case &c : cases) {
+      HWND control = GetDlgItem(child, c.control);
+      EXPECT_NE(control, nullptr) << c.control;
+      qv::shell::clear_recorded_calls();
+      HELPINFO info{sizeof info, HELPINFO_WINDOW, c.control, control, 0, {}};
+      SendMessageW(child, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+      const auto calls = qv::shell::recorded_calls();
+      topics.push_back(calls.empty() ? 0 : calls.back().data);
+      expected.push_back(c.topic);
+    }
+  });
   EXPECT_EQ(topics, expected);
 }
 

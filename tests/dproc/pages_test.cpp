@@ -40,6 +40,7 @@
 #include "printer_setup.h"
 #include "qv/paths.h"
 #include "qv/platform.h"
+#include "qv/shell_calls.h"
 #include "qv/ui_test.h"
 #include "qv/window_capture.h"
 #include "quality_controls.h"
@@ -410,6 +411,85 @@ TEST_F(DocumentPages, BasicsOffersTheSheetsCustomPapers) {
   EXPECT_EQ(code, 512);
   EXPECT_EQ(width, 2100);
   EXPECT_EQ(length, 5000);
+}
+
+std::u16string g_debugText;
+void CollectDebugText(std::u16string_view text) { g_debugText += text; }
+
+// F1 on a control and a right-click that My Tab's control menu does not take open the control's topic; Help on
+// the Layout and Watermarks/Forms pages runs their text-fit check instead while it is switched on.
+TEST_F(DocumentPages, ControlHelpAndTheTextFitCheck) {
+  SetPrinterDword(u"ClipTest", 1);
+  struct Case {
+    const char16_t *tab;
+    int control;
+    bool rightClick;
+    ULONG_PTR topic;
+  };
+  const Case cases[] = {
+      {u"Basic", 1000, false, 1040},      {u"Basic", 1023, false, 1030},   {u"Basic", 1201, true, 9520},
+      {u"Layout", 1025, false, 2020},     {u"Layout", 1286, false, 2060},  {u"Layout", 1130, true, 11000},
+      {u"Quality", 1292, false, 6010},    {u"Quality", 1032, true, 9510},  {u"Watermarks/Forms", 1280, false, 5010},
+      {u"Watermarks/Forms", 1255, false, 5350}, {u"Watermarks/Forms", 1201, true, 9520},
+  };
+  std::vector<ULONG_PTR> topics;
+  struct Fit {
+    const char16_t *tab, *banner;
+    bool helpOpened;
+    std::u16string report;
+  } fits[] = {{u"Layout", u"Layout Tab", false, {}},
+              {u"Watermarks/Forms", u"Stamp/Composition Tab", false, {}},
+              {u"Quality", nullptr, false, {}}};
+  RunSheet([&](HWND sheet) {
+    for (const Case &c : cases) {
+      HWND page = ShowPage(sheet, c.tab);
+      ASSERT_TRUE(page);
+      HWND control = GetDlgItem(page, c.control);
+      ASSERT_TRUE(control) << c.control;
+      qv::shell::clear_recorded_calls();
+      if (c.rightClick) {
+        RECT r;
+        GetWindowRect(control, &r);
+        SendMessageW(page, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(control), MAKELPARAM(r.left + 2, r.top + 2));
+      } else {
+        HELPINFO info{sizeof info, HELPINFO_WINDOW, c.control, control, 0, {}};
+        SendMessageW(page, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+      }
+      const auto calls = qv::shell::recorded_calls();
+      topics.push_back(calls.empty() ? 0 : calls.back().data);
+    }
+    auto previous = qv::set_debug_output_sink(CollectDebugText);
+    for (int vk : {VK_LCONTROL, VK_LSHIFT, VK_LMENU}) ui::set_key(vk, true);
+    for (Fit &f : fits) {
+      HWND page = ShowPage(sheet, f.tab);
+      ASSERT_TRUE(page);
+      g_debugText.clear();
+      qv::shell::clear_recorded_calls();
+      NMHDR hdr{sheet, 0, UINT(PSN_HELP)};
+      SendMessageW(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&hdr));
+      f.helpOpened = !qv::shell::recorded_calls().empty();
+      f.report = g_debugText;
+    }
+    for (int vk : {VK_LCONTROL, VK_LSHIFT, VK_LMENU}) ui::set_key(vk, false);
+    qv::set_debug_output_sink(previous);
+  });
+  std::vector<ULONG_PTR> expected;
+  for (const Case &c : cases) expected.push_back(c.topic);
+  EXPECT_EQ(topics, expected);
+  for (const Fit &f : fits) {
+    SCOPED_TRACE(f.banner ? "with a check" : "without");
+    if (!f.banner) {
+      // A page without a check opens its help.
+      EXPECT_TRUE(f.helpOpened);
+      EXPECT_TRUE(f.report.empty());
+      continue;
+    }
+    EXPECT_FALSE(f.helpOpened);
+    EXPECT_NE(f.report.find(std::u16string(f.banner) + u" Start"), std::u16string::npos);
+    EXPECT_NE(f.report.find(std::u16string(f.banner) + u" Finish"), std::u16string::npos);
+    // The Easy Set combo's items are measured under their label.
+    EXPECT_NE(f.report.find(u"EasySet Combo -- \"Standard\""), std::u16string::npos);
+  }
 }
 
 // The Layout combos' pictures: which cell of which strip each row shows (the sheet turned by N-up, booklet

@@ -15,12 +15,14 @@
 #include "control_help.h"
 #include "cover_page.h"
 #include "dialog_functions.h"
+#include "finish_page.h"
 #include "finishing_marks.h"
 #include "message_texts.h"
 #include "mytab_texts.h"
 #include "page_activation.h"
 #include "page_common.h"
 #include "page_frame.h"
+#include "page_help.h"
 #include "page_hints.h"
 #include "settings_helpers.h"
 
@@ -759,10 +761,17 @@ void SaveMyTabLayout(const SheetContext *ctx) {
 DWORD MyTabHelpId(int dialogId, int controlId) {
   switch (dialogId) {
     case kMyTabPageId: return FindControlHelp(kPageHelp, controlId);
-    case kMyTabChildId:
-      // A clone takes the topic of its own page; of the hosted pages the Cover Page has per-control topics.
+    case kMyTabChildId: {
       if (const DWORD help = FindControlHelp(kChildHelp, controlId)) return help;
-      return CoverPageHelpId(controlId);
+      // A clone takes the first topic the pages give its id, in the pages' order.
+      for (int pageId : {kBasicsPageId, kLayoutPageId, 109, kQualityPageId, 112, kWatermarksPageId}) {
+        const DWORD help = pageId == 109   ? FinishPageHelpId(controlId)
+                           : pageId == 112 ? CoverPageHelpId(controlId)
+                                           : DocumentPageHelpId(pageId, controlId);
+        if (help) return help;
+      }
+      return 0;
+    }
     case kEditorTemplate: return FindControlHelp(kEditorHelp, controlId);
   }
   return 0;
