@@ -267,14 +267,15 @@ void SetUpScrolling(HWND child, MyTabState *state) {
   state->scrollPosition = 0;
   HWND page = GetParent(child);
   HWND bar = GetDlgItem(page, kMyTabScrollBarId);
-  RECT units{0, 0, 0, kMyTabViewHeight};
-  if (state->contentHeight > kMyTabViewHeight) {
-    MapDialogRect(child, &units);
-    state->viewHeight = units.bottom;
-    RECT content{0, 0, 0, state->contentHeight + 2};
-    MapDialogRect(child, &content);
-    state->scrollMaximum = content.bottom;
-    state->pageStep = std::min(state->scrollMaximum - state->viewHeight, state->viewHeight - state->viewHeight / 5);
+  const MyTabScroll scroll = MyTabScrollFor(state->contentHeight, [child](LONG units) {
+    RECT r{0, 0, 0, units};
+    MapDialogRect(child, &r);
+    return r.bottom;
+  });
+  if (scroll.shown) {
+    state->viewHeight = scroll.viewHeight;
+    state->scrollMaximum = scroll.maximum;
+    state->pageStep = scroll.pageStep;
     if (bar) {
       SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, int(state->scrollMaximum),
                     UINT(state->viewHeight), 0, 0};
