@@ -508,4 +508,47 @@ TEST_F(MyTabPage, DoNotShowAgainIsKeptAtApplyAndHidesTheIntroduction) {
   EXPECT_EQ(firstTop, expected);
 }
 
+// Inside My Tab the Other page cuts a check box text too long for its clone, with "..." and its accelerator
+// kept; a text that fits is left alone, and the Other page itself shows its texts whole.
+TEST_F(MyTabPage, TheOtherPagesLabelsAreShortenedInsideMyTab) {
+  StoreLayout({2597, -1, 2527, 0});
+  const std::u16string kLong = u"Check Every Page For Blank Pages First (&B)";  // within the 47 characters a label has
+  std::u16string inMyTab, rectOut, rectOutBefore, onOther;
+  RECT box{};
+  int width = 0, ampersand = 0;
+  Run([&](HWND sheet, HWND, HWND child) {
+    HWND clone = GetDlgItem(child, 2597);
+    ASSERT_NE(clone, nullptr);
+    rectOutBefore = ui::text(GetDlgItem(child, 2527));
+    // The Other page initialises its clones again, this time with a label of a longer language.
+    SetWindowTextW(clone, kLong.c_str());
+    auto other = reinterpret_cast<DLGPROC>(
+        reinterpret_cast<void *>(GetProcAddress(GetModuleHandleW(u"QVPDRJ1U.DLL"), "Prc_DocOtherProc")));
+    ASSERT_NE(other, nullptr);
+    other(child, WM_INITDIALOG, 0, GetWindowLongPtrW(child, DWLP_USER));
+    inMyTab = ui::text(clone);
+    rectOut = ui::text(GetDlgItem(child, 2527));
+    GetClientRect(clone, &box);
+    HDC dc = GetDC(clone);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(clone, WM_GETFONT, 0, 0)));
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, inMyTab.c_str(), int(inMyTab.size()), &extent);
+    width = extent.cx;
+    GetTextExtentPoint32W(dc, u"&", 1, &extent);
+    ampersand = extent.cx;
+    SelectObject(dc, old);
+    ReleaseDC(clone, dc);
+    HWND page = ShowTab(sheet, u"Other");
+    ASSERT_NE(page, nullptr);
+    onOther = ui::text(GetDlgItem(page, 2527));
+  });
+  ASSERT_GT(inMyTab.size(), 7u);
+  EXPECT_LT(inMyTab.size(), kLong.size());
+  EXPECT_EQ(inMyTab.substr(inMyTab.size() - 7), u"...(&B)");
+  EXPECT_EQ(kLong.compare(0, inMyTab.size() - 7, inMyTab, 0, inMyTab.size() - 7), 0) << "a head of the full text";
+  EXPECT_LE(width - ampersand, box.right - box.bottom) << "it fits the clone";
+  EXPECT_EQ(rectOut, rectOutBefore);
+  EXPECT_EQ(onOther, rectOutBefore);
+}
+
 }  // namespace mytab_page_test

@@ -625,6 +625,11 @@ bool OptionMarked(const WCHAR *feature, const char *key) {
 }
 }  // namespace
 
+BOOL IsInMyTab(const SheetContext *ctx) {
+  const SheetUiState *ui = ctx ? GetSheetUiState(ctx) : nullptr;
+  return ui && ui->myTabState && std::memcmp(ui->myTabState, "VQMT", 4) == 0;
+}
+
 BOOL NoBookletOption() { return !OptionMarked(u"DoubleSides", "Booklet"); }
 
 BOOL NoPosterNupOption() {

@@ -91,6 +91,10 @@ BOOL RunsOnVistaOrLater();
 // null for another page id.
 const DisplayStringRow *PageDisplayStrings(int pageId);
 
+// Whether My Tab is hosting the pages: the sheet's My Tab record exists and carries its marker "VQMT". The page
+// procedures then run on My Tab's child with clones of their controls.
+BOOL IsInMyTab(const SheetContext *ctx);
+
 // ---- Option probes ----
 
 // Whether the model's double-sided row "Booklet" carries no mark (the constraint pass leaves it unmarked):
