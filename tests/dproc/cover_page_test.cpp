@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cover_page.h"
+#include "demo_driver_variant.h"
 #include "demo_sheet_fixture.h"
 #include "easyset_selector.h"
 #include "qv/shell_calls.h"
@@ -176,5 +177,55 @@ TEST_F(CoverPage, HelpRunsTheTextFitCheckWhileItIsSwitchedOn) {
   EXPECT_EQ(checkedHelp, 0u);
   EXPECT_EQ(trayTopic, 3020u) << "F1 on the front cover's tray";
 }
+
+// The transparency block by the model's switches: with the interleave and its kinds (the demo) the check box,
+// kind and tray show; without the interleave the block is gone; with the interleave but no choice of kinds the
+// tray takes the kind combo's place. bOHP follows the check box on every model that offers it.
+struct OhpVariant {
+  const char *name;
+  const char *from, *to;  // the model source edit, none for the demo itself
+  bool check, kind, tray;
+  bool trayInKindsPlace;
+};
+class CoverPageOhpVariant : public CoverPage, public testing::WithParamInterface<OhpVariant> {
+ protected:
+  std::filesystem::path DriverFolder() override {
+    if (!GetParam().from) return DemoPrinterSheet::DriverFolder();
+    return DemoVariantWithTexts(GetParam().name, {{GetParam().from, GetParam().to}});
+  }
+};
+
+TEST_P(CoverPageOhpVariant, TheBlockFollowsTheModelsSwitches) {
+  const OhpVariant &v = GetParam();
+  bool check = false, kind = false, tray = false;
+  RECT kindRect{}, trayRect{};
+  auto out = Run([&](HWND, HWND page) {
+    check = IsWindowVisible(GetDlgItem(page, 1214));
+    kind = IsWindowVisible(GetDlgItem(page, 1320));
+    tray = IsWindowVisible(GetDlgItem(page, 1322));
+    GetWindowRect(GetDlgItem(page, 1320), &kindRect);
+    GetWindowRect(GetDlgItem(page, 1322), &trayRect);
+    if (check) ui::set_check(GetDlgItem(page, 1214), BST_CHECKED);
+    qv::user::write_window_png(page, qvtest::root() / (std::string("cover_ohp_") + v.name + ".png"));
+  });
+  EXPECT_EQ(check, v.check);
+  EXPECT_EQ(kind, v.kind);
+  EXPECT_EQ(tray, v.tray);
+  if (v.trayInKindsPlace) {
+    EXPECT_EQ(trayRect.top, kindRect.top);
+  } else if (v.kind) {
+    EXPECT_GT(trayRect.top, kindRect.top);
+  }
+  EXPECT_EQ(Block(out).bOHP, v.check ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, CoverPageOhpVariant,
+    testing::Values(OhpVariant{"demo", nullptr, nullptr, true, true, true, false},
+                    OhpVariant{"no_interleave", "OHP_Interleave        Enable\n", "OHP_Interleave        Disable\n",
+                               false, false, false, false},
+                    OhpVariant{"no_kinds", "OHP_Interleave_op     Enable\n", "OHP_Interleave_op     Disable\n", true,
+                               false, true, true}),
+    [](const testing::TestParamInfo<OhpVariant> &info) { return std::string(info.param.name); });
 
 }  // namespace cover_page_test

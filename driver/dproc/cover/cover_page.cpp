@@ -307,8 +307,8 @@ void OnInit(HWND page, const SheetContext *ctx) {
     for (int id : {1154, kOhpCheck, 1319, kOhpKind, kOhpTrayIcon, kOhpLabel, kOhpTray})
       if (!IsPageControlAvailable(ctx, kCoverPageId, id))
         if (HWND c = GetDlgItem(page, id)) EnableWindow(c, FALSE);
-  } else {
-    // Without a choice of kinds the tray takes the kind combo's place.
+  } else if (!IsInMyTab(ctx)) {
+    // Without a choice of kinds the tray takes the kind combo's place (My Tab lays its clones out itself).
     RECT kind{}, label{}, tray{}, icon{};
     GetChildRectInParent(page, kOhpKind, &kind);
     GetChildRectInParent(page, kOhpLabel, &label);
@@ -321,6 +321,8 @@ void OnInit(HWND page, const SheetContext *ctx) {
       if (HWND c = GetDlgItem(page, id); c && GetChildRectInParent(page, id, &r))
         SetWindowPos(c, nullptr, r.left, r.top - dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     }
+    ShowDlgItem(page, kOhpKind, FALSE);
+  } else {
     ShowDlgItem(page, kOhpKind, FALSE);
   }
   ApplyLockList(page, ctx, kLockList, std::size(kLockList));
