@@ -139,6 +139,43 @@ TEST_F(CoverPage, DefaultPutsTheCoverBack) {
   EXPECT_EQ(Block(out).CoverPrinter.bSeparator, 0);
 }
 
+// The demo's rule on A5 asks before a front cover is switched on and keeps it off: answered either way, the
+// check box is cleared again, the kind combo stays locked and the settings are those of A5 alone.
+TEST_F(CoverPage, ARefusedChangeRestoresTheCheckBox) {
+  auto onA5 = [&](bool click, std::vector<BYTE> *out, UINT *check, bool *kindEnabled) {
+    *out = Run([&](HWND sheet, HWND page) {
+      HWND basics = ShowTab(sheet, u"Basic");
+      ASSERT_NE(basics, nullptr);
+      ASSERT_TRUE(ui::choose_combo_text(GetDlgItem(basics, 1000), u"A5"));
+      page = ShowTab(sheet, u"Cover Page");
+      ASSERT_NE(page, nullptr);
+      if (click) ui::click(GetDlgItem(page, 1148));
+      *check = ui::check_state(GetDlgItem(page, 1148));
+      *kindEnabled = IsWindowEnabled(GetDlgItem(page, 1305));
+    });
+  };
+  std::vector<BYTE> alone;
+  UINT check = 0;
+  bool kindEnabled = false;
+  onA5(false, &alone, &check, &kindEnabled);
+  for (int answer : {IDNO, IDYES}) {
+    SCOPED_TRACE(answer);
+    ui::reset();
+    ui::answer_message_box(answer);
+    std::vector<BYTE> out;
+    check = BST_CHECKED;
+    kindEnabled = true;
+    onA5(true, &out, &check, &kindEnabled);
+    const auto boxes = ui::message_boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find(u"Front covers are not printed on A5 paper"), std::u16string::npos);
+    EXPECT_EQ(check, UINT(BST_UNCHECKED));
+    EXPECT_FALSE(kindEnabled);
+    EXPECT_EQ(Block(out).bFrontCover, 0);
+    EXPECT_EQ(std::memcmp(&Block(out), &Block(alone), sizeof(OEMDEV)), 0) << "nothing else changed";
+  }
+}
+
 std::u16string g_debug;
 void CollectDebug(std::u16string_view text) { g_debug += text; }
 
