@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "demo_driver_variant.h"
 #include "demo_sheet_fixture.h"
 #include "mytab_layout.h"
 #include "qv/shell_calls.h"
@@ -549,6 +550,37 @@ TEST_F(MyTabPage, TheOtherPagesLabelsAreShortenedInsideMyTab) {
   EXPECT_LE(width - ampersand, box.right - box.bottom) << "it fits the clone";
   EXPECT_EQ(rectOut, rectOutBefore);
   EXPECT_EQ(onOther, rectOutBefore);
+}
+
+// The demo model with My Tab "only" for administrators (edit stays "on"): the sheet is My Tab alone, without
+// the Edit button, and a right-click on a clone shows its help instead of the control menu.
+class MyTabOnlyForAdministrators : public MyTabPage {
+ protected:
+  std::filesystem::path DriverFolder() override {
+    return DemoVariantWithTexts("mytab-admin-only", {{"MyTab_Open            on\n", "MyTab_Open            only\n"}});
+  }
+};
+
+TEST_F(MyTabOnlyForAdministrators, NoEditButtonAndNoControlMenu) {
+  path_ = RegistryPath();
+  bool editShown = true, introShown = true;
+  int pages = 0;
+  std::vector<ULONG_PTR> topics;
+  Run([&](HWND sheet, HWND page, HWND child) {
+    pages = int(SendMessageW(PropSheet_GetTabControl(sheet), TCM_GETITEMCOUNT, 0, 0));
+    editShown = IsWindowVisible(GetDlgItem(page, 811));
+    introShown = IsWindowVisible(GetDlgItem(child, 1016));
+    qv::shell::clear_recorded_calls();
+    // No answer is set: a control menu shown here would fail the test.
+    RightClick(GetDlgItem(child, 1063));
+    for (const auto &call : qv::shell::recorded_calls()) topics.push_back(call.data);
+  });
+  EXPECT_EQ(pages, 1);
+  EXPECT_FALSE(editShown);
+  EXPECT_FALSE(introShown);
+  EXPECT_EQ(topics, (std::vector<ULONG_PTR>{1010}));
+  std::vector<BYTE> stored;
+  EXPECT_FALSE(ReadMyTabValue(path_, 0, &stored)) << "the layout was not touched";
 }
 
 }  // namespace mytab_page_test

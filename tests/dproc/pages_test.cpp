@@ -545,6 +545,8 @@ TEST(LayoutPictures, MarkedPosterAndBookletRowsShowTheirRestrictedCells) {
   doubleSides[2].head.dwSize = sizeof(OptionItem);
   ModelInfo model{};
   model.pDoubleSides = doubleSides;
+  // The pages' model is read once, with a constraint table of its own: first, so the table here stays.
+  (void)PageModel();
   ASSERT_TRUE(BuildConstraintTable(&model, nullptr));
   OEMDEV plain{}, nup{}, nupLandscape{};
   plain.nOrientation = 1;
