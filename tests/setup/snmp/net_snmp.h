@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -45,9 +46,20 @@ class Snmpd {
     if (qvtest::run(command, &out) == 0) pid_ = std::atoi(out.c_str());
   }
   ~Snmpd() {
-    if (pid_ > 0) kill(pid_, SIGTERM);
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    // A test may start the next agent on the same port at once: this one has to be gone first (bounded).
+    for (int i = 0; i < 200 && Running(pid_); ++i) usleep(25000);
   }
   bool started() const { return pid_ > 0; }
+  // Whether the process is there and not yet a zombie.
+  static bool Running(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t name_end = line.rfind(')');
+    return name_end != std::string::npos && name_end + 2 < line.size() && line[name_end + 2] != 'Z';
+  }
   uint16_t port() const { return port_; }
   std::string log() const {
     std::ifstream in(dir_ / "log");
