@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cover_page.h"
+#include "demo_driver_variant.h"
 #include "demo_sheet_fixture.h"
 #include "easyset_selector.h"
 #include "qv/shell_calls.h"
@@ -138,20 +139,50 @@ TEST_F(CoverPage, DefaultPutsTheCoverBack) {
   EXPECT_EQ(Block(out).CoverPrinter.bSeparator, 0);
 }
 
+// The demo's rule on A5 asks before a front cover is switched on and keeps it off: answered either way, the
+// check box is cleared again, the kind combo stays locked and the settings are those of A5 alone.
+TEST_F(CoverPage, ARefusedChangeRestoresTheCheckBox) {
+  auto onA5 = [&](bool click, std::vector<BYTE> *out, UINT *check, bool *kindEnabled) {
+    *out = Run([&](HWND sheet, HWND page) {
+      HWND basics = ShowTab(sheet, u"Basic");
+      ASSERT_NE(basics, nullptr);
+      ASSERT_TRUE(ui::choose_combo_text(GetDlgItem(basics, 1000), u"A5"));
+      page = ShowTab(sheet, u"Cover Page");
+      ASSERT_NE(page, nullptr);
+      if (click) ui::click(GetDlgItem(page, 1148));
+      *check = ui::check_state(GetDlgItem(page, 1148));
+      *kindEnabled = IsWindowEnabled(GetDlgItem(page, 1305));
+    });
+  };
+  std::vector<BYTE> alone;
+  UINT check = 0;
+  bool kindEnabled = false;
+  onA5(false, &alone, &check, &kindEnabled);
+  for (int answer : {IDNO, IDYES}) {
+    SCOPED_TRACE(answer);
+    ui::reset();
+    ui::answer_message_box(answer);
+    std::vector<BYTE> out;
+    check = BST_CHECKED;
+    kindEnabled = true;
+    onA5(true, &out, &check, &kindEnabled);
+    const auto boxes = ui::message_boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find(u"Front covers are not printed on A5 paper"), std::u16string::npos);
+    EXPECT_EQ(check, UINT(BST_UNCHECKED));
+    EXPECT_FALSE(kindEnabled);
+    EXPECT_EQ(Block(out).bFrontCover, 0);
+    EXPECT_EQ(std::memcmp(&Block(out), &Block(alone), sizeof(OEMDEV)), 0) << "nothing else changed";
+  }
+}
+
 std::u16string g_debug;
 void CollectDebug(std::u16string_view text) { g_debug += text; }
 
 // Help on the page and F1 on a control open their topics; with the left Ctrl, Shift and Alt held and the printer's ClipTest value set
 // it runs the text-fit self-check instead.
 TEST_F(CoverPage, HelpRunsTheTextFitCheckWhileItIsSwitchedOn) {
-  DWORD mode = 1;
-  WCHAR value[] = u"ClipTest";
-  PRINTER_DEFAULTSW admin{nullptr, nullptr, PRINTER_ALL_ACCESS};
-  HANDLE printer = nullptr;
-  ASSERT_TRUE(OpenPrinterW(name_.data(), &printer, &admin));
-  const DWORD set = SetPrinterDataW(printer, value, REG_DWORD, reinterpret_cast<BYTE *>(&mode), sizeof mode);
-  ClosePrinter(printer);
-  ASSERT_EQ(set, DWORD(ERROR_SUCCESS));
+  SetPrinterDword(u"ClipTest", 1);
   std::u16string plain, checked;
   size_t plainHelp = 0, checkedHelp = 0;
   ULONG_PTR trayTopic = 0;
@@ -183,5 +214,55 @@ TEST_F(CoverPage, HelpRunsTheTextFitCheckWhileItIsSwitchedOn) {
   EXPECT_EQ(checkedHelp, 0u);
   EXPECT_EQ(trayTopic, 3020u) << "F1 on the front cover's tray";
 }
+
+// The transparency block by the model's switches: with the interleave and its kinds (the demo) the check box,
+// kind and tray show; without the interleave the block is gone; with the interleave but no choice of kinds the
+// tray takes the kind combo's place. bOHP follows the check box on every model that offers it.
+struct OhpVariant {
+  const char *name;
+  const char *from, *to;  // the model source edit, none for the demo itself
+  bool check, kind, tray;
+  bool trayInKindsPlace;
+};
+class CoverPageOhpVariant : public CoverPage, public testing::WithParamInterface<OhpVariant> {
+ protected:
+  std::filesystem::path DriverFolder() override {
+    if (!GetParam().from) return DemoPrinterSheet::DriverFolder();
+    return DemoVariantWithTexts(GetParam().name, {{GetParam().from, GetParam().to}});
+  }
+};
+
+TEST_P(CoverPageOhpVariant, TheBlockFollowsTheModelsSwitches) {
+  const OhpVariant &v = GetParam();
+  bool check = false, kind = false, tray = false;
+  RECT kindRect{}, trayRect{};
+  auto out = Run([&](HWND, HWND page) {
+    check = IsWindowVisible(GetDlgItem(page, 1214));
+    kind = IsWindowVisible(GetDlgItem(page, 1320));
+    tray = IsWindowVisible(GetDlgItem(page, 1322));
+    GetWindowRect(GetDlgItem(page, 1320), &kindRect);
+    GetWindowRect(GetDlgItem(page, 1322), &trayRect);
+    if (check) ui::set_check(GetDlgItem(page, 1214), BST_CHECKED);
+    qv::user::write_window_png(page, qvtest::root() / (std::string("cover_ohp_") + v.name + ".png"));
+  });
+  EXPECT_EQ(check, v.check);
+  EXPECT_EQ(kind, v.kind);
+  EXPECT_EQ(tray, v.tray);
+  if (v.trayInKindsPlace) {
+    EXPECT_EQ(trayRect.top, kindRect.top);
+  } else if (v.kind) {
+    EXPECT_GT(trayRect.top, kindRect.top);
+  }
+  EXPECT_EQ(Block(out).bOHP, v.check ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, CoverPageOhpVariant,
+    testing::Values(OhpVariant{"demo", nullptr, nullptr, true, true, true, false},
+                    OhpVariant{"no_interleave", "OHP_Interleave        Enable\n", "OHP_Interleave        Disable\n",
+                               false, false, false, false},
+                    OhpVariant{"no_kinds", "OHP_Interleave_op     Enable\n", "OHP_Interleave_op     Disable\n", true,
+                               false, true, true}),
+    [](const testing::TestParamInfo<OhpVariant> &info) { return std::string(info.param.name); });
 
 }  // namespace cover_page_test

@@ -105,6 +105,17 @@ class DemoPrinterSheet : public testing::Test {
     return out;
   }
 
+  // Writes a DWORD printer value as an administrator would (the text-fit check's "ClipTest", say).
+  void SetPrinterDword(const std::u16string &value, DWORD data) {
+    PRINTER_DEFAULTSW admin{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE writer = nullptr;
+    ASSERT_TRUE(OpenPrinterW(name_.data(), &writer, &admin));
+    std::u16string name = value;
+    const DWORD set = SetPrinterDataW(writer, name.data(), REG_DWORD, reinterpret_cast<BYTE *>(&data), sizeof data);
+    ClosePrinter(writer);
+    ASSERT_EQ(set, DWORD(ERROR_SUCCESS));
+  }
+
   static const OEMDEV &Block(const std::vector<BYTE> &bytes) {
     return reinterpret_cast<const DriverDevMode *>(bytes.data())->block;
   }

@@ -230,4 +230,29 @@ TEST(MyTabGeometry, EntriesWithoutTemplateOrOfAnotherClassCreateNothing) {
   EXPECT_FALSE(g.places[2].create);
 }
 
+
+// Content of the view's 195 units shows no bar; one unit more does, with the view at 195 units, the range two
+// units past the content and a page step that never passes the range left.
+TEST(MyTabScrolling, ABarOnlyAboveTheViewsHeight) {
+  const auto pixels = [](LONG units) { return units * 13 / 8; };  // a base height of 13 pixels
+  struct Case {
+    LONG content;
+    bool shown;
+    LONG view, maximum, step;
+  } cases[] = {
+      {0, false, 0, 0, 0},
+      {195, false, 0, 0, 0},
+      {196, true, 316, 321, 5},      // (196 + 2) * 13 / 8 = 321; 321 - 316 is less than 4/5 of the view
+      {400, true, 316, 653, 253},    // 316 - 316 / 5
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.content);
+    const MyTabScroll s = MyTabScrollFor(c.content, pixels);
+    EXPECT_EQ(s.shown, c.shown);
+    EXPECT_EQ(s.viewHeight, c.view);
+    EXPECT_EQ(s.maximum, c.maximum);
+    EXPECT_EQ(s.pageStep, c.step);
+  }
+}
+
 }  // namespace mytab_clones_test

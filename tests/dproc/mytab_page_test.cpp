@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "demo_driver_variant.h"
 #include "demo_sheet_fixture.h"
 #include "mytab_layout.h"
 #include "qv/shell_calls.h"
@@ -105,6 +106,73 @@ TEST_F(MyTabPage, TheDefaultLayoutClonesItsItemsIntoTwoColumns) {
     EXPECT_GE(SendDlgItemMessageW(child, 1000, CB_GETCURSEL, 0, 0), 0);
     EXPECT_EQ(ui::check_state(GetDlgItem(child, 1020)) | ui::check_state(GetDlgItem(child, 1023)), UINT(BST_CHECKED));
     EXPECT_FALSE(IsWindowVisible(GetDlgItem(page, 836)));
+  });
+}
+
+// The pixels of one colour (0xRRGGBB) of a captured window inside `r` (the window's client coordinates).
+int PixelsOfColour(HBITMAP shot, HWND window, RECT r, uint32_t colour) {
+  BITMAP bm{};
+  GetObjectW(shot, sizeof bm, &bm);
+  // The capture holds the whole window rectangle: client coordinates start after the frame.
+  RECT outer, client{};
+  GetWindowRect(window, &outer);
+  MapWindowPoints(window, nullptr, reinterpret_cast<POINT *>(&client), 1);
+  const int dx = client.left - outer.left, dy = client.top - outer.top;
+  const auto *px = static_cast<const uint32_t *>(bm.bmBits);
+  int n = 0;
+  for (int y = std::max<LONG>(0, r.top + dy); y < std::min<LONG>(bm.bmHeight, r.bottom + dy); ++y)
+    for (int x = std::max<LONG>(0, r.left + dx); x < std::min<LONG>(bm.bmWidth, r.right + dx); ++x) {
+      if ((px[size_t(y) * size_t(bm.bmWidth) + size_t(x)] & 0xFFFFFF) == colour) ++n;
+    }
+  return n;
+}
+
+// The Edit My Tab button is custom-drawn: the page answers its paint stage by drawing icon 927 at the left
+// edge and the caption, and leaves the erase stage to the button.
+TEST_F(MyTabPage, TheEditButtonShowsItsIconThroughCustomDraw) {
+  Run([&](HWND, HWND page, HWND) {
+    HWND edit = GetDlgItem(page, 811);
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(IsWindowVisible(edit));
+    EXPECT_NE(GetWindowLongW(edit, GWL_STYLE) & BS_TYPEMASK, BS_OWNERDRAW);
+    HDC dc = GetDC(edit);
+    struct Stage {
+      DWORD stage;
+      LRESULT answer;
+    } stages[] = {{CDDS_PREERASE, CDRF_DODEFAULT}, {CDDS_PREPAINT, CDRF_SKIPDEFAULT},
+                  {CDDS_POSTPAINT, CDRF_DODEFAULT}};
+    for (const Stage &st : stages) {
+      NMCUSTOMDRAW cd{};
+      cd.hdr = {edit, 811, UINT(NM_CUSTOMDRAW)};
+      cd.dwDrawStage = st.stage;
+      cd.hdc = dc;
+      GetClientRect(edit, &cd.rc);
+      EXPECT_EQ(SendMessageW(page, WM_NOTIFY, 811, reinterpret_cast<LPARAM>(&cd)), st.answer) << st.stage;
+    }
+    ReleaseDC(edit, dc);
+    // In the picture: the icon's slate in the 16-pixel cell 3 pixels in (about half the cell), none on the
+    // Default button beside it; the caption fits in the room right of the icon.
+    qv::user::write_window_png(page, qvtest::root() / "mytab_page_edit_button.png");
+    HBITMAP shot = qv::user::capture_window(page);
+    ASSERT_TRUE(shot);
+    auto cell = [&](int id) {
+      RECT r = InParent(GetDlgItem(page, id));
+      const LONG middle = (r.top + r.bottom) / 2;
+      return RECT{r.left + 3, middle - 8, r.left + 19, middle + 8};
+    };
+    constexpr uint32_t kSlate = 0x5A5A64;
+    EXPECT_GT(PixelsOfColour(shot, page, cell(811), kSlate), 100);
+    EXPECT_EQ(PixelsOfColour(shot, page, cell(1032), kSlate), 0);
+    HDC measure = GetDC(edit);
+    HGDIOBJ old = SelectObject(measure, reinterpret_cast<HGDIOBJ>(SendMessageW(edit, WM_GETFONT, 0, 0)));
+    RECT text{};
+    DrawTextW(measure, ui::text(edit).c_str(), -1, &text, DT_CALCRECT | DT_SINGLELINE);
+    SelectObject(measure, old);
+    ReleaseDC(edit, measure);
+    RECT client;
+    GetClientRect(edit, &client);
+    EXPECT_LE(3 + 16 + text.right + 3, client.right) << "the caption is cut";
+    DeleteObject(shot);
   });
 }
 
@@ -370,8 +438,10 @@ TEST_F(MyTabPage, HelpOnAControlOpensItsTopic) {
     int control;
     ULONG_PTR topic;
   };
-  const Case cases[] = {{"page", 811, 201}, {"page", 1032, 9510}, {"child", 814, 0}, {"child", 1016, 202},
-                        {"child", 1148, 3010}, {"child", 1305, 3010}, {"editor", 824, 214}, {"editor", 829, 219}};
+  const Case cases[] = {{"page", 811, 201},     {"page", 1032, 9510},   {"child", 814, 0},
+                        {"child", 1016, 202},   {"child", 1148, 3010},  {"child", 1305, 3010},
+                        {"child", 1063, 1010},  {"child", 1000, 1040},  {"editor", 824, 214},
+                        {"editor", 829, 219}};
   std::vector<ULONG_PTR> topics;
   auto help = [&](HWND dialog, int id) {
     qv::shell::clear_recorded_calls();
@@ -398,6 +468,29 @@ TEST_F(MyTabPage, HelpOnAControlOpensItsTopic) {
   EXPECT_EQ(topics, expected);
 }
 
+// A clone's help is its own page's topic for the control, whichever page it comes from.
+TEST_F(MyTabPage, ClonesOfEveryPageOpenTheirPagesTopics) {
+  StoreLayout({1779, 1019, -1, 1208, 1148, 0});
+  struct Case {
+    int control;
+    ULONG_PTR topic;
+  } cases[] = {{1779, 2025}, {1025, 2020}, {1019, 6030}, {1028, 6030}, {1208, 5010}, {1280, 5010}, {1148, 3010}};
+  std::vector<ULONG_PTR> topics, expected;
+  Run([&](HWND, HWND, HWND child) {
+    for (const Case &c : cases) {
+      HWND control = GetDlgItem(child, c.control);
+      EXPECT_NE(control, nullptr) << c.control;
+      qv::shell::clear_recorded_calls();
+      HELPINFO info{sizeof info, HELPINFO_WINDOW, c.control, control, 0, {}};
+      SendMessageW(child, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+      const auto calls = qv::shell::recorded_calls();
+      topics.push_back(calls.empty() ? 0 : calls.back().data);
+      expected.push_back(c.topic);
+    }
+  });
+  EXPECT_EQ(topics, expected);
+}
+
 TEST_F(MyTabPage, DoNotShowAgainIsKeptAtApplyAndHidesTheIntroduction) {
   path_ = RegistryPath();
   Run([&](HWND, HWND, HWND child) { ui::set_check(GetDlgItem(child, 814), BST_CHECKED); });
@@ -414,6 +507,80 @@ TEST_F(MyTabPage, DoNotShowAgainIsKeptAtApplyAndHidesTheIntroduction) {
   });
   EXPECT_FALSE(introShown);
   EXPECT_EQ(firstTop, expected);
+}
+
+// Inside My Tab the Other page cuts a check box text too long for its clone, with "..." and its accelerator
+// kept; a text that fits is left alone, and the Other page itself shows its texts whole.
+TEST_F(MyTabPage, TheOtherPagesLabelsAreShortenedInsideMyTab) {
+  StoreLayout({2597, -1, 2527, 0});
+  const std::u16string kLong = u"Check Every Page For Blank Pages First (&B)";  // within the 47 characters a label has
+  std::u16string inMyTab, rectOut, rectOutBefore, onOther;
+  RECT box{};
+  int width = 0, ampersand = 0;
+  Run([&](HWND sheet, HWND, HWND child) {
+    HWND clone = GetDlgItem(child, 2597);
+    ASSERT_NE(clone, nullptr);
+    rectOutBefore = ui::text(GetDlgItem(child, 2527));
+    // The Other page initialises its clones again, this time with a label of a longer language.
+    SetWindowTextW(clone, kLong.c_str());
+    auto other = reinterpret_cast<DLGPROC>(
+        reinterpret_cast<void *>(GetProcAddress(GetModuleHandleW(u"QVPDRJ1U.DLL"), "Prc_DocOtherProc")));
+    ASSERT_NE(other, nullptr);
+    other(child, WM_INITDIALOG, 0, GetWindowLongPtrW(child, DWLP_USER));
+    inMyTab = ui::text(clone);
+    rectOut = ui::text(GetDlgItem(child, 2527));
+    GetClientRect(clone, &box);
+    HDC dc = GetDC(clone);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(clone, WM_GETFONT, 0, 0)));
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, inMyTab.c_str(), int(inMyTab.size()), &extent);
+    width = extent.cx;
+    GetTextExtentPoint32W(dc, u"&", 1, &extent);
+    ampersand = extent.cx;
+    SelectObject(dc, old);
+    ReleaseDC(clone, dc);
+    HWND page = ShowTab(sheet, u"Other");
+    ASSERT_NE(page, nullptr);
+    onOther = ui::text(GetDlgItem(page, 2527));
+  });
+  ASSERT_GT(inMyTab.size(), 7u);
+  EXPECT_LT(inMyTab.size(), kLong.size());
+  EXPECT_EQ(inMyTab.substr(inMyTab.size() - 7), u"...(&B)");
+  EXPECT_EQ(kLong.compare(0, inMyTab.size() - 7, inMyTab, 0, inMyTab.size() - 7), 0) << "a head of the full text";
+  EXPECT_LE(width - ampersand, box.right - box.bottom) << "it fits the clone";
+  EXPECT_EQ(rectOut, rectOutBefore);
+  EXPECT_EQ(onOther, rectOutBefore);
+}
+
+// The demo model with My Tab "only" for administrators (edit stays "on"): the sheet is My Tab alone, without
+// the Edit button, and a right-click on a clone shows its help instead of the control menu.
+class MyTabOnlyForAdministrators : public MyTabPage {
+ protected:
+  std::filesystem::path DriverFolder() override {
+    return DemoVariantWithTexts("mytab-admin-only", {{"MyTab_Open            on\n", "MyTab_Open            only\n"}});
+  }
+};
+
+TEST_F(MyTabOnlyForAdministrators, NoEditButtonAndNoControlMenu) {
+  path_ = RegistryPath();
+  bool editShown = true, introShown = true;
+  int pages = 0;
+  std::vector<ULONG_PTR> topics;
+  Run([&](HWND sheet, HWND page, HWND child) {
+    pages = int(SendMessageW(PropSheet_GetTabControl(sheet), TCM_GETITEMCOUNT, 0, 0));
+    editShown = IsWindowVisible(GetDlgItem(page, 811));
+    introShown = IsWindowVisible(GetDlgItem(child, 1016));
+    qv::shell::clear_recorded_calls();
+    // No answer is set: a control menu shown here would fail the test.
+    RightClick(GetDlgItem(child, 1063));
+    for (const auto &call : qv::shell::recorded_calls()) topics.push_back(call.data);
+  });
+  EXPECT_EQ(pages, 1);
+  EXPECT_FALSE(editShown);
+  EXPECT_FALSE(introShown);
+  EXPECT_EQ(topics, (std::vector<ULONG_PTR>{1010}));
+  std::vector<BYTE> stored;
+  EXPECT_FALSE(ReadMyTabValue(path_, 0, &stored)) << "the layout was not touched";
 }
 
 }  // namespace mytab_page_test

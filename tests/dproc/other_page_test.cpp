@@ -17,6 +17,30 @@
 namespace other_page_test {
 namespace ui = qv::ui_test;
 
+// Cutting a check box's text for a My Tab column, every character 5 pixels wide: an ampersand still in the text
+// is not counted, one left last goes with the cut, and an accelerator suffix "(&X)" stays.
+TEST(OtherPageLabels, ShortenToFit) {
+  const auto width = [](const std::u16string &t) { return int(t.size()) * 5; };
+  struct Case {
+    const char16_t *full;
+    int room;
+    const char16_t *expected;
+  } cases[] = {
+      {u"Excel Job", 45, u"Excel Job"},           // 45 pixels: fits exactly
+      {u"E&xcel Job", 45, u"E&xcel Job"},         // the ampersand is not counted
+      {u"Excel Job", 44, u"Excel..."},            // the first cut keeps one character less, then "..."
+      {u"Blank Check", 35, u"Blan..."},
+      {u"Ab&cdefgh", 25, u"Ab..."},               // "Ab&" would end with its ampersand: it goes
+      {u"Blank Check (&B)", 60, u"Blank ...(&B)"},  // the suffix stays, its ampersand not counted
+      {u"Blank Check (&B)", 5, u"...(&B)"},        // nothing fits: all cut, the marks stay
+      {u"", 0, u""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.room);
+    EXPECT_EQ(ShortenToFit(c.full, c.room, width), c.expected);
+  }
+}
+
 TEST(OtherPageAddress, Validity) {
   struct Case {
     const char16_t *text;

@@ -26,6 +26,7 @@
 #include "blank_page.h"
 #include "custom_paper.h"
 #include "constraint_engine.h"
+#include "constraint_table.h"
 #include "devmode.h"
 #include "model_texts.h"
 #include "message_texts.h"
@@ -39,6 +40,7 @@
 #include "printer_setup.h"
 #include "qv/paths.h"
 #include "qv/platform.h"
+#include "qv/shell_calls.h"
 #include "qv/ui_test.h"
 #include "qv/window_capture.h"
 #include "quality_controls.h"
@@ -411,6 +413,85 @@ TEST_F(DocumentPages, BasicsOffersTheSheetsCustomPapers) {
   EXPECT_EQ(length, 5000);
 }
 
+std::u16string g_debugText;
+void CollectDebugText(std::u16string_view text) { g_debugText += text; }
+
+// F1 on a control and a right-click that My Tab's control menu does not take open the control's topic; Help on
+// the Layout and Watermarks/Forms pages runs their text-fit check instead while it is switched on.
+TEST_F(DocumentPages, ControlHelpAndTheTextFitCheck) {
+  SetPrinterDword(u"ClipTest", 1);
+  struct Case {
+    const char16_t *tab;
+    int control;
+    bool rightClick;
+    ULONG_PTR topic;
+  };
+  const Case cases[] = {
+      {u"Basic", 1000, false, 1040},      {u"Basic", 1023, false, 1030},   {u"Basic", 1201, true, 9520},
+      {u"Layout", 1025, false, 2020},     {u"Layout", 1286, false, 2060},  {u"Layout", 1130, true, 11000},
+      {u"Quality", 1292, false, 6010},    {u"Quality", 1032, true, 9510},  {u"Watermarks/Forms", 1280, false, 5010},
+      {u"Watermarks/Forms", 1255, false, 5350}, {u"Watermarks/Forms", 1201, true, 9520},
+  };
+  std::vector<ULONG_PTR> topics;
+  struct Fit {
+    const char16_t *tab, *banner;
+    bool helpOpened;
+    std::u16string report;
+  } fits[] = {{u"Layout", u"Layout Tab", false, {}},
+              {u"Watermarks/Forms", u"Stamp/Composition Tab", false, {}},
+              {u"Quality", nullptr, false, {}}};
+  RunSheet([&](HWND sheet) {
+    for (const Case &c : cases) {
+      HWND page = ShowPage(sheet, c.tab);
+      ASSERT_TRUE(page);
+      HWND control = GetDlgItem(page, c.control);
+      ASSERT_TRUE(control) << c.control;
+      qv::shell::clear_recorded_calls();
+      if (c.rightClick) {
+        RECT r;
+        GetWindowRect(control, &r);
+        SendMessageW(page, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(control), MAKELPARAM(r.left + 2, r.top + 2));
+      } else {
+        HELPINFO info{sizeof info, HELPINFO_WINDOW, c.control, control, 0, {}};
+        SendMessageW(page, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+      }
+      const auto calls = qv::shell::recorded_calls();
+      topics.push_back(calls.empty() ? 0 : calls.back().data);
+    }
+    auto previous = qv::set_debug_output_sink(CollectDebugText);
+    for (int vk : {VK_LCONTROL, VK_LSHIFT, VK_LMENU}) ui::set_key(vk, true);
+    for (Fit &f : fits) {
+      HWND page = ShowPage(sheet, f.tab);
+      ASSERT_TRUE(page);
+      g_debugText.clear();
+      qv::shell::clear_recorded_calls();
+      NMHDR hdr{sheet, 0, UINT(PSN_HELP)};
+      SendMessageW(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&hdr));
+      f.helpOpened = !qv::shell::recorded_calls().empty();
+      f.report = g_debugText;
+    }
+    for (int vk : {VK_LCONTROL, VK_LSHIFT, VK_LMENU}) ui::set_key(vk, false);
+    qv::set_debug_output_sink(previous);
+  });
+  std::vector<ULONG_PTR> expected;
+  for (const Case &c : cases) expected.push_back(c.topic);
+  EXPECT_EQ(topics, expected);
+  for (const Fit &f : fits) {
+    SCOPED_TRACE(f.banner ? "with a check" : "without");
+    if (!f.banner) {
+      // A page without a check opens its help.
+      EXPECT_TRUE(f.helpOpened);
+      EXPECT_TRUE(f.report.empty());
+      continue;
+    }
+    EXPECT_FALSE(f.helpOpened);
+    EXPECT_NE(f.report.find(std::u16string(f.banner) + u" Start"), std::u16string::npos);
+    EXPECT_NE(f.report.find(std::u16string(f.banner) + u" Finish"), std::u16string::npos);
+    // The Easy Set combo's items are measured under their label.
+    EXPECT_NE(f.report.find(u"EasySet Combo -- \"Standard\""), std::u16string::npos);
+  }
+}
+
 // The Layout combos' pictures: which cell of which strip each row shows (the sheet turned by N-up, booklet
 // and combination as the page says).
 TEST(LayoutPictures, FramesByRowAndSheet) {
@@ -449,6 +530,65 @@ TEST(LayoutPictures, FramesByRowAndSheet) {
     EXPECT_EQ(p.frame, c.frame) << c.combo << " row " << c.row;
   }
   EXPECT_EQ(LayoutComboPicture(1000, portrait, 1).image, 0u);
+}
+
+// The poster and booklet pictures follow the marks the constraint pass leaves on the N-up rows "2x2", "3x3",
+// "4x4" and the double-sided row "Booklet": a marked row turns the pictures to their restricted cells.
+TEST(LayoutPictures, MarkedPosterAndBookletRowsShowTheirRestrictedCells) {
+  OptionItem doubleSides[3] = {};
+  const std::pair<const char *, LONG> keys[] = {{"Simplex", 1}, {"Booklet", 3}};
+  for (size_t i = 0; i < std::size(keys); ++i) {
+    doubleSides[i].head.dwSize = sizeof(OptionItem);
+    std::strcpy(doubleSides[i].head.szKey, keys[i].first);
+    doubleSides[i].head.nValue = keys[i].second;
+  }
+  doubleSides[2].head.dwSize = sizeof(OptionItem);
+  ModelInfo model{};
+  model.pDoubleSides = doubleSides;
+  // The pages' model is read once, with a constraint table of its own: first, so the table here stays.
+  (void)PageModel();
+  ASSERT_TRUE(BuildConstraintTable(&model, nullptr));
+  OEMDEV plain{}, nup{}, nupLandscape{};
+  plain.nOrientation = 1;
+  plain.nDuplex = 1;
+  nup = plain;
+  nup.bNup = 1;
+  nup.nNup = 1;
+  nupLandscape = nup;
+  nupLandscape.nOrientation = 2;
+  const struct {
+    const WCHAR *feature;  // the row marked, none when null
+    const char *key;
+    int combo;
+    const OEMDEV *block;
+    LONG row;
+    int frame;
+    BOOL noBooklet, noPoster;
+  } cases[] = {
+      {nullptr, nullptr, 1025, &nup, 7, 16, TRUE, TRUE},
+      {u"Nup_op", "3x3", 1025, &nup, 7, 22, TRUE, FALSE},
+      {u"Nup_op", "2x2", 1025, &nupLandscape, 9, 27, TRUE, FALSE},
+      {u"Nup_op", "4x4", 1025, &plain, 8, 18, TRUE, FALSE},  // N-up off: the plain poster picture
+      {u"Nup_op", "4x4", 1025, &nup, 2, 4, TRUE, FALSE},     // not a poster row
+      {u"Nup_op", "2up", 1025, &nup, 8, 18, TRUE, TRUE},     // another N-up row's mark counts not
+      {nullptr, nullptr, 1286, &plain, 3, 2, TRUE, TRUE},
+      {u"DoubleSides", "Booklet", 1286, &plain, 3, 3, FALSE, TRUE},
+      {u"DoubleSides", "Simplex", 1286, &plain, 3, 2, TRUE, TRUE},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.key ? c.key : "no mark") + " combo " + std::to_string(c.combo) + " row " +
+                 std::to_string(c.row));
+    OptionItemHead *marked = c.feature ? FindOptionItem(c.feature, c.key) : nullptr;
+    if (c.feature) {
+      ASSERT_NE(marked, nullptr);
+      marked->bConflict = 1;
+    }
+    EXPECT_EQ(NoBookletOption(), c.noBooklet);
+    EXPECT_EQ(NoPosterNupOption(), c.noPoster);
+    EXPECT_EQ(LayoutComboPicture(c.combo, *c.block, c.row).frame, c.frame);
+    if (marked) marked->bConflict = 0;
+  }
+  FreeConstraintTable();
 }
 
 // The N-up and 2-sided combos: the list rows are 32 pixels for their pictures, the selection field keeps the

@@ -8,7 +8,6 @@
 #include <mutex>
 #include <string_view>
 
-#include "clip_test.h"
 #include "control_help.h"
 #include "dialog_functions.h"
 #include "layout_geometry.h"
@@ -308,8 +307,8 @@ void OnInit(HWND page, const SheetContext *ctx) {
     for (int id : {1154, kOhpCheck, 1319, kOhpKind, kOhpTrayIcon, kOhpLabel, kOhpTray})
       if (!IsPageControlAvailable(ctx, kCoverPageId, id))
         if (HWND c = GetDlgItem(page, id)) EnableWindow(c, FALSE);
-  } else {
-    // Without a choice of kinds the tray takes the kind combo's place.
+  } else if (!IsInMyTab(ctx)) {
+    // Without a choice of kinds the tray takes the kind combo's place (My Tab lays its clones out itself).
     RECT kind{}, label{}, tray{}, icon{};
     GetChildRectInParent(page, kOhpKind, &kind);
     GetChildRectInParent(page, kOhpLabel, &label);
@@ -322,6 +321,8 @@ void OnInit(HWND page, const SheetContext *ctx) {
       if (HWND c = GetDlgItem(page, id); c && GetChildRectInParent(page, id, &r))
         SetWindowPos(c, nullptr, r.left, r.top - dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     }
+    ShowDlgItem(page, kOhpKind, FALSE);
+  } else {
     ShowDlgItem(page, kOhpKind, FALSE);
   }
   ApplyLockList(page, ctx, kLockList, std::size(kLockList));
@@ -388,37 +389,6 @@ int CoverKindPicture(int comboId, LONG value) {
 
 namespace {
 
-// The text-fit self-check the page runs in place of its help while it is switched on.
-bool RunTextFitCheck(HWND page) {
-  const SheetContext *ctx = GetSheetContext(page);
-  const DWORD mode = ctx ? ClipTestEnabled(page, GetSheetPrinter(ctx)) : 0;
-  if (!mode) return false;
-  const int base = LOWORD(GetDialogBaseUnits()) & ~1;
-  struct Control {
-    int id;
-    int kind;
-  };
-  constexpr Control kControls[] = {{1131, kClipPlain}, {1133, kClipButton}, {1134, kClipButton}, {1148, kClipCheck},
-                                   {1308, kClipPlain}, {1150, kClipCheck},  {1315, kClipPlain},  {1149, kClipCheck},
-                                   {1156, kClipPlain}, {1214, kClipCheck},  {1321, kClipPlain},  {1032, kClipButton},
-                                   {1130, kClipButton}, {1201, kClipButton}};
-  struct Combo {
-    int id;
-    const WCHAR *label;
-    int extra;
-  };
-  const Combo combos[] = {{1132, u"EasySet Combo", base + 34},        {1305, u"FrontCover Combo", base + 32},
-                          {1311, u"FCoverTray Combo", 20},            {1314, u"BackCover Combo", base + 32},
-                          {1316, u"BCoverTray Combo", 20},            {1317, u"SeparatePage Combo", base + 32},
-                          {1327, u"SeparatePageTray Combo", 20},      {1320, u"OHP_Interleave Combo", base + 32},
-                          {1322, u"OHPIntTray Combo", 20}};
-  ClipTestBanner(u"Cover Page Tab", TRUE);
-  for (const Control &c : kControls) ClipTestControl(page, c.id, c.kind, int(mode));
-  for (const Combo &c : combos) ClipTestCombo(page, c.id, c.label, c.extra, int(mode));
-  ClipTestBanner(u"Cover Page Tab", FALSE);
-  return true;
-}
-
 constexpr ControlHelp kHelp[] = {
     {1148, 3010}, {1217, 3010}, {1305, 3010}, {1308, 3020}, {1151, 3020}, {1311, 3020}, {1150, 3030}, {1152, 3030},
     {1314, 3030}, {1315, 3040}, {1153, 3040}, {1316, 3040}, {1149, 3050}, {1158, 3050}, {1317, 3050}, {1156, 3060},
@@ -430,7 +400,6 @@ constexpr ControlHelp kHelp[] = {
 DWORD CoverPageHelpId(int controlId) { return FindControlHelp(kHelp, controlId); }
 
 extern "C" QV_EXPORT INT_PTR WINAPI Prc_DocCoverPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NOTIFY && NotifyCode(message, lParam) == UINT(PSN_HELP) && RunTextFitCheck(page)) return TRUE;
   if (message == WM_HELP && lParam &&
       ShowHelpTopic(page, CoverPageHelpId(reinterpret_cast<const HELPINFO *>(lParam)->iCtrlId)))
     return TRUE;

@@ -69,12 +69,6 @@ bool IsPoster(LONG kind) { return kind >= 7 && kind <= 9; }
 LONG PlainKind(LONG nup) { return nup >= 1 && nup <= 5 ? nup : 0; }
 LONG BlockKind(const OEMDEV &b) { return b.bNup ? PlainKind(b.nNup) : 0; }
 
-bool PosterMarked() {
-  for (const char *key : {"2x2", "3x3", "4x4"})
-    if (const OptionItemHead *o = FindOptionItem(u"Nup_op", key); o && o->bConflict) return true;
-  return false;
-}
-
 const ModelInfo *Model() { return PageModel(); }
 
 // ---- Combo rows ----
@@ -267,7 +261,7 @@ BOOL DrawCombo(HWND dialog, const DRAWITEMSTRUCT *item) {
   const OptionItem *row = item->itemID == UINT(-1) ? nullptr : reinterpret_cast<const OptionItem *>(item->itemData);
   ComboPicture p{};
   if (row) {
-    p = NupStylePicture(int(item->CtlID), *b, row->head.nValue, Model() && Model()->BookletPrint, PosterMarked());
+    p = NupStylePicture(int(item->CtlID), *b, row->head.nValue, Model() && Model()->BookletPrint, !NoPosterNupOption());
     if (item->CtlID == UINT(kNupCombo))
       if (const OptionItemHead *o = FindOptionItem(u"Nup_op", row->head.szKey)) p.restricted = o->bConflict != 0;
   }

@@ -273,3 +273,13 @@ MyTabGeometry LayoutMyTabClones(const std::vector<MyTabCloneEntry> &clones,
   g.separator = RECT{139, lineTop + 4, 140, lineTop + 4 + std::max<LONG>(0, content - lineTop)};
   return g;
 }
+
+MyTabScroll MyTabScrollFor(LONG contentUnits, const std::function<LONG(LONG units)> &toPixels) {
+  MyTabScroll s;
+  if (contentUnits <= kMyTabViewHeight) return s;
+  s.shown = true;
+  s.viewHeight = toPixels(kMyTabViewHeight);
+  s.maximum = toPixels(contentUnits + 2);
+  s.pageStep = std::min(s.maximum - s.viewHeight, s.viewHeight - s.viewHeight / 5);
+  return s;
+}

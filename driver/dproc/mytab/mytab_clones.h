@@ -17,6 +17,14 @@ constexpr int kMyTabChildId = 802;
 constexpr int kMyTabPageSlots = 7;
 // Content taller than this (dialog units) scrolls.
 constexpr LONG kMyTabViewHeight = 195;
+// The scroll bar of content `contentUnits` high (dialog units, the stored height): none up to the view's height;
+// above it the view and the range (content + 2 units) in pixels, and a page step of the smaller of the range
+// left beyond the view and four fifths of the view. `toPixels` maps vertical dialog units to pixels.
+struct MyTabScroll {
+  bool shown = false;
+  LONG viewHeight = 0, maximum = 0, pageStep = 0;
+};
+MyTabScroll MyTabScrollFor(LONG contentUnits, const std::function<LONG(LONG units)> &toPixels);
 // Column bottoms start here when the introduction box is shown.
 constexpr LONG kMyTabIntroBottom = 69;
 

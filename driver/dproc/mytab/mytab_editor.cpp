@@ -14,6 +14,7 @@
 #include "mytab_texts.h"
 #include "page_common.h"
 #include "model_generation.h"
+#include "settings_helpers.h"
 
 namespace {
 
@@ -21,6 +22,18 @@ constexpr int kSourceTabs = 843, kSourceList = 822, kColumnTab = 844, kLeftList 
 constexpr int kAddLeft = 827, kAddRight = 828, kUp = 830, kDown = 831, kMove = 838, kDelete = 829;
 constexpr int kDefault = 1032, kHelp = 9;
 constexpr UINT kHelpContext = 210;
+
+// The icon on each of the editor's arrow buttons.
+UINT ButtonIcon(UINT_PTR id) {
+  switch (id) {
+    case kAddLeft:
+    case kAddRight:
+    case kDown: return 922;
+    case kUp: return 921;
+    case kMove: return 923;
+  }
+  return 0;
+}
 
 struct Editor {
   const SheetContext *ctx;
@@ -281,14 +294,34 @@ INT_PTR CALLBACK MyTabSettingDlgProc(HWND dialog, UINT message, WPARAM wParam, L
       auto *e = new Editor{ctx, state, {}};
       SetPropW(dialog, u"QvMyTabEditor", e);
       ReplaceDlgDispStringRows(dialog, GetMyTabTexts().editor);
+      // From XP on the arrow buttons are custom-drawn: their owner-draw style goes.
+      if (GetOsVersionClass() > 1)
+        for (int id : {kAddLeft, kAddRight, kUp, kDown, kMove})
+          if (HWND button = GetDlgItem(dialog, id))
+            SetWindowLongW(button, GWL_STYLE, GetWindowLongW(button, GWL_STYLE) & ~LONG(0xB));
       FillColumnTab(dialog);
       FillSourceTabs(dialog, e);
       FillSourceList(dialog, e);
       FillColumns(dialog, state->layout);
       return TRUE;
     }
+    case WM_DRAWITEM: {
+      const auto *item = reinterpret_cast<const DRAWITEMSTRUCT *>(lParam);
+      const UINT icon = item && item->CtlType == ODT_BUTTON ? ButtonIcon(item->CtlID) : 0;
+      if (!icon) return FALSE;
+      DrawIconButtonFace(item->hwndItem, item->hDC, item->rcItem, icon, item->itemState & ODS_SELECTED,
+                         item->itemState & ODS_FOCUS, item->itemState & ODS_DISABLED, true);
+      return TRUE;
+    }
     case WM_NOTIFY: {
       const auto *hdr = reinterpret_cast<const NMHDR *>(lParam);
+      if (hdr && hdr->code == UINT(NM_CUSTOMDRAW)) {
+        const UINT icon = ButtonIcon(hdr->idFrom);
+        if (!icon) return FALSE;
+        SetWindowLongPtrW(dialog, DWLP_MSGRESULT,
+                          DrawCustomIconButton(reinterpret_cast<const NMCUSTOMDRAW *>(lParam), icon));
+        return TRUE;
+      }
       if (Editor *e = EditorOf(dialog); e && hdr && hdr->idFrom == UINT_PTR(kSourceTabs) &&
                                         hdr->code == UINT(TCN_SELCHANGE))
         FillSourceList(dialog, e);

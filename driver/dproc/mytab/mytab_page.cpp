@@ -15,12 +15,14 @@
 #include "control_help.h"
 #include "cover_page.h"
 #include "dialog_functions.h"
+#include "finish_page.h"
 #include "finishing_marks.h"
 #include "message_texts.h"
 #include "mytab_texts.h"
 #include "page_activation.h"
 #include "page_common.h"
 #include "page_frame.h"
+#include "page_help.h"
 #include "page_hints.h"
 #include "settings_helpers.h"
 
@@ -38,6 +40,8 @@ namespace {
 
 constexpr char kMarker[4] = {'V', 'Q', 'M', 'T'};
 constexpr int kEditButton = 811;
+// The Edit button's icon: drawn through custom draw from XP on, owner-drawn before.
+constexpr UINT kEditIcon = 927, kEditIconOwnerDrawn = 920;
 constexpr int kEditorTemplate = kMyTabEditorId;
 constexpr int kDefaultButton = 1032;
 constexpr int kSeparatorLine = 1135;
@@ -263,14 +267,15 @@ void SetUpScrolling(HWND child, MyTabState *state) {
   state->scrollPosition = 0;
   HWND page = GetParent(child);
   HWND bar = GetDlgItem(page, kMyTabScrollBarId);
-  RECT units{0, 0, 0, kMyTabViewHeight};
-  if (state->contentHeight > kMyTabViewHeight) {
-    MapDialogRect(child, &units);
-    state->viewHeight = units.bottom;
-    RECT content{0, 0, 0, state->contentHeight + 2};
-    MapDialogRect(child, &content);
-    state->scrollMaximum = content.bottom;
-    state->pageStep = std::min(state->scrollMaximum - state->viewHeight, state->viewHeight - state->viewHeight / 5);
+  const MyTabScroll scroll = MyTabScrollFor(state->contentHeight, [child](LONG units) {
+    RECT r{0, 0, 0, units};
+    MapDialogRect(child, &r);
+    return r.bottom;
+  });
+  if (scroll.shown) {
+    state->viewHeight = scroll.viewHeight;
+    state->scrollMaximum = scroll.maximum;
+    state->pageStep = scroll.pageStep;
     if (bar) {
       SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, int(state->scrollMaximum),
                     UINT(state->viewHeight), 0, 0};
@@ -637,10 +642,19 @@ void PageInit(HWND page, const SheetContext *ctx) {
     LoadRights(state, ctx);
     const bool edit = state->rightsKnown && MyTabEditAllowed(state->rights);
     if (HWND button = GetDlgItem(page, kEditButton)) {
+      // From XP on the button is custom-drawn: its owner-draw style goes.
+      if (GetOsVersionClass() > 1) SetWindowLongW(button, GWL_STYLE, GetWindowLongW(button, GWL_STYLE) & ~LONG(0xB));
       ShowWindow(button, edit ? SW_SHOW : SW_HIDE);
       if (!edit) EnableWindow(button, FALSE);
     }
   }
+}
+
+INT_PTR PageDrawItem(HWND, const DRAWITEMSTRUCT *item) {
+  if (item->CtlID != UINT(kEditButton) || item->CtlType != ODT_BUTTON) return 0;
+  DrawIconButtonFace(item->hwndItem, item->hDC, item->rcItem, kEditIconOwnerDrawn, item->itemState & ODS_SELECTED,
+                     item->itemState & ODS_FOCUS, item->itemState & ODS_DISABLED, true);
+  return 1;
 }
 
 void PageDestroy(HWND page) {
@@ -706,6 +720,37 @@ void PageScroll(HWND page, WPARAM wParam) {
 
 }  // namespace
 
+void DrawIconButtonFace(HWND button, HDC dc, RECT rc, UINT iconId, bool pushed, bool focused, bool disabled,
+                        bool frame) {
+  if (frame) DrawFrameControl(dc, &rc, DFC_BUTTON, DFCS_BUTTONPUSH | (pushed ? DFCS_PUSHED : 0));
+  const int shift = pushed ? 1 : 0;
+  constexpr int kIcon = 16, kGap = 3;
+  if (HICON icon = static_cast<HICON>(
+          LoadImageW(PageTemplateLibrary(), MAKEINTRESOURCEW(iconId), IMAGE_ICON, kIcon, kIcon, LR_SHARED)))
+    DrawIconEx(dc, rc.left + kGap + shift, (rc.top + rc.bottom - kIcon) / 2 + shift, icon, kIcon, kIcon, 0, nullptr,
+               DI_NORMAL);
+  WCHAR caption[128] = {};
+  GetWindowTextW(button, caption, int(std::size(caption)));
+  RECT text{rc.left + kGap + kIcon + shift, rc.top + shift, rc.right - kGap + shift, rc.bottom + shift};
+  const int oldMode = SetBkMode(dc, TRANSPARENT);
+  const COLORREF oldColour = SetTextColor(dc, GetSysColor(disabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
+  DrawTextW(dc, caption, -1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  SetTextColor(dc, oldColour);
+  SetBkMode(dc, oldMode);
+  if (focused) {
+    RECT box = rc;
+    InflateRect(&box, -kGap, -kGap);
+    DrawFocusRect(dc, &box);
+  }
+}
+
+LRESULT DrawCustomIconButton(const NMCUSTOMDRAW *cd, UINT iconId) {
+  if (!cd || cd->dwDrawStage != CDDS_PREPAINT) return CDRF_DODEFAULT;
+  DrawIconButtonFace(cd->hdr.hwndFrom, cd->hdc, cd->rc, iconId, cd->uItemState & CDIS_SELECTED,
+                     cd->uItemState & CDIS_FOCUS, cd->uItemState & CDIS_DISABLED, false);
+  return CDRF_SKIPDEFAULT;
+}
+
 void SaveMyTabLayout(const SheetContext *ctx) {
   MyTabState *state = GetMyTabState(nullptr, ctx);
   const std::u16string path = RegistryPath(ctx);
@@ -717,10 +762,17 @@ void SaveMyTabLayout(const SheetContext *ctx) {
 DWORD MyTabHelpId(int dialogId, int controlId) {
   switch (dialogId) {
     case kMyTabPageId: return FindControlHelp(kPageHelp, controlId);
-    case kMyTabChildId:
-      // A clone takes the topic of its own page; of the hosted pages the Cover Page has per-control topics.
+    case kMyTabChildId: {
       if (const DWORD help = FindControlHelp(kChildHelp, controlId)) return help;
-      return CoverPageHelpId(controlId);
+      // A clone takes the first topic the pages give its id, in the pages' order.
+      for (int pageId : {kBasicsPageId, kLayoutPageId, 109, kQualityPageId, 112, kWatermarksPageId}) {
+        const DWORD help = pageId == 109   ? FinishPageHelpId(controlId)
+                           : pageId == 112 ? CoverPageHelpId(controlId)
+                                           : DocumentPageHelpId(pageId, controlId);
+        if (help) return help;
+      }
+      return 0;
+    }
     case kEditorTemplate: return FindControlHelp(kEditorHelp, controlId);
   }
   return 0;
@@ -877,7 +929,7 @@ extern "C" QV_EXPORT INT_PTR WINAPI Prc_DocMyTabChildProc(HWND child, UINT messa
 extern "C" QV_EXPORT INT_PTR WINAPI Prc_DocMyTabProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
   static const DocumentPage kPage = {
       kMyTabPageId, kHelpContext, PageInit, PageDestroy, [](UINT) -> UINT { return 0; },
-      [](HWND, const DRAWITEMSTRUCT *) -> INT_PTR { return 0; }, PageCommand, PageActivate, PageValidate, 0,
+      PageDrawItem, PageCommand, PageActivate, PageValidate, 0,
       kBasicsPageId};
   switch (message) {
     case WM_VSCROLL:
@@ -899,6 +951,16 @@ extern "C" QV_EXPORT INT_PTR WINAPI Prc_DocMyTabProc(HWND page, UINT message, WP
           MyTabScrollTo(page, state, state->scrollPosition - short(HIWORD(wParam)) / 4);
       return 0;
     case WM_NOTIFY:
+      if (NotifyCode(message, lParam) == UINT(NM_CUSTOMDRAW)) {
+        const auto *cd = reinterpret_cast<const NMCUSTOMDRAW *>(lParam);
+        if (cd->hdr.idFrom != UINT_PTR(kEditButton)) return 0;
+        // The child may draw the button itself; otherwise the page does.
+        MyTabState *state = GetMyTabState(page, nullptr);
+        LRESULT answer = state && state->child ? SendMessageW(state->child, message, wParam, lParam) : 0;
+        if (!answer) answer = DrawCustomIconButton(cd, kEditIcon);
+        SetWindowLongPtrW(page, DWLP_MSGRESULT, answer);
+        return TRUE;
+      }
       if (NotifyCode(message, lParam) == UINT(PSN_APPLY)) {
         const SheetContext *ctx = GetSheetContext(page);
         MyTabState *state = GetMyTabState(page, ctx);

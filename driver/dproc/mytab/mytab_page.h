@@ -3,6 +3,7 @@
 #pragma once
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <string>
 #include <vector>
@@ -57,6 +58,15 @@ void SaveMyTabLayout(const SheetContext *ctx);
 std::u16string MyTabItemName(LONG key);
 // Edit My Tab (template 820); IDOK after the layout was saved.
 INT_PTR CALLBACK MyTabSettingDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// A push button's face with a 16x16 icon of the template library: the icon at left + 3, vertically centred,
+// the caption centred in the room right of it (grey when disabled, one pixel down and right while pushed), the
+// focus rectangle inset 3. With `frame` the push-button frame is drawn first (an owner-drawn button; a
+// custom-drawn one has drawn its own).
+void DrawIconButtonFace(HWND button, HDC dc, RECT rc, UINT iconId, bool pushed, bool focused, bool disabled,
+                        bool frame);
+// NM_CUSTOMDRAW of a push button at its paint stage: the icon face; CDRF_SKIPDEFAULT, or 0 for another stage.
+LRESULT DrawCustomIconButton(const NMCUSTOMDRAW *cd, UINT iconId);
 
 // The help id of a control of My Tab's page (800), its child (802, the clones among them) or its editor
 // (820); 0 for a control without help.

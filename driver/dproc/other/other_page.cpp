@@ -303,6 +303,20 @@ void OnInit(HWND page, const SheetContext *ctx) {
   }
   for (int id : {kEmail, kAddress, 2501}) ShowDlgItem(page, id, IsPageControlAvailable(ctx, kOtherPageId, id));
   SendDlgItemMessageW(page, kAddress, EM_LIMITTEXT, kAddressChars, 0);
+  // My Tab's columns are narrower than the page: the check boxes' texts are cut to their clones.
+  if (IsInMyTab(ctx))
+    for (int id : {kExcel, kPowerPoint, kEmail, kRectOut, kGradation, kBlank}) {
+      HWND box = GetDlgItem(page, id);
+      if (!box) continue;
+      WCHAR text[48] = {};
+      GetWindowTextW(box, text, int(std::size(text)));
+      RECT r;
+      GetClientRect(box, &r);
+      const std::u16string full = text;
+      const std::u16string cut = ShortenToFit(full, r.right - r.bottom,
+                                              [box](const std::u16string &t) { return TextWidth(box, t); });
+      if (cut != full) SetWindowTextW(box, cut.c_str());
+    }
   StoreStopIconRects(page);
   ApplyLockList(page, ctx, kLockList, std::size(kLockList));
 }
@@ -316,6 +330,26 @@ void OnSetActive(HWND page) {
 }
 
 }  // namespace
+
+std::u16string ShortenToFit(const std::u16string &full, int room, const std::function<int(const std::u16string &)> &width) {
+  auto measured = [&](const std::u16string &t) {
+    return width(t) - (t.find(u'&') != std::u16string::npos ? width(u"&") : 0);
+  };
+  if (measured(full) <= room) return full;
+  // "(&E)" at the end stays with every cut.
+  std::u16string suffix;
+  if (full.size() >= 4 && full[full.size() - 4] == u'(' && full[full.size() - 3] == u'&' && full.back() == u')')
+    suffix = full.substr(full.size() - 4);
+  const std::u16string base = full.substr(0, full.size() - suffix.size());
+  std::u16string text;
+  for (size_t keep = base.empty() ? 0 : base.size() - 1;; --keep) {
+    std::u16string head = base.substr(0, keep);
+    if (!head.empty() && head.back() == u'&') head.pop_back();
+    text = head + u"..." + suffix;
+    if (measured(text) <= room || keep == 0) break;
+  }
+  return text;
+}
 
 BOOL IsValidEmailAddress(const WCHAR *text, UINT codePage) {
   if (!text || !text[0]) return TRUE;

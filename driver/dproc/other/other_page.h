@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 constexpr int kOtherPageId = 187;
@@ -14,6 +15,11 @@ BOOL IsValidEmailAddress(const WCHAR *text, UINT codePage = CP_ACP);
 // The address cut to 128 bytes in the code page, never splitting a double-byte character; unchanged when it
 // fits.
 std::u16string CutEmailAddress(const std::u16string &text, UINT codePage = CP_ACP);
+// A check box text cut to fit `room` pixels (the control's width less its height) as `width` measures it, an
+// ampersand the text still holds not counted: one character fewer each time (an ampersand left last goes too),
+// "..." and the full text's accelerator suffix "(&X)" appended; the first cut keeps one character less than the
+// text without that suffix. The full text when it fits.
+std::u16string ShortenToFit(const std::u16string &full, int room, const std::function<int(const std::u16string &)> &width);
 // Whether the host process is explorer.exe (its "Default" then takes the printer's Excel default).
 BOOL IsHostExplorer();
 

@@ -429,9 +429,8 @@ ComboPicture NupPicture(const OEMDEV &b, LONG row) {
     p.frame += 2 * int(row);
   } else if (IsPoster(row)) {
     p.frame += 16 + 2 * int(row - 7);
-    // The poster rows carry their values only on models that offer posters.
-    const bool posterOffered = PageModel() && PageModel()->Poster;
-    if (b.bNup && posterOffered) p.frame += 6;
+    // While N-up is on, a marked poster row turns the posters' pictures to their restricted cells.
+    if (b.bNup && !NoPosterNupOption()) p.frame += 6;
   } else {
     p.frame = 0;
   }
@@ -461,7 +460,7 @@ ComboPicture DuplexPicture(const OEMDEV &b, LONG row) {
   const void *rows = PageModel() ? PageModel()->pDoubleSides : nullptr;
   switch (row) {
     case 2: p.frame = 1; break;
-    case 3: p.frame = RowRestricted(rows, "Booklet", 0) ? 3 : 2; break;
+    case 3: p.frame = NoBookletOption() ? 2 : 3; break;
     case 4: p.frame = RowRestricted(rows, "Booklet_Noreduction", 0) ? 3 : 2; break;
     default: p.frame = 0;
   }

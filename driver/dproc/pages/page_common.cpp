@@ -27,6 +27,7 @@
 #include "oemdev_block.h"
 #include "page_availability.h"
 #include "page_frame.h"
+#include "page_help.h"
 #include "page_hints.h"
 #include "paper_tables.h"
 #include "password_cipher.h"
@@ -617,6 +618,26 @@ INT_PTR OptionComboChange(HWND page, int id, BlockField field, std::function<voi
                          [=] { SelectComboValue(page, id, field.get()); }, std::move(followUp), std::move(states)});
 }
 
+namespace {
+bool OptionMarked(const WCHAR *feature, const char *key) {
+  const OptionItemHead *o = FindOptionItem(feature, key);
+  return o && o->bConflict != 0;
+}
+}  // namespace
+
+BOOL IsInMyTab(const SheetContext *ctx) {
+  const SheetUiState *ui = ctx ? GetSheetUiState(ctx) : nullptr;
+  return ui && ui->myTabState && std::memcmp(ui->myTabState, "VQMT", 4) == 0;
+}
+
+BOOL NoBookletOption() { return !OptionMarked(u"DoubleSides", "Booklet"); }
+
+BOOL NoPosterNupOption() {
+  for (const char *key : {"2x2", "3x3", "4x4"})
+    if (OptionMarked(u"Nup_op", key)) return FALSE;
+  return TRUE;
+}
+
 bool CopyDefaultFields(OEMDEV &block, std::initializer_list<std::pair<size_t, size_t>> fields) {
   const BYTE *from = reinterpret_cast<const BYTE *>(&PageDefaultBlock());
   BYTE *to = reinterpret_cast<BYTE *>(&block);
@@ -679,10 +700,19 @@ INT_PTR DocumentPageProc(const DocumentPage &p, HWND page, UINT message, WPARAM 
       p.init(page, InitDocumentPage(page, p.pageId, lParam));
       if (g_myTabHooks) g_myTabHooks->collect(page, GetSheetContext(page), p.pageId);
       return 0;
-    case WM_CONTEXTMENU:
-      return g_myTabHooks && bound ? g_myTabHooks->contextMenu(page, p.pageId, reinterpret_cast<HWND>(wParam),
-                                                                POINT{short(LOWORD(lParam)), short(HIWORD(lParam))})
-                                   : 0;
+    case WM_CONTEXTMENU: {
+      if (!bound) return 0;
+      HWND window = reinterpret_cast<HWND>(wParam);
+      if (g_myTabHooks &&
+          g_myTabHooks->contextMenu(page, p.pageId, window, POINT{short(LOWORD(lParam)), short(HIWORD(lParam))}))
+        return 1;
+      // Not taken for My Tab: the control's help.
+      return window && window != page && ShowHelpTopic(page, DocumentPageHelpId(p.pageId, GetDlgCtrlID(window)));
+    }
+    case WM_HELP: {
+      const auto *info = reinterpret_cast<const HELPINFO *>(lParam);
+      return bound && info && ShowHelpTopic(page, DocumentPageHelpId(p.pageId, info->iCtrlId));
+    }
     case WM_DESTROY:
       if (g_myTabHooks) g_myTabHooks->release(page, GetSheetContext(page), p.pageId);
       if (p.destroy) p.destroy(page);
@@ -719,7 +749,9 @@ INT_PTR DocumentPageProc(const DocumentPage &p, HWND page, UINT message, WPARAM 
     case WM_NOTIFY:
       if (!bound) return 0;
       switch (NotifyCode(message, lParam)) {
-        case UINT(PSN_HELP): ShowContextHelp(page, HELP_CONTEXT, p.helpContext); return 0;
+        case UINT(PSN_HELP):
+          if (!RunPageTextFitCheck(p.pageId, page)) ShowContextHelp(page, HELP_CONTEXT, p.helpContext);
+          return 0;
         case UINT(PSN_APPLY):
           if (p.apply) p.apply(page);
           NotifyHostApplyNow(GetSheetContext(page));

@@ -91,6 +91,19 @@ BOOL RunsOnVistaOrLater();
 // null for another page id.
 const DisplayStringRow *PageDisplayStrings(int pageId);
 
+// Whether My Tab is hosting the pages: the sheet's My Tab record exists and carries its marker "VQMT". The page
+// procedures then run on My Tab's child with clones of their controls.
+BOOL IsInMyTab(const SheetContext *ctx);
+
+// ---- Option probes ----
+
+// Whether the model's double-sided row "Booklet" carries no mark (the constraint pass leaves it unmarked):
+// the Layout page then draws its plain booklet picture.
+BOOL NoBookletOption();
+// Whether none of the N-up rows "2x2", "3x3", "4x4" carries a mark: the poster pictures of the Layout page's and
+// the Style Setting dialog's N-up lists are then the plain ones.
+BOOL NoPosterNupOption();
+
 // ---- Option combos ----
 
 // The option rows of a model list, each row's size taken from its head; stops at the empty key.

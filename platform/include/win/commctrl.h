@@ -273,9 +273,11 @@ typedef struct {
   int iHigh;
 } PBRANGE, *PPBRANGE;
 
-// Custom draw, shared by the list view and the header.
+// Custom draw, shared by the list view, the header and the buttons.
 #define CDDS_PREPAINT 0x00000001
 #define CDDS_POSTPAINT 0x00000002
+#define CDDS_PREERASE 0x00000003
+#define CDDS_POSTERASE 0x00000004
 #define CDDS_ITEM 0x00010000
 #define CDDS_SUBITEM 0x00020000
 #define CDDS_ITEMPREPAINT (CDDS_ITEM | CDDS_PREPAINT)
@@ -284,10 +286,16 @@ typedef struct {
 #define CDRF_NEWFONT 0x00000002
 #define CDRF_SKIPDEFAULT 0x00000004
 #define CDRF_NOTIFYPOSTPAINT 0x00000010
+#define CDRF_NOTIFYPOSTERASE 0x00000040
 #define CDRF_NOTIFYITEMDRAW 0x00000020
 #define CDRF_NOTIFYSUBITEMDRAW 0x00000020
 #define CDIS_SELECTED 0x0001
+#define CDIS_GRAYED 0x0002
+#define CDIS_DISABLED 0x0004
+#define CDIS_CHECKED 0x0008
 #define CDIS_FOCUS 0x0010
+#define CDIS_DEFAULT 0x0020
+#define CDIS_HOT 0x0040
 typedef struct tagNMCUSTOMDRAWINFO {
   NMHDR hdr;
   DWORD dwDrawStage;

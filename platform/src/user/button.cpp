@@ -1,6 +1,9 @@
 // Buttons: push, default push, check boxes (plain, auto, 3-state), radio buttons (plain, auto), group boxes
-// and owner-drawn buttons. A click is WM_LBUTTONDOWN (focus, pushed) then WM_LBUTTONUP (released; auto kinds
-// change state; BN_CLICKED to the parent); space does the same from the keyboard.
+// and owner-drawn buttons. Push buttons, check boxes and radio buttons offer their painting to the parent
+// through NM_CUSTOMDRAW (owner-drawn buttons and group boxes do not). A click is WM_LBUTTONDOWN (focus,
+// pushed) then WM_LBUTTONUP (released; auto kinds change state; BN_CLICKED to the parent); space does the same
+// from the keyboard.
+#include <commctrl.h>
 #include <qv/window_classes.h>
 
 #include <algorithm>
@@ -62,30 +65,82 @@ void paint_image(HDC dc, HANDLE image, DWORD style, RECT r) {
   DeleteDC(mem);
 }
 
+// The parent's part in painting (NM_CUSTOMDRAW): the erase stage stands for the face, the paint stage for the
+// label, image, mark and focus; CDRF_SKIPDEFAULT leaves that stage's default drawing out.
+class CustomDraw {
+ public:
+  CustomDraw(HWND h, const ButtonState &s, HDC dc, bool is_default) : h_(h) {
+    cd_.hdc = dc;
+    GetClientRect(h, &cd_.rc);
+    cd_.uItemState = (s.pushed ? CDIS_SELECTED : 0) | (s.focused ? CDIS_FOCUS : 0) |
+                     (IsWindowEnabled(h) ? 0 : CDIS_DISABLED) | (s.check == BST_CHECKED ? CDIS_CHECKED : 0) |
+                     (is_default ? CDIS_DEFAULT : 0);
+  }
+  // Offers a stage to the parent; false when the default drawing of the stage is to be left out.
+  bool before(DWORD stage) {
+    answer_ = send(stage);
+    return !(answer_ & CDRF_SKIPDEFAULT);
+  }
+  // The closing stage, when the parent asked for it in its answer to `before`.
+  void after(DWORD stage, LRESULT wanted) {
+    if (answer_ & wanted) send(stage);
+  }
+
+ private:
+  LRESULT send(DWORD stage) {
+    NMCUSTOMDRAW cd = cd_;
+    cd.dwDrawStage = stage;
+    cd.hdr.hwndFrom = h_;
+    cd.hdr.idFrom = UINT_PTR(GetDlgCtrlID(h_));
+    cd.hdr.code = UINT(NM_CUSTOMDRAW);
+    HWND parent = GetParent(h_);
+    return parent ? SendMessageW(parent, WM_NOTIFY, cd.hdr.idFrom, reinterpret_cast<LPARAM>(&cd)) : 0;
+  }
+  HWND h_;
+  NMCUSTOMDRAW cd_{};
+  LRESULT answer_ = 0;
+};
+
+// Erase stage, then paint stage, each with its closing notification.
+template <class Face, class Content>
+void paint_stages(CustomDraw &cd, Face face, Content content) {
+  if (cd.before(CDDS_PREERASE)) face();
+  cd.after(CDDS_POSTERASE, CDRF_NOTIFYPOSTERASE);
+  if (!cd.before(CDDS_PREPAINT)) return;
+  content();
+  cd.after(CDDS_POSTPAINT, CDRF_NOTIFYPOSTPAINT);
+}
+
 void paint_push(HWND h, const ButtonState &s, HDC dc, bool pressed, bool is_default) {
   DWORD style = DWORD(GetWindowLongW(h, GWL_STYLE));
   bool enabled = IsWindowEnabled(h);
   RECT r;
   GetClientRect(h, &r);
-  if (is_default) {
-    FrameRect(dc, &r, GetSysColorBrush(COLOR_WINDOWFRAME));
-    InflateRect(&r, -1, -1);
-  }
-  DrawFrameControl(dc, &r, DFC_BUTTON, DFCS_BUTTONPUSH | (pressed ? DFCS_PUSHED : 0));
+  if (is_default) InflateRect(&r, -1, -1);
   RECT inner = r;
   InflateRect(&inner, -3, -3);
   if (pressed) OffsetRect(&inner, 1, 1);
-  if (s.image && (style & (BS_ICON | BS_BITMAP))) paint_image(dc, s.image, style, inner);
-  else draw_label(dc, window_text(h), inner, label_format(style, DT_CENTER), enabled);
-  if (s.focused) DrawFocusRect(dc, &inner);
+  CustomDraw cd(h, s, dc, is_default);
+  paint_stages(
+      cd,
+      [&] {
+        RECT outer;
+        GetClientRect(h, &outer);
+        if (is_default) FrameRect(dc, &outer, GetSysColorBrush(COLOR_WINDOWFRAME));
+        DrawFrameControl(dc, &r, DFC_BUTTON, DFCS_BUTTONPUSH | (pressed ? DFCS_PUSHED : 0));
+      },
+      [&] {
+        if (s.image && (style & (BS_ICON | BS_BITMAP))) paint_image(dc, s.image, style, inner);
+        else draw_label(dc, window_text(h), inner, label_format(style, DT_CENTER), enabled);
+        if (s.focused) DrawFocusRect(dc, &inner);
+      });
 }
 
-void paint_mark(HWND h, const ButtonState &s, HDC dc, UINT k, HBRUSH back) {
+void paint_mark_content(HWND h, const ButtonState &s, HDC dc, UINT k) {
   DWORD style = DWORD(GetWindowLongW(h, GWL_STYLE));
   bool enabled = IsWindowEnabled(h);
   RECT r;
   GetClientRect(h, &r);
-  FillRect(dc, &r, back);
   bool radio = k == BS_RADIOBUTTON || k == BS_AUTORADIOBUTTON;
   bool mark_right = (style & BS_LEFTTEXT) != 0;
   int top = (r.top + r.bottom - kMark) / 2;
@@ -111,6 +166,18 @@ void paint_mark(HWND h, const ButtonState &s, HDC dc, UINT k, HBRUSH back) {
     InflateRect(&box, 1, 1);
     DrawFocusRect(dc, &box);
   }
+}
+
+void paint_mark(HWND h, const ButtonState &s, HDC dc, UINT k, HBRUSH back) {
+  CustomDraw cd(h, s, dc, false);
+  paint_stages(
+      cd,
+      [&] {
+        RECT r;
+        GetClientRect(h, &r);
+        FillRect(dc, &r, back);
+      },
+      [&] { paint_mark_content(h, s, dc, k); });
 }
 
 void paint_group(HWND h, HDC dc, HBRUSH back) {

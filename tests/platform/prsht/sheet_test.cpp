@@ -62,6 +62,8 @@ INT_PTR CALLBACK page_proc(HWND dlg, UINT msg, WPARAM, LPARAM lp) {
   auto *p = reinterpret_cast<Page *>(GetWindowLongPtrW(dlg, DWLP_USER));
   if (msg != WM_NOTIFY || !p) return FALSE;
   auto *n = reinterpret_cast<PSHNOTIFY *>(lp);
+  // The page's own buttons offer their painting; the log is of the sheet's notifications.
+  if (n->hdr.code == UINT(NM_CUSTOMDRAW)) return FALSE;
   std::string entry = std::string(p->name) + " " + notify_name(n->hdr.code);
   if (n->hdr.code == PSN_APPLY) entry += n->lParam ? " ok" : " apply";
   p->log->push_back(entry);

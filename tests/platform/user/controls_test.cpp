@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <commctrl.h>
+
 #include "fixture_ids.h"
 #include "qv/window_capture.h"
 #include "qv/ui_test.h"
@@ -25,7 +27,36 @@ HGDIOBJ g_drawn_font = nullptr;  // the font selected into the last WM_DRAWITEM'
 RECT g_drawn_item{}, g_drawn_clip{};  // the last WM_DRAWITEM's item rectangle and its DC's clip box
 UINT g_drawn_state = 0;
 
+// What the buttons' NM_CUSTOMDRAW told the parent, and how the parent answers each stage. A stage the parent
+// answers with CDRF_SKIPDEFAULT is painted by the parent in `g_custom_fill`: the face (erase stage) all over, the
+// content (paint stage) inside a 4-pixel margin.
+struct CustomDrawNote {
+  DWORD stage;
+  UINT id;
+  UINT state;
+  RECT rc;
+};
+std::vector<CustomDrawNote> *g_custom = nullptr;
+LRESULT g_custom_answer[5] = {};  // by stage: CDDS_PREPAINT (1) .. CDDS_POSTERASE (4)
+COLORREF g_custom_fill = RGB(255, 0, 0);
+
 LRESULT CALLBACK parent_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (g_custom && msg == WM_NOTIFY && reinterpret_cast<NMHDR *>(lp)->code == UINT(NM_CUSTOMDRAW)) {
+    auto *cd = reinterpret_cast<NMCUSTOMDRAW *>(lp);
+    EXPECT_NE(cd->hdc, nullptr);
+    EXPECT_EQ(cd->hdr.idFrom, UINT_PTR(GetDlgCtrlID(cd->hdr.hwndFrom)));
+    EXPECT_EQ(UINT_PTR(wp), cd->hdr.idFrom);
+    g_custom->push_back({cd->dwDrawStage, UINT(cd->hdr.idFrom), cd->uItemState, cd->rc});
+    const LRESULT answer = cd->dwDrawStage < 5 ? g_custom_answer[cd->dwDrawStage] : 0;
+    if (answer & CDRF_SKIPDEFAULT) {
+      HBRUSH b = CreateSolidBrush(g_custom_fill);
+      RECT r = cd->rc;
+      if (cd->dwDrawStage == CDDS_PREPAINT) InflateRect(&r, -4, -4);
+      FillRect(cd->hdc, &r, b);
+      DeleteObject(b);
+    }
+    return answer;
+  }
   if (g_notes) {
     if (msg == WM_COMMAND) g_notes->push_back({msg, LOWORD(wp), HIWORD(wp)});
     if (msg == WM_DRAWITEM) {
@@ -154,6 +185,106 @@ TEST_F(ControlsTest, OwnerDrawGetsTheControlsFont) {
   EXPECT_EQ(g_drawn_font, font);
   DestroyWindow(b);
   DeleteObject(font);
+}
+
+// Push buttons, check boxes and radio buttons offer each paint to the parent: the erase stage stands for the
+// face, the paint stage for the label and mark; a skipped stage is the parent's, and the closing stages come
+// only when asked for.
+TEST_F(ControlsTest, ButtonsOfferTheirPaintingThroughCustomDraw) {
+  constexpr LRESULT kSkip = CDRF_SKIPDEFAULT;
+  struct Case {
+    const char *name;
+    DWORD style;
+    LRESULT preErase, prePaint;
+    std::vector<DWORD> stages;
+    bool labelShown;  // dark label pixels inside the face
+    bool cornerIsParents;  // the top left pixel is the parent's fill, not the face's edge
+  } cases[] = {
+      {"push, default drawing", BS_PUSHBUTTON, 0, 0, {CDDS_PREERASE, CDDS_PREPAINT}, true, false},
+      {"push, the parent paints the content", BS_PUSHBUTTON, 0, kSkip, {CDDS_PREERASE, CDDS_PREPAINT}, false, false},
+      {"push, post-paint asked", BS_PUSHBUTTON, 0, CDRF_NOTIFYPOSTPAINT,
+       {CDDS_PREERASE, CDDS_PREPAINT, CDDS_POSTPAINT}, true, false},
+      {"push, skipped content has no post-paint", BS_PUSHBUTTON, 0, kSkip | CDRF_NOTIFYPOSTPAINT,
+       {CDDS_PREERASE, CDDS_PREPAINT}, false, false},
+      {"push, the parent paints the face", BS_PUSHBUTTON, kSkip | CDRF_NOTIFYPOSTERASE, 0,
+       {CDDS_PREERASE, CDDS_POSTERASE, CDDS_PREPAINT}, true, true},
+      {"check box, default drawing", BS_AUTOCHECKBOX, 0, 0, {CDDS_PREERASE, CDDS_PREPAINT}, true, false},
+      {"check box, the parent paints it all", BS_AUTOCHECKBOX, kSkip, kSkip, {CDDS_PREERASE, CDDS_PREPAINT}, false,
+       true},
+      {"radio button, post-paint asked", BS_AUTORADIOBUTTON, 0, CDRF_NOTIFYPOSTPAINT,
+       {CDDS_PREERASE, CDDS_PREPAINT, CDDS_POSTPAINT}, true, false},
+      {"owner-drawn buttons draw through WM_DRAWITEM only", BS_OWNERDRAW, 0, 0, {}, false, false},
+      {"group boxes are not offered", BS_GROUPBOX, 0, 0, {}, true, false},
+  };
+  std::vector<CustomDrawNote> custom;
+  g_custom = &custom;
+  int id = 300;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND b = make(u"Button", c.style, id, u"WWWW");
+    SetWindowPos(b, nullptr, 0, 0, 120, 30, SWP_NOZORDER | SWP_NOMOVE);
+    custom.clear();
+    g_custom_answer[CDDS_PREERASE] = c.preErase;
+    g_custom_answer[CDDS_PREPAINT] = c.prePaint;
+    g_custom_fill = RGB(255, 0, 0);
+    HBITMAP shot = qv::user::capture_window(b);
+    ASSERT_TRUE(shot);
+    std::vector<DWORD> stages;
+    for (const CustomDrawNote &n : custom) {
+      stages.push_back(n.stage);
+      EXPECT_EQ(n.id, UINT(id));
+      EXPECT_EQ(n.rc.right - n.rc.left, 120);
+      EXPECT_EQ(n.rc.bottom - n.rc.top, 30);
+    }
+    EXPECT_EQ(stages, c.stages);
+    BITMAP bm{};
+    GetObjectW(shot, sizeof bm, &bm);
+    const auto *px = static_cast<const uint32_t *>(bm.bmBits);
+    auto at = [&](int x, int y) { return px[size_t(y) * size_t(bm.bmWidth) + size_t(x)] & 0xFFFFFF; };
+    int dark = 0;
+    for (int y = 4; y < bm.bmHeight - 4; ++y)
+      for (int x = 4; x < bm.bmWidth - 4; ++x) {
+        const uint32_t p = at(x, y);
+        if (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 200) ++dark;
+      }
+    if (c.style != BS_OWNERDRAW) {
+      EXPECT_EQ(dark > 0, c.labelShown) << dark << " dark pixels";
+    }
+    // Red in the bitmap's 0x00RRGGBB order.
+    EXPECT_EQ(at(0, 0) == 0xFF0000u, c.cornerIsParents) << std::hex << at(0, 0);
+    DeleteObject(shot);
+    DestroyWindow(b);
+    ++id;
+  }
+  g_custom_answer[CDDS_PREERASE] = g_custom_answer[CDDS_PREPAINT] = 0;
+
+  // The item state tells the parent what the default drawing would show.
+  struct StateCase {
+    const char *name;
+    DWORD style;
+    bool enabled, checked, focused;
+    UINT state;
+  } states[] = {
+      {"plain push", BS_PUSHBUTTON, true, false, false, 0},
+      {"default push", BS_DEFPUSHBUTTON, true, false, false, CDIS_DEFAULT},
+      {"disabled", BS_PUSHBUTTON, false, false, false, CDIS_DISABLED},
+      {"checked box", BS_AUTOCHECKBOX, true, true, false, CDIS_CHECKED},
+      {"focused", BS_PUSHBUTTON, true, false, true, CDIS_FOCUS},
+  };
+  for (const StateCase &c : states) {
+    SCOPED_TRACE(c.name);
+    HWND b = make(u"Button", c.style, id++, u"OK");
+    EnableWindow(b, c.enabled);
+    if (c.checked) SendMessageW(b, BM_SETCHECK, BST_CHECKED, 0);
+    if (c.focused) SetFocus(b);
+    custom.clear();
+    InvalidateRect(b, nullptr, TRUE);
+    UpdateWindow(b);
+    ASSERT_FALSE(custom.empty());
+    for (const CustomDrawNote &n : custom) EXPECT_EQ(n.state, c.state) << "stage " << n.stage;
+    DestroyWindow(b);
+  }
+  g_custom = nullptr;
 }
 
 TEST_F(ControlsTest, EditLimitsPasswordsAndNumbers) {
