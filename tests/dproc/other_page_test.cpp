@@ -82,4 +82,40 @@ TEST_F(OtherPage, ABadAddressKeepsThePageAndEmailChangesKeepTheEasySet) {
   EXPECT_EQ(b.nEasySetState, 3);
 }
 
+// EMF spooling takes the blank-page check away: the box and its ratio are disabled, the info icon shows and a
+// stored check is cleared; without EMF spooling a stored check shows and stays.
+TEST_F(OtherPage, EmfSpoolingBlocksTheBlankPageCheck) {
+  for (const SHORT emf : {SHORT{0}, SHORT{1}}) {
+    SCOPED_TRACE(emf ? "EMF spooling" : "direct");
+    PRINTER_DEFAULTSW admin{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterW(name_.data(), &printer, &admin));
+    std::vector<BYTE> dm(size_t(DocumentPropertiesW(nullptr, printer, name_.data(), nullptr, nullptr, 0)) + 64);
+    ASSERT_GT(DocumentPropertiesW(nullptr, printer, name_.data(), reinterpret_cast<PDEVMODEW>(dm.data()), nullptr,
+                                  DM_OUT_BUFFER), 0);
+    auto *devmode = reinterpret_cast<DriverDevMode *>(dm.data());
+    devmode->block.bChkBlankRatio = 1;
+    SealDriverDevMode(devmode);
+    PRINTER_INFO_8W info{&devmode->dm};
+    ASSERT_TRUE(SetPrinterW(printer, 8, reinterpret_cast<BYTE *>(&info), 0));
+    DeviceSettingsBlock settings{};
+    ASSERT_TRUE(ReadDeviceSettingsData(printer, &settings));
+    settings.Options.EMFSpool = emf;
+    ASSERT_TRUE(WriteDeviceSettingsData(printer, &settings));
+    ClosePrinter(printer);
+
+    bool boxEnabled = false, ratioEnabled = false, iconShown = false;
+    auto out = Run([&](HWND, HWND page) {
+      boxEnabled = IsWindowEnabled(GetDlgItem(page, 2597));
+      ratioEnabled = IsWindowEnabled(GetDlgItem(page, 2598));
+      iconShown = IsWindowVisible(GetDlgItem(page, 2596));
+      if (emf) qv::user::write_window_png(page, qvtest::root() / "other_page_emf.png");
+    });
+    EXPECT_EQ(boxEnabled, !emf);
+    EXPECT_EQ(ratioEnabled, !emf);
+    EXPECT_EQ(iconShown, emf != 0);
+    EXPECT_EQ(Block(out).bChkBlankRatio, emf ? 0 : 1);
+  }
+}
+
 }  // namespace other_page_test
