@@ -87,22 +87,10 @@ TEST_F(OtherPage, ABadAddressKeepsThePageAndEmailChangesKeepTheEasySet) {
 TEST_F(OtherPage, EmfSpoolingBlocksTheBlankPageCheck) {
   for (const SHORT emf : {SHORT{0}, SHORT{1}}) {
     SCOPED_TRACE(emf ? "EMF spooling" : "direct");
-    PRINTER_DEFAULTSW admin{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    HANDLE printer = nullptr;
-    ASSERT_TRUE(OpenPrinterW(name_.data(), &printer, &admin));
-    std::vector<BYTE> dm(size_t(DocumentPropertiesW(nullptr, printer, name_.data(), nullptr, nullptr, 0)) + 64);
-    ASSERT_GT(DocumentPropertiesW(nullptr, printer, name_.data(), reinterpret_cast<PDEVMODEW>(dm.data()), nullptr,
-                                  DM_OUT_BUFFER), 0);
-    auto *devmode = reinterpret_cast<DriverDevMode *>(dm.data());
-    devmode->block.bChkBlankRatio = 1;
-    SealDriverDevMode(devmode);
-    PRINTER_INFO_8W info{&devmode->dm};
-    ASSERT_TRUE(SetPrinterW(printer, 8, reinterpret_cast<BYTE *>(&info), 0));
-    DeviceSettingsBlock settings{};
-    ASSERT_TRUE(ReadDeviceSettingsData(printer, &settings));
-    settings.Options.EMFSpool = emf;
-    ASSERT_TRUE(WriteDeviceSettingsData(printer, &settings));
-    ClosePrinter(printer);
+    ASSERT_NO_FATAL_FAILURE(ChangePrinterDefaults([emf](OEMDEV &block, DeviceOptionBlock &options) {
+      block.bChkBlankRatio = 1;
+      options.EMFSpool = emf;
+    }));
 
     bool boxEnabled = false, ratioEnabled = false, iconShown = false;
     auto out = Run([&](HWND, HWND page) {
