@@ -3,19 +3,14 @@
 // and the right, the carried watermark order is merged, and the current entry is kept only when it matches.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "context_fixture.h"
 #include "easyset_sheet.h"
 #include "easyset_support.h"
 #include "easyset_test_support.h"
-#include "auth_state.h"
-#include "auth_store.h"
 #include "qv/platform.h"
-#include "sheet_device_state.h"
 
 namespace easyset_sheet_test {
 
@@ -239,120 +234,6 @@ TEST_F(EasySetSheetTest, TheCurrentEntryIsKeptOnlyWhenTheSettingsMatch) {
   EXPECT_TRUE(SetEasySetStateFromEntry(&list, &Work()));
   EXPECT_EQ(Work().nEasySetState, kEasySetPrivate);
   FreeEasySetList(&list);
-}
-
-// The user's authentication settings travel with the sheet's lists: read once per sheet, written at Apply.
-TEST_F(EasySetSheetTest, AuthenticationSettingsAreReadOncePerSheetAndWrittenWithTheLists) {
-  const qv::auth::StorePlace place = qv::auth::LibraryPlace(printer_);
-  auto withUser = [](const char16_t *name) {
-    OEMDEV b = GetOEMDevTemplate();
-    b.nUserType = 1;
-    std::memcpy(b.szUserName, name, (std::char_traits<char16_t>::length(name) + 1) * sizeof(WCHAR));
-    return b;
-  };
-  auto storedUser = [&] {
-    OEMDEV b = GetOEMDevTemplate();
-    qv::auth::LoadAuthSettings(place, &b, nullptr, 0);
-    WCHAR name[sizeof b.szUserName / sizeof(WCHAR)];
-    std::memcpy(name, b.szUserName, sizeof name);
-    return std::u16string(name);
-  };
-  auto workUser = [&] {
-    WCHAR name[sizeof Work().szUserName / sizeof(WCHAR)];
-    std::memcpy(name, Work().szUserName, sizeof name);
-    return std::u16string(name);
-  };
-  // A new sheet: its lists and its device state start empty.
-  auto newSheet = [&] {
-    FreeEasySetSheet(&sheet_.ctx);
-    std::memset(qv::devlink::DeviceStateOf(&Ui()), 0, sizeof(qv::devlink::SheetDeviceState));
-    Work() = GetOEMDevTemplate();
-  };
-
-  const OEMDEV alice = withUser(u"alice");
-  ASSERT_TRUE(qv::auth::SaveAuthSettings(place, &alice));
-  newSheet();
-  LoadSheetLists(&sheet_.ctx);
-  EXPECT_EQ(workUser(), u"alice");
-  EXPECT_EQ(Work().nUserType, 1);
-
-  // Changed behind the sheet's back: a later page's load keeps what the sheet shows.
-  const OEMDEV bob = withUser(u"bob");
-  ASSERT_TRUE(qv::auth::SaveAuthSettings(place, &bob));
-  LoadSheetLists(&sheet_.ctx);
-  EXPECT_EQ(workUser(), u"alice");
-
-  const OEMDEV carol = withUser(u"carol");
-  std::memcpy(Work().szUserName, carol.szUserName, sizeof carol.szUserName);
-  EXPECT_TRUE(SaveSheetLists(&sheet_.ctx));
-  EXPECT_EQ(storedUser(), u"carol");
-
-  // A sheet that never read them does not write its block's values over the user's.
-  newSheet();
-  ASSERT_NE(GetEasySetSheet(&sheet_.ctx, true), nullptr);
-  std::memcpy(Work().szUserName, bob.szUserName, sizeof bob.szUserName);
-  SaveSheetLists(&sheet_.ctx);
-  EXPECT_EQ(storedUser(), u"carol");
-}
-
-// The middle server's answers the sheet edited (InterimUITmp) become the stored ones at Apply only while the
-// server's record is the one the sheet loaded.
-TEST_F(EasySetSheetTest, TheSheetsMiddleServerAnswersAreStoredOnlyOverTheRecordItLoaded) {
-  const qv::auth::StorePlace place = qv::auth::LibraryPlace(printer_);
-  struct Case {
-    const char *what;
-    bool middleServer;
-    DWORD countAtLoad, countAtApply;
-    bool stored;
-  };
-  const Case cases[] = {
-      {"unchanged record", true, 5, 5, true},
-      {"moved on since the load", true, 5, 6, false},
-      {"no count", true, 0, 0, false},
-      {"another authentication", false, 5, 5, false},
-  };
-  // A model with the middle server, and the user-authentication choice as device option 2.
-  auto model = std::make_unique<ModelInfo>();
-  model->InterimAuthenticSetting = 1;
-  std::vector<OptionItem> choices;
-  for (const char *key : {"DevUserAuthentic_Dis", "DevUserAuthentic_Engin", "DevUserAuthentic_GeneralSV",
-                          "DevUserAuthentic_InterSV", ""}) {
-    OptionItem o{};
-    o.head.dwSize = sizeof(OptionItem);
-    std::strcpy(o.head.szKey, key);
-    choices.push_back(o);
-  }
-  DeviceOptionFeature features[2] = {};
-  std::strcpy(features[0].szKey, "DevUserAuthentication");
-  features[0].nIndex = 2;
-  features[0].pValues = choices.data();
-  const qv::devlink::AuthModel authModel{model.get(), features, nullptr};
-  qv::devlink::SetAuthModel(&authModel);
-  struct Restore {
-    ~Restore() { qv::devlink::SetAuthModel(nullptr); }
-  } restore;
-  BYTE stored[qv::auth::kInterimRecordSize], edited[qv::auth::kInterimRecordSize];
-  std::memset(stored, 0x11, sizeof stored);
-  std::memset(edited, 0x22, sizeof edited);
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.what);
-    FreeEasySetSheet(&sheet_.ctx);
-    std::memset(qv::devlink::DeviceStateOf(&Ui()), 0, sizeof(qv::devlink::SheetDeviceState));
-    DeviceOptionBlock &options = sheet_.state->workingRecord.settings.Options;
-    options.OptionCount = std::max<DWORD>(options.OptionCount, 3);
-    options.Option[2] = c.middleServer ? 3 : 0;  // DevUserAuthentication: InterSV or Dis
-    ASSERT_TRUE(qv::auth::WriteInterimUI(place, stored));
-    ASSERT_TRUE(qv::auth::WriteUpdateCount(place, c.countAtLoad));
-    LoadSheetLists(&sheet_.ctx);
-    // What the middle-server dialog leaves after the user's OK.
-    ASSERT_TRUE(qv::auth::WriteInterimUITmp(place, edited));
-    ASSERT_TRUE(qv::auth::WriteUpdateCount(place, c.countAtApply));
-    SaveSheetLists(&sheet_.ctx);
-    BYTE now[qv::auth::kInterimRecordSize] = {};
-    ASSERT_TRUE(qv::auth::ReadInterimUI(place, now));
-    EXPECT_EQ(now[0], c.stored ? 0x22 : 0x11);
-    EXPECT_EQ(now[sizeof now - 1], c.stored ? 0x22 : 0x11);
-  }
 }
 
 }  // namespace easyset_sheet_test

@@ -5,15 +5,10 @@
 #include <cstring>
 #include <memory>
 
-#include <openssl/crypto.h>
-
-#include "auth_state.h"
-#include "auth_store.h"
 #include "devmode.h"
 #include "easyset_support.h"
 #include "settings_fixups.h"
 #include "settings_helpers.h"
-#include "sheet_link.h"
 #include "transfer_printer.h"
 #include "user_key.h"
 
@@ -109,28 +104,6 @@ struct RecordFree {
   }
 };
 
-// Only what this sheet loaded goes back: a sheet that never read the user's settings must not overwrite them.
-BOOL SaveSheetAuthentication(const SheetContext *ctx, const EasySetSheet *sheet) {
-  const HANDLE printer = GetSheetPrinter(ctx);
-  qv::devlink::SheetDeviceState *d = qv::devlink::DeviceStateOf(GetSheetUiState(ctx));
-  const OEMDEV *work = GetWorkOEMDev(ctx);
-  if (!printer || printer == INVALID_HANDLE_VALUE || !d || !work || !d->authenticationLoaded) return TRUE;
-  const qv::auth::StorePlace place = qv::auth::LibraryPlace(printer);
-  BOOL ok = qv::auth::SaveAuthSettings(place, work);
-  if (!qv::devlink::ModelHasMiddleServer() ||
-      !qv::devlink::IsInterimServerAuth(qv::devlink::SelectionsOf(GetSheetDeviceOptions(ctx))))
-    return ok;
-  // Another sheet or the device moved the server's record on since this sheet read it: its answers would
-  // overwrite newer ones.
-  DWORD count = 0;
-  if (!qv::auth::ReadUpdateCount(place, &count) || count == 0 || count != sheet->updateCountAtLoad) return ok;
-  BYTE answers[qv::auth::kInterimRecordSize] = {};
-  if (qv::auth::ReadInterimUITmp(place, answers))
-    ok &= qv::auth::WriteInterimUI(place, answers) && qv::auth::WriteInterimUITmp(place, answers);
-  OPENSSL_cleanse(answers, sizeof answers);
-  return ok;
-}
-
 }  // namespace
 
 EasySetSheet *GetEasySetSheet(const SheetContext *ctx, bool create) {
@@ -215,16 +188,6 @@ void LoadSheetLists(const SheetContext *ctx) {
       if (sheet->interSheets[n - 1]) qv::settingsio::InitPerPageListRecord(sheet->interSheets[n - 1], n);
     }
   }
-  if (printer && printer != INVALID_HANDLE_VALUE) {
-    // The sheet start does these too when it finds the device; the flags keep them once per sheet.
-    qv::devlink::LoadSheetAuthenticationOnce(printer, ui, work);
-    qv::devlink::SeedSheetInterimAnswersOnce(printer, ui);
-    if (!sheet->updateCountRead) {
-      sheet->updateCountRead = true;
-      DWORD count = 0;
-      if (qv::auth::ReadUpdateCount(qv::auth::LibraryPlace(printer), &count)) sheet->updateCountAtLoad = count;
-    }
-  }
 }
 
 BOOL SaveSheetLists(const SheetContext *ctx) {
@@ -249,7 +212,6 @@ BOOL SaveSheetLists(const SheetContext *ctx) {
   for (int n = 1; n <= 10; ++n)
     if (sheet->interSheets[n - 1])
       ok &= qv::stores::WriteInterSheetList(names.printer.c_str(), names.driver.c_str(), n, *sheet->interSheets[n - 1]);
-  ok &= SaveSheetAuthentication(ctx, sheet);
   return ok;
 }
 

@@ -24,10 +24,6 @@ struct EasySetSheet {
   qv::stores::FormList *forms = nullptr;               // overlay kinds 1 and 2
   qv::stores::DeviceOverlayList *deviceForms = nullptr;  // the other kinds
   qv::stores::InterSheetList *interSheets[10] = {};
-  // The middle server's update count when the lists were loaded: the sheet's answers are stored at Apply only
-  // while no one else has changed the server's record since.
-  bool updateCountRead = false;
-  DWORD updateCountAtLoad = 0;
   // Kept per sheet: another sheet's pages must not change this one's buttons.
   BOOL canEditEasySet = TRUE;
   BOOL isConnection = FALSE;
@@ -41,7 +37,6 @@ EasySetSheet *GetEasySetSheet(const SheetContext *ctx, bool create);
 // Frees the list and the lists and forgets the record (the first page destroyed does it).
 void FreeEasySetSheet(const SheetContext *ctx);
 
-// Also the user's authentication settings and the middle server's answers, each once per sheet.
 void LoadSheetLists(const SheetContext *ctx);
 BOOL SaveSheetLists(const SheetContext *ctx);
 // The lists an Easy Set built from this sheet carries; `forms` holds the form rows the view points at.
