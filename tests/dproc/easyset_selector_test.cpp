@@ -185,6 +185,8 @@ TEST_F(EasySetStrip, AChoiceFetchesTheDevicesHeaderFooterListWhenTheSheetFoundIt
     ui->headerFooterListSize = static_cast<DWORD>(headerFooter.size());
     ui->overlayList = overlays.data();
     ui->overlayListSize = static_cast<DWORD>(overlays.size());
+    // The packed device state's flag, by value.
+    auto listValid = [ui] { return LONG{qv::devlink::DeviceStateOf(ui)->headerFooterListValid}; };
     void *cache = LAPICom_Create();
     ui->linkApiCache = cache;
     DeviceOptionBlock &options = sheet_.state->workingRecord.settings.Options;
@@ -199,7 +201,7 @@ TEST_F(EasySetStrip, AChoiceFetchesTheDevicesHeaderFooterListWhenTheSheetFoundIt
     if (found) {
       // Without headers and footers the start fetches no list.
       ASSERT_EQ(Bidi_DocumentPropertySheets_Init(printer_, kPrinter, cache, &options, ui, &Work()), 0);
-      ASSERT_EQ(qv::devlink::DeviceStateOf(ui)->headerFooterListValid, 0);
+      ASSERT_EQ(listValid(), 0);
     }
     const size_t asked = device.Log().size();
     Open();
@@ -215,7 +217,7 @@ TEST_F(EasySetStrip, AChoiceFetchesTheDevicesHeaderFooterListWhenTheSheetFoundIt
     SendMessageW(combo, CB_SETCURSEL, at, 0);
     EasySetCombo_OnSelect(page_, &sheet_.ctx);
     EXPECT_EQ(Work().bHeadFooter, 1);
-    EXPECT_EQ(qv::devlink::DeviceStateOf(ui)->headerFooterListValid, found ? 1 : 0) << device.LogText();
+    EXPECT_EQ(listValid(), found ? 1 : 0) << device.LogText();
     std::string fetched;
     const std::vector<std::string> log = device.Log();
     for (size_t i = asked; i < log.size(); ++i)
