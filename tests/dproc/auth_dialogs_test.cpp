@@ -1351,29 +1351,20 @@ TEST_F(MiddleServerPrint, TheAnswersTypedAtPrintTimeReachTheDeviceAndTheJobHeade
   ASSERT_TRUE(ui);
   ASSERT_TRUE(simdev::InstallClient(fs::path(*ui).parent_path(), device.configurationPort(), qvtest::root() / "certs" / "cert.pem"));
   // The device by its address, a middle server, verified and asked for at print time.
-  PRINTER_DEFAULTSW admin{nullptr, nullptr, PRINTER_ALL_ACCESS};
-  HANDLE printer = nullptr;
-  ASSERT_TRUE(OpenPrinterW(name_.data(), &printer, &admin));
-  std::vector<BYTE> dm(size_t(DocumentPropertiesW(nullptr, printer, name_.data(), nullptr, nullptr, 0)) + 64);
-  ASSERT_GT(DocumentPropertiesW(nullptr, printer, name_.data(), reinterpret_cast<PDEVMODEW>(dm.data()), nullptr,
+  ASSERT_NO_FATAL_FAILURE(ChangePrinterDefaults([](OEMDEV &block, DeviceOptionBlock &o) {
+    block.nUserType = 1;
+    o.AutoAcquisition = 0;
+    o.CustomAcquisition = 2;
+    std::memset(o.IPAddress, 0, sizeof o.IPAddress);
+    std::memcpy(o.IPAddress, u"127.0.0.1", 9 * sizeof(WCHAR));
+    o.Option[2] = 3;  // DevUserAuthentication: DevUserAuthentic_InterSV
+    o.nDeviceWord962 = 1;  // verify
+    o.nDeviceWord964 = 1;  // ask at print time
+  }));
+  std::vector<BYTE> dm(size_t(DocumentPropertiesW(nullptr, printer_, name_.data(), nullptr, nullptr, 0)) + 64);
+  ASSERT_GT(DocumentPropertiesW(nullptr, printer_, name_.data(), reinterpret_cast<PDEVMODEW>(dm.data()), nullptr,
                                 DM_OUT_BUFFER), 0);
   auto *devmode = reinterpret_cast<DriverDevMode *>(dm.data());
-  devmode->block.nUserType = 1;
-  SealDriverDevMode(devmode);
-  PRINTER_INFO_8W info{&devmode->dm};
-  ASSERT_TRUE(SetPrinterW(printer, 8, reinterpret_cast<BYTE *>(&info), 0));
-  DeviceSettingsBlock settings{};
-  ASSERT_TRUE(ReadDeviceSettingsData(printer, &settings));
-  DeviceOptionBlock &o = settings.Options;
-  o.AutoAcquisition = 0;
-  o.CustomAcquisition = 2;
-  std::memset(o.IPAddress, 0, sizeof o.IPAddress);
-  std::memcpy(o.IPAddress, u"127.0.0.1", 9 * sizeof(WCHAR));
-  o.Option[2] = 3;  // DevUserAuthentication: DevUserAuthentic_InterSV
-  o.nDeviceWord962 = 1;  // verify
-  o.nDeviceWord964 = 1;  // ask at print time
-  ASSERT_TRUE(WriteDeviceSettingsData(printer, &settings));
-  ClosePrinter(printer);
 
   ui::answer_message_box(IDOK);
   int asked = 0;

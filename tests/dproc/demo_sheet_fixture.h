@@ -120,6 +120,32 @@ class DemoPrinterSheet : public testing::Test {
     return reinterpret_cast<const DriverDevMode *>(bytes.data())->block;
   }
 
+  // Changes the printer's default settings block and its stored device options, as an administrator would.
+  void ChangePrinterDefaults(const std::function<void(OEMDEV &block, DeviceOptionBlock &options)> &change) {
+    PRINTER_DEFAULTSW admin{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterW(name_.data(), &printer, &admin));
+    std::vector<BYTE> dm(size_t(DocumentPropertiesW(nullptr, printer, name_.data(), nullptr, nullptr, 0)) + 64);
+    ASSERT_GT(DocumentPropertiesW(nullptr, printer, name_.data(), reinterpret_cast<PDEVMODEW>(dm.data()), nullptr,
+                                  DM_OUT_BUFFER), 0);
+    auto *devmode = reinterpret_cast<DriverDevMode *>(dm.data());
+    DeviceSettingsBlock settings{};
+    const bool read = ReadDeviceSettingsData(printer, &settings);
+    EXPECT_TRUE(read);
+    OEMDEV block = devmode->block;
+    DeviceOptionBlock options = settings.Options;
+    change(block, options);
+    devmode->block = block;
+    settings.Options = options;
+    SealDriverDevMode(devmode);
+    PRINTER_INFO_8W info{&devmode->dm};
+    EXPECT_TRUE(SetPrinterW(printer, 8, reinterpret_cast<BYTE *>(&info), 0));
+    if (read) {
+      EXPECT_TRUE(WriteDeviceSettingsData(printer, &settings));
+    }
+    ClosePrinter(printer);
+  }
+
   std::u16string name_;
   HANDLE printer_ = nullptr;
 };

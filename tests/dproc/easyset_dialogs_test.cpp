@@ -6,6 +6,7 @@
 
 #include <commctrl.h>
 #include <commdlg.h>
+#include <htmlhelp.h>
 #include <prsht.h>
 
 #include <cstring>
@@ -25,6 +26,7 @@
 #include "page_frame.h"
 #include "page_hints.h"
 #include "qv/platform.h"
+#include "qv/shell_calls.h"
 #include "qv/ui_test.h"
 #include "qv/window_capture.h"
 #include "user_key.h"
@@ -423,6 +425,30 @@ HWND ExtensionOf(HWND dialog) {
   return child;
 }
 
+// The topic F1 on each field of the file dialog's extension opens, through the WinHelp of NT 5 (later systems show
+// no per-control help); 0 for a field without one.
+std::map<int, DWORD> FieldHelpTopics(HWND extension) {
+  auto s = qv::platform::settings();
+  const DWORD major = s.os_major;
+  s.os_major = 5;
+  qv::platform::save_settings(s);
+  std::map<int, DWORD> topics;
+  for (int id : {1900, 1901, 1905, 1906}) {
+    qv::shell::clear_recorded_calls();
+    HELPINFO info{sizeof info, HELPINFO_WINDOW, id, GetDlgItem(extension, id), 0, {}};
+    SendMessageW(extension, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+    topics[id] = 0;
+    for (const auto &call : qv::shell::recorded_calls()) {
+      if (call.api != "WinHelpW" || call.command != HELP_WM_HELP || call.window != info.hItemHandle) continue;
+      for (const DWORD *pair = reinterpret_cast<const DWORD *>(call.data); pair[0]; pair += 2)
+        if (static_cast<int>(pair[0]) == id) topics[id] = pair[1];
+    }
+  }
+  s.os_major = major;
+  qv::platform::save_settings(s);
+  return topics;
+}
+
 // Export writes the selected Easy Set through the save dialog; import reads it back through the open dialog,
 // refusing it without a name (the dialog stays) and taking it as a private Easy Set with the typed one.
 TEST_F(EasySetDialogs, ExportAndImportThroughTheFileDialogs) {
@@ -437,17 +463,20 @@ TEST_F(EasySetDialogs, ExportAndImportThroughTheFileDialogs) {
   EasySetCombo_OnInit(page_, &sheet_.ctx);
   std::u16string exportName;
   bool exportReadOnly = false, stayedWithoutName = false;
+  std::map<int, DWORD> exportHelp, importHelp;
   ui::on_dialog_caption(u"Export Easy Set", [&](HWND dialog) {
     HWND extension = ExtensionOf(dialog);
     ASSERT_TRUE(extension) << ui::dump(dialog);
     exportName = ui::item_text(extension, 1901);
     exportReadOnly = (GetWindowLongW(GetDlgItem(extension, 1901), GWL_STYLE) & ES_READONLY) != 0;
+    exportHelp = FieldHelpTopics(extension);
     ui::type_item(dialog, cmb13, u"C:\\trip");
     ui::click_item(dialog, IDOK);
   });
   ui::on_dialog_caption(u"Import Easy Set", [&](HWND dialog) {
     HWND extension = ExtensionOf(dialog);
     ASSERT_TRUE(extension);
+    importHelp = FieldHelpTopics(extension);
     ui::answer_message_box(IDOK);
     ui::type_item(dialog, cmb13, u"C:\\trip.VSF");
     ui::click_item(dialog, IDOK);
@@ -465,6 +494,10 @@ TEST_F(EasySetDialogs, ExportAndImportThroughTheFileDialogs) {
   EasySetEdit_OnClick(page_, &sheet_.ctx);
   EXPECT_EQ(exportName, u"Trip");
   EXPECT_TRUE(exportReadOnly);
+  // Every field of both directions opens the Edit Easy Set topic, where import and export are explained.
+  const std::map<int, DWORD> editTopic{{1900, 9645}, {1901, 9645}, {1905, 9645}, {1906, 9645}};
+  EXPECT_EQ(exportHelp, editTopic);
+  EXPECT_EQ(importHelp, editTopic);
   EXPECT_TRUE(fs::exists(qvtest::root() / "drive_c" / "trip.VSF"));
   EXPECT_TRUE(stayedWithoutName);
   EXPECT_EQ(ui::message_boxes().size(), 1u);

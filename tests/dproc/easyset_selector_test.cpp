@@ -6,11 +6,20 @@
 #include <cstring>
 
 #include "context_fixture.h"
+#include "demo_cipher.h"
+#include "device_link.h"
+#include "linkapi_session.h"
+#include "sheet_device_state.h"
+#include "sheet_link.h"
+#include "sim_device.h"
 #include "easyset_selector.h"
 #include "easyset_support.h"
 #include "easyset_test_support.h"
 #include "qv/platform.h"
 #include "qv/ui_test.h"
+
+extern "C" void *LAPICom_Create();
+extern "C" BOOL LAPICom_Delete(void *);
 
 namespace easyset_selector_test {
 
@@ -130,6 +139,101 @@ TEST_F(EasySetStrip, TheFirstPageToApplySavesTheOrder) {
   ASSERT_TRUE(LoadEasySetOrder(kPrinter, u"QV RXT410", &order));
   ASSERT_EQ(order.count, 3);
   EXPECT_EQ(EasySetOrderRowText(order.rows[2]), u"0,Default");
+}
+
+// Choosing an Easy Set that prints headers and footers fetches the device's list, through the strip, on a sheet
+// whose start found the printer's network device (the simulator); a sheet without it asks nothing.
+TEST_F(EasySetStrip, AChoiceFetchesTheDevicesHeaderFooterListWhenTheSheetFoundItsDevice) {
+  ASSERT_NO_FATAL_FAILURE(simdev::UseDemoCipher());
+  std::string list(qv::linkapi::kHeaderFooterListSize, '\0');
+  list[0] = 1;  // one setting
+  std::memcpy(list.data() + 4, "On", 2);
+  std::memcpy(list.data() + 4 + 34, "Morning", 7);
+  simdev::Device device;
+  ASSERT_TRUE(simdev::StartTrustedDevice(device, R"({"logins": [{}], "answers": {"permanent": ")" +
+                                                     simdev::Base64(list) + R"("}})"));
+  qv::devlink::SetLinkApiLibraryPath(u"C:\\lapi\\QVPDRJ1O.DLL");
+  std::u16string deviceData = u"Z:";
+  for (char c : (qvtest::driver_dir() / "QVPDRJ1D.DLL").string()) deviceData += c == '/' ? u'\\' : char16_t(c);
+  qv::devlink::SetDeviceDataLibraryPath(deviceData);
+  struct Restore {
+    ~Restore() {
+      qv::devlink::SetLinkApiLibraryPath(u"");
+      qv::devlink::SetDeviceDataLibraryPath(u"");
+    }
+  } restore;
+
+  // The device's lists are asked for as a known user.
+  OEMDEV headers = PrinterDefaultBlock(printer_);
+  headers.bHeadFooter = 1;
+  headers.nUserType = 1;
+  std::memcpy(headers.szUserName, u"u", 2 * sizeof(WCHAR));
+  EasySetList stored;
+  AppendEasySetEntry(&stored, BuildEasySetEntry(u"Headers", u"", DefaultRestoreFlags(), 0, 0, 0, printer_, kPrinter,
+                                                &headers, nullptr),
+                     0);
+  ASSERT_TRUE(SaveSharedEasySets(&stored, printer_));
+  FreeEasySetList(&stored);
+
+  for (const bool found : {true, false}) {
+    SCOPED_TRACE(found ? "the start found the device" : "no device found");
+    EasySetCombo_OnDestroy(&sheet_.ctx);
+    SheetUiState *ui = GetSheetUiState(&sheet_.ctx);
+    std::memset(qv::devlink::DeviceStateOf(ui), 0, sizeof(qv::devlink::SheetDeviceState));
+    std::vector<BYTE> headerFooter(qv::linkapi::kHeaderFooterListSize, 0x55), overlays(qv::linkapi::kOverlayListSize);
+    ui->headerFooterList = headerFooter.data();
+    ui->headerFooterListSize = static_cast<DWORD>(headerFooter.size());
+    ui->overlayList = overlays.data();
+    ui->overlayListSize = static_cast<DWORD>(overlays.size());
+    // The packed device state's flag, by value.
+    auto listValid = [ui] { return LONG{qv::devlink::DeviceStateOf(ui)->headerFooterListValid}; };
+    void *cache = LAPICom_Create();
+    ui->linkApiCache = cache;
+    DeviceOptionBlock &options = sheet_.state->workingRecord.settings.Options;
+    options.CustomAcquisition = 2;
+    std::memset(options.IPAddress, 0, sizeof options.IPAddress);
+    std::memcpy(options.IPAddress, u"127.0.0.1", 9 * sizeof(WCHAR));
+    Work() = PrinterDefaultBlock(printer_);
+    Work().bHeadFooter = 0;
+    Work().nEasySetState = kEasySetUntitled;
+    Work().nUserType = 1;
+    std::memcpy(Work().szUserName, u"u", 2 * sizeof(WCHAR));
+    if (found) {
+      // Without headers and footers the start fetches no list.
+      ASSERT_EQ(Bidi_DocumentPropertySheets_Init(printer_, kPrinter, cache, &options, ui, &Work()), 0);
+      ASSERT_EQ(listValid(), 0);
+    }
+    const size_t asked = device.Log().size();
+    Open();
+    HWND combo = GetDlgItem(page_, kEasySetCombo);
+    const EasySetSheet *sheet = GetEasySetSheet(&sheet_.ctx, false);
+    ASSERT_NE(sheet, nullptr);
+    const EasySetEntry *wanted = FindEasySetEntry(sheet->list, u"Headers", 0);
+    ASSERT_NE(wanted, nullptr);
+    LRESULT at = -1;
+    for (LRESULT i = 0; i < SendMessageW(combo, CB_GETCOUNT, 0, 0); ++i)
+      if (SendMessageW(combo, CB_GETITEMDATA, i, 0) == reinterpret_cast<LRESULT>(wanted)) at = i;
+    ASSERT_GE(at, 0);
+    SendMessageW(combo, CB_SETCURSEL, at, 0);
+    EasySetCombo_OnSelect(page_, &sheet_.ctx);
+    EXPECT_EQ(Work().bHeadFooter, 1);
+    EXPECT_EQ(listValid(), found ? 1 : 0) << device.LogText();
+    std::string fetched;
+    const std::vector<std::string> log = device.Log();
+    for (size_t i = asked; i < log.size(); ++i)
+      if (log[i].find(R"("op": "permanent")") != std::string::npos) fetched = log[i];
+    EXPECT_EQ(!fetched.empty(), found);
+    if (found) {
+      EXPECT_EQ(headerFooter[0], 1);
+      EXPECT_EQ(std::string(reinterpret_cast<const char *>(headerFooter.data()) + 4 + 34), "Morning");
+    } else {
+      EXPECT_EQ(headerFooter[0], 0x55);
+    }
+    EasySetCombo_OnDestroy(&sheet_.ctx);
+    ui->headerFooterList = ui->overlayList = nullptr;
+    ui->linkApiCache = nullptr;
+    LAPICom_Delete(cache);
+  }
 }
 
 TEST(EasySetIcons, AvailabilityAndComboIndexes) {

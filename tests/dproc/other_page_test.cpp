@@ -106,4 +106,28 @@ TEST_F(OtherPage, ABadAddressKeepsThePageAndEmailChangesKeepTheEasySet) {
   EXPECT_EQ(b.nEasySetState, 3);
 }
 
+// EMF spooling takes the blank-page check away: the box and its ratio are disabled, the info icon shows and a
+// stored check is cleared; without EMF spooling a stored check shows and stays.
+TEST_F(OtherPage, EmfSpoolingBlocksTheBlankPageCheck) {
+  for (const SHORT emf : {SHORT{0}, SHORT{1}}) {
+    SCOPED_TRACE(emf ? "EMF spooling" : "direct");
+    ASSERT_NO_FATAL_FAILURE(ChangePrinterDefaults([emf](OEMDEV &block, DeviceOptionBlock &options) {
+      block.bChkBlankRatio = 1;
+      options.EMFSpool = emf;
+    }));
+
+    bool boxEnabled = false, ratioEnabled = false, iconShown = false;
+    auto out = Run([&](HWND, HWND page) {
+      boxEnabled = IsWindowEnabled(GetDlgItem(page, 2597));
+      ratioEnabled = IsWindowEnabled(GetDlgItem(page, 2598));
+      iconShown = IsWindowVisible(GetDlgItem(page, 2596));
+      if (emf) qv::user::write_window_png(page, qvtest::root() / "other_page_emf.png");
+    });
+    EXPECT_EQ(boxEnabled, !emf);
+    EXPECT_EQ(ratioEnabled, !emf);
+    EXPECT_EQ(iconShown, emf != 0);
+    EXPECT_EQ(Block(out).bChkBlankRatio, emf ? 0 : 1);
+  }
+}
+
 }  // namespace other_page_test

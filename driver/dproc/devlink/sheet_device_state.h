@@ -36,6 +36,9 @@ struct SheetDeviceState {
   char deviceKey[21];
   char keySnapshot[21];
   LONG justApplied;
+  // The document sheet's start found the printer's network device: an Easy Set chosen later refreshes the
+  // device's lists.
+  LONG networkDeviceFound;
 };
 #pragma pack(pop)
 static_assert(sizeof(SheetDeviceState) <= kSheetDeviceLinkSize);

@@ -288,6 +288,7 @@ QV_EXPORT LONG WINAPI Bidi_DocumentPropertySheets_Init(HANDLE printer, LPCWSTR p
   if (!options) return kAddressArgument;
   SheetStart start(printer, printerName, options, ui, nullptr, nullptr);
   if (start.found != kAddressFound || start.usb) return start.found;
+  if (SheetDeviceState *d = DeviceStateOf(ui)) d->networkDeviceFound = 1;
   const int32_t resetBefore = ModelHasMiddleServer() ? ReadResetFlagOrZero(printer) : 0;
   LinkApiSession *s = OpenSession(printer, start.address, static_cast<LinkApiCache *>(cache), kUpdateModeStored);
   if (!s) return start.found;

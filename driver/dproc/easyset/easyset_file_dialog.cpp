@@ -22,6 +22,11 @@ namespace {
 constexpr int kNameLabel = 1900, kName = 1901, kCommentLabel = 1905, kComment = 1906;
 constexpr int kFileTypeLabel = 1089, kFileTypeCombo = 1136;
 constexpr int kTemplate = 169;
+// Control help of the extension's fields. Import and export are explained under the Edit Easy Set dialog's
+// topic, which both directions open.
+constexpr DWORD kEditEasySetTopic = 9645;
+constexpr DWORD kFieldHelpIds[] = {kNameLabel, kEditEasySetTopic, kName,    kEditEasySetTopic, kCommentLabel,
+                                   kEditEasySetTopic, kComment, kEditEasySetTopic, 0, 0};
 
 struct FileTexts {
   std::u16string title, filter;
@@ -174,8 +179,14 @@ UINT_PTR CALLBACK EasySetFileDlgHook(HWND child, UINT message, WPARAM wParam, LP
       if (HIWORD(wParam) == EN_UPDATE && (LOWORD(wParam) == kName || LOWORD(wParam) == kComment))
         InputRuleOnUpdate(child, nullptr, LOWORD(wParam), LOWORD(wParam) == kName ? 30 : 255);
       return FALSE;
-    case WM_HELP:
-    case WM_CONTEXTMENU: ShowContextHelp(child, message == WM_HELP ? HELP_WM_HELP : HELP_CONTEXTMENU, 0); return TRUE;
+    case WM_HELP: {
+      const auto *info = reinterpret_cast<const HELPINFO *>(lParam);
+      if (info) ShowContextHelp(static_cast<HWND>(info->hItemHandle), HELP_WM_HELP, ULONG_PTR(kFieldHelpIds));
+      return TRUE;
+    }
+    case WM_CONTEXTMENU:
+      ShowContextHelp(reinterpret_cast<HWND>(wParam), HELP_CONTEXTMENU, ULONG_PTR(kFieldHelpIds));
+      return TRUE;
     case WM_NOTIFY: break;
     default: return FALSE;
   }

@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "constraint_checks.h"
+#include "device_refresh.h"
+#include "sheet_device_state.h"
 #include "settings_helpers.h"
 #include "transfer_printer.h"
 
@@ -22,6 +24,20 @@ HWND StripWindow(HWND page, const SheetContext *ctx) {
   const SheetUiState *ui = ctx ? GetSheetUiState(ctx) : nullptr;
   if (ui && ui->myTabState && std::memcmp(ui->myTabState, "VQMT", 4) == 0) return GetParent(page);
   return page;
+}
+
+// An Easy Set may turn on headers and footers or device overlays: a sheet whose start found its network device
+// fetches the lists those need, as the sheet start would have.
+void RefreshDeviceListsOfFoundDevice(HWND page, const SheetContext *ctx) {
+  SheetUiState *ui = GetSheetUiState(ctx);
+  const HANDLE printer = GetSheetPrinter(ctx);
+  const qv::devlink::SheetDeviceState *d = qv::devlink::DeviceStateOf(ui);
+  if (!d || !d->networkDeviceFound || !printer || printer == INVALID_HANDLE_VALUE) return;
+  WCHAR name[260] = {};
+  GetPrinterName(printer, name, 260);
+  qv::devlink::RefreshDeviceListsForEasySet(page, printer, name,
+                                            static_cast<qv::devlink::LinkApiCache *>(ui->linkApiCache),
+                                            GetSheetDeviceOptions(ctx), GetWorkOEMDev(ctx), ui);
 }
 
 }  // namespace
@@ -169,6 +185,7 @@ void EasySetCombo_OnSelect(HWND page, const SheetContext *ctx) {
   sheet->list->current = entry;
   if (entry && ApplyEasySetLists(entry, ctx)) {
     if (HWND frame = GetParent(page)) SendMessageW(frame, PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0);
+    RefreshDeviceListsOfFoundDevice(page, ctx);
   }
   NMHDR activate{page, 0, static_cast<UINT>(PSN_SETACTIVE)};
   SendMessageW(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&activate));
