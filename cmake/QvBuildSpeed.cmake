@@ -34,6 +34,19 @@ foreach(ld IN LISTS qv_linker_candidates)
   endif()
 endforeach()
 
+# Debug sections are compressed in objects and linked files: the build tree takes a fraction of the disk, for
+# little build time, and debuggers read them as they are.
+option(QV_COMPRESS_DEBUG "Compress debug sections" ON)
+if(QV_COMPRESS_DEBUG)
+  include(CheckCXXCompilerFlag)
+  check_cxx_compiler_flag(-gz=zlib QV_HAVE_COMPRESSED_DEBUG)
+  check_linker_flag(CXX -Wl,--compress-debug-sections=zlib QV_HAVE_LINKER_COMPRESSED_DEBUG)
+  if(QV_HAVE_COMPRESSED_DEBUG AND QV_HAVE_LINKER_COMPRESSED_DEBUG)
+    add_compile_options(-gz=zlib)
+    add_link_options(-Wl,--compress-debug-sections=zlib)
+  endif()
+endif()
+
 # In a unity batch every source is an included file, so GCC takes a test fixture in an anonymous namespace for
 # one in a header and warns; the warning means nothing there.
 if(QV_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

@@ -20,4 +20,12 @@ for preset in ${QV_PRESETS:-default asan}; do
   # On CI a failing test runs once more before the run counts as failed (a loaded machine is no fault of the code).
   ctest --preset "$preset" -j "$jobs" ${CI:+--repeat until-pass:2}
   previous=$preset
+  # A machine with little disk (CI sets QV_PRUNE_BUILDS) keeps only the timings of a preset whose tests passed.
+  if [ -n "${QV_PRUNE_BUILDS:-}" ]; then
+    keep=$(mktemp)
+    cp "build/$preset/$costs" "$keep" 2>/dev/null || true
+    rm -rf "build/$preset"
+    mkdir -p "build/$preset/Testing/Temporary"
+    mv "$keep" "build/$preset/$costs"
+  fi
 done
