@@ -190,7 +190,7 @@ TEST_F(MyTabPage, AChangeInACloneIsHandledByItsPageAndReachesTheSheet) {
     ui::set_check(GetDlgItem(child, 1023), BST_CHECKED);
     EXPECT_EQ(ui::check_state(GetDlgItem(child, 1020)), UINT(BST_UNCHECKED));
     // The change left the Easy Set it came from.
-    EXPECT_NE(ui::text(GetDlgItem(page, 1132)), u"Standard");
+    EXPECT_EQ(ui::text(GetDlgItem(page, 1132)), u"Untitled");
     // The Basics page shows what was chosen in My Tab.
     HWND basics = ShowTab(sheet, u"Basic");
     ASSERT_NE(basics, nullptr);
@@ -205,8 +205,12 @@ TEST_F(MyTabPage, AChangeInACloneIsHandledByItsPageAndReachesTheSheet) {
 
 TEST_F(MyTabPage, DefaultRunsEveryHostedPagesDefault) {
   auto out = Run([&](HWND, HWND page, HWND child) {
+    // Nothing to put back: no page reports a change, the Easy Set stays.
+    ui::click_item(page, 1032);
+    EXPECT_EQ(ui::text(GetDlgItem(page, 1132)), u"Standard");
     ui::set_check(GetDlgItem(child, 1023), BST_CHECKED);
     ui::set_check(GetDlgItem(child, 1148), BST_CHECKED);
+    EXPECT_EQ(ui::text(GetDlgItem(page, 1132)), u"Untitled");
     ui::click_item(page, 1032);
     EXPECT_EQ(ui::check_state(GetDlgItem(child, 1020)), UINT(BST_CHECKED));
     EXPECT_EQ(ui::check_state(GetDlgItem(child, 1148)), UINT(BST_UNCHECKED));
