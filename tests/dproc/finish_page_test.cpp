@@ -18,6 +18,8 @@
 #include "qv/shell_calls.h"
 #include "qv/ui_test.h"
 #include "qv/window_capture.h"
+#include "sheet_context.h"
+#include "sheet_ui_state.h"
 
 namespace finish_page_test {
 namespace ui = qv::ui_test;
@@ -205,6 +207,7 @@ TEST_F(FinishPage, TwoStaplesLeftOnA5IsMarkedAndWarnedAbout) {
   ui::answer_message_box(IDOK);
   std::vector<COLORREF> onA4, onA5;
   std::u16string shown;
+  LONG held = -1, heldValue = -1;
   auto out = Run([&](HWND sheet, HWND page) {
     ui::set_check(GetDlgItem(page, 1026), BST_CHECKED);
     onA4 = DrawnItem(page, 1047, u"2 Staples (Left)");
@@ -215,7 +218,15 @@ TEST_F(FinishPage, TwoStaplesLeftOnA5IsMarkedAndWarnedAbout) {
     onA5 = DrawnItem(page, 1047, u"2 Staples (Left)");
     ASSERT_TRUE(ui::choose_combo_text(GetDlgItem(page, 1047), u"2 Staples (Left)"));
     shown = ui::text(GetDlgItem(page, 1047));
+    // The preview's hold of the old position is gone again, though the change was refused.
+    const auto *ctx = reinterpret_cast<const SheetContext *>(GetWindowLongPtrW(page, DWLP_USER));
+    const SheetUiState *state = ctx ? GetSheetUiState(ctx) : nullptr;
+    ASSERT_TRUE(state);
+    held = state->preview.holds[kHoldStapleMode].bSet;
+    heldValue = state->preview.holds[kHoldStapleMode].value;
   });
+  EXPECT_EQ(held, 0);
+  EXPECT_EQ(heldValue, 0);
   ASSERT_FALSE(onA4.empty());
   EXPECT_NE(onA5, onA4) << "the option carries its mark on A5 only";
   std::vector<std::u16string> texts;

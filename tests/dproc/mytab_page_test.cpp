@@ -12,6 +12,9 @@
 
 #include "demo_driver_variant.h"
 #include "demo_sheet_fixture.h"
+#include "easyset_sheet.h"
+#include "sheet_context.h"
+#include "sheet_ui_state.h"
 #include "mytab_layout.h"
 #include "qv/shell_calls.h"
 #include "qv/ui_test.h"
@@ -187,7 +190,7 @@ TEST_F(MyTabPage, AChangeInACloneIsHandledByItsPageAndReachesTheSheet) {
     ui::set_check(GetDlgItem(child, 1023), BST_CHECKED);
     EXPECT_EQ(ui::check_state(GetDlgItem(child, 1020)), UINT(BST_UNCHECKED));
     // The change left the Easy Set it came from.
-    EXPECT_NE(ui::text(GetDlgItem(page, 1132)), u"Standard");
+    EXPECT_EQ(ui::text(GetDlgItem(page, 1132)), u"Untitled");
     // The Basics page shows what was chosen in My Tab.
     HWND basics = ShowTab(sheet, u"Basic");
     ASSERT_NE(basics, nullptr);
@@ -202,8 +205,12 @@ TEST_F(MyTabPage, AChangeInACloneIsHandledByItsPageAndReachesTheSheet) {
 
 TEST_F(MyTabPage, DefaultRunsEveryHostedPagesDefault) {
   auto out = Run([&](HWND, HWND page, HWND child) {
+    // Nothing to put back: no page reports a change, the Easy Set stays.
+    ui::click_item(page, 1032);
+    EXPECT_EQ(ui::text(GetDlgItem(page, 1132)), u"Standard");
     ui::set_check(GetDlgItem(child, 1023), BST_CHECKED);
     ui::set_check(GetDlgItem(child, 1148), BST_CHECKED);
+    EXPECT_EQ(ui::text(GetDlgItem(page, 1132)), u"Untitled");
     ui::click_item(page, 1032);
     EXPECT_EQ(ui::check_state(GetDlgItem(child, 1020)), UINT(BST_CHECKED));
     EXPECT_EQ(ui::check_state(GetDlgItem(child, 1148)), UINT(BST_UNCHECKED));
@@ -226,14 +233,21 @@ TEST_F(MyTabPage, TallContentScrollsAndFocusBringsAnItemIntoView) {
     EXPECT_FALSE(IsWindowVisible(GetDlgItem(child, 1016)));
     // The first item sits at the top without the box.
     EXPECT_EQ(InParent(GetDlgItem(child, 1063)).top, Units(child, 0, 1 + 4, true));
-    HWND last = GetDlgItem(child, 1011);
-    ASSERT_NE(last, nullptr);
+    // The copies item (label 1064, edit 1011, spin, range) is the last of the left column, below the view;
+    // The dialog manager's next control (what Tab does) from the binding edge combo before it moves the focus
+    // onto its edit.
+    HWND last = GetDlgItem(child, 1011), label = GetDlgItem(child, 1064), before = GetDlgItem(child, 1046);
+    ASSERT_TRUE(last && label && before);
     RECT view;
     GetClientRect(child, &view);
     ASSERT_GT(InParent(last).bottom, view.bottom);
-    SetFocus(last);
+    SetFocus(before);
+    SendMessageW(child, WM_NEXTDLGCTL, 0, FALSE);
     ui::run_pending();
+    EXPECT_EQ(GetFocus(), last);
+    // The whole item is in view with 4 pixels to spare below.
     EXPECT_LE(InParent(last).bottom + 4, view.bottom);
+    EXPECT_GE(InParent(label).top, view.top);
     EXPECT_GT(GetScrollPos(bar, SB_CTL), 0);
     qv::user::write_window_png(page, qvtest::root() / "mytab_page_scrolled.png");
     // Back to the top by the bar.
@@ -250,6 +264,160 @@ std::vector<LONG> StoredLayout(const std::u16string &path) {
   std::vector<LONG> layout(bytes.size() / 4);
   std::memcpy(layout.data(), bytes.data(), layout.size() * 4);
   return layout;
+}
+
+// The page's own controls lie below the child's view of 195 units, inside the page and clear of each other
+// (the preview inside its frame); the preview pane paints.
+TEST_F(MyTabPage, ThePageHoldsTheViewThePreviewAndItsButtonsApart) {
+  Run([&](HWND, HWND page, HWND child) {
+    qv::user::write_window_png(page, qvtest::root() / "mytab_page_layout.png");
+    RECT client, view = InParent(child);
+    GetClientRect(page, &client);
+    EXPECT_EQ(view.bottom - view.top, Units(page, 0, 195, true));
+    EXPECT_GE(view.right - view.left, Units(page, 264, 0, false)) << "the right column's limit";
+    const int own[] = {1069, 1199, 1235, 1123, 1132, 1133, 1134, 1130, 1201, 811, 1032};
+    std::vector<std::pair<int, RECT>> rects;
+    for (int id : own) {
+      HWND control = GetDlgItem(page, id);
+      ASSERT_NE(control, nullptr) << id;
+      EXPECT_TRUE(IsWindowVisible(control)) << id;
+      RECT r = InParent(control);
+      if (id == 1132) r.bottom = r.top + Units(page, 0, 14, true);  // the combo without its list
+      EXPECT_GE(r.top, view.bottom) << id;
+      EXPECT_TRUE(r.left >= client.left && r.right <= client.right && r.bottom <= client.bottom) << id;
+      rects.emplace_back(id, r);
+    }
+    for (size_t i = 0; i < rects.size(); ++i)
+      for (size_t k = i + 1; k < rects.size(); ++k) {
+        RECT both;
+        const bool meet = IntersectRect(&both, &rects[i].second, &rects[k].second);
+        if (rects[i].first == 1199 && rects[k].first == 1235) {
+          EXPECT_TRUE(meet && EqualRect(&both, &rects[k].second)) << "the preview lies inside its frame";
+        } else {
+          EXPECT_FALSE(meet) << rects[i].first << " and " << rects[k].first;
+        }
+      }
+    // The scroll bar stands beside the view, above the line under it.
+    const RECT bar = InParent(GetDlgItem(page, 836));
+    EXPECT_GE(bar.left, view.right);
+    EXPECT_LE(bar.right, client.right);
+    EXPECT_LE(bar.bottom, InParent(GetDlgItem(page, 1069)).top);
+    // The pane shows the sheet: most of it is not the dialog's face.
+    HBITMAP shot = qv::user::capture_window(page);
+    ASSERT_TRUE(shot);
+    const RECT pane = InParent(GetDlgItem(page, 1235));
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    const uint32_t faceRgb = (GetRValue(face) << 16) | (GetGValue(face) << 8) | GetBValue(face);
+    const int area = (pane.right - pane.left) * (pane.bottom - pane.top);
+    EXPECT_LT(PixelsOfColour(shot, page, pane, faceRgb), area / 4);
+    DeleteObject(shot);
+  });
+}
+
+// Content of exactly the view's 195 units shows no scroll bar; one unit more shows it, the view 195 units and
+// the range two units past the content. The items' heights with the box hidden: 1205 90, 1779 46, 1014 and
+// 1018 20 each, 1289 14 and 2261 15; the column starts at 1 and the content counts 4 more.
+TEST_F(MyTabPage, A195UnitContentShowsNoScrollBarAndA196UnitOneDoes) {
+  struct Case {
+    std::vector<LONG> layout;
+    LONG content;
+  } cases[] = {{{1205, 1779, 1014, 1018, 1289, -1, 0}, 195}, {{1205, 1779, 1014, 1018, 2261, -1, 0}, 196}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.content);
+    StoreLayout(c.layout);
+    const DWORD off = 1;
+    ASSERT_TRUE(WriteMyTabValue(path_, reinterpret_cast<const BYTE *>(&off), 4, 1));
+    bool shown = false;
+    SCROLLINFO si{sizeof si, SIF_ALL};
+    LONG view = 0, range = 0;
+    Run([&](HWND, HWND page, HWND child) {
+      HWND bar = GetDlgItem(page, 836);
+      ASSERT_NE(bar, nullptr);
+      shown = IsWindowVisible(bar);
+      GetScrollInfo(bar, SB_CTL, &si);
+      view = Units(child, 0, 195, true);
+      range = Units(child, 0, c.content + 2, true);
+    });
+    EXPECT_EQ(shown, c.content > 195);
+    if (shown) {
+      EXPECT_EQ(si.nMin, 0);
+      EXPECT_EQ(si.nMax, range);
+      EXPECT_EQ(LONG(si.nPage), view);
+    }
+  }
+}
+
+// MyTabData of 4 bytes holding 0 is the empty layout, not the model's default: no clone; a control added to the
+// left from another page's menu then makes a one-item left column.
+TEST_F(MyTabPage, AStoredZeroIsTheEmptyLayout) {
+  StoreLayout({0});
+  bool empty = false, cloned = false;
+  Run([&](HWND sheet, HWND, HWND child) {
+    empty = !GetDlgItem(child, 1063) && !GetDlgItem(child, 1001) && !GetDlgItem(child, 1148);
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(child, 1135))) << "no line between empty columns";
+    HWND basics = ShowTab(sheet, u"Basic");
+    ASSERT_NE(basics, nullptr);
+    ui::answer_popup_menu(902);
+    HWND combo = GetDlgItem(basics, 1006);
+    SendMessageW(combo, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(combo), MAKELPARAM(-1, -1));
+    HWND page = ShowTab(sheet, u"My Tab");
+    cloned = GetDlgItem(Child(page), 1006) && GetDlgItem(Child(page), 1008) && !GetDlgItem(Child(page), 1063);
+  });
+  EXPECT_TRUE(empty);
+  EXPECT_TRUE(cloned);
+  EXPECT_EQ(StoredLayout(path_), (std::vector<LONG>{1008, -1, 0}));
+}
+
+// A rebuild (after the editor's OK) keeps what the sheet has not saved yet: a watermark renamed in the sheet's
+// list and a per-page list's new name, the same lists, not ones read again from the store.
+TEST_F(MyTabPage, ARebuildKeepsTheSheetsUnsavedWatermarkAndPerPageListEdits) {
+  StoreLayout({1208, -1, 1148, 0});
+  const std::u16string kRenamed = u"Unsaved Edit", kListName = u"Unsaved List";
+  std::u16string titleAfter, listAfter;
+  bool sameList = false, listed = false, listedBefore = true;
+  ui::on_dialog_caption(u"Edit My Tab", [](HWND dlg) { ui::click_item(dlg, IDOK); });
+  Run([&](HWND, HWND page, HWND child) {
+    const auto *ctx = reinterpret_cast<const SheetContext *>(GetWindowLongPtrW(child, DWLP_USER));
+    SheetUiState *ui = ctx ? GetSheetUiState(ctx) : nullptr;
+    ASSERT_TRUE(ui);
+    ASSERT_GT(ui->nWatermarkOrder, 0);
+    auto *lists = static_cast<EasySetSheet *>(ui->easySetSheet);
+    ASSERT_TRUE(lists && lists->interSheets[0]);
+    // The first watermark of the order gets a new title in the sheet only (its packed texts by their bytes).
+    WatermarkOrderRow row;
+    std::memcpy(&row, &ui->WatermarkOrder[0], sizeof row);
+    WatermarkRecord *records = row.bPublic ? ui->PublicWatermarks : ui->PrivateWatermarks;
+    const LONG n = row.bPublic ? ui->nPublicWatermarks : ui->nPrivateWatermarks;
+    WatermarkRecord *edited = nullptr;
+    for (LONG i = 0; i < n && !edited; ++i)
+      if (std::strncmp(records[i].szKey, row.szKey, sizeof row.szKey) == 0) edited = &records[i];
+    ASSERT_NE(edited, nullptr);
+    WCHAR title[32] = {};
+    std::memcpy(title, kRenamed.data(), kRenamed.size() * sizeof(WCHAR));
+    std::memcpy(edited->szWmkTitle, title, sizeof title);
+    std::memcpy(ui->WatermarkOrder[0].szName, title, sizeof title);
+    qv::stores::InterSheetList *list = lists->interSheets[0];
+    std::memset(list->name, 0, sizeof list->name);
+    std::memcpy(list->name, kListName.data(), kListName.size() * sizeof(WCHAR));
+    listedBefore = SendDlgItemMessageW(child, 1280, CB_FINDSTRINGEXACT, WPARAM(-1),
+                                       reinterpret_cast<LPARAM>(kRenamed.c_str())) >= 0;
+
+    ui::click_item(page, 811);
+    ASSERT_EQ(GetSheetUiState(ctx), ui);
+    std::memcpy(title, edited->szWmkTitle, sizeof title);
+    titleAfter = title;
+    lists = static_cast<EasySetSheet *>(ui->easySetSheet);
+    sameList = lists && lists->interSheets[0] == list;
+    if (sameList) listAfter = list->name;
+    // The rebuilt watermark clone lists the new title.
+    listed = SendDlgItemMessageW(child, 1280, CB_FINDSTRINGEXACT, WPARAM(-1),
+                                 reinterpret_cast<LPARAM>(kRenamed.c_str())) >= 0;
+  });
+  EXPECT_FALSE(listedBefore);
+  EXPECT_EQ(titleAfter, kRenamed);
+  EXPECT_TRUE(sameList);
+  EXPECT_EQ(listAfter, kListName);
+  EXPECT_TRUE(listed);
 }
 
 // A right-click near a control's top left corner (a combo's window holds its list), as the mouse sends it.

@@ -403,6 +403,7 @@ INT_PTR ChildCommand(HWND child, MyTabState *state, const SheetContext *ctx, WPA
   ForwardActivate(child, state);
   state->flags &= ~kMyTabFlagForwardedActivate;
   InvalidateRect(GetParent(child), nullptr, TRUE);
+  RepaintPreview(GetParent(child));
   return result;
 }
 
