@@ -46,6 +46,20 @@ static_assert(sizeof(SheetDeviceState) <= kSheetDeviceLinkSize);
 // The sheet's device state (null for a null block).
 SheetDeviceState *DeviceStateOf(SheetUiState *ui);
 
+// Where the sheet keeps the device's header/footer and overlay lists and their flags. The 2016 build: the host's
+// buffers behind the UI state's pointers, each only when it holds the whole list, with the flags in the device
+// state. The 2012 build: the lists and flags inside the plug-in's UI state, nothing for a UI state without them.
+struct SheetDeviceListView {
+  BYTE *headerFooter = nullptr;  // 20004 bytes
+  BYTE *overlay = nullptr;       // 18404 bytes
+  LONG *headerFooterLoaded = nullptr;
+  LONG *headerFooterEmpty = nullptr;
+  LONG *overlayLoaded = nullptr;
+};
+SheetDeviceListView DeviceListsOf(SheetUiState *ui);
+// Whether the build asks the host for list buffers (the 2016 build), rather than keeping its own.
+bool DeviceListsNeedHostBuffers();
+
 // The tray media a device reported for this sheet: StoreAcquiredTrayStatus keeps the ten tray slots of
 // `reported`; CopyAcquiredTrayStatus copies them over `block`'s and is TRUE when there were any.
 void StoreAcquiredTrayStatus(SheetUiState *ui, const DeviceOptionBlock *reported);
