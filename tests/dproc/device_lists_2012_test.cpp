@@ -43,7 +43,7 @@ BOOL FakeOverlayFetch(HWND, const SheetContext *ctx, BOOL) {
   const qv::devlink::SheetDeviceListView lists = qv::devlink::DeviceListsOf(GetSheetUiState(ctx));
   if (!lists.overlay) return FALSE;
   WriteOverlayReport(lists.overlay);
-  *lists.overlayLoaded = 1;
+  lists.overlayLoaded.set(1);
   return TRUE;
 }
 
@@ -51,7 +51,7 @@ BOOL FakeHeaderFooterFetch(HWND, const SheetContext *ctx, BOOL) {
   ++g_fetches.headerFooters;
   const qv::devlink::SheetDeviceListView lists = qv::devlink::DeviceListsOf(GetSheetUiState(ctx));
   if (!lists.headerFooter) return FALSE;
-  *lists.headerFooterLoaded = 1;
+  lists.headerFooterLoaded.set(1);
   return TRUE;
 }
 
@@ -121,8 +121,8 @@ TEST_F(DeviceListGenerations, EachBuildFetchesIntoItsOwnPlace) {
         const bool inEmbedded = embedded[kOverlayRecordsAt] == 7, inHost = overlay[kOverlayRecordsAt] == 7;
         EXPECT_EQ(inEmbedded, of2012);
         EXPECT_EQ(inHost, !of2012);
-        EXPECT_EQ(record->uiState.deviceLists.overlayLoaded, LONG(of2012));
-        EXPECT_EQ(record->uiState.deviceLists.headerFooterLoaded, LONG(of2012));
+        EXPECT_EQ(LONG{record->uiState.deviceLists.overlayLoaded}, LONG(of2012));
+        EXPECT_EQ(LONG{record->uiState.deviceLists.headerFooterLoaded}, LONG(of2012));
       }
       if (ctx.lParam) ReleaseSheetDeviceOverlays(&ctx);
     }
@@ -185,14 +185,14 @@ TEST_F(DeviceListGenerations, ListsReportingMoreThanTheyHoldKeepTheirBounds) {
         qv::devlink::DeviceHeaderFooterRecords()[i].inUse = 0;
       bool empty = !c.empty;
       EXPECT_FALSE(qv::devlink::ApplyDeviceHeaderFooterList(ui, &empty)) << "nothing fetched yet";
-      *lists.headerFooterLoaded = 1;
+      lists.headerFooterLoaded.set(1);
       ASSERT_TRUE(qv::devlink::ApplyDeviceHeaderFooterList(ui, &empty));
       EXPECT_EQ(empty, c.empty);
       int inUse = 0;
       for (int i = 0; i < qv::devlink::kDeviceHeaderFooterRecords; ++i)
         inUse += qv::devlink::DeviceHeaderFooterRecords()[i].inUse;
       EXPECT_EQ(inUse, c.inUse);
-      *lists.headerFooterLoaded = 0;
+      lists.headerFooterLoaded.set(0);
     }
   }
 }

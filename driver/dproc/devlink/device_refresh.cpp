@@ -68,8 +68,8 @@ void *SheetBuffer(ListKind kind, SheetUiState *ui) {
 
 void MarkValid(ListKind kind, SheetUiState *ui) {
   const SheetDeviceListView lists = DeviceListsOf(ui);
-  if (kind == ListKind::HeaderFooter && lists.headerFooterLoaded) *lists.headerFooterLoaded = 1;
-  if (kind == ListKind::Overlay && lists.overlayLoaded) *lists.overlayLoaded = 1;
+  if (kind == ListKind::HeaderFooter) lists.headerFooterLoaded.set(1);
+  if (kind == ListKind::Overlay) lists.overlayLoaded.set(1);
 }
 
 BOOL RefreshList(ListKind kind, bool userStarted, HWND page, HANDLE printer, LinkApiCache *cache,
@@ -157,7 +157,7 @@ BOOL FillDeviceHeaderFooterRecords(const BYTE *list, SheetUiState *ui) {
   if (!list) return FALSE;
   int16_t count = 0;
   std::memcpy(&count, list, sizeof count);
-  if (LONG *empty = DeviceListsOf(ui).headerFooterEmpty) *empty = count <= 0;
+  DeviceListsOf(ui).headerFooterEmpty.set(count <= 0);
   for (int i = 0; i < count && i < kDeviceHeaderFooterRecords; ++i) {
     const BYTE *item = list + 4 + kDeviceHeaderFooterItemSize * i;
     g_records[i].inUse = 0;
@@ -170,9 +170,9 @@ BOOL FillDeviceHeaderFooterRecords(const BYTE *list, SheetUiState *ui) {
 
 BOOL ApplyDeviceHeaderFooterList(SheetUiState *ui, bool *empty) {
   const SheetDeviceListView lists = DeviceListsOf(ui);
-  if (!lists.headerFooter || !*lists.headerFooterLoaded) return FALSE;
+  if (!lists.headerFooter || !lists.headerFooterLoaded.get()) return FALSE;
   FillDeviceHeaderFooterRecords(lists.headerFooter, ui);
-  if (empty) *empty = *lists.headerFooterEmpty != 0;
+  if (empty) *empty = lists.headerFooterEmpty.get() != 0;
   return TRUE;
 }
 
@@ -270,9 +270,10 @@ BOOL RefreshDeviceListsForEasySet(HWND, HANDLE printer, const WCHAR *printerName
   if (!FindDevice(printer, printerName, options, ui, address)) return FALSE;
   const SheetDeviceListView lists = DeviceListsOf(ui);
   // The 2016 build refreshes only into buffers its host gave; the 2012 build always has its own.
-  if (!lists.headerFooterLoaded || (DeviceListsNeedHostBuffers() && (!ui->headerFooterList || !ui->overlayList)))
+  if (!lists.headerFooterLoaded.exists() || (DeviceListsNeedHostBuffers() && (!ui->headerFooterList || !ui->overlayList)))
     return TRUE;
-  *lists.headerFooterLoaded = *lists.overlayLoaded = 0;
+  lists.headerFooterLoaded.set(0);
+  lists.overlayLoaded.set(0);
   const ModelInfo *m = CurrentAuthModel().model;
   const bool headerFooter = block && block->bHeadFooter;
   const bool overlays = block && m && m->Overlay_DlgType == 2 && block->nOverlay_Switch_op == 3;
@@ -284,12 +285,12 @@ BOOL RefreshDeviceListsForEasySet(HWND, HANDLE printer, const WCHAR *printerName
   if (LinkApiLoginWithSettings(kLoginRenew, s, printer, block, options, IsInterimServerAuth(SelectionsOf(options)))) {
     if (headerFooter) {
       if (lists.headerFooter) std::memset(lists.headerFooter, 0, qv::linkapi::kHeaderFooterListSize);
-      if (lists.headerFooter && LinkApiGetHeaderFooterList(s, lists.headerFooter)) *lists.headerFooterLoaded = 1;
+      if (lists.headerFooter && LinkApiGetHeaderFooterList(s, lists.headerFooter)) lists.headerFooterLoaded.set(1);
       else result = FALSE;
     }
     if (result && overlays) {
       if (lists.overlay) std::memset(lists.overlay, 0, qv::linkapi::kOverlayListSize);
-      if (lists.overlay && LinkApiGetOverlayList(s, lists.overlay)) *lists.overlayLoaded = 1;
+      if (lists.overlay && LinkApiGetOverlayList(s, lists.overlay)) lists.overlayLoaded.set(1);
       else result = FALSE;
     }
   }

@@ -274,17 +274,17 @@ SheetDeviceListView DeviceListsOf(SheetUiState *ui) {
   if (!DeviceListsNeedHostBuffers()) {
     SheetDeviceLists *lists = EmbeddedDeviceLists(ui);
     if (!lists) return view;
-    return {lists->headerFooterList, lists->overlayList, &lists->headerFooterLoaded, &lists->headerFooterEmpty,
-            &lists->overlayLoaded};
+    return {lists->headerFooterList, lists->overlayList, PackedFlag(&lists->headerFooterLoaded),
+            PackedFlag(&lists->headerFooterEmpty), PackedFlag(&lists->overlayLoaded)};
   }
   SheetDeviceState *d = DeviceStateOf(ui);
   if (ui->headerFooterList && ui->headerFooterListSize >= qv::linkapi::kHeaderFooterListSize)
     view.headerFooter = static_cast<BYTE *>(ui->headerFooterList);
   if (ui->overlayList && ui->overlayListSize >= qv::linkapi::kOverlayListSize)
     view.overlay = static_cast<BYTE *>(ui->overlayList);
-  view.headerFooterLoaded = &d->headerFooterListValid;
-  view.headerFooterEmpty = &d->headerFooterListEmpty;
-  view.overlayLoaded = &d->overlayListValid;
+  view.headerFooterLoaded = PackedFlag(&d->headerFooterListValid);
+  view.headerFooterEmpty = PackedFlag(&d->headerFooterListEmpty);
+  view.overlayLoaded = PackedFlag(&d->overlayListValid);
   return view;
 }
 

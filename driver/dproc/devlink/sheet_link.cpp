@@ -81,11 +81,11 @@ void FetchSheetLists(LinkApiSession *s, const OEMDEV *block, SheetUiState *ui) {
     if (!lists.headerFooter) return;
     std::memset(lists.headerFooter, 0, qv::linkapi::kHeaderFooterListSize);
     if (!LinkApiGetHeaderFooterList(s, lists.headerFooter)) return;
-    *lists.headerFooterLoaded = 1;
+    lists.headerFooterLoaded.set(1);
   }
   if (m && m->Overlay_DlgType == 2 && block->nOverlay_Switch_op == 3 && lists.overlay) {
     std::memset(lists.overlay, 0, qv::linkapi::kOverlayListSize);
-    if (LinkApiGetOverlayList(s, lists.overlay)) *lists.overlayLoaded = 1;
+    if (LinkApiGetOverlayList(s, lists.overlay)) lists.overlayLoaded.set(1);
   }
 }
 
@@ -293,7 +293,8 @@ QV_EXPORT LONG WINAPI Bidi_DocumentPropertySheets_Init(HANDLE printer, LPCWSTR p
   if (!s) return start.found;
   MapAuthTypeToDeviceOptions(s, options, nullptr);
   const SheetDeviceListView lists = DeviceListsOf(ui);
-  if (lists.headerFooterLoaded) *lists.headerFooterLoaded = *lists.overlayLoaded = 0;
+  lists.headerFooterLoaded.set(0);
+  lists.overlayLoaded.set(0);
   if (ui && WantsDeviceLists(block)) {
     LoadSheetAuthenticationOnce(printer, ui, block);
     SeedSheetInterimAnswersOnce(printer, ui);
