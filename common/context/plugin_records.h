@@ -39,7 +39,7 @@ struct PluginPageRecord {
   OEMDEV saved{};
   OEMDEV snapshot{};
   SheetPaperSettings paper{};
-  SheetUiState uiState{};
+  PluginSheetUiState uiState{};
   DeviceOptionBlock defaultOptions{};  // the sheet's copy of the printer's default device options
 };
 
@@ -56,7 +56,7 @@ struct PluginNestedRecord {
   DeviceOptionBlock options{};
   OEMDEV block{};
   OEMDEV snapshot{};
-  SheetUiState uiState{};
+  PluginSheetUiState uiState{};
 };
 
 // What the OEM UI callback receives as the UserData of an apply-now report.

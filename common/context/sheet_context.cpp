@@ -222,8 +222,8 @@ SheetUiState *GetSheetUiState(const SheetContext *ctx) {
   HostRef h = Resolve(ctx);
   switch (h.kind) {
     case Host::Sheet: return reinterpret_cast<SheetUiState *>(SheetPageDataPart(h.sheet));
-    case Host::Page: return &h.page->uiState;
-    case Host::Nested: return &h.nested->uiState;
+    case Host::Page: return &h.page->uiState.common;
+    case Host::Nested: return &h.nested->uiState.common;
     default: return nullptr;
   }
 }

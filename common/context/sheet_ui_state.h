@@ -80,13 +80,50 @@ struct SheetUiState {
   DWORD nDestinationProfiles;
   void *comboListTipCombos;  // the Watermark Setting dialog's subclassed combos {id, previous procedure}, -1 ends
   HWND comboListTipWindow;   // their shared tooltip window
-  BYTE reserved66536[116];
+  DWORD deviceListsMark;     // kEmbeddedDeviceListsMark when the lists of PluginSheetUiState follow the block
+  BYTE reserved66540[112];
+};
+
+// The device's header/footer and overlay lists as the 2012 build keeps them: inside the UI state of the
+// PostScript UI plug-in's sheets, where the 2016 build reaches buffers of its host through the pointers above.
+struct SheetDeviceLists {
+  LONG headerFooterLoaded;        // 1 after a fetch of the header/footer list succeeded
+  BYTE headerFooterList[20004];   // signed 16-bit count, 2 bytes, 20 items of 1000 bytes
+  LONG headerFooterEmpty;         // 1 when the last applied list had no item
+  LONG overlayLoaded;             // 1 after a fetch of the overlay list succeeded
+  BYTE overlayList[18404];        // signed 16-bit count, 2 bytes, 100 entries of 184 bytes
+};
+
+constexpr DWORD kEmbeddedDeviceListsMark = 0x4C443231;  // "12DL"
+
+// The plug-in's UI state: the common block and the embedded lists. The block carries the mark only while it is
+// part of one, so a lone SheetUiState never passes for it.
+struct PluginSheetUiState {
+  SheetUiState common;
+  SheetDeviceLists deviceLists;
+  PluginSheetUiState() : common{}, deviceLists{} { common.deviceListsMark = kEmbeddedDeviceListsMark; }
 };
 
 #pragma pack(pop)
 
 static_assert(sizeof(WatermarkRecord) == 449 && sizeof(WatermarkOrderRow) == 100);
 static_assert(sizeof(SheetPaperSettings) == 162 && sizeof(SheetUiState) == kSheetUiStateSize);
+static_assert(offsetof(SheetUiState, headerFooterListSize) == 8152 && offsetof(SheetUiState, headerFooterList) == 8156 &&
+              offsetof(SheetUiState, overlayListSize) == 8172 && offsetof(SheetUiState, overlayList) == 8176 &&
+              offsetof(SheetUiState, deviceListsMark) == 66536);
+// The 2012 lists, in the order the LinkAPI sizes give them.
+static_assert(offsetof(SheetDeviceLists, headerFooterList) == 4 && offsetof(SheetDeviceLists, headerFooterEmpty) == 20008 &&
+              offsetof(SheetDeviceLists, overlayLoaded) == 20012 && offsetof(SheetDeviceLists, overlayList) == 20016 &&
+              sizeof(SheetDeviceLists) == 38420);
+static_assert(offsetof(PluginSheetUiState, deviceLists) == kSheetUiStateSize &&
+              sizeof(PluginSheetUiState) == kSheetUiStateSize + sizeof(SheetDeviceLists));
+
+// The lists a UI state embeds: those of a PluginSheetUiState, else null.
+inline SheetDeviceLists *EmbeddedDeviceLists(SheetUiState *ui) {
+  // The common block is the first member, so its address is the whole state's.
+  return ui && ui->deviceListsMark == kEmbeddedDeviceListsMark ? &reinterpret_cast<PluginSheetUiState *>(ui)->deviceLists
+                                                                : nullptr;
+}
 // The UI driver's fields where its page-data area has them.
 static_assert(offsetof(SheetUiState, excelJobCtrl) + kSheetPageDataPartAt == offsetof(SheetPageData, excelJobCtrl) &&
               offsetof(SheetUiState, myTabShown) + kSheetPageDataPartAt == offsetof(SheetPageData, myTabShown) &&

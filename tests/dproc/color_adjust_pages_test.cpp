@@ -573,8 +573,8 @@ class IccProfilePage : public ColorAdjustPages {
     LoadModel({1, true});
     UsePluginHost();
     rgb_ = {Resident(u"DL1", u"Office", 0), Resident(u"DL2", u"", 1), Resident(u"DL3", u"Photo", 1)};
-    plugin_->uiState.rgbSourceProfiles = rgb_.data();
-    plugin_->uiState.nRgbSourceProfiles = DWORD(rgb_.size());
+    plugin_->uiState.common.rgbSourceProfiles = rgb_.data();
+    plugin_->uiState.common.nRgbSourceProfiles = DWORD(rgb_.size());
     block_->ColorAdjustMFP.nMatchSettings = 1;
     block_->ColorAdjustMFP.nMatchType = 1;
   }

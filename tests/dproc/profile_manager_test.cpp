@@ -679,9 +679,9 @@ TEST_F(ProfileManager, AfterOkTheDeviceDataColorSettingOffersTheNewProfile) {
   plugin.block = block.get();
   page->context = &plugin;
   page->saved = *block;
-  page->uiState.rgbSourceProfiles = buffers_[0];
-  page->uiState.simulationProfiles = buffers_[1];
-  page->uiState.destinationProfiles = buffers_[2];
+  page->uiState.common.rgbSourceProfiles = buffers_[0];
+  page->uiState.common.simulationProfiles = buffers_[1];
+  page->uiState.common.destinationProfiles = buffers_[2];
   PROPSHEETPAGEW sheet{};
   sheet.lParam = reinterpret_cast<LPARAM>(page.get());
   ASSERT_TRUE(IsPluginHost(&sheet));
@@ -716,7 +716,7 @@ TEST_F(ProfileManager, AfterOkTheDeviceDataColorSettingOffersTheNewProfile) {
   OpenProfileManagement(nullptr, &sheet);
   const std::vector<std::u16string> after = sources();
   UnbindDeviceDataLibrary();
-  EXPECT_EQ(+page->uiState.nRgbSourceProfiles, 1u);
+  EXPECT_EQ(+page->uiState.common.nRgbSourceProfiles, 1u);
   EXPECT_FALSE(before.empty());
   EXPECT_FALSE(offers(before));
   EXPECT_TRUE(offers(after));

@@ -23,6 +23,8 @@
 #include "printer_setup.h"
 #include "qv/paths.h"
 #include "qv/platform.h"
+#include "qv/spooler.h"
+#include "resident_profiles.h"
 #include "qvtest.h"
 #include "user_key.h"
 #include "watermark_store.h"
@@ -610,11 +612,11 @@ class PostScriptSettingsTransfer : public testing::Test {
     qv::platform::save_settings(s);
     if (settings_) FreeLibrary(settings_);
   }
-  static HANDLE Open() {
+  static HANDLE Open(const char16_t *printer = kPrinter) {
     HANDLE h = nullptr;
     PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    if (!OpenPrinterW(const_cast<LPWSTR>(kPrinter), &h, &all)) {
-      EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinter), &h, nullptr));
+    if (!OpenPrinterW(const_cast<LPWSTR>(printer), &h, &all)) {
+      EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(printer), &h, nullptr));
     }
     return h;
   }
@@ -623,8 +625,8 @@ class PostScriptSettingsTransfer : public testing::Test {
     s.is_admin = admin;
     qv::platform::save_settings(s);
   }
-  static std::vector<BYTE> Data(const char16_t *value, DWORD *type = nullptr) {
-    HANDLE h = Open();
+  static std::vector<BYTE> Data(const char16_t *value, DWORD *type = nullptr, const char16_t *printer = kPrinter) {
+    HANDLE h = Open(printer);
     DWORD t = 0, needed = 0;
     std::vector<BYTE> data;
     if (GetPrinterDataW(h, const_cast<LPWSTR>(value), &t, nullptr, 0, &needed) == ERROR_MORE_DATA && needed) {
@@ -641,8 +643,8 @@ class PostScriptSettingsTransfer : public testing::Test {
     ClosePrinter(h);
   }
   // The auto-apply mark of the plug-in's block in the DEVMODE the printer keeps at `level` (9 the user's).
-  static uint32_t Mark(DWORD level) {
-    HANDLE h = Open();
+  static uint32_t Mark(DWORD level, const char16_t *printer = kPrinter) {
+    HANDLE h = Open(printer);
     DWORD needed = 0;
     GetPrinterW(h, level, nullptr, 0, &needed);
     std::vector<BYTE> buffer(needed ? needed : 1);
@@ -711,6 +713,147 @@ TEST_F(PostScriptSettingsTransfer, DevOptionLdColAndTheAutoApplyMark) {
             DWORD(ERROR_SUCCESS));
   ClosePrinter(h);
   EXPECT_EQ(Export(File("big.ini")), 4u);
+}
+
+// Each build's import as administrator on a printer of its generation: only the 2012 build stores the device
+// options as "DevOption", writes "LDCol" by the model's collate rule (the demo collates with a hard disk) and
+// marks the DEVMODE for the plug-in's next sheet.
+TEST_F(PostScriptSettingsTransfer, WhatEachBuildsImportStores) {
+  qvprint::Options o;
+  o.driver_folder = qvtest::driver_dir();
+  o.root = qvtest::root();
+  o.printer = u"Printer A";
+  auto ready = qvprint::ensure_printer(o);
+  ASSERT_TRUE(ready) << ready.error();
+  {
+    // The 2016 import as administrator writes into the stored device settings.
+    HANDLE h = Open(u"Printer A");
+    DeviceSettingsBlock settings{};
+    ASSERT_EQ(ReadStoredDeviceOptions(h, &settings.Options), 0u);
+    ASSERT_TRUE(WriteDeviceSettingsData(h, &settings));
+    ClosePrinter(h);
+  }
+  struct Build {
+    const char *library;
+    const char16_t *printer;
+  };
+  const Build builds[2] = {{"QVPDRJ1U.DLL", u"Printer A"}, {"QVPDRA1U.DLL", kPrinter}};
+  struct Case {
+    const char *name;
+    LONG hardDisk;  // the document's selection for the first installed option, "OpHDD"
+    size_t optionBytes[2];
+    long collate[2];  // -1: no "LDCol"
+    uint32_t mark[2];
+  };
+  const Case cases[] = {
+      {"with a hard disk", 1, {0, sizeof(DeviceOptionBlock)}, {-1, 1}, {0, 1}},
+      {"without one", 0, {0, sizeof(DeviceOptionBlock)}, {-1, 0}, {0, 1}},
+  };
+  for (int b = 0; b < 2; ++b) {
+    HMODULE lib = LoadLibraryW(Win(qvtest::driver_dir() / builds[b].library).c_str());
+    ASSERT_NE(lib, nullptr) << builds[b].library;
+    auto exporter = reinterpret_cast<Transfer>(reinterpret_cast<void *>(GetProcAddress(lib, "SPRINST_SettingExport")));
+    auto importer = reinterpret_cast<Transfer>(reinterpret_cast<void *>(GetProcAddress(lib, "SPRINST_SettingImport")));
+    ASSERT_TRUE(exporter && importer);
+    const std::string printer = Narrow(std::u16string(builds[b].printer));
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(builds[b].library) + " " + c.name);
+      const fs::path file = File("generations.ini");
+      ASSERT_EQ(exporter(printer.c_str(), Narrow(Win(file)).c_str()), 0u);
+      IniDoc *doc = IniDocLoadFile(Win(file).c_str());
+      ASSERT_NE(doc, nullptr);
+      ASSERT_TRUE(IniDocSetInt(doc, u"DeviceOption", u"Option1", c.hardDisk));
+      ASSERT_TRUE(IniDocSaveFile(doc, Win(file).c_str()));
+      IniDocFree(doc);
+      for (const char16_t *value : {u"DevOption", u"LDCol"}) {
+        HANDLE h = Open(builds[b].printer);
+        DeletePrinterDataW(h, const_cast<LPWSTR>(value));
+        ClosePrinter(h);
+      }
+      ASSERT_EQ(importer(printer.c_str(), Narrow(Win(file)).c_str()), 0u);
+      const std::vector<BYTE> options = Data(u"DevOption", nullptr, builds[b].printer);
+      EXPECT_EQ(options.size(), c.optionBytes[b]);
+      if (options.size() == sizeof(DeviceOptionBlock)) {
+        EXPECT_EQ(reinterpret_cast<const DeviceOptionBlock *>(options.data())->Option[0], DWORD(c.hardDisk));
+      }
+      const std::vector<BYTE> collate = Data(u"LDCol", nullptr, builds[b].printer);
+      long value = -1;
+      if (collate.size() == 4) {
+        DWORD v = 0;
+        std::memcpy(&v, collate.data(), 4);
+        value = long(v);
+      }
+      EXPECT_EQ(value, c.collate[b]);
+      EXPECT_EQ(Mark(9, builds[b].printer), c.mark[b]);
+      // The custom papers are the printer's in both builds.
+      EXPECT_EQ(Data(u"CustomPaperData", nullptr, builds[b].printer).size(), 682u);
+    }
+    FreeLibrary(lib);
+  }
+}
+
+// The user's printer-resident profile lists are no part of a settings document: an import leaves them, and one
+// that fails (the device options refused, result 5, or the DEVMODE not stored, result 3) leaves them and writes
+// nothing after the failed step.
+TEST_F(PostScriptSettingsTransfer, ImportsKeepTheProfileListsAndStopAtTheFailedWrite) {
+  const fs::path file = File("ps.ini");
+  ASSERT_EQ(Export(file), 0u);
+  using qv::stores::ResidentList;
+  using qv::stores::ResidentProfileRecord;
+  const ResidentList kinds[] = {ResidentList::kRgbSource, ResidentList::kSimulation, ResidentList::kDestination};
+  auto stored = [&](ResidentList kind) {
+    HANDLE h = Open();
+    void *buffer = nullptr;
+    DWORD count = 0;
+    qv::stores::ReadResidentProfiles(h, kind, &buffer, &count);
+    ClosePrinter(h);
+    std::u16string names;
+    for (DWORD i = 0; buffer && i < count; ++i)
+      names += std::u16string(static_cast<ResidentProfileRecord *>(buffer)[i].szProfileName) + u";";
+    if (buffer) LocalFree(buffer);
+    return names;
+  };
+  {
+    HANDLE h = Open();
+    ResidentProfileRecord records[2] = {};
+    std::char_traits<char16_t>::copy(records[0].szProfileName, u"Office RGB", 10);
+    std::char_traits<char16_t>::copy(records[1].szProfileName, u"Press CMYK", 10);
+    for (ResidentList kind : kinds) qv::stores::WriteResidentProfiles(h, kind, records, 2);
+    ClosePrinter(h);
+  }
+  const std::u16string kept = u"Office RGB;Press CMYK;";
+  struct Case {
+    const char *name;
+    bool refuseOptions, refuseUserDevMode;
+    DWORD result;
+    bool optionsWritten, marked;
+  };
+  const Case cases[] = {
+      {"\"DevOption\" refused", true, false, 5, false, false},
+      {"the user's DEVMODE refused", false, true, 3, true, false},
+      {"stored", false, false, 0, true, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    SetAdmin(true);
+    Remove(u"DevOption");
+    Remove(u"LDCol");
+    Remove(u"CustomPaperData");
+    qv::spooler::refuse_printer_data(kPrinter, u"DevOption", c.refuseOptions ? ERROR_ACCESS_DENIED : 0);
+    qv::spooler::refuse_set_printer(kPrinter, 9, c.refuseUserDevMode ? ERROR_DISK_FULL : 0);
+    const uint32_t markBefore = Mark(9);
+    if (!c.marked) {
+      EXPECT_NE(markBefore, 1u) << "an earlier import marked the DEVMODE";
+    }
+    EXPECT_EQ(Import(file), c.result);
+    qv::spooler::refuse_printer_data(kPrinter, u"DevOption", 0);
+    qv::spooler::refuse_set_printer(kPrinter, 9, 0);
+    EXPECT_EQ(Data(u"DevOption").size(), c.optionsWritten ? sizeof(DeviceOptionBlock) : 0u);
+    EXPECT_EQ(Data(u"LDCol").size(), c.optionsWritten ? 4u : 0u);
+    EXPECT_EQ(Data(u"CustomPaperData").size(), c.optionsWritten ? 682u : 0u);
+    EXPECT_EQ(Mark(9), c.marked ? 1u : markBefore);
+    for (ResidentList kind : kinds) EXPECT_EQ(stored(kind), kept) << int(kind);
+  }
 }
 
 // The rule for "LDCol": the model's collate row 1 and the storage the device options select.

@@ -20,6 +20,7 @@
 #include "user_key.h"
 #include "cipher_settings.h"
 #include "key_config.h"
+#include "library_generation_scope.h"
 #include "linkapi_session.h"
 #include "password_cipher.h"
 #include "qv/ui_test.h"
@@ -534,6 +535,20 @@ TEST_F(PrintStart, CapabilityMapsTheDeviceAndTheJobBlockIsKept) {
   LONG type = 0;
   EXPECT_TRUE(Bidi_PrintStart_IsCommunicate(printer_, cache_, "127.0.0.1", &type));
   EXPECT_EQ(type, 2);
+}
+
+// The job's device options are stored for the 2016 render core only; the 2012 build acquires them all the same.
+TEST_F(PrintStart, OnlyThe2016BuildStoresTheJobsDeviceOptions) {
+  ASSERT_NO_FATAL_FAILURE(Open(R"({"capability": {"auth_type": "Server", "account_mode": "Password"}})"));
+  for (ModelGeneration generation : {ModelGeneration::k2012, ModelGeneration::k2016}) {
+    SCOPED_TRACE(qvtest::GenerationName(generation));
+    qvtest::LibraryGenerationScope scope(generation);
+    DeviceOptionBlock acquire = Options(u"127.0.0.1", 1, 0);
+    EXPECT_TRUE(Bidi_PrintStart_GetAuthCapability(printer_, u"Start Printer", cache_, &acquire, nullptr, 0));
+    EXPECT_EQ(DWORD{acquire.Option[1]}, 2u);
+    DeviceOptionBlock stored{};
+    EXPECT_EQ(JobOptionsStored(&stored), generation == ModelGeneration::k2016);
+  }
 }
 
 TEST_F(PrintStart, VerifyStoresTheKeyOnlyAfterAnAcceptedLogin) {

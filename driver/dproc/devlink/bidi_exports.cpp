@@ -10,6 +10,7 @@
 #include "auth_state.h"
 #include "auth_store.h"
 #include "device_link.h"
+#include "model_generation.h"
 #include "session_login.h"
 #include "session_open.h"
 #include "settings_helpers.h"
@@ -136,7 +137,8 @@ QV_EXPORT LONG WINAPI Bidi_PrintStart_GetAuthCapability(HANDLE printer, LPCWSTR 
       }
     }
   }
-  if (options->AutoAcquisition) WriteJobDeviceOptions(printer, options);
+  // Only the 2016 render core reads the job's device options back; the 2012 generation has no reader of them.
+  if (options->AutoAcquisition && LibraryGeneration() != ModelGeneration::k2012) WriteJobDeviceOptions(printer, options);
   return result;
 }
 

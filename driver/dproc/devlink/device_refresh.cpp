@@ -60,19 +60,16 @@ size_t ListSize(ListKind kind) {
 
 // The sheet's own buffer for the lists it keeps, with room for the whole list; else null.
 void *SheetBuffer(ListKind kind, SheetUiState *ui) {
-  if (!ui) return nullptr;
-  if (kind == ListKind::HeaderFooter)
-    return ui->headerFooterListSize >= qv::linkapi::kHeaderFooterListSize ? ui->headerFooterList : nullptr;
-  if (kind == ListKind::Overlay)
-    return ui->overlayListSize >= qv::linkapi::kOverlayListSize ? ui->overlayList : nullptr;
+  const SheetDeviceListView lists = DeviceListsOf(ui);
+  if (kind == ListKind::HeaderFooter) return lists.headerFooter;
+  if (kind == ListKind::Overlay) return lists.overlay;
   return nullptr;
 }
 
 void MarkValid(ListKind kind, SheetUiState *ui) {
-  SheetDeviceState *d = DeviceStateOf(ui);
-  if (!d) return;
-  if (kind == ListKind::HeaderFooter) d->headerFooterListValid = 1;
-  if (kind == ListKind::Overlay) d->overlayListValid = 1;
+  const SheetDeviceListView lists = DeviceListsOf(ui);
+  if (kind == ListKind::HeaderFooter) lists.headerFooterLoaded.set(1);
+  if (kind == ListKind::Overlay) lists.overlayLoaded.set(1);
 }
 
 BOOL RefreshList(ListKind kind, bool userStarted, HWND page, HANDLE printer, LinkApiCache *cache,
@@ -160,7 +157,7 @@ BOOL FillDeviceHeaderFooterRecords(const BYTE *list, SheetUiState *ui) {
   if (!list) return FALSE;
   int16_t count = 0;
   std::memcpy(&count, list, sizeof count);
-  if (SheetDeviceState *d = DeviceStateOf(ui)) d->headerFooterListEmpty = count <= 0;
+  DeviceListsOf(ui).headerFooterEmpty.set(count <= 0);
   for (int i = 0; i < count && i < kDeviceHeaderFooterRecords; ++i) {
     const BYTE *item = list + 4 + kDeviceHeaderFooterItemSize * i;
     g_records[i].inUse = 0;
@@ -172,11 +169,10 @@ BOOL FillDeviceHeaderFooterRecords(const BYTE *list, SheetUiState *ui) {
 }
 
 BOOL ApplyDeviceHeaderFooterList(SheetUiState *ui, bool *empty) {
-  SheetDeviceState *d = DeviceStateOf(ui);
-  const void *list = SheetBuffer(ListKind::HeaderFooter, ui);
-  if (!d || !d->headerFooterListValid || !list) return FALSE;
-  FillDeviceHeaderFooterRecords(static_cast<const BYTE *>(list), ui);
-  if (empty) *empty = d->headerFooterListEmpty != 0;
+  const SheetDeviceListView lists = DeviceListsOf(ui);
+  if (!lists.headerFooter || !lists.headerFooterLoaded.get()) return FALSE;
+  FillDeviceHeaderFooterRecords(lists.headerFooter, ui);
+  if (empty) *empty = lists.headerFooterEmpty.get() != 0;
   return TRUE;
 }
 
@@ -272,9 +268,12 @@ BOOL RefreshDeviceListsForEasySet(HWND, HANDLE printer, const WCHAR *printerName
                                   DeviceOptionBlock *options, OEMDEV *block, SheetUiState *ui) {
   char address[64] = {};
   if (!FindDevice(printer, printerName, options, ui, address)) return FALSE;
-  SheetDeviceState *d = DeviceStateOf(ui);
-  if (!d || !ui->headerFooterList || !ui->overlayList) return TRUE;
-  d->headerFooterListValid = d->overlayListValid = 0;
+  const SheetDeviceListView lists = DeviceListsOf(ui);
+  // The 2016 build refreshes only into buffers its host gave; the 2012 build always has its own.
+  if (!lists.headerFooterLoaded.exists() || (DeviceListsNeedHostBuffers() && (!ui->headerFooterList || !ui->overlayList)))
+    return TRUE;
+  lists.headerFooterLoaded.set(0);
+  lists.overlayLoaded.set(0);
   const ModelInfo *m = CurrentAuthModel().model;
   const bool headerFooter = block && block->bHeadFooter;
   const bool overlays = block && m && m->Overlay_DlgType == 2 && block->nOverlay_Switch_op == 3;
@@ -285,15 +284,13 @@ BOOL RefreshDeviceListsForEasySet(HWND, HANDLE printer, const WCHAR *printerName
   BOOL result = TRUE;
   if (LinkApiLoginWithSettings(kLoginRenew, s, printer, block, options, IsInterimServerAuth(SelectionsOf(options)))) {
     if (headerFooter) {
-      void *list = SheetBuffer(ListKind::HeaderFooter, ui);
-      if (list) std::memset(list, 0, qv::linkapi::kHeaderFooterListSize);
-      if (list && LinkApiGetHeaderFooterList(s, list)) d->headerFooterListValid = 1;
+      if (lists.headerFooter) std::memset(lists.headerFooter, 0, qv::linkapi::kHeaderFooterListSize);
+      if (lists.headerFooter && LinkApiGetHeaderFooterList(s, lists.headerFooter)) lists.headerFooterLoaded.set(1);
       else result = FALSE;
     }
     if (result && overlays) {
-      void *list = SheetBuffer(ListKind::Overlay, ui);
-      if (list) std::memset(list, 0, qv::linkapi::kOverlayListSize);
-      if (list && LinkApiGetOverlayList(s, list)) d->overlayListValid = 1;
+      if (lists.overlay) std::memset(lists.overlay, 0, qv::linkapi::kOverlayListSize);
+      if (lists.overlay && LinkApiGetOverlayList(s, lists.overlay)) lists.overlayLoaded.set(1);
       else result = FALSE;
     }
   }

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "auth_state.h"
+#include "linkapi_records.h"
+#include "model_generation.h"
 #include "device_link.h"
 #include "sheet_device_state.h"
 
@@ -262,6 +264,28 @@ BOOL OpMachineMatches(const DeviceOptionBlock *block, const DeviceQueryLists *li
 
 SheetDeviceState *DeviceStateOf(SheetUiState *ui) {
   return ui ? reinterpret_cast<SheetDeviceState *>(ui->deviceLink) : nullptr;
+}
+
+bool DeviceListsNeedHostBuffers() { return LibraryGeneration() != ModelGeneration::k2012; }
+
+SheetDeviceListView DeviceListsOf(SheetUiState *ui) {
+  SheetDeviceListView view;
+  if (!ui) return view;
+  if (!DeviceListsNeedHostBuffers()) {
+    SheetDeviceLists *lists = EmbeddedDeviceLists(ui);
+    if (!lists) return view;
+    return {lists->headerFooterList, lists->overlayList, PackedFlag(&lists->headerFooterLoaded),
+            PackedFlag(&lists->headerFooterEmpty), PackedFlag(&lists->overlayLoaded)};
+  }
+  SheetDeviceState *d = DeviceStateOf(ui);
+  if (ui->headerFooterList && ui->headerFooterListSize >= qv::linkapi::kHeaderFooterListSize)
+    view.headerFooter = static_cast<BYTE *>(ui->headerFooterList);
+  if (ui->overlayList && ui->overlayListSize >= qv::linkapi::kOverlayListSize)
+    view.overlay = static_cast<BYTE *>(ui->overlayList);
+  view.headerFooterLoaded = PackedFlag(&d->headerFooterListValid);
+  view.headerFooterEmpty = PackedFlag(&d->headerFooterListEmpty);
+  view.overlayLoaded = PackedFlag(&d->overlayListValid);
+  return view;
 }
 
 void StoreAcquiredTrayStatus(SheetUiState *ui, const DeviceOptionBlock *reported) {

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <cstring>
+
 #include "devmode.h"
 #include "sheet_ui_state.h"
 
@@ -45,6 +47,37 @@ static_assert(sizeof(SheetDeviceState) <= kSheetDeviceLinkSize);
 
 // The sheet's device state (null for a null block).
 SheetDeviceState *DeviceStateOf(SheetUiState *ui);
+
+// Where the sheet keeps the device's header/footer and overlay lists and their flags. The 2016 build: the host's
+// buffers behind the UI state's pointers, each only when it holds the whole list, with the flags in the device
+// state. The 2012 build: the lists and flags inside the plug-in's UI state, nothing for a UI state without them.
+// A 32-bit flag inside a packed record: read and written byte-wise, as it need not be aligned.
+class PackedFlag {
+ public:
+  PackedFlag() = default;
+  explicit PackedFlag(void *at) : at_(static_cast<BYTE *>(at)) {}
+  bool exists() const { return at_ != nullptr; }
+  LONG get() const {
+    LONG v = 0;
+    if (at_) std::memcpy(&v, at_, sizeof v);
+    return v;
+  }
+  void set(LONG v) const {
+    if (at_) std::memcpy(at_, &v, sizeof v);
+  }
+
+ private:
+  BYTE *at_ = nullptr;
+};
+
+struct SheetDeviceListView {
+  BYTE *headerFooter = nullptr;  // 20004 bytes
+  BYTE *overlay = nullptr;       // 18404 bytes
+  PackedFlag headerFooterLoaded, headerFooterEmpty, overlayLoaded;
+};
+SheetDeviceListView DeviceListsOf(SheetUiState *ui);
+// Whether the build asks the host for list buffers (the 2016 build), rather than keeping its own.
+bool DeviceListsNeedHostBuffers();
 
 // The tray media a device reported for this sheet: StoreAcquiredTrayStatus keeps the ten tray slots of
 // `reported`; CopyAcquiredTrayStatus copies them over `block`'s and is TRUE when there were any.

@@ -75,18 +75,17 @@ void Warn(HWND owner, int text, UINT icon) {
 
 // The device lists into the sheet's buffers after a silent login; a failed header/footer fetch ends it.
 void FetchSheetLists(LinkApiSession *s, const OEMDEV *block, SheetUiState *ui) {
-  SheetDeviceState *d = DeviceStateOf(ui);
+  const SheetDeviceListView lists = DeviceListsOf(ui);
   const ModelInfo *m = CurrentAuthModel().model;
   if (block->bHeadFooter) {
-    if (!ui->headerFooterList || ui->headerFooterListSize < qv::linkapi::kHeaderFooterListSize) return;
-    std::memset(ui->headerFooterList, 0, qv::linkapi::kHeaderFooterListSize);
-    if (!LinkApiGetHeaderFooterList(s, ui->headerFooterList)) return;
-    d->headerFooterListValid = 1;
+    if (!lists.headerFooter) return;
+    std::memset(lists.headerFooter, 0, qv::linkapi::kHeaderFooterListSize);
+    if (!LinkApiGetHeaderFooterList(s, lists.headerFooter)) return;
+    lists.headerFooterLoaded.set(1);
   }
-  if (m && m->Overlay_DlgType == 2 && block->nOverlay_Switch_op == 3 && ui->overlayList &&
-      ui->overlayListSize >= qv::linkapi::kOverlayListSize) {
-    std::memset(ui->overlayList, 0, qv::linkapi::kOverlayListSize);
-    if (LinkApiGetOverlayList(s, ui->overlayList)) d->overlayListValid = 1;
+  if (m && m->Overlay_DlgType == 2 && block->nOverlay_Switch_op == 3 && lists.overlay) {
+    std::memset(lists.overlay, 0, qv::linkapi::kOverlayListSize);
+    if (LinkApiGetOverlayList(s, lists.overlay)) lists.overlayLoaded.set(1);
   }
 }
 
@@ -293,7 +292,9 @@ QV_EXPORT LONG WINAPI Bidi_DocumentPropertySheets_Init(HANDLE printer, LPCWSTR p
   LinkApiSession *s = OpenSession(printer, start.address, static_cast<LinkApiCache *>(cache), kUpdateModeStored);
   if (!s) return start.found;
   MapAuthTypeToDeviceOptions(s, options, nullptr);
-  if (SheetDeviceState *d = DeviceStateOf(ui)) d->headerFooterListValid = d->overlayListValid = 0;
+  const SheetDeviceListView lists = DeviceListsOf(ui);
+  lists.headerFooterLoaded.set(0);
+  lists.overlayLoaded.set(0);
   if (ui && WantsDeviceLists(block)) {
     LoadSheetAuthenticationOnce(printer, ui, block);
     SeedSheetInterimAnswersOnce(printer, ui);

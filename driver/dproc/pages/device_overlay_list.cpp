@@ -13,6 +13,7 @@
 #include "model_text.h"
 #include "model_texts.h"
 #include "preview.h"
+#include "sheet_device_state.h"
 #include "sibling_path.h"
 #include "table_fillers.h"
 #include "vmd_file.h"
@@ -203,17 +204,14 @@ void ResetDevOverlayList(HWND, const SheetContext *ctx) {
 }
 
 void FillDeviceOverlayList(HWND, const SheetContext *ctx) {
-  SheetUiState *ui = GetSheetUiState(ctx);
   std::span<const BYTE> report;
-  if (ui && ui->overlayList)
-    report = {static_cast<const BYTE *>(ui->overlayList), std::min<size_t>(ui->overlayListSize, kOverlayReportSize)};
+  if (const BYTE *list = qv::devlink::DeviceListsOf(GetSheetUiState(ctx)).overlay) report = {list, kOverlayReportSize};
   FillDeviceOverlaySlots(SheetDeviceOverlays(ctx), report, DevOverlayDisplayStrings());
 }
 
 int SyncDevOverlayList(HWND window, const SheetContext *ctx, BOOL withMessages) {
   ResetDevOverlayList(window, ctx);
-  SheetUiState *ui = GetSheetUiState(ctx);
-  if (!ui || !ui->overlayList || ui->overlayListSize < kOverlayReportSize) return 0;
+  if (!qv::devlink::DeviceListsOf(GetSheetUiState(ctx)).overlay) return 0;
   DeviceListRefreshFn refresh = TheRefreshers().overlays;
   if (!refresh || !refresh(window, ctx, withMessages)) return 0;
   SheetDeviceOverlays(ctx).overlayLoaded = 1;
@@ -222,8 +220,7 @@ int SyncDevOverlayList(HWND window, const SheetContext *ctx, BOOL withMessages) 
 }
 
 int SyncHeaderFooterList(HWND window, const SheetContext *ctx, BOOL withMessages) {
-  SheetUiState *ui = GetSheetUiState(ctx);
-  if (!ui || !ui->headerFooterList || ui->headerFooterListSize < kHeaderFooterReportSize) return 0;
+  if (!qv::devlink::DeviceListsOf(GetSheetUiState(ctx)).headerFooter) return 0;
   DeviceListRefreshFn refresh = TheRefreshers().headerFooter;
   if (!refresh || !refresh(window, ctx, withMessages)) return 0;
   SheetDeviceOverlays(ctx).headerFooterLoaded = 1;

@@ -146,6 +146,7 @@ constexpr ProfileWriter kProfileWriters[3] = {&WriteRgbSourceProfiles, &WriteSim
 // written), the custom papers and "LDCol"; then the document's printer-resident profile lists, and the block
 // marked so that the next sheet of the PostScript UI plug-in applies it once. Lists are written only once the
 // device options are stored, and put back when the DEVMODE cannot be stored, so a failed import leaves them.
+// Documents leave the lists out, so a list the record does not carry is left as the user has it, not emptied.
 DWORD StoreImport2012(PrinterSession &printer, const EasySetRecord &record) {
   HANDLE h = printer.handle();
   if (printer.admin()) {
@@ -158,15 +159,21 @@ DWORD StoreImport2012(PrinterSession &printer, const EasySetRecord &record) {
     SetPrinterDataW(h, const_cast<LPWSTR>(u"LDCol"), REG_DWORD, reinterpret_cast<BYTE *>(&collate), sizeof collate);
   }
   ResidentLists before;
-  for (int i = 0; i < 3; ++i) kProfileReaders[i](h, &before.buffers[i], &before.counts[i]);
+  bool written[3] = {};
   const std::pair<const void *, DWORD> lists[3] = {{record.rgbSourceProfiles, record.rgbSourceCount},
                                                    {record.simulationProfiles, record.simulationCount},
                                                    {record.destinationProfiles, record.destinationCount}};
-  for (int i = 0; i < 3; ++i) kProfileWriters[i](h, lists[i].first, lists[i].second);
+  for (int i = 0; i < 3; ++i) {
+    if (!lists[i].first) continue;
+    kProfileReaders[i](h, &before.buffers[i], &before.counts[i]);
+    kProfileWriters[i](h, lists[i].first, lists[i].second);
+    written[i] = true;
+  }
   SetAutoApplyMarker(*printer.block(), 1);
   const DWORD stored = printer.WriteDevMode(printer.admin());
   if (stored != kDone)
-    for (int i = 0; i < 3; ++i) kProfileWriters[i](h, before.buffers[i], before.counts[i]);
+    for (int i = 0; i < 3; ++i)
+      if (written[i]) kProfileWriters[i](h, before.buffers[i], before.counts[i]);
   return stored;
 }
 

@@ -28,4 +28,11 @@ QV_PLATFORM_API void add_usb_port(std::u16string_view name);
 // The dwAction of the printer's last SetPrinter level 7 in this process (DSPRINT_UPDATE, ...), 0 for none.
 QV_PLATFORM_API DWORD last_publish_action(std::u16string_view printer);
 
+// From now on, in this process, SetPrinterData* of the value `value` (under any key) of `printer` fails with
+// `error`, as a spooler that cannot write its store does. An error of 0 removes the fault.
+QV_PLATFORM_API void refuse_printer_data(std::u16string_view printer, std::u16string_view value, DWORD error);
+
+// From now on, in this process, SetPrinter of `printer` at `level` fails with `error`; 0 removes the fault.
+QV_PLATFORM_API void refuse_set_printer(std::u16string_view printer, DWORD level, DWORD error);
+
 }  // namespace qv::spooler

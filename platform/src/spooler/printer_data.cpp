@@ -5,6 +5,7 @@
 #include "convert.h"
 #include "handles.h"
 #include "qv/text.h"
+#include "write_faults.h"
 
 namespace qv::spooler {
 namespace {
@@ -76,6 +77,7 @@ DWORD set_value(HANDLE handle, std::u16string key, std::u16string name, DWORD ty
   if (!h) return ERROR_INVALID_HANDLE;
   if (!can_administer(*h)) return ERROR_ACCESS_DENIED;
   if (size && !data) return ERROR_INVALID_PARAMETER;
+  if (DWORD fault = printer_data_fault(h->name, name)) return fault;
   std::vector<uint8_t> bytes(data, data + size);
   if (narrow && (type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ)) {
     std::u16string w = from_ansi(std::string(bytes.begin(), bytes.end()).c_str());

@@ -10,6 +10,7 @@
 #include "qv/platform.h"
 #include "qv/text.h"
 #include "ui_driver.h"
+#include "write_faults.h"
 #include "winddiui.h"
 
 namespace qv::spooler {
@@ -287,6 +288,10 @@ BOOL set_printer(HANDLE handle, DWORD level, const PrinterInput *in2, const std:
     bool needs_admin = level == 2 || level == 4 || level == 5 || level == 8 || command != 0;
     if (needs_admin && !can_administer(*h)) {
       SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
+    if (DWORD fault = set_printer_fault(h->name, level)) {
+      SetLastError(fault);
       return FALSE;
     }
     std::u16string before = h->name;

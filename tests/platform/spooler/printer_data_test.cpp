@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "qv/platform.h"
+#include "qv/spooler.h"
 #include "spooler_fixture.h"
 
 namespace {
@@ -118,6 +119,37 @@ TEST_F(PrinterData, TwoProcessesWritingAtOnceLoseNothing) {
     ++found;
   }
   EXPECT_EQ(found, 2 * kPerChild);
+}
+
+// The faults a test asks for: only the named value or level of the named printer fails, until removed.
+TEST_F(PrinterData, RefusedWritesFailWithTheirErrorUntilRemoved) {
+  DWORD v = 7;
+  auto set = [&](const char16_t *name) {
+    return SetPrinterDataW(h_, const_cast<LPWSTR>(name), REG_DWORD, reinterpret_cast<LPBYTE>(&v), 4);
+  };
+  qv::spooler::refuse_printer_data(u"qv test PRINTER", u"devoption", ERROR_ACCESS_DENIED);
+  EXPECT_EQ(set(u"DevOption"), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(SetPrinterDataExW(h_, u"Other", u"DevOption", REG_DWORD, reinterpret_cast<LPBYTE>(&v), 4),
+            static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(set(u"LDCol"), static_cast<DWORD>(ERROR_SUCCESS));
+  DWORD type = 0, needed = 0;
+  EXPECT_EQ(GetPrinterDataW(h_, const_cast<LPWSTR>(u"DevOption"), &type, nullptr, 0, &needed),
+            static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+
+  DEVMODEW dm{};
+  dm.dmSize = sizeof dm;
+  dm.dmSpecVersion = DM_SPECVERSION;
+  PRINTER_INFO_9W p9{&dm};
+  qv::spooler::refuse_set_printer(kPrinter, 9, ERROR_DISK_FULL);
+  SetLastError(0);
+  EXPECT_FALSE(SetPrinterW(h_, 9, reinterpret_cast<LPBYTE>(&p9), 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
+  EXPECT_TRUE(SetPrinterW(h_, 8, reinterpret_cast<LPBYTE>(&p9), 0)) << GetLastError();
+
+  qv::spooler::refuse_printer_data(kPrinter, u"DevOption", 0);
+  qv::spooler::refuse_set_printer(kPrinter, 9, 0);
+  EXPECT_EQ(set(u"DevOption"), static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_TRUE(SetPrinterW(h_, 9, reinterpret_cast<LPBYTE>(&p9), 0)) << GetLastError();
 }
 
 }  // namespace

@@ -65,12 +65,12 @@ TEST(SheetAccessors, AnswerForEveryHost) {
   PluginPageRecord *page = plugin.page.get();
   ExpectAnswers(Ask(&plugin.pageCtx),
                 {&plugin.block, &plugin.publicDm, &page->options, plugin.context.printer, 0x60, FALSE, TRUE, FALSE,
-                 &page->saved, &page->snapshot, 2, &page->uiState, &page->paper},
+                 &page->saved, &page->snapshot, 2, &page->uiState.common, &page->paper},
                 "plug-in page");
   PluginNestedRecord *nested = plugin.nested.get();
   ExpectAnswers(Ask(&plugin.nestedCtx),
                 {&nested->block, &plugin.publicDm, &nested->options, nested->printer, 0x60, FALSE, TRUE, FALSE,
-                 &page->saved, &nested->snapshot, 5, &nested->uiState, &page->paper},
+                 &page->saved, &nested->snapshot, 5, &nested->uiState.common, &page->paper},
                 "nested record");
   ExpectAnswers(Ask(nullptr),
                 {nullptr, nullptr, nullptr, INVALID_HANDLE_VALUE, 0, TRUE, TRUE, TRUE, nullptr, nullptr, 0, nullptr,
