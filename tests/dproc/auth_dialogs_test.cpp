@@ -287,6 +287,45 @@ TEST_F(AuthDialogs, PrintTimeStatesFollowSwitchesDeviceKindAndUserType) {
   }
 }
 
+// Verify waits for the cache to hold both the device's configuration and its capability, and asks only a
+// device that checks users or bills departments.
+TEST_F(AuthDialogs, VerifyWaitsForTheDevicesConfigurationAndCapability) {
+  model_.UserAuthentication_M = model_.AccountTrackSetting_M = model_.PublicUserAuthentication = 1;
+  model_.AuthenticationVerify = 1;
+  UseModel();
+  struct Case {
+    const char *what;
+    uint32_t configuration, capability;
+    LONG user, account;  // option indexes
+    bool usable;
+  } cases[] = {
+      {"nothing cached", 0, 0, 1, 1, false},
+      {"configuration only", 1, 0, 1, 1, false},
+      {"capability only", 0, 1, 1, 1, false},
+      {"both", 1, 1, 1, 1, true},
+      {"both, account track alone", 1, 1, 0, 1, true},
+      {"both, the device checks nothing", 1, 1, 0, 0, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    LinkApiCache cache{};
+    cache.size = sizeof cache;
+    cache.configurationCached = c.configuration;
+    cache.capabilityCached = c.capability;
+    auto block = ZeroBlock();
+    block->nUserType = 1;
+    DeviceOptionBlock options = Options(c.user, c.account);
+    bool usable = !c.usable, shown = false;
+    Popup(block.get(), &options, &cache, [&](HWND d) {
+      usable = Usable(d, 2177);
+      shown = Shown(d, 2177);
+      ui::click_item(d, IDCANCEL);
+    });
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(usable, c.usable);
+  }
+}
+
 TEST_F(AuthDialogs, WithoutPublicUserTheUserRowsMoveUpAndTheUserIsRecorded) {
   model_.UserAuthentication_M = model_.AccountTrackSetting_M = 1;
   model_.PublicUserAuthentication = 0;

@@ -1509,6 +1509,64 @@ TEST_F(SecurePrintPages, APasswordJobNeedsAPassword) {
   qv::cipher::SetKeyConfig(std::nullopt);
 }
 
+// User Setting's OK on an empty job password: for the password job the four-digit rule runs and keeps the
+// dialog open until four digits are typed; with another output method the emptied password is stored as none.
+TEST_F(SecurePrintPages, AnEmptyPasswordIsRuledOnlyForThePasswordJob) {
+  struct Case {
+    const char *what;
+    bool passwordJob;  // chosen on the page, which opens User Setting; else its button
+    const char *stored;
+    std::vector<std::u16string> typed;  // each followed by OK
+    size_t refusals;
+    BYTE mode;
+    bool kept;  // a password is stored afterwards
+  } cases[] = {
+      {"password job", true, nullptr, {u"", u"12", u"1234"}, 2, 3, true},
+      {"print", false, "4321", {u""}, 0, 0, false},
+  };
+  UseDemoKeys();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ui::answer_message_box(IDOK);
+    const auto in = Stored([&](OEMDEV &b) {
+      b.nOutputMethod = 0;
+      StorePassword(b.SecurePrintPass, b.nSecurePrintPassLen, c.stored);
+    });
+    int asked = 0;
+    std::vector<bool> stayed;
+    other_dialogs_ = [&](HWND dialog) {
+      if (GetWindowLongW(dialog, GWL_STYLE) & WS_CHILD) return;
+      ++asked;
+      for (const std::u16string &t : c.typed) {
+        SetDlgItemTextW(dialog, 2027, t.c_str());
+        ui::click_item(dialog, IDOK);
+        stayed.push_back(IsWindow(dialog) && IsWindowVisible(dialog));
+        if (!stayed.back()) break;
+      }
+      if (stayed.back()) ui::click_item(dialog, IDCANCEL);
+    };
+    auto out = RunSheet(
+        [&](HWND sheet) {
+          HWND page = ShowPage(sheet, u"Basic");
+          ASSERT_TRUE(page);
+          if (c.passwordJob) Choose(page, 1138, u"Secure Print");
+          else ui::click_item(page, 1285);
+        },
+        true, &in);
+    EXPECT_EQ(asked, 1);
+    std::vector<bool> want(c.typed.size(), true);
+    want.back() = false;
+    EXPECT_EQ(stayed, want);
+    EXPECT_EQ(ui::message_boxes().size(), c.refusals);
+    const OEMDEV &b = Dm(out).block;
+    EXPECT_EQ(+b.nOutputMethod, c.mode);
+    EXPECT_EQ(b.nSecurePrintPassLen > 0, c.kept);
+    other_dialogs_ = nullptr;
+    ui::reset();
+  }
+  qv::cipher::SetKeyConfig(std::nullopt);
+}
+
 // The colour matching row's places on the Quality page: the list's top against the detail button's, and the
 // label's top against the list's.
 std::pair<LONG, LONG> ColourMatchingRowPlaces(HWND page) {

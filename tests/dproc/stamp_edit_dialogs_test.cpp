@@ -34,11 +34,13 @@
 #include "font_setting_dialog.h"
 #include "header_footer_dialog.h"
 #include "input_rules.h"
+#include "message_texts.h"
 #include "numbering_dialog.h"
 #include "option_rows.h"
 #include "page_common.h"
 #include "page_frame.h"
 #include "page_number_start_dialog.h"
+#include "qv/paths.h"
 #include "qv/ui_test.h"
 #include "qv/window_capture.h"
 #include "qvtest.h"
@@ -47,6 +49,7 @@
 #include "sheet_context.h"
 #include "sheet_device_state.h"
 #include "sheet_state.h"
+#include "vmd_file.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -830,30 +833,50 @@ TEST_F(CopyProtectEditor, AutomaticAcquisitionAsksTheDeviceForStampNames) {
 }
 
 // Unchecking every item refuses both the tab change and OK: the item last switched off comes back and the
-// editor stays open, also where the model has no text to say so (no texts are loaded here).
+// editor stays open, whether or not the model has the text to say so (message 260, captioned by 7).
 TEST_F(CopyProtectEditor, WithoutAPrintItemTheTabAndOkAreRefused) {
-  bool open = false;
-  int tab = -1;
-  std::vector<bool> rechecked;
-  RunEditor([&](HWND d) {
-    HWND items = Page(d, 2126);
-    ui::click_item(items, 2128);
-    ui::click_item(items, 2134);  // the last one switched off
-    EXPECT_EQ(+DialogBlock(d)->bSerialNo, 0);
-    ClickTab(d, 1);
-    tab = Tab(d);
-    rechecked.push_back(IsDlgButtonChecked(items, 2134) == BST_CHECKED);
-    ui::click_item(items, 2134);
-    ui::click_item(d, IDOK);
-    open = IsWindow(d) != FALSE;
-    rechecked.push_back(IsDlgButtonChecked(items, 2134) == BST_CHECKED);
-    rechecked.push_back(IsDlgButtonChecked(items, 2128) == BST_CHECKED);
-    ui::click_item(d, IDCANCEL);
-  });
-  EXPECT_EQ(tab, 0);
-  EXPECT_TRUE(open);
-  EXPECT_EQ(rechecked, (std::vector<bool>{true, true, false}));
-  EXPECT_TRUE(ui::message_boxes().empty());
+  for (const bool texts : {false, true}) {
+    SCOPED_TRACE(texts);
+    ui::reset();
+    ui::on_failure([](const std::string &message) { ADD_FAILURE() << message; });
+    ui::answer_message_box(IDOK);
+    if (texts) {
+      VmdFile *file = VmdOpenFile(qv::windows_path((qvtest::driver_dir() / "QVPDRJ1D.VMD").string()).c_str());
+      ASSERT_NE(file, nullptr);
+      qv::stores::VmdLoadTextPools(file);
+      VmdCloseFile(file);
+      ASSERT_FALSE(MessageText(260).empty());
+    }
+    const std::u16string caption = MessageText(7);
+    bool open = false;
+    int tab = -1;
+    std::vector<bool> rechecked;
+    RunEditor([&](HWND d) {
+      HWND items = Page(d, 2126);
+      ui::click_item(items, 2128);
+      ui::click_item(items, 2134);  // the last one switched off
+      EXPECT_EQ(+DialogBlock(d)->bSerialNo, 0);
+      ClickTab(d, 1);
+      tab = Tab(d);
+      rechecked.push_back(IsDlgButtonChecked(items, 2134) == BST_CHECKED);
+      ui::click_item(items, 2134);
+      ui::click_item(d, IDOK);
+      open = IsWindow(d) != FALSE;
+      rechecked.push_back(IsDlgButtonChecked(items, 2134) == BST_CHECKED);
+      rechecked.push_back(IsDlgButtonChecked(items, 2128) == BST_CHECKED);
+      ui::click_item(d, IDCANCEL);
+    });
+    qv::stores::ClearTextPools();
+    EXPECT_EQ(tab, 0);
+    EXPECT_TRUE(open);
+    EXPECT_EQ(rechecked, (std::vector<bool>{true, true, false}));
+    const auto boxes = ui::message_boxes();
+    ASSERT_EQ(boxes.size(), texts ? 2u : 0u);
+    for (const auto &box : boxes) {
+      EXPECT_EQ(box.text, u"Select at least one item to print.");
+      EXPECT_EQ(box.caption, caption);
+    }
+  }
 }
 
 // The start number shows with eight digits or as many as it needs.

@@ -1,17 +1,19 @@
 // The install thread over the media fixture's demo driver, reporting to a page window on a thread of its own
 // that records the registered messages: a network entry and one on an existing port, the queues, the tools with "%L" and "%W",
-// and a failing driver component; plus the command-line placeholders and the settings library's path rule.
+// and failing components that leave the spooler and the registry as they found them; plus the command-line placeholders and the settings library's path rule.
 #include "engine/install_thread.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <fstream>
+#include <set>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "../../platform/spooler/spooler_fixture.h"
+#include "db_snapshot.h"
 #include "../setuplib/demo_media.h"
 #include "../setuplib/os_version.h"
 #include "engine/drv_mang.h"
@@ -159,25 +161,86 @@ TEST_F(InstallThread, NetworkAndPortEntriesWithTools) {
   EXPECT_EQ(line, std::string("/lang:0409 /wnd:") + handle + " %0409");
 }
 
-TEST_F(InstallThread, MissingInfEndsWithTheFailureAndNoQueue) {
-  static_cast<DRVINI_COMP_INF &>(*manager_.media_set.components[0]).inf_path = u"C:\\media\\none\\x.inf";
-  OnlyNetworkEntry(u"10.0.0.6");
-  std::vector<Recorded> steps = RunSteps();
-  ASSERT_EQ(steps.size(), 4u);
-  EXPECT_EQ(steps[1].message, kMsgInstall2);
-  EXPECT_EQ(steps[2].message, kMsgInstall2);
-  EXPECT_EQ(steps[2].value, -1);
-  EXPECT_EQ(steps[3].message, kMsgInstallF);
-  EXPECT_EQ(steps[3].value, 2);
-  DWORD needed = 0, count = 0;
-  EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &count);
-  EXPECT_EQ(needed, 0u) << "no queue was made";
-}
-
 std::string StepText(const std::vector<Recorded> &steps) {
   std::string text;
   for (const auto &r : steps) text += std::to_string(r.message) + ":" + std::to_string(r.value) + " ";
   return text;
+}
+
+// What the spooler and the registry hold: their tables' rows, and the files under the Windows folder (drivers,
+// profiles, INF copies) with their sizes.
+struct InstallState {
+  qvtest::DbRows rows;
+  std::set<std::string> files;
+};
+
+InstallState StateNow() {
+  InstallState s{qvtest::database_rows({"spl_", "reg_"}), {}};
+  const std::filesystem::path windows = *qv::host_path(u"C:\\Windows");
+  if (std::filesystem::exists(windows))
+    for (const auto &f : std::filesystem::recursive_directory_iterator(windows))
+      if (f.is_regular_file())
+        s.files.insert(std::filesystem::relative(f.path(), windows).string() + " " + std::to_string(f.file_size()));
+  return s;
+}
+
+std::string StateDifference(const InstallState &before, const InstallState &after) {
+  std::string text = qvtest::database_difference(before.rows, after.rows);
+  for (const std::string &f : after.files)
+    if (!before.files.count(f)) text += "+file: " + f + "\n";
+  for (const std::string &f : before.files)
+    if (!after.files.count(f)) text += "-file: " + f + "\n";
+  return text;
+}
+
+// A component that fails leaves the spooler and the registry as they were before its step: a missing INF, a
+// driver file missing from the media half-way through the copy, and a queue name the spooler refuses after
+// the port was made for it (the driver installed by an earlier run).
+TEST_F(InstallThread, AFailingComponentLeavesTheSpoolerAndRegistryAsItFoundThem) {
+  struct Case {
+    const char *what;
+    const char16_t *inf;
+    const char *missing_file;       // taken off the media
+    const char16_t *printer_name;   // PrinterAddName
+    bool driver_installed_before;
+    std::vector<std::pair<int, long long>> steps;
+  } cases[] = {
+      {"the INF missing", u"C:\\media\\none\\x.inf", nullptr, u"QV RXT410", false,
+       {{kMsgInstall1, 90}, {kMsgInstall2, 0}, {kMsgInstall2, -1}, {kMsgInstallF, 2}}},
+      {"a driver file missing", u"C:\\media\\VS64\\QVPCLXL.inf", "QVPDRJ1S.DLL", u"QV RXT410", false,
+       {{kMsgInstall1, 90}, {kMsgInstall2, 0}, {kMsgInstall2, -1}, {kMsgInstallF, 2}}},
+      {"a queue name the spooler refuses", u"C:\\media\\VS64\\QVPCLXL.inf", nullptr, u"QV,RXT410", true,
+       {{kMsgInstall1, 90}, {kMsgInstall2, 0}, {kMsgInstall3, 0}, {kMsgInstall3, 100}, {kMsgInstall3, -1},
+        {kMsgInstall4, 0}, {kMsgInstall4, -1}, {kMsgInstallF, 2}}},
+  };
+  auto &c0 = static_cast<DRVINI_COMP_INF &>(*manager_.media_set.components[0]);
+  // The spooler lays out its own forms, ports and monitors on first use, before any step.
+  DWORD needed = 0, count = 0;
+  EnumPortsW(nullptr, 1, nullptr, 0, &needed, &count);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    LayDemoMedia();
+    if (c.driver_installed_before) {
+      c0.inf_path = c.inf;
+      c0.printer_add_name = u"QV RXT410";
+      OnlyNetworkEntry(u"10.0.0.8");
+      ASSERT_EQ(RunSteps().back().value, 0);
+      HANDLE queue = spltest::open(manager_.printers.items[0]->queue_names[0], PRINTER_ALL_ACCESS);
+      ASSERT_TRUE(DeletePrinter(queue));
+      ClosePrinter(queue);
+      ASSERT_TRUE(DeletePortW(nullptr, nullptr, const_cast<LPWSTR>(u"IP_10.0.0.8")));
+    }
+    if (c.missing_file) std::filesystem::remove(*qv::host_path(u"C:\\media\\VS64") + "/" + c.missing_file);
+    c0.inf_path = c.inf;
+    c0.printer_add_name = c.printer_name;
+    OnlyNetworkEntry(u"10.0.0.8");
+    const InstallState before = StateNow();
+    const std::vector<Recorded> steps = RunSteps();
+    std::vector<std::pair<int, long long>> seen;
+    for (const Recorded &r : steps) seen.emplace_back(r.message, r.value);
+    EXPECT_EQ(seen, c.steps) << StepText(steps);
+    EXPECT_EQ(StateDifference(before, StateNow()), "");
+  }
 }
 
 // The device "connected": the port its monitor would make.
