@@ -131,7 +131,7 @@ struct Wizard {
   std::u16string media = Media();
   int downloading_pages = 0, installs = 0;
   std::u16string installed_from;  // the folder of the first driver when the install started
-  explicit Wizard() {
+  Wizard() {
     wiztest::ResetApp(media);
     SetupMang::SetProgramLocation(media, u"Setup.exe");
     m = PageMang();
@@ -154,6 +154,8 @@ struct Wizard {
     };
     qv::ui_test::on_dialog(IDD_DOWNLOADING, [this](HWND page) {
       ++downloading_pages;
+      // Esc does nothing: the bar's moves after it show the page stayed.
+      qv::ui_test::press_key(page, VK_ESCAPE);
       HWND bar = GetDlgItem(page, IDC_DOWNLOAD_PROGRESS);
       g_bar_proc = reinterpret_cast<WNDPROC>(
           SetWindowLongPtrW(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RecordingBar)));
