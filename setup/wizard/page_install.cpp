@@ -172,8 +172,9 @@ void PageInstallS::OnBtnInstall() {
   }
 
   // A driver accepted from the web is fetched again now; when that fails the media's drivers take its place and
-  // the summary shows them, for the user to press Install again.
-  if (TheNewerDriverFlag() && !CheckNewestDriver(engine, GetUnfSlot(0))) {
+  // the summary shows them, for the user to press Install again. No driver slots: an install takes every selected
+  // component, where the slots' flags are the update list's ticks (cleared here by the outdated check).
+  if (TheNewerDriverFlag() && !CheckNewestDriver(engine, nullptr)) {
     TheNewerDriverFlag() = false;
     engine.downloaded_current = 0;
     UnfTableSelector() = 0;

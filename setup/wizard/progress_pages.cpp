@@ -113,8 +113,10 @@ bool PageDownloading::WindowProc(UINT message, WPARAM wparam, LPARAM lparam, INT
         EndDialog(IDOK);
       }
     } else if (!closed_) {
+      // The first report always shows; a later one once 10 ms have passed since the last shown.
       const DWORD now = tick_source();
-      if (now - last_tick_ >= 10 || last_tick_ == 0) {
+      if (!shown_ || now - last_tick_ >= 10) {
+        shown_ = true;
         last_tick_ = now;
         SendDlgItemMessageW(hwnd_, IDC_DOWNLOAD_PROGRESS, PBM_SETPOS, wparam, 0);
       }

@@ -52,7 +52,7 @@ class PageDownloading : public PageCore, public DownloadPage {
   std::mutex lock_;
   bool window_ready_ = false, end_pending_ = false;
   DWORD last_tick_ = 0;
-  bool closed_ = false;
+  bool shown_ = false, closed_ = false;
 };
 
 // How the installing page starts the install thread for its window (the engine's; a test reports itself).

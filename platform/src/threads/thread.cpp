@@ -3,6 +3,7 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -48,9 +49,13 @@ struct Self {
 thread_local Self t_self;
 thread_local DWORD t_exit_code = 0;
 
+// Threads started by CreateThread that have not ended yet.
+std::atomic<int> g_running{0};
+
 void finish(ThreadObject &t, DWORD code) {
   abandon_owned_mutexes();
   std::lock_guard lock(kernel::wait_lock());
+  g_running.fetch_sub(1);
   t.finished = true;
   t.exit_code = code;
   kernel::changed();
@@ -86,6 +91,12 @@ std::shared_ptr<ThreadObject> thread_of(HANDLE h) {
 }
 
 }  // namespace
+
+int other_running_threads() {
+  const bool started_here = t_self.object && !t_self.adopted;
+  return g_running.load() - (started_here ? 1 : 0);
+}
+
 }  // namespace qv::threads
 
 namespace qv::kernel {
@@ -122,9 +133,11 @@ QVAPI HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T stack, LPTHREAD_S
   if (stack) pthread_attr_setstacksize(&attr, std::max<SIZE_T>(stack, PTHREAD_STACK_MIN));
   pthread_t th;
   auto *arg_copy = new std::shared_ptr<ThreadObject>(t);
+  g_running.fetch_add(1);
   int r = pthread_create(&th, &attr, trampoline, arg_copy);
   pthread_attr_destroy(&attr);
   if (r != 0) {
+    g_running.fetch_sub(1);
     delete arg_copy;
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;

@@ -1,7 +1,7 @@
 // The dialog manager: building a dialog from its template (the dialog, WM_SETFONT, the controls in template
 // order, WM_INITDIALOG, focus, show), DefDlgProc with DWLP_MSGRESULT, the modal loop and EndDialog. A modal
-// loop that has nothing left to do (no messages, no timers, no script) reports it and ends the dialog with
-// -1 instead of waiting for a user who is not there.
+// loop that has nothing left to do (no messages, no timers, no other running thread of the program that could
+// report to it, no script) reports it and ends the dialog with -1 instead of waiting for a user who is not there.
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -9,6 +9,7 @@
 #include "qv/text.h"
 #include "qv/window_classes.h"
 #include "resources/find.h"
+#include "threads/threads.h"
 #include "user/dialog.h"
 #include "user/paint.h"
 #include "win/gdi.h"
@@ -177,18 +178,21 @@ INT_PTR run_modal(HWND dlg, HWND owner, const std::u16string &name, WORD id) {
     }
     if (owner && IsWindow(owner)) SendMessageW(owner, WM_ENTERIDLE, MSGF_DIALOGBOX, reinterpret_cast<LPARAM>(dlg));
     if (st.ended || PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE)) continue;
-    bool timers;
+    bool waiting;
     {
       std::unique_lock lk(q->lock);
-      timers = !q->timers.empty();
-      if (timers && std::chrono::steady_clock::now() < deadline) {
+      // A worker may have posted and ended since the last look.
+      if (!q->posted.empty() || !q->incoming.empty()) continue;
+      // A thread the program started may still report to the dialog, as a worker ends its progress page.
+      waiting = !q->timers.empty() || qv::threads::other_running_threads() > 0;
+      if (waiting && std::chrono::steady_clock::now() < deadline) {
         q->wake.wait_for(lk, std::chrono::milliseconds(5));
         continue;
       }
     }
     std::string what = "modal dialog \"" + qv::to_utf8(w->text) + "\" (template " +
                        (name.empty() ? std::to_string(id) : qv::to_utf8(name)) + ")" +
-                       (timers ? " is still open when the time limit ran out"
+                       (waiting ? " is still open when the time limit ran out"
                                : " waits for input and no test script answers it");
     report_unanswered(what, dlg);
     if (IsWindow(dlg) && !st.ended) EndDialog(dlg, -1);

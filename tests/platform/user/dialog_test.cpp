@@ -205,6 +205,49 @@ TEST_F(DialogTest, UnansweredDialogFailsFastInsteadOfHanging) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
 }
 
+// The owner hears WM_ENTERIDLE each time the dialog's loop has run dry.
+HANDLE g_idle = nullptr;
+LRESULT CALLBACK idle_owner_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_ENTERIDLE) SetEvent(g_idle);
+  return DefWindowProcW(w, msg, wp, lp);
+}
+
+struct Closer {
+  HWND *dialog;
+  HANDLE idle;
+};
+DWORD WINAPI close_when_idle(LPVOID p) {
+  auto *c = static_cast<Closer *>(p);
+  WaitForSingleObject(c->idle, INFINITE);
+  PostMessageW(*c->dialog, WM_COMMAND, IDCANCEL, 0);
+  return 0;
+}
+
+// A worker of the program may still end the dialog: a loop that ran dry waits for it, with no script and no
+// timer, and nothing is reported.
+TEST_F(DialogTest, ARunningWorkerKeepsTheLoopWaiting) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = idle_owner_proc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = u"QvIdleOwner";
+  RegisterClassW(&wc);
+  HWND owner = CreateWindowExW(0, u"QvIdleOwner", u"owner", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+  ASSERT_TRUE(owner);
+  g_idle = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  static HWND dialog = nullptr;
+  qv::ui_test::on_dialog(IDD_PLAIN, [](HWND d) { dialog = d; });
+  Closer closer{&dialog, g_idle};
+  HANDLE worker = CreateThread(nullptr, 0, close_when_idle, &closer, 0, nullptr);
+  ASSERT_TRUE(worker);
+  EXPECT_EQ(DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_PLAIN), owner, plain_proc, 0), 55);
+  EXPECT_TRUE(failures.empty()) << failures.front();
+  WaitForSingleObject(worker, INFINITE);
+  CloseHandle(worker);
+  CloseHandle(g_idle);
+  DestroyWindow(owner);
+}
+
 TEST_F(DialogTest, ScriptsMatchByCaptionWhenNoTemplateIdIsKnown) {
   qv::ui_test::on_dialog_caption(u"Plain", [](HWND dlg) { PostMessageW(dlg, WM_CLOSE, 0, 0); });
   // WM_CLOSE becomes IDCANCEL through DefDlgProc.
