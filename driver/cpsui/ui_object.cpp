@@ -1,5 +1,5 @@
-// OemPsUi: the IPrintOemUI2 object the PostScript driver's UI talks to, slot by slot. The sheets are not
-// offered yet: E_NOTIMPL lets the driver use its own.
+// OemPsUi: the IPrintOemUI2 object the PostScript driver's UI talks to, slot by slot. The package's own pages
+// are not offered yet: E_NOTIMPL lets the driver use its own.
 #include <cstring>
 #include <new>
 
@@ -51,7 +51,9 @@ class OemPsUi final : public ps::PluginObject<OemPsUi, IPrintOemUI2, IPrintOemDr
     return KeepDriver(unknown, IID_IPrintOemDriverUI);
   }
 
-  HRESULT STDMETHODCALLTYPE CommonUIProp(DWORD, POEMCUIPPARAM) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CommonUIProp(DWORD mode, POEMCUIPPARAM param) override {
+    return HandleCommonUIProp(sheet_, mode, param);
+  }
   HRESULT STDMETHODCALLTYPE DocumentPropertySheets(PVOID, LPARAM) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE DevicePropertySheets(PVOID, LPARAM) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE DevQueryPrintEx(POEMUIOBJ, PVOID, PDEVMODEW, PVOID) override { return E_NOTIMPL; }
@@ -94,6 +96,8 @@ class OemPsUi final : public ps::PluginObject<OemPsUi, IPrintOemUI2, IPrintOemDr
     return HandleOemDocumentEvent(printer, hdc, event, cbIn, in, cbOut, out, result);
   }
 
+ private:
+  DocumentSheetState sheet_;
 };
 
 }  // namespace

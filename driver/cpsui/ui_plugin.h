@@ -67,6 +67,18 @@ WCHAR *LoadOemResourceString(HANDLE heap, HINSTANCE library, UINT id);
 // empty, when the library or its SetDispStringSingle is missing.
 BOOL LoadPageTitle(LPCSTR section, LPCSTR key, WCHAR (&title)[48]);
 
+// ---- The driver's sheets' items -------------------------------------------------------------------------------
+// What an object keeps of the sheet it serves: the call's parameter, the printer's image flags and its own copy
+// of the device options.
+struct DocumentSheetState {
+  WORD marker = 0x0101;  // own document state
+  POEMCUIPPARAM param = nullptr;
+  DWORD ps_compatible = 0, image_mode = 0;
+  DeviceOptionBlock options{};
+};
+// Mode 1: the pass-through item and the driver's replaced items hidden; mode 2: the installable options hidden.
+HRESULT HandleCommonUIProp(DocumentSheetState &state, DWORD mode, POEMCUIPPARAM param);
+
 // ---- Print time ---------------------------------------------------------------------------------------------
 // The job's events as the PostScript driver's UI forwards them; *result is 1 success, 0 not handled, -1 failure.
 HRESULT HandleOemDocumentEvent(HANDLE printer, HDC hdc, INT event, ULONG cbIn, PVOID in, ULONG cbOut, PVOID out,
@@ -93,3 +105,7 @@ HRESULT HandleDeviceCapabilities(HANDLE printer, WORD capability, void *out, con
 std::u16string FormNumberText(DWORD number);
 
 }  // namespace qv::psui
+
+// The item callbacks the driver's sheets call, exported under these names.
+extern "C" QV_EXPORT LONG APIENTRY OEMDocUICallBack(PCPSUICBPARAM cb, POEMCUIPPARAM param);
+extern "C" QV_EXPORT LONG APIENTRY OEMPrinterUICallBack(PCPSUICBPARAM cb, POEMCUIPPARAM param);

@@ -58,6 +58,9 @@ class UiEvents : public DemoModelTables {
     fs::copy_file(settings, media / "QVPDRA1U.DLL");
     deps.push_back(u"C:\\media\\QVPDRA1G.DLL");
     deps.push_back(u"C:\\media\\QVPDRA1U.DLL");
+    // The package's print processor is outside its files: any file stands for it.
+    std::ofstream(media / "QVPDRA1P.DLL") << "print processor";
+    deps.push_back(u"C:\\media\\QVPDRA1P.DLL");
     std::ofstream(media / "QVPDRA1.INI") << "[OEMFiles]\nOEMDriverFile1=QVPDRA1G.DLL\nOEMConfigFile1=QVPDRA1C.DLL\n";
     deps.push_back(u"C:\\media\\QVPDRA1.INI");
     ASSERT_EQ(qvtest::add_printer_driver(kDriver, u"PSCRIPT5.DLL", u"C:\\media\\QVPDRA1.QPD", u"PS5UI.DLL", deps,
@@ -469,6 +472,63 @@ TEST_F(UiEvents, AFormJobsEventsSendTheEscapesInOrderAndSize) {
             (std::vector<std::string>{"65538 0 7400", "65539 0 848", "262192 0 0"}));
   unsetenv("QV_TEST_PS_BLOCK");
   unsetenv("QV_TEST_PS_LOG");
+}
+
+// From Windows Vista on a new printer takes the package's print processor; an upgrade sets it again and the
+// driver's removal takes it away.
+TEST_F(UiEvents, ThePrintProcessorComesWithANewPrinterAndGoesWithTheDriver) {
+  ASSERT_NO_FATAL_FAILURE(Install(QV_AUTH_STANDIN));
+  auto processor = [&] {
+    DWORD needed = 0;
+    GetPrinterW(printer_, 2, nullptr, 0, &needed);
+    std::vector<BYTE> info(needed);
+    if (!needed || !GetPrinterW(printer_, 2, info.data(), needed, &needed)) return std::u16string();
+    return std::u16string(reinterpret_cast<PRINTER_INFO_2W *>(info.data())->pPrintProcessor);
+  };
+  WCHAR dir[MAX_PATH] = {};
+  DWORD needed = 0;
+  ASSERT_TRUE(GetPrintProcessorDirectoryW(nullptr, nullptr, 1, reinterpret_cast<BYTE *>(dir), sizeof dir, &needed));
+  const fs::path file = *qv::host_path(std::u16string(dir) + u"\\QVPDRA1P.DLL");
+  EXPECT_EQ(processor(), u"QVPDRA1P");
+  EXPECT_TRUE(fs::exists(file));
+
+  HMODULE module = LoadLibraryW(qv::windows_path(InstalledFile("QVPDRA1C.DLL").string()).c_str());
+  ASSERT_NE(module, nullptr);
+  auto get = reinterpret_cast<LPFNGETCLASSOBJECT>(
+      reinterpret_cast<void (*)()>(GetProcAddress(module, "DllGetClassObject")));
+  constexpr CLSID kOemUi = {0xABCE80D7, 0x9F46, 0x11D1, {0x88, 0x2A, 0x00, 0xC0, 0x4F, 0xB9, 0x61, 0xEC}};
+  IClassFactory *factory = nullptr;
+  ASSERT_EQ(get(kOemUi, IID_IClassFactory, reinterpret_cast<void **>(&factory)), S_OK);
+  void *object = nullptr;
+  ASSERT_EQ(factory->CreateInstance(nullptr, IID_IPrintOemUI2, &object), S_OK);
+  factory->Release();
+  auto *ui = static_cast<IPrintOemUI2 *>(object);
+
+  PRINTER_INFO_2W back{};
+  std::u16string name = kPrinter, winprint = u"winprint";
+  DWORD got = 0;
+  {
+    GetPrinterW(printer_, 2, nullptr, 0, &got);
+    std::vector<BYTE> info(got);
+    ASSERT_TRUE(GetPrinterW(printer_, 2, info.data(), got, &got));
+    back = *reinterpret_cast<PRINTER_INFO_2W *>(info.data());
+    back.pPrintProcessor = winprint.data();
+    back.pSecurityDescriptor = nullptr;
+    ASSERT_TRUE(SetPrinterW(printer_, 2, reinterpret_cast<BYTE *>(&back), 0));
+  }
+  EXPECT_EQ(processor(), u"winprint");
+  LPWSTR upgrade[8] = {name.data()};  // the upgrade record starts with the printer's name
+  EXPECT_EQ(ui->UpgradePrinter(2, reinterpret_cast<BYTE *>(upgrade)), S_OK);
+  EXPECT_EQ(processor(), u"QVPDRA1P");
+  EXPECT_EQ(ui->UpgradePrinter(1, reinterpret_cast<BYTE *>(upgrade)), E_NOTIMPL);
+  // The cache refresh is not this system's: it answers only before Windows Vista.
+  EXPECT_EQ(ui->PrinterEvent(name.data(), PRINTER_EVENT_CACHE_REFRESH, 0, 0), E_NOTIMPL);
+  EXPECT_EQ(ui->DriverEvent(DRIVER_EVENT_INITIALIZE, 3, nullptr, 0), E_NOTIMPL);
+  EXPECT_EQ(ui->DriverEvent(DRIVER_EVENT_DELETE, 3, nullptr, 0), S_OK);
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_EQ(ui->DriverEvent(DRIVER_EVENT_DELETE, 3, nullptr, 0), E_NOTIMPL);  // nothing left to remove
+  ui->Release();
+  FreeLibrary(module);
 }
 
 }  // namespace
