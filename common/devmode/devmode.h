@@ -243,6 +243,12 @@ BOOL ReadDeviceSettingsData(HANDLE printer, DeviceSettingsBlock *settings);
 // any other failure. The 2012 library reads its "DevOption" value (972 bytes) instead.
 DWORD ReadStoredDeviceOptions(HANDLE printer, DeviceOptionBlock *options);
 struct DeviceOptionFeature;
+struct DeviceOptionSelections;
+struct VmdFile;
+// The default device-option block: the model's default choice per device option (none without `selections`),
+// each tray's paper and media and the feature defaults the model file gives.
+DeviceOptionBlock BuildDefaultDeviceOptionBlock(VmdFile *file, LPCSTR localePaperKey,
+                                                const DeviceOptionSelections *selections);
 // The 2012 plug-ins' "LDCol": 1 when the model's collate row 1 says the device collates (mode -1), or collates
 // with storage (mode 1) and the block selects the hard disk ("EnaOpHDD") or the memory card
 // ("EnaOpMemoryCard1COK"); else 0. The flag is not read.

@@ -386,6 +386,10 @@ bool WriteFeatureCommands(PDEVOBJ obj, IPrintOemDriverPS *driver) {
   return ok;
 }
 
+// The page's own save lies inside the wrapped page setup, its restore after the page's marks: a replay gives
+// that restore a save of its own, else it would undo the replaying page's save from under the form's.
+constexpr const char *kCreationPageOpen = "}if\r\nsave\r\n";
+
 // Each place's inserts in the order the job needs them; a failed write ends the place's inserts. An overlay
 // creation job's prolog, setup, page setups and trailer are wrapped in "false{ ... }if": a replay of its form
 // draws the first page's marks only.
@@ -410,7 +414,7 @@ bool InjectAt(PDEVOBJ obj, IPrintOemDriverPS *driver, DWORD index) {
     case PSINJECT_ENDPAGESETUP:
       return WritePlacementAt(obj, driver, index) && WriteNupAt(obj, driver, index) &&
              WriteOverlayAt(obj, driver, index) && WritePageScale(obj, driver) && WritePrinterOverlayCommand(obj, driver) &&
-             wrapped("}if\r\n");
+             wrapped(kCreationPageOpen);
     case PSINJECT_SHOWPAGE:
       // The page's own end goes unseen in a form.
       if (wrap) return WriteSpool(obj, driver, "%%");

@@ -59,8 +59,9 @@ bool OverlayCreationJob(PDEVOBJ obj) {
 }
 
 bool CreationWrap(PDEVOBJ obj) {
-  const OemPsPdev *p = PdevOf(obj);
-  return p && p->hCaptureFile != kNoCaptureFile && OverlayCreationJob(obj);
+  // From the job's first byte, not from the handing over of the form file at the first page: the driver may
+  // still hold the header, prolog and setup then, and they reach the file with the pages.
+  return PdevOf(obj) && OverlayCreationJob(obj);
 }
 
 HRESULT WriteJobBytes(PDEVOBJ obj, PVOID buf, DWORD cb, PDWORD written) {

@@ -162,6 +162,7 @@ void LoadModelData(VmdFile *file, const std::u16string &folder, ModelTables &t) 
   SHORT code = 0;
   PaperDetailRecord record{};
   if (VmdReadDefaultPaperSize(file, t.model, key[0] ? key : nullptr, &code, &record)) t.default_paper = code;
+  t.paper_key = key;
   t.defaults = GetOEMDevTemplate();
   BuildDefaultOEMDev(file, t.model, &t.defaults, 1, key[0] ? key : nullptr, nullptr, nullptr, ModelGeneration::k2012);
   UpdateOEMDevChecksum(&t.defaults);

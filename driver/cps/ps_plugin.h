@@ -37,6 +37,7 @@ struct ModelTables {
   DeviceOptionSelections default_option_choices{};  // each device option's default value, as initialisation stores it
   OEMDEV defaults{};                     // the private block's defaults template
   int16_t default_paper = -1;
+  std::string paper_key;                 // the locale's default paper, as the model file names it
   UINT code_page = 0;                    // 0: the system ANSI code page
   std::u16string vendor = u"VELDRA QUORSEN";
   qv::render::ModelCommandTables commands;  // the command-macro file's sections
@@ -84,8 +85,8 @@ OemPsPdev *PdevOf(PDEVOBJ pdevobj);
 // ---- Escapes and the output path ------------------------------------------------------------------------------
 HRESULT WriteJobBytes(PDEVOBJ pdevobj, PVOID buf, DWORD cb, PDWORD written);
 bool OverlayCreationJob(PDEVOBJ pdevobj);
-// An overlay-creation job whose form file was handed over: its prolog, setup and pages are wrapped so that a
-// replay draws only the first page's marks.
+// An overlay-creation job: its prolog, setup and pages are wrapped so that a replay draws only the first page's
+// marks, and it writes no job header.
 bool CreationWrap(PDEVOBJ pdevobj);
 
 // ---- Injection: what Command writes at a DSC place --------------------------------------------------------------

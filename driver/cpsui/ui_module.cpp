@@ -22,6 +22,7 @@ namespace {
 constexpr CLSID kClsidOemUi = {0xABCE80D7, 0x9F46, 0x11D1, {0x88, 0x2A, 0x00, 0xC0, 0x4F, 0xB9, 0x61, 0xEC}};
 
 ps::ModelTables g_ui_tables;
+DeviceOptionBlock g_default_options{};
 std::once_flag g_ui_once;
 
 using UiFactory = ps::PluginClassFactory<IPrintOemUI2, &NewOemPsUi, &g_ui_locks>;
@@ -35,6 +36,9 @@ void UiStartup(const std::u16string &folder) {
   VmdFile *file = VmdOpenFile(path.c_str());
   if (!file) return;
   ps::LoadModelData(file, folder, g_ui_tables);
+  if (g_ui_tables.model)
+    g_default_options = BuildDefaultDeviceOptionBlock(
+        file, g_ui_tables.paper_key.c_str(), g_ui_tables.device_options ? &g_ui_tables.default_option_choices : nullptr);
   stores::VmdLoadMessageStrings(file);
   VmdCloseFile(file);
   if (!g_ui_tables.model) return;
@@ -57,6 +61,7 @@ struct UiShutdown {
 }  // namespace
 
 const ps::ModelTables &UiTables() { return g_ui_tables; }
+const DeviceOptionBlock &UiDefaultDeviceOptions() { return g_default_options; }
 
 void EnsureUiStartup() {
   std::call_once(g_ui_once, [] { UiStartup(UiFolder()); });

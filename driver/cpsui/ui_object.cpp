@@ -1,5 +1,5 @@
-// OemPsUi: the IPrintOemUI2 object the PostScript driver's UI talks to, slot by slot. The sheets, device
-// capabilities, printer and document events are not offered yet: E_NOTIMPL lets the driver use its own.
+// OemPsUi: the IPrintOemUI2 object the PostScript driver's UI talks to, slot by slot. The package's own pages
+// are not offered yet: E_NOTIMPL lets the driver use its own.
 #include <cstring>
 #include <new>
 
@@ -51,17 +51,26 @@ class OemPsUi final : public ps::PluginObject<OemPsUi, IPrintOemUI2, IPrintOemDr
     return KeepDriver(unknown, IID_IPrintOemDriverUI);
   }
 
-  HRESULT STDMETHODCALLTYPE CommonUIProp(DWORD, POEMCUIPPARAM) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CommonUIProp(DWORD mode, POEMCUIPPARAM param) override {
+    return HandleCommonUIProp(sheet_, mode, param);
+  }
   HRESULT STDMETHODCALLTYPE DocumentPropertySheets(PVOID, LPARAM) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE DevicePropertySheets(PVOID, LPARAM) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE DevQueryPrintEx(POEMUIOBJ, PVOID, PDEVMODEW, PVOID) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE DeviceCapabilities(POEMUIOBJ, HANDLE, PWSTR, WORD, PVOID, PDEVMODEW, PVOID, DWORD,
-                                               DWORD *) override {
-    return E_NOTIMPL;
+  HRESULT STDMETHODCALLTYPE DeviceCapabilities(POEMUIOBJ, HANDLE printer, PWSTR, WORD capability, PVOID out,
+                                               PDEVMODEW, PVOID block, DWORD driver_answer, DWORD *result) override {
+    return HandleDeviceCapabilities(printer, capability, out, static_cast<const OEMDEV *>(block), driver_answer,
+                                    result);
   }
-  HRESULT STDMETHODCALLTYPE UpgradePrinter(DWORD, PBYTE) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE PrinterEvent(PWSTR, INT, DWORD, LPARAM) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE DriverEvent(DWORD, DWORD, LPBYTE, LPARAM) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE UpgradePrinter(DWORD level, PBYTE info) override {
+    return HandleUpgradePrinter(level, info);
+  }
+  HRESULT STDMETHODCALLTYPE PrinterEvent(PWSTR name, INT event, DWORD, LPARAM) override {
+    return HandlePrinterEvent(name, event);
+  }
+  HRESULT STDMETHODCALLTYPE DriverEvent(DWORD event, DWORD, LPBYTE, LPARAM) override {
+    return HandleDriverEvent(event);
+  }
 
   HRESULT STDMETHODCALLTYPE QueryColorProfile(HANDLE, POEMUIOBJ, PDEVMODEW, PVOID, ULONG query_mode, VOID *profile,
                                               ULONG *size, FLONG *flags) override {
@@ -82,10 +91,13 @@ class OemPsUi final : public ps::PluginObject<OemPsUi, IPrintOemUI2, IPrintOemDr
   HRESULT STDMETHODCALLTYPE UpdateExternalFonts(HANDLE, HANDLE, PWSTR) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE QueryJobAttributes(HANDLE, PDEVMODEW, DWORD, LPBYTE) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE HideStandardUI(DWORD) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE DocumentEvent(HANDLE, HDC, INT, ULONG, PVOID, ULONG, PVOID, PINT) override {
-    return E_NOTIMPL;
+  HRESULT STDMETHODCALLTYPE DocumentEvent(HANDLE printer, HDC hdc, INT event, ULONG cbIn, PVOID in, ULONG cbOut,
+                                          PVOID out, PINT result) override {
+    return HandleOemDocumentEvent(printer, hdc, event, cbIn, in, cbOut, out, result);
   }
 
+ private:
+  DocumentSheetState sheet_;
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "devmode.h"
 #include "ps_plugin.h"
 #include "win/printoem_ps.h"
 
@@ -15,6 +16,9 @@ namespace qv::psui {
 // The model tables the UI answers from (the rendering plug-in's reader over QVPDRA1D.VMD); the defaults' unit
 // bytes follow the user's measurement system.
 const ps::ModelTables &UiTables();
+inline const ModelInfo *UiModel() { return UiTables().model; }
+// The device-option block a new printer stores before the device was asked.
+const DeviceOptionBlock &UiDefaultDeviceOptions();
 void EnsureUiStartup();
 // The plug-in's own folder, with a trailing backslash.
 std::u16string UiFolder();
@@ -25,6 +29,16 @@ extern LONG g_ui_locks, g_ui_objects;
 IPrintOemUI2 *NewOemPsUi();  // reference count 1; null without memory
 
 // ---- Sibling libraries ---------------------------------------------------------------------------------------
+template <class Fn>
+Fn ExportAs(FARPROC f) {
+  return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(f));
+}
+// `name` of `library` as `Fn`; null without the library or the export.
+template <class Fn>
+Fn FindExport(HMODULE library, const char *name) {
+  return library ? ExportAs<Fn>(GetProcAddress(library, name)) : nullptr;
+}
+
 // QVPDRA1U.DLL from the plug-in's own folder; the caller frees it.
 HMODULE LoadSettingsLibrary();
 
@@ -53,4 +67,45 @@ WCHAR *LoadOemResourceString(HANDLE heap, HINSTANCE library, UINT id);
 // empty, when the library or its SetDispStringSingle is missing.
 BOOL LoadPageTitle(LPCSTR section, LPCSTR key, WCHAR (&title)[48]);
 
+// ---- The driver's sheets' items -------------------------------------------------------------------------------
+// What an object keeps of the sheet it serves: the call's parameter, the printer's image flags and its own copy
+// of the device options.
+struct DocumentSheetState {
+  WORD marker = 0x0101;  // own document state
+  POEMCUIPPARAM param = nullptr;
+  DWORD ps_compatible = 0, image_mode = 0;
+  DeviceOptionBlock options{};
+};
+// Mode 1: the pass-through item and the driver's replaced items hidden; mode 2: the installable options hidden.
+HRESULT HandleCommonUIProp(DocumentSheetState &state, DWORD mode, POEMCUIPPARAM param);
+
+// ---- Print time ---------------------------------------------------------------------------------------------
+// The job's events as the PostScript driver's UI forwards them; *result is 1 success, 0 not handled, -1 failure.
+HRESULT HandleOemDocumentEvent(HANDLE printer, HDC hdc, INT event, ULONG cbIn, PVOID in, ULONG cbOut, PVOID out,
+                               PINT result);
+// The printer's device-option block (printer data "DevOption"); all zero when it is missing or short. Each
+// caller works on its own copy.
+DeviceOptionBlock ReadDeviceOptionBlock(HANDLE printer);
+// ---- Printer and driver events ------------------------------------------------------------------------------
+HRESULT HandlePrinterEvent(const WCHAR *name, INT event);
+HRESULT HandleUpgradePrinter(DWORD level, PBYTE info);
+HRESULT HandleDriverEvent(DWORD event);
+// A new printer's defaults: address, device options (from the device when it may be asked), LDCol, watermarks,
+// presets, key seed and, from Windows Vista on, the package's print processor.
+void InitializeNewPrinter(const WCHAR *name);
+// FALSE only when "InitializeData" reads 0 (made 0 when missing).
+BOOL IsPrinterInitialized(HANDLE printer);
+
+// ---- Device capabilities ----------------------------------------------------------------------------------
+// S_OK with *result set, or E_NOTIMPL to leave the driver's answer standing.
+HRESULT HandleDeviceCapabilities(HANDLE printer, WORD capability, void *out, const OEMDEV *block, DWORD driver_answer,
+                                 DWORD *result);
+
+// A form's number as its value name carries it ("Form" + the text).
+std::u16string FormNumberText(DWORD number);
+
 }  // namespace qv::psui
+
+// The item callbacks the driver's sheets call, exported under these names.
+extern "C" QV_EXPORT LONG APIENTRY OEMDocUICallBack(PCPSUICBPARAM cb, POEMCUIPPARAM param);
+extern "C" QV_EXPORT LONG APIENTRY OEMPrinterUICallBack(PCPSUICBPARAM cb, POEMCUIPPARAM param);

@@ -784,8 +784,10 @@ TEST_F(Plugin, AnOverlayCreationJobWrapsWhatAReplayMustNotRun) {
     ps_->Command(&obj_, index, nullptr, 0, &result);
     return writer.written;
   };
-  EXPECT_EQ(at(PSINJECT_BEGINPROLOG), "");
-  EXPECT_EQ(at(PSINJECT_SHOWPAGE).find("%%"), std::string::npos);
+  // Before the form file arrives as after: the driver may hand the early bytes on only with the first page.
+  EXPECT_EQ(at(PSINJECT_BEGINSTREAM), "");
+  EXPECT_EQ(at(PSINJECT_BEGINPROLOG), "false{\r\n");
+  EXPECT_EQ(at(PSINJECT_SHOWPAGE), "%%");
   pdev().hCaptureFile = 1234;
   EXPECT_EQ(at(PSINJECT_BEGINSTREAM), "");
   EXPECT_EQ(at(PSINJECT_BEGINPROLOG), "false{\r\n");
@@ -798,7 +800,7 @@ TEST_F(Plugin, AnOverlayCreationJobWrapsWhatAReplayMustNotRun) {
                               "ovlsetup concat\r\n} if\r\n/ovlimageshift where {begin ovlimageshift end} if\r\n"))
       << setup;
   EXPECT_EQ(at(PSINJECT_BEGINPAGESETUP).rfind("false{\r\n", 0), 0u);
-  EXPECT_TRUE(at(PSINJECT_ENDPAGESETUP).ends_with("}if\r\n"));
+  EXPECT_TRUE(at(PSINJECT_ENDPAGESETUP).ends_with("}if\r\nsave\r\n"));
   EXPECT_EQ(at(PSINJECT_SHOWPAGE), "%%");
   EXPECT_EQ(at(PSINJECT_TRAILER), "false{\r\n");
   EXPECT_EQ(at(PSINJECT_EOF), "}if\r\n%%");

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cstdint>
 #include <string>
 
 #include "win/printoem_ps.h"
@@ -21,10 +22,12 @@ void Note(const std::string &line) {
 }
 
 struct Pdev {
-  PFN start_page = nullptr;
+  PFN start_page = nullptr, escape = nullptr;
+  uint64_t capture = ~uint64_t{0};
 };
 
 using PFN_Page = BOOL(WINAPI *)(SURFOBJ *);
+using PFN_Esc = ULONG(WINAPI *)(SURFOBJ *, ULONG, ULONG, PVOID, ULONG, PVOID);
 
 BOOL WINAPI HookStartPage(SURFOBJ *pso) {
   Note("StartPage");
@@ -33,7 +36,46 @@ BOOL WINAPI HookStartPage(SURFOBJ *pso) {
   return p && p->start_page ? reinterpret_cast<PFN_Page>(reinterpret_cast<void (*)()>(p->start_page))(pso) : FALSE;
 }
 
-DRVFN g_hooks[] = {{INDEX_DrvStartPage, reinterpret_cast<PFN>(reinterpret_cast<void (*)()>(&HookStartPage))}};
+// The rendering plug-in's private escapes as the UI plug-in sends them, noted with their sizes: the job's
+// private block comes from $QV_TEST_PS_BLOCK, the device record holds the form file handed over (none at
+// first), which is closed at once.
+ULONG WINAPI HookEscape(SURFOBJ *pso, ULONG esc, ULONG cjIn, PVOID in, ULONG cjOut, PVOID out) {
+  auto *obj = reinterpret_cast<PDEVOBJ>(pso->dhpdev);
+  auto *p = static_cast<Pdev *>(obj->pdevOEM);
+  if (esc < 0x10000)
+    return p && p->escape ? reinterpret_cast<PFN_Esc>(reinterpret_cast<void (*)()>(p->escape))(pso, esc, cjIn, in, cjOut, out)
+                          : 0;
+  Note("Escape " + std::to_string(esc) + " " + std::to_string(cjIn) + " " + std::to_string(cjOut));
+  switch (esc) {
+    case 65538: {
+      const char *path = std::getenv("QV_TEST_PS_BLOCK");
+      FILE *f = path ? std::fopen(path, "rb") : nullptr;
+      if (!f) return 0;
+      const size_t got = out ? std::fread(out, 1, cjOut, f) : 0;
+      std::fclose(f);
+      return got > 0 ? 1 : 0;
+    }
+    case 65539: {
+      if (!out || cjOut < 848) return 0;
+      std::memset(out, 0, 848);
+      std::memcpy(static_cast<BYTE *>(out) + 792, &p->capture, 8);
+      return 1;
+    }
+    case 0x40001: {
+      if (!in || cjIn < 8) return 0;
+      std::memcpy(&p->capture, in, sizeof p->capture);
+      CloseHandle(reinterpret_cast<HANDLE>(static_cast<uintptr_t>(p->capture)));
+      return 1;
+    }
+    case 0x40031:
+      if (out && cjOut >= 4) std::memset(out, 0, 4);
+      return 1;
+    default: return 1;
+  }
+}
+
+DRVFN g_hooks[] = {{INDEX_DrvStartPage, reinterpret_cast<PFN>(reinterpret_cast<void (*)()>(&HookStartPage))},
+                   {INDEX_DrvEscape, reinterpret_cast<PFN>(reinterpret_cast<void (*)()>(&HookEscape))}};
 
 constexpr DWORD kBlockSize = 32;
 int g_writes = 0;
@@ -72,7 +114,7 @@ class Recorder final : public IPrintOemPS2 {
   HRESULT STDMETHODCALLTYPE EnableDriver(DWORD, DWORD, PDRVENABLEDATA pded) override {
     Note("EnableDriver");
     pded->iDriverVersion = 0x10000;
-    pded->c = 1;
+    pded->c = 2;
     pded->pdrvfn = g_hooks;
     return S_OK;
   }
@@ -83,6 +125,7 @@ class Recorder final : public IPrintOemPS2 {
     auto *p = new Pdev;
     for (ULONG i = 0; i < pded->c; ++i)
       if (pded->pdrvfn[i].iFunc == INDEX_DrvStartPage) p->start_page = pded->pdrvfn[i].pfn;
+      else if (pded->pdrvfn[i].iFunc == INDEX_DrvEscape) p->escape = pded->pdrvfn[i].pfn;
     *out = p;
     return S_OK;
   }

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "demo_tables.h"
 #include "oemdev_block.h"
@@ -234,6 +235,118 @@ TEST_F(UiPlugin, DevModeGivesTheRenderingPluginsBlockFromItsOwnTables) {
   ASSERT_EQ(ui->DevMode(OEMDM_MERGE, &p), S_OK);
   EXPECT_EQ(merged.dwSize, kOEMDevSize);
   EXPECT_EQ(merged.byBindingUnit, unit);
+  ui->Release();
+}
+
+// The driver's document sheet: one item of the plug-in's ("PostScript Pass through", Disable/Enable, selected
+// by bPassthruOff), the driver items the package's pages replace hidden, the choice stored at apply with a new
+// checksum.
+TEST_F(UiPlugin, TheDocumentSheetGetsThePassThroughItemAndLosesTheReplacedItems) {
+  IPrintOemUI2 *ui = NewObject();
+  ASSERT_NE(ui, nullptr);
+  SetLastError(0);
+  OEMCUIPPARAM p{};
+  p.cbSize = sizeof p;
+  EXPECT_EQ(ui->CommonUIProp(3, &p), E_FAIL);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+
+  OEMDEV block = qv::ps::Tables().defaults;
+  block.bPassthruOff = 1;
+  UpdateOEMDevChecksum(&block);
+  p.pOEMDM = &block;
+  p.hOEMHeap = HeapCreate(0, 0, 0);
+  ASSERT_EQ(ui->CommonUIProp(OEMCUIP_DOCPROP, &p), S_OK);
+  EXPECT_EQ(p.cOEMOptItems, 1u);  // the first call asks for room
+
+  struct Driver {
+    BYTE pub;
+    UINT_PTR name;  // a resource number, or 0 for a text name
+    bool hidden;
+  } drivers[] = {{DMPUB_ORIENTATION, 0, true}, {DMPUB_COPIES_COLLATE, 0, true}, {DMPUB_MEDIATYPE, 0, true},
+                 {DMPUB_DITHERTYPE, 0, false}, {DMPUB_OUTPUTBIN, 0, false}, {DMPUB_NUP, 0, true},
+                 {DMPUB_PAGEORDER, 0, true}, {DMPUB_NONE, 459, true}, {DMPUB_NONE, 471, true},
+                 {DMPUB_NONE, 460, false}, {DMPUB_NONE, 0, false}};
+  std::vector<OPTITEM> items(std::size(drivers));
+  std::u16string text = u"Halftoning";
+  for (size_t i = 0; i < items.size(); ++i) {
+    items[i].cbSize = sizeof(OPTITEM);
+    items[i].DMPubID = drivers[i].pub;
+    items[i].pName = drivers[i].name ? reinterpret_cast<LPWSTR>(drivers[i].name) : text.data();
+  }
+  OPTITEM own{};
+  p.pDrvOptItems = items.data();
+  p.cDrvOptItems = static_cast<DWORD>(items.size());
+  p.pOEMOptItems = &own;
+  ASSERT_EQ(ui->CommonUIProp(OEMCUIP_DOCPROP, &p), S_OK);
+  for (size_t i = 0; i < items.size(); ++i)
+    EXPECT_EQ((items[i].Flags & OPTIF_HIDE) != 0, drivers[i].hidden) << "item " << i;
+  ASSERT_NE(own.pName, nullptr);
+  EXPECT_EQ(std::u16string(own.pName), u"PostScript Pass through");
+  EXPECT_EQ(own.Level, 1);
+  EXPECT_TRUE(own.Flags & OPTIF_CALLBACK);
+  ASSERT_NE(own.pOptType, nullptr);
+  EXPECT_EQ(own.pOptType->Type, TVOT_COMBOBOX);
+  ASSERT_EQ(own.pOptType->Count, 2);
+  EXPECT_EQ(std::u16string(own.pOptType->pOptParam[0].pData), u"Disable");
+  EXPECT_EQ(std::u16string(own.pOptType->pOptParam[1].pData), u"Enable");
+  EXPECT_EQ(own.Sel, 0);  // passing through is off
+  ASSERT_NE(p.OEMCUIPCallback, nullptr);
+
+  // The user picks "Enable" and applies.
+  own.Sel = 1;
+  CPSUICBPARAM cb{};
+  cb.cbSize = sizeof cb;
+  cb.Reason = CPSUICB_REASON_SETACTIVE;
+  EXPECT_EQ(p.OEMCUIPCallback(&cb, &p), CPSUICB_ACTION_OPTIF_CHANGED);
+  EXPECT_EQ(block.bPassthruOff, 1);
+  cb.Reason = CPSUICB_REASON_APPLYNOW;
+  EXPECT_EQ(p.OEMCUIPCallback(&cb, &p), CPSUICB_ACTION_NONE);
+  EXPECT_EQ(block.bPassthruOff, 0);
+  EXPECT_EQ(block.dwChecksum, OEMDevChecksum(&block));
+  ui->Release();
+  HeapDestroy(p.hOEMHeap);
+}
+
+// The driver's printer sheet: the installable options the Configure page owns are hidden by the start of their
+// names, the duplex unit's item gets the plug-in's callback.
+TEST_F(UiPlugin, ThePrinterSheetHidesTheInstallableOptions) {
+  IPrintOemUI2 *ui = NewObject();
+  ASSERT_NE(ui, nullptr);
+  struct Driver {
+    BYTE level;
+    const char16_t *name;  // null: the driver's string resource 407
+    bool hidden;
+  } drivers[] = {{2, u"PaperCassette2 (500 sheets)", true}, {2, u"Paper", false}, {2, u"HardDisk", true},
+                 {2, u"InstalledMemory: 512 MB", true}, {1, u"PaperCassette1", false}, {1, nullptr, true},
+                 {2, u"\u4E21\u9762\u30D7\u30EA\u30F3\u30C8\u30E6\u30CB\u30C3\u30C8 (optional)", false},
+                 {2, u"", false}};
+  std::vector<std::u16string> names;
+  for (const Driver &d : drivers) names.emplace_back(d.name ? d.name : u"");
+  std::vector<OPTITEM> items(std::size(drivers));
+  for (size_t i = 0; i < items.size(); ++i) {
+    items[i].cbSize = sizeof(OPTITEM);
+    items[i].Level = drivers[i].level;
+    items[i].pName = drivers[i].name ? names[i].data() : reinterpret_cast<LPWSTR>(UINT_PTR{407});
+  }
+  OEMCUIPPARAM p{};
+  p.cbSize = sizeof p;
+  p.pDrvOptItems = items.data();
+  p.cDrvOptItems = static_cast<DWORD>(items.size());
+  p.cOEMOptItems = 5;
+  ASSERT_EQ(ui->CommonUIProp(OEMCUIP_PRNPROP, &p), S_OK);
+  EXPECT_EQ(p.cOEMOptItems, 0u);
+  for (size_t i = 0; i < items.size(); ++i)
+    EXPECT_EQ((items[i].Flags & OPTIF_HIDE) != 0, drivers[i].hidden) << "item " << i;
+  EXPECT_TRUE(items[6].Flags & OPTIF_CALLBACK);
+  EXPECT_EQ(items[6].DMPubID, 101);
+  ASSERT_NE(p.OEMCUIPCallback, nullptr);
+  CPSUICBPARAM cb{};
+  cb.cbSize = sizeof cb;
+  cb.Reason = CPSUICB_REASON_SEL_CHANGED;
+  cb.pCurItem = &items[6];
+  EXPECT_EQ(p.OEMCUIPCallback(&cb, &p), CPSUICB_ACTION_NONE);  // only an item 102 asks for new items
+  items[6].DMPubID = 102;
+  EXPECT_EQ(p.OEMCUIPCallback(&cb, &p), CPSUICB_ACTION_REINIT_ITEMS);
   ui->Release();
 }
 

@@ -10,6 +10,7 @@
 #include "form_store.h"
 #include "model_texts.h"
 #include "page_frame.h"
+#include "settings_startup.h"
 
 namespace {
 
@@ -105,6 +106,8 @@ UINT_PTR CALLBACK FormFileNameHook(HWND child, UINT message, WPARAM, LPARAM lPar
 
 BOOL WINAPI GetFormFileName(FormFileRequest *request) {
   if (!request) return FALSE;
+  // A print-time caller may be the library's first: without the start-up the dialog has no form-name field.
+  if (!GetDialogTemplateLibrary()) EnsureSettingsStarted();
   request->szPath[MAX_PATH - 1] = 0;
   const bool import = request->nMode != 0;
   const ModelTexts &t = GetModelTexts();

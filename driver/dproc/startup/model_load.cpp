@@ -31,28 +31,8 @@ SettingsModel g_model;
 
 // The default option block: the model's default choices per device option and per tray.
 void BuildDefaultOptions(VmdFile *file, SettingsModel &m) {
-  DeviceOptionBlock &o = m.defaultOptions;
-  std::memset(&o, 0, sizeof o);
-  const DeviceOptionSelections &selections = DefaultDeviceOptionSelections();
-  if (m.deviceOptions) {
-    DWORD count = selections.nCount > 0 ? static_cast<DWORD>(selections.nCount) : 0;
-    o.OptionCount = count < kMaxDeviceOptions ? count : kMaxDeviceOptions;
-    for (DWORD i = 0; i < o.OptionCount; ++i) o.Option[i] = static_cast<DWORD>(selections.anSelection[i]);
-  }
-  DeviceOptionDefaults d{};
-  LoadDeviceOptionDefaults(file, m.localePaperKey[0] ? m.localePaperKey : nullptr, &d);
-  for (size_t t = 0; t < 10; ++t) {
-    o.SourceTray[t].PaperSize = d.aTray[t].nPaperSize;
-    o.SourceTray[t].PaperType = d.aTray[t].nMediaType;
-    o.SourceTray[t].PaperWeight = d.aTray[t].nMediaWeight;
-    o.SourceTray[t].PaperColor = d.aTray[t].nMediaColor;
-    o.SourceTray[t].PaperPrePunched = d.aTray[t].bPrePunched;
-  }
-  o.nEncryptionKey = d.nEncryptionKey;
-  o.AutoAcquisition = d.nAutoAcquisition;
-  o.EMFSpool = d.nEMFSpool;
-  o.nConfirmFaxNumber = d.nConfirmFaxNumber;
-  o.DisplayConstMsg = 1;
+  m.defaultOptions = BuildDefaultDeviceOptionBlock(file, m.localePaperKey,
+                                                   m.deviceOptions ? &DefaultDeviceOptionSelections() : nullptr);
 }
 
 // Re-reads the locale's paper over the default block (Prc_ResetDocDMode asks before each copy).

@@ -38,13 +38,68 @@ bool create(Plugin &pl, IUnknown *driver) {
   return true;
 }
 
+// The UI services the driver's UI hands its plug-ins: the interface answers, its methods are not offered.
+struct UiService final : IUnknown {
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **ppv) override {
+    if (!ppv) return E_POINTER;
+    if (IsEqualIID(riid, kIIDUnknown) || IsEqualIID(riid, IID_IPrintOemDriverUI)) {
+      *ppv = this;
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+};
+UiService g_ui_service;
+
+std::u16string numbered(const char16_t *key, int i) { return key + std::u16string(1, static_cast<char16_t>(u'0' + i)); }
+
 }  // namespace
+
+std::vector<UiPlugin> load_ui_plugins(const std::u16string &list_file, const std::u16string &folder) {
+  static constexpr GUID kOemUi = {0xABCE80D7, 0x9F46, 0x11D1, {0x88, 0x2A, 0x00, 0xC0, 0x4F, 0xB9, 0x61, 0xEC}};
+  std::vector<UiPlugin> out;
+  for (int i = 1; i <= 8; ++i) {
+    std::u16string name = profile(list_file, numbered(u"OEMConfigFile", i));
+    if (name.empty()) break;
+    if (name.find_first_of(u"\\/:") != std::u16string::npos) continue;  // plug-ins live beside the driver
+    UiPlugin pl;
+    pl.module = LoadLibraryW((folder + u"\\" + name).c_str());
+    if (!pl.module) continue;
+    auto get = reinterpret_cast<LPFNGETCLASSOBJECT>(
+        reinterpret_cast<void (*)()>(GetProcAddress(pl.module, "DllGetClassObject")));
+    IClassFactory *factory = nullptr;
+    void *obj = nullptr;
+    if (get && SUCCEEDED(get(kOemUi, kIIDClassFactory, reinterpret_cast<void **>(&factory))) && factory) {
+      if (FAILED(factory->CreateInstance(nullptr, IID_IPrintOemUI2, &obj))) obj = nullptr;
+      factory->Release();
+    }
+    if (!obj) {
+      FreeLibrary(pl.module);
+      continue;  // a plug-in that serves no object is left out
+    }
+    pl.ui = static_cast<IPrintOemUI2 *>(obj);
+    pl.ui->PublishDriverInterface(&g_ui_service);
+    out.push_back(pl);
+  }
+  return out;
+}
+
+void release_ui_plugins(std::vector<UiPlugin> &plugins) {
+  for (auto &pl : plugins) {
+    pl.ui->Release();
+    FreeLibrary(pl.module);
+  }
+  plugins.clear();
+}
 
 std::vector<Plugin> load_plugins(const std::u16string &list_file, const std::u16string &folder, IUnknown *driver) {
   std::vector<Plugin> out;
   (void)kIIDUnknown;
   for (int i = 1; i <= 8; ++i) {
-    std::u16string name = profile(list_file, u"OEMDriverFile" + std::u16string(1, static_cast<char16_t>(u'0' + i)));
+    std::u16string name = profile(list_file, numbered(u"OEMDriverFile", i));
     if (name.empty()) break;
     if (name.find_first_of(u"\\/:") != std::u16string::npos) continue;  // plug-ins live beside the driver
     Plugin pl;

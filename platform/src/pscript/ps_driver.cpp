@@ -66,10 +66,6 @@ F hook_of(PsPdev *p, ULONG index) {
 }
 
 // ---- The driver's files -----------------------------------------------------------------------------------
-struct DriverFiles {
-  std::u16string folder, description, plugin_list;
-};
-
 std::u16string folder_of(const std::u16string &path) {
   size_t s = path.find_last_of(u"\\/");
   return s == std::u16string::npos ? std::u16string() : path.substr(0, s);
@@ -84,6 +80,8 @@ bool ends_with(const std::u16string &s, std::u16string_view suffix) {
   }
   return true;
 }
+
+}  // namespace
 
 // The data file is the printer description; the plug-in list is the dependent file ending in ".INI".
 bool driver_files(HANDLE printer, DriverFiles &out) {
@@ -109,6 +107,8 @@ bool read_description(const std::u16string &file, PrinterDescription &out) {
   std::string error;
   return in.good() || in.eof() ? parse_description(text, out, error) : false;
 }
+
+namespace {
 
 // ---- The job DEVMODE ----------------------------------------------------------------------------------------
 // Public part from the application's DEVMODE (never read past dmSize + dmDriverExtra), the host's part, and a

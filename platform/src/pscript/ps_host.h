@@ -67,6 +67,20 @@ struct Plugin {
 // The graphics plug-ins the driver's plug-in list names (files beside the driver), loaded and published to.
 std::vector<Plugin> load_plugins(const std::u16string &list_file, const std::u16string &folder, IUnknown *driver);
 void release_plugins(std::vector<Plugin> &plugins);
+// The UI plug-ins the list names ("OEMConfigFile1" ...), each an IPrintOemUI2 object the driver's UI service
+// was published to; FreeLibrary and Release through release_ui_plugins.
+struct UiPlugin {
+  HMODULE module = nullptr;
+  IPrintOemUI2 *ui = nullptr;
+};
+std::vector<UiPlugin> load_ui_plugins(const std::u16string &list_file, const std::u16string &folder);
+void release_ui_plugins(std::vector<UiPlugin> &plugins);
+// The driver's files of a printer: its folder, its description and its plug-in list.
+struct DriverFiles {
+  std::u16string folder, description, plugin_list;
+};
+bool driver_files(HANDLE printer, DriverFiles &out);
+bool read_description(const std::u16string &file, PrinterDescription &out);
 // The printer's DEVMODE as a job would get it: public part, host part and each plug-in's block (its defaults,
 // merged with `in` when given); empty when the driver's files cannot be read.
 std::vector<BYTE> printer_devmode(HANDLE printer, const std::u16string &name, const DEVMODEW *in);

@@ -1,5 +1,6 @@
-// ps5ui.dll as the layer plays it: the PostScript driver's UI module. Document events have nothing to add yet;
-// DEVMODE questions without a sheet are answered as the graphics module builds a job's DEVMODE.
+// ps5ui.dll as the layer plays it: the PostScript driver's UI module. Document events, printer events and
+// capability questions go to the UI plug-ins the driver's plug-in list names (loaded for the call); DEVMODE
+// questions without a sheet are answered as the graphics module builds a job's DEVMODE.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,7 +12,104 @@
 namespace qv::pscript {
 namespace {
 
-int WINAPI document_event(HANDLE, HDC, int, ULONG, PVOID, ULONG, PVOID) { return DOCUMENTEVENT_UNSUPPORTED; }
+// The UI plug-ins of the printer's driver, loaded for one call.
+class UiPlugins {
+ public:
+  explicit UiPlugins(HANDLE printer) {
+    DriverFiles files;
+    if (printer && driver_files(printer, files) && !files.plugin_list.empty()) {
+      plugins_ = load_ui_plugins(files.plugin_list, files.folder);
+      read_description(files.description, description_);
+    }
+  }
+  ~UiPlugins() { release_ui_plugins(plugins_); }
+  UiPlugins(const UiPlugins &) = delete;
+  UiPlugins &operator=(const UiPlugins &) = delete;
+  std::vector<UiPlugin> &all() { return plugins_; }
+  const PrinterDescription &description() const { return description_; }
+
+ private:
+  std::vector<UiPlugin> plugins_;
+  PrinterDescription description_;
+};
+
+// Each plug-in hears the event; the first one that handles it gives the answer. Without one the driver has
+// nothing of its own to do (and asks for no filter).
+int WINAPI document_event(HANDLE printer, HDC hdc, int event, ULONG cbIn, PVOID pvIn, ULONG cbOut, PVOID pvOut) {
+  UiPlugins plugins(printer);
+  int answer = event == DOCUMENTEVENT_QUERYFILTER ? DOCUMENTEVENT_UNSUPPORTED : DOCUMENTEVENT_SUCCESS;
+  bool answered = false;
+  for (UiPlugin &pl : plugins.all()) {
+    int result = DOCUMENTEVENT_SUCCESS;
+    HRESULT hr = pl.ui->DocumentEvent(printer, hdc, event, cbIn, pvIn, cbOut, pvOut, &result);
+    if (hr == E_NOTIMPL) continue;
+    if (!answered) answer = SUCCEEDED(hr) ? result : (result == DOCUMENTEVENT_SUCCESS ? DOCUMENTEVENT_FAILURE : result);
+    answered = true;
+  }
+  return answer;
+}
+
+BOOL WINAPI printer_event(LPWSTR name, INT event, DWORD flags, LPARAM lParam) {
+  HANDLE printer = nullptr;
+  if (!name || !OpenPrinterW(name, &printer, nullptr)) return TRUE;  // a printer going away has no plug-ins to ask
+  BOOL ok = TRUE;
+  {
+    UiPlugins plugins(printer);
+    for (UiPlugin &pl : plugins.all())
+      if (pl.ui->PrinterEvent(name, event, flags, lParam) == E_FAIL) ok = FALSE;
+  }
+  ClosePrinter(printer);
+  return ok;
+}
+
+// The driver's own answer from its description; the plug-ins may correct it.
+DWORD own_capability(const PrinterDescription &d, WORD capability, void *output) {
+  const auto n = static_cast<DWORD>(d.papers.size());
+  switch (capability) {
+    case DC_FIELDS: return DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES | DM_PRINTQUALITY | DM_YRESOLUTION | DM_COLOR;
+    case DC_PAPERS:
+      for (DWORD i = 0; output && i < n; ++i) static_cast<WORD *>(output)[i] = static_cast<WORD>(d.papers[i].code);
+      return n;
+    case DC_PAPERSIZE:
+      for (DWORD i = 0; output && i < n; ++i)
+        static_cast<POINT *>(output)[i] = POINT{d.papers[i].width, d.papers[i].length};
+      return n;
+    case DC_PAPERNAMES:
+      for (DWORD i = 0; output && i < n; ++i) {
+        WCHAR *slot = static_cast<WCHAR *>(output) + i * 64;
+        std::memset(slot, 0, 64 * sizeof(WCHAR));
+        for (size_t c = 0; c < d.papers[i].name.size() && c < 63; ++c)
+          slot[c] = static_cast<WCHAR>(static_cast<unsigned char>(d.papers[i].name[c]));
+      }
+      return n;
+    case DC_ENUMRESOLUTIONS:
+      if (output) static_cast<LONG *>(output)[0] = static_cast<LONG *>(output)[1] = d.resolution;
+      return 1;
+    case DC_COPIES: return 999;
+    case DC_COLLATE: return 1;
+    case DC_COLORDEVICE: return d.colour ? 1 : 0;
+    default: return GDI_ERROR;
+  }
+}
+
+DWORD WINAPI device_capabilities(HANDLE printer, PWSTR device, WORD capability, void *output, DEVMODEW *pdm) {
+  UiPlugins plugins(printer);
+  DWORD answer = own_capability(plugins.description(), capability, output);
+  if (plugins.all().empty()) return answer;
+  std::vector<BYTE> devmode =
+      printer_devmode(printer, device ? std::u16string(device) : std::u16string(), pdm);
+  auto *pub = devmode.empty() ? nullptr : reinterpret_cast<DEVMODEW *>(devmode.data());
+  // The first plug-in's block follows the public part and the host's part.
+  void *block = devmode.size() > sizeof(DEVMODEW) + sizeof(HostDevMode) + sizeof(OEM_DMEXTRAHEADER)
+                    ? devmode.data() + sizeof(DEVMODEW) + sizeof(HostDevMode)
+                    : nullptr;
+  for (UiPlugin &pl : plugins.all()) {
+    DWORD result = answer;
+    if (pl.ui->DeviceCapabilities(nullptr, printer, device, capability, output, pub, block, answer, &result) == S_OK)
+      answer = result;
+  }
+  return answer;
+}
 
 // Without a sheet: the size of the printer's DEVMODE, or the DEVMODE itself (the caller's merged into it), as
 // the graphics module builds it for a job.
@@ -36,6 +134,8 @@ LONG WINAPI document_property_sheets(void *sheet, LPARAM lParam) {
 const SystemExport kUiExports[] = {
     {"DrvDocumentEvent", reinterpret_cast<void *>(&document_event)},
     {"DrvDocumentPropertySheets", reinterpret_cast<void *>(&document_property_sheets)},
+    {"DrvPrinterEvent", reinterpret_cast<void *>(&printer_event)},
+    {"DrvDeviceCapabilities", reinterpret_cast<void *>(&device_capabilities)},
 };
 
 struct UiRegistration {

@@ -1,0 +1,534 @@
+// A 2012 printer whose plug-in list names both plug-ins, printed in this process: the PostScript driver's UI
+// hands the job's events to QVPDRA1C, which talks to QVPDRA1G through escapes. A form-creation job writes its
+// form file and nothing to the port, later jobs replay the form, and the print-time authentication decides
+// whether a job goes out and what it leaves in the user's key.
+#include <gtest/gtest.h>
+
+#include <commdlg.h>
+#include <winddiui.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "auth_store.h"
+#include "demo_tables.h"
+#include "devmode.h"
+#include "form_store.h"
+#include "oemdev_block.h"
+#include "qv/paths.h"
+#include "qv/text.h"
+#include "qv/ui_test.h"
+#include "qvtest.h"
+#include "qvtest_driver.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+constexpr char16_t kPrinter[] = u"QV RXT410 PS";
+constexpr char16_t kDriver[] = u"QV RXT410 PS";
+constexpr char16_t kPort[] = u"C:\\out\\job.prn";
+
+std::string Read(const fs::path &p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+std::string Quote(const fs::path &p) { return "'" + p.string() + "'"; }
+
+class UiEvents : public DemoModelTables {
+ protected:
+  // The demo 2012 printer with the settings library `settings` beside the plug-ins.
+  void Install(const fs::path &settings, const fs::path &renderer = qvtest::driver_dir() / "QVPDRA1G.DLL") {
+    qv::ui_test::reset();
+    qv::ui_test::on_failure([](const std::string &m) { ADD_FAILURE() << m; });
+    const fs::path media = qvtest::root() / "drive_c" / "media";
+    fs::create_directories(media);
+    std::vector<std::u16string> deps;
+    fs::copy_file(renderer, media / "QVPDRA1G.DLL");
+    for (const char *f : {"QVPDRA1C.DLL", "QVPDRA1R.DLL", "QVPDRA1S.DLL", "QVPDRA1D.VMD",
+                          "QVPDRA1M.VMD", "QVPDRJ1K.KEY", "QVPDRA1.QPD"}) {
+      fs::copy_file(qvtest::driver_dir() / f, media / f);
+      if (std::string(f) != "QVPDRA1.QPD") deps.push_back(u"C:\\media\\" + std::u16string(f, f + std::strlen(f)));
+    }
+    fs::copy_file(settings, media / "QVPDRA1U.DLL");
+    deps.push_back(u"C:\\media\\QVPDRA1G.DLL");
+    deps.push_back(u"C:\\media\\QVPDRA1U.DLL");
+    // The package's print processor is outside its files: any file stands for it.
+    std::ofstream(media / "QVPDRA1P.DLL") << "print processor";
+    deps.push_back(u"C:\\media\\QVPDRA1P.DLL");
+    std::ofstream(media / "QVPDRA1.INI") << "[OEMFiles]\nOEMDriverFile1=QVPDRA1G.DLL\nOEMConfigFile1=QVPDRA1C.DLL\n";
+    deps.push_back(u"C:\\media\\QVPDRA1.INI");
+    ASSERT_EQ(qvtest::add_printer_driver(kDriver, u"PSCRIPT5.DLL", u"C:\\media\\QVPDRA1.QPD", u"PS5UI.DLL", deps,
+                                         APD_COPY_ALL_FILES), 0u);
+    fs::create_directories(qvtest::root() / "drive_c" / "out");
+    HANDLE xcv = nullptr;
+    PRINTER_DEFAULTSW admin{nullptr, nullptr, SERVER_ACCESS_ADMINISTER};
+    std::u16string monitor = u",XcvMonitor Local Port", port = kPort;
+    ASSERT_TRUE(OpenPrinterW(monitor.data(), &xcv, &admin));
+    DWORD needed = 0, status = 1;
+    XcvDataW(xcv, u"AddPort", reinterpret_cast<PBYTE>(port.data()), static_cast<DWORD>((port.size() + 1) * 2),
+             nullptr, 0, &needed, &status);
+    ClosePrinter(xcv);
+    PRINTER_INFO_2W pi{};
+    std::u16string name = kPrinter, driver = kDriver, proc = u"winprint";
+    pi.pPrinterName = name.data();
+    pi.pPortName = port.data();
+    pi.pDriverName = driver.data();
+    pi.pPrintProcessor = proc.data();
+    pi.Attributes = PRINTER_ATTRIBUTE_LOCAL;
+    HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
+    ASSERT_NE(added, nullptr) << GetLastError();
+    ClosePrinter(added);
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(name.data(), &printer_, &all));
+  }
+  void TearDown() override {
+    if (printer_) ClosePrinter(printer_);
+    qv::ui_test::reset();
+  }
+
+  // The printer's DEVMODE with its private block changed by `edit`.
+  template <class Edit>
+  std::vector<BYTE> DevMode(Edit edit) {
+    std::u16string name = kPrinter;
+    LONG size = DocumentPropertiesW(nullptr, printer_, name.data(), nullptr, nullptr, 0);
+    EXPECT_GT(size, 0);
+    std::vector<BYTE> dm(size > 0 ? size : 0);
+    EXPECT_EQ(DocumentPropertiesW(nullptr, printer_, name.data(), reinterpret_cast<DEVMODEW *>(dm.data()), nullptr,
+                                  DM_OUT_BUFFER), IDOK);
+    for (size_t at = sizeof(DEVMODEW); at + sizeof(OEMDEV) <= dm.size(); ++at) {
+      DWORD head[2];
+      std::memcpy(head, dm.data() + at, sizeof head);
+      if (head[0] != kOEMDevSize || head[1] != kOEMDevSignature) continue;
+      OEMDEV block;
+      std::memcpy(&block, dm.data() + at, sizeof block);
+      edit(block);
+      UpdateOEMDevChecksum(&block);
+      std::memcpy(dm.data() + at, &block, sizeof block);
+      return dm;
+    }
+    ADD_FAILURE() << "no private block";
+    return dm;
+  }
+
+  // A job of `pages` pages, each with a small square; what the port got ("" when nothing reached it). `draw`
+  // paints more on each page.
+  std::string Print(const std::vector<BYTE> &dm, int pages, bool form_marks = false, bool *ended = nullptr) {
+    const fs::path port = qvtest::root() / "drive_c" / "out" / "job.prn";
+    fs::remove(port);
+    HDC hdc = CreateDCW(u"WINSPOOL", kPrinter, nullptr, reinterpret_cast<const DEVMODEW *>(dm.data()));
+    EXPECT_NE(hdc, nullptr) << GetLastError();
+    if (!hdc) return {};
+    DOCINFOW doc{sizeof doc, u"UI events", nullptr, nullptr, 0};
+    bool ok = StartDocW(hdc, &doc) > 0;
+    for (int i = 0; ok && i < pages; ++i) {
+      ok = StartPage(hdc) > 0;
+      PatBlt(hdc, 100, 100, 100, 100, BLACKNESS);
+      if (form_marks) PatBlt(hdc, 3000, 4000, 1200, 900, BLACKNESS);
+      ok = ok && EndPage(hdc) > 0;
+    }
+    const bool done = ok && EndDoc(hdc) > 0;
+    if (!done) AbortDoc(hdc);
+    if (ended) *ended = done;
+    DeleteDC(hdc);
+    return fs::exists(port) ? Read(port) : std::string();
+  }
+
+  HKEY UserKey() {
+    HKEY key = nullptr;
+    const std::u16string path = qv::auth::PrinterKeyPath({printer_, qv::ps::Tables().vendor.c_str()});
+    RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    return key;
+  }
+  bool UserDword(const char16_t *name, DWORD *value) {
+    HKEY key = UserKey();
+    DWORD type = 0, size = sizeof *value;
+    bool ok = key && RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE *>(value), &size) ==
+                         ERROR_SUCCESS && type == REG_DWORD;
+    if (key) RegCloseKey(key);
+    return ok;
+  }
+  bool UserValueExists(const char16_t *name) {
+    HKEY key = UserKey();
+    bool ok = key && RegQueryValueExW(key, name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    if (key) RegCloseKey(key);
+    return ok;
+  }
+
+  HANDLE printer_ = nullptr;
+};
+
+// The form-file dialog answered: the form's name in the dialog's own field (1281), the file's in the system's.
+void NameTheForm(HWND dialog, const char16_t *name, const char16_t *file) {
+  HWND extension = FindWindowExW(dialog, nullptr, nullptr, nullptr);
+  while (extension && !GetDlgItem(extension, 1281)) extension = FindWindowExW(dialog, extension, nullptr, nullptr);
+  ASSERT_NE(extension, nullptr);
+  qv::ui_test::type_item(extension, 1281, name);
+  qv::ui_test::type_item(dialog, cmb13, file);
+  qv::ui_test::click_item(dialog, IDOK);
+}
+
+// Each page's marks as Ghostscript's bbox device sees them: the right edge of the page's box, in points.
+std::vector<int> PageRightEdges(const std::string &job, std::string *messages) {
+  const fs::path file = qvtest::root() / "replay.ps";
+  std::ofstream(file, std::ios::binary) << job;
+  qvtest::run("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox " + Quote(file) + " 2>&1", messages);
+  std::vector<int> edges;
+  const std::regex box("%%BoundingBox: (-?\\d+) (-?\\d+) (-?\\d+) (-?\\d+)");
+  for (std::sregex_iterator it(messages->begin(), messages->end(), box), end; it != end; ++it)
+    edges.push_back(std::stoi((*it)[3]));
+  return edges;
+}
+
+// A 3-page document printed as a form: the dialog's file gets the "VFO2" header and the job's PostScript, the
+// port nothing; a second creation into the same file keeps its number; later jobs lay page 1 under the sheets
+// their rule names.
+TEST_F(UiEvents, AFormCreationJobWritesTheFormAndLaterJobsReplayItsFirstPage) {
+  ASSERT_NO_FATAL_FAILURE(Install(qvtest::driver_dir() / "QVPDRA1U.DLL"));
+  fs::create_directories(qvtest::root() / "drive_c" / "forms");
+  qv::stores::WriteFormInitialDir(qv::ps::Tables().vendor.c_str(), kPrinter, kDriver, u"C:\\forms\\");
+  int dialogs = 0;
+  qv::ui_test::on_dialog_caption(u"Create Overlay Form File", [&](HWND dialog) {
+    ++dialogs;
+    NameTheForm(dialog, u"Letterhead", u"letter");
+  });
+  qv::ui_test::answer_message_box_containing(u"already exists", IDYES);  // the second round makes it again
+  const std::vector<BYTE> create = DevMode([](OEMDEV &b) { b.bCreateForm = 1; });
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    bool ended = false;
+    EXPECT_EQ(Print(create, 3, true, &ended), "");
+    EXPECT_TRUE(ended);
+    DWORD count = 0, last = 0;
+    EXPECT_TRUE(UserDword(u"FormCount", &count));
+    EXPECT_TRUE(UserDword(u"FormLastAccessed", &last));
+    EXPECT_EQ(count, 1u);  // the known file keeps its number
+    EXPECT_EQ(last, 1u);
+  }
+  EXPECT_EQ(dialogs, 2);
+  const std::string form = Read(qvtest::root() / "drive_c" / "forms" / "letter.VFO");
+  ASSERT_GT(form.size(), 224u);
+  EXPECT_EQ(form.substr(0, 4), "VFO2");
+  qv::stores::FormFileHeader header{};
+  ASSERT_TRUE(qv::stores::ParseFormFileHeader(
+      std::span<const BYTE>(reinterpret_cast<const BYTE *>(form.data()), 224), &header));
+  EXPECT_EQ(qv::stores::FormHeaderName(header), u"Letterhead");
+  EXPECT_EQ(form.find("@PJL"), std::string::npos);  // the job's header is the printer's, not the form's
+  EXPECT_NE(form.find("(%%[Page: 1]%%)"), std::string::npos);
+
+  struct Case {
+    const char *name;
+    BYTE rule;
+    std::vector<bool> under;  // which of the two pages carry the form
+  } cases[] = {{"every page", 2, {true, true}}, {"the first page", 3, {true, false}},
+               {"even pages", 4, {false, true}}, {"odd pages", 5, {true, false}}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<BYTE> replay = DevMode([&](OEMDEV &b) {
+      b.bOverlay = 1;
+      b.nFormListPos = 0;
+      b.nOverlay = c.rule;
+      b.nFormLaying = 0;
+    });
+    const std::string job = Print(replay, 2);
+    ASSERT_FALSE(job.empty());
+    std::string messages;
+    const std::vector<int> edges = PageRightEdges(job, &messages);
+    EXPECT_EQ(messages.find("Error"), std::string::npos) << messages;
+    ASSERT_EQ(edges.size(), 2u) << messages;
+    // The page's own square ends near 24 points; the form's marks reach past 500.
+    for (size_t i = 0; i < 2; ++i) EXPECT_EQ(edges[i] > 300, c.under[i]) << "page " << i + 1 << ": " << edges[i];
+  }
+}
+
+// The printer's own files as the spooler installed them.
+fs::path InstalledFile(const char *name) {
+  WCHAR dir[MAX_PATH] = {};
+  DWORD needed = 0;
+  GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<BYTE *>(dir), sizeof dir, &needed);
+  return *qv::host_path(std::u16string(dir) + u"\\3\\" + std::u16string(name, name + std::strlen(name)));
+}
+
+DeviceOptionBlock ReadDevOption(HANDLE printer) {
+  DeviceOptionBlock o{};
+  DWORD type = 0, needed = 0;
+  EXPECT_EQ(GetPrinterDataW(printer, const_cast<LPWSTR>(u"DevOption"), &type, reinterpret_cast<BYTE *>(&o),
+                            sizeof o, &needed), static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_EQ(needed, sizeof o);
+  return o;
+}
+
+// The device-option value `value` of option `option` chosen in the block.
+void Choose(DeviceOptionBlock &o, const char *option, const char *value) {
+  for (const DeviceOptionFeature *f = qv::ps::Tables().device_options; f && f->szKey[0]; ++f) {
+    if (std::strcmp(f->szKey, option) != 0) continue;
+    for (DWORD k = 0; f->pValues[k].head.szKey[0]; ++k)
+      if (std::strcmp(f->pValues[k].head.szKey, value) == 0) o.Option[f->nIndex] = k;
+    return;
+  }
+  ADD_FAILURE() << "no option " << option;
+}
+
+// A new printer gets its defaults at the spooler's initialise event, once.
+TEST_F(UiEvents, PrinterInitialisationLeavesTheNewPrintersDefaults) {
+  ASSERT_NO_FATAL_FAILURE(Install(QV_AUTH_STANDIN));
+  for (const char16_t *name : {u"HF_PsCompatible", u"HF_ImageMode", u"InitializeData", u"LDCol"}) {
+    DWORD type = 0, value = 7, needed = 0;
+    EXPECT_EQ(GetPrinterDataW(printer_, const_cast<LPWSTR>(name), &type, reinterpret_cast<BYTE *>(&value),
+                              sizeof value, &needed), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
+    EXPECT_EQ(value, std::u16string(name) == u"InitializeData" ? 1u : 0u) << qv::to_utf8(name);
+  }
+  WCHAR text[32] = {};
+  DWORD type = 0, needed = 0;
+  EXPECT_EQ(GetPrinterDataW(printer_, const_cast<LPWSTR>(u"SPLUserModePrinterDriver"), &type,
+                            reinterpret_cast<BYTE *>(text), sizeof text, &needed), static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_EQ(std::u16string(text), u"QVPDR8_Y.dll");
+  EXPECT_EQ(needed, 26u);
+  const DeviceOptionBlock o = ReadDevOption(printer_);
+  EXPECT_EQ(o.OptionCount, static_cast<DWORD>(qv::ps::Tables().default_option_choices.nCount));
+  EXPECT_EQ(o.Option[0], static_cast<DWORD>(qv::ps::Tables().default_option_choices.anSelection[0]));
+}
+
+// The authentication dialog of the settings library and the device's answer decide whether the job goes out
+// and what the job header will find in the user's key.
+TEST_F(UiEvents, PrintTimeAuthenticationDecidesWhetherTheJobGoesOut) {
+  ASSERT_NO_FATAL_FAILURE(Install(QV_AUTH_STANDIN));
+  HMODULE standin = LoadLibraryW(qv::windows_path(InstalledFile("QVPDRA1U.DLL").string()).c_str());
+  ASSERT_NE(standin, nullptr);
+  auto set = reinterpret_cast<void(WINAPI *)(LONG, LONG, BOOL)>(
+      reinterpret_cast<void (*)()>(GetProcAddress(standin, "QvStandInSet")));
+  auto log = reinterpret_cast<const char *(WINAPI *)()>(
+      reinterpret_cast<void (*)()>(GetProcAddress(standin, "QvStandInLog")));
+  auto caches = reinterpret_cast<int(WINAPI *)()>(
+      reinterpret_cast<void (*)()>(GetProcAddress(standin, "QvStandInCaches")));
+  ASSERT_TRUE(set && log && caches);
+  // Authentication by the device, the dialog at print time, the login checked with the address the block holds.
+  DeviceOptionBlock o = ReadDevOption(printer_);
+  Choose(o, "DevUserAuthentication", "DevUserAuthentic_Engin");
+  o.nDeviceWord962 = 1;
+  o.nDeviceWord964 = 1;
+  o.AutoAcquisition = 0;
+  o.CustomAcquisition = 2;
+  std::memcpy(o.IPAddress, u"127.0.0.1", sizeof u"127.0.0.1");
+  ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(u"DevOption"), REG_BINARY, reinterpret_cast<BYTE *>(&o),
+                            sizeof o), static_cast<DWORD>(ERROR_SUCCESS));
+  const std::vector<BYTE> dm = DevMode([](OEMDEV &) {});
+
+  struct Case {
+    const char *name;
+    LONG dialog, rejections;
+    int box;  // the answer to "enter them again?", 0 when no box may come
+    bool printed;
+    const char *calls;
+  } cases[] = {
+      {"accepted", 1, 0, 0, true, "communicate 127.0.0.1\nuser dialog\nverify\n"},
+      {"refused, then accepted", 1, 1, IDYES, true, "communicate 127.0.0.1\nuser dialog\nverify\nuser dialog\nverify\n"},
+      {"refused and the user gives up", 1, 1, IDNO, false, "communicate 127.0.0.1\nuser dialog\nverify\n"},
+      {"dialog cancelled", 2, 0, 0, false, "communicate 127.0.0.1\nuser dialog\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    qv::ui_test::reset();
+    qv::ui_test::on_failure([](const std::string &m) { ADD_FAILURE() << m; });
+    if (c.box) qv::ui_test::answer_message_box(c.box);
+    HKEY key = UserKey();
+    RegDeleteValueW(key, u"UserAuth");
+    RegDeleteValueW(key, u"UserAuthSet");
+    RegCloseKey(key);
+    set(c.dialog, c.rejections, TRUE);
+    const std::string job = Print(dm, 1);
+    EXPECT_EQ(std::string(log()), c.calls);
+    EXPECT_EQ(!job.empty(), c.printed);
+    DWORD stored = 9;
+    EXPECT_TRUE(UserDword(u"UserAuthSet", &stored));
+    EXPECT_EQ(stored, c.printed ? 1u : 0u);
+    EXPECT_EQ(UserValueExists(u"UserAuth"), c.printed);
+    if (c.box) {
+      const auto boxes = qv::ui_test::message_boxes();
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].text, u"The device refused the user name or password.\nEnter them again?");
+      EXPECT_EQ(boxes[0].caption, u"User Authentication");
+    }
+    EXPECT_EQ(caches(), 0);  // every event gave its cache back
+  }
+  // The option ids the job header reads: the model's count, then each option's chosen value.
+  HKEY key = UserKey();
+  BYTE ids[260] = {};
+  DWORD type = 0, size = sizeof ids;
+  ASSERT_EQ(RegQueryValueExW(key, u"OptionIdList", nullptr, &type, ids, &size), ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_EQ(size, 260u);
+  DWORD count = 0;
+  std::memcpy(&count, ids, 4);
+  EXPECT_EQ(count, static_cast<DWORD>(qv::ps::Tables().default_option_choices.nCount));
+  FreeLibrary(standin);
+}
+
+// Capability questions through the spooler: the model's papers and the user's forms, resolutions, copies and
+// the selected machine's print rates.
+TEST_F(UiEvents, DeviceCapabilitiesAnswerFromTheModelAndTheSpoolersForms) {
+  ASSERT_NO_FATAL_FAILURE(Install(QV_AUTH_STANDIN));
+  for (const char16_t *name : {u"Form one", u"Form two"}) {
+    FORM_INFO_1W form{};
+    std::u16string n = name;
+    form.Flags = FORM_USER;
+    form.pName = n.data();
+    form.Size = SIZE{150000, 200000};
+    form.ImageableArea = RECTL{0, 0, 150000, 200000};
+    ASSERT_TRUE(AddFormW(printer_, 1, reinterpret_cast<BYTE *>(&form))) << GetLastError();
+  }
+  LONG model_papers = 0;
+  for (const PaperSizeItem *p = qv::ps::Tables().model->pPaperSize; p && p->head.nValue; ++p) ++model_papers;
+  const int papers = DeviceCapabilitiesW(kPrinter, nullptr, DC_PAPERS, nullptr, nullptr);
+  EXPECT_EQ(papers, model_papers + 2);
+  std::vector<WORD> codes(papers > 0 ? papers : 0);
+  ASSERT_EQ(DeviceCapabilitiesW(kPrinter, nullptr, DC_PAPERS, reinterpret_cast<LPWSTR>(codes.data()), nullptr), papers);
+  DWORD needed = 0, forms = 0;
+  EnumFormsW(printer_, 1, nullptr, 0, &needed, &forms);
+  std::vector<BYTE> list(needed);
+  ASSERT_TRUE(EnumFormsW(printer_, 1, list.data(), needed, &needed, &forms));
+  std::vector<WORD> user;
+  for (DWORD i = 0; i < forms; ++i)
+    if (reinterpret_cast<const FORM_INFO_1W *>(list.data())[i].Flags == FORM_USER) user.push_back(0x1000 + i + 1);
+  ASSERT_EQ(user.size(), 2u);
+  EXPECT_EQ(std::vector<WORD>(codes.end() - 2, codes.end()), user);
+  std::vector<POINT> sizes(papers > 0 ? papers : 0);
+  DeviceCapabilitiesW(kPrinter, nullptr, DC_PAPERSIZE, reinterpret_cast<LPWSTR>(sizes.data()), nullptr);
+  EXPECT_EQ(sizes.back().x, 1500);
+  EXPECT_EQ(sizes.back().y, 2000);
+
+  struct Case {
+    WORD capability;
+    int answer;
+  } cases[] = {
+      {DC_COPIES, 9999},      // the model's most copies
+      {DC_COLLATE, 1},
+      {DC_ENUMRESOLUTIONS, 1},  // without a buffer the driver's own count
+      {DC_PRINTRATE, 40},     // the selected machine's, by its whole key
+      {DC_PRINTRATEUNIT, 4},  // IPM
+      {DC_PRINTRATEPPM, 40},
+      {DC_FIELDS, static_cast<int>(DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES | DM_PRINTQUALITY | DM_YRESOLUTION |
+                                   DM_COLOR | DM_PAPERLENGTH | DM_PAPERWIDTH | DM_SCALE | DM_DEFAULTSOURCE)},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(DeviceCapabilitiesW(kPrinter, nullptr, c.capability, nullptr, nullptr), c.answer) << c.capability;
+  LONG resolutions[8] = {};
+  EXPECT_EQ(DeviceCapabilitiesW(kPrinter, nullptr, DC_ENUMRESOLUTIONS, reinterpret_cast<LPWSTR>(resolutions), nullptr), 2);
+  EXPECT_EQ(std::vector<LONG>(resolutions, resolutions + 4), (std::vector<LONG>{600, 600, 1200, 1200}));
+  // With a buffer the copy count is the driver's own answer.
+  WORD room[4] = {};
+  EXPECT_EQ(DeviceCapabilitiesW(kPrinter, nullptr, DC_COPIES, reinterpret_cast<LPWSTR>(room), nullptr), 999);
+}
+
+// The escapes a form-creation job's events send the rendering plug-in (a recording one here), in order and with
+// their sizes: the block and the device record at the document's start, then at each page; the form file is
+// handed over once.
+TEST_F(UiEvents, AFormJobsEventsSendTheEscapesInOrderAndSize) {
+  ASSERT_NO_FATAL_FAILURE(Install(qvtest::driver_dir() / "QVPDRA1U.DLL", QV_RECORDING_PLUGIN));
+  OEMDEV block = qv::ps::Tables().defaults;
+  block.bCreateForm = 1;
+  UpdateOEMDevChecksum(&block);
+  const fs::path block_file = qvtest::root() / "block.bin", log = qvtest::root() / "calls.log";
+  std::ofstream(block_file, std::ios::binary).write(reinterpret_cast<const char *>(&block), sizeof block);
+  setenv("QV_TEST_PS_BLOCK", block_file.c_str(), 1);
+  setenv("QV_TEST_PS_LOG", log.c_str(), 1);
+  fs::create_directories(qvtest::root() / "drive_c" / "forms");
+  qv::stores::WriteFormInitialDir(qv::ps::Tables().vendor.c_str(), kPrinter, kDriver, u"C:\\forms\\");
+  bool cancel = false;
+  qv::ui_test::on_dialog_caption(u"Create Overlay Form File", [&](HWND dialog) {
+    if (cancel) return qv::ui_test::click_item(dialog, IDCANCEL);
+    NameTheForm(dialog, u"Form", u"form");
+  });
+  auto escapes = [&] {
+    std::vector<std::string> out;
+    std::istringstream in(Read(log));
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("Escape ", 0) == 0) out.push_back(line.substr(7));
+    fs::remove(log);
+    return out;
+  };
+  std::vector<BYTE> dm(sizeof(DEVMODEW));
+  reinterpret_cast<DEVMODEW *>(dm.data())->dmSize = sizeof(DEVMODEW);
+  Print(dm, 2);
+  const std::vector<std::string> block_and_record = {"65538 0 7400", "65539 0 848"};
+  std::vector<std::string> want = block_and_record;                     // STARTDOCPOST
+  want.insert(want.end(), {"65538 0 7400", "65539 0 848", "262193 0 4", "262145 8 0"});  // page 1: the form file
+  want.insert(want.end(), {"65538 0 7400", "65539 0 848", "262193 0 4"});                // page 2: held already
+  EXPECT_EQ(escapes(), want);
+  EXPECT_TRUE(fs::exists(qvtest::root() / "drive_c" / "forms" / "form.VFO"));
+
+  // A cancelled dialog tells the rendering plug-in, which then writes nothing.
+  cancel = true;
+  Print(dm, 1);
+  const std::vector<std::string> got = escapes();
+  ASSERT_GE(got.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + 3),
+            (std::vector<std::string>{"65538 0 7400", "65539 0 848", "262192 0 0"}));
+  unsetenv("QV_TEST_PS_BLOCK");
+  unsetenv("QV_TEST_PS_LOG");
+}
+
+// From Windows Vista on a new printer takes the package's print processor; an upgrade sets it again and the
+// driver's removal takes it away.
+TEST_F(UiEvents, ThePrintProcessorComesWithANewPrinterAndGoesWithTheDriver) {
+  ASSERT_NO_FATAL_FAILURE(Install(QV_AUTH_STANDIN));
+  auto processor = [&] {
+    DWORD needed = 0;
+    GetPrinterW(printer_, 2, nullptr, 0, &needed);
+    std::vector<BYTE> info(needed);
+    if (!needed || !GetPrinterW(printer_, 2, info.data(), needed, &needed)) return std::u16string();
+    return std::u16string(reinterpret_cast<PRINTER_INFO_2W *>(info.data())->pPrintProcessor);
+  };
+  WCHAR dir[MAX_PATH] = {};
+  DWORD needed = 0;
+  ASSERT_TRUE(GetPrintProcessorDirectoryW(nullptr, nullptr, 1, reinterpret_cast<BYTE *>(dir), sizeof dir, &needed));
+  const fs::path file = *qv::host_path(std::u16string(dir) + u"\\QVPDRA1P.DLL");
+  EXPECT_EQ(processor(), u"QVPDRA1P");
+  EXPECT_TRUE(fs::exists(file));
+
+  HMODULE module = LoadLibraryW(qv::windows_path(InstalledFile("QVPDRA1C.DLL").string()).c_str());
+  ASSERT_NE(module, nullptr);
+  auto get = reinterpret_cast<LPFNGETCLASSOBJECT>(
+      reinterpret_cast<void (*)()>(GetProcAddress(module, "DllGetClassObject")));
+  constexpr CLSID kOemUi = {0xABCE80D7, 0x9F46, 0x11D1, {0x88, 0x2A, 0x00, 0xC0, 0x4F, 0xB9, 0x61, 0xEC}};
+  IClassFactory *factory = nullptr;
+  ASSERT_EQ(get(kOemUi, IID_IClassFactory, reinterpret_cast<void **>(&factory)), S_OK);
+  void *object = nullptr;
+  ASSERT_EQ(factory->CreateInstance(nullptr, IID_IPrintOemUI2, &object), S_OK);
+  factory->Release();
+  auto *ui = static_cast<IPrintOemUI2 *>(object);
+
+  PRINTER_INFO_2W back{};
+  std::u16string name = kPrinter, winprint = u"winprint";
+  DWORD got = 0;
+  {
+    GetPrinterW(printer_, 2, nullptr, 0, &got);
+    std::vector<BYTE> info(got);
+    ASSERT_TRUE(GetPrinterW(printer_, 2, info.data(), got, &got));
+    back = *reinterpret_cast<PRINTER_INFO_2W *>(info.data());
+    back.pPrintProcessor = winprint.data();
+    back.pSecurityDescriptor = nullptr;
+    ASSERT_TRUE(SetPrinterW(printer_, 2, reinterpret_cast<BYTE *>(&back), 0));
+  }
+  EXPECT_EQ(processor(), u"winprint");
+  LPWSTR upgrade[8] = {name.data()};  // the upgrade record starts with the printer's name
+  EXPECT_EQ(ui->UpgradePrinter(2, reinterpret_cast<BYTE *>(upgrade)), S_OK);
+  EXPECT_EQ(processor(), u"QVPDRA1P");
+  EXPECT_EQ(ui->UpgradePrinter(1, reinterpret_cast<BYTE *>(upgrade)), E_NOTIMPL);
+  // The cache refresh is not this system's: it answers only before Windows Vista.
+  EXPECT_EQ(ui->PrinterEvent(name.data(), PRINTER_EVENT_CACHE_REFRESH, 0, 0), E_NOTIMPL);
+  EXPECT_EQ(ui->DriverEvent(DRIVER_EVENT_INITIALIZE, 3, nullptr, 0), E_NOTIMPL);
+  EXPECT_EQ(ui->DriverEvent(DRIVER_EVENT_DELETE, 3, nullptr, 0), S_OK);
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_EQ(ui->DriverEvent(DRIVER_EVENT_DELETE, 3, nullptr, 0), E_NOTIMPL);  // nothing left to remove
+  ui->Release();
+  FreeLibrary(module);
+}
+
+}  // namespace
