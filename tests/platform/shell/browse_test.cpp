@@ -107,6 +107,20 @@ TEST_F(BrowseTest, ListsTheSharedPrintersAndGivesTheChosenOne) {
   EXPECT_EQ(std::u16string(path), u"\\\\PRINTHOST\\laser2");
   EXPECT_EQ(PathOf(pidl, GPFIDL_UNCPRINTER), u"\\\\PRINTHOST\\laser2");
   EXPECT_EQ(PathOf(pidl, GPFIDL_DEFAULT), u"(none)") << "a printer is no file-system path";
+  // The path opens the printer through its share name.
+  HANDLE printer = nullptr;
+  ASSERT_TRUE(OpenPrinterW(path, &printer, nullptr)) << GetLastError();
+  DWORD needed = 0;
+  GetPrinterW(printer, 2, nullptr, 0, &needed);
+  std::vector<BYTE> record(needed);
+  ASSERT_TRUE(GetPrinterW(printer, 2, record.data(), needed, &needed));
+  EXPECT_EQ(std::u16string(reinterpret_cast<PRINTER_INFO_2W *>(record.data())->pPrinterName), u"Office Laser");
+  ClosePrinter(printer);
+  std::u16string unshared = u"\\\\PRINTHOST\\Private";
+  EXPECT_TRUE(OpenPrinterW(unshared.data(), &printer, nullptr)) << "a printer's own name still opens it";
+  ClosePrinter(printer);
+  std::u16string no_share = u"\\\\PRINTHOST\\nothing";
+  EXPECT_FALSE(OpenPrinterW(no_share.data(), &printer, nullptr));
   WCHAR small[8];
   EXPECT_FALSE(SHGetPathFromIDListEx(pidl, small, 8, GPFIDL_UNCPRINTER)) << "a buffer too small";
   CoTaskMemFree(pidl);
