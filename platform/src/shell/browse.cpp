@@ -177,7 +177,8 @@ void draw_row(Browser &b, const DRAWITEMSTRUCT &d) {
   SetTextColor(d.hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
   RECT text = label;
   text.left += 2;
-  DrawTextW(d.hDC, n.label.c_str(), int(n.label.size()), &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  DrawTextW(d.hDC, n.label.c_str(), int(n.label.size()), &text,
+            DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
   if (d.itemState & ODS_FOCUS) DrawFocusRect(d.hDC, &label);
 }
 

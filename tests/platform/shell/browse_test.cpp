@@ -38,18 +38,7 @@ struct BrowseTest : ::testing::Test {
     const std::u16string port = spltest::add_file_port(u"C:\\out\\browse.prn");
     for (const auto &[name, share] : printers) {
       spltest::add_printer(name, port);
-      if (share.empty()) continue;
-      HANDLE h = spltest::open(name, PRINTER_ALL_ACCESS);
-      DWORD needed = 0;
-      GetPrinterW(h, 2, nullptr, 0, &needed);
-      std::vector<BYTE> buffer(needed);
-      ASSERT_TRUE(GetPrinterW(h, 2, buffer.data(), needed, &needed));
-      auto *pi = reinterpret_cast<PRINTER_INFO_2W *>(buffer.data());
-      std::u16string share_name = share;
-      pi->pShareName = share_name.data();
-      pi->Attributes |= PRINTER_ATTRIBUTE_SHARED;
-      ASSERT_TRUE(SetPrinterW(h, 2, buffer.data(), 0)) << GetLastError();
-      ClosePrinter(h);
+      if (!share.empty()) spltest::share_printer(name, share);
     }
   }
 };
