@@ -240,14 +240,11 @@ void PageSrchManu::SetSharePlaceholder(const std::u16string &text) {
 
 namespace {
 
-struct BrowseTexts {
-  std::u16string caption;
-};
-
-// Names the browser and offers OK only on what converts to a printer's UNC path, where the shell can say so.
+// Names the browser (data: its caption) and offers OK only on what converts to a printer's UNC path, where the
+// shell can say so.
 int CALLBACK BrowseCallback(HWND browser, UINT message, LPARAM value, LPARAM data) {
   if (message == BFFM_INITIALIZED) {
-    SetWindowTextW(browser, reinterpret_cast<const BrowseTexts *>(data)->caption.c_str());
+    SetWindowTextW(browser, reinterpret_cast<const std::u16string *>(data)->c_str());
   } else if (message == BFFM_SELCHANGED) {
     HMODULE shell = LoadLibraryW(u"shell32.dll");
     if (!shell) return 0;
@@ -270,7 +267,7 @@ void PageSrchManu::OnBrowse() {
   PIDLIST_ABSOLUTE root = nullptr;
   if (SUCCEEDED(SHGetSpecialFolderLocation(hwnd_, CSIDL_NETWORK, &root)) && root) {
     const std::u16string instruction = LangTextOr(kSection, u"MShreTitle", u"");
-    BrowseTexts texts{LangTextOr(kSection, u"MShreDlgTitle", u"*Printer Lookup*")};
+    const std::u16string caption = LangTextOr(kSection, u"MShreDlgTitle", u"*Printer Lookup*");
     WCHAR display[MAX_PATH] = {};
     BROWSEINFOW info{};
     info.hwndOwner = hwnd_;
@@ -279,7 +276,7 @@ void PageSrchManu::OnBrowse() {
     info.lpszTitle = instruction.c_str();
     info.ulFlags = BIF_BROWSEFORPRINTER;
     info.lpfn = BrowseCallback;
-    info.lParam = reinterpret_cast<LPARAM>(&texts);
+    info.lParam = reinterpret_cast<LPARAM>(&caption);
     if (PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&info)) {
       WCHAR path[MAX_PATH];
       if (SHGetPathFromIDListW(chosen, path)) SetDlgItemTextW(hwnd_, kShareField, path);

@@ -6,6 +6,7 @@
 #include <winspool.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
