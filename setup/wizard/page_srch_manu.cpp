@@ -11,6 +11,7 @@
 #include "setuplib/lt_ports.h"
 #include "wizard/lang_key.h"
 #include "wizard/setup_ids.h"
+#include "win/shlobj.h"
 
 namespace {
 
@@ -134,6 +135,8 @@ void PageSrchManu::RestoreChoice() {
 
 BOOL PageSrchManu::OnInitDialog() {
   PageCore::OnInitDialog();
+  share_edit_.Subclass(hwnd_, kShareField);
+  SetDlgItemTextW(hwnd_, kShareField, u"");  // the edit outlives the window: blank again for this opening
   FillPortBox();
   const DWORD os = GetOsType();
   if (LprMissingOnNt4()) {
@@ -149,9 +152,9 @@ BOOL PageSrchManu::OnInitDialog() {
   EnableWindow(Item(kRadioHost), FALSE);
   if (os == kOsNt4 || (os & kOsFamily9x)) EnableWindow(Item(kRadioUrl), FALSE);
   RestoreChoice();
-  share_placeholder.clear();
-  if (!WindowsVersionAtLeast(6, 1) && GetWindowTextLengthW(Item(kShareField)) == 0)
-    share_placeholder = LangTextOr(kSection, u"MEdShPrtComment", u"** Specify Server and Its Printer Here **");
+  SetSharePlaceholder(WindowsVersionAtLeast(6, 1)
+                          ? std::u16string()
+                          : LangTextOr(kSection, u"MEdShPrtComment", u"** Specify Server and Its Printer Here **"));
   UpdateCtrlStates();
   return FALSE;  // the focus is on the restored choice
 }
@@ -185,6 +188,7 @@ std::u16string PageSrchManu::ChoiceInput() const {
     case kRadioHost: return ItemText(hwnd_, kHostField);
     case kRadioUrl: return ItemText(hwnd_, kUrlField);
     case kRadioShare: {
+      if (share_edit_.IsBlank()) return {};  // the placeholder is no path
       std::u16string path = ItemText(hwnd_, kShareField);
       if (path.size() > kSharePathChars) path.resize(kSharePathChars);
       return path;
@@ -223,7 +227,65 @@ void PageSrchManu::OnSearch() {
   ShowMessageBoxText(text.c_str(), MB_ICONEXCLAMATION);
 }
 
-void PageSrchManu::OnBrowse() {}
+// Setting a placeholder shows it: a restored share path is put back over it.
+void PageSrchManu::SetSharePlaceholder(const std::u16string &text) {
+  if (share_edit_.IsBlank()) {
+    share_edit_.SetPlaceholder(text);
+    return;
+  }
+  const std::u16string path = ItemText(hwnd_, kShareField);
+  share_edit_.SetPlaceholder(text);
+  SetDlgItemTextW(hwnd_, kShareField, path.c_str());
+}
+
+namespace {
+
+// Names the browser (data: its caption) and offers OK only on what converts to a printer's UNC path, where the
+// shell can say so.
+int CALLBACK BrowseCallback(HWND browser, UINT message, LPARAM value, LPARAM data) {
+  if (message == BFFM_INITIALIZED) {
+    SetWindowTextW(browser, reinterpret_cast<const std::u16string *>(data)->c_str());
+  } else if (message == BFFM_SELCHANGED) {
+    HMODULE shell = LoadLibraryW(u"shell32.dll");
+    if (!shell) return 0;
+    using PathEx = BOOL(WINAPI *)(PCIDLIST_ABSOLUTE, LPWSTR, DWORD, GPFIDL_FLAGS);
+    auto path_ex = reinterpret_cast<PathEx>(reinterpret_cast<void *>(GetProcAddress(shell, "SHGetPathFromIDListEx")));
+    if (path_ex) {
+      WCHAR path[MAX_PATH];
+      const BOOL printer = path_ex(reinterpret_cast<PCIDLIST_ABSOLUTE>(value), path, MAX_PATH, GPFIDL_UNCPRINTER);
+      SendMessageW(browser, BFFM_ENABLEOK, 0, printer);
+    }
+    FreeLibrary(shell);
+  }
+  return 0;
+}
+
+}  // namespace
+
+void PageSrchManu::OnBrowse() {
+  const HRESULT com = CoInitialize(nullptr);
+  PIDLIST_ABSOLUTE root = nullptr;
+  if (SUCCEEDED(SHGetSpecialFolderLocation(hwnd_, CSIDL_NETWORK, &root)) && root) {
+    const std::u16string instruction = LangTextOr(kSection, u"MShreTitle", u"");
+    const std::u16string caption = LangTextOr(kSection, u"MShreDlgTitle", u"*Printer Lookup*");
+    WCHAR display[MAX_PATH] = {};
+    BROWSEINFOW info{};
+    info.hwndOwner = hwnd_;
+    info.pidlRoot = root;
+    info.pszDisplayName = display;
+    info.lpszTitle = instruction.c_str();
+    info.ulFlags = BIF_BROWSEFORPRINTER;
+    info.lpfn = BrowseCallback;
+    info.lParam = reinterpret_cast<LPARAM>(&caption);
+    if (PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&info)) {
+      WCHAR path[MAX_PATH];
+      if (SHGetPathFromIDListW(chosen, path)) SetDlgItemTextW(hwnd_, kShareField, path);
+      CoTaskMemFree(chosen);
+    }
+    CoTaskMemFree(root);
+  }
+  if (SUCCEEDED(com)) CoUninitialize();
+}
 
 BOOL PageSrchManu::OnCommand(WORD id, WORD code, HWND control) {
   if (code == BN_CLICKED) {

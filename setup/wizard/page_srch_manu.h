@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/printer_entry.h"
+#include "wizard/custom_controls.h"
 #include "wizard/page_core.h"
 
 class PageSrchManu : public PageCore {
@@ -24,7 +25,6 @@ class PageSrchManu : public PageCore {
   int choice = -1;
   int result_choice = -1;
   std::vector<std::u16string> port_names;  // in the order of the port box
-  std::u16string share_placeholder;        // what the share path shows while empty
 
  protected:
   BOOL OnInitDialog() override;
@@ -35,8 +35,10 @@ class PageSrchManu : public PageCore {
   void RestoreChoice();
   void OnSearch();
   void OnBrowse();
+  void SetSharePlaceholder(const std::u16string &text);
   std::u16string ChoiceInput() const;
   std::unique_ptr<PrinterEntry> result_;
+  wiz::CCommentEdit share_edit_;  // the share path, showing its placeholder while blank
 };
 
 // Windows NT 4.0 without the LPR monitor while lpr printing is wanted and the brand's monitor is not used:

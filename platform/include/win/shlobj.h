@@ -1,5 +1,5 @@
 // The shell: special folders (under the platform root, as a Windows installation lays them out), item lists
-// for them, and the shell-link object that reads and writes .lnk files.
+// for them, the printer browser, and the shell-link object that reads and writes .lnk files.
 #pragma once
 #include "win/files.h"
 #include "win/objbase.h"
@@ -11,6 +11,7 @@
 #define CSIDL_STARTUP 0x0007
 #define CSIDL_STARTMENU 0x000b
 #define CSIDL_DESKTOPDIRECTORY 0x0010
+#define CSIDL_NETWORK 0x0012
 #define CSIDL_FONTS 0x0014
 #define CSIDL_COMMON_STARTMENU 0x0016
 #define CSIDL_COMMON_PROGRAMS 0x0017
@@ -61,6 +62,42 @@ QVAPI HRESULT WINAPI SHGetSpecialFolderLocation(HWND hwnd, int csidl, PIDLIST_AB
 QVAPI BOOL WINAPI SHGetPathFromIDListW(PCIDLIST_ABSOLUTE pidl, LPWSTR pszPath);
 QVAPI BOOL WINAPI SHGetPathFromIDListA(PCIDLIST_ABSOLUTE pidl, LPSTR pszPath);
 QVAPI void WINAPI ILFree(PIDLIST_ABSOLUTE pidl);
+
+// Network printers answer as UNC paths ("\\COMPUTER\share") here and, with GPFIDL_UNCPRINTER, from the Ex form;
+// the Ex form without that flag answers file-system paths only.
+#define GPFIDL_DEFAULT 0x0000
+#define GPFIDL_ALTNAME 0x0001
+#define GPFIDL_UNCPRINTER 0x0002
+typedef int GPFIDL_FLAGS;
+QVAPI BOOL WINAPI SHGetPathFromIDListEx(PCIDLIST_ABSOLUTE pidl, LPWSTR pszPath, DWORD cchPath, GPFIDL_FLAGS uOpts);
+
+// The browse dialog shows the network: this computer and the printers its spooler shares. It browses for
+// printers or for computers; the chosen item's list is the caller's, freed with CoTaskMemFree.
+#define BIF_RETURNONLYFSDIRS 0x0001
+#define BIF_DONTGOBELOWDOMAIN 0x0002
+#define BIF_STATUSTEXT 0x0004
+#define BIF_BROWSEFORCOMPUTER 0x1000
+#define BIF_BROWSEFORPRINTER 0x2000
+
+#define BFFM_INITIALIZED 1
+#define BFFM_SELCHANGED 2
+#define BFFM_SETSTATUSTEXTW (WM_USER + 104)
+#define BFFM_ENABLEOK (WM_USER + 101)
+#define BFFM_SETSELECTIONW (WM_USER + 103)
+#define BFFM_SETOKTEXT (WM_USER + 105)
+
+typedef int(CALLBACK *BFFCALLBACK)(HWND hwnd, UINT uMsg, LPARAM lParam, LPARAM lpData);
+typedef struct _browseinfoW {
+  HWND hwndOwner;
+  PCIDLIST_ABSOLUTE pidlRoot;
+  LPWSTR pszDisplayName;
+  LPCWSTR lpszTitle;
+  UINT ulFlags;
+  BFFCALLBACK lpfn;
+  LPARAM lParam;
+  int iImage;
+} BROWSEINFOW, *PBROWSEINFOW, *LPBROWSEINFOW;
+QVAPI PIDLIST_ABSOLUTE WINAPI SHBrowseForFolderW(LPBROWSEINFOW lpbi);
 
 struct IShellLinkW : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE GetPath(LPWSTR pszFile, int cch, WIN32_FIND_DATAW *pfd, DWORD fFlags) = 0;

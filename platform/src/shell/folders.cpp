@@ -69,6 +69,8 @@ HRESULT folder_path(int csidl, std::u16string &out) {
 }
 
 constexpr char kItemTag[4] = {'Q', 'V', 'f', 's'};
+// By ItemKind.
+constexpr std::array<const char *, 4> kItemTags = {kItemTag, "QVnw", "QVpc", "QVpr"};
 
 }  // namespace
 
@@ -102,32 +104,40 @@ std::optional<std::u16string> special_folder(int csidl) {
   }
 }
 
-PIDLIST_ABSOLUTE make_id_list(std::u16string_view path) {
+PIDLIST_ABSOLUTE make_id_list(std::u16string_view path, ItemKind kind) {
   const size_t item = 2 + sizeof kItemTag + 2 * (path.size() + 1);
   if (item > 0xFFFF) return nullptr;
   auto *bytes = static_cast<uint8_t *>(CoTaskMemAlloc(item + 2));
   if (!bytes) return nullptr;
   bytes[0] = static_cast<uint8_t>(item);
   bytes[1] = static_cast<uint8_t>(item >> 8);
-  std::memcpy(bytes + 2, kItemTag, sizeof kItemTag);
+  std::memcpy(bytes + 2, kItemTags[static_cast<size_t>(kind)], sizeof kItemTag);
   std::memcpy(bytes + 2 + sizeof kItemTag, path.data(), 2 * path.size());
   std::memset(bytes + item - 2, 0, 4);  // the path's NUL and the list's end
   return reinterpret_cast<PIDLIST_ABSOLUTE>(bytes);
 }
 
-std::optional<std::u16string> id_list_path(PCIDLIST_ABSOLUTE pidl) {
+std::optional<ShellItem> id_list_item(PCIDLIST_ABSOLUTE pidl) {
   if (!pidl) return std::nullopt;
   auto *bytes = reinterpret_cast<const uint8_t *>(pidl);
   const size_t item = bytes[0] | bytes[1] << 8;
-  if (item < 2 + sizeof kItemTag + 2 || std::memcmp(bytes + 2, kItemTag, sizeof kItemTag) != 0)
-    return std::nullopt;
-  std::u16string path;
+  if (item < 2 + sizeof kItemTag + 2) return std::nullopt;
+  size_t kind = 0;
+  while (kind < kItemTags.size() && std::memcmp(bytes + 2, kItemTags[kind], sizeof kItemTag) != 0) ++kind;
+  if (kind == kItemTags.size()) return std::nullopt;
+  ShellItem out{static_cast<ItemKind>(kind), {}};
   for (size_t i = 2 + sizeof kItemTag; i + 1 < item; i += 2) {
     char16_t c = static_cast<char16_t>(bytes[i] | bytes[i + 1] << 8);
     if (!c) break;
-    path.push_back(c);
+    out.path.push_back(c);
   }
-  return path;
+  return out;
+}
+
+std::optional<std::u16string> id_list_path(PCIDLIST_ABSOLUTE pidl) {
+  auto item = id_list_item(pidl);
+  if (!item || item->kind != ItemKind::file) return std::nullopt;
+  return item->path;
 }
 
 }  // namespace qv::shell
@@ -166,6 +176,10 @@ BOOL WINAPI SHGetSpecialFolderPathA(HWND hwnd, LPSTR path, int csidl, BOOL creat
 HRESULT WINAPI SHGetFolderLocation(HWND, int csidl, HANDLE, DWORD, PIDLIST_ABSOLUTE *ppidl) {
   if (!ppidl) return E_INVALIDARG;
   *ppidl = nullptr;
+  if ((csidl & ~CSIDL_FLAG_MASK) == CSIDL_NETWORK) {  // a place without a path
+    *ppidl = qv::shell::make_id_list(u"", qv::shell::ItemKind::network);
+    return *ppidl ? S_OK : E_OUTOFMEMORY;
+  }
   std::u16string found;
   HRESULT hr = folder_path(csidl, found);
   if (FAILED(hr)) return hr;
@@ -177,21 +191,28 @@ HRESULT WINAPI SHGetSpecialFolderLocation(HWND hwnd, int csidl, PIDLIST_ABSOLUTE
   return SHGetFolderLocation(hwnd, csidl, nullptr, 0, ppidl);
 }
 
-BOOL WINAPI SHGetPathFromIDListW(PCIDLIST_ABSOLUTE pidl, LPWSTR path) {
-  if (!path) return FALSE;
+BOOL WINAPI SHGetPathFromIDListEx(PCIDLIST_ABSOLUTE pidl, LPWSTR path, DWORD size, GPFIDL_FLAGS options) {
+  if (!path || !size) return FALSE;
   path[0] = 0;
-  auto found = qv::shell::id_list_path(pidl);
-  if (!found || found->empty() || found->size() >= MAX_PATH) return FALSE;
-  qv::kernel::copy_out(*found, path, MAX_PATH);
+  auto found = qv::shell::id_list_item(pidl);
+  if (!found || found->path.empty() || found->path.size() >= size) return FALSE;
+  using qv::shell::ItemKind;
+  if (found->kind != ItemKind::file && !(found->kind == ItemKind::printer && (options & GPFIDL_UNCPRINTER)))
+    return FALSE;
+  qv::kernel::copy_out(found->path, path, size);
   return TRUE;
+}
+
+BOOL WINAPI SHGetPathFromIDListW(PCIDLIST_ABSOLUTE pidl, LPWSTR path) {
+  return SHGetPathFromIDListEx(pidl, path, MAX_PATH, GPFIDL_UNCPRINTER);
 }
 
 BOOL WINAPI SHGetPathFromIDListA(PCIDLIST_ABSOLUTE pidl, LPSTR path) {
   if (!path) return FALSE;
   path[0] = 0;
-  auto found = qv::shell::id_list_path(pidl);
-  if (!found || found->empty()) return FALSE;
-  const std::string ansi = qv::kernel::to_ansi(*found);
+  WCHAR wide[MAX_PATH];
+  if (!SHGetPathFromIDListW(pidl, wide)) return FALSE;
+  const std::string ansi = qv::kernel::to_ansi(wide);
   if (ansi.size() >= MAX_PATH) return FALSE;
   qv::kernel::copy_out(ansi, path, MAX_PATH);
   return TRUE;

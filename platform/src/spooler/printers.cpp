@@ -148,7 +148,17 @@ HANDLE open_printer(std::u16string name, ACCESS_MASK access, const std::u16strin
         return nullptr;
       }
     } else {
-      auto p = db::read([&](db::Db &db) { return find_printer(db, n); });
+      auto p = db::read([&](db::Db &db) {
+        auto found = find_printer(db, n);
+        // Through the server, a shared printer answers to its share name too.
+        if (!found && name.rfind(u"\\\\", 0) == 0)
+          for (PrinterRecord &shared : all_printers(db))
+            if ((shared.attributes & PRINTER_ATTRIBUTE_SHARED) && iequals(shared.share_name, n)) {
+              found = std::move(shared);
+              break;
+            }
+        return found;
+      });
       if (!p) {
         SetLastError(ERROR_INVALID_PRINTER_NAME);
         return nullptr;

@@ -74,7 +74,8 @@ void draw_items(HWND h, ListState &s, HDC dc) {
   RECT client;
   GetClientRect(h, &client);
   HFONT old = owner_drawn ? nullptr : select_control_font(h, dc);
-  if (!owner_drawn) FillRect(dc, &client, control_brush(h, dc, WM_CTLCOLORLISTBOX, owner_of(h)));
+  // Owner-drawn lists too: what lies below the last item is the list's own.
+  FillRect(dc, &client, control_brush(h, dc, WM_CTLCOLORLISTBOX, owner_of(h)));
   bool enabled = IsWindowEnabled(h);
   LONG y = 0;
   for (size_t i = size_t(std::max(0, s.top)); i < s.items.size() && y < client.bottom; ++i) {

@@ -67,6 +67,20 @@ void add_printer(const std::u16string &name, const std::u16string &port) {
   ClosePrinter(h);
 }
 
+void share_printer(const std::u16string &name, const std::u16string &share) {
+  HANDLE h = open(name, PRINTER_ALL_ACCESS);
+  DWORD needed = 0;
+  GetPrinterW(h, 2, nullptr, 0, &needed);
+  std::vector<BYTE> record(needed);
+  ASSERT_TRUE(GetPrinterW(h, 2, record.data(), needed, &needed)) << GetLastError();
+  auto *info = reinterpret_cast<PRINTER_INFO_2W *>(record.data());
+  std::u16string share_name = share;
+  info->pShareName = share_name.data();
+  info->Attributes |= PRINTER_ATTRIBUTE_SHARED;
+  EXPECT_TRUE(SetPrinterW(h, 2, record.data(), 0)) << GetLastError();
+  ClosePrinter(h);
+}
+
 void add_test_printer(const std::u16string &port) {
   PRINTER_INFO_2W pi{};
   std::u16string name = kPrinter, drv = kDriver, p = port, proc = u"winprint", comment = u"second floor";

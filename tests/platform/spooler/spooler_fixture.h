@@ -27,6 +27,8 @@ std::u16string add_file_port(const std::u16string &windows_file, std::string *ho
 void add_test_printer(const std::u16string &port);
 // Adds a plain local printer of that name on `port` with kDriver.
 void add_printer(const std::u16string &name, const std::u16string &port);
+// Shares a printer under `share`.
+void share_printer(const std::u16string &name, const std::u16string &share);
 // Opens a printer; fails the test when it cannot.
 HANDLE open(const std::u16string &name, ACCESS_MASK access = PRINTER_ACCESS_USE);
 std::string read_file(const std::string &host_path);

@@ -27,6 +27,11 @@
 #include "wizard/setup_frame.h"
 #include "wizard/setup_ids.h"
 #include "wizard_fixture.h"
+#include "../../platform/spooler/spooler_fixture.h"
+#include "../../support/peers/http_peer.h"
+#include "../snmp/net_snmp.h"
+#include "../snmp/snmpsim.h"
+#include "snmp/drv_snmp.h"
 
 namespace selecttest {
 
@@ -493,6 +498,204 @@ TEST(ManualEntryDialog, ResolvesPortsAndKeepsTheChoice) {
     click_item(w.pages.select_bar.hwnd(), 1025);
     EXPECT_EQ(InstallList(), (std::vector<Chosen>{{kConnPort, u"LPT1:"}}));
   });
+}
+
+// A printer of the test's spooler on a port of its own, shared under `share`.
+void AddSharedPrinter(const std::u16string &name, const std::u16string &share) {
+  spltest::add_test_driver();
+  spltest::add_printer(name, spltest::add_file_port(u"C:\\out\\" + name + u".prn"));
+  spltest::share_printer(name, share);
+}
+
+void UseWindowsVersion(DWORD major, DWORD minor) {
+  auto s = qv::platform::settings();
+  s.os_major = major;
+  s.os_minor = minor;
+  s.computer_name = u"PRINTHOST";
+  qv::platform::save_settings(s);
+  ResetOsTypeCache();
+}
+
+// Before Windows 7 the share path is browsed for: the spooler's shared printers in the shell's browser, OK only
+// on a printer; Cancel leaves the path, a chosen printer fills it and resolves. A path of more than 200
+// characters is resolved by its first 200.
+TEST(ManualEntryDialog, SharePathFromTheBrowser) {
+  UseWindowsVersion(6, 0);
+  Wizard w;
+  AddSharedPrinter(u"Office Laser", u"laser2");
+  AddSharedPrinter(u"Front Desk", u"front");
+  const std::u16string long_share(188, u'p');  // with "\\\\PRINTHOST\\" 200 characters
+  AddSharedPrinter(u"Long Share", long_share);
+  // A placeholder that would resolve: a blank field must still search for nothing.
+  const std::u16string placeholder = u"\\\\PRINTHOST\\front";
+  WritePrivateProfileStringW(u"UI.PrinterSelect", u"MEdShPrtComment", placeholder.c_str(),
+                             (TheApp().program_dir + u"\\Lang\\0409\\Lang.ini").c_str());
+  const std::filesystem::path out = qvtest::binary_dir() / "setup_wizard_pictures";
+  std::filesystem::create_directories(out);
+  qv::ui_test::answer_message_box(IDOK);
+  w.Run([&](HWND) {
+    HWND manual = GetDlgItem(w.page(), 1013);
+    click_item(w.page(), 1012);
+    int browsed = 0;
+    qv::ui_test::on_dialog(IDD_SRCH_MANU, [&](HWND d) {
+      EXPECT_FALSE(Enabled(GetDlgItem(d, 1045))) << "only with the share choice";
+      click_item(d, 1054);
+      EXPECT_TRUE(Enabled(GetDlgItem(d, 1045)));
+      EXPECT_EQ(item_text(d, 1038), placeholder);
+      const size_t boxes = qv::ui_test::message_boxes().size();
+      click_item(d, 1063);
+      ASSERT_EQ(qv::ui_test::message_boxes().size(), boxes + 1);
+      EXPECT_EQ(qv::ui_test::message_boxes().back().text, u"No such printer") << "the placeholder is no path";
+      EXPECT_EQ(w.pages.manual.Result(), nullptr);
+
+      // Cancel in the browser changes nothing.
+      qv::ui_test::on_dialog_caption(u"*Printer Lookup*", [&](HWND b) {
+        ++browsed;
+        ASSERT_TRUE(qv::ui_test::choose_list_item(GetDlgItem(b, 14145), 3));
+        click_item(b, IDCANCEL);
+      });
+      click_item(d, 1045);
+      EXPECT_EQ(item_text(d, 1038), placeholder);
+
+      // A share chosen fills the path; the browser offers OK only on a printer.
+      qv::ui_test::on_dialog_caption(u"*Printer Lookup*", [&](HWND b) {
+        ++browsed;
+        HWND tree = GetDlgItem(b, 14145);
+        EXPECT_EQ(SendMessageW(tree, LB_GETCOUNT, 0, 0), 5) << "network, computer, three shares";
+        ASSERT_TRUE(qv::ui_test::choose_list_item(tree, 1));
+        EXPECT_FALSE(Enabled(GetDlgItem(b, IDOK))) << "the computer is no printer";
+        ASSERT_TRUE(qv::ui_test::choose_list_item(tree, 3));
+        EXPECT_TRUE(Enabled(GetDlgItem(b, IDOK)));
+        SendMessageW(tree, LB_SETTOPINDEX, 0, 0);
+        EXPECT_TRUE(qv::user::write_window_png(b, out / "manual_entry_browse.png"));
+        click_item(b, IDOK);
+      });
+      click_item(d, 1045);
+      EXPECT_EQ(item_text(d, 1038), u"\\\\PRINTHOST\\laser2");
+      EXPECT_TRUE(qv::user::write_window_png(d, out / "manual_entry_share.png"));
+      click_item(d, 1063);
+    });
+    click_item(w.page(), 1014);
+    EXPECT_EQ(browsed, 2);
+    EXPECT_EQ(qv::ui_test::text(manual), u"\\\\PRINTHOST\\laser2");
+    ASSERT_NE(w.pages.manual.Result(), nullptr);
+    EXPECT_EQ(w.pages.manual.Result()->connection_type, kConnShared);
+
+    // Reopened: the share path and its choice again. 250 characters resolve by their first 200.
+    const std::u16string long_path = u"\\\\PRINTHOST\\" + long_share;
+    qv::ui_test::on_dialog(IDD_SRCH_MANU, [&](HWND d) {
+      EXPECT_EQ(qv::ui_test::check_state(GetDlgItem(d, 1054)), BST_CHECKED);
+      EXPECT_EQ(item_text(d, 1038), u"\\\\PRINTHOST\\laser2");
+      SetDlgItemTextW(d, 1038, (long_path + std::u16string(50, u'x')).c_str());
+      click_item(d, 1063);
+    });
+    click_item(w.page(), 1014);
+    EXPECT_EQ(qv::ui_test::text(manual), long_path);
+  });
+}
+
+// From Windows 7 on: no browser and no placeholder; the share path is typed.
+TEST(ManualEntryDialog, NoBrowserFromWindows7) {
+  UseWindowsVersion(6, 1);
+  Wizard seven;
+  seven.Run([&](HWND) {
+    click_item(seven.page(), 1012);
+    qv::ui_test::on_dialog(IDD_SRCH_MANU, [&](HWND d) {
+      click_item(d, 1054);
+      EXPECT_TRUE(Enabled(GetDlgItem(d, 1038)));
+      EXPECT_FALSE(Enabled(GetDlgItem(d, 1045)));
+      EXPECT_EQ(item_text(d, 1038), u"");
+      click_item(d, 1064);
+    });
+    click_item(seven.page(), 1014);
+  });
+}
+
+// Addresses, host names and URLs: a silent address asks whether to go on (Cancel stays, OK takes it), a URL
+// that answers is taken at once, and a device whose model the media has no driver for is refused.
+TEST(ManualEntryDialog, AddressesHostNamesAndUrls) {
+  snmptest::SocketLibrary sockets;
+  Wizard w;
+  qv::ui_test::set_time_limit(std::chrono::seconds(60));
+  peers::HttpPeer http(false);
+  const USHORT agent_port = qvsetup::g_snmpAgentPort;
+  qvsetup::g_snmpAgentPort = snmptest::free_port();  // nothing answers there
+  struct Case {
+    int radio, field;
+    std::u16string text;
+    bool asked;         // the no-answer question
+    bool cancel_first;  // answered Cancel once
+  };
+  const Case cases[] = {
+      {1050, 1055, u"127.0.0.1", true, true},
+      {1050, 1055, u"::1", true, false},
+      {1050, 1055, u"localhost", true, false},
+      {1052, 1040, http.url("/data/5"), false, false},
+  };
+  w.Run([&](HWND) {
+    HWND manual = GetDlgItem(w.page(), 1013);
+    click_item(w.page(), 1012);
+    for (const Case &c : cases) {
+      SCOPED_TRACE(qv::to_utf8(c.text));
+      const size_t before = qv::ui_test::message_boxes().size();
+      qv::ui_test::on_dialog(IDD_SRCH_MANU, [&](HWND d) {
+        click_item(d, c.radio);
+        EXPECT_TRUE(Enabled(GetDlgItem(d, c.field)));
+        SetDlgItemTextW(d, c.field, c.text.c_str());
+        qv::ui_test::answer_message_box(IDOK);
+        if (c.cancel_first) {
+          qv::ui_test::answer_message_box(IDCANCEL);
+          click_item(d, 1063);
+          ASSERT_EQ(qv::ui_test::message_boxes().size(), before + 1);
+          EXPECT_EQ(qv::ui_test::message_boxes().back().flags & (MB_OKCANCEL | MB_ICONEXCLAMATION),
+                    UINT(MB_OKCANCEL | MB_ICONEXCLAMATION));
+          EXPECT_TRUE(IsWindow(d)) << "Cancel keeps the dialog";
+          EXPECT_EQ(w.pages.manual.Result(), nullptr);
+          qv::ui_test::answer_message_box(IDOK);
+        }
+        click_item(d, 1063);
+      });
+      click_item(w.page(), 1014);
+      EXPECT_EQ(qv::ui_test::message_boxes().size(), before + (c.asked ? 1 : 0) + (c.cancel_first ? 1 : 0));
+      if (c.asked) {
+        EXPECT_EQ(qv::ui_test::message_boxes().back().text, u"Silent");
+      }
+      EXPECT_EQ(qv::ui_test::text(manual), c.text);
+    }
+
+    // A device that answers with a model the media does not list.
+    if (!snmptest::Snmpsim::installed()) return;
+    const uint16_t port = snmptest::free_port();
+    snmptest::Snmpsim agent("manual", {{"public", "1.3.6.1.2.1.1.1.0|4|Another printer\n"
+                                                  "1.3.6.1.2.1.1.2.0|6|1.3.6.1.4.1.9999.1\n"
+                                                  "1.3.6.1.2.1.1.5.0|4|Other\n1.3.6.1.2.1.1.6.0|4|Room 4\n"
+                                                  "1.3.6.1.2.1.2.2.1.6.1|4x|0200000a0b0c\n"}});
+    ASSERT_TRUE(agent.start("--agent-udpv4-endpoint=127.0.0.1:" + std::to_string(port)));
+    bool ready = false;
+    for (int i = 0; i < 60 && !ready; ++i)
+      ready = qvtest::run("snmpget -v1 -c public -t 0.2 -r 0 127.0.0.1:" + std::to_string(port) +
+                          " 1.3.6.1.2.1.1.5.0 >/dev/null 2>&1") == 0;
+    ASSERT_TRUE(ready) << agent.log();
+    qvsetup::g_snmpAgentPort = port;
+    const std::string community = TheSetupMang().read_community;
+    TheSetupMang().read_community = "public";
+    const size_t before = qv::ui_test::message_boxes().size();
+    qv::ui_test::on_dialog(IDD_SRCH_MANU, [&](HWND d) {
+      click_item(d, 1050);
+      SetDlgItemTextW(d, 1055, u"127.0.0.1");
+      click_item(d, 1063);
+      ASSERT_EQ(qv::ui_test::message_boxes().size(), before + 1);
+      EXPECT_EQ(qv::ui_test::message_boxes().back().text, u"*Printer Not Found*");
+      EXPECT_TRUE(IsWindow(d));
+      EXPECT_EQ(item_text(d, 1055), u"127.0.0.1") << "the input stays";
+      click_item(d, 1064);
+    });
+    click_item(w.page(), 1014);
+    EXPECT_EQ(qv::ui_test::text(manual), http.url("/data/5")) << "the earlier entry stays";
+    EXPECT_EQ(w.pages.manual.Result(), nullptr) << "a refused device leaves no result";
+    TheSetupMang().read_community = community;
+  });
+  qvsetup::g_snmpAgentPort = agent_port;
 }
 
 // The device address dialog: OK only with all twelve boxes filled, the mask proposal and typing rules, a
