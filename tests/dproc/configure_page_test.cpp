@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "auth_store.h"
 #include "configure_page.h"
 #include "demo_sheet_fixture.h"
 #include "download_tool.h"
@@ -419,6 +420,8 @@ TEST_F(ConfigurePage, TheDocumentSheetWarnsOnceWhenTheDeviceChecksUsersAndNoUser
     std::memset(dm->block.szUserName, 0, sizeof dm->block.szUserName);
     std::memcpy(dm->block.szUserName, c.user, std::char_traits<char16_t>::length(c.user) * sizeof(char16_t));
     SealDriverDevMode(dm);
+    // The sheet reads the user from the user's store.
+    ASSERT_TRUE(qv::auth::SaveAuthSettings(qv::auth::LibraryPlace(printer_), &dm->block));
     ui::on_dialog_class(u"#32770", [&](HWND sheet) {
       if (!IsSheet(sheet)) return;
       for (const char16_t *tab : {u"Layout", u"Quality", u"Basic"}) ShowTab(sheet, tab);

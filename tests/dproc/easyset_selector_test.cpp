@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "auth_store.h"
 #include "context_fixture.h"
 #include "demo_cipher.h"
 #include "device_link.h"
@@ -174,6 +175,8 @@ TEST_F(EasySetStrip, AChoiceFetchesTheDevicesHeaderFooterListWhenTheSheetFoundIt
                      0);
   ASSERT_TRUE(SaveSharedEasySets(&stored, printer_));
   FreeEasySetList(&stored);
+  // The sheet takes its user from the user's store, not from the DEVMODE it was given.
+  ASSERT_TRUE(qv::auth::SaveAuthSettings(qv::auth::LibraryPlace(printer_), &headers));
 
   for (const bool found : {true, false}) {
     SCOPED_TRACE(found ? "the start found the device" : "no device found");
@@ -196,8 +199,6 @@ TEST_F(EasySetStrip, AChoiceFetchesTheDevicesHeaderFooterListWhenTheSheetFoundIt
     Work() = PrinterDefaultBlock(printer_);
     Work().bHeadFooter = 0;
     Work().nEasySetState = kEasySetUntitled;
-    Work().nUserType = 1;
-    std::memcpy(Work().szUserName, u"u", 2 * sizeof(WCHAR));
     if (found) {
       // Without headers and footers the start fetches no list.
       ASSERT_EQ(Bidi_DocumentPropertySheets_Init(printer_, kPrinter, cache, &options, ui, &Work()), 0);

@@ -3,14 +3,19 @@
 // and the right, the carried watermark order is merged, and the current entry is kept only when it matches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "context_fixture.h"
 #include "easyset_sheet.h"
 #include "easyset_support.h"
 #include "easyset_test_support.h"
+#include "auth_state.h"
+#include "auth_store.h"
 #include "qv/platform.h"
+#include "sheet_device_state.h"
 
 namespace easyset_sheet_test {
 
@@ -119,27 +124,82 @@ TEST_F(EasySetSheetTest, TheBuiltInEntryTakesThePrinterOutputMethod) {
   FreeEasySetEntry(e);
 }
 
+// A body that does not read whole changes nothing: not the block, not the watermarks and their order, not the
+// per-page lists. The same entry whole is applied.
 TEST_F(EasySetSheetTest, ABodyThatDoesNotReadWholeChangesNothing) {
   OEMDEV carried = Work();
   carried.nDuplex = carried.nDuplex == 2 ? 1 : 2;
+  carried.nCopies = 7;
   SetSheetWatermarks({Watermark("K1", u"Shared")}, {Watermark("", u"Own")});
-  EasySetEntry *good = Entry(carried, {kRestoreWatermarks});
-  // The same body with a private list longer than the store holds.
-  IniDoc *doc = ParseEasySetBody(good);
-  ASSERT_NE(doc, nullptr);
-  ASSERT_TRUE(IniDocSetInt(doc, u"Watermark_Private", u"WMInfoCnt", 21));
-  EasySetEntry *bad = EasySetEntryFromHeaderAndDoc(good->head.header, doc);
-  IniDocFree(doc);
-  ASSERT_NE(bad, nullptr);
-  const auto blockBefore = Bytes(&Work(), sizeof(OEMDEV));
-  const auto uiBefore = Bytes(&Ui(), sizeof(SheetUiState));
-  EXPECT_FALSE(ApplyEasySetLists(bad, &sheet_.ctx));
-  EXPECT_EQ(Bytes(&Work(), sizeof(OEMDEV)), blockBefore);
-  EXPECT_EQ(Bytes(&Ui(), sizeof(SheetUiState)), uiBefore);
-  EXPECT_TRUE(ApplyEasySetLists(good, &sheet_.ctx));
+  EasySetSheet *sheet = GetEasySetSheet(&sheet_.ctx, false);
+  ASSERT_NE(sheet, nullptr);
+  // The entry carries the sheet's ten per-page lists, the first one renamed.
+  std::unique_ptr<qv::stores::InterSheetList, void (*)(qv::stores::InterSheetList *)> first(nullptr,
+                                                                                          &qv::stores::FreeInterSheetList);
+  qv::stores::InterSheetList *lists[10];
+  for (int n = 0; n < 10; ++n) {
+    ASSERT_NE(sheet->interSheets[n], nullptr) << n;
+    lists[n] = sheet->interSheets[n];
+  }
+  first.reset(qv::stores::CopyInterSheetList(*lists[0]));
+  ASSERT_NE(first, nullptr);
+  std::memcpy(first->name, u"Carried", 8 * sizeof(WCHAR));
+  lists[0] = first.get();
+  std::vector<EasySetForm> forms;
+  EasySetListsView view = SheetListsView(&sheet_.ctx, &forms);
+  view.interSheets = lists;
+  EasySetEntry *good = Entry(carried, {kRestoreCopies, kRestoreInterSheets, kRestoreWatermarks}, &view);
+  ASSERT_NE(good, nullptr);
+  first.reset();
+
+  struct Case {
+    const char *what;
+    void (*spoil)(IniDoc *doc);
+  };
+  const Case cases[] = {
+      {"a private list longer than the store holds",
+       [](IniDoc *doc) { ASSERT_TRUE(IniDocSetInt(doc, u"Watermark_Private", u"WMInfoCnt", 21)); }},
+      {"a per-page list longer than a document holds",
+       [](IniDoc *doc) { ASSERT_TRUE(IniDocSetInt(doc, u"InterSheet3", u"ISPerPageNum", 100000)); }},
+      {"a watermark order longer than the store holds",
+       [](IniDoc *doc) { ASSERT_TRUE(IniDocSetInt(doc, u"Watermark_Order", u"WMOrderCnt", 51)); }},
+  };
+  auto listNames = [&] {
+    std::vector<std::u16string> names;
+    for (const auto *list : sheet->interSheets) {
+      WCHAR name[17];
+      std::memcpy(name, list->name, sizeof name);
+      name[16] = 0;
+      names.push_back(name);
+    }
+    return names;
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    IniDoc *doc = ParseEasySetBody(good);
+    ASSERT_NE(doc, nullptr);
+    c.spoil(doc);
+    EasySetEntry *bad = EasySetEntryFromHeaderAndDoc(good->head.header, doc);
+    IniDocFree(doc);
+    ASSERT_NE(bad, nullptr);
+    const auto blockBefore = Bytes(&Work(), sizeof(OEMDEV));
+    const auto uiBefore = Bytes(&Ui(), sizeof(SheetUiState));
+    const std::vector<qv::stores::InterSheetList *> listsBefore(std::begin(sheet->interSheets),
+                                                               std::end(sheet->interSheets));
+    const auto namesBefore = listNames();
+    EXPECT_FALSE(ApplyEasySetLists(bad, &sheet_.ctx));
+    EXPECT_EQ(Bytes(&Work(), sizeof(OEMDEV)), blockBefore);
+    EXPECT_EQ(Bytes(&Ui(), sizeof(SheetUiState)), uiBefore);
+    EXPECT_EQ(std::vector<qv::stores::InterSheetList *>(std::begin(sheet->interSheets), std::end(sheet->interSheets)),
+              listsBefore);
+    EXPECT_EQ(listNames(), namesBefore);
+    FreeEasySetEntry(bad);
+  }
+  ASSERT_TRUE(ApplyEasySetLists(good, &sheet_.ctx));
   EXPECT_EQ(Work().nDuplex, carried.nDuplex);
+  EXPECT_EQ(Work().nCopies, 7);
+  EXPECT_EQ(listNames()[0], u"Carried");
   FreeEasySetEntry(good);
-  FreeEasySetEntry(bad);
 }
 
 TEST_F(EasySetSheetTest, PublicWatermarksNeedTheFlagAndTheRight) {
@@ -234,6 +294,122 @@ TEST_F(EasySetSheetTest, TheCurrentEntryIsKeptOnlyWhenTheSettingsMatch) {
   EXPECT_TRUE(SetEasySetStateFromEntry(&list, &Work()));
   EXPECT_EQ(Work().nEasySetState, kEasySetPrivate);
   FreeEasySetList(&list);
+}
+
+// The user's authentication settings travel with the sheet's lists: read once per sheet, written at Apply.
+TEST_F(EasySetSheetTest, AuthenticationSettingsAreReadOncePerSheetAndWrittenWithTheLists) {
+  const qv::auth::StorePlace place = qv::auth::LibraryPlace(printer_);
+  auto withUser = [](const char16_t *name) {
+    OEMDEV b = GetOEMDevTemplate();
+    b.nUserType = 1;
+    std::memcpy(b.szUserName, name, (std::char_traits<char16_t>::length(name) + 1) * sizeof(WCHAR));
+    return b;
+  };
+  auto storedUser = [&] {
+    OEMDEV b = GetOEMDevTemplate();
+    qv::auth::LoadAuthSettings(place, &b, nullptr, 0);
+    WCHAR name[sizeof b.szUserName / sizeof(WCHAR)];
+    std::memcpy(name, b.szUserName, sizeof name);
+    return std::u16string(name);
+  };
+  auto workUser = [&] {
+    WCHAR name[sizeof Work().szUserName / sizeof(WCHAR)];
+    std::memcpy(name, Work().szUserName, sizeof name);
+    return std::u16string(name);
+  };
+  // A new sheet: its lists and its device state start empty; the DEVMODE it was given names another user.
+  const OEMDEV dave = withUser(u"dave");
+  auto newSheet = [&] {
+    FreeEasySetSheet(&sheet_.ctx);
+    std::memset(qv::devlink::DeviceStateOf(&Ui()), 0, sizeof(qv::devlink::SheetDeviceState));
+    Work() = dave;
+    Work().nUserType = 0;
+  };
+
+  const OEMDEV alice = withUser(u"alice");
+  ASSERT_TRUE(qv::auth::SaveAuthSettings(place, &alice));
+  newSheet();
+  LoadSheetLists(&sheet_.ctx);
+  EXPECT_EQ(workUser(), u"alice");
+  EXPECT_EQ(Work().nUserType, 1);
+
+  // Changed behind the sheet's back: a later page's load keeps what the sheet shows.
+  const OEMDEV bob = withUser(u"bob");
+  ASSERT_TRUE(qv::auth::SaveAuthSettings(place, &bob));
+  LoadSheetLists(&sheet_.ctx);
+  EXPECT_EQ(workUser(), u"alice");
+
+  const OEMDEV carol = withUser(u"carol");
+  std::memcpy(Work().szUserName, carol.szUserName, sizeof carol.szUserName);
+  EXPECT_TRUE(SaveSheetLists(&sheet_.ctx));
+  EXPECT_EQ(storedUser(), u"carol");
+
+  // A sheet that never read them does not write its block's values over the user's.
+  newSheet();
+  ASSERT_NE(GetEasySetSheet(&sheet_.ctx, true), nullptr);
+  std::memcpy(Work().szUserName, bob.szUserName, sizeof bob.szUserName);
+  SaveSheetLists(&sheet_.ctx);
+  EXPECT_EQ(storedUser(), u"carol");
+}
+
+// The middle server's answers the sheet edited (InterimUITmp) become the stored ones at Apply only while the
+// server's record is the one the sheet loaded.
+TEST_F(EasySetSheetTest, TheSheetsMiddleServerAnswersAreStoredOnlyOverTheRecordItLoaded) {
+  const qv::auth::StorePlace place = qv::auth::LibraryPlace(printer_);
+  struct Case {
+    const char *what;
+    bool middleServer;
+    DWORD countAtLoad, countAtApply;
+    bool stored;
+  };
+  const Case cases[] = {
+      {"unchanged record", true, 5, 5, true},
+      {"moved on since the load", true, 5, 6, false},
+      {"no count", true, 0, 0, false},
+      {"another authentication", false, 5, 5, false},
+  };
+  // A model with the middle server, and the user-authentication choice as device option 2.
+  auto model = std::make_unique<ModelInfo>();
+  model->InterimAuthenticSetting = 1;
+  std::vector<OptionItem> choices;
+  for (const char *key : {"DevUserAuthentic_Dis", "DevUserAuthentic_Engin", "DevUserAuthentic_GeneralSV",
+                          "DevUserAuthentic_InterSV", ""}) {
+    OptionItem o{};
+    o.head.dwSize = sizeof(OptionItem);
+    std::strcpy(o.head.szKey, key);
+    choices.push_back(o);
+  }
+  DeviceOptionFeature features[2] = {};
+  std::strcpy(features[0].szKey, "DevUserAuthentication");
+  features[0].nIndex = 2;
+  features[0].pValues = choices.data();
+  const qv::devlink::AuthModel authModel{model.get(), features, nullptr};
+  qv::devlink::SetAuthModel(&authModel);
+  struct Restore {
+    ~Restore() { qv::devlink::SetAuthModel(nullptr); }
+  } restore;
+  BYTE stored[qv::auth::kInterimRecordSize], edited[qv::auth::kInterimRecordSize];
+  std::memset(stored, 0x11, sizeof stored);
+  std::memset(edited, 0x22, sizeof edited);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    FreeEasySetSheet(&sheet_.ctx);
+    std::memset(qv::devlink::DeviceStateOf(&Ui()), 0, sizeof(qv::devlink::SheetDeviceState));
+    DeviceOptionBlock &options = sheet_.state->workingRecord.settings.Options;
+    options.OptionCount = std::max<DWORD>(options.OptionCount, 3);
+    options.Option[2] = c.middleServer ? 3 : 0;  // DevUserAuthentication: InterSV or Dis
+    ASSERT_TRUE(qv::auth::WriteInterimUI(place, stored));
+    ASSERT_TRUE(qv::auth::WriteUpdateCount(place, c.countAtLoad));
+    LoadSheetLists(&sheet_.ctx);
+    // What the middle-server dialog leaves after the user's OK.
+    ASSERT_TRUE(qv::auth::WriteInterimUITmp(place, edited));
+    ASSERT_TRUE(qv::auth::WriteUpdateCount(place, c.countAtApply));
+    SaveSheetLists(&sheet_.ctx);
+    BYTE now[qv::auth::kInterimRecordSize] = {};
+    ASSERT_TRUE(qv::auth::ReadInterimUI(place, now));
+    EXPECT_EQ(now[0], c.stored ? 0x22 : 0x11);
+    EXPECT_EQ(now[sizeof now - 1], c.stored ? 0x22 : 0x11);
+  }
 }
 
 }  // namespace easyset_sheet_test

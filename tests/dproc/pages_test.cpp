@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "auth_store.h"
 #include "demo_driver_variant.h"
 #include "key_config.h"
 #include "password_cipher.h"
@@ -106,6 +107,8 @@ class DocumentPages : public DemoPrinterSheet {
     // Settings of no Easy Set: the sheet keeps them as they are.
     MarkBlockUntitled(&b);
     SealDriverDevMode(reinterpret_cast<DriverDevMode *>(dm.data()));
+    // A sheet takes the user's passwords and authentication from the user's store: they are kept there too.
+    EXPECT_TRUE(qv::auth::SaveAuthSettings(qv::auth::LibraryPlace(printer_), &b));
     return dm;
   }
 

@@ -5,10 +5,15 @@
 #include <cstring>
 #include <memory>
 
+#include <openssl/crypto.h>
+
+#include "auth_state.h"
+#include "auth_store.h"
 #include "devmode.h"
 #include "easyset_support.h"
 #include "settings_fixups.h"
 #include "settings_helpers.h"
+#include "sheet_link.h"
 #include "transfer_printer.h"
 #include "user_key.h"
 
@@ -104,6 +109,32 @@ struct RecordFree {
   }
 };
 
+struct InterSheetFree {
+  void operator()(qv::stores::InterSheetList *list) const { qv::stores::FreeInterSheetList(list); }
+};
+
+// Only what this sheet loaded goes back: a sheet that never read the user's settings must not overwrite them.
+BOOL SaveSheetAuthentication(const SheetContext *ctx, const EasySetSheet *sheet) {
+  const HANDLE printer = GetSheetPrinter(ctx);
+  qv::devlink::SheetDeviceState *d = qv::devlink::DeviceStateOf(GetSheetUiState(ctx));
+  const OEMDEV *work = GetWorkOEMDev(ctx);
+  if (!printer || printer == INVALID_HANDLE_VALUE || !d || !work || !d->authenticationLoaded) return TRUE;
+  const qv::auth::StorePlace place = qv::auth::LibraryPlace(printer);
+  BOOL ok = qv::auth::SaveAuthSettings(place, work);
+  if (!qv::devlink::ModelHasMiddleServer() ||
+      !qv::devlink::IsInterimServerAuth(qv::devlink::SelectionsOf(GetSheetDeviceOptions(ctx))))
+    return ok;
+  // Another sheet or the device moved the server's record on since this sheet read it: its answers would
+  // overwrite newer ones.
+  DWORD count = 0;
+  if (!qv::auth::ReadUpdateCount(place, &count) || count == 0 || count != sheet->updateCountAtLoad) return ok;
+  BYTE answers[qv::auth::kInterimRecordSize] = {};
+  if (qv::auth::ReadInterimUITmp(place, answers))
+    ok &= qv::auth::WriteInterimUI(place, answers) && qv::auth::WriteInterimUITmp(place, answers);
+  OPENSSL_cleanse(answers, sizeof answers);
+  return ok;
+}
+
 }  // namespace
 
 EasySetSheet *GetEasySetSheet(const SheetContext *ctx, bool create) {
@@ -188,6 +219,16 @@ void LoadSheetLists(const SheetContext *ctx) {
       if (sheet->interSheets[n - 1]) qv::settingsio::InitPerPageListRecord(sheet->interSheets[n - 1], n);
     }
   }
+  if (printer && printer != INVALID_HANDLE_VALUE) {
+    // The sheet start does these too when it finds the device; the flags keep them once per sheet.
+    qv::devlink::LoadSheetAuthenticationOnce(printer, ui, work);
+    qv::devlink::SeedSheetInterimAnswersOnce(printer, ui);
+    if (!sheet->updateCountRead) {
+      sheet->updateCountRead = true;
+      DWORD count = 0;
+      if (qv::auth::ReadUpdateCount(qv::auth::LibraryPlace(printer), &count)) sheet->updateCountAtLoad = count;
+    }
+  }
 }
 
 BOOL SaveSheetLists(const SheetContext *ctx) {
@@ -212,6 +253,7 @@ BOOL SaveSheetLists(const SheetContext *ctx) {
   for (int n = 1; n <= 10; ++n)
     if (sheet->interSheets[n - 1])
       ok &= qv::stores::WriteInterSheetList(names.printer.c_str(), names.driver.c_str(), n, *sheet->interSheets[n - 1]);
+  ok &= SaveSheetAuthentication(ctx, sheet);
   return ok;
 }
 
@@ -352,14 +394,17 @@ BOOL ApplyEasySetLists(const EasySetEntry *entry, const SheetContext *ctx) {
   std::unique_ptr<EasySetRecord, RecordFree> record(EasySetFromText(printer, &entry->head, block.get()));
   if (!record) return FALSE;
   const BYTE *flags = record->header.restoreFlags;
-  if (flags[kRestoreInterSheets]) {
-    for (int n = 0; n < 10; ++n) {
-      if (!record->interSheets[n]) continue;
-      qv::stores::InterSheetList *copy = qv::stores::CopyInterSheetList(*record->interSheets[n]);
-      if (!copy) continue;
-      qv::stores::FreeInterSheetList(sheet->interSheets[n]);
-      sheet->interSheets[n] = copy;
-    }
+  // The per-page lists are copied before any is replaced: one that cannot be copied leaves the sheet as it was.
+  std::unique_ptr<qv::stores::InterSheetList, InterSheetFree> copies[10];
+  for (int n = 0; flags[kRestoreInterSheets] && n < 10; ++n) {
+    if (!record->interSheets[n]) continue;
+    copies[n].reset(qv::stores::CopyInterSheetList(*record->interSheets[n]));
+    if (!copies[n]) return FALSE;
+  }
+  for (int n = 0; n < 10; ++n) {
+    if (!copies[n]) continue;
+    qv::stores::FreeInterSheetList(sheet->interSheets[n]);
+    sheet->interSheets[n] = copies[n].release();
   }
   if (flags[kRestoreOverlay]) ReplaceFormList(sheet, record->forms, record->formCount);
   if (flags[kRestoreWatermarks]) {

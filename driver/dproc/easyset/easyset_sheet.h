@@ -24,6 +24,10 @@ struct EasySetSheet {
   qv::stores::FormList *forms = nullptr;               // overlay kinds 1 and 2
   qv::stores::DeviceOverlayList *deviceForms = nullptr;  // the other kinds
   qv::stores::InterSheetList *interSheets[10] = {};
+  // The middle server's update count when the lists were loaded: the sheet's answers are stored at Apply only
+  // while no one else has changed the server's record since.
+  bool updateCountRead = false;
+  DWORD updateCountAtLoad = 0;
   // Kept per sheet: another sheet's pages must not change this one's buttons.
   BOOL canEditEasySet = TRUE;
   BOOL isConnection = FALSE;
@@ -37,7 +41,10 @@ EasySetSheet *GetEasySetSheet(const SheetContext *ctx, bool create);
 // Frees the list and the lists and forgets the record (the first page destroyed does it).
 void FreeEasySetSheet(const SheetContext *ctx);
 
+// Also the user's authentication settings and the middle server's answers, each once per sheet.
 void LoadSheetLists(const SheetContext *ctx);
+// Writes back what the sheet loaded, the user's authentication settings with it; the middle-server answers the
+// sheet edited become the stored ones only while UpdateCount is still what the load read.
 BOOL SaveSheetLists(const SheetContext *ctx);
 // The lists an Easy Set built from this sheet carries; `forms` holds the form rows the view points at.
 EasySetListsView SheetListsView(const SheetContext *ctx, std::vector<EasySetForm> *forms);
