@@ -17,7 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "context_fixture.h"
 #include "demo_sheet_fixture.h"
+#include "devmode.h"
+#include "message_texts.h"
+#include "model_info.h"
 #include "pclxl_decode.h"
 #include "print_and_decode.h"
 #include "qv/paths.h"
@@ -487,6 +491,51 @@ TEST(WatermarkTextFit, TheSearchOverResolutionsAndSizes) {
   FitScript first{{{600, 72}}, {}, -1};
   EXPECT_FALSE(FindWatermarkFitWarning(twins.data(), twins.size(), 72, 600, &FitScript::Try, &first).warn);
   EXPECT_FALSE(FindWatermarkFitWarning(nullptr, 0, 72, 600, &FitScript::Try, &first).warn);
+}
+
+// The check with the screen's fonts on the plug-in's host: a text the face can print fits at its own size and
+// OK goes on; a face the screen lacks ends the check; the UI driver's host (which fits the text at page end) is
+// never checked. The model and its messages are this process's.
+TEST(WatermarkTextFit, TheScreensFontsOnThePluginsHost) {
+  const std::u16string path = (qvtest::driver_dir() / "QVPDRJ1D.VMD").u16string();
+  VmdFile *file = VmdOpenFile(reinterpret_cast<LPCWSTR>(path.c_str()));
+  ASSERT_TRUE(file);
+  ModelInfo *model = BuildModelInfo(file);
+  qv::stores::VmdLoadTextPools(file);
+  VmdCloseFile(file);
+  ASSERT_TRUE(model);
+  const DevModeModel before = GetDevModeModel();
+  DevModeModel mine = before;
+  mine.info = model;
+  SetDevModeModel(mine);
+  WCHAR slot[290] = {};
+  qv::stores::GetMessageText(251, slot, 290);
+  ASSERT_TRUE(slot[0]);
+
+  HWND owner = CreateWindowExW(0, u"STATIC", u"owner", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  PluginHost host;
+  host.block.nResoH = host.block.nResoV = 600;
+  WatermarkRecord w = DefaultWatermarkRecord();
+  std::memcpy(w.szWmkStr, u"DRAFT", 10);
+  struct Case {
+    const char16_t *face;
+    BYTE repeat;
+  };
+  ui::reset();
+  for (const Case &c : {Case{u"Arial", 0}, Case{u"Arial", 1}, Case{u"No Such Face At All", 0}}) {
+    std::memset(w.szFontName, 0, sizeof w.szFontName);
+    std::memcpy(w.szFontName, c.face, std::char_traits<char16_t>::length(c.face) * 2);
+    w.bMultiStamp = c.repeat;
+    std::memcpy(&host.block.WmkInfo, &w, sizeof w);
+    EXPECT_FALSE(WatermarkDlg_CheckTextFit(owner, &host.pageCtx)) << std::string(c.face, c.face + 5);
+  }
+  SheetStateHolder uiDriver;
+  std::memcpy(&uiDriver.state->workingRecord.devmode.block.WmkInfo, &w, sizeof w);
+  EXPECT_FALSE(WatermarkDlg_CheckTextFit(owner, &uiDriver.ctx));
+  EXPECT_TRUE(ui::message_boxes().empty());
+  DestroyWindow(owner);
+  SetDevModeModel(before);
+  FreeModelInfo(model);
 }
 
 }  // namespace watermark_dialog_test

@@ -943,8 +943,9 @@ void GetEasySetPaperTexts(const SheetContext *ctx, const ModelInfo *model, const
   const DEVMODEW *sheetDm = ctx ? GetSheetDevMode(ctx) : nullptr;
   if (!paper260 || !output260 || !sheetDm) return;
   // The public paper fields follow the Easy Set's block.
-  std::vector<BYTE> dmBytes(sizeof(DEVMODEW) + sheetDm->dmDriverExtra);
-  std::memcpy(dmBytes.data(), sheetDm, dmBytes.size());
+  const size_t dmSize = size_t(sheetDm->dmSize) + sheetDm->dmDriverExtra;
+  std::vector<BYTE> dmBytes(std::max(dmSize, sizeof(DEVMODEW)));
+  std::memcpy(dmBytes.data(), sheetDm, dmSize);
   auto *dm = reinterpret_cast<DEVMODEW *>(dmBytes.data());
   OEMDEV b = block;
   WCHAR printerName[260] = {};
