@@ -4,6 +4,8 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 inline DWORD OEMDevReadU32(const BYTE *at) {
   return DWORD{at[0]} | DWORD{at[1]} << 8 | DWORD{at[2]} << 16 | DWORD{at[3]} << 24;
@@ -23,3 +25,11 @@ inline void OEMDevWriteUnsigned(BYTE *at, std::size_t width, std::uint64_t value
 
 // Sum of the checksummed part of a block of at least 7400 bytes.
 DWORD OEMDevSumDwords(const BYTE *bytes);
+
+// A fixed text field of a packed record as a string: up to its first NUL, the whole field when it has none.
+template <std::size_t N>
+std::u16string OEMDevFieldText(const WCHAR (&field)[N]) {
+  WCHAR text[N + 1] = {};
+  std::memcpy(text, field, sizeof field);
+  return text;
+}

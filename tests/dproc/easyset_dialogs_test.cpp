@@ -239,6 +239,60 @@ TEST_F(EasySetOnSheet, EditMovesFixedEntriesButChangesNothingOfThemAndCancelLeav
   EXPECT_EQ(std::memcmp(&Block(out), &blockBefore, sizeof(OEMDEV)), 0);
 }
 
+// The settings view of the real sheet's Edit dialog: shown by "Setting List", one tab per page, each tab's
+// rows for the selected entry; the labels stay through the dialog's whole life.
+TEST_F(EasySetOnSheet, EditShowsTheSelectedEntrysSettingsPerTab) {
+  ClearStores();
+  std::vector<std::u16string> tabs;
+  std::map<std::u16string, int> rows;
+  std::u16string copiesLabel, firstLabel;
+  bool shownAfterToggle = false;
+  ui::on_dialog_caption(u"Edit Easy Set", [&](HWND dialog) {
+    HWND strip = GetDlgItem(dialog, 1915), view = GetDlgItem(dialog, 1916);
+    ui::choose_list_item(GetDlgItem(dialog, 1907), 2);  // the preset with a watermark
+    ui::run_pending();
+    ui::click_item(dialog, 1914);
+    shownAfterToggle = IsWindowVisible(strip) && IsWindowVisible(view);
+    const int count = int(SendMessageW(strip, TCM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+      WCHAR text[64] = {};
+      TCITEMW item{};
+      item.mask = TCIF_TEXT;
+      item.pszText = text;
+      item.cchTextMax = 64;
+      SendMessageW(strip, TCM_GETITEMW, WPARAM(i), reinterpret_cast<LPARAM>(&item));
+      tabs.push_back(text);
+      SendMessageW(strip, TCM_SETCURSEL, WPARAM(i), 0);
+      NMHDR change{strip, 1915, UINT(TCN_SELCHANGE)};
+      SendMessageW(dialog, WM_NOTIFY, 1915, reinterpret_cast<LPARAM>(&change));
+      rows[text] = int(SendMessageW(view, LVM_GETITEMCOUNT, 0, 0));
+      auto label = [&](int row) {
+        WCHAR t[260] = {};
+        LVITEMW lv{};
+        lv.pszText = t;
+        lv.cchTextMax = 260;
+        SendMessageW(view, LVM_GETITEMTEXTW, WPARAM(row), reinterpret_cast<LPARAM>(&lv));
+        return std::u16string(t);
+      };
+      if (i == 0) {
+        firstLabel = label(0);
+        for (int r = 0; r < rows[text]; ++r)
+          if (label(r) == u"Copies") copiesLabel = label(r);
+        qv::user::write_window_png(dialog, Png("easyset_edit_view.png"));
+      }
+      if (i == 3) qv::user::write_window_png(dialog, Png("easyset_edit_view_watermarks.png"));
+    }
+    ui::click_item(dialog, IDCANCEL);
+  });
+  Run([&](HWND, HWND page) { ui::click_item(page, kEasySetEditButton); }, false);
+  EXPECT_TRUE(shownAfterToggle);
+  EXPECT_EQ(tabs, (std::vector<std::u16string>{u"Basic", u"Layout", u"Cover Page", u"Watermarks/Forms", u"Quality",
+                                               u"Other"}));
+  EXPECT_EQ(firstLabel, u"Orientation");
+  EXPECT_EQ(copiesLabel, u"Copies");
+  for (const auto &[tab, n] : rows) EXPECT_GT(n, 0) << std::string(tab.begin(), tab.end());
+}
+
 // ---- The dialogs over a real printer in this process ----
 
 class EasySetDialogs : public testing::Test {

@@ -17,7 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "context_fixture.h"
 #include "demo_sheet_fixture.h"
+#include "devmode.h"
+#include "message_texts.h"
+#include "model_info.h"
 #include "pclxl_decode.h"
 #include "print_and_decode.h"
 #include "qv/paths.h"
@@ -420,6 +424,118 @@ TEST_F(WatermarkDialog, CancelLeavesBlockAndStoresAsTheyWere) {
   EXPECT_EQ(std::memcmp(&Block(plain), &Block(out), sizeof(OEMDEV)), 0);
   EXPECT_EQ(PrinterData(printer_), storesBefore);
   EXPECT_EQ(PublicTitles(printer_), (std::vector<std::u16string>{u"Confidential", u"Draft"}));
+}
+
+// ---- The text-fit check at OK ----
+
+// A face whose text fits at a resolution from a given size down; `tries` counts every size asked.
+struct FitScript {
+  std::map<LONG, int> fitsFrom;  // vertical dpi -> the largest size that fits (0: none)
+  std::map<LONG, int> stopAt;    // vertical dpi -> the size at which the font cannot be selected
+  int endAt = -1;                // a size at which no font can be made
+  int tries = 0;
+  int smallest = 1 << 30;
+  static WatermarkSizeTry Try(void *context, const WatermarkFitResolution &r, int size) {
+    auto &s = *static_cast<FitScript *>(context);
+    ++s.tries;
+    s.smallest = std::min(s.smallest, size);
+    if (size == s.endAt) return WatermarkSizeTry::kEndCheck;
+    if (auto stop = s.stopAt.find(r.ydpi); stop != s.stopAt.end() && size == stop->second) return WatermarkSizeTry::kStopHere;
+    auto f = s.fitsFrom.find(r.ydpi);
+    return f != s.fitsFrom.end() && size <= f->second ? WatermarkSizeTry::kFits : WatermarkSizeTry::kTooLarge;
+  }
+};
+
+TEST(WatermarkTextFit, TheSearchOverResolutionsAndSizes) {
+  const std::vector<WatermarkFitResolution> two = {{300, 300}, {600, 600}};
+  struct Case {
+    const char *name;
+    std::map<LONG, int> fitsFrom, stopAt;
+    int endAt;
+    LONG resoV;
+    bool warn;
+    LONG dpi, size;
+  };
+  const Case cases[] = {
+      {"fits at its size everywhere", {{300, 72}, {600, 72}}, {}, -1, 600, false, 0, 0},
+      {"smaller at the job's resolution", {{300, 72}, {600, 40}}, {}, -1, 600, true, 600, 40},
+      {"smaller only at another resolution", {{300, 30}, {600, 72}}, {}, -1, 600, false, 0, 0},
+      {"no size fits: the floor is 1 point", {{300, 72}}, {}, -1, 600, true, 600, 0},
+      {"a refused font ends that resolution's search", {{300, 72}}, {{600, 50}}, -1, 600, true, 600, 50},
+      {"no font at all: OK goes on", {{300, 72}}, {}, 60, 600, false, 0, 0},
+  };
+  for (const Case &c : cases) {
+    FitScript script{c.fitsFrom, c.stopAt, c.endAt};
+    const WatermarkFitWarning w = FindWatermarkFitWarning(two.data(), two.size(), 72, c.resoV, &FitScript::Try, &script);
+    EXPECT_EQ(w.warn, c.warn) << c.name;
+    EXPECT_EQ(w.ydpi, c.dpi) << c.name;
+    EXPECT_EQ(w.size, c.size) << c.name;
+    EXPECT_GE(script.smallest, 1) << c.name;  // never below 1 point
+  }
+  // Not one size fits: every size from 72 down to 1 is tried once at each resolution, and no more.
+  FitScript none;
+  const WatermarkFitWarning w = FindWatermarkFitWarning(two.data(), two.size(), 72, 600, &FitScript::Try, &none);
+  EXPECT_TRUE(w.warn);
+  EXPECT_EQ(none.tries, 2 * 72);
+  // Any number of resolutions: the job's resolution is the fortieth.
+  std::vector<WatermarkFitResolution> many;
+  for (LONG i = 1; i <= 40; ++i) many.push_back({i * 100, i * 100});
+  FitScript late{{{4000, 20}}};
+  for (LONG i = 1; i < 40; ++i) late.fitsFrom[i * 100] = 72;
+  const WatermarkFitWarning far = FindWatermarkFitWarning(many.data(), many.size(), 72, 4000, &FitScript::Try, &late);
+  EXPECT_TRUE(far.warn);
+  EXPECT_EQ(far.ydpi, 4000);
+  EXPECT_EQ(far.size, 20);
+  // The first resolution of the job's vertical value whose answer differs is named.
+  const std::vector<WatermarkFitResolution> twins = {{600, 600}, {1200, 600}};
+  FitScript first{{{600, 72}}, {}, -1};
+  EXPECT_FALSE(FindWatermarkFitWarning(twins.data(), twins.size(), 72, 600, &FitScript::Try, &first).warn);
+  EXPECT_FALSE(FindWatermarkFitWarning(nullptr, 0, 72, 600, &FitScript::Try, &first).warn);
+}
+
+// The check with the screen's fonts on the plug-in's host: a text the face can print fits at its own size and
+// OK goes on; a face the screen lacks ends the check; the UI driver's host (which fits the text at page end) is
+// never checked. The model and its messages are this process's.
+TEST(WatermarkTextFit, TheScreensFontsOnThePluginsHost) {
+  const std::u16string path = (qvtest::driver_dir() / "QVPDRJ1D.VMD").u16string();
+  VmdFile *file = VmdOpenFile(reinterpret_cast<LPCWSTR>(path.c_str()));
+  ASSERT_TRUE(file);
+  ModelInfo *model = BuildModelInfo(file);
+  qv::stores::VmdLoadTextPools(file);
+  VmdCloseFile(file);
+  ASSERT_TRUE(model);
+  const DevModeModel before = GetDevModeModel();
+  DevModeModel mine = before;
+  mine.info = model;
+  SetDevModeModel(mine);
+  WCHAR slot[290] = {};
+  qv::stores::GetMessageText(251, slot, 290);
+  ASSERT_TRUE(slot[0]);
+
+  HWND owner = CreateWindowExW(0, u"STATIC", u"owner", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  PluginHost host;
+  host.block.nResoH = host.block.nResoV = 600;
+  WatermarkRecord w = DefaultWatermarkRecord();
+  std::memcpy(w.szWmkStr, u"DRAFT", 10);
+  struct Case {
+    const char16_t *face;
+    BYTE repeat;
+  };
+  ui::reset();
+  for (const Case &c : {Case{u"Arial", 0}, Case{u"Arial", 1}, Case{u"No Such Face At All", 0}}) {
+    std::memset(w.szFontName, 0, sizeof w.szFontName);
+    std::memcpy(w.szFontName, c.face, std::char_traits<char16_t>::length(c.face) * 2);
+    w.bMultiStamp = c.repeat;
+    std::memcpy(&host.block.WmkInfo, &w, sizeof w);
+    EXPECT_FALSE(WatermarkDlg_CheckTextFit(owner, &host.pageCtx)) << std::string(c.face, c.face + 5);
+  }
+  SheetStateHolder uiDriver;
+  std::memcpy(&uiDriver.state->workingRecord.devmode.block.WmkInfo, &w, sizeof w);
+  EXPECT_FALSE(WatermarkDlg_CheckTextFit(owner, &uiDriver.ctx));
+  EXPECT_TRUE(ui::message_boxes().empty());
+  DestroyWindow(owner);
+  SetDevModeModel(before);
+  FreeModelInfo(model);
 }
 
 }  // namespace watermark_dialog_test

@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "combo_list_tips.h"
 #include "constraint_checks.h"
@@ -19,10 +20,13 @@
 #include "easyset_support.h"
 #include "input_rules.h"
 #include "message_texts.h"
+#include "oemdev_bytes.h"
 #include "option_rows.h"
+#include "page_common.h"
 #include "page_hints.h"
 #include "preview.h"
 #include "setting_dialog.h"
+#include "settings_fixups.h"
 #include "settings_helpers.h"
 #include "sheet_ui_state.h"
 #include "watermark_store.h"
@@ -124,9 +128,7 @@ BlockField WmkField(OEMDEV &b, size_t offset, int width) {
 
 template <size_t N>
 std::u16string FieldText(const WCHAR (&field)[N]) {
-  WCHAR text[N + 1] = {};
-  std::memcpy(text, field, sizeof field);
-  return text;
+  return OEMDevFieldText(field);
 }
 template <size_t N>
 void SetFieldText(WCHAR (&field)[N], const std::u16string &text) {
@@ -640,9 +642,91 @@ bool OnOk(HWND dialog, const SheetContext *ctx) {
   if (!b) return true;
   const int limit = GetSheetPageIndex(ctx) ? 60 : 30;
   if (!InputRuleOnChange(dialog, ctx, kString, 0, 0, 0, limit)) return false;
+  if (WatermarkDlg_CheckTextFit(dialog, ctx)) return false;
   if (!CommitAndCheck(dialog, ctx, *b)) return false;
   WriteSheetLists(dialog, ctx);
+  // The page's note of a lowered size is about the watermark as it was.
+  if (ModelInfo *m = const_cast<ModelInfo *>(PageModel())) m->nPageValue1 = m->nPageValue2 = 0;
   return true;
+}
+
+// ---- The text-fit check ----
+
+// One screen context for the check's tries; the font of the current try selected into it.
+struct FitContext {
+  HDC dc;
+  LOGFONTW face;
+  LONG weight;
+  BYTE syntheticBold;
+  WatermarkRecord w;
+  std::u16string text;
+  LONG resoH, resoV;
+  LONG width, height;  // the printable area in the block's units
+};
+
+// Bold styles use the face's own bold when its outline box differs from the plain one's, else a synthetic
+// bold of the plain weight.
+void DecideWeight(FitContext &c) {
+  c.weight = c.face.lfWeight;
+  c.syntheticBold = 0;
+  if (c.w.nStyle != 3 && c.w.nStyle != 4) return;
+  auto box = [&](LONG weight, RECT *r) {
+    LOGFONTW f = c.face;
+    f.lfWeight = weight;
+    HFONT font = CreateFontIndirectW(&f);
+    if (!font) return false;
+    HGDIOBJ old = SelectObject(c.dc, font);
+    OUTLINETEXTMETRICW otm{};
+    otm.otmSize = sizeof otm;
+    const bool ok = old && GetOutlineTextMetricsW(c.dc, sizeof otm, &otm);
+    if (ok) *r = otm.otmrcFontBox;
+    if (old) SelectObject(c.dc, old);
+    DeleteObject(font);
+    return ok;
+  };
+  RECT plain{}, bold{};
+  if (box(FW_NORMAL, &plain) && box(FW_BOLD, &bold) && !EqualRect(&plain, &bold)) {
+    c.weight = FW_BOLD;
+    return;
+  }
+  c.weight = FW_NORMAL;
+  c.syntheticBold = 1;
+}
+
+WatermarkSizeTry TrySize(void *context, const WatermarkFitResolution &r, int size) {
+  FitContext &c = *static_cast<FitContext *>(context);
+  LOGFONTW f = c.face;
+  f.lfHeight = -MulDiv(size, r.ydpi, 72);
+  f.lfWidth = 0;
+  f.lfWeight = c.weight;
+  f.lfEscapement = f.lfOrientation = c.w.nAngle * 10;
+  HFONT font = CreateFontIndirectW(&f);
+  if (!font) return WatermarkSizeTry::kEndCheck;
+  WatermarkSizeTry result = WatermarkSizeTry::kStopHere;
+  HGDIOBJ old = SelectObject(c.dc, font);
+  TEXTMETRICW metrics{};
+  SIZE extent{};
+  const UINT align = old ? SetTextAlign(c.dc, TA_BASELINE) : GDI_ERROR;
+  if (old && align != GDI_ERROR && GetTextMetricsW(c.dc, &metrics)) {
+    result = WatermarkSizeTry::kTooLarge;
+    if (GetTextExtentPoint32W(c.dc, reinterpret_cast<LPCWSTR>(c.text.c_str()), int(c.text.size()), &extent)) {
+      const LPCWSTR text = reinterpret_cast<LPCWSTR>(c.text.c_str());
+      BOOL fits;
+      if (c.w.bMultiStamp) {
+        fits = DrawRotatedLabel(c.dc, c.resoH, c.resoV, extent, text, c.w.nAngle, c.w.ptWmkPos.x, c.w.ptWmkPos.y,
+                                c.width, c.height);
+      } else {
+        const int x = c.width / 2 + c.w.ptWmkPos.x * (c.width / 2) / 100;
+        const int y = c.height / 2 - (c.height / 2) * c.w.ptWmkPos.y / 100;
+        fits = DrawLabelText(c.dc, x, y, extent, text);
+      }
+      if (fits) result = WatermarkSizeTry::kFits;
+    }
+  }
+  if (align != GDI_ERROR) SetTextAlign(c.dc, align);
+  if (old) SelectObject(c.dc, old);
+  DeleteObject(font);
+  return result;
 }
 
 void PickColor(HWND dialog, const SheetContext *ctx, int index) {
@@ -1020,6 +1104,61 @@ WatermarkRecord DefaultWatermarkRecord() {
 }
 
 void SetWatermarkAdminRight(WatermarkAdminRight right) { g_adminRight = right ? right : &DefaultAdminRight; }
+
+WatermarkFitWarning FindWatermarkFitWarning(const WatermarkFitResolution *resolutions, size_t count, int size,
+                                            LONG resoV, WatermarkSizeTry (*test)(void *, const WatermarkFitResolution &, int),
+                                            void *context) {
+  std::vector<int> answers;
+  for (size_t i = 0; i < count; ++i) {
+    int tried = std::max(size, 1), answer = 0;
+    for (;; --tried) {
+      const WatermarkSizeTry t = test(context, resolutions[i], tried);
+      if (t == WatermarkSizeTry::kEndCheck) return {};
+      if (t != WatermarkSizeTry::kTooLarge) {
+        answer = tried;
+        break;
+      }
+      if (tried <= 1) break;  // not even the floor fits
+    }
+    answers.push_back(answer);
+  }
+  for (size_t i = 0; i < count; ++i)
+    if (resolutions[i].ydpi == resoV && answers[i] != size) return {true, resolutions[i].ydpi, answers[i]};
+  return {};
+}
+
+BOOL WatermarkDlg_CheckTextFit(HWND dialog, const SheetContext *ctx) {
+  const OEMDEV *b = GetWorkOEMDev(ctx);
+  const ModelInfo *m = PageModel();
+  WCHAR slot[290] = {};
+  if (!b || !m || !IsPluginHost(ctx)) return FALSE;
+  qv::stores::GetMessageText(251, slot, 290);
+  if (!slot[0]) return FALSE;
+  FitContext c{};
+  c.w = b->WmkInfo;
+  c.text = FieldText(c.w.szWmkStr);
+  c.resoH = b->nResoH;
+  c.resoV = b->nResoV;
+  c.width = b->sizPaper.cx - b->rcMargin.left - b->rcMargin.right;
+  c.height = b->sizPaper.cy - b->rcMargin.top - b->rcMargin.bottom;
+  c.dc = GetDC(nullptr);
+  if (!c.dc) return FALSE;
+  const std::u16string face = FieldText(c.w.szFontName);
+  const BYTE italic = c.w.nStyle == 2 || c.w.nStyle == 4;
+  std::vector<WatermarkFitResolution> resolutions;
+  for (const ResolutionItem *r = m->pResolution; r && r->head.szKey[0]; ++r)
+    resolutions.push_back({LONG(r->wResolutionX), LONG(r->wResolutionY)});
+  WatermarkFitWarning warning;
+  if (IsFontAvailable(c.dc, reinterpret_cast<const WCHAR *>(face.c_str()), italic, &c.face)) {
+    DecideWeight(c);
+    warning = FindWatermarkFitWarning(resolutions.data(), resolutions.size(), c.w.wSize, c.resoV, &TrySize, &c);
+  }
+  ReleaseDC(nullptr, c.dc);
+  if (!warning.warn) return FALSE;
+  qv::stores::MessageBoxFromSlots(dialog, 7, 251, 0, MB_OK | MB_ICONWARNING, UINT(warning.ydpi), UINT(warning.size));
+  FocusDialogControl(dialog, kSize);
+  return TRUE;
+}
 
 int CountSharedWatermarks(HWND dialog) {
   int n = 0;

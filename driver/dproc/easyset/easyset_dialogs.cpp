@@ -18,6 +18,7 @@
 #include "easyset_file_dialog.h"
 #include "easyset_files.h"
 #include "easyset_strip.h"
+#include "easyset_view.h"
 #include "input_rules.h"
 #include "message_texts.h"
 #include "page_frame.h"
@@ -282,6 +283,8 @@ struct EditState {
   bool viewShown = false;
   bool moving = false;  // an item is re-inserted: its block lives on
   RECT settingButton{};
+  EasySetLabelTable *labels = nullptr;  // this dialog's own: another Edit dialog's end leaves it alone
+  std::u16string modelPath;
 };
 
 LONG g_editSelection = -1;
@@ -376,6 +379,16 @@ void ShowSummary(HWND dialog) {
   if (HWND summary = GetDlgItem(dialog, kSummary)) InvalidateRect(summary, nullptr, TRUE);
 }
 
+// The settings view of the selected entry on the selected tab.
+void ShowView(HWND dialog) {
+  const EditState *s = StateOf(dialog);
+  if (!s) return;
+  const EasySetEditItem *item = ItemAt(dialog, g_editSelection);
+  EsViewSource source{ContextOf(dialog), s->labels, qv::settingsio::ProcessModel(), s->modelPath};
+  EsView_Show(GetDlgItem(dialog, kTabs), GetDlgItem(dialog, kView), source,
+              item ? static_cast<const EasySetRecord *>(item->record) : nullptr);
+}
+
 bool SameNameElsewhere(HWND dialog, const std::u16string &name, const EasySetEntry *self) {
   for (LONG i = 0; i < ItemCount(dialog); ++i) {
     const EasySetEditItem *item = ItemAt(dialog, i);
@@ -421,6 +434,7 @@ void RefreshAfterSelection(HWND dialog) {
   UpdateCounter(dialog);
   ShowSummary(dialog);
   ShowDialogHint(dialog, ctx, kEditEasySetTemplate, TRUE);
+  ShowView(dialog);
   InvalidateRect(ListOf(dialog), nullptr, TRUE);
 }
 
@@ -443,6 +457,8 @@ void FreeItem(EasySetEditItem *item) {
 bool AddItem(HWND dialog, EasySetEntry *clone, BOOL wasCurrent, const OEMDEV &block) {
   auto *item = new (std::nothrow) EasySetEditItem{clone, wasCurrent, nullptr, block};
   if (!item) return false;
+  // The view's record reads the entry onto the item's own copy of the settings (none: the view stays empty).
+  item->record = BuildEasySetViewRecord(ContextOf(dialog), clone, &item->block);
   const std::u16string name = EasySetName(clone);
   const LRESULT at = SendMessageW(ListOf(dialog), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
   if (at < 0) {
@@ -553,8 +569,13 @@ INT_PTR EditOnInit(HWND dialog, LPARAM lParam) {
   if (work) state->saved = *work;
   state->administers = Administers(ctx);
   state->settingButton = ChildRect(dialog, kSettingList);
+  state->modelPath = EsView_ModelPath();
   ReplaceDlgDispStringRows(dialog, Texts(kEditEasySetTemplate));
   LayoutSettingView(dialog, false);
+  EsView_InitTabs(GetDlgItem(dialog, kTabs), state->modelPath);
+  EsView_InitColumns(GetDlgItem(dialog, kView), state->modelPath);
+  // The list lies inside the tab strip's display area: it paints above it.
+  if (HWND view = GetDlgItem(dialog, kView)) SetWindowPos(view, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   StopIconsAndTips(dialog);
   LimitEditByRule(dialog, ctx, kName, kNameChars);
   LimitEditByRule(dialog, ctx, kComment, kCommentChars);
@@ -582,6 +603,8 @@ INT_PTR EditOnInit(HWND dialog, LPARAM lParam) {
   UpdateCounter(dialog);
   ShowSummary(dialog);
   ShowDialogHint(dialog, ctx, kEditEasySetTemplate, TRUE);
+  state->labels = EsView_LoadLabelsFrom(state->modelPath);
+  ShowView(dialog);
   SetFocus(GetDlgItem(dialog, 1199) ? GetDlgItem(dialog, 1199) : ListOf(dialog));
   return FALSE;
 }
@@ -770,6 +793,7 @@ void EditOnDestroy(HWND dialog) {
   g_editSelection = -1;
   EndTips(dialog);
   RemovePropW(dialog, u"QvEasySetEdit");
+  if (s) EsView_FreeLabels(s->labels);
   delete s;
 }
 
@@ -864,7 +888,11 @@ INT_PTR CALLBACK EditEasySetDlgProc(HWND dialog, UINT message, WPARAM wParam, LP
     }
     case kEditSelectionMessage: OnSelectionChange(dialog); return TRUE;
     case WM_COMMAND: return StateOf(dialog) ? EditOnCommand(dialog, wParam) : FALSE;
-    case WM_NOTIFY: return FALSE;
+    case WM_NOTIFY: {
+      const auto *header = reinterpret_cast<const NMHDR *>(lParam);
+      if (header && header->idFrom == UINT_PTR(kTabs) && header->code == UINT(TCN_SELCHANGE)) ShowView(dialog);
+      return FALSE;
+    }
     case WM_HELP: ShowContextHelp(dialog, HELP_WM_HELP, 0); return TRUE;
     case WM_DESTROY: EditOnDestroy(dialog); return FALSE;
   }
