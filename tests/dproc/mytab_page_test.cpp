@@ -234,16 +234,14 @@ TEST_F(MyTabPage, TallContentScrollsAndFocusBringsAnItemIntoView) {
     // The first item sits at the top without the box.
     EXPECT_EQ(InParent(GetDlgItem(child, 1063)).top, Units(child, 0, 1 + 4, true));
     // The copies item (label 1064, edit 1011, spin, range) is the last of the left column, below the view;
-    // The dialog manager's next control (what Tab does) from the binding edge combo before it moves the focus
-    // onto its edit.
+    // Tab from the binding edge combo before it moves the focus onto its edit.
     HWND last = GetDlgItem(child, 1011), label = GetDlgItem(child, 1064), before = GetDlgItem(child, 1046);
     ASSERT_TRUE(last && label && before);
     RECT view;
     GetClientRect(child, &view);
     ASSERT_GT(InParent(last).bottom, view.bottom);
     SetFocus(before);
-    SendMessageW(child, WM_NEXTDLGCTL, 0, FALSE);
-    ui::run_pending();
+    qv::ui_test::press_key(before, VK_TAB);  // through the sheet's dialog manager
     EXPECT_EQ(GetFocus(), last);
     // The whole item is in view with 4 pixels to spare below.
     EXPECT_LE(InParent(last).bottom + 4, view.bottom);

@@ -413,10 +413,24 @@ bool tab_candidate(HWND h) {
   return w && (w->style & WS_TABSTOP) && (w->style & WS_VISIBLE) && !(w->style & WS_DISABLED);
 }
 
+// The tab order: a child that holds controls of its own (WS_EX_CONTROLPARENT: a nested dialog, a property page)
+// is not a stop itself; its controls take its place. A hidden or disabled one takes its controls out with it.
+void append_tab_order(HWND parent, std::vector<HWND> &out) {
+  for (HWND h : children_of(parent)) {
+    auto w = get(h);
+    if (w && (w->exstyle & WS_EX_CONTROLPARENT)) {
+      if ((w->style & WS_VISIBLE) && !(w->style & WS_DISABLED)) append_tab_order(h, out);
+      continue;
+    }
+    out.push_back(h);
+  }
+}
+
 }  // namespace
 
 QVAPI HWND WINAPI GetNextDlgTabItem(HWND dlg, HWND ctl, BOOL prev) {
-  auto list = children_of(dlg);
+  std::vector<HWND> list;
+  append_tab_order(dlg, list);
   if (list.empty()) return nullptr;
   if (prev) std::reverse(list.begin(), list.end());
   auto start = std::find(list.begin(), list.end(), ctl);

@@ -379,4 +379,41 @@ TEST_F(DialogTest, ChildDialogWithDsControl) {
   EXPECT_FALSE(IsWindow(page));
 }
 
+TEST_F(DialogTest, TabWalksIntoNestedDialogsButNotHiddenOnes) {
+  // A host with two buttons, then a page with two edits, then a hidden page: Tab goes through the visible page's
+  // edits as if they were the host's own, and skips the hidden page's.
+  qvtest::DialogSpec hostShape{DS_SETFONT | WS_POPUP | WS_CAPTION, 0, 0, 200, 120, u"Host", 8, u"MS Shell Dlg",
+                               {{WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 5, 5, 40, 14, 1, 0x80, u"One"},
+                                {WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 50, 5, 40, 14, 2, 0x80, u"Two"}}};
+  auto hostTmpl = qvtest::build_dialog_ex(hostShape);
+  DLGPROC quiet = [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; };
+  HWND host = CreateDialogIndirectParamW(nullptr, qvtest::as_template(hostTmpl), nullptr, quiet, 0);
+  ASSERT_NE(host, nullptr);
+  auto pageOf = [&](LONG visible, WORD first) {
+    qvtest::DialogSpec shape{DWORD(DS_SETFONT | DS_CONTROL | WS_CHILD | visible), 5, 25, 150, 40, u"", 8, u"MS Shell Dlg",
+                             {{WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL | WS_BORDER, 5, 5, 60, 12, first, 0x81, u""},
+                              {WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL | WS_BORDER, 70, 5, 60, 12, WORD(first + 1), 0x81, u""}}};
+    auto t = qvtest::build_dialog_ex(shape);
+    return CreateDialogIndirectParamW(nullptr, qvtest::as_template(t), host, quiet, 0);
+  };
+  HWND page = pageOf(WS_VISIBLE, 10), hidden = pageOf(0, 20);
+  ASSERT_TRUE(page && hidden);
+  ShowWindow(host, SW_SHOWNORMAL);
+  HWND one = GetDlgItem(host, 1), two = GetDlgItem(host, 2), e10 = GetDlgItem(page, 10), e11 = GetDlgItem(page, 11);
+  EXPECT_EQ(GetNextDlgTabItem(host, one, FALSE), two);
+  EXPECT_EQ(GetNextDlgTabItem(host, two, FALSE), e10);
+  EXPECT_EQ(GetNextDlgTabItem(host, e10, FALSE), e11);
+  EXPECT_EQ(GetNextDlgTabItem(host, e11, FALSE), one);  // round again, past the hidden page
+  EXPECT_EQ(GetNextDlgTabItem(host, one, TRUE), e11);
+  EXPECT_EQ(GetNextDlgTabItem(host, nullptr, FALSE), one);
+  // The key itself, pressed in the page's first edit.
+  SetFocus(e10);
+  qv::ui_test::press_key(e10, VK_TAB);
+  EXPECT_EQ(GetFocus(), e11);
+  // A disabled page takes its edits out of the order.
+  EnableWindow(page, FALSE);
+  EXPECT_EQ(GetNextDlgTabItem(host, two, FALSE), one);
+  DestroyWindow(host);
+}
+
 }  // namespace

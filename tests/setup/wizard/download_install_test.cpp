@@ -99,13 +99,6 @@ std::u16string Media() {
   return media;
 }
 
-// The test clock: every reading is 4 ms after the one before, so the bar may move at every third report.
-DWORD g_clock = 1000;
-int g_readings = 0;
-DWORD StepClock() {
-  ++g_readings;
-  return g_clock += 4;
-}
 
 // What the download page's bar was told, with the clock then.
 struct Move {
@@ -115,12 +108,32 @@ struct Move {
 std::vector<Move> g_moves;
 WNDPROC g_bar_proc = nullptr;
 std::function<void(int position)> g_on_move;
+DWORD g_clock = 1000;
+int g_readings = 0;
 LRESULT CALLBACK RecordingBar(HWND bar, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == PBM_SETPOS && g_readings > 0) {
     g_moves.push_back({g_clock, static_cast<int>(wparam)});
     if (g_on_move) g_on_move(static_cast<int>(wparam));
   }
   return CallWindowProcW(g_bar_proc, bar, message, wparam, lparam);
+}
+
+// The download page's bar, recorded from the page's first report on: the worker may report before the page's
+// script runs, so the clock's first reading (on the page's thread, just before the bar is told) hooks it.
+HWND g_hooked_bar = nullptr;
+void HookDownloadBar() {
+  HWND page = FindWindowW(nullptr, u"Downloading");
+  HWND bar = page ? GetDlgItem(page, IDC_DOWNLOAD_PROGRESS) : nullptr;
+  if (!bar || bar == g_hooked_bar) return;
+  g_hooked_bar = bar;
+  g_bar_proc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RecordingBar)));
+}
+
+// The test clock: every reading is 4 ms after the one before, so the bar may move at every third report.
+DWORD StepClock() {
+  HookDownloadBar();
+  ++g_readings;
+  return g_clock += 4;
 }
 
 // The wizard from the licence to the install review: the menu's newer-driver button answered yes, one USB
@@ -146,6 +159,7 @@ struct Wizard {
     PageDownloading::tick_source = StepClock;
     g_readings = 0;
     g_moves.clear();
+    g_hooked_bar = nullptr;
     InstallThreadStarter() = [this](HWND page) {
       ++installs;
       const ComponentSet &set = TheDrvMang().GetCurrentComponentSet();
@@ -156,9 +170,7 @@ struct Wizard {
       ++downloading_pages;
       // Esc does nothing: the bar's moves after it show the page stayed.
       qv::ui_test::press_key(page, VK_ESCAPE);
-      HWND bar = GetDlgItem(page, IDC_DOWNLOAD_PROGRESS);
-      g_bar_proc = reinterpret_cast<WNDPROC>(
-          SetWindowLongPtrW(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RecordingBar)));
+      HookDownloadBar();
     });
   }
   ~Wizard() {
