@@ -290,11 +290,11 @@ TEST_F(EasySetView, ClearRestoreFlagsGateTheApplyButNotTheView) {
 
   OEMDEV applied = base;
   ASSERT_TRUE(ParseEasySetText(&sheet_.ctx, entry, &applied));
-  EXPECT_EQ(applied.nCopies, base.nCopies);
-  EXPECT_EQ(applied.nOrientation, base.nOrientation);
-  EXPECT_EQ(applied.PTInfoAuto.nPaperType2, base.PTInfoAuto.nPaperType2);
-  EXPECT_EQ(applied.bTonerSave, 1);
-  EXPECT_EQ(applied.nNup, 2);
+  EXPECT_EQ(+applied.nCopies, +base.nCopies);
+  EXPECT_EQ(+applied.nOrientation, +base.nOrientation);
+  EXPECT_EQ(+applied.PTInfoAuto.nPaperType2, +base.PTInfoAuto.nPaperType2);
+  EXPECT_EQ(+applied.bTonerSave, 1);
+  EXPECT_EQ(+applied.nNup, 2);
 
   const auto basic = Tab(kEsViewBasic, saved, nullptr, &lists);
   EXPECT_TRUE(Has(basic, "0 - Copies = 7"));

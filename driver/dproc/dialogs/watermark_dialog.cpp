@@ -658,7 +658,7 @@ struct FitContext {
   LOGFONTW face;
   LONG weight;
   BYTE syntheticBold;
-  WatermarkRecord w;
+  alignas(8) WatermarkRecord w;  // a packed record: its text fields are read through references
   std::u16string text;
   LONG resoH, resoV;
   LONG width, height;  // the printable area in the block's units
