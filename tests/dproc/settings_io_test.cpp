@@ -657,6 +657,32 @@ class PostScriptSettingsTransfer : public testing::Test {
     ClosePrinter(h);
     return mark;
   }
+  // The DEVMODE a printer keeps at `level`, whole; empty when it keeps none.
+  static std::vector<BYTE> StoredDevModeBytes(DWORD level, const char16_t *printer) {
+    HANDLE h = Open(printer);
+    DWORD needed = 0;
+    GetPrinterW(h, level, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed ? needed : 1), out;
+    if (needed && GetPrinterW(h, level, buffer.data(), needed, &needed))
+      if (const DEVMODEW *dm = reinterpret_cast<PRINTER_INFO_9W *>(buffer.data())->pDevMode) {
+        const BYTE *bytes = reinterpret_cast<const BYTE *>(dm);
+        out.assign(bytes, bytes + dm->dmSize + dm->dmDriverExtra);
+      }
+    ClosePrinter(h);
+    return out;
+  }
+  // A copy of the private block in that DEVMODE (zero when there is none).
+  static OEMDEV StoredBlock(DWORD level, const char16_t *printer) {
+    OEMDEV block{};
+    const std::vector<BYTE> dm = StoredDevModeBytes(level, printer);
+    if (dm.size() >= sizeof(DEVMODEW)) {
+      const auto *head = reinterpret_cast<const DEVMODEW *>(dm.data());
+      const BYTE *extra = dm.data() + head->dmSize;
+      if (auto at = FindOEMDevOffset({extra, head->dmDriverExtra}); at && *at + sizeof block <= head->dmDriverExtra)
+        std::memcpy(&block, extra + *at, sizeof block);
+    }
+    return block;
+  }
   fs::path File(const char *name) { return qvtest::root() / "drive_c" / "settings" / name; }
   DWORD Export(const fs::path &file) { return export_(Narrow(kPrinterNarrow), Narrow(Win(file)).c_str()); }
   DWORD Import(const fs::path &file) { return import_(Narrow(kPrinterNarrow), Narrow(Win(file)).c_str()); }
@@ -788,6 +814,95 @@ TEST_F(PostScriptSettingsTransfer, WhatEachBuildsImportStores) {
       // The custom papers are the printer's in both builds.
       EXPECT_EQ(Data(u"CustomPaperData", nullptr, builds[b].printer).size(), 682u);
     }
+    FreeLibrary(lib);
+  }
+}
+
+// An import by a user without administrator access, in each build on a printer of its generation: the user's
+// DEVMODE takes the document (and in the 2012 build the auto-apply mark); the printer's data ("DevOption",
+// "CustomPaperData", "LDCol", the 2016 device settings), its default DEVMODE and its shared watermarks stay
+// byte for byte as they were, even though the document changes the device options.
+TEST_F(PostScriptSettingsTransfer, AUsersImportStoresOnlyTheUsersParts) {
+  qvprint::Options o;
+  o.driver_folder = qvtest::driver_dir();
+  o.root = qvtest::root();
+  o.printer = u"Printer A";
+  auto ready = qvprint::ensure_printer(o);
+  ASSERT_TRUE(ready) << ready.error();
+  struct Build {
+    const char *library;
+    const char16_t *printer;
+    uint32_t mark;
+  };
+  const Build builds[2] = {{"QVPDRJ1U.DLL", u"Printer A", 0}, {"QVPDRA1U.DLL", kPrinter, 1}};
+  const char16_t *kPrinterValues[] = {u"DevOption", u"CustomPaperData", u"LDCol", u"Private DevMode01",
+                                      u"Private DevMode02"};
+  for (const Build &b : builds) {
+    SCOPED_TRACE(b.library);
+    SetAdmin(true);
+    HMODULE lib = LoadLibraryW(Win(qvtest::driver_dir() / b.library).c_str());
+    ASSERT_NE(lib, nullptr);
+    auto exporter = reinterpret_cast<Transfer>(reinterpret_cast<void *>(GetProcAddress(lib, "SPRINST_SettingExport")));
+    auto importer = reinterpret_cast<Transfer>(reinterpret_cast<void *>(GetProcAddress(lib, "SPRINST_SettingImport")));
+    ASSERT_TRUE(exporter && importer);
+    const std::string printer = Narrow(std::u16string(b.printer));
+    const fs::path file = File("user.ini");
+    // An administrator's import gives the printer a default DEVMODE; then the printer's data as an administrator
+    // left it: device options with a hard disk, a collate value, the 2016 device settings, one shared watermark.
+    ASSERT_EQ(exporter(printer.c_str(), Narrow(Win(file)).c_str()), 0u);
+    ASSERT_EQ(importer(printer.c_str(), Narrow(Win(file)).c_str()), 0u);
+    {
+      HANDLE h = Open(b.printer);
+      DeviceSettingsBlock settings{};
+      ASSERT_EQ(ReadStoredDeviceOptions(h, &settings.Options), 0u);
+      settings.Options.Option[0] = 1;
+      if (b.mark) {
+        ASSERT_EQ(SetPrinterDataW(h, const_cast<LPWSTR>(u"DevOption"), REG_BINARY,
+                                  reinterpret_cast<BYTE *>(&settings.Options), sizeof settings.Options),
+                  DWORD(ERROR_SUCCESS));
+        DWORD collate = 7;
+        ASSERT_EQ(SetPrinterDataW(h, const_cast<LPWSTR>(u"LDCol"), REG_DWORD, reinterpret_cast<BYTE *>(&collate), 4),
+                  DWORD(ERROR_SUCCESS));
+      } else {
+        ASSERT_TRUE(WriteDeviceSettingsData(h, &settings));
+      }
+      ClosePrinter(h);
+      qv::stores::WatermarkRecord mark{};
+      std::strcpy(mark.szKey, "WM_Kept");
+      ASSERT_TRUE(qv::stores::WritePublicWatermarks(b.printer, &mark, 1));
+    }
+    ASSERT_EQ(exporter(printer.c_str(), Narrow(Win(file)).c_str()), 0u);
+    IniDoc *doc = IniDocLoadFile(Win(file).c_str());
+    ASSERT_NE(doc, nullptr);
+    const LONG copies = StoredBlock(9, b.printer).nCopies == 6 ? 5 : 6;
+    ASSERT_TRUE(IniDocSetInt(doc, u"OEMDEV", u"nCopies", copies));
+    ASSERT_TRUE(IniDocSetInt(doc, u"DeviceOption", u"Option1", 0));
+    ASSERT_TRUE(IniDocSaveFile(doc, Win(file).c_str()));
+    IniDocFree(doc);
+
+    std::vector<std::vector<BYTE>> dataBefore;
+    for (const char16_t *value : kPrinterValues) dataBefore.push_back(Data(value, nullptr, b.printer));
+    const std::vector<BYTE> defaultBefore = StoredDevModeBytes(8, b.printer);
+    const uint32_t defaultMarkBefore = Mark(8, b.printer);
+    ASSERT_FALSE(defaultBefore.empty());
+
+    SetAdmin(false);
+    EXPECT_EQ(importer(printer.c_str(), Narrow(Win(file)).c_str()), 0u);
+    SetAdmin(true);
+
+    EXPECT_EQ(StoredBlock(9, b.printer).nCopies, copies) << "the user's DEVMODE takes the document";
+    EXPECT_EQ(Mark(9, b.printer), b.mark);
+    EXPECT_EQ(StoredDevModeBytes(8, b.printer), defaultBefore) << "the printer's default is untouched";
+    EXPECT_EQ(Mark(8, b.printer), defaultMarkBefore);
+    for (size_t i = 0; i < std::size(kPrinterValues); ++i)
+      EXPECT_EQ(Data(kPrinterValues[i], nullptr, b.printer), dataBefore[i]) << Narrow(std::u16string(kPrinterValues[i]));
+    HANDLE h = Open(b.printer);
+    qv::stores::WatermarkRecord *pub = nullptr;
+    const DWORD count = qv::stores::ReadPublicWatermarks(h, &pub);
+    ClosePrinter(h);
+    ASSERT_EQ(count, 1u);
+    EXPECT_STREQ(pub[0].szKey, "WM_Kept");
+    LocalFree(pub);
     FreeLibrary(lib);
   }
 }
