@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,11 +20,13 @@
 #include "easyset_store.h"
 #include "easyset_test_support.h"
 #include "easyset_view.h"
+#include "library_generation_scope.h"
 #include "model_info.h"
 #include "oemdev_block.h"
 #include "section_items.h"
 #include "qvtest.h"
 #include "vmd_file.h"
+#include "vmdc.h"
 
 namespace easyset_view_test {
 
@@ -71,12 +76,20 @@ class EasySetView : public testing::Test {
     InstallEasySetPrinter(kPrinter, &printer_);
     if (HasFatalFailure()) return;
     sheet_.state->printer = printer_;
-    VmdFile *file = VmdOpenFile(reinterpret_cast<LPCWSTR>(ModelPath().c_str()));
+    LoadModel(ModelPath(), ModelGeneration::k2016);
+  }
+  // The model record, labels and option texts the rows are made from.
+  void LoadModel(const std::u16string &path, ModelGeneration generation) {
+    EsView_FreeLabels(labels_);
+    FreeModelInfo(model_);
+    labels_ = nullptr;
+    path_ = path;
+    VmdFile *file = VmdOpenFile(reinterpret_cast<LPCWSTR>(path.c_str()));
     ASSERT_TRUE(file);
-    model_ = BuildModelInfo(file);
+    model_ = BuildModelInfo(file, generation);
     VmdCloseFile(file);
     ASSERT_TRUE(model_);
-    labels_ = EsView_LoadLabelsFrom(ModelPath());
+    labels_ = EsView_LoadLabelsFrom(path);
     ASSERT_TRUE(labels_ && !labels_->rows.empty());
   }
   void TearDown() override {
@@ -100,7 +113,7 @@ class EasySetView : public testing::Test {
     return *r;
   }
   EsViewSource Source(const ModelInfo *model = nullptr) {
-    return EsViewSource{&sheet_.ctx, labels_, model ? model : model_, ModelPath()};
+    return EsViewSource{&sheet_.ctx, labels_, model ? model : model_, path_};
   }
   std::vector<std::string> Tab(int tab, const OEMDEV &block, const ModelInfo *model = nullptr,
                                const EasySetListsView *lists = nullptr) {
@@ -108,6 +121,7 @@ class EasySetView : public testing::Test {
   }
 
   HANDLE printer_ = nullptr;
+  std::u16string path_;
   SheetStateHolder sheet_;
   ModelInfo *model_ = nullptr;
   EasySetLabelTable *labels_ = nullptr;
@@ -404,6 +418,350 @@ TEST_F(EasySetView, LabelTablesAndDisplayTexts) {
   }
   GetDispStringByKey(nullptr, "Prop_X", text);
   EXPECT_EQ(text[0], 0);
+}
+
+// ---- The 2012 build's view, from the 2012 model file ----
+
+std::u16string Model2012Path() { return (qvtest::driver_dir() / "QVPDRA1D.VMD").u16string(); }
+
+// The 2012 model's source with `edits` (each text replaced, each must be there), compiled under the test root.
+std::u16string Model2012Variant(const std::vector<std::pair<std::string, std::string>> &edits) {
+  std::ifstream in(qvtest::source_dir() / "models/RXT410/QVPDRA1D.src");
+  std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const auto &[from, to] : edits) {
+    const size_t at = source.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) source.replace(at, from.size(), to);
+  }
+  auto compiled = qv::vmdc::Compile(source, "fixture.src");
+  EXPECT_TRUE(compiled.ok()) << compiled.error_text();
+  const auto file = qvtest::root() / "drive_c" / "fixture" / "QVPDRA1D.VMD";
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char *>(compiled.bytes.data()), std::streamsize(compiled.bytes.size()));
+  return file.u16string();
+}
+
+class EasySetView2012 : public EasySetView {
+ protected:
+  void SetUp() override {
+    EasySetView::SetUp();
+    if (HasFatalFailure()) return;
+    LoadModel(Model2012Path(), ModelGeneration::k2012);
+  }
+  // A block whose every object field names a row of the model's lists.
+  static OEMDEV ObjectBlock() {
+    OEMDEV b = GetOEMDevTemplate();
+    b.nColorMode = 0;
+    b.nColorMatch = 8;
+    b.nImageRGBColor = 128, b.nCharRGBColor = 1, b.nGraphicsRGBColor = 0;
+    b.ColorImage.nColorChg = 0, b.ColorImage.nMkBlack = 1, b.ColorImage.nScreen = 2;
+    b.ColorChar.nColorChg = 1, b.ColorChar.nMkBlack = 2, b.ColorChar.nScreen = 1;
+    b.ColorGraphics.nColorChg = 3, b.ColorGraphics.nMkBlack = 0, b.ColorGraphics.nScreen = 3;
+    b.nImageDestColor = b.nCharDestColor = b.nGraphDestColor = 0;
+    b.bImageEdgeEnhance = 1, b.bCharEdgeEnhance = 0, b.bGraphEdgeEnhance = 1;
+    b.nColorGraphics = 1;
+    b.nSimProfileMode = 1, b.bMatchPaperColor = 1, b.nSimCMYKGray = 2, b.nDestProfileMode = 0;
+    b.bAutoTrapping = 1, b.bBlackOverPrint = 0, b.nBlackOverPrint = 1;
+    b.nTTFont = 0;
+    return b;
+  }
+  qvtest::LibraryGenerationScope scope_{ModelGeneration::k2012};
+};
+
+// Five tabs, the Quality tab with parameter 6 and no Other tab; the 2016 strip keeps its sixth.
+TEST_F(EasySetView2012, FiveTabsWithoutOther) {
+  for (ModelGeneration g : qvtest::kBothGenerations) {
+    SCOPED_TRACE(qvtest::GenerationName(g));
+    qvtest::LibraryGenerationScope generation(g);
+    HWND tabs = CreateWindowExW(0, WC_TABCONTROLW, u"", WS_OVERLAPPEDWINDOW, 0, 0, 400, 100, nullptr, nullptr,
+                                nullptr, nullptr);
+    ASSERT_TRUE(tabs);
+    EsView_InitTabs(tabs, Model2012Path());
+    std::vector<std::string> shown;
+    for (int i = 0, n = int(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0)); i < n; ++i) {
+      WCHAR text[64] = {};
+      TCITEMW item{};
+      item.mask = TCIF_TEXT | TCIF_PARAM;
+      item.pszText = text;
+      item.cchTextMax = 64;
+      ASSERT_TRUE(SendMessageW(tabs, TCM_GETITEMW, WPARAM(i), reinterpret_cast<LPARAM>(&item)));
+      shown.push_back(std::to_string(item.lParam) + " " + std::string(text, text + std::char_traits<char16_t>::length(text)));
+    }
+    DestroyWindow(tabs);
+    std::vector<std::string> expected = {"1 Basic", "2 Layout", "4 Cover Page", "5 Watermarks/Forms", "6 Quality"};
+    if (g == ModelGeneration::k2016) expected.push_back("7 Other");
+    EXPECT_EQ(shown, expected);
+  }
+  OEMDEV b = GetOEMDevTemplate();
+  b.bPPTRmvWhiteBkg = 1;
+  EXPECT_TRUE(Tab(kEsViewOther, b).empty());
+}
+
+// The Layout tab has no blank-page row; the Cover Page tab shows no text for printed covers (modes 2 and 3) and
+// for a header page per job (separator mode 1). Each row with its 2012 and 2016 answer.
+TEST_F(EasySetView2012, LayoutAndCoverRowsAgainstThe2016Build) {
+  OEMDEV b = GetOEMDevTemplate();
+  b.bStopBlankPaper = 1;
+  struct Case {
+    const char *name;
+    BYTE front, back, separator;
+    std::vector<std::string> rows2012, rows2016;  // the three mode rows
+  };
+  const Case cases[] = {
+      {"blank covers, a header per copy", 1, 1, 2,
+       {"0 1 Front Cover = Blank", "0 1 Back Cover = Blank", "0 1 Separator Page = Before Each Copy"},
+       {"0 1 Front Cover = Blank", "0 1 Back Cover = Blank", "0 1 Separator Page = Before Each Copy"}},
+      {"printed covers, a header per job", 2, 3, 1,
+       {"0 1 Front Cover", "0 1 Back Cover", "0 1 Separator Page"},
+       {"0 1 Front Cover = Print (1-Sided)", "0 1 Back Cover = Print (2-Sided)", "0 1 Separator Page = Before Each Job"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    b.bFrontCover = b.bBackCover = 1;
+    b.nFrontCoverMode = c.front, b.nBackCoverMode = c.back;
+    b.CoverPrinter.bSeparator = 1;
+    b.CoverPrinter.nSeparatorMode = c.separator;
+    for (ModelGeneration g : qvtest::kBothGenerations) {
+      SCOPED_TRACE(qvtest::GenerationName(g));
+      qvtest::LibraryGenerationScope generation(g);
+      ModelInfo m = *model_;
+      m.FCoverPrint = m.BCoverPrint = 1;
+      const auto cover = Tab(kEsViewCoverPage, b, &m);
+      ASSERT_GE(cover.size(), 6u);
+      EXPECT_EQ((std::vector<std::string>{cover[0], cover[2], cover[4]}),
+                g == ModelGeneration::k2012 ? c.rows2012 : c.rows2016);
+    }
+  }
+  for (ModelGeneration g : qvtest::kBothGenerations) {
+    qvtest::LibraryGenerationScope generation(g);
+    const auto layout = Tab(kEsViewLayout, b);
+    const auto rotate = std::find(layout.begin(), layout.end(), "0 0 Rotate 180 Degrees");
+    ASSERT_NE(rotate, layout.end());
+    ASSERT_NE(rotate + 1, layout.end());
+    // The 2012 model carries no label for the 2016 blank-page row: its state alone shows.
+    EXPECT_EQ(rotate[1], g == ModelGeneration::k2012 ? "0 0 Chapters" : "0 1 ") << qvtest::GenerationName(g);
+  }
+}
+
+// The object rows of the custom colour setting for each colour-dialog type, as the 2012 view lists them between
+// "Colour Setting" and "Resolution"; type 7 lists its rows for any colour setting, the others only for custom.
+TEST_F(EasySetView2012, QualityObjectRowsForEachColourDialogType) {
+  const std::map<std::string, std::string> row = {
+      {"Image", "1 - Image"},
+      {"ImgRGB", "2 - RGB Source Profile = Adobe RGB (1998)"},
+      {"ImgCM", "2 - Colour Matching = Vivid"},
+      {"ImgGray", "2 - Grey Reproduction = Black and Grey"},
+      {"ImgDest", "2 - Destination Profile = Auto"},
+      {"ImgHT", "2 - Halftone = Smooth"},
+      {"ImgEdge", "2 1 Edge Enhancement"},
+      {"Text", "1 - Text"},
+      {"TextRGB", "2 - RGB Source Profile = sRGB"},
+      {"TextCM", "2 - Colour Matching = Photographic"},
+      {"TextGray", "2 - Grey Reproduction = Black Only"},
+      {"TextDest", "2 - Destination Profile = Auto"},
+      {"TextHT", "2 - Halftone = Detail"},
+      {"TextEdge", "2 0 Edge Enhancement"},
+      {"GraphMatch", "1 - Graphics = As Image"},
+      {"Graphics", "1 - Graphics"},
+      {"GraphRGB", "2 - RGB Source Profile = Device RGB"},
+      {"GraphCM", "2 - Colour Matching = Monitor Match"},
+      {"GraphGray", "2 - Grey Reproduction = 4 Colour"},
+      {"GraphDest", "2 - Destination Profile = Auto"},
+      {"GraphHT", "2 - Halftone = Same as Text"},
+      {"GraphEdge", "2 1 Edge Enhancement"},
+      {"PS", "1 - PostScript Colour"},
+      {"Sim", "2 - Simulation Profile = SWOP"},
+      {"Paper", "2 1 Match Paper Colour"},
+      {"Gray", "2 - CMYK Grey Reproduction = Black Only"},
+      {"PS2", "1 - PostScript Destination"},
+      {"Dest", "2 - Destination Profile = Auto"},
+  };
+  const std::vector<std::vector<std::string>> types = {
+      {},
+      {"Image", "ImgRGB", "ImgCM", "ImgGray", "ImgHT", "Text", "TextRGB", "TextCM", "TextGray", "TextHT", "GraphMatch",
+       "PS", "Sim", "Paper", "Gray", "PS2", "Dest"},
+      {"Image", "ImgRGB", "ImgCM", "ImgHT", "Text", "TextRGB", "TextCM", "TextGray", "TextHT", "GraphMatch", "PS", "Sim",
+       "Paper", "Gray"},
+      {"Image", "ImgRGB", "ImgCM", "ImgGray", "ImgDest", "ImgHT", "Text", "TextRGB", "TextCM", "TextGray", "TextDest",
+       "TextHT", "Graphics", "GraphRGB", "GraphCM", "GraphGray", "GraphDest", "GraphHT", "PS", "Sim", "Paper", "Gray"},
+      {"Image", "ImgRGB", "ImgCM", "ImgGray", "ImgDest", "ImgHT", "ImgEdge", "Text", "TextRGB", "TextCM", "TextGray",
+       "TextDest", "TextHT", "TextEdge", "Graphics", "GraphRGB", "GraphCM", "GraphGray", "GraphDest", "GraphHT",
+       "GraphEdge", "PS", "Sim", "Paper", "Gray"},
+      {"Image", "ImgRGB", "ImgCM", "ImgGray", "ImgHT", "Text", "TextRGB", "TextCM", "TextGray", "TextHT", "GraphMatch",
+       "PS", "Sim", "Paper", "Gray"},
+      {"Image", "ImgHT", "Text", "TextHT", "Graphics", "GraphHT"},
+      {"Image", "ImgRGB", "ImgCM", "ImgGray", "ImgHT", "Text", "TextRGB", "TextCM", "TextGray", "TextHT", "Graphics",
+       "GraphRGB", "GraphCM", "GraphGray", "GraphHT", "PS", "Sim", "Paper", "Gray"},
+  };
+  auto objectRows = [](const std::vector<std::string> &tab) {
+    auto from = std::find_if(tab.begin(), tab.end(), [](const std::string &l) { return l.rfind("0 - Colour Setting", 0) == 0; });
+    auto to = std::find_if(tab.begin(), tab.end(), [](const std::string &l) { return l.rfind("0 - Resolution", 0) == 0; });
+    EXPECT_NE(from, tab.end());
+    EXPECT_NE(to, tab.end());
+    return from < to ? std::vector<std::string>(from + 1, to) : std::vector<std::string>{};
+  };
+  for (LONG type = 1; type <= 7; ++type) {
+    SCOPED_TRACE(type);
+    ModelInfo m = *model_;
+    m.Dlg_ColorSetting = type;
+    std::vector<std::string> expected;
+    for (const std::string &name : types[size_t(type)]) expected.push_back(row.at(name));
+    OEMDEV b = ObjectBlock();
+    EXPECT_EQ(objectRows(Tab(kEsViewQuality, b, &m)), expected);
+    b.nColorMatch = 1;
+    EXPECT_EQ(objectRows(Tab(kEsViewQuality, b, &m)), type == 7 ? expected : std::vector<std::string>{});
+  }
+}
+
+// The whole 2012 Quality tab of the demo model (colour-dialog type 1): no print-with-black, pattern, compression
+// or font table rows; trapping and black overprint after the resolution; the 2016 build's tab for the same
+// favourite keeps its own rows.
+TEST_F(EasySetView2012, TheWholeQualityTabOfTheDemoModel) {
+  OEMDEV b = ObjectBlock();
+  b.bPrintBlack = 1;
+  ModelInfo m = *model_;
+  m.PrintWithBlack = 1;  // even a model that asked for it
+  const std::vector<std::string> expected = {
+      "0 - Colour Mode = Colour",
+      "0 - Colour Adjustment",
+      "1 - Brightness = 0",
+      "1 - Contrast = 0",
+      "0 - Colour Setting",
+      "1 - Image",
+      "2 - RGB Source Profile = Adobe RGB (1998)",
+      "2 - Colour Matching = Vivid",
+      "2 - Grey Reproduction = Black and Grey",
+      "2 - Halftone = Smooth",
+      "1 - Text",
+      "2 - RGB Source Profile = sRGB",
+      "2 - Colour Matching = Photographic",
+      "2 - Grey Reproduction = Black Only",
+      "2 - Halftone = Detail",
+      "1 - Graphics = As Image",
+      "1 - PostScript Colour",
+      "2 - Simulation Profile = SWOP",
+      "2 1 Match Paper Colour",
+      "2 - CMYK Grey Reproduction = Black Only",
+      "1 - PostScript Destination",
+      "2 - Destination Profile = Auto",
+      "0 - Resolution = 600 dpi",
+      "0 1 Auto Trapping",
+      "0 0 Black Overprint = Text and Graphics",
+      "0 0 Colour Separation",
+      "0 0 Toner Save",
+      "0 0 Edge Type = Weak",
+      "0 - Fonts",
+      "1 - Download Format",
+      "1 1 Use Printer Fonts",
+  };
+  EXPECT_EQ(Tab(kEsViewQuality, b, &m), expected);
+  // Black overprint without its kind: the check state alone, and the next row follows.
+  m.BlackOverPrint_op = 0;
+  const auto noKind = Tab(kEsViewQuality, b, &m);
+  const auto at = std::find(noKind.begin(), noKind.end(), "0 0 Black Overprint");
+  ASSERT_NE(at, noKind.end()) << testing::PrintToString(noKind);
+  EXPECT_EQ(at[1], "0 0 Colour Separation");
+  m.AutoTrapping = m.BlackOverPrint = 0;
+  const auto neither = Tab(kEsViewQuality, b, &m);
+  EXPECT_FALSE(Has(neither, "0 1 Auto Trapping"));
+  EXPECT_EQ(std::count_if(neither.begin(), neither.end(), [](const std::string &l) { return l.find("Black Overprint") != std::string::npos; }), 0);
+}
+
+// Profile texts: a selector above its threshold names the favourite's embedded record (download name, profile
+// name, location; each name read inside its 41 characters), else the option row of its value; and the
+// printer-resident profile lists under their headings when the model offers the custom setting and managed
+// profiles.
+TEST_F(EasySetView2012, ProfileTextsAndThePrinterProfileLists) {
+  LoadModel(Model2012Variant({{"Color_Photo \"Photo\"", "Color_Photo \"Photo\"\nColor_Custom \"Custom\""},
+                              {"Img_AdobeRGB1998 \"Adobe RGB (1998)\"",
+                               "Img_AdobeRGB1998 \"Adobe RGB (1998)\"\nImg_BlueAdjust \"Blue Adjust\""}}),
+            ModelGeneration::k2012);
+  ASSERT_TRUE(model_->ColorSetting_MngProf);
+  auto profile = [](const std::u16string &download, const std::u16string &name, LONG location) {
+    OEMDevProfile p{};
+    std::copy_n(download.begin(), std::min<size_t>(download.size(), 41), p.szDownloadName);
+    std::copy_n(name.begin(), std::min<size_t>(name.size(), 41), p.szProfileName);
+    p.dwSrcType = location;
+    return p;
+  };
+  const std::u16string full(41, u'N'), fullDownload(41, u'D');
+  struct Case {
+    const char *name;
+    SHORT image, sim;
+    OEMDevProfile imageProfile, simProfile;
+    const char *imageRow, *simRow;
+  };
+  const Case cases[] = {
+      {"options", 141, 127, {}, {}, "2 - RGB Source Profile = Blue Adjust", "2 - Simulation Profile"},
+      {"embedded with a name", 256, 128, profile(u"DL1", u"Office", 1), profile(u"SIM", u"Press", 0),
+       "2 - RGB Source Profile = DL1 (Office) Printer", "2 - Simulation Profile = SIM (Press) Computer"},
+      {"embedded without one", 256, 128, profile(u"DL1", u"", 1), profile(u"SIM", u"", 7),
+       "2 - RGB Source Profile = DL1 Printer", "2 - Simulation Profile = SIM "},
+      {"names filling their fields", 300, 200, profile(fullDownload, full, 0), profile(u"S", full, 1),
+       nullptr, nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    OEMDEV b = ObjectBlock();
+    b.nImageRGBColor = c.image, b.nSimProfileMode = c.sim;
+    b.ImageRGBSc = c.imageProfile, b.SimProfile = c.simProfile;
+    if (!c.imageRow) {
+      // Unterminated names: each ends with its field, never running into the next.
+      b.ImageRGBSc.reserved[0] = 'X';
+      std::memset(&b.ImageRGBSc.dwSrcType, 0, 4);
+    }
+    // The block as a favourite's record holds it (a file's names may fill their fields).
+    EasySetRecord record = Record(b);
+    record.block = &b;
+    const auto rows = EsView_Rows(kEsViewQuality, Source(), record);
+    auto value = [&](const char16_t *label, int nth) {
+      for (const EsViewRow &r : rows)
+        if (r.label == label && nth-- == 0) return Line(r);
+      return std::string("(no row)");
+    };
+    if (c.imageRow) {
+      EXPECT_EQ(value(u"RGB Source Profile", 0), c.imageRow);
+      EXPECT_EQ(value(u"Simulation Profile", 0), c.simRow);
+    } else {
+      EXPECT_EQ(value(u"RGB Source Profile", 0),
+                "2 - RGB Source Profile = " + std::string(41, 'D') + " (" + std::string(41, 'N') + ") Computer");
+      EXPECT_EQ(value(u"Simulation Profile", 0), "2 - Simulation Profile = S (" + std::string(41, 'N') + ") Printer");
+    }
+  }
+
+  // The lists: three headings after a separator, each list's records under its own.
+  EasySetRecord record = Record(ObjectBlock());
+  auto entry = [&](const std::u16string &download, const std::u16string &name, LONG location) {
+    EasySetProfile e{};
+    const OEMDevProfile p = profile(download, name, location);
+    std::memcpy(e.bytes, &p, sizeof e.bytes);
+    return e;
+  };
+  EasySetProfile rgb[2] = {entry(u"office.icc", u"Office RGB", 0), entry(fullDownload, full, 1)};
+  EasySetProfile dest[1] = {entry(u"press.icc", u"", 1)};
+  auto listTail = [&](const EasySetRecord &rec) {
+    const auto all = Lines(EsView_Rows(kEsViewQuality, Source(), rec));
+    const auto sep = std::find(all.begin(), all.end(), "--");
+    return sep == all.end() ? std::vector<std::string>{} : std::vector<std::string>(sep, all.end());
+  };
+  EXPECT_EQ(listTail(record), (std::vector<std::string>{"--", "0 - Printer Profiles", "1 - RGB Source Profiles",
+                                                         "1 - Simulation Profiles", "1 - Destination Profiles"}));
+  record.rgbSourceProfiles = rgb, record.rgbSourceCount = 2;
+  record.destinationProfiles = dest, record.destinationCount = 1;
+  EXPECT_EQ(listTail(record),
+            (std::vector<std::string>{"--", "0 - Printer Profiles", "1 - RGB Source Profiles",
+                                      "2 - office.icc = Office RGB | Computer",
+                                      "2 - " + std::string(41, 'D') + " = " + std::string(41, 'N') + " | Printer",
+                                      "1 - Simulation Profiles", "1 - Destination Profiles",
+                                      "2 - press.icc =  | Printer"}));
+  // Without managed profiles, or with the demo model's colour settings (no custom setting), no list block.
+  ModelInfo unmanaged = *model_;
+  unmanaged.ColorSetting_MngProf = 0;
+  const auto rows = Lines(EsView_Rows(kEsViewQuality, Source(&unmanaged), record));
+  EXPECT_FALSE(Has(rows, "0 - Printer Profiles"));
+  LoadModel(Model2012Path(), ModelGeneration::k2012);
+  EXPECT_FALSE(Has(Lines(EsView_Rows(kEsViewQuality, Source(), record)), "0 - Printer Profiles"));
 }
 
 }  // namespace easyset_view_test

@@ -99,7 +99,8 @@ const SectionTexts &TextsOf(const std::u16string &path) {
       "PrintWithBlack_op", "RGBProf", "Img_RGBProf", "Text_RGBProf", "Graph_RGBProf", "Img_RGBColorMatch",
       "Text_RGBColorMatch", "Graph_RGBColorMatch", "Img_RGBGray", "Text_RGBGray", "Graph_RGBGray", "Img_Halftone",
       "Text_Halftone", "Graph_Halftone", "Graph_Destination", "Pattern", "EdgeType_op", "ImageCompression",
-      "FontDownload", "ChkBlankRatio_op", "Property_1", "Property_2", "Property_3", "Property_4", "Property_6",
+      "FontDownload", "ChkBlankRatio_op", "SimulationProf", "Simu_CMYKGray", "DestinationProf", "Img_Destination",
+      "Text_Destination", "BlackOverPrint_op", "Property_1", "Property_2", "Property_3", "Property_4", "Property_6",
       "Property_Other", "Dlg_EditEasySet"};
   for (const char *section : kSections) {
     auto &texts = (*slot)[section];
@@ -117,6 +118,12 @@ std::u16string SectionText(const std::u16string &path, const char *section, cons
   if (s == all.end()) return {};
   auto t = s->second.find(Lower(key));
   return t == s->second.end() ? std::u16string() : t->second;
+}
+
+bool SectionHasKey(const std::u16string &path, const char *section, const char *key) {
+  const SectionTexts &all = TextsOf(path);
+  auto s = all.find(section);
+  return s != all.end() && s->second.count(Lower(key)) != 0;
 }
 
 // A section's rows as a display-string table (ended by an empty row).
@@ -307,6 +314,7 @@ class Rows {
 };
 
 bool IsPoster(LONG nup) { return nup == 7 || nup == 8 || nup == 9; }
+bool Is2012() { return LibraryGeneration() == ModelGeneration::k2012; }
 
 // The paper-type record the block's tray uses, or null.
 const OEMDevPaperType *PaperTypeRecord(const ModelInfo &m, const OEMDEV &b, OEMDevPaperType *copy) {
@@ -370,7 +378,7 @@ void Layout(Rows &r, const ModelInfo &m, const OEMDEV &b) {
   }
   if (m.Engine2in1) r.Switch("ES_Combination", 0, b.bLayout, ListText(m.pCombination, b.nLayoutMode));
   r.Switch("ES_Rotate180", 0, b.bRotate180);
-  r.Switch("ES_SaveBlankPaper", 0, b.bStopBlankPaper);
+  if (!Is2012()) r.Switch("ES_SaveBlankPaper", 0, b.bStopBlankPaper);
   if (m.Chapter) {
     r.Switch("ES_Chapter", 0, b.bChapterMode);
     const std::u16string pages = FieldText(b.szChapterPage);
@@ -430,12 +438,18 @@ void Finisher(Rows &r, const ModelInfo &m, const OEMDEV &b) {
 }
 
 void CoverPage(Rows &r, const ModelInfo &m, const OEMDEV &b) {
-  r.Switch("ES_FrontCover", 0, b.bFrontCover, r.Text(m.FCoverPrint ? kFrontDriver : kFrontDevice, b.nFrontCoverMode));
+  // The 2012 pages offer neither printed covers nor a header page per job: those modes show no text.
+  const bool gen2012 = Is2012();
+  auto cover = [&](const ViewTable &table, LONG mode) {
+    return gen2012 && (mode == 2 || mode == 3) ? std::u16string() : r.Text(table, mode);
+  };
+  r.Switch("ES_FrontCover", 0, b.bFrontCover, cover(m.FCoverPrint ? kFrontDriver : kFrontDevice, b.nFrontCoverMode));
   r.Add("ES_FCoverTray", 1, ListText(m.apTrayFeature[kTrayFCover], b.nFrontCoverTray));
-  r.Switch("ES_BackCover", 0, b.bBackCover, r.Text(m.BCoverPrint ? kBackDriver : kBackDevice, b.nBackCoverMode));
+  r.Switch("ES_BackCover", 0, b.bBackCover, cover(m.BCoverPrint ? kBackDriver : kBackDevice, b.nBackCoverMode));
   r.Add("ES_BCoverTray", 1, ListText(m.apTrayFeature[kTrayBCover], b.nBackCoverTray));
   const OEMDevSeparator sep = b.CoverPrinter;
-  r.Switch("ES_SeparatePage", 0, sep.bSeparator, r.Text(kSeparate, sep.nSeparatorMode));
+  r.Switch("ES_SeparatePage", 0, sep.bSeparator,
+           gen2012 && sep.nSeparatorMode == 1 ? std::u16string() : r.Text(kSeparate, sep.nSeparatorMode));
   r.Add("ES_SeparatePageTray", 1, ListText(m.apTrayFeature[kTraySeparatePage], sep.nSeparatorTray));
   if (m.OHP_Interleave) {
     r.Switch("ES_OHP_Interleave", 0, b.bOHP, ListText(m.pOHPInterleave, b.nOHPMode));
@@ -580,7 +594,8 @@ struct ObjectRow {
   LONG value;
 };
 
-void Quality(Rows &r, const EsViewSource &s, const ModelInfo &m, const OEMDEV &b) {
+// The rows both generations open the Quality tab with: colour mode, adjustment, colour setting and ICM.
+void QualityHead(Rows &r, const EsViewSource &s, const ModelInfo &m, const OEMDEV &b) {
   if (m.SelectColorUI) {
     r.Add("ES_SelectColor", 0, ListText(m.pSelectColor, b.nColorMode));
     if (m.TwoColor) r.Add("ES_TwoColors", 1, r.Text(kTwoColors, b.nSelectTwoColors));
@@ -588,7 +603,7 @@ void Quality(Rows &r, const EsViewSource &s, const ModelInfo &m, const OEMDEV &b
     const char *key = b.nColorMode == 0 ? "ES_FullColor" : b.nColorMode == 1 ? "ES_Grayscale" : b.nColorMode == 3 ? "ES_ForcedFullColor" : nullptr;
     r.Add("ES_SelectColor", 0, key ? r.Label(key) : std::u16string());
   }
-  if (m.PrintWithBlack) r.Switch("ES_PrintWithBlack", 1, b.bPrintBlack, r.Text(kPrintWithBlack, b.nPrintBlack));
+  if (m.PrintWithBlack && !Is2012()) r.Switch("ES_PrintWithBlack", 1, b.bPrintBlack, r.Text(kPrintWithBlack, b.nPrintBlack));
   if (m.Dlg_ColorAdjust) {
     r.Add("ES_ColorAdjustment", 0);
     if (m.Dlg_ColorAdjustType != 1) r.Add("ES_Dnst_Density", 1, Number(b.nMonoDensity));
@@ -606,6 +621,30 @@ void Quality(Rows &r, const EsViewSource &s, const ModelInfo &m, const OEMDEV &b
     r.Add("ES_ICM_Method", 1, method ? r.Label(method) : std::u16string());
     r.Add("ES_ICM_Intent", 1, icm.nIntent >= 1 && icm.nIntent <= 4 ? r.Label(kIntents[icm.nIntent - 1]) : std::u16string());
   }
+}
+
+void GraphicsMatchRow(Rows &r, const OEMDEV &b) {
+  r.Add("ES_Graphics", 1, b.nColorGraphics == 0   ? r.Label("ES_Graph_MatchText")
+                          : b.nColorGraphics == 1 ? r.Label("ES_Graph_MatchImage")
+                                                  : std::u16string());
+}
+
+// The model's print switches both generations list after the resolution.
+void QualitySwitches(Rows &r, const ModelInfo &m, const OEMDEV &b) {
+  if (m.GlossyMode) r.Switch("ES_GlossyMode", 0, b.bGlossyMode);
+  if (m.ColorSeparation) r.Switch("ES_ColorSeparation", 0, b.bColorSeparation);
+  if (m.TonerSave) r.Switch("ES_TonerSave", 0, b.bTonerSave);
+  if (m.Point4Character) r.Switch("ES_Point4Character", 0, b.bPoint4Char);
+  if (m.DiminBarcode) r.Switch("ES_DiminBarcode", 0, b.bDiminBarcode);
+  if (m.EdgeType) r.Switch("ES_EdgeType", 0, b.bEdgeType, m.EdgeType_op ? r.Text(kEdgeType, b.nEdgeType) : std::u16string());
+}
+
+bool HasSeveralResolutions(const ModelInfo &m) {
+  return m.pResolution && m.pResolution[0].head.szKey[0] && m.pResolution[1].head.szKey[0];
+}
+
+void Quality(Rows &r, const EsViewSource &s, const ModelInfo &m, const OEMDEV &b) {
+  QualityHead(r, s, m, b);
   const ObjectTables &I = ImageTables(), &T = TextTables(), &G = GraphTables();
   const OEMDevObjectColor ci = b.ColorImage, ct = b.ColorChar, cg = b.ColorGraphics;
   const ObjectRow iProf{"ES_Img_RGBProf", &I.profile, b.nImageRGBColor}, iMatch{"ES_Img_RGBColorMatch", &I.match, ci.nColorChg},
@@ -619,11 +658,7 @@ void Quality(Rows &r, const EsViewSource &s, const ModelInfo &m, const OEMDEV &b
     for (const ObjectRow &o : list) r.Add(o.key, 2, r.Text(*o.table, o.value));
   };
   auto common = [&] { r.Add("ES_RGBProf", 1, r.Text(kRgbProf, b.nCommonRGBColor)); };
-  auto graphicsMatch = [&] {
-    r.Add("ES_Graphics", 1, b.nColorGraphics == 0   ? r.Label("ES_Graph_MatchText")
-                            : b.nColorGraphics == 1 ? r.Label("ES_Graph_MatchImage")
-                                                    : std::u16string());
-  };
+  auto graphicsMatch = [&] { GraphicsMatchRow(r, b); };
   const LONG type = m.Dlg_ColorSetting;
   if (b.nColorMatch == 8) {
     switch (type) {
@@ -674,16 +709,10 @@ void Quality(Rows &r, const EsViewSource &s, const ModelInfo &m, const OEMDEV &b
     r.Add("ES_Text", 1), rows({tMatch, tGray, tHalf});
     r.Add("ES_Graphics", 1), rows({gMatch, gGray, gHalf});
   }
-  if (m.pResolution && m.pResolution[0].head.szKey[0] && m.pResolution[1].head.szKey[0])
-    r.Add("ES_Resolution", 0, ListText(m.pResolution, b.byResolution));
+  if (HasSeveralResolutions(m)) r.Add("ES_Resolution", 0, ListText(m.pResolution, b.byResolution));
   if (m.PatternQuality) r.Add("ES_Pattern", 0, r.Text(kPattern, b.nColorPattern));
   if (m.ImageCompression) r.Add("ES_ImageCompression", 0, r.Text(kCompression, b.nCompressMode));
-  if (m.GlossyMode) r.Switch("ES_GlossyMode", 0, b.bGlossyMode);
-  if (m.ColorSeparation) r.Switch("ES_ColorSeparation", 0, b.bColorSeparation);
-  if (m.TonerSave) r.Switch("ES_TonerSave", 0, b.bTonerSave);
-  if (m.Point4Character) r.Switch("ES_Point4Character", 0, b.bPoint4Char);
-  if (m.DiminBarcode) r.Switch("ES_DiminBarcode", 0, b.bDiminBarcode);
-  if (m.EdgeType) r.Switch("ES_EdgeType", 0, b.bEdgeType, m.EdgeType_op ? r.Text(kEdgeType, b.nEdgeType) : std::u16string());
+  QualitySwitches(r, m, b);
   r.Add("ES_FontSetting", 0);
   r.Add("ES_FontDownload", 1, r.Text(kFontDownload, b.nFontDownLoad));
   r.Switch("ES_FontSubstitute", 1, b.nTTFont == 0);
@@ -699,6 +728,156 @@ void Other(Rows &r, const ModelInfo &m, const OEMDEV &b) {
   r.Switch("ES_OverlayForPPT", 0, b.bPPTRmvWhiteBkg);
   if (m.RectOutMode) r.Switch("ES_RectOutMode", 0, b.bRectOutMode);
   if (m.ChkBlankRatio) r.Switch("ES_ChkBlankRatio", 0, b.bChkBlankRatio, r.Text(kBlankRatio, b.nChkBlankRatio));
+}
+
+// ---- The 2012 Quality tab: the PostScript colour settings ----
+
+// The RGB source profiles of one object ("Img_", "Text_", "Graph_"): the two device choices and the named
+// profiles from 128 on.
+ViewTable RgbSource2012(const char *prefix) {
+  static constexpr std::pair<const char *, LONG> kNames[] = {
+      {"DeviceRGB", 0},      {"sRGB", 1},        {"AdobeRGB1998", 128}, {"AppleRGB", 129},      {"CIERGB", 130},
+      {"ColorMatchRGB", 131}, {"NTSC1953", 132}, {"PAL", 133},          {"SMPTE_C", 134},       {"sRGB_MS", 135},
+      {"WideGamutRGB", 136}, {"SMPTE_240M", 137}, {"EFIRGB", 138},      {"sRGB_Standard", 139}, {"ProPhotoRGB", 140},
+      {"BlueAdjust", 141}};
+  static std::vector<std::unique_ptr<std::string>> keep;
+  keep.push_back(std::make_unique<std::string>(std::string(prefix) + "RGBProf"));
+  ViewTable t{keep.back()->c_str(), {}};
+  for (const auto &[name, value] : kNames) {
+    keep.push_back(std::make_unique<std::string>(std::string(prefix) + name));
+    t.rows.push_back({keep.back()->c_str(), value});
+  }
+  return t;
+}
+const ViewTable kImgRgb2012 = RgbSource2012("Img_"), kTextRgb2012 = RgbSource2012("Text_"),
+                kGraphRgb2012 = RgbSource2012("Graph_");
+const ViewTable kSimulation{"SimulationProf",
+                            {{"Simu_None", 0}, {"Simu_SWOP", 1}, {"Simu_Euroscale", 2}, {"Simu_CommercialPress", 3},
+                             {"Simu_TOYO", 4}, {"Simu_DIC", 5}, {"Simu_JapanColor", 6}}};
+const ViewTable kSimuGray{"Simu_CMYKGray", {{"Simu_4Color", 0}, {"Simu_BandG", 1}, {"Simu_BlackOnly", 2}}};
+const ViewTable kDestination{"DestinationProf", {{"Dest_Auto", 0}}};
+const ViewTable kImgDestination{"Img_Destination", {{"Img_DestAuto", 0}}};
+const ViewTable kTextDestination{"Text_Destination", {{"Text_DestAuto", 0}}};
+const ViewTable kBlackOverPrint{"BlackOverPrint_op", {{"BlackOverPrintText", 0}, {"BlackOverPrintTextAndGraphics", 1}}};
+
+// A profile as the lists name it: download name, profile name in parentheses when there is one, location. Each
+// name is read inside its own 41 characters, whatever a favourite's file put there.
+std::u16string ProfileDisplayName(const ModelInfo &m, const OEMDevProfile &p) {
+  const std::u16string download = FieldText(p.szDownloadName), name = FieldText(p.szProfileName),
+                       location = ListText(m.pProfLocation, p.dwSrcType);
+  return Cut(name.empty() ? Format(u"%s %s", {download, location}) : Format(u"%s (%s) %s", {download, name, location}));
+}
+
+// A selector above `threshold` names the embedded profile, else a row of the option table.
+std::u16string SelectorText(const Rows &r, const ModelInfo &m, const ViewTable &table, LONG selector, LONG threshold,
+                            const OEMDevProfile &embedded) {
+  return selector > threshold ? ProfileDisplayName(m, embedded) : r.Text(table, selector);
+}
+
+// The rows of one printer-resident profile list: download name, profile name, location.
+void ProfileListRows(Rows &r, const ModelInfo &m, const EasySetProfile *list, DWORD count) {
+  for (DWORD i = 0; list && i < count; ++i) {
+    OEMDevProfile p;
+    static_assert(sizeof p == sizeof list[i].bytes);
+    std::memcpy(&p, list[i].bytes, sizeof p);
+    EsViewRow &e = r.Add(nullptr, 2, FieldText(p.szProfileName), ListText(m.pProfLocation, p.dwSrcType));
+    e.label = Cut(FieldText(p.szDownloadName));
+  }
+}
+
+enum class Row2012 {
+  Image, ImgRGB, ImgCM, ImgGray, ImgDest, ImgHT, ImgEdge,
+  Text, TextRGB, TextCM, TextGray, TextDest, TextHT, TextEdge,
+  GraphMatch, Graphics, GraphRGB, GraphCM, GraphGray, GraphDest, GraphHT, GraphEdge,
+  PS, Sim, Paper, Gray, PS2, Dest,
+};
+
+// The object rows of each colour-dialog type, in order.
+const std::vector<Row2012> &ObjectRows2012(LONG type) {
+  using R = Row2012;
+  static const std::vector<Row2012> kTypes[8] = {
+      {},
+      {R::Image, R::ImgRGB, R::ImgCM, R::ImgGray, R::ImgHT, R::Text, R::TextRGB, R::TextCM, R::TextGray, R::TextHT,
+       R::GraphMatch, R::PS, R::Sim, R::Paper, R::Gray, R::PS2, R::Dest},
+      {R::Image, R::ImgRGB, R::ImgCM, R::ImgHT, R::Text, R::TextRGB, R::TextCM, R::TextGray, R::TextHT, R::GraphMatch,
+       R::PS, R::Sim, R::Paper, R::Gray},
+      {R::Image, R::ImgRGB, R::ImgCM, R::ImgGray, R::ImgDest, R::ImgHT, R::Text, R::TextRGB, R::TextCM, R::TextGray,
+       R::TextDest, R::TextHT, R::Graphics, R::GraphRGB, R::GraphCM, R::GraphGray, R::GraphDest, R::GraphHT, R::PS,
+       R::Sim, R::Paper, R::Gray},
+      {R::Image, R::ImgRGB, R::ImgCM, R::ImgGray, R::ImgDest, R::ImgHT, R::ImgEdge, R::Text, R::TextRGB, R::TextCM,
+       R::TextGray, R::TextDest, R::TextHT, R::TextEdge, R::Graphics, R::GraphRGB, R::GraphCM, R::GraphGray,
+       R::GraphDest, R::GraphHT, R::GraphEdge, R::PS, R::Sim, R::Paper, R::Gray},
+      {R::Image, R::ImgRGB, R::ImgCM, R::ImgGray, R::ImgHT, R::Text, R::TextRGB, R::TextCM, R::TextGray, R::TextHT,
+       R::GraphMatch, R::PS, R::Sim, R::Paper, R::Gray},
+      {R::Image, R::ImgHT, R::Text, R::TextHT, R::Graphics, R::GraphHT},
+      {R::Image, R::ImgRGB, R::ImgCM, R::ImgGray, R::ImgHT, R::Text, R::TextRGB, R::TextCM, R::TextGray, R::TextHT,
+       R::Graphics, R::GraphRGB, R::GraphCM, R::GraphGray, R::GraphHT, R::PS, R::Sim, R::Paper, R::Gray},
+  };
+  return kTypes[type >= 1 && type <= 7 ? type : 0];
+}
+
+void ObjectRow2012(Rows &r, const ModelInfo &m, const OEMDEV &b, Row2012 row) {
+  using R = Row2012;
+  const ObjectTables &I = ImageTables(), &T = TextTables(), &G = GraphTables();
+  const OEMDevObjectColor ci = b.ColorImage, ct = b.ColorChar, cg = b.ColorGraphics;
+  switch (row) {
+    case R::Image: r.Add("ES_Image", 1); break;
+    case R::ImgRGB: r.Add("ES_Img_RGBProf", 2, SelectorText(r, m, kImgRgb2012, b.nImageRGBColor, 255, b.ImageRGBSc)); break;
+    case R::ImgCM: r.Add("ES_Img_RGBColorMatch", 2, r.Text(I.match, ci.nColorChg)); break;
+    case R::ImgGray: r.Add("ES_Img_RGBGray", 2, r.Text(I.gray, ci.nMkBlack)); break;
+    case R::ImgDest: r.Add("ES_Img_Destination", 2, SelectorText(r, m, kImgDestination, b.nImageDestColor, 127, b.ImageDestSc)); break;
+    case R::ImgHT: r.Add("ES_Img_Halftone", 2, r.Text(I.halftone, ci.nScreen)); break;
+    case R::ImgEdge: r.Switch("ES_Img_Edge", 2, b.bImageEdgeEnhance); break;
+    case R::Text: r.Add("ES_Text", 1); break;
+    case R::TextRGB: r.Add("ES_Text_RGBProf", 2, SelectorText(r, m, kTextRgb2012, b.nCharRGBColor, 255, b.CharRGBSc)); break;
+    case R::TextCM: r.Add("ES_Text_RGBColorMatch", 2, r.Text(T.match, ct.nColorChg)); break;
+    case R::TextGray: r.Add("ES_Text_RGBGray", 2, r.Text(T.gray, ct.nMkBlack)); break;
+    case R::TextDest: r.Add("ES_Text_Destination", 2, SelectorText(r, m, kTextDestination, b.nCharDestColor, 127, b.CharDestSc)); break;
+    case R::TextHT: r.Add("ES_Text_Halftone", 2, r.Text(T.halftone, ct.nScreen)); break;
+    case R::TextEdge: r.Switch("ES_Text_Edge", 2, b.bCharEdgeEnhance); break;
+    case R::GraphMatch: GraphicsMatchRow(r, b); break;
+    case R::Graphics: r.Add("ES_Graphics", 1); break;
+    case R::GraphRGB: r.Add("ES_Graph_RGBProf", 2, SelectorText(r, m, kGraphRgb2012, b.nGraphicsRGBColor, 255, b.GraphRGBSc)); break;
+    case R::GraphCM: r.Add("ES_Graph_RGBColorMatch", 2, r.Text(G.match, cg.nColorChg)); break;
+    case R::GraphGray: r.Add("ES_Graph_RGBGray", 2, r.Text(G.gray, cg.nMkBlack)); break;
+    case R::GraphDest: r.Add("ES_Graph_Destination", 2, SelectorText(r, m, kGraphDestination, b.nGraphDestColor, 127, b.GraphDestSc)); break;
+    case R::GraphHT: r.Add("ES_Graph_Halftone", 2, r.Text(G.halftone, cg.nScreen)); break;
+    // There is no graphics edge label: the text edge's names the row.
+    case R::GraphEdge: r.Switch("ES_Text_Edge", 2, b.bGraphEdgeEnhance); break;
+    case R::PS: r.Add("ES_PSProfile", 1); break;
+    case R::Sim: r.Add("ES_SimulationProf", 2, SelectorText(r, m, kSimulation, b.nSimProfileMode, 127, b.SimProfile)); break;
+    case R::Paper: r.Switch("ES_MatchPaperColor", 2, b.bMatchPaperColor); break;
+    case R::Gray: r.Add("ES_Simu_CMYKGray", 2, r.Text(kSimuGray, b.nSimCMYKGray)); break;
+    case R::PS2: r.Add("ES_PSProfile2", 1); break;
+    case R::Dest: r.Add("ES_DestinationProf", 2, SelectorText(r, m, kDestination, b.nDestProfileMode, 127, b.DestProfile)); break;
+  }
+}
+
+void Quality2012(Rows &r, const EsViewSource &s, const ModelInfo &m, const OEMDEV &b, const EasySetRecord &rec) {
+  QualityHead(r, s, m, b);
+  const LONG type = m.Dlg_ColorSetting;
+  // Type 7 lists its rows whatever the colour setting; the others only for the custom setting.
+  if (type == 7 || (b.nColorMatch == 8 && type != 7))
+    for (Row2012 row : ObjectRows2012(type)) ObjectRow2012(r, m, b, row);
+  if (HasSeveralResolutions(m)) r.Add("ES_Resolution", 0, ListText(m.pResolution, b.byResolution));
+  if (m.AutoTrapping) r.Switch("ES_AutoTrapping", 0, b.bAutoTrapping);
+  if (m.BlackOverPrint)
+    r.Switch("ES_BlackOverPrint", 0, b.bBlackOverPrint,
+             m.BlackOverPrint_op ? r.Text(kBlackOverPrint, b.nBlackOverPrint) : std::u16string());
+  QualitySwitches(r, m, b);
+  r.Add("ES_FontSetting", 0);
+  r.Add("ES_FontDownload", 1, r.Text(kFontDownload, b.nFontDownLoad));
+  r.Switch("ES_FontSubstitute", 1, b.nTTFont == 0);
+  if (m.ColorSetting_MngProf && SectionHasKey(s.modelPath, "ColorSetting", "Color_Custom")) {
+    r.Separator();
+    r.Add("ES_ProfList", 0);
+    r.Add("ES_Prof_RGBColor", 1);
+    ProfileListRows(r, m, rec.rgbSourceProfiles, rec.rgbSourceCount);
+    r.Add("ES_Prof_Simulation", 1);
+    ProfileListRows(r, m, rec.simulationProfiles, rec.simulationCount);
+    r.Add("ES_Prof_Destination", 1);
+    ProfileListRows(r, m, rec.destinationProfiles, rec.destinationCount);
+  }
 }
 
 void SetRedraw(HWND list, bool on) { SendMessageW(list, WM_SETREDRAW, on ? TRUE : FALSE, 0); }
@@ -786,6 +965,7 @@ void EsView_InitTabs(HWND tabs, const std::u16string &modelPath) {
                                   {"Property_Other", "Prop_Other", kEsViewOther}};
   int at = 0;
   for (const Tab &t : kTabs) {
+    if (t.value == kEsViewOther && Is2012()) continue;  // the 2012 pages have no Other tab
     WCHAR text[260];
     GetDispStringByKey(SectionRows(modelPath, t.section).data(), t.key, text);
     TCITEMW item{};
@@ -843,8 +1023,13 @@ std::vector<EsViewRow> EsView_Rows(int tab, const EsViewSource &source, const Ea
     case kEsViewFinisher: Finisher(r, m, b); break;
     case kEsViewCoverPage: CoverPage(r, m, b); break;
     case kEsViewWatermarksForms: WatermarksForms(r, m, b, record); break;
-    case kEsViewQuality: Quality(r, source, m, b); break;
-    case kEsViewOther: Other(r, m, b); break;
+    case kEsViewQuality:
+      if (Is2012()) Quality2012(r, source, m, b, record);
+      else Quality(r, source, m, b);
+      break;
+    case kEsViewOther:
+      if (!Is2012()) Other(r, m, b);
+      break;
   }
   return std::move(r.rows);
 }

@@ -53,7 +53,8 @@ void GetEasySetLabel(const EasySetLabelTable *table, const char *key, WCHAR *out
 // stays); empty without a table or a row.
 void GetDispStringByKey(const DisplayStringRow *rows, const char *key, WCHAR *out260);
 
-// The six tabs with their page names and values; the three columns, the state images and full-row selection.
+// The tabs with their page names and values (six; the 2012 build has no Other tab); the three columns, the
+// state images and full-row selection.
 void EsView_InitTabs(HWND tabs, const std::u16string &modelPath);
 void EsView_InitColumns(HWND list, const std::u16string &modelPath);
 // The model file the dialog's view reads.
