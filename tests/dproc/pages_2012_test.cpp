@@ -15,6 +15,7 @@
 #include "model_load.h"
 #include "page_frame.h"
 #include "page_common.h"
+#include "other_page.h"
 #include "plugin_records.h"
 #include "qv/paths.h"
 #include "qv/ui_test.h"
@@ -22,6 +23,7 @@
 #include "qvtest.h"
 
 extern "C" INT_PTR WINAPI Prc_DocQualityProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+extern "C" INT_PTR WINAPI Prc_DocOtherProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 
 namespace {
 
@@ -60,11 +62,14 @@ class PluginSheetPages : public testing::Test {
   // The Quality page alone on a sheet; `script` runs on the page, then the sheet closes with OK (unless `press`
   // is false: the sheet then closes by itself or not at all). The sheet's answer.
   INT_PTR RunQuality(const std::function<void(HWND page)> &script, bool press = true) {
+    return RunPage(kQualityPageId, Prc_DocQualityProc, script, press);
+  }
+  INT_PTR RunPage(int templateId, DLGPROC proc, const std::function<void(HWND page)> &script, bool press = true) {
     PROPSHEETPAGEW page{};
     page.dwSize = sizeof page;
     page.hInstance = templates_;
-    page.pszTemplate = MAKEINTRESOURCEW(kQualityPageId);
-    page.pfnDlgProc = Prc_DocQualityProc;
+    page.pszTemplate = MAKEINTRESOURCEW(templateId);
+    page.pfnDlgProc = proc;
     page.lParam = reinterpret_cast<LPARAM>(&record_);
     HPROPSHEETPAGE pages[] = {CreatePropertySheetPageW(&page)};
     EXPECT_TRUE(pages[0]);
@@ -115,16 +120,19 @@ TEST_F(PluginSheetPages, QualityTrappingAndOverprintFollowTheColourMode) {
     Open(c.generation);
     if (HasFatalFailure()) return;
     block_.nColorMode = c.mode, block_.bBlackOverPrint = c.overprint, block_.bAutoTrapping = 1;
-    bool shown[3] = {}, enabled[3] = {};
+    bool shown[3] = {}, enabled[3] = {}, icons[2] = {};
     RunQuality([&](HWND page) {
       ASSERT_TRUE(page);
       for (int i = 0; i < 3; ++i) shown[i] = Shown(page, 3156 + i), enabled[i] = Enabled(page, 3156 + i);
+      for (int i = 0; i < 2; ++i) icons[i] = Shown(page, 3159 + i);
       if (c.generation == ModelGeneration::k2012 && c.mode == 0)
         qv::user::write_window_png(page, qvtest::root() / (std::string("quality_2012_") + (c.overprint ? "on" : "off") + ".png"));
       if (c.generation == ModelGeneration::k2012 && c.mode == 1)
         qv::user::write_window_png(page, qvtest::root() / "quality_2012_grayscale.png");
     });
     for (int i = 0; i < 3; ++i) EXPECT_EQ(shown[i], c.shown) << 3156 + i;
+    // The stop icons stand beside their check boxes wherever those are offered.
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(icons[i], c.shown) << 3159 + i;
     EXPECT_EQ(enabled[0], c.trapping);
     EXPECT_EQ(enabled[1], c.overprint_on);
     EXPECT_EQ(enabled[2], c.kind);
@@ -154,6 +162,54 @@ TEST_F(PluginSheetPages, QualityTrappingAndOverprintChoicesReachTheBlock) {
   EXPECT_EQ(block_.bAutoTrapping, 0);
   EXPECT_EQ(block_.bBlackOverPrint, 1);
   EXPECT_EQ(block_.nBlackOverPrint, 0);
+}
+
+// The blank-page check row of the Other page (icon 2596, "Check Blank Ratio" 2597, its ratio 2598) with the
+// model's switch on: the 2012 pages never offer it, whatever the watermark, separator or EMF spooling say; the
+// 2016 pages offer it and give way to EMF spooling and, on this Vista-class system, to a watermark or separator.
+TEST_F(PluginSheetPages, TheOtherPagesBlankRatioRowInEachBuild) {
+  struct Case {
+    const char *name;
+    BYTE watermark, separator;
+    SHORT emf;
+    bool blocked2016;
+  };
+  const Case cases[] = {
+      {"nothing in the way", 0, 0, 0, false},
+      {"a watermark", 1, 0, 0, true},
+      {"a separator page", 0, 1, 0, true},
+      {"EMF spooling", 0, 0, 1, true},
+  };
+  for (ModelGeneration g : qvtest::kBothGenerations) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(qvtest::GenerationName(g)) + ", " + c.name);
+      Open(g);
+      if (HasFatalFailure()) return;
+      ASSERT_TRUE(GetDevModeModel().info->ChkBlankRatio);
+      block_.bWmk = c.watermark, block_.CoverPrinter.bSeparator = c.separator;
+      block_.bChkBlankRatio = 1;
+      record_.options.EMFSpool = c.emf;
+      bool shown[3] = {}, enabled[3] = {};
+      RunPage(kOtherPageId, Prc_DocOtherProc, [&](HWND page) {
+        ASSERT_TRUE(page);
+        for (int i = 0; i < 3; ++i) shown[i] = Shown(page, 2596 + i), enabled[i] = Enabled(page, 2596 + i);
+        if (c.watermark)
+          qv::user::write_window_png(page, qvtest::root() / (std::string("other_blank_ratio_") + qvtest::GenerationName(g) + ".png"));
+      });
+      if (g == ModelGeneration::k2012) {
+        for (int i = 0; i < 3; ++i) {
+          EXPECT_FALSE(shown[i]) << 2596 + i;
+          EXPECT_FALSE(enabled[i]) << 2596 + i;
+        }
+      } else {
+        EXPECT_EQ(shown[0], c.blocked2016) << "the info icon";
+        EXPECT_TRUE(shown[1] && shown[2]);
+        EXPECT_EQ(enabled[1], !c.blocked2016);
+        EXPECT_EQ(enabled[2], !c.blocked2016);
+      }
+      TearDown();
+    }
+  }
 }
 
 // An imported setting marks the stored block; the first page of the next plug-in sheet clears the mark and

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dib_canvas.h"
+#include "library_generation_scope.h"
 #include "custom_paper_lists.h"
 #include "devmode.h"
 #include "display_strings.h"
@@ -307,6 +308,59 @@ TEST_F(PaperView, HeldOrientationIsDrawnAndTheBlockKept) {
   DrawPaperView(dc, &empty, &ctx, FALSE);
   DeleteDC(dc);
   EXPECT_EQ(+block().nOrientation, 2);
+}
+
+// Square paper is portrait in the 2012 build: a landscape square sheet draws the portrait sheet, exactly as
+// ImageMagick composes the same bitmaps, and the same pixels as the portrait setting; the 2016 build and
+// papers that are not square draw the landscape sheet.
+TEST_F(PaperView, SquarePaperDrawsThePortraitSheetInThe2012Build) {
+  struct Case {
+    const char *name;
+    SHORT paper, userWidth, userLength, width, length;
+    bool square;
+  };
+  const Case cases[] = {
+      {"user 210 x 210", 256, 2100, 2100, 4961, 4961, true},
+      {"user 210 x 297 with equal device sizes", 256, 2100, 2970, 4961, 4961, true},
+      {"standard paper with equal sizes", 9, 0, 0, 4961, 4961, true},
+      {"user 210 x 297", 256, 2100, 2970, 4961, 7016, false},
+  };
+  for (ModelGeneration g : qvtest::kBothGenerations) {
+    qvtest::LibraryGenerationScope scope(g);
+    for (const Case &c : cases) {
+      const std::string name = std::string("square-") + qvtest::GenerationName(g) + "-" + std::to_string(&c - cases);
+      SCOPED_TRACE(std::string(qvtest::GenerationName(g)) + " " + c.name);
+      block() = GetOEMDevTemplate();
+      block().nPaperSize = c.paper;
+      block().sizInUserDefPaperMM.cx = c.userWidth, block().sizInUserDefPaperMM.cy = c.userLength;
+      block().sizPaper.cx = c.width, block().sizPaper.cy = c.length;
+      block().nOrientation = 2;
+      trace.clear();
+      const fs::path landscape = Paint(*this, name);
+      const bool portrait = g == ModelGeneration::k2012 && c.square;
+      EXPECT_EQ(Find(213) != nullptr, portrait) << "the portrait sheet";
+      EXPECT_EQ(Find(215) != nullptr, !portrait) << "the landscape sheet";
+      // Below the label band, whose user-size line reaches down to y 45.
+      EXPECT_EQ(CompareRegion(landscape, LayersOf(trace), {4, 48, 146, 200}, name), 0);
+      EXPECT_EQ(+block().nOrientation, 2);
+      // The same paper in portrait: the 2012 square paints the same pixels either way.
+      block().nOrientation = 1;
+      trace.clear();
+      const fs::path upright = Paint(*this, name + "-portrait");
+      const fs::path ae = fs::path(::testing::TempDir()) / (name + "-same.txt");
+      std::system(("compare -metric AE " + landscape.string() + " " + upright.string() + " null: 2>" + ae.string()).c_str());
+      long differing = -1;
+      if (FILE *f = std::fopen(ae.string().c_str(), "r")) {
+        if (std::fscanf(f, "%ld", &differing) != 1) differing = -1;
+        std::fclose(f);
+      }
+      if (portrait) {
+        EXPECT_EQ(differing, 0);
+      } else {
+        EXPECT_GT(differing, 0);
+      }
+    }
+  }
 }
 
 TEST_F(PaperView, GreyWatermarkMarks) {

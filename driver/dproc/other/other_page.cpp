@@ -11,6 +11,7 @@
 #include "dialog_functions.h"
 #include "easyset_selector.h"
 #include "message_texts.h"
+#include "model_generation.h"
 #include "model_texts.h"
 #include "page_activation.h"
 #include "page_common.h"
@@ -69,8 +70,12 @@ void Refresh(HWND page) {
   EnablePrinterInfoButton(page, ctx);
   if (m && m->EmailNotify) ShowControl(page, kAddress, IsDlgButtonChecked(page, kEmail) == BST_CHECKED);
   if (m && m->ChkBlankRatio) {
-    const bool blocked = SheetSpoolsEmf(ctx) || (RunsOnVistaOrLater() && (b.CoverPrinter.bSeparator || b.bWmk));
-    ShowDlgItem(page, kBlankIcon, blocked);
+    // The 2016 pages also give way to a separator page or watermark on Vista and later; the 2012 pages do not.
+    const bool gen2016 = LibraryGeneration() == ModelGeneration::k2016;
+    const bool blocked =
+        SheetSpoolsEmf(ctx) || (gen2016 && RunsOnVistaOrLater() && (b.CoverPrinter.bSeparator || b.bWmk));
+    // The info icon belongs to a row the page offers: a row the page hides keeps its icon hidden as well.
+    ShowDlgItem(page, kBlankIcon, blocked && IsPageControlAvailable(ctx, kOtherPageId, kBlankIcon));
     ShowControl(page, kBlank, !blocked);
     ShowControl(page, kRatio, !blocked && IsDlgButtonChecked(page, kBlank) == BST_CHECKED);
   }

@@ -22,7 +22,8 @@ namespace {
 constexpr int kColorCombo = 1833, kFullColor = 1060, kGrayscale = 1061, kResolution = 1013, kTonerSave = 1009,
               kSeparation = 1310, kGlossy = 1298, kDefault = 1032, kColorMatch = 1028, kColorDetail = 1007,
               kCompression = 1300, kPattern = 1307, kEdgeCheck = 2347, kEdgeType = 2348, kPrintBlackCheck = 2355,
-              kPrintBlack = 2356, kAutoTrapping = 3156, kBlackOverPrint = 3157, kBlackOverPrintKind = 3158;
+              kPrintBlack = 2356, kAutoTrapping = 3156, kBlackOverPrint = 3157, kBlackOverPrintKind = 3158,
+              kTrappingIcon = 3159, kOverPrintIcon = 3160;
 constexpr UINT kHelpContext = 6000;
 constexpr int kIcmTemplate = 129;  // ICM Setting
 constexpr int kColorAdjustTemplate = 197, kFontSettingTemplate = 121;
@@ -210,11 +211,15 @@ void PlaceOverprintRow(HWND page) {
   const LONG left = unit.left, width = unit.right - unit.left, half = width / 2, top = below + unit.bottom;
   RECT list{0, 0, 0, 12};
   MapDialogRect(page, &list);
+  // Each check box ends in its stop icon, square in the row's height.
+  const LONG icon = row.bottom;
   const struct {
     int id;
     RECT at;  // left, top, width, height
-  } places[] = {{kAutoTrapping, {left, top, half, row.bottom}},
-                {kBlackOverPrint, {left + half, top, width - half, row.bottom}},
+  } places[] = {{kAutoTrapping, {left, top, half - icon, row.bottom}},
+                {kTrappingIcon, {left + half - icon, top, icon, icon}},
+                {kBlackOverPrint, {left + half, top, width - half - icon, row.bottom}},
+                {kOverPrintIcon, {left + width - icon, top, icon, icon}},
                 {kBlackOverPrintKind, {left + half, top + row.bottom + unit.bottom, width - half, list.bottom * 8}}};
   const SheetContext *ctx = GetSheetContext(page);
   for (const auto &p : places) {
@@ -400,7 +405,7 @@ extern "C" QV_EXPORT INT_PTR WINAPI Prc_DocQualityProc(HWND page, UINT message, 
         HideUnavailable(page, ctx, kQualityPageId,
                         {1295, 1297, 1165, 1013, 1310, 1168, 2347, 2346, 2348, 1832, 1833, 2280, 1292, 1060, 1061,
                          1834, 1835, 2355, 2354, 2356, 1304, 1307, 1299, 1300, 2544, 1298, 2213, 1009,
-                         1167, 2256, 2257, 2258, 2259, 3156, 3157, 3158});
+                         1167, 2256, 2257, 2258, 2259, 3156, 3157, 3158, 3159, 3160});
         // The detail button and its icon are there when the model's colour matching has a row with a dialog.
         const bool detail = HasColorMatchDialog();
         for (int id : {kColorDetail, 1119}) ShowAvailable(page, id, detail);
