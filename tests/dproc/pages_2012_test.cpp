@@ -6,17 +6,23 @@
 #include <commctrl.h>
 #include <prsht.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "library_generation_scope.h"
 #include "auto_apply.h"
+#include "dib_canvas.h"
 #include "model_load.h"
+#include "nup_style_dialog.h"
+#include "oemdev_block.h"
 #include "page_frame.h"
 #include "page_common.h"
 #include "other_page.h"
 #include "plugin_records.h"
+#include "qv/gdi.h"
 #include "qv/paths.h"
 #include "qv/ui_test.h"
 #include "qv/window_capture.h"
@@ -262,6 +268,81 @@ TEST_F(PluginSheetPages, OtherSheetsLeaveTheMark) {
   EXPECT_GT(RunQuality([&](HWND page) { GetWindowRect(GetParent(page), &rect); }), 0);
   EXPECT_EQ(AutoApplyMarker(block_), 1u);
   EXPECT_GT(rect.right - rect.left, 100);
+}
+
+// The "Style Setting" lists' pictures of a square paper turned landscape: "Pages per Sheet" (1025) and "Page
+// Layout" (1405) draw the portrait cells in the 2012 build and the landscape cells in the 2016 build, each item
+// exactly as ImageMagick composes the strip's cell (mask multiplied, image by difference) on the list's white.
+TEST(StyleSettingPictures, SquarePaperCellsEqualImageMagicksComposition) {
+  namespace fs = std::filesystem;
+  HMODULE pictures = LoadLibraryW(qv::windows_path((qvtest::driver_dir() / "QVPDRA1R.DLL").string()).c_str());
+  ASSERT_NE(pictures, nullptr);
+  SetImgResInst(pictures);
+  HWND combo = CreateWindowExW(0, u"COMBOBOX", u"", WS_POPUP | CBS_DROPDOWNLIST | CBS_HASSTRINGS, 0, 0, 200, 100,
+                               nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(combo);
+  SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u""));
+  OEMDEV b = GetOEMDevTemplate();
+  b.nPaperSize = 256;
+  b.sizInUserDefPaperMM.cx = b.sizInUserDefPaperMM.cy = 2100;
+  b.sizPaper.cx = b.sizPaper.cy = 4961;
+  b.nOrientation = 2;
+  b.bNup = 1, b.nNup = 1;  // 2-up
+  struct Case {
+    int list;
+    LONG value;
+    UINT image, mask;
+    int cell2012, cell2016;
+  };
+  // 2-up: "Pages per Sheet" 2 + landscape; "Page Layout" row 3 is group 0's empty cell, group 1's cell 2.
+  const Case cases[] = {{1025, 1, 6050, 6051, 2, 3}, {1405, 3, 5191, 5190, 0, 2}, {1405, 0, 5191, 5190, 1, 0}};
+  const fs::path dir = fs::path(::testing::TempDir()) / "style_setting";
+  fs::create_directories(dir);
+  for (ModelGeneration g : qvtest::kBothGenerations) {
+    qvtest::LibraryGenerationScope scope(g);
+    for (const Case &c : cases) {
+      const std::string name = std::to_string(c.list) + "-" + std::to_string(c.value) + "-" + qvtest::GenerationName(g);
+      SCOPED_TRACE(name);
+      const ComboPicture p = NupStylePicture(c.list, b, c.value, false, false);
+      EXPECT_EQ(p.image, c.image);
+      EXPECT_EQ(p.frame, g == ModelGeneration::k2012 ? c.cell2012 : c.cell2016);
+      qvtest::DibCanvas canvas(200, 40);
+      DRAWITEMSTRUCT item{};
+      item.CtlType = ODT_COMBOBOX;
+      item.CtlID = UINT(c.list);
+      item.itemID = 0;
+      item.itemAction = ODA_DRAWENTIRE;
+      item.hwndItem = combo;
+      item.hDC = canvas.dc;
+      item.rcItem = {0, 0, 200, 40};
+      DrawPictureComboItem(&item, p);
+      const fs::path got = dir / (name + ".png");
+      ASSERT_TRUE(qv::gdi::write_png(canvas.dc, got));
+      // The cell sits half a dialog unit in, centred in the item's height.
+      const int x = int(LOWORD(GetDialogBaseUnits())) / 2, y = (40 - 32) / 2;
+      auto cell = [&](UINT id) {
+        return "\\( " + (fs::path(QV_PICTURE_DIR) / ("pic_" + std::to_string(id) + ".bmp")).string() + " -crop 32x32+0+" +
+               std::to_string(p.frame * 32) + " +repage \\)";
+      };
+      const fs::path want = dir / (name + "-want.png"), cut = dir / (name + "-got.png"), ae = dir / (name + ".txt");
+      const std::string compose = "convert -size 32x32 xc:white " + cell(p.mask) + " -compose Multiply -composite " +
+                                  cell(p.image) + " -compose Difference -composite " + want.string();
+      ASSERT_EQ(std::system((compose + " >/dev/null 2>&1").c_str()), 0) << compose;
+      const std::string crop = "convert " + got.string() + " -crop 32x32+" + std::to_string(x) + "+" +
+                               std::to_string(y) + " +repage " + cut.string();
+      ASSERT_EQ(std::system((crop + " >/dev/null 2>&1").c_str()), 0);
+      std::system(("compare -metric AE " + cut.string() + " " + want.string() + " null: 2>" + ae.string()).c_str());
+      long differing = -1;
+      if (FILE *f = std::fopen(ae.string().c_str(), "r")) {
+        if (std::fscanf(f, "%ld", &differing) != 1) differing = -1;
+        std::fclose(f);
+      }
+      EXPECT_EQ(differing, 0);
+    }
+  }
+  DestroyWindow(combo);
+  SetImgResInst(nullptr);
+  FreeLibrary(pictures);
 }
 
 }  // namespace
