@@ -14,6 +14,7 @@
 #include "auth_state.h"
 #include "auth_store.h"
 #include "device_link.h"
+#include "device_overlay_list.h"
 #include "device_refresh.h"
 #include "message_texts.h"
 #include "sheet_device_state.h"
@@ -23,6 +24,7 @@
 #include "library_generation_scope.h"
 #include "linkapi_session.h"
 #include "password_cipher.h"
+#include "plugin_records.h"
 #include "qv/ui_test.h"
 #include "qvtest.h"
 #include "session_login.h"
@@ -774,6 +776,67 @@ TEST_F(PrintStart, ListRefreshesLogInSilentlyAndSayWhyOnlyWhenAsked) {
     }
     if (c.refuseFetch) {
       EXPECT_EQ(std::count(list.begin(), list.end(), 0), static_cast<long>(list.size()));  // zeroed, not kept
+    }
+  }
+}
+
+// The sheet's sync routines ask the device through the printer's device link, in each build into the lists that
+// build keeps: the 2016 build into the host's buffers, the 2012 build into the plug-in's UI state. A device that
+// refuses the lists leaves them empty and the routines report it.
+TEST_F(PrintStart, SyncRoutinesAskTheDeviceForEachBuildsLists) {
+  ASSERT_NO_FATAL_FAILURE(Open(R"({"capability": {"auth_type": "Device"}, "logins": [{"user": "u", "password": "pw"}]})"));
+  for (ModelGeneration g : qvtest::kBothGenerations) {
+    qvtest::LibraryGenerationScope scope(g);
+    const bool of2012 = g == ModelGeneration::k2012;
+    for (const bool refused : {false, true}) {
+      SCOPED_TRACE(std::string(qvtest::GenerationName(g)) + (refused ? " refused" : " answered"));
+      simdev::Device device;
+      const auto certs = qvtest::root() / "certs";
+      std::string scenario = R"({"capability": {"auth_type": "Device"}, "logins": [{"user": "u", "password": "pw"}])";
+      if (refused) scenario += R"(, "refuse": {"fileinfo": [4, "NoFiles"], "permanent": [4, "NoList"]})";
+      ASSERT_TRUE(device.Start(qvtest::root() / ("sync" + std::to_string(refused) + qvtest::GenerationName(g)), certs,
+                               scenario + "}"));
+      ASSERT_TRUE(simdev::InstallClient(qvtest::root() / "drive_c" / "lapi", device.configurationPort(), certs / "cert.pem"));
+      SetLinkApiLibraryPath(u"C:\\lapi\\QVPDRJ1O.DLL");
+      auto block = Block(1, u"u", "pw");
+      auto record = std::make_unique<PluginPageRecord>();
+      PluginContext context{};
+      context.printer = printer_;
+      context.block = block.get();
+      record->context = &context;
+      record->options = Options(u"127.0.0.1", 1, 0);
+      PROPSHEETPAGEW ctx{};
+      ctx.dwSize = sizeof ctx;
+      ctx.lParam = reinterpret_cast<LPARAM>(record.get());
+      SheetUiState *ui = GetSheetUiState(&ctx);
+      ASSERT_NE(ui, nullptr);
+      // The host's buffers, which only the 2016 build reads; a stale 0x55 shows what was written.
+      std::vector<BYTE> overlays(qv::linkapi::kOverlayListSize, 0x55), headerFooter(qv::linkapi::kHeaderFooterListSize, 0x55);
+      ui->overlayList = overlays.data(), ui->overlayListSize = DWORD(overlays.size());
+      ui->headerFooterList = headerFooter.data(), ui->headerFooterListSize = DWORD(headerFooter.size());
+      std::memset(record->uiState.deviceLists.overlayList, 0x55, sizeof record->uiState.deviceLists.overlayList);
+      std::memset(record->uiState.deviceLists.headerFooterList, 0x55, sizeof record->uiState.deviceLists.headerFooterList);
+      qv::ui_test::reset();
+      EXPECT_EQ(SyncDevOverlayList(nullptr, &ctx, FALSE), refused ? 0 : 1);
+      EXPECT_EQ(SyncHeaderFooterList(nullptr, &ctx, FALSE), refused ? 0 : 1);
+      EXPECT_TRUE(qv::ui_test::message_boxes().empty());
+      // The device was asked for both lists.
+      const std::string log = device.LogText();
+      EXPECT_THAT(log, HasSubstr(R"("kind": 9, "request": [0, 1, 100, 0, 0, 0])"));
+      EXPECT_THAT(log, HasSubstr(R"("op": "permanent", "flag": 0, "version": 1, "kind": 5)"));
+      // Each fetch cleared the list it keeps before the device wrote into it; the other place stays as it was.
+      auto all = [](const BYTE *p, size_t n, BYTE v) { return std::all_of(p, p + n, [v](BYTE b) { return b == v; }); };
+      const BYTE *embeddedOverlay = record->uiState.deviceLists.overlayList;
+      const BYTE *embeddedHeader = record->uiState.deviceLists.headerFooterList;
+      EXPECT_TRUE(all(embeddedOverlay, 2, of2012 ? 0 : 0x55)) << "the embedded overlay count";
+      EXPECT_TRUE(all(embeddedHeader, 2, of2012 ? 0 : 0x55)) << "the embedded header/footer count";
+      EXPECT_TRUE(all(overlays.data(), 2, of2012 ? 0x55 : 0)) << "the host's overlay count";
+      EXPECT_TRUE(all(headerFooter.data(), 2, of2012 ? 0x55 : 0)) << "the host's header/footer count";
+      if (of2012) {
+        EXPECT_EQ(LONG{record->uiState.deviceLists.overlayLoaded}, refused ? 0 : 1);
+        EXPECT_EQ(LONG{record->uiState.deviceLists.headerFooterLoaded}, refused ? 0 : 1);
+      }
+      ReleaseSheetDeviceOverlays(&ctx);
     }
   }
 }

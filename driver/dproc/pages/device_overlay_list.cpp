@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "device_refresh.h"
 #include "model_generation.h"
 #include "model_text.h"
 #include "model_texts.h"
@@ -94,8 +95,32 @@ std::u16string AnsiToWide(const std::string &text) {
 struct Refreshers {
   DeviceListRefreshFn overlays = nullptr, headerFooter = nullptr;
 };
+// The device link of the sheet's printer, into the lists the sheet keeps (the host's buffers, or the 2012
+// UI state's own); the user's fetch says why it failed.
+BOOL FetchFromDevice(bool overlays, HWND window, const SheetContext *ctx, BOOL withMessages) {
+  SheetUiState *ui = GetSheetUiState(ctx);
+  void *cache = nullptr;
+  if (ui) std::memcpy(&cache, &ui->linkApiCache, sizeof cache);
+  auto *link = static_cast<qv::devlink::LinkApiCache *>(cache);
+  HANDLE printer = GetSheetPrinter(ctx);
+  if (printer == INVALID_HANDLE_VALUE) printer = nullptr;
+  DeviceOptionBlock *options = GetSheetDeviceOptions(ctx);
+  OEMDEV *block = GetWorkOEMDev(ctx);
+  using Refresh = BOOL (*)(HWND, HANDLE, qv::devlink::LinkApiCache *, DeviceOptionBlock *, OEMDEV *, SheetUiState *);
+  const Refresh refresh = overlays ? (withMessages ? &qv::devlink::RefreshDeviceOverlayListEx : &qv::devlink::RefreshDeviceOverlayList)
+                                   : (withMessages ? &qv::devlink::RefreshDeviceHeaderFooterListEx
+                                                   : &qv::devlink::RefreshDeviceHeaderFooterList);
+  return refresh(window, printer, link, options, block, ui);
+}
+BOOL FetchOverlaysFromDevice(HWND window, const SheetContext *ctx, BOOL withMessages) {
+  return FetchFromDevice(true, window, ctx, withMessages);
+}
+BOOL FetchHeaderFooterFromDevice(HWND window, const SheetContext *ctx, BOOL withMessages) {
+  return FetchFromDevice(false, window, ctx, withMessages);
+}
+
 Refreshers &TheRefreshers() {
-  static Refreshers r;
+  static Refreshers r{&FetchOverlaysFromDevice, &FetchHeaderFooterFromDevice};
   return r;
 }
 
@@ -229,5 +254,5 @@ int SyncHeaderFooterList(HWND window, const SheetContext *ctx, BOOL withMessages
 }
 
 void SetDeviceListRefreshers(DeviceListRefreshFn overlays, DeviceListRefreshFn headerFooter) {
-  TheRefreshers() = {overlays, headerFooter};
+  TheRefreshers() = {overlays ? overlays : &FetchOverlaysFromDevice, headerFooter ? headerFooter : &FetchHeaderFooterFromDevice};
 }

@@ -78,6 +78,7 @@ void FillDeviceOverlayList(HWND window, const SheetContext *ctx);
 int SyncDevOverlayList(HWND window, const SheetContext *ctx, BOOL withMessages);
 int SyncHeaderFooterList(HWND window, const SheetContext *ctx, BOOL withMessages);
 
-// The device queries the sync operations run; tests and the library's start-up set them. Null: not bound.
+// The device queries the sync operations run: the sheet printer's device link unless a test sets its own
+// (null gives the device link back).
 using DeviceListRefreshFn = BOOL (*)(HWND window, const SheetContext *ctx, BOOL withMessages);
 void SetDeviceListRefreshers(DeviceListRefreshFn overlays, DeviceListRefreshFn headerFooter);
