@@ -612,6 +612,15 @@ class PostScriptSettingsTransfer : public testing::Test {
     qv::platform::save_settings(s);
     if (settings_) FreeLibrary(settings_);
   }
+  // A printer of the 2016 demo driver beside the PostScript one.
+  static void EnsureTheDemoPrinter(const char16_t *name) {
+    qvprint::Options o;
+    o.driver_folder = qvtest::driver_dir();
+    o.root = qvtest::root();
+    o.printer = name;
+    auto ready = qvprint::ensure_printer(o);
+    ASSERT_TRUE(ready) << ready.error();
+  }
   static HANDLE Open(const char16_t *printer = kPrinter) {
     HANDLE h = nullptr;
     PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
@@ -642,21 +651,6 @@ class PostScriptSettingsTransfer : public testing::Test {
     DeletePrinterDataW(h, const_cast<LPWSTR>(value));
     ClosePrinter(h);
   }
-  // The auto-apply mark of the plug-in's block in the DEVMODE the printer keeps at `level` (9 the user's).
-  static uint32_t Mark(DWORD level, const char16_t *printer = kPrinter) {
-    HANDLE h = Open(printer);
-    DWORD needed = 0;
-    GetPrinterW(h, level, nullptr, 0, &needed);
-    std::vector<BYTE> buffer(needed ? needed : 1);
-    uint32_t mark = 0xFFFFFFFF;
-    if (needed && GetPrinterW(h, level, buffer.data(), needed, &needed))
-      if (const DEVMODEW *dm = reinterpret_cast<PRINTER_INFO_9W *>(buffer.data())->pDevMode) {
-        const BYTE *extra = reinterpret_cast<const BYTE *>(dm) + dm->dmSize;
-        if (auto at = FindOEMDevOffset({extra, dm->dmDriverExtra})) std::memcpy(&mark, extra + *at + 44, sizeof mark);
-      }
-    ClosePrinter(h);
-    return mark;
-  }
   // The DEVMODE a printer keeps at `level`, whole; empty when it keeps none.
   static std::vector<BYTE> StoredDevModeBytes(DWORD level, const char16_t *printer) {
     HANDLE h = Open(printer);
@@ -682,6 +676,18 @@ class PostScriptSettingsTransfer : public testing::Test {
         std::memcpy(&block, extra + *at, sizeof block);
     }
     return block;
+  }
+  // The auto-apply mark of the plug-in's block in the DEVMODE the printer keeps at `level` (9 the user's);
+  // all ones when it keeps none.
+  static uint32_t Mark(DWORD level, const char16_t *printer = kPrinter) {
+    const std::vector<BYTE> dm = StoredDevModeBytes(level, printer);
+    uint32_t mark = 0xFFFFFFFF;
+    if (dm.size() >= sizeof(DEVMODEW)) {
+      const auto *head = reinterpret_cast<const DEVMODEW *>(dm.data());
+      const BYTE *extra = dm.data() + head->dmSize;
+      if (auto at = FindOEMDevOffset({extra, head->dmDriverExtra})) std::memcpy(&mark, extra + *at + 44, sizeof mark);
+    }
+    return mark;
   }
   fs::path File(const char *name) { return qvtest::root() / "drive_c" / "settings" / name; }
   DWORD Export(const fs::path &file) { return export_(Narrow(kPrinterNarrow), Narrow(Win(file)).c_str()); }
@@ -745,12 +751,7 @@ TEST_F(PostScriptSettingsTransfer, DevOptionLdColAndTheAutoApplyMark) {
 // options as "DevOption", writes "LDCol" by the model's collate rule (the demo collates with a hard disk) and
 // marks the DEVMODE for the plug-in's next sheet.
 TEST_F(PostScriptSettingsTransfer, WhatEachBuildsImportStores) {
-  qvprint::Options o;
-  o.driver_folder = qvtest::driver_dir();
-  o.root = qvtest::root();
-  o.printer = u"Printer A";
-  auto ready = qvprint::ensure_printer(o);
-  ASSERT_TRUE(ready) << ready.error();
+  ASSERT_NO_FATAL_FAILURE(EnsureTheDemoPrinter(u"Printer A"));
   {
     // The 2016 import as administrator writes into the stored device settings.
     HANDLE h = Open(u"Printer A");
@@ -823,12 +824,7 @@ TEST_F(PostScriptSettingsTransfer, WhatEachBuildsImportStores) {
 // "CustomPaperData", "LDCol", the 2016 device settings), its default DEVMODE and its shared watermarks stay
 // byte for byte as they were, even though the document changes the device options.
 TEST_F(PostScriptSettingsTransfer, AUsersImportStoresOnlyTheUsersParts) {
-  qvprint::Options o;
-  o.driver_folder = qvtest::driver_dir();
-  o.root = qvtest::root();
-  o.printer = u"Printer A";
-  auto ready = qvprint::ensure_printer(o);
-  ASSERT_TRUE(ready) << ready.error();
+  ASSERT_NO_FATAL_FAILURE(EnsureTheDemoPrinter(u"Printer A"));
   struct Build {
     const char *library;
     const char16_t *printer;
