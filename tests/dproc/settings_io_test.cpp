@@ -53,17 +53,20 @@ long FirstDifference(const void *a, const void *b, std::size_t size) {
   return -1;
 }
 
+// A printer of the demo driver folder (the 2016 driver, or the PostScript one by its name), made once.
+void EnsurePrinter(const char16_t *name) {
+  qvprint::Options o;
+  o.driver_folder = qvtest::driver_dir();
+  o.root = qvtest::root();
+  o.printer = name;
+  auto ready = qvprint::ensure_printer(o);
+  ASSERT_TRUE(ready) << ready.error();
+}
+
 class SettingsTransfer : public testing::Test {
  protected:
   void SetUp() override {
-    for (const char16_t *name : {u"Printer A", u"Printer B"}) {
-      qvprint::Options o;
-      o.driver_folder = qvtest::driver_dir();
-      o.root = qvtest::root();
-      o.printer = name;
-      auto ready = qvprint::ensure_printer(o);
-      ASSERT_TRUE(ready) << ready.error();
-    }
+    for (const char16_t *name : {u"Printer A", u"Printer B"}) ASSERT_NO_FATAL_FAILURE(EnsurePrinter(name));
     HANDLE a = Open(u"Printer A");
     std::vector<BYTE> info(4096);
     DWORD needed = 0;
@@ -593,12 +596,7 @@ TEST_F(SettingsTransfer, PersonalInfoTakesEachValueItsRuleAllows) {
 class PostScriptSettingsTransfer : public testing::Test {
  protected:
   void SetUp() override {
-    qvprint::Options o;
-    o.driver_folder = qvtest::driver_dir();
-    o.root = qvtest::root();
-    o.printer = kPrinter;
-    auto ready = qvprint::ensure_printer(o);
-    ASSERT_TRUE(ready) << ready.error();
+    ASSERT_NO_FATAL_FAILURE(EnsurePrinter(kPrinter));
     settings_ = LoadLibraryW(Win(qvtest::driver_dir() / "QVPDRA1U.DLL").c_str());
     ASSERT_NE(settings_, nullptr) << GetLastError();
     export_ = reinterpret_cast<Transfer>(reinterpret_cast<void *>(GetProcAddress(settings_, "SPRINST_SettingExport")));
@@ -611,15 +609,6 @@ class PostScriptSettingsTransfer : public testing::Test {
     s.is_admin = true;
     qv::platform::save_settings(s);
     if (settings_) FreeLibrary(settings_);
-  }
-  // A printer of the 2016 demo driver beside the PostScript one.
-  static void EnsureTheDemoPrinter(const char16_t *name) {
-    qvprint::Options o;
-    o.driver_folder = qvtest::driver_dir();
-    o.root = qvtest::root();
-    o.printer = name;
-    auto ready = qvprint::ensure_printer(o);
-    ASSERT_TRUE(ready) << ready.error();
   }
   static HANDLE Open(const char16_t *printer = kPrinter) {
     HANDLE h = nullptr;
@@ -751,7 +740,7 @@ TEST_F(PostScriptSettingsTransfer, DevOptionLdColAndTheAutoApplyMark) {
 // options as "DevOption", writes "LDCol" by the model's collate rule (the demo collates with a hard disk) and
 // marks the DEVMODE for the plug-in's next sheet.
 TEST_F(PostScriptSettingsTransfer, WhatEachBuildsImportStores) {
-  ASSERT_NO_FATAL_FAILURE(EnsureTheDemoPrinter(u"Printer A"));
+  ASSERT_NO_FATAL_FAILURE(EnsurePrinter(u"Printer A"));
   {
     // The 2016 import as administrator writes into the stored device settings.
     HANDLE h = Open(u"Printer A");
@@ -824,7 +813,7 @@ TEST_F(PostScriptSettingsTransfer, WhatEachBuildsImportStores) {
 // "CustomPaperData", "LDCol", the 2016 device settings), its default DEVMODE and its shared watermarks stay
 // byte for byte as they were, even though the document changes the device options.
 TEST_F(PostScriptSettingsTransfer, AUsersImportStoresOnlyTheUsersParts) {
-  ASSERT_NO_FATAL_FAILURE(EnsureTheDemoPrinter(u"Printer A"));
+  ASSERT_NO_FATAL_FAILURE(EnsurePrinter(u"Printer A"));
   struct Build {
     const char *library;
     const char16_t *printer;
