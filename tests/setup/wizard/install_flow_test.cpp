@@ -247,6 +247,7 @@ std::u16string Media() {
   WritePrivateProfileStringW(u"UI.UninstPrinterConfirm", u"MNoPrtLeftWarning", u"No printer is left.", lang.c_str());
   WritePrivateProfileStringW(u"PrgMang", u"RegName", u"QV Printer Drivers", lang.c_str());
   WritePrivateProfileStringW(u"PrgMang", u"DispName", u"QV Printer Drivers", lang.c_str());
+  WritePrivateProfileStringW(u"UI.Finish", u"NoChgDef", u"(Keep the former default)", lang.c_str());
   WritePrivateProfileStringW(u"Version", u"SupportPrintProtocol", u"usb,raw,ipp,ipps", setup.c_str());
   WritePrivateProfileStringW(u"Version", u"GetCommunity", u"public", setup.c_str());
   // The uninstaller's copy goes to Program Files\VQ Drivers.
@@ -386,8 +387,10 @@ TEST(InstallInTheLab, FoundPrintersInstalledAndPrintedTo) {
       InstallFromTheReview(pictures / "lab_installing.png", false);
       queues = InstalledQueues();
       ASSERT_EQ(queues.size(), 1u);
-      // Still open: the uninstaller's copy into Program Files fails on this media ("Error Occured" after the
-      // installing page), and the new queue does not end up the default; both wait for their fix.
+      // The install ended without an error box, and the finish page made the new queue the default.
+      for (const auto &box : qv::ui_test::message_boxes())
+        EXPECT_EQ(box.text.find(u"Error Occured"), std::u16string::npos) << qv::to_utf8(box.text);
+      EXPECT_EQ(DefaultPrinter(), queues[0]);
       EXPECT_TRUE(qv::user::write_window_png(frame, pictures / "lab_finish.png"));
       click_item(TheFinishPages().finish_bar.hwnd(), 1033);
     });
