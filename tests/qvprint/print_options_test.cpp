@@ -138,6 +138,7 @@ TEST(PrintOptions, BadCommandLinesSayWhatIsWrong) {
       {{"-o", "out.prn"}, "no input file"},
       {{"in.qvp"}, "no output file (-o OUTPUT)"},
       {{"in.qvp", "-o"}, "-o needs a value"},
+      {{"in.qvp", "-o", "x", "--port"}, "-o and --port both say where the job goes"},
       {{"in.qvp", "more.qvp", "-o", "x"}, "more than one input file: more.qvp"},
       {{"in.qvp", "-o", "x", "--fast"}, "unknown option --fast"},
       {{"in.qvp", "-o", "x", "--copies", "0"}, "--copies must be a number from 1 to 999, not 0"},

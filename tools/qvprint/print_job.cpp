@@ -162,8 +162,9 @@ Result<bool> print_document(const Options &o, const Document &doc, const DriverD
   if (o.create_form) answer_form_file_dialog(*o.create_form);
   auto dc = PrinterDc::create(printer_name(o), current.get());
   if (!dc) return Failure{dc.error()};
-  std::u16string output = qv::windows_path(std::filesystem::absolute(o.output).lexically_normal().string());
-  DOCINFOW di{sizeof(DOCINFOW), o.title.c_str(), output.c_str(), nullptr, 0};
+  const std::u16string output =
+      o.to_port ? std::u16string() : qv::windows_path(std::filesystem::absolute(o.output).lexically_normal().string());
+  DOCINFOW di{sizeof(DOCINFOW), o.title.c_str(), o.to_port ? nullptr : output.c_str(), nullptr, 0};
   if (StartDocW(dc->get(), &di) <= 0) return Failure{win_error("starting the document")};
   dc->set_in_doc(true);
   for (size_t i = 0; i < doc.pages.size(); ++i) {

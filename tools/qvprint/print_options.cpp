@@ -228,8 +228,9 @@ const OptionRow *find_option(const std::string &name) {
 }  // namespace
 
 std::string usage() {
-  return "usage: qvprint [options] FILE.qvp -o OUTPUT\n"
+  return "usage: qvprint [options] FILE.qvp -o OUTPUT | --port\n"
          "  -o OUTPUT             the file that receives the print job\n"
+         "  --port                the job goes to the printer's own port instead\n"
          "  --printer NAME        the printer to print on (made on first use; default \"QV RXT410\")\n"
          "  --paper NAME          A3, A4 (default), A5, B4, B5, Letter, Legal, Executive\n"
          "  --copies N            1 to 999 (default 1)\n"
@@ -273,6 +274,10 @@ Result<Options> parse_arguments(int argc, const char *const *argv, const std::fi
       o.help = true;
       return o;
     }
+    if (arg == "--port") {
+      o.to_port = true;
+      continue;
+    }
     if (const OptionRow *row = find_option(arg)) {
       if (i + 1 >= argc) return Failure{arg + " needs a value"};
       auto done = row->set(o, argv[++i]);
@@ -286,7 +291,8 @@ Result<Options> parse_arguments(int argc, const char *const *argv, const std::fi
     }
   }
   if (o.input.empty()) return Failure{"no input file"};
-  if (o.output.empty()) return Failure{"no output file (-o OUTPUT)"};
+  if (o.output.empty() && !o.to_port) return Failure{"no output file (-o OUTPUT)"};
+  if (!o.output.empty() && o.to_port) return Failure{"-o and --port both say where the job goes"};
   if (o.title.empty()) o.title = qv::to_utf16(o.input.filename().string());
   return o;
 }

@@ -37,6 +37,7 @@ struct Options {
   // The --separator mode's entry in `settings`: its words name the PCL XL driver's modes (1 start, 2 each set,
   // 3 end), which a PostScript printer's plug-in counts its own way.
   std::optional<size_t> separator_mode_at;
+  bool to_port = false;                       // --port: the job goes to the printer's port, not a file
   bool help = false;
   std::optional<std::filesystem::path> create_form;  // --create-form: the job becomes this form file's body
   std::vector<std::filesystem::path> forms;          // --form: the user's form list, the first printed

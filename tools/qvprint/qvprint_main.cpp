@@ -1,4 +1,5 @@
-// qvprint: prints a page-description file through a printer of the spooler into an output file.
+// qvprint: prints a page-description file through a printer of the spooler into an output file, or to the
+// printer's own port.
 // Exit status: 0 printed, 1 bad command line or input file (nothing printed), 2 printing failed.
 #include <cstdio>
 #include <cstdlib>

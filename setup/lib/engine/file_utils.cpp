@@ -149,10 +149,15 @@ void DeleteBelow(const std::u16string &folder) {
   }
 }
 
-HKEY OpenUninstallKey() {
+// Created for a registration when missing: a system freshly set up may not have the key yet, and without it no
+// install could register its uninstaller.
+HKEY OpenUninstallKey(bool create) {
   HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall", 0,
-                    KEY_READ | KEY_CREATE_SUB_KEY | KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+  if (!create)
+    return RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall", 0,
+                         KEY_READ | KEY_SET_VALUE, &key) == ERROR_SUCCESS ? key : nullptr;
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall", 0, nullptr, 0,
+                      KEY_READ | KEY_CREATE_SUB_KEY | KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)
     return nullptr;
   return key;
 }
@@ -283,7 +288,7 @@ std::u16string JoinInside(std::u16string_view folder, std::u16string_view name) 
 int RegisterUninstallEntry(LPCWSTR subkey, LPCWSTR display_name, LPCWSTR publisher, LPCWSTR install_folder,
                            LPCWSTR uninstall_command) {
   if (!IsSafeSubPath(qv::wview(subkey)) || qv::wview(subkey).find(u'\\') != std::u16string_view::npos) return 0;
-  HKEY uninstall = OpenUninstallKey();
+  HKEY uninstall = OpenUninstallKey(true);
   if (!uninstall) return 0;
   HKEY key = nullptr;
   const LONG rc = RegCreateKeyExW(uninstall, subkey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
@@ -302,8 +307,8 @@ int RegisterUninstallEntry(LPCWSTR subkey, LPCWSTR display_name, LPCWSTR publish
 LONG DeleteUninstallEntry(LPCWSTR subkey) {
   if (!IsSafeSubPath(qv::wview(subkey)) || qv::wview(subkey).find(u'\\') != std::u16string_view::npos)
     return ERROR_INVALID_PARAMETER;
-  HKEY uninstall = OpenUninstallKey();
-  if (!uninstall) return ERROR_ACCESS_DENIED;
+  HKEY uninstall = OpenUninstallKey(false);
+  if (!uninstall) return ERROR_SUCCESS;
   RegDeleteKeyW(uninstall, subkey);
   return RegCloseKey(uninstall);
 }

@@ -177,4 +177,30 @@ TEST(FileUtils, UninstallRegistration) {
   EXPECT_NE(DeleteUninstallEntry(u"..\\Uninstall"), ERROR_SUCCESS);
 }
 
+// A system where nothing registered an uninstaller yet has no Uninstall key: the first registration makes it, and
+// taking back an entry there changes nothing.
+TEST(FileUtils, UninstallRegistrationWithoutTheUninstallKey) {
+  RegDeleteTreeW(HKEY_LOCAL_MACHINE, u"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall");
+  RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall");
+  HKEY key = nullptr;
+  ASSERT_NE(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall", 0,
+                          KEY_READ, &key),
+            ERROR_SUCCESS);
+  EXPECT_EQ(DeleteUninstallEntry(u"QVSetup"), ERROR_SUCCESS);
+  ASSERT_NE(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall", 0,
+                          KEY_READ, &key),
+            ERROR_SUCCESS)
+      << "taking back an entry made no key";
+  ASSERT_EQ(RegisterUninstallEntry(u"QVSetup", u"QV Printer Setup", u"FALSE", u"C:\\Program Files\\QV",
+                                   u"C:\\Program Files\\QV\\Setup.exe /UnInst"),
+            1);
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\QVSetup", 0,
+                          KEY_READ, &key),
+            ERROR_SUCCESS);
+  LONG rc = 0;
+  EXPECT_EQ(ReadText(key, u"DisplayName", &rc), u"QV Printer Setup");
+  RegCloseKey(key);
+  EXPECT_EQ(DeleteUninstallEntry(u"QVSetup"), ERROR_SUCCESS);
+}
+
 }  // namespace

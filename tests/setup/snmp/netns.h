@@ -2,6 +2,8 @@
 // agent joined to it by a veth pair, on 10.77.0.0/24. Everything is removed again, processes first.
 #pragma once
 
+#include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -40,6 +42,28 @@ class NetnsLab {
     for (int pid : pids_) kill(pid, SIGKILL);
     for (const auto &ns : made_) qvtest::run("ip netns pids " + ns + " | xargs -r kill -9; ip netns del " + ns);
   }
+  // Moves the calling thread, and every thread it starts from then on, into a namespace of the lab; the
+  // thread goes back when this ends. A program under test then runs in the test's own process.
+  class Inside {
+   public:
+    explicit Inside(const std::string &ns) : home_(open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC)) {
+      const int there = open(("/run/netns/" + ns).c_str(), O_RDONLY | O_CLOEXEC);
+      entered_ = home_ >= 0 && there >= 0 && setns(there, CLONE_NEWNET) == 0;
+      if (there >= 0) close(there);
+    }
+    ~Inside() {
+      if (entered_) setns(home_, CLONE_NEWNET);
+      if (home_ >= 0) close(home_);
+    }
+    Inside(const Inside &) = delete;
+    Inside &operator=(const Inside &) = delete;
+    bool entered() const { return entered_; }
+
+   private:
+    int home_;
+    bool entered_ = false;
+  };
+
   bool ok() const { return ok_; }
   const std::string &why() const { return why_; }
   std::string manager() const { return prefix_ + "m"; }

@@ -10,15 +10,14 @@
 #include <sstream>
 
 #include "../../platform/spooler/spooler_fixture.h"
-#include "netns.h"
+#include "printer_lab.h"
 #include "qv/paths.h"
 #include "qvtest.h"
-#include "snmpsim.h"
 
 namespace {
 
 using snmptest::NetnsLab;
-using snmptest::Snmpsim;
+using snmptest::PrinterLab;
 
 const std::string kFonts =
     "1.3.6.1.4.1.57013.1.1.1.1.6.6.1.1.3.1.1|2|100\n"
@@ -33,50 +32,13 @@ const std::string kFonts =
 class SearchInNamespaces : public testing::Test {
  protected:
   void SetUp() override {
-    if (!Snmpsim::installed()) GTEST_SKIP() << "snmpsimd (Debian package snmpsim) is not installed";
-    if (qvtest::run("command -v ip >/dev/null && command -v snmpget >/dev/null") != 0)
-      GTEST_SKIP() << "ip and snmpget (Debian packages iproute2, snmp) are needed";
-    lab_ = std::make_unique<NetnsLab>(2);
-    if (!lab_->ok()) GTEST_SKIP() << lab_->why();
-    // IPv6 on the bridge without link-local addresses, so each local address of the searcher is one global one.
-    const std::string m = lab_->manager();
-    std::string setup = "ip -n " + m + " addr add fd77::1/64 dev br0 nodad && ip -n " + m +
-                        " -6 addr flush dev br0 scope link";
-    for (int i = 0; i < 2; ++i)
-      setup += " && ip -n " + lab_->agent(i) + " addr add fd77::" + std::to_string(2 + i) + "/64 dev " + "$(ip -n " +
-               lab_->agent(i) + " -o link show type veth | cut -d: -f2 | cut -d@ -f1 | tr -d ' ')" + " nodad";
-    std::string out;
-    ASSERT_EQ(qvtest::run(setup + " 2>&1", &out), 0) << out;
-    qvtest::run("for d in $(ip -n " + m + " -o link show master br0 | cut -d: -f2 | cut -d@ -f1); do ip -n " + m +
-                " -6 addr flush dev $d scope link; done");
-
-    const char *macs[] = {"0200000a0b0c", "0200000a0b"};
-    for (int i = 0; i < 2; ++i) {
-      std::string name = "Printer-" + std::to_string(i + 1);
-      std::string data = "1.3.6.1.2.1.1.1.0|4|" + std::string(600, 'x') + "\n"
-                         "1.3.6.1.2.1.1.2.0|6|1.3.6.1.4.1.57013.1.1.2\n"
-                         "1.3.6.1.2.1.1.5.0|4|" + name + "\n"
-                         "1.3.6.1.2.1.1.6.0|4|Room-" + std::to_string(i) + "\n"
-                         "1.3.6.1.2.1.2.2.1.6.1|4x|" + macs[i] + "\n";
-      // The first printer has duplex (a simplex path, then a long-edge one), fonts and IPP.
-      if (i == 0) data += "1.3.6.1.2.1.43.13.4.1.9.1.1|2|5\n1.3.6.1.2.1.43.13.4.1.9.1.2|2|3\n" + kFonts;
-      agents_.push_back(
-          std::make_unique<Snmpsim>("ns" + std::to_string(i), std::map<std::string, std::string>{{"public", data}}));
-      ASSERT_TRUE(lab_->start(lab_->agent(i),
-                              agents_.back()->command("--agent-udpv4-endpoint=0.0.0.0:161 --agent-udpv6-endpoint=[::]:161"),
-                              agents_.back()->log_path()));
+    // The first printer has duplex (a simplex path, then a long-edge one), fonts and IPP.
+    switch (printers_.Start({"1.3.6.1.2.1.43.13.4.1.9.1.1|2|5\n1.3.6.1.2.1.43.13.4.1.9.1.2|2|3\n" + kFonts})) {
+      case PrinterLab::State::kRunning: break;
+      case PrinterLab::State::kUnavailable: GTEST_SKIP() << printers_.why();
+      case PrinterLab::State::kBroken: FAIL() << printers_.why();
     }
-    for (int i = 0; i < 2; ++i) {
-      bool ready = false;
-      for (int k = 0; k < 60 && !ready; ++k)
-        ready = lab_->run(m, "snmpget -v1 -c public -t 0.3 -r 0 " + NetnsLab::address(i) + " 1.3.6.1.2.1.1.5.0", &out) == 0;
-      ASSERT_TRUE(ready) << agents_[i]->log();
-      ready = false;
-      for (int k = 0; k < 60 && !ready; ++k)
-        ready = lab_->run(m, "snmpget -v1 -c public -t 0.3 -r 0 udp6:[fd77::" + std::to_string(2 + i) +
-                                 "] 1.3.6.1.2.1.1.5.0", &out) == 0;
-      ASSERT_TRUE(ready) << agents_[i]->log();
-    }
+    lab_ = &printers_.net();
   }
   // The probe's output for its arguments, run in the searcher's namespace.
   std::string probe(const std::string &args) {
@@ -89,8 +51,8 @@ class SearchInNamespaces : public testing::Test {
     for (const char *line : lines) EXPECT_NE(out.find(line), std::string::npos) << line << "in\n" << out;
   }
 
-  std::unique_ptr<NetnsLab> lab_;
-  std::vector<std::unique_ptr<Snmpsim>> agents_;
+  PrinterLab printers_;
+  NetnsLab *lab_ = nullptr;
 };
 
 TEST_F(SearchInNamespaces, EveryAgentGivesAnIPv4AndAnIPv6Record) {
@@ -150,22 +112,7 @@ TEST_F(SearchInNamespaces, EngineSearchReportsTheSupportedAgents) {
   std::ofstream(lab / "Setup.ini") << "[Dest]\r\nDestCodes=0001,0002\r\nDestCond.0001=PS\r\nSupportPSFont.0001=999\r\n"
                                       "DestCond.0002=PCL\r\nSupportPCLFont.0002=101\r\n";
   // A queue of the package prints to the second device.
-  spltest::add_test_driver();
-  HANDLE xcv = nullptr;
-  PRINTER_DEFAULTSW admin{nullptr, nullptr, SERVER_ACCESS_ADMINISTER};
-  std::u16string monitor = u",XcvMonitor Standard TCP/IP Port";
-  ASSERT_TRUE(OpenPrinterW(monitor.data(), &xcv, &admin));
-  PORT_DATA_1 port{};
-  std::char_traits<char16_t>::copy(port.sztPortName, u"IP_10.77.0.3", 13);
-  std::char_traits<char16_t>::copy(port.sztHostAddress, u"10.77.0.3", 10);
-  port.dwVersion = 1;
-  port.dwProtocol = PROTOCOL_RAWTCP_TYPE;
-  port.dwPortNumber = 9100;
-  port.cbSize = sizeof port;
-  DWORD needed = 0, status = 0;
-  ASSERT_TRUE(XcvDataW(xcv, u"AddPort", reinterpret_cast<PBYTE>(&port), sizeof port, nullptr, 0, &needed, &status));
-  ClosePrinter(xcv);
-  spltest::add_test_printer(u"IP_10.77.0.3");
+  ASSERT_TRUE(PrinterLab::Serve(1));
   // The first device answers with its hardware address: one entry, by the family the mode puts first. The
   // second's address is too short to be one: its two answers are never each other's duplicates.
   struct Case {

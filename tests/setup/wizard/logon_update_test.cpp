@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "../../platform/spooler/spooler_fixture.h"
-#include "../setuplib/demo_media.h"
 #include "engine/component_set.h"
 #include "engine/drv_mang.h"
 #include "engine/printer_entry.h"
@@ -27,7 +26,7 @@
 #include "wizard/setup_ids.h"
 #include "wizard/uninstall_pages.h"
 #include "wizard/update_pages.h"
-#include "wizard_fixture.h"
+#include "demo_wizard.h"
 
 namespace logontest {
 
@@ -83,17 +82,7 @@ std::vector<Ran> RunOnceExAtLogon() {
 // The program folder: the test media with the demo driver as its one driver, the Setup program and the
 // uninstaller stand-in beside Setup.ini.
 std::u16string DemoMedia() {
-  const std::u16string media = wiztest::MakeMedia();
-  const fs::path demo = LayDemoMedia(), drivers = wiztest::HostPath(media + u"\\Driver\\Drivers\\VS64");
-  for (const auto &file : fs::directory_iterator(demo))
-    fs::copy_file(file.path(), drivers / file.path().filename(), fs::copy_options::overwrite_existing);
-  fs::remove_all(demo);
-  std::ofstream(wiztest::HostPath(media + u"\\Driver\\Driver.ini"), std::ios::binary)
-      << "[Common]\r\nPrinterName=QV Page Printer\r\nDriverDate=20261120-3\r\nComponentNum=1\r\nCompDefault=1\r\n"
-         "DriverCodes=0409\r\nSearchUSBID=0FE1,0123\r\nSearchSNMPID=1.3.6.1.4.1.57013.1.1\r\n[Comp.1]\r\n"
-         "Name=PCL XL driver\r\nType=inf\r\nDriverName=QV RXT410\r\nInfPath=Drivers\\VS64\\QVPCLXL.inf\r\n"
-         "SrcDir=Drivers\\VS64\r\nUninstInfo=QVUNINST.INI\r\nCompDate=20261120-1\r\nCompVer=1.0.0\r\n"
-         "CompURL=http://127.0.0.1:1/pclxl/\r\nDriverIFPath=QVPDRJ1U.DLL\r\n";
+  const std::u16string media = wiztest::DemoMedia();
   fs::copy_file(QV_SETUP_PROGRAM, wiztest::HostPath(media + u"\\Setup.exe"), fs::copy_options::overwrite_existing);
   fs::copy_file(QV_UINSEXEC_RUNNER, wiztest::HostPath(media + u"\\UinsExec.exe"), fs::copy_options::overwrite_existing);
   // The system's command interpreter, for the clean-up commands.

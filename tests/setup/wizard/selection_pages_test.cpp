@@ -611,6 +611,57 @@ TEST(ManualEntryDialog, NoBrowserFromWindows7) {
   });
 }
 
+// The URL choice needs Windows 2000 or later: on NT 4.0 and every system of the 9x family it is off and takes
+// no click; the address choice says IPv4 before Vista. Off until the test's frame script also finds the frame
+// built from the changed template before Vista.
+TEST(ManualEntryDialog, DISABLED_UrlChoiceOnlyFromWindows2000) {
+  struct Case {
+    const char *what;
+    DWORD platform, major, minor;
+    bool url, ipv4_text;
+  };
+  const Case cases[] = {
+      {"NT 4.0", VER_PLATFORM_WIN32_NT, 4, 0, false, true}, {"95", VER_PLATFORM_WIN32_WINDOWS, 4, 0, false, true},
+      {"98", VER_PLATFORM_WIN32_WINDOWS, 4, 10, false, true}, {"Me", VER_PLATFORM_WIN32_WINDOWS, 4, 90, false, true},
+      {"2000", VER_PLATFORM_WIN32_NT, 5, 0, true, true},      {"10", VER_PLATFORM_WIN32_NT, 10, 0, true, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    wiztest::FreshCaseRoot(std::string("url-") + c.what);
+    auto s = qv::platform::settings();
+    s.os_platform_id = c.platform;
+    s.os_major = c.major;
+    s.os_minor = c.minor;
+    s.os_service_pack_major = 6;  // NT 4.0 needs it to start
+    qv::platform::save_settings(s);
+    Wizard w;
+    WritePrivateProfileStringW(u"UI.PrinterSelect", u"MIPv4Addr", u"IPv4 address",
+                               (TheApp().program_dir + u"\\Lang\\0409\\Lang.ini").c_str());
+    WritePrivateProfileStringW(u"UI.PrinterSelect", u"MIPAddr", u"Address",
+                               (TheApp().program_dir + u"\\Lang\\0409\\Lang.ini").c_str());
+    w.Run([&](HWND) {
+      click_item(w.page(), 1012);
+      int opened = 0;
+      qv::ui_test::on_dialog(IDD_SRCH_MANU, [&](HWND d) {
+        ++opened;
+        EXPECT_EQ(Enabled(GetDlgItem(d, 1052)), c.url);
+        EXPECT_FALSE(Enabled(GetDlgItem(d, 1051)));
+        EXPECT_EQ(item_text(d, 1050), c.ipv4_text ? u"IPv4 address" : u"Address");
+        if (!c.url) {
+          click_item(d, 1052);  // a disabled radio takes no click
+          EXPECT_EQ(qv::ui_test::check_state(GetDlgItem(d, 1052)), BST_UNCHECKED);
+          EXPECT_FALSE(Enabled(GetDlgItem(d, 1040)));
+        }
+        click_item(d, 1064);
+      });
+      click_item(w.page(), 1014);
+      EXPECT_EQ(opened, 1);
+    });
+    wiztest::BackToTestRoot();
+  }
+  ResetOsTypeCache();
+}
+
 // Addresses, host names and URLs: a silent address asks whether to go on (Cancel stays, OK takes it), a URL
 // that answers is taken at once, and a device whose model the media has no driver for is refused.
 TEST(ManualEntryDialog, AddressesHostNamesAndUrls) {
