@@ -130,6 +130,18 @@ int PixelsOfColour(HBITMAP shot, HWND window, RECT r, uint32_t colour) {
   return n;
 }
 
+// The share of `r` (client coordinates) that shows the dialog's face colour in a capture of the window.
+double FaceShare(HWND window, RECT r) {
+  HBITMAP shot = qv::user::capture_window(window);
+  if (!shot) return 1;
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  const uint32_t faceRgb = (GetRValue(face) << 16) | (GetGValue(face) << 8) | GetBValue(face);
+  const int area = std::max<LONG>(1, (r.right - r.left) * (r.bottom - r.top));
+  const double share = double(PixelsOfColour(shot, window, r, faceRgb)) / area;
+  DeleteObject(shot);
+  return share;
+}
+
 // The Edit My Tab button is custom-drawn: the page answers its paint stage by drawing icon 927 at the left
 // edge and the caption, and leaves the erase stage to the button.
 TEST_F(MyTabPage, TheEditButtonShowsItsIconThroughCustomDraw) {
@@ -301,14 +313,7 @@ TEST_F(MyTabPage, ThePageHoldsTheViewThePreviewAndItsButtonsApart) {
     EXPECT_LE(bar.right, client.right);
     EXPECT_LE(bar.bottom, InParent(GetDlgItem(page, 1069)).top);
     // The pane shows the sheet: most of it is not the dialog's face.
-    HBITMAP shot = qv::user::capture_window(page);
-    ASSERT_TRUE(shot);
-    const RECT pane = InParent(GetDlgItem(page, 1235));
-    const COLORREF face = GetSysColor(COLOR_BTNFACE);
-    const uint32_t faceRgb = (GetRValue(face) << 16) | (GetGValue(face) << 8) | GetBValue(face);
-    const int area = (pane.right - pane.left) * (pane.bottom - pane.top);
-    EXPECT_LT(PixelsOfColour(shot, page, pane, faceRgb), area / 4);
-    DeleteObject(shot);
+    EXPECT_LT(FaceShare(page, InParent(GetDlgItem(page, 1235))), 0.25);
   });
 }
 
@@ -777,14 +782,7 @@ TEST_F(MyTabPage, PicturesAndSpinsInsideACutGroupKeepTheirSize) {
       EXPECT_LT(r.right, frame.right) << "clear of the frame's right edge";
     }
     // The picture is drawn at its page's size: most of its cell is not the dialog's face.
-    HBITMAP shot = qv::user::capture_window(child);
-    ASSERT_TRUE(shot);
-    const RECT cell = InParent(GetDlgItem(child, 1211));
-    const COLORREF face = GetSysColor(COLOR_BTNFACE);
-    const uint32_t faceRgb = (GetRValue(face) << 16) | (GetGValue(face) << 8) | GetBValue(face);
-    const int area = (cell.right - cell.left) * (cell.bottom - cell.top);
-    EXPECT_LT(PixelsOfColour(shot, child, cell, faceRgb), area / 2);
-    DeleteObject(shot);
+    EXPECT_LT(FaceShare(child, InParent(GetDlgItem(child, 1211))), 0.5);
   });
 }
 
