@@ -130,6 +130,18 @@ int PixelsOfColour(HBITMAP shot, HWND window, RECT r, uint32_t colour) {
   return n;
 }
 
+// The share of `r` (client coordinates) that shows the dialog's face colour in a capture of the window.
+double FaceShare(HWND window, RECT r) {
+  HBITMAP shot = qv::user::capture_window(window);
+  if (!shot) return 1;
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  const uint32_t faceRgb = (GetRValue(face) << 16) | (GetGValue(face) << 8) | GetBValue(face);
+  const int area = std::max<LONG>(1, (r.right - r.left) * (r.bottom - r.top));
+  const double share = double(PixelsOfColour(shot, window, r, faceRgb)) / area;
+  DeleteObject(shot);
+  return share;
+}
+
 // The Edit My Tab button is custom-drawn: the page answers its paint stage by drawing icon 927 at the left
 // edge and the caption, and leaves the erase stage to the button.
 TEST_F(MyTabPage, TheEditButtonShowsItsIconThroughCustomDraw) {
@@ -301,14 +313,7 @@ TEST_F(MyTabPage, ThePageHoldsTheViewThePreviewAndItsButtonsApart) {
     EXPECT_LE(bar.right, client.right);
     EXPECT_LE(bar.bottom, InParent(GetDlgItem(page, 1069)).top);
     // The pane shows the sheet: most of it is not the dialog's face.
-    HBITMAP shot = qv::user::capture_window(page);
-    ASSERT_TRUE(shot);
-    const RECT pane = InParent(GetDlgItem(page, 1235));
-    const COLORREF face = GetSysColor(COLOR_BTNFACE);
-    const uint32_t faceRgb = (GetRValue(face) << 16) | (GetGValue(face) << 8) | GetBValue(face);
-    const int area = (pane.right - pane.left) * (pane.bottom - pane.top);
-    EXPECT_LT(PixelsOfColour(shot, page, pane, faceRgb), area / 4);
-    DeleteObject(shot);
+    EXPECT_LT(FaceShare(page, InParent(GetDlgItem(page, 1235))), 0.25);
   });
 }
 
@@ -747,6 +752,78 @@ TEST_F(MyTabOnlyForAdministrators, NoEditButtonAndNoControlMenu) {
   EXPECT_EQ(topics, (std::vector<ULONG_PTR>{1010}));
   std::vector<BYTE> stored;
   EXPECT_FALSE(ReadMyTabValue(path_, 0, &stored)) << "the layout was not touched";
+}
+
+}  // namespace mytab_page_test
+
+namespace mytab_page_test {
+
+// The Orientation and Zoom items in the left column: the group boxes lose their width past the column's limit,
+// the picture, the spin and the "%" inside them keep their whole size and stay inside the cut frame, as on the
+// Basics page.
+TEST_F(MyTabPage, PicturesAndSpinsInsideACutGroupKeepTheirSize) {
+  StoreLayout({1063, 1178, -1, 1148, 0});
+  Run([&](HWND, HWND page, HWND child) {
+    qv::user::write_window_png(page, qvtest::root() / "mytab_page_pictures.png");
+    const LONG limit = Units(child, 132, 0, false);
+    struct Inside {
+      int box, control;
+      LONG cx, cy;  // the template's size
+    } cases[] = {{1063, 1211, 14, 14}, {1178, 1206, 10, 12}, {1178, 1067, 8, 8}, {1178, 1033, 28, 12}};
+    for (const Inside &c : cases) {
+      SCOPED_TRACE(c.control);
+      HWND box = GetDlgItem(child, c.box), control = GetDlgItem(child, c.control);
+      ASSERT_TRUE(box && control);
+      const RECT frame = InParent(box), r = InParent(control);
+      EXPECT_EQ(frame.right, limit) << "the group box is cut at the column's limit";
+      // Within the rounding of the mapping to pixels.
+      EXPECT_NEAR(r.right - r.left, Units(child, c.cx, 0, false), 1);
+      EXPECT_NEAR(r.bottom - r.top, Units(child, 0, c.cy, true), 1);
+      EXPECT_LT(r.right, frame.right) << "clear of the frame's right edge";
+    }
+    // The picture is drawn at its page's size: most of its cell is not the dialog's face.
+    EXPECT_LT(FaceShare(child, InParent(GetDlgItem(child, 1211))), 0.5);
+  });
+}
+
+// Typing into a clone's edit refreshes no page, yet every hosted page's states follow the settings: here the
+// Basics zoom edit, whose mode changed in the working block, follows a keystroke in the Layout page's chapter
+// list; the typed text reaches the block through the Layout page's own handler.
+TEST_F(MyTabPage, TypingInACloneRunsEveryHostedPagesStateUpdate) {
+  StoreLayout({1178, 1294, -1, 0});
+  auto out = Run([&](HWND, HWND, HWND child) {
+    HWND zoom = GetDlgItem(child, 1033), chapters = GetDlgItem(child, 1147);
+    ASSERT_TRUE(zoom && chapters);
+    ui::set_check(GetDlgItem(child, 1294), BST_CHECKED);
+    ASSERT_TRUE(IsWindowEnabled(chapters));
+    ASSERT_EQ(ui::check_state(GetDlgItem(child, 1227)), UINT(BST_CHECKED)) << "automatic zoom";
+    EXPECT_FALSE(IsWindowEnabled(zoom));
+    const auto *ctx = reinterpret_cast<const SheetContext *>(GetWindowLongPtrW(child, DWLP_USER));
+    OEMDEV *work = ctx ? GetWorkOEMDev(ctx) : nullptr;
+    ASSERT_TRUE(work);
+    work->bScaleAuto = 0;  // as a constraint pass of another page may leave it
+    ui::type_text(chapters, u"1");
+    EXPECT_TRUE(IsWindowEnabled(zoom));
+  });
+  EXPECT_EQ(Block(out).bChapterMode, 1);
+}
+
+// The page's activation goes to the hosted pages, and every page's states then follow the settings all of
+// them left: a Basics state the block no longer matches is put right.
+TEST_F(MyTabPage, ActivationRunsEveryHostedPagesStateUpdate) {
+  StoreLayout({1178, 1294, -1, 0});
+  Run([&](HWND sheet, HWND, HWND child) {
+    HWND zoom = GetDlgItem(child, 1033);
+    ASSERT_TRUE(zoom);
+    EXPECT_FALSE(IsWindowEnabled(zoom));
+    HWND basics = ShowTab(sheet, u"Basic");
+    ASSERT_NE(basics, nullptr);
+    ui::set_check(GetDlgItem(basics, 1228), BST_CHECKED);
+    HWND page = ShowTab(sheet, u"My Tab");
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(ui::check_state(GetDlgItem(child, 1228)), UINT(BST_CHECKED));
+    EXPECT_TRUE(IsWindowEnabled(zoom));
+  });
 }
 
 }  // namespace mytab_page_test

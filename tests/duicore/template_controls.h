@@ -13,6 +13,8 @@ inline constexpr TemplateControl kTemplateControls[] = {
     {800, 1878, u"Static"},
     {800, 836, u"ScrollBar"},
     {800, 1069, u"Static"},
+    {800, 1131, u"Static"},
+    {800, 1074, u"Static"},
     // My Tab's child dialog: the introduction box and the line between the columns.
     {802, 1135, u"Static"},
     {802, 1015, u"Static"},

@@ -14,11 +14,13 @@
 
 #include "control_help.h"
 #include "cover_page.h"
+#include "device_data_hooks.h"
 #include "dialog_functions.h"
 #include "finish_page.h"
 #include "finishing_marks.h"
 #include "message_texts.h"
 #include "mytab_texts.h"
+#include "other_page.h"
 #include "page_activation.h"
 #include "page_common.h"
 #include "page_frame.h"
@@ -45,6 +47,7 @@ constexpr UINT kEditIcon = 927, kEditIconOwnerDrawn = 920;
 constexpr int kEditorTemplate = kMyTabEditorId;
 constexpr int kDefaultButton = 1032;
 constexpr int kSeparatorLine = 1135;
+constexpr int kCopiesSpin = 1012, kZoomSpin = 1206;
 constexpr int kIntroFrame = 812, kIntroIcon = 1015, kIntroText = 1016, kIntroHelp = 813, kIntroCheck = 814;
 constexpr UINT kIntroHintSlot = 20;
 constexpr UINT kHelpContext = 200;
@@ -373,10 +376,20 @@ bool IsCheckableButton(HWND control) {
   return (type >= 4 && type <= 7) || type == 9 || (type >= 11 && type <= 15);
 }
 
-void ForwardActivate(HWND child, MyTabState *state) {
-  NMHDR hdr{nullptr, 0, UINT(PSN_SETACTIVE)};
-  MyTabDispatchToPages(state, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&hdr));
-  (void)child;
+// A change on one hosted page can change what another shows: each page's state update runs on the child.
+void UpdateHostedStates(HWND child) {
+  for (void (*update)(HWND) : {&DocPaper1_UpdateStates, &DocPaper2_UpdateStates, &DocQuality_UpdateStates,
+                               &DocWO_UpdateStates, &DocOther_UpdateStates})
+    update(child);
+}
+
+// The hosted pages refresh as at their activation, then every page's states follow what they all did.
+INT_PTR ForwardActivate(HWND child, MyTabState *state, LPARAM notify) {
+  NMHDR own{nullptr, 0, UINT(PSN_SETACTIVE)};
+  const INT_PTR result =
+      MyTabDispatchToPages(state, WM_NOTIFY, 0, notify ? notify : reinterpret_cast<LPARAM>(&own));
+  UpdateHostedStates(child);
+  return result;
 }
 
 INT_PTR ChildCommand(HWND child, MyTabState *state, const SheetContext *ctx, WPARAM wParam, LPARAM lParam) {
@@ -396,11 +409,20 @@ INT_PTR ChildCommand(HWND child, MyTabState *state, const SheetContext *ctx, WPA
   const INT_PTR result = MyTabDispatchToPages(state, WM_COMMAND, wParam, lParam);
   if (!result) return 0;
   MarkFinishingConflicts(child, ctx);
-  if (code == EN_KILLFOCUS || code == EN_CHANGE || code == EN_UPDATE) return result;
+  if (code == EN_KILLFOCUS || code == EN_CHANGE || code == EN_UPDATE) {
+    // Typing refreshes no page: the states follow, and the spin beside the copies or zoom shows its number.
+    UpdateHostedStates(child);
+    for (int spin : {kCopiesSpin, kZoomSpin})
+      if (HWND c = GetDlgItem(child, spin)) {
+        InvalidateRect(c, nullptr, TRUE);
+        UpdateWindow(c);
+      }
+    return result;
+  }
   if (id == kDefaultButton && !state->handled) return result;
   RecheckPageOnActivate(child, ctx, 0, TRUE, TRUE, 255);
   state->flags |= kMyTabFlagForwardedActivate;
-  ForwardActivate(child, state);
+  ForwardActivate(child, state, 0);
   state->flags &= ~kMyTabFlagForwardedActivate;
   InvalidateRect(GetParent(child), nullptr, TRUE);
   RepaintPreview(GetParent(child));
@@ -880,8 +902,9 @@ extern "C" QV_EXPORT INT_PTR WINAPI Prc_DocMyTabChildProc(HWND child, UINT messa
       return MyTabDispatchToPages(state, message, wParam, lParam);
     case WM_NOTIFY: {
       const UINT code = NotifyCode(message, lParam);
+      if (code == UINT(PSN_SETACTIVE)) return ForwardActivate(child, state, lParam);
       if (code == UINT(UDN_DELTAPOS) || code == UINT(PSN_HELP) || code == UINT(PSN_APPLY) ||
-          code == UINT(PSN_KILLACTIVE) || code == UINT(PSN_SETACTIVE))
+          code == UINT(PSN_KILLACTIVE))
         return MyTabDispatchToPages(state, message, wParam, lParam);
       return 0;
     }
@@ -936,6 +959,18 @@ extern "C" QV_EXPORT INT_PTR WINAPI Prc_DocMyTabProc(HWND page, UINT message, WP
     case WM_VSCROLL:
       if (reinterpret_cast<HWND>(lParam) == GetDlgItem(page, kMyTabScrollBarId)) PageScroll(page, wParam);
       return 0;
+    case WM_PAINT:
+      // The device-data library's logo, above the right end of the line 1074.
+      if (auto draw = GetDeviceDataHooks().drawLogoImage; draw && GetWindowLongPtrW(page, DWLP_USER)) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(page, &ps);
+        RECT client{};
+        GetClientRect(page, &client);
+        draw(dc, page, &client, 1);
+        EndPaint(page, &ps);
+        return TRUE;
+      }
+      break;
     case WM_CONTEXTMENU:
       if (MyTabState *state = GetMyTabState(page, nullptr); state && (state->flags & kMyTabFlagMenuShown)) {
         state->flags &= ~kMyTabFlagMenuShown;

@@ -336,6 +336,8 @@ void OnSetActive(HWND page) {
 
 }  // namespace
 
+void DocOther_UpdateStates(HWND window) { Refresh(window); }
+
 std::u16string ShortenToFit(const std::u16string &full, int room, const std::function<int(const std::u16string &)> &width) {
   auto measured = [&](const std::u16string &t) {
     return width(t) - (t.find(u'&') != std::u16string::npos ? width(u"&") : 0);

@@ -20,6 +20,8 @@ std::u16string CutEmailAddress(const std::u16string &text, UINT codePage = CP_AC
 // "..." and the full text's accelerator suffix "(&X)" appended; the first cut keeps one character less than the
 // text without that suffix. The full text when it fits.
 std::u16string ShortenToFit(const std::u16string &full, int room, const std::function<int(const std::u16string &)> &width);
+// The page's state update: the address, blank-page and job-control controls the window has, from the settings.
+void DocOther_UpdateStates(HWND window);
 // Whether the host process is explorer.exe (its "Default" then takes the printer's Excel default).
 BOOL IsHostExplorer();
 

@@ -825,6 +825,8 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
 
 }  // namespace
 
+void DocPaper1_UpdateStates(HWND window) { ControlStates(window); }
+
 extern "C" QV_EXPORT INT_PTR WINAPI Prc_DocPaper1Proc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
   static const DocumentPage kPage = {
       kBasicsPageId, kHelpContext, OnInitDialog, [](HWND page) { SheetEnterFlags().erase(GetParent(page)); },

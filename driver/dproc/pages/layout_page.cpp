@@ -504,6 +504,8 @@ INT_PTR OnDrawItem(HWND page, const DRAWITEMSTRUCT *item) {
 
 }  // namespace
 
+void DocPaper2_UpdateStates(HWND window) { ControlStates(window); }
+
 ComboPicture LayoutComboPicture(int comboId, const OEMDEV &block, LONG row) {
   switch (comboId) {
     case kNupKind: return NupPicture(block, row);

@@ -211,6 +211,12 @@ struct DocumentPage {
   bool paperTablesFirst = false;  // the paper tables before the common page command
   void (*apply)(HWND page) = nullptr;  // PSN_APPLY, before the host is told to apply
 };
+// The state-update routines of the Basics, Layout, Quality and Watermarks/Forms pages: show and enable the
+// page's controls the window has from the settings (My Tab runs them on its child after a forwarded change).
+void DocPaper1_UpdateStates(HWND window);
+void DocPaper2_UpdateStates(HWND window);
+void DocQuality_UpdateStates(HWND window);
+void DocWO_UpdateStates(HWND window);
 // The page's hook and hint id (recorded at WM_INITDIALOG).
 int PageFrameId(HWND page);
 // The message order every document page follows: the device-data hook first, then the page's parts.

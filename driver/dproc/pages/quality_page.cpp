@@ -398,6 +398,8 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
 
 }  // namespace
 
+void DocQuality_UpdateStates(HWND window) { UpdateControls(window); }
+
 extern "C" QV_EXPORT INT_PTR WINAPI Prc_DocQualityProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
   static const DocumentPage kPage = {
       kQualityPageId, kHelpContext,

@@ -817,6 +817,8 @@ INT_PTR OnCommand(HWND page, WPARAM wParam) {
 
 }  // namespace
 
+void DocWO_UpdateStates(HWND window) { UpdateControls(window); }
+
 namespace {
 int CALLBACK NoteFace(const LOGFONTW *font, const TEXTMETRICW *, DWORD type, LPARAM param) {
   auto &faces = *reinterpret_cast<std::vector<PageFaceName> *>(param);
