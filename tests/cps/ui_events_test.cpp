@@ -4,9 +4,11 @@
 // whether a job goes out and what it leaves in the user's key.
 #include <gtest/gtest.h>
 
+#include <commctrl.h>
 #include <commdlg.h>
 #include <winddiui.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +26,7 @@
 #include "qv/paths.h"
 #include "qv/text.h"
 #include "qv/ui_test.h"
+#include "qv/window_capture.h"
 #include "qvtest.h"
 #include "qvtest_driver.h"
 
@@ -424,6 +427,111 @@ TEST_F(UiEvents, DeviceCapabilitiesAnswerFromTheModelAndTheSpoolersForms) {
   // With a buffer the copy count is the driver's own answer.
   WORD room[4] = {};
   EXPECT_EQ(DeviceCapabilitiesW(kPrinter, nullptr, DC_COPIES, reinterpret_cast<LPWSTR>(room), nullptr), 999);
+}
+
+// What a sheet shows: its tabs' titles, and the lines of the driver's item page.
+std::vector<std::u16string> TabTitles(HWND sheet) {
+  HWND tab = PropSheet_GetTabControl(sheet);
+  std::vector<std::u16string> out;
+  const int n = static_cast<int>(SendMessageW(tab, TCM_GETITEMCOUNT, 0, 0));
+  for (int i = 0; i < n; ++i) {
+    WCHAR text[64] = {};
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = text;
+    item.cchTextMax = 64;
+    SendMessageW(tab, TCM_GETITEMW, WPARAM(i), reinterpret_cast<LPARAM>(&item));
+    out.emplace_back(text);
+  }
+  return out;
+}
+HWND ItemList(HWND sheet) {
+  return FindWindowExW(PropSheet_GetCurrentPageHwnd(sheet), nullptr, u"ListBox", nullptr);
+}
+std::vector<std::u16string> ListLines(HWND list) {
+  std::vector<std::u16string> out;
+  const int n = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
+  for (int i = 0; i < n; ++i) {
+    std::u16string line(size_t(SendMessageW(list, LB_GETTEXTLEN, WPARAM(i), 0)), u'\0');
+    SendMessageW(list, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(line.data()));
+    out.push_back(line);
+  }
+  return out;
+}
+const OEMDEV *BlockIn(const std::vector<BYTE> &dm) {
+  for (size_t at = sizeof(DEVMODEW); at + sizeof(OEMDEV) <= dm.size(); ++at) {
+    DWORD head[2];
+    std::memcpy(head, dm.data() + at, sizeof head);
+    if (head[0] == kOEMDevSize && head[1] == kOEMDevSignature) return reinterpret_cast<const OEMDEV *>(dm.data() + at);
+  }
+  return nullptr;
+}
+
+// DocumentPropertiesW with a prompt: the driver's item page keeps only what the package's pages do not replace,
+// the package's pages follow it (My Tab first when the model shows it) and the sheet opens on them; the
+// pass-through item, stepped to "Enable", leaves its choice in the returned DEVMODE with a new checksum.
+TEST_F(UiEvents, TheDocumentSheetShowsThePackagesPagesAndStoresThePassThroughItem) {
+  ASSERT_NO_FATAL_FAILURE(Install(qvtest::driver_dir() / "QVPDRA1U.DLL"));
+  std::vector<BYTE> in = DevMode([](OEMDEV &b) { b.bPassthruOff = 1; });
+  std::vector<BYTE> out(in.size());
+  std::vector<std::u16string> tabs, before, after;
+  int start = -1;
+  qv::ui_test::on_dialog_caption(u"QV RXT410 PS Printing Preferences", [&](HWND sheet) {
+    tabs = TabTitles(sheet);
+    start = static_cast<int>(SendMessageW(PropSheet_GetTabControl(sheet), TCM_GETCURSEL, 0, 0));
+    qv::user::write_window_png(sheet, qvtest::root() / "ps_document_sheet.png");
+    PropSheet_SetCurSel(sheet, nullptr, 0);
+    HWND list = ItemList(sheet);
+    before = ListLines(list);
+    const auto at = std::find(before.begin(), before.end(), u"  PostScript Pass through: Disable");
+    if (at != before.end()) {
+      SendMessageW(list, LB_SETCURSEL, WPARAM(at - before.begin()), 0);
+      SendMessageW(GetParent(list), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), LBN_DBLCLK), reinterpret_cast<LPARAM>(list));
+    }
+    after = ListLines(list);
+    qv::user::write_window_png(sheet, qvtest::root() / "ps_document_items.png");
+    qv::ui_test::click_item(sheet, IDOK);
+  });
+  std::u16string name = kPrinter;
+  EXPECT_EQ(DocumentPropertiesW(nullptr, printer_, name.data(), reinterpret_cast<DEVMODEW *>(out.data()),
+                                reinterpret_cast<DEVMODEW *>(in.data()), DM_IN_PROMPT | DM_IN_BUFFER | DM_OUT_BUFFER),
+            IDOK);
+  ASSERT_GE(tabs.size(), 7u);
+  EXPECT_EQ(tabs[0], u"Advanced");
+  EXPECT_EQ(start, 1);  // the package's first page
+  const std::vector<std::u16string> shown = {u"Paper/Output",     u"  Output Bin: Automatically Select",
+                                             u"Graphic",          u"  Halftoning: Auto Select",
+                                             u"Document Options", u"  PostScript Pass through: Disable"};
+  EXPECT_EQ(before, shown);
+  ASSERT_EQ(after.size(), shown.size());
+  EXPECT_EQ(after.back(), u"  PostScript Pass through: Enable");
+  const OEMDEV *block = BlockIn(out);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(block->bPassthruOff, 0);
+  EXPECT_EQ(block->dwChecksum, OEMDevChecksum(block));
+}
+
+// PrinterProperties: the installable options the Configure page owns are gone from the driver's device items
+// (by the start of their names), the others stay; the Configure and Settings pages follow.
+TEST_F(UiEvents, ThePrinterSheetHidesTheInstallableOptions) {
+  ASSERT_NO_FATAL_FAILURE(Install(qvtest::driver_dir() / "QVPDRA1U.DLL"));
+  std::vector<std::u16string> tabs, lines;
+  qv::ui_test::on_dialog_caption(u"QV RXT410 PS Properties", [&](HWND sheet) {
+    tabs = TabTitles(sheet);
+    PropSheet_SetCurSel(sheet, nullptr, 0);
+    lines = ListLines(ItemList(sheet));
+    qv::user::write_window_png(sheet, qvtest::root() / "ps_printer_items.png");
+    PropSheet_SetCurSel(sheet, nullptr, 1);
+    qv::user::write_window_png(sheet, qvtest::root() / "ps_printer_sheet.png");
+    qv::ui_test::click_item(sheet, IDCANCEL);
+  });
+  PrinterProperties(nullptr, printer_);
+  ASSERT_EQ(tabs.size(), 3u);
+  EXPECT_EQ(tabs[0], u"Device Settings");
+  EXPECT_EQ(lines, (std::vector<std::u16string>{u"Device Settings", u"  Form To Tray Assignment", u"    Auto: A4",
+                                                u"    Tray1: A4", u"    Tray2: A4", u"    Manual: A4",
+                                                u"  Installable Options", u"    Finisher: None",
+                                                u"    Duplex: Installed", u"    Paper: Tray Labels"}));
 }
 
 // The escapes a form-creation job's events send the rendering plug-in (a recording one here), in order and with
