@@ -24,6 +24,7 @@
 #include "form_store.h"
 #include "oemdev_block.h"
 #include "qv/paths.h"
+#include "qv/platform.h"
 #include "qv/text.h"
 #include "qv/ui_test.h"
 #include "qv/window_capture.h"
@@ -255,6 +256,21 @@ fs::path InstalledFile(const char *name) {
   DWORD needed = 0;
   GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<BYTE *>(dir), sizeof dir, &needed);
   return *qv::host_path(std::u16string(dir) + u"\\3\\" + std::u16string(name, name + std::strlen(name)));
+}
+
+// The UI plug-in object of the printer's installed QVPDRA1C; the caller releases it and frees `module`.
+IPrintOemUI2 *InstalledUi(HMODULE *module) {
+  *module = LoadLibraryW(qv::windows_path(InstalledFile("QVPDRA1C.DLL").string()).c_str());
+  if (!*module) return nullptr;
+  auto get = reinterpret_cast<LPFNGETCLASSOBJECT>(
+      reinterpret_cast<void (*)()>(GetProcAddress(*module, "DllGetClassObject")));
+  constexpr CLSID kOemUi = {0xABCE80D7, 0x9F46, 0x11D1, {0x88, 0x2A, 0x00, 0xC0, 0x4F, 0xB9, 0x61, 0xEC}};
+  IClassFactory *factory = nullptr;
+  if (!get || get(kOemUi, IID_IClassFactory, reinterpret_cast<void **>(&factory)) != S_OK) return nullptr;
+  void *object = nullptr;
+  factory->CreateInstance(nullptr, IID_IPrintOemUI2, &object);
+  factory->Release();
+  return static_cast<IPrintOemUI2 *>(object);
 }
 
 DeviceOptionBlock ReadDevOption(HANDLE printer) {
@@ -600,17 +616,9 @@ TEST_F(UiEvents, ThePrintProcessorComesWithANewPrinterAndGoesWithTheDriver) {
   EXPECT_EQ(processor(), u"QVPDRA1P");
   EXPECT_TRUE(fs::exists(file));
 
-  HMODULE module = LoadLibraryW(qv::windows_path(InstalledFile("QVPDRA1C.DLL").string()).c_str());
-  ASSERT_NE(module, nullptr);
-  auto get = reinterpret_cast<LPFNGETCLASSOBJECT>(
-      reinterpret_cast<void (*)()>(GetProcAddress(module, "DllGetClassObject")));
-  constexpr CLSID kOemUi = {0xABCE80D7, 0x9F46, 0x11D1, {0x88, 0x2A, 0x00, 0xC0, 0x4F, 0xB9, 0x61, 0xEC}};
-  IClassFactory *factory = nullptr;
-  ASSERT_EQ(get(kOemUi, IID_IClassFactory, reinterpret_cast<void **>(&factory)), S_OK);
-  void *object = nullptr;
-  ASSERT_EQ(factory->CreateInstance(nullptr, IID_IPrintOemUI2, &object), S_OK);
-  factory->Release();
-  auto *ui = static_cast<IPrintOemUI2 *>(object);
+  HMODULE module = nullptr;
+  IPrintOemUI2 *ui = InstalledUi(&module);
+  ASSERT_NE(ui, nullptr);
 
   PRINTER_INFO_2W back{};
   std::u16string name = kPrinter, winprint = u"winprint";
@@ -635,6 +643,61 @@ TEST_F(UiEvents, ThePrintProcessorComesWithANewPrinterAndGoesWithTheDriver) {
   EXPECT_EQ(ui->DriverEvent(DRIVER_EVENT_DELETE, 3, nullptr, 0), S_OK);
   EXPECT_FALSE(fs::exists(file));
   EXPECT_EQ(ui->DriverEvent(DRIVER_EVENT_DELETE, 3, nullptr, 0), E_NOTIMPL);  // nothing left to remove
+  ui->Release();
+  FreeLibrary(module);
+}
+
+// Printer event 5 (cache refresh) before Windows Vista: the image flags are cleared as the spooler itself, and
+// the caller's identity is back afterwards, also when the printer cannot be opened. From Vista on, and on NT 4,
+// the event is not the plug-in's.
+TEST_F(UiEvents, TheCacheRefreshClearsTheImageFlagsAsTheSpoolerAndGivesTheIdentityBack) {
+  ASSERT_NO_FATAL_FAILURE(Install(QV_AUTH_STANDIN));
+  HMODULE module = nullptr;
+  IPrintOemUI2 *ui = InstalledUi(&module);
+  ASSERT_NE(ui, nullptr);
+  const qv::platform::Settings original = qv::platform::settings();
+  auto flag = [&](const char16_t *name) {
+    DWORD type = 0, value = 7, needed = 0;
+    GetPrinterDataW(printer_, const_cast<LPWSTR>(name), &type, reinterpret_cast<BYTE *>(&value), sizeof value, &needed);
+    return value;
+  };
+  auto impersonating = [] {
+    HANDLE token = nullptr;
+    const bool yes = OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, &token) != FALSE;
+    if (token) CloseHandle(token);
+    return yes;
+  };
+  struct Case {
+    const char *name;
+    DWORD major, minor;
+    const char16_t *printer;
+    HRESULT hr;
+    DWORD flags_after;
+  } cases[] = {
+      {"Windows XP", 5, 1, kPrinter, S_OK, 0},
+      {"Windows XP, no such printer", 5, 1, u"No such printer", E_NOTIMPL, 1},
+      {"Windows Vista", 6, 0, kPrinter, E_NOTIMPL, 1},
+      {"Windows NT 4", 4, 0, kPrinter, E_NOTIMPL, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char16_t *name : {u"HF_PsCompatible", u"HF_ImageMode"}) {
+      DWORD one = 1;
+      SetPrinterDataW(printer_, const_cast<LPWSTR>(name), REG_DWORD, reinterpret_cast<BYTE *>(&one), sizeof one);
+    }
+    qv::platform::Settings os = original;
+    os.os_major = c.major;
+    os.os_minor = c.minor;
+    qv::platform::save_settings(os);
+    ASSERT_TRUE(ImpersonateSelf(SecurityImpersonation));
+    std::u16string name = c.printer;
+    EXPECT_EQ(ui->PrinterEvent(name.data(), PRINTER_EVENT_CACHE_REFRESH, 0, 0), c.hr);
+    EXPECT_TRUE(impersonating());
+    RevertToSelf();
+    qv::platform::save_settings(original);
+    EXPECT_EQ(flag(u"HF_PsCompatible"), c.flags_after);
+    EXPECT_EQ(flag(u"HF_ImageMode"), c.flags_after);
+  }
   ui->Release();
   FreeLibrary(module);
 }
