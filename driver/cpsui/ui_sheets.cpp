@@ -13,6 +13,7 @@
 #include "oemdev_block.h"
 #include "port_address.h"
 #include "settings_helpers.h"
+#include "sheet_pages.h"
 #include "ui_plugin.h"
 
 namespace qv::psui {
@@ -22,23 +23,8 @@ constexpr DWORD kSheetVersion = 0x0100;
 constexpr WORD kMyTabIcon = 920;
 constexpr DWORD kNoPermission = 0x20;  // the mode flags' bit for a user who may not change the settings
 
-struct PageRow {
-  WORD templ;
-  const char *procedure, *section, *key;
-};
-constexpr PageRow kMyTabPage = {800, "Prc_DocMyTabProc", "Property_MT1", "Prop_MyTab1"};
-constexpr PageRow kDocumentPages[] = {
-    {100, "Prc_DocPaper1Proc", "Property_1", "Prop_Basic"},
-    {101, "Prc_DocPaper2Proc", "Property_2", "Prop_Layout"},
-    {112, "Prc_DocCoverPageProc", "Property_3", "Prop_CoverPage"},
-    {190, "Prc_DocWOProc", "Property_4", "Prop_WatermarksForms"},
-    {105, "Prc_DocQualityProc", "Property_6", "Prop_Quality"},
-    {187, "Prc_DocOtherProc", "Property_Other", "Prop_Other"},
-};
-constexpr PageRow kDevicePages[] = {
-    {102, "Prc_PrnDeviceOptionProc", "Property_10", "Prop_Configure"},
-    {107, "Prc_PrnSettingsProc", "Property_11", "Prop_Settings"},
-};
+using PageRow = SheetPageRow;
+const PageRow &kMyTabPage = kSheetPages[kSheetMyTabRow];
 
 // The settings library's device refreshes at a sheet's opening (0: the device answered).
 using DocumentRefreshFn = LONG(WINAPI *)(HANDLE, LPCWSTR, void *, DeviceOptionBlock *, SheetUiState *, OEMDEV *);
@@ -64,15 +50,15 @@ HANDLE AddPage(PROPSHEETUI_INFO &info, HANDLE sheet, HMODULE templates, HMODULE 
   page.dwSize = sizeof page;
   page.dwFlags = PSP_HASHELP;
   page.hInstance = templates;
-  page.pszTemplate = MAKEINTRESOURCEW(row.templ);
+  page.pszTemplate = MAKEINTRESOURCEW(row.dialogId);
   auto procedure = FindExport<DLGPROC>(settings, row.procedure);
   page.pfnDlgProc = procedure ? procedure : &BarePage;
   WCHAR title[48];
-  if (LoadPageTitle(row.section, row.key, title) && title[0]) {
+  if (LoadPageTitle(row.titleSection, row.titleKey, title) && title[0]) {
     page.dwFlags |= PSP_USETITLE;
     page.pszTitle = title;
   }
-  if (row.templ == kMyTabPage.templ && templates) {
+  if (row.dialogId == kMyTabPage.dialogId && templates) {
     page.dwFlags |= PSP_USEHICON;
     page.hIcon = LoadIconW(templates, MAKEINTRESOURCEW(kMyTabIcon));
   }
@@ -202,8 +188,9 @@ HRESULT DocumentInit(DocumentSheetState &state, IPrintOemDriverUI *driver, PROPS
   if (my_tab) state.last_page = AddPage(info, state.sheet, state.templates, state.settings, kMyTabPage, parameter);
   bool failed = false;
   if (my_tab != 2)
-    for (const PageRow &row : kDocumentPages) {
-      HANDLE page = AddPage(info, state.sheet, state.templates, state.settings, row, parameter);
+    for (size_t i = kSheetFirstDocumentRow; i < kSheetFirstPrinterRow; ++i) {
+      if (i == kSheetFinishRow) continue;
+      HANDLE page = AddPage(info, state.sheet, state.templates, state.settings, kSheetPages[i], parameter);
       if (!page) {
         failed = true;
         break;
@@ -268,11 +255,16 @@ HRESULT DeviceInit(DeviceSheetState &state, DocumentSheetState &document, PROPSH
   }
   ui.excelJobCtrl = ExcelJobCtrlOf(printer);
   const LPARAM parameter = reinterpret_cast<LPARAM>(&state.record);
-  for (const PageRow &row : kDevicePages) {
-    HANDLE page = AddPage(info, state.sheet, state.templates, state.settings, row, parameter);
+  for (size_t i = kSheetFirstPrinterRow; i < std::size(kSheetPages); ++i) {
+    HANDLE page = AddPage(info, state.sheet, state.templates, state.settings, kSheetPages[i], parameter);
     if (!page) return E_FAIL;
     state.last_page = page;
   }
+  return S_OK;
+}
+
+HRESULT AnswerHeader(LPARAM lParam) {
+  if (auto *h = reinterpret_cast<PROPSHEETUI_INFO_HEADER *>(lParam)) h->pTitle = const_cast<LPWSTR>(u"OEM UI Page");
   return S_OK;
 }
 
@@ -288,9 +280,7 @@ HRESULT HandleDocumentPropertySheets(DocumentSheetState &state, IPrintOemDriverU
   if (!info) return Refuse();
   switch (info->Reason) {
     case PROPSHEETUI_REASON_INIT: return DocumentInit(state, driver, *info, reinterpret_cast<OEMUIPSPARAM *>(lParam));
-    case PROPSHEETUI_REASON_GET_INFO_HEADER:
-      if (auto *h = reinterpret_cast<PROPSHEETUI_INFO_HEADER *>(lParam)) h->pTitle = const_cast<LPWSTR>(u"OEM UI Page");
-      return S_OK;
+    case PROPSHEETUI_REASON_GET_INFO_HEADER: return AnswerHeader(lParam);
     case PROPSHEETUI_REASON_SET_RESULT:
       if (state.context.block) UpdateOEMDevChecksum(state.context.block);
       if (auto *r = reinterpret_cast<SETRESULT_INFO *>(lParam)) info->Result = ULONG_PTR(r->Result);
@@ -309,9 +299,7 @@ HRESULT HandleDevicePropertySheets(DeviceSheetState &state, DocumentSheetState &
   if (!info) return Refuse();
   switch (info->Reason) {
     case PROPSHEETUI_REASON_INIT: return DeviceInit(state, document, *info, reinterpret_cast<OEMUIPSPARAM *>(lParam));
-    case PROPSHEETUI_REASON_GET_INFO_HEADER:
-      if (auto *h = reinterpret_cast<PROPSHEETUI_INFO_HEADER *>(lParam)) h->pTitle = const_cast<LPWSTR>(u"OEM UI Page");
-      return S_OK;
+    case PROPSHEETUI_REASON_GET_INFO_HEADER: return AnswerHeader(lParam);
     case PROPSHEETUI_REASON_SET_RESULT:
       if (auto *r = reinterpret_cast<SETRESULT_INFO *>(lParam)) info->Result = ULONG_PTR(r->Result);
       return S_OK;

@@ -527,6 +527,47 @@ TEST_F(UiEvents, TheDocumentSheetShowsThePackagesPagesAndStoresThePassThroughIte
   EXPECT_EQ(block->dwChecksum, OEMDevChecksum(block));
 }
 
+// An imported 2012 setting carries the auto-apply mark (the last word of the PDL name): the first of the
+// package's pages on the next document sheet clears it, shrinks the sheet to 1 x 1 and closes it through OK, so
+// the imported DEVMODE comes back unseen; the next opening shows the sheet as usual.
+TEST_F(UiEvents, AnImportedSettingAppliesThroughTheDocumentSheetOnceUnseen) {
+  ASSERT_NO_FATAL_FAILURE(Install(qvtest::driver_dir() / "QVPDRA1U.DLL"));
+  constexpr size_t kMarkAt = 44;
+  std::vector<BYTE> in = DevMode([&](OEMDEV &b) {
+    b.bPassthruOff = 1;
+    const DWORD mark = 1;
+    std::memcpy(reinterpret_cast<BYTE *>(&b) + kMarkAt, &mark, sizeof mark);
+  });
+  std::vector<BYTE> out(in.size());
+  std::u16string name = kPrinter;
+  std::vector<int> widths;
+  qv::ui_test::on_dialog_caption(u"QV RXT410 PS Printing Preferences", [&](HWND sheet) {
+    RECT r{};
+    GetWindowRect(sheet, &r);
+    widths.push_back(r.right - r.left);
+    if (r.right - r.left > 1) qv::ui_test::click_item(sheet, IDCANCEL);  // shown: this opening is the usual one
+  });
+  EXPECT_EQ(DocumentPropertiesW(nullptr, printer_, name.data(), reinterpret_cast<DEVMODEW *>(out.data()),
+                                reinterpret_cast<DEVMODEW *>(in.data()), DM_IN_PROMPT | DM_IN_BUFFER | DM_OUT_BUFFER),
+            IDOK);
+  const OEMDEV *block = BlockIn(out);
+  ASSERT_NE(block, nullptr);
+  DWORD mark = 7;
+  std::memcpy(&mark, reinterpret_cast<const BYTE *>(block) + kMarkAt, sizeof mark);
+  EXPECT_EQ(mark, 0u);
+  EXPECT_EQ(block->bPassthruOff, 1);  // the imported setting, kept
+  EXPECT_EQ(block->dwChecksum, OEMDevChecksum(block));
+  for (int w : widths) EXPECT_LE(w, 1);
+
+  widths.clear();
+  std::vector<BYTE> again(out.size());
+  EXPECT_EQ(DocumentPropertiesW(nullptr, printer_, name.data(), reinterpret_cast<DEVMODEW *>(again.data()),
+                                reinterpret_cast<DEVMODEW *>(out.data()), DM_IN_PROMPT | DM_IN_BUFFER | DM_OUT_BUFFER),
+            IDCANCEL);
+  ASSERT_EQ(widths.size(), 1u);
+  EXPECT_GT(widths[0], 100);
+}
+
 // PrinterProperties: the installable options the Configure page owns are gone from the driver's device items
 // (by the start of their names), the others stay; the Configure and Settings pages follow.
 TEST_F(UiEvents, ThePrinterSheetHidesTheInstallableOptions) {
