@@ -90,19 +90,6 @@ DWORD PaperAnswer(HANDLE printer, const DeviceOptionBlock &o, WORD capability, v
   return result;
 }
 
-DWORD ResolutionAnswer(void *out) {
-  std::vector<std::pair<LONG, LONG>> pairs;
-  for (const ResolutionItem *r = UiModel()->pResolution; r && r->head.szKey[0]; ++r) {
-    const std::pair<LONG, LONG> p{r->wResolutionX, r->wResolutionY};
-    if (std::find(pairs.begin(), pairs.end(), p) == pairs.end()) pairs.push_back(p);
-  }
-  for (size_t i = 0; i < pairs.size(); ++i) {
-    static_cast<LONG *>(out)[2 * i] = pairs[i].first;
-    static_cast<LONG *>(out)[2 * i + 1] = pairs[i].second;
-  }
-  return static_cast<DWORD>(pairs.size());
-}
-
 bool SameLetters(const char *a, const char *b, size_t n) {
   for (size_t i = 0; i < n; ++i)
     if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
@@ -172,7 +159,7 @@ HRESULT HandleDeviceCapabilities(HANDLE printer, WORD capability, void *out, con
     case DC_PAPERNAMES:
     case DC_MEDIAREADY: *result = PaperAnswer(printer, o, capability, out, driver_answer, *result); break;
     case DC_ENUMRESOLUTIONS:
-      *result = out ? ResolutionAnswer(out) : driver_answer;
+      *result = out ? DistinctResolutions(m->pResolution, out) : driver_answer;
       break;
     case DC_COPIES:
       if (out) return E_NOTIMPL;

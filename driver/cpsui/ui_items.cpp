@@ -106,13 +106,14 @@ HRESULT HideInstallableOptionItems(POEMCUIPPARAM p) {
 
 }  // namespace
 
-HRESULT HandleCommonUIProp(DocumentSheetState &state, DWORD mode, POEMCUIPPARAM p) {
+HRESULT HandleCommonUIProp(DocumentSheetState &state, IPrintOemDriverUI *driver, DWORD mode, POEMCUIPPARAM p) {
   if (!p || (mode != OEMCUIP_DOCPROP && mode != OEMCUIP_PRNPROP)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return E_FAIL;
   }
-  state.param = p;
-  state.options = ReadDeviceOptionBlock(p->hPrinter);
+  state.param = state.record.oemParam = p;
+  state.record.driverUI = driver;
+  state.record.options = ReadDeviceOptionBlock(p->hPrinter);
   return mode == OEMCUIP_DOCPROP ? AddPassThroughItem(state, p) : HideInstallableOptionItems(p);
 }
 
@@ -132,6 +133,10 @@ QV_EXPORT LONG APIENTRY OEMDocUICallBack(PCPSUICBPARAM cb, POEMCUIPPARAM p) {
   auto *block = static_cast<OEMDEV *>(p->pOEMDM);
   block->bPassthruOff = p->pOEMOptItems[0].Sel == 1 ? 0 : 1;
   UpdateOEMDevChecksum(block);
+  // From the driver's own item page the sheet hears of the change; a page's apply report carries no sheet.
+  auto *state = static_cast<DocumentSheetState *>(p->pOEMUserData);
+  if (state && cb->UserData == reinterpret_cast<ULONG_PTR>(state) && state->sheet && state->function)
+    state->function(state->sheet, CPSFUNC_SET_RESULT, reinterpret_cast<LPARAM>(state->sheet), CPSUI_OK);
   return CPSUICB_ACTION_NONE;
 }
 

@@ -1,6 +1,7 @@
-// OemPsUi: the IPrintOemUI2 object the PostScript driver's UI talks to, slot by slot. The package's own pages
-// are not offered yet: E_NOTIMPL lets the driver use its own.
+// OemPsUi: the IPrintOemUI2 object the PostScript driver's UI talks to, slot by slot. Each object keeps the
+// state of the sheets it serves.
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "plugin_object.h"
@@ -52,10 +53,15 @@ class OemPsUi final : public ps::PluginObject<OemPsUi, IPrintOemUI2, IPrintOemDr
   }
 
   HRESULT STDMETHODCALLTYPE CommonUIProp(DWORD mode, POEMCUIPPARAM param) override {
-    return HandleCommonUIProp(sheet_, mode, param);
+    return HandleCommonUIProp(sheet_, driver_, mode, param);
   }
-  HRESULT STDMETHODCALLTYPE DocumentPropertySheets(PVOID, LPARAM) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE DevicePropertySheets(PVOID, LPARAM) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE DocumentPropertySheets(PVOID info, LPARAM lParam) override {
+    return HandleDocumentPropertySheets(sheet_, driver_, info, lParam);
+  }
+  HRESULT STDMETHODCALLTYPE DevicePropertySheets(PVOID info, LPARAM lParam) override {
+    if (!device_) device_.reset(new (std::nothrow) DeviceSheetState);
+    return device_ ? HandleDevicePropertySheets(*device_, sheet_, info, lParam) : E_OUTOFMEMORY;
+  }
   HRESULT STDMETHODCALLTYPE DevQueryPrintEx(POEMUIOBJ, PVOID, PDEVMODEW, PVOID) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE DeviceCapabilities(POEMUIOBJ, HANDLE printer, PWSTR, WORD capability, PVOID out,
                                                PDEVMODEW, PVOID block, DWORD driver_answer, DWORD *result) override {
@@ -98,6 +104,7 @@ class OemPsUi final : public ps::PluginObject<OemPsUi, IPrintOemUI2, IPrintOemDr
 
  private:
   DocumentSheetState sheet_;
+  std::unique_ptr<DeviceSheetState> device_;
 };
 
 }  // namespace

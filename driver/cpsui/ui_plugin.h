@@ -7,6 +7,7 @@
 #include <string>
 
 #include "devmode.h"
+#include "plugin_records.h"
 #include "ps_plugin.h"
 #include "win/printoem_ps.h"
 
@@ -67,17 +68,43 @@ WCHAR *LoadOemResourceString(HANDLE heap, HINSTANCE library, UINT id);
 // empty, when the library or its SetDispStringSingle is missing.
 BOOL LoadPageTitle(LPCSTR section, LPCSTR key, WCHAR (&title)[48]);
 
-// ---- The driver's sheets' items -------------------------------------------------------------------------------
-// What an object keeps of the sheet it serves: the call's parameter, the printer's image flags and its own copy
-// of the device options.
+// ---- The driver's sheets and their items ----------------------------------------------------------------------
+// What an object keeps of the document sheet it serves. Its first member is the package's pages' parameter, laid
+// out as the settings library reads a plug-in page record; the rest is the plug-in's own.
 struct DocumentSheetState {
-  WORD marker = 0x0101;  // own document state
-  POEMCUIPPARAM param = nullptr;
+  PluginPageRecord record;
+  PluginContext context{};
+  OEMCUIPPARAM *param = nullptr;  // the driver's items call (CommonUIProp)
+  OEMUIPSPARAM *sheet_param = nullptr;  // the sheet call (DocumentPropertySheets)
+  HANDLE sheet = nullptr;         // the common property sheet's handle the pages land under
+  PFNCOMPROPSHEET function = nullptr;
+  HANDLE last_page = nullptr;
+  HMODULE templates = nullptr, settings = nullptr;
+  SettingsEntryPoints entries;
   DWORD ps_compatible = 0, image_mode = 0;
-  DeviceOptionBlock options{};
+  BOOL refreshed = FALSE;  // the device answered for the options at the sheet's opening
+};
+// The printer sheet's state: the Configure and Settings pages' parameter (a record nested in the document
+// state's), with the printer's host name and charge number.
+struct DeviceSheetState {
+  PluginNestedRecord record;
+  HANDLE sheet = nullptr;
+  PFNCOMPROPSHEET function = nullptr;
+  HANDLE last_page = nullptr;
+  HMODULE templates = nullptr, settings = nullptr;
+  SettingsEntryPoints entries;
+  std::u16string printer_name;
+  char host[34] = {};
+  char charge_number[5] = {};
+  BOOL refreshed = FALSE;
 };
 // Mode 1: the pass-through item and the driver's replaced items hidden; mode 2: the installable options hidden.
-HRESULT HandleCommonUIProp(DocumentSheetState &state, DWORD mode, POEMCUIPPARAM param);
+HRESULT HandleCommonUIProp(DocumentSheetState &state, IPrintOemDriverUI *driver, DWORD mode, POEMCUIPPARAM param);
+// The package's pages on the driver's document and printer sheets (`info` is the sheet's PROPSHEETUI_INFO).
+HRESULT HandleDocumentPropertySheets(DocumentSheetState &state, IPrintOemDriverUI *driver, PVOID info, LPARAM lParam);
+HRESULT HandleDevicePropertySheets(DeviceSheetState &state, DocumentSheetState &document, PVOID info, LPARAM lParam);
+// A printer without a default DEVMODE gets the driver's; FALSE when it has none and none could be stored.
+BOOL EnsurePrinterDefaultDevmode(HANDLE printer);
 
 // ---- Print time ---------------------------------------------------------------------------------------------
 // The job's events as the PostScript driver's UI forwards them; *result is 1 success, 0 not handled, -1 failure.
@@ -100,6 +127,10 @@ BOOL IsPrinterInitialized(HANDLE printer);
 // S_OK with *result set, or E_NOTIMPL to leave the driver's answer standing.
 HRESULT HandleDeviceCapabilities(HANDLE printer, WORD capability, void *out, const OEMDEV *block, DWORD driver_answer,
                                  DWORD *result);
+
+// The distinct resolution pairs of a model's resolution table (LONG x, LONG y each) in table order into `out`;
+// their number.
+DWORD DistinctResolutions(const ResolutionItem *table, void *out);
 
 // A form's number as its value name carries it ("Form" + the text).
 std::u16string FormNumberText(DWORD number);

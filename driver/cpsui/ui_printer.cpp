@@ -169,10 +169,11 @@ HRESULT HandlePrinterEvent(const WCHAR *name, INT event) {
         if (spooler) FreeLibrary(spooler);
         return E_FAIL;
       }
-      // The values are written as the spooler itself; the client's identity comes back in every case.
+      // The values are written as the spooler itself, with the access writing them needs (the default access
+      // only prints); the client's identity comes back in every case.
       HANDLE token = revert();
-      HANDLE printer = nullptr;
-      const bool opened = OpenPrinterW(const_cast<LPWSTR>(name), &printer, nullptr) != FALSE;
+      HANDLE printer = OpenFull(name);
+      const bool opened = printer != nullptr;
       if (opened) {
         ClearImageFlags(printer);
         ClosePrinter(printer);

@@ -8,6 +8,7 @@
 
 #include "devmode_answers.h"
 #include "settings_helpers.h"
+#include "sheet_pages.h"
 #include "ui_module.h"
 #include "user_key.h"
 
@@ -20,27 +21,10 @@ constexpr char16_t kExplorerTail[] = u"\\explorer.exe";
 using PageProcedure = INT_PTR(CALLBACK *)(HWND, UINT, WPARAM, LPARAM);
 using SizeofFn = DWORD(WINAPI *)();
 
-struct PageRow {
-  DWORD dialogId;
-  const char *procedure;
-  const char *titleSection;
-  const char *titleKey;
-};
-
-// The pages, in the document sheet's order, then the printer sheet's.
-constexpr PageRow kPages[] = {
-    {800, "Prc_DocMyTabProc", "Property_MT1", "Prop_MyTab1"},
-    {100, "Prc_DocPaper1Proc", "Property_1", "Prop_Basic"},
-    {101, "Prc_DocPaper2Proc", "Property_2", "Prop_Layout"},
-    {112, "Prc_DocCoverPageProc", "Property_3", "Prop_CoverPage"},
-    {109, "Prc_DocFinishingProc_T1", "Property_12", "Prop_Finisher"},
-    {190, "Prc_DocWOProc", "Property_4", "Prop_WatermarksForms"},
-    {105, "Prc_DocQualityProc", "Property_6", "Prop_Quality"},
-    {187, "Prc_DocOtherProc", "Property_Other", "Prop_Other"},
-    {102, "Prc_PrnDeviceOptionProc", "Property_10", "Prop_Configure"},
-    {107, "Prc_PrnSettingsProc", "Property_11", "Prop_Settings"},
-};
-constexpr std::size_t kMyTabRow = 0, kFirstDocumentRow = 1, kFinishRow = 4, kFirstPrinterRow = 8;
+using PageRow = SheetPageRow;
+constexpr const SheetPageRow (&kPages)[std::size(kSheetPages)] = kSheetPages;
+constexpr std::size_t kMyTabRow = kSheetMyTabRow, kFirstDocumentRow = kSheetFirstDocumentRow,
+                      kFinishRow = kSheetFinishRow, kFirstPrinterRow = kSheetFirstPrinterRow;
 
 const PageRow *RowOf(DWORD dialogId) {
   for (const PageRow &row : kPages)

@@ -4,9 +4,11 @@
 // whether a job goes out and what it leaves in the user's key.
 #include <gtest/gtest.h>
 
+#include <commctrl.h>
 #include <commdlg.h>
 #include <winddiui.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -22,8 +24,10 @@
 #include "form_store.h"
 #include "oemdev_block.h"
 #include "qv/paths.h"
+#include "qv/platform.h"
 #include "qv/text.h"
 #include "qv/ui_test.h"
+#include "qv/window_capture.h"
 #include "qvtest.h"
 #include "qvtest_driver.h"
 
@@ -254,6 +258,21 @@ fs::path InstalledFile(const char *name) {
   return *qv::host_path(std::u16string(dir) + u"\\3\\" + std::u16string(name, name + std::strlen(name)));
 }
 
+// The UI plug-in object of the printer's installed QVPDRA1C; the caller releases it and frees `module`.
+IPrintOemUI2 *InstalledUi(HMODULE *module) {
+  *module = LoadLibraryW(qv::windows_path(InstalledFile("QVPDRA1C.DLL").string()).c_str());
+  if (!*module) return nullptr;
+  auto get = reinterpret_cast<LPFNGETCLASSOBJECT>(
+      reinterpret_cast<void (*)()>(GetProcAddress(*module, "DllGetClassObject")));
+  constexpr CLSID kOemUi = {0xABCE80D7, 0x9F46, 0x11D1, {0x88, 0x2A, 0x00, 0xC0, 0x4F, 0xB9, 0x61, 0xEC}};
+  IClassFactory *factory = nullptr;
+  if (!get || get(kOemUi, IID_IClassFactory, reinterpret_cast<void **>(&factory)) != S_OK) return nullptr;
+  void *object = nullptr;
+  factory->CreateInstance(nullptr, IID_IPrintOemUI2, &object);
+  factory->Release();
+  return static_cast<IPrintOemUI2 *>(object);
+}
+
 DeviceOptionBlock ReadDevOption(HANDLE printer) {
   DeviceOptionBlock o{};
   DWORD type = 0, needed = 0;
@@ -426,6 +445,152 @@ TEST_F(UiEvents, DeviceCapabilitiesAnswerFromTheModelAndTheSpoolersForms) {
   EXPECT_EQ(DeviceCapabilitiesW(kPrinter, nullptr, DC_COPIES, reinterpret_cast<LPWSTR>(room), nullptr), 999);
 }
 
+// What a sheet shows: its tabs' titles, and the lines of the driver's item page.
+std::vector<std::u16string> TabTitles(HWND sheet) {
+  HWND tab = PropSheet_GetTabControl(sheet);
+  std::vector<std::u16string> out;
+  const int n = static_cast<int>(SendMessageW(tab, TCM_GETITEMCOUNT, 0, 0));
+  for (int i = 0; i < n; ++i) {
+    WCHAR text[64] = {};
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = text;
+    item.cchTextMax = 64;
+    SendMessageW(tab, TCM_GETITEMW, WPARAM(i), reinterpret_cast<LPARAM>(&item));
+    out.emplace_back(text);
+  }
+  return out;
+}
+HWND ItemList(HWND sheet) {
+  return FindWindowExW(PropSheet_GetCurrentPageHwnd(sheet), nullptr, u"ListBox", nullptr);
+}
+std::vector<std::u16string> ListLines(HWND list) {
+  std::vector<std::u16string> out;
+  const int n = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
+  for (int i = 0; i < n; ++i) {
+    std::u16string line(size_t(SendMessageW(list, LB_GETTEXTLEN, WPARAM(i), 0)), u'\0');
+    SendMessageW(list, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(line.data()));
+    out.push_back(line);
+  }
+  return out;
+}
+const OEMDEV *BlockIn(const std::vector<BYTE> &dm) {
+  for (size_t at = sizeof(DEVMODEW); at + sizeof(OEMDEV) <= dm.size(); ++at) {
+    DWORD head[2];
+    std::memcpy(head, dm.data() + at, sizeof head);
+    if (head[0] == kOEMDevSize && head[1] == kOEMDevSignature) return reinterpret_cast<const OEMDEV *>(dm.data() + at);
+  }
+  return nullptr;
+}
+
+// DocumentPropertiesW with a prompt: the driver's item page keeps only what the package's pages do not replace,
+// the package's pages follow it (My Tab first when the model shows it) and the sheet opens on them; the
+// pass-through item, stepped to "Enable", leaves its choice in the returned DEVMODE with a new checksum.
+TEST_F(UiEvents, TheDocumentSheetShowsThePackagesPagesAndStoresThePassThroughItem) {
+  ASSERT_NO_FATAL_FAILURE(Install(qvtest::driver_dir() / "QVPDRA1U.DLL"));
+  std::vector<BYTE> in = DevMode([](OEMDEV &b) { b.bPassthruOff = 1; });
+  std::vector<BYTE> out(in.size());
+  std::vector<std::u16string> tabs, before, after;
+  int start = -1;
+  qv::ui_test::on_dialog_caption(u"QV RXT410 PS Printing Preferences", [&](HWND sheet) {
+    tabs = TabTitles(sheet);
+    start = static_cast<int>(SendMessageW(PropSheet_GetTabControl(sheet), TCM_GETCURSEL, 0, 0));
+    qv::user::write_window_png(sheet, qvtest::root() / "ps_document_sheet.png");
+    PropSheet_SetCurSel(sheet, nullptr, 0);
+    HWND list = ItemList(sheet);
+    before = ListLines(list);
+    const auto at = std::find(before.begin(), before.end(), u"  PostScript Pass through: Disable");
+    if (at != before.end()) {
+      SendMessageW(list, LB_SETCURSEL, WPARAM(at - before.begin()), 0);
+      SendMessageW(GetParent(list), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), LBN_DBLCLK), reinterpret_cast<LPARAM>(list));
+    }
+    after = ListLines(list);
+    qv::user::write_window_png(sheet, qvtest::root() / "ps_document_items.png");
+    qv::ui_test::click_item(sheet, IDOK);
+  });
+  std::u16string name = kPrinter;
+  EXPECT_EQ(DocumentPropertiesW(nullptr, printer_, name.data(), reinterpret_cast<DEVMODEW *>(out.data()),
+                                reinterpret_cast<DEVMODEW *>(in.data()), DM_IN_PROMPT | DM_IN_BUFFER | DM_OUT_BUFFER),
+            IDOK);
+  ASSERT_GE(tabs.size(), 7u);
+  EXPECT_EQ(tabs[0], u"Advanced");
+  EXPECT_EQ(start, 1);  // the package's first page
+  const std::vector<std::u16string> shown = {u"Paper/Output",     u"  Output Bin: Automatically Select",
+                                             u"Graphic",          u"  Halftoning: Auto Select",
+                                             u"Document Options", u"  PostScript Pass through: Disable"};
+  EXPECT_EQ(before, shown);
+  ASSERT_EQ(after.size(), shown.size());
+  EXPECT_EQ(after.back(), u"  PostScript Pass through: Enable");
+  const OEMDEV *block = BlockIn(out);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(block->bPassthruOff, 0);
+  EXPECT_EQ(block->dwChecksum, OEMDevChecksum(block));
+}
+
+// An imported 2012 setting carries the auto-apply mark (the last word of the PDL name): the first of the
+// package's pages on the next document sheet clears it, shrinks the sheet to 1 x 1 and closes it through OK, so
+// the imported DEVMODE comes back unseen; the next opening shows the sheet as usual.
+TEST_F(UiEvents, AnImportedSettingAppliesThroughTheDocumentSheetOnceUnseen) {
+  ASSERT_NO_FATAL_FAILURE(Install(qvtest::driver_dir() / "QVPDRA1U.DLL"));
+  constexpr size_t kMarkAt = 44;
+  std::vector<BYTE> in = DevMode([&](OEMDEV &b) {
+    b.bPassthruOff = 1;
+    const DWORD mark = 1;
+    std::memcpy(reinterpret_cast<BYTE *>(&b) + kMarkAt, &mark, sizeof mark);
+  });
+  std::vector<BYTE> out(in.size());
+  std::u16string name = kPrinter;
+  std::vector<int> widths;
+  qv::ui_test::on_dialog_caption(u"QV RXT410 PS Printing Preferences", [&](HWND sheet) {
+    RECT r{};
+    GetWindowRect(sheet, &r);
+    widths.push_back(r.right - r.left);
+    if (r.right - r.left > 1) qv::ui_test::click_item(sheet, IDCANCEL);  // shown: this opening is the usual one
+  });
+  EXPECT_EQ(DocumentPropertiesW(nullptr, printer_, name.data(), reinterpret_cast<DEVMODEW *>(out.data()),
+                                reinterpret_cast<DEVMODEW *>(in.data()), DM_IN_PROMPT | DM_IN_BUFFER | DM_OUT_BUFFER),
+            IDOK);
+  const OEMDEV *block = BlockIn(out);
+  ASSERT_NE(block, nullptr);
+  DWORD mark = 7;
+  std::memcpy(&mark, reinterpret_cast<const BYTE *>(block) + kMarkAt, sizeof mark);
+  EXPECT_EQ(mark, 0u);
+  EXPECT_EQ(block->bPassthruOff, 1);  // the imported setting, kept
+  EXPECT_EQ(block->dwChecksum, OEMDevChecksum(block));
+  for (int w : widths) EXPECT_LE(w, 1);
+
+  widths.clear();
+  std::vector<BYTE> again(out.size());
+  EXPECT_EQ(DocumentPropertiesW(nullptr, printer_, name.data(), reinterpret_cast<DEVMODEW *>(again.data()),
+                                reinterpret_cast<DEVMODEW *>(out.data()), DM_IN_PROMPT | DM_IN_BUFFER | DM_OUT_BUFFER),
+            IDCANCEL);
+  ASSERT_EQ(widths.size(), 1u);
+  EXPECT_GT(widths[0], 100);
+}
+
+// PrinterProperties: the installable options the Configure page owns are gone from the driver's device items
+// (by the start of their names), the others stay; the Configure and Settings pages follow.
+TEST_F(UiEvents, ThePrinterSheetHidesTheInstallableOptions) {
+  ASSERT_NO_FATAL_FAILURE(Install(qvtest::driver_dir() / "QVPDRA1U.DLL"));
+  std::vector<std::u16string> tabs, lines;
+  qv::ui_test::on_dialog_caption(u"QV RXT410 PS Properties", [&](HWND sheet) {
+    tabs = TabTitles(sheet);
+    PropSheet_SetCurSel(sheet, nullptr, 0);
+    lines = ListLines(ItemList(sheet));
+    qv::user::write_window_png(sheet, qvtest::root() / "ps_printer_items.png");
+    PropSheet_SetCurSel(sheet, nullptr, 1);
+    qv::user::write_window_png(sheet, qvtest::root() / "ps_printer_sheet.png");
+    qv::ui_test::click_item(sheet, IDCANCEL);
+  });
+  PrinterProperties(nullptr, printer_);
+  ASSERT_EQ(tabs.size(), 3u);
+  EXPECT_EQ(tabs[0], u"Device Settings");
+  EXPECT_EQ(lines, (std::vector<std::u16string>{u"Device Settings", u"  Form To Tray Assignment", u"    Auto: A4",
+                                                u"    Tray1: A4", u"    Tray2: A4", u"    Manual: A4",
+                                                u"  Installable Options", u"    Finisher: None",
+                                                u"    Duplex: Installed", u"    Paper: Tray Labels"}));
+}
+
 // The escapes a form-creation job's events send the rendering plug-in (a recording one here), in order and with
 // their sizes: the block and the device record at the document's start, then at each page; the form file is
 // handed over once.
@@ -492,17 +657,9 @@ TEST_F(UiEvents, ThePrintProcessorComesWithANewPrinterAndGoesWithTheDriver) {
   EXPECT_EQ(processor(), u"QVPDRA1P");
   EXPECT_TRUE(fs::exists(file));
 
-  HMODULE module = LoadLibraryW(qv::windows_path(InstalledFile("QVPDRA1C.DLL").string()).c_str());
-  ASSERT_NE(module, nullptr);
-  auto get = reinterpret_cast<LPFNGETCLASSOBJECT>(
-      reinterpret_cast<void (*)()>(GetProcAddress(module, "DllGetClassObject")));
-  constexpr CLSID kOemUi = {0xABCE80D7, 0x9F46, 0x11D1, {0x88, 0x2A, 0x00, 0xC0, 0x4F, 0xB9, 0x61, 0xEC}};
-  IClassFactory *factory = nullptr;
-  ASSERT_EQ(get(kOemUi, IID_IClassFactory, reinterpret_cast<void **>(&factory)), S_OK);
-  void *object = nullptr;
-  ASSERT_EQ(factory->CreateInstance(nullptr, IID_IPrintOemUI2, &object), S_OK);
-  factory->Release();
-  auto *ui = static_cast<IPrintOemUI2 *>(object);
+  HMODULE module = nullptr;
+  IPrintOemUI2 *ui = InstalledUi(&module);
+  ASSERT_NE(ui, nullptr);
 
   PRINTER_INFO_2W back{};
   std::u16string name = kPrinter, winprint = u"winprint";
@@ -527,6 +684,61 @@ TEST_F(UiEvents, ThePrintProcessorComesWithANewPrinterAndGoesWithTheDriver) {
   EXPECT_EQ(ui->DriverEvent(DRIVER_EVENT_DELETE, 3, nullptr, 0), S_OK);
   EXPECT_FALSE(fs::exists(file));
   EXPECT_EQ(ui->DriverEvent(DRIVER_EVENT_DELETE, 3, nullptr, 0), E_NOTIMPL);  // nothing left to remove
+  ui->Release();
+  FreeLibrary(module);
+}
+
+// Printer event 5 (cache refresh) before Windows Vista: the image flags are cleared as the spooler itself, and
+// the caller's identity is back afterwards, also when the printer cannot be opened. From Vista on, and on NT 4,
+// the event is not the plug-in's.
+TEST_F(UiEvents, TheCacheRefreshClearsTheImageFlagsAsTheSpoolerAndGivesTheIdentityBack) {
+  ASSERT_NO_FATAL_FAILURE(Install(QV_AUTH_STANDIN));
+  HMODULE module = nullptr;
+  IPrintOemUI2 *ui = InstalledUi(&module);
+  ASSERT_NE(ui, nullptr);
+  const qv::platform::Settings original = qv::platform::settings();
+  auto flag = [&](const char16_t *name) {
+    DWORD type = 0, value = 7, needed = 0;
+    GetPrinterDataW(printer_, const_cast<LPWSTR>(name), &type, reinterpret_cast<BYTE *>(&value), sizeof value, &needed);
+    return value;
+  };
+  auto impersonating = [] {
+    HANDLE token = nullptr;
+    const bool yes = OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, &token) != FALSE;
+    if (token) CloseHandle(token);
+    return yes;
+  };
+  struct Case {
+    const char *name;
+    DWORD major, minor;
+    const char16_t *printer;
+    HRESULT hr;
+    DWORD flags_after;
+  } cases[] = {
+      {"Windows XP", 5, 1, kPrinter, S_OK, 0},
+      {"Windows XP, no such printer", 5, 1, u"No such printer", E_NOTIMPL, 1},
+      {"Windows Vista", 6, 0, kPrinter, E_NOTIMPL, 1},
+      {"Windows NT 4", 4, 0, kPrinter, E_NOTIMPL, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char16_t *name : {u"HF_PsCompatible", u"HF_ImageMode"}) {
+      DWORD one = 1;
+      SetPrinterDataW(printer_, const_cast<LPWSTR>(name), REG_DWORD, reinterpret_cast<BYTE *>(&one), sizeof one);
+    }
+    qv::platform::Settings os = original;
+    os.os_major = c.major;
+    os.os_minor = c.minor;
+    qv::platform::save_settings(os);
+    ASSERT_TRUE(ImpersonateSelf(SecurityImpersonation));
+    std::u16string name = c.printer;
+    EXPECT_EQ(ui->PrinterEvent(name.data(), PRINTER_EVENT_CACHE_REFRESH, 0, 0), c.hr);
+    EXPECT_TRUE(impersonating());
+    RevertToSelf();
+    qv::platform::save_settings(original);
+    EXPECT_EQ(flag(u"HF_PsCompatible"), c.flags_after);
+    EXPECT_EQ(flag(u"HF_ImageMode"), c.flags_after);
+  }
   ui->Release();
   FreeLibrary(module);
 }

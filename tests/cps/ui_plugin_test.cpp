@@ -3,6 +3,7 @@
 // sibling-library services its sheets and events use.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -392,6 +393,34 @@ TEST(UiPluginSiblings, APageTitleNeedsTheSettingsLibrarysDisplayStrings) {
   WCHAR title[48] = u"stale";
   EXPECT_FALSE(qv::psui::LoadPageTitle("UITitle", "Basic", title));
   EXPECT_EQ(title[0], u'\0');
+}
+
+// DC_ENUMRESOLUTIONS answers each pair of the model's resolution table once, in table order, and writes no more.
+TEST(UiPluginCapabilities, ResolutionsAreTheModelTablesDistinctPairs) {
+  struct Case {
+    const char *name;
+    std::vector<std::pair<WORD, WORD>> table;
+    std::vector<LONG> answer;
+  } cases[] = {
+      {"600, 600 again and 1200", {{600, 600}, {600, 600}, {1200, 1200}}, {600, 600, 1200, 1200}},
+      {"a repeat after another pair", {{600, 600}, {1200, 1200}, {600, 600}}, {600, 600, 1200, 1200}},
+      {"pairs apart in y only", {{600, 600}, {600, 1200}}, {600, 600, 600, 1200}},
+      {"no rows", {}, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<ResolutionItem> table(c.table.size() + 1);  // the last row, without a name, ends it
+    for (size_t i = 0; i < c.table.size(); ++i) {
+      std::snprintf(table[i].head.szKey, sizeof table[i].head.szKey, "Res%zu", i);
+      table[i].wResolutionX = c.table[i].first;
+      table[i].wResolutionY = c.table[i].second;
+    }
+    std::vector<LONG> out(8, -1);
+    EXPECT_EQ(qv::psui::DistinctResolutions(table.data(), out.data()), c.answer.size() / 2);
+    std::vector<LONG> expected = c.answer;
+    expected.resize(out.size(), -1);
+    EXPECT_EQ(out, expected);
+  }
 }
 
 }  // namespace ui_plugin_test

@@ -39,6 +39,25 @@ static_assert(sizeof(OEMCUIPPARAM) == 120 && offsetof(OEMCUIPPARAM, poemuiobj) =
               offsetof(OEMCUIPPARAM, pOEMOptItems) == 88 && offsetof(OEMCUIPPARAM, pOEMUserData) == 104 &&
               offsetof(OEMCUIPPARAM, OEMCUIPCallback) == 112);
 
+// What a plug-in's DocumentPropertySheets and DevicePropertySheets get as the sheet's lParamInit: the printer,
+// the DEVMODE being edited (public part and the plug-in's block), the sheet's mode flags and the driver's own
+// entry for the plug-in.
+typedef struct _OEMUIPSPARAM {
+  DWORD cbSize;
+  POEMUIOBJ poemuiobj;
+  HANDLE hPrinter;
+  PWSTR pPrinterName;
+  HANDLE hModule;
+  HANDLE hOEMHeap;
+  PDEVMODEW pPublicDM;
+  PVOID pOEMDM;
+  PVOID pOEMUserData;
+  DWORD dwFlags;
+  PVOID pOemEntry;
+} OEMUIPSPARAM, *POEMUIPSPARAM;
+static_assert(sizeof(OEMUIPSPARAM) == 88 && offsetof(OEMUIPSPARAM, pOEMDM) == 56 &&
+              offsetof(OEMUIPSPARAM, dwFlags) == 72 && offsetof(OEMUIPSPARAM, pOemEntry) == 80);
+
 // The core driver's helper interface, in its documented method order.
 struct IPrintOemDriverUI : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE DrvGetDriverSetting(PVOID pci, PCSTR Feature, PVOID pOutput, DWORD cbSize,

@@ -662,3 +662,7 @@ QVAPI HRESULT WINAPI InstallPrinterDriverFromPackageA(LPCSTR pszServer, LPCSTR p
                                                       LPCSTR pszEnvironment, DWORD dwFlags);
 QVAPI HRESULT WINAPI DeletePrinterDriverPackageW(LPCWSTR pszServer, LPCWSTR pszInfPath, LPCWSTR pszEnvironment);
 QVAPI HRESULT WINAPI DeletePrinterDriverPackageA(LPCSTR pszServer, LPCSTR pszInfPath, LPCSTR pszEnvironment);
+
+// spoolss.dll: a driver in the spooler steps out of the client's identity and back into it.
+QVAPI HANDLE WINAPI RevertToPrinterSelf(void);
+QVAPI BOOL WINAPI ImpersonatePrinterClient(HANDLE hToken);

@@ -1,5 +1,6 @@
 // The page for an OPTITEM tree: one line per visible item ("name: selection"), indented by level; hidden
-// items hide the items below them. The item callback hears the page becoming active and apply-now.
+// items hide the items below them. A double-click steps a line's item to its next choice. The item callback
+// hears the page becoming active, selection changes and apply-now.
 #include <windows.h>
 
 #include <cstring>
@@ -45,7 +46,7 @@ std::u16string selection_text(const OPTITEM &item) {
   return {};
 }
 
-LONG call_back(Node &node, HWND dlg, WORD reason) {
+LONG call_back(Node &node, HWND dlg, WORD reason, OPTITEM *current = nullptr, LONG old_sel = 0) {
   COMPROPSHEETUI &ui = *node.items;
   if (!ui.pfnCallBack) return CPSUICB_ACTION_NONE;
   CPSUICBPARAM p{};
@@ -54,8 +55,8 @@ LONG call_back(Node &node, HWND dlg, WORD reason) {
   p.hDlg = dlg;
   p.pOptItem = ui.pOptItem;
   p.cOptItem = ui.cOptItem;
-  p.pCurItem = ui.pOptItem;
-  p.OldSel = ui.pOptItem ? ui.pOptItem->Sel : 0;
+  p.pCurItem = current ? current : ui.pOptItem;
+  p.OldSel = current ? old_sel : ui.pOptItem ? ui.pOptItem->Sel : 0;
   p.UserData = ui.UserData;
   p.Result = CPSUI_OK;
   return ui.pfnCallBack(&p);
@@ -63,9 +64,41 @@ LONG call_back(Node &node, HWND dlg, WORD reason) {
 
 void fill(HWND dlg, const COMPROPSHEETUI &ui) {
   HWND list = GetDlgItem(dlg, kItemList);
+  const LRESULT chosen = SendMessageW(list, LB_GETCURSEL, 0, 0);
   SendMessageW(list, LB_RESETCONTENT, 0, 0);
   for (const std::u16string &line : item_lines(ui))
     SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+  if (chosen >= 0) SendMessageW(list, LB_SETCURSEL, WPARAM(chosen), 0);
+}
+
+bool steps(const OPTITEM &item) {
+  const OPTTYPE *t = item.pOptType;
+  if (!t || t->Count == 0 || (item.Flags & (OPTIF_DISABLED | OPTIF_HIDE))) return false;
+  switch (t->Type) {
+    case TVOT_2STATES:
+    case TVOT_3STATES:
+    case TVOT_LISTBOX:
+    case TVOT_COMBOBOX:
+    case TVOT_NSTATES_EX: return true;
+    case TVOT_CHKBOX: return true;
+  }
+  return false;
+}
+
+// A double-click on a line moves its item to the next choice and tells the callback.
+void step_line(HWND dlg, Node &node) {
+  COMPROPSHEETUI &ui = *node.items;
+  const LRESULT line = SendMessageW(GetDlgItem(dlg, kItemList), LB_GETCURSEL, 0, 0);
+  const std::vector<WORD> shown = visible_items(ui);
+  if (line < 0 || size_t(line) >= shown.size()) return;
+  OPTITEM &item = ui.pOptItem[shown[size_t(line)]];
+  if (!steps(item)) return;
+  const LONG old = item.Sel;
+  const LONG count = item.pOptType->Type == TVOT_CHKBOX ? 2 : item.pOptType->Count;
+  item.Sel = (old + 1) % count;
+  item.Flags |= OPTIF_CHANGED;
+  call_back(node, dlg, CPSUICB_REASON_SEL_CHANGED, &item, old);
+  fill(dlg, ui);
 }
 
 struct PageData {
@@ -74,13 +107,17 @@ struct PageData {
   Node *node;
 };
 
-INT_PTR CALLBACK items_proc(HWND dlg, UINT msg, WPARAM, LPARAM lp) {
+INT_PTR CALLBACK items_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_INITDIALOG) {
     SetWindowLongPtrW(dlg, DWLP_USER, lp);
     fill(dlg, *reinterpret_cast<PageData *>(lp)->node->items);
     return TRUE;
   }
   auto *d = reinterpret_cast<PageData *>(GetWindowLongPtrW(dlg, DWLP_USER));
+  if (d && msg == WM_COMMAND && LOWORD(wp) == kItemList && HIWORD(wp) == LBN_DBLCLK) {
+    step_line(dlg, *d->node);
+    return TRUE;
+  }
   if (!d || msg != WM_NOTIFY) return FALSE;
   auto *n = reinterpret_cast<PSHNOTIFY *>(lp);
   LONG_PTR answer = PSNRET_NOERROR;
@@ -122,7 +159,7 @@ std::vector<WORD> items_template() {
   for (char16_t c : std::u16string_view(u"MS Shell Dlg")) t.push_back(c);
   t.push_back(0);
   if (t.size() % 2) t.push_back(0);
-  dword(WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | LBS_NOINTEGRALHEIGHT);
+  dword(WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY);
   dword(WS_EX_CLIENTEDGE);
   for (WORD w : {WORD(7), WORD(7), WORD(238), WORD(204), WORD(kItemList)}) t.push_back(w);
   t.push_back(0xFFFF);
@@ -134,8 +171,8 @@ std::vector<WORD> items_template() {
 
 }  // namespace
 
-std::vector<std::u16string> item_lines(const COMPROPSHEETUI &ui) {
-  std::vector<std::u16string> out;
+std::vector<WORD> visible_items(const COMPROPSHEETUI &ui) {
+  std::vector<WORD> out;
   int hidden_below = -1;  // level of a hidden item whose subtree is being skipped
   for (WORD i = 0; ui.pOptItem && i < ui.cOptItem; ++i) {
     const OPTITEM &item = ui.pOptItem[i];
@@ -145,6 +182,15 @@ std::vector<std::u16string> item_lines(const COMPROPSHEETUI &ui) {
       hidden_below = item.Level;
       continue;
     }
+    out.push_back(i);
+  }
+  return out;
+}
+
+std::vector<std::u16string> item_lines(const COMPROPSHEETUI &ui) {
+  std::vector<std::u16string> out;
+  for (WORD i : visible_items(ui)) {
+    const OPTITEM &item = ui.pOptItem[i];
     std::u16string line(size_t(item.Level) * 2, u' ');
     if (item.pName && !IS_INTRESOURCE(item.pName)) line += item.pName;
     std::u16string sel = selection_text(item);

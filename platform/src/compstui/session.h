@@ -32,6 +32,8 @@ struct Session {
 HPROPSHEETPAGE create_items_page(Session &s, Node &node);
 // Tells the group that added `node` the result of it.
 LONG_PTR set_result(Session &s, Node *node, LRESULT result);
+// The indices of the items the page shows: hidden items hide the items below them.
+std::vector<WORD> visible_items(const COMPROPSHEETUI &ui);
 // The lines the item page shows for the visible items, indented by level.
 std::vector<std::u16string> item_lines(const COMPROPSHEETUI &ui);
 

@@ -30,21 +30,25 @@ Session *session_of(HANDLE h, Node **node) {
 
 LONG_PTR CALLBACK com_prop_sheet(HANDLE h, UINT function, LPARAM p1, LPARAM p2);
 
-Node *add(Session &s, Node *group, Kind kind) {
-  s.nodes.push_back(std::make_unique<Node>());
-  Node *n = s.nodes.back().get();
+Node *const kDetached = reinterpret_cast<Node *>(-1);
+
+// A new node under `group`, placed in the walk before `before` (null: last).
+Node *add(Session &s, Node *group, Kind kind, Node *before = nullptr) {
+  auto at = std::find_if(s.nodes.begin(), s.nodes.end(), [&](const auto &n) { return n.get() == before; });
+  Node *n = s.nodes.insert(before ? at : s.nodes.end(), std::make_unique<Node>())->get();
   n->kind = kind;
   n->parent = group;
   return n;
 }
 
+// A group inserted by a caller has no PFNPROPSHEETUI of its own: it hears nothing.
 LONG call_ui(Node &n, WORD reason, LPARAM lp) {
   n.info.Reason = reason;
-  return n.pfn(&n.info, lp);
+  return n.pfn ? n.pfn(&n.info, lp) : 1;
 }
 
-Node *add_ui(Session &s, Node *group, PFNPROPSHEETUI pfn, LPARAM lp) {
-  Node *n = add(s, group, Kind::Ui);
+Node *add_ui(Session &s, Node *group, PFNPROPSHEETUI pfn, LPARAM lp, Node *before = nullptr) {
+  Node *n = add(s, group, Kind::Ui, before);
   n->pfn = pfn;
   n->lparam = lp;
   n->info.cbSize = sizeof n->info;
@@ -63,7 +67,7 @@ void remove_subtree(Session &s, Node *n) {
   if (n->page) DestroyPropertySheetPage(n->page);
   n->page = nullptr;
   n->kind = Kind::Page;
-  n->parent = reinterpret_cast<Node *>(-1);  // detached; its handle stays known so repeated deletes are refused
+  n->parent = kDetached;  // its handle stays known so repeated deletes are refused
 }
 
 int page_count(Session &s, Node *group) {
@@ -81,6 +85,36 @@ void collect(Session &s, Node *group, std::vector<HPROPSHEETPAGE> &pages, int *s
     if (c->kind == Kind::Ui) collect(s, c.get(), pages, start);
     else if (c->page) pages.push_back(c->page);
   }
+}
+
+// An empty group placed among `at`'s children (first or last) or beside `at` (before or after); other kinds of
+// insertion are not offered. Null when refused.
+Node *insert_group(Session &s, Node *group, HANDLE at_handle, const INSERTPSUIPAGE_INFO *ins) {
+  if (!ins || ins->cbSize < sizeof *ins || ins->Type != PSUIPAGEINSERT_GROUP_PARENT || s.sheet) return nullptr;
+  Node *at = at_handle ? s.find(at_handle) : group;
+  if (!at || at->parent == kDetached) return nullptr;
+  Node *parent = at, *before = nullptr;
+  switch (ins->Mode) {
+    case INSPSUIPAGE_MODE_FIRST_CHILD:
+      for (auto &c : s.nodes)
+        if (c->parent == at) {
+          before = c.get();
+          break;
+        }
+      break;
+    case INSPSUIPAGE_MODE_LAST_CHILD: break;
+    case INSPSUIPAGE_MODE_BEFORE:
+    case INSPSUIPAGE_MODE_AFTER: {
+      parent = at->parent;
+      auto it = std::find_if(s.nodes.begin(), s.nodes.end(), [&](const auto &n) { return n.get() == at; });
+      if (ins->Mode == INSPSUIPAGE_MODE_AFTER) ++it;
+      before = it == s.nodes.end() ? nullptr : it->get();
+      break;
+    }
+    default: return nullptr;
+  }
+  if (!parent || parent->kind != Kind::Ui) return nullptr;
+  return add_ui(s, parent, nullptr, 0, before);
 }
 
 LONG_PTR CALLBACK com_prop_sheet(HANDLE h, UINT function, LPARAM p1, LPARAM p2) {
@@ -124,7 +158,7 @@ LONG_PTR CALLBACK com_prop_sheet(HANDLE h, UINT function, LPARAM p1, LPARAM p2) 
     }
     case CPSFUNC_DELETE_HCOMPROPSHEET: {
       Node *n = s->find(reinterpret_cast<HANDLE>(p1));
-      if (!n || n == s->nodes.front().get() || n->parent == reinterpret_cast<Node *>(-1) || s->sheet) return 0;
+      if (!n || n == s->nodes.front().get() || n->parent == kDetached || s->sheet) return 0;
       remove_subtree(*s, n);
       return 1;
     }
@@ -141,6 +175,8 @@ LONG_PTR CALLBACK com_prop_sheet(HANDLE h, UINT function, LPARAM p1, LPARAM p2) 
       return n ? set_result(*s, n, p2) : -1;
     }
     case CPSFUNC_INSERT_PSUIPAGEW:
+      return reinterpret_cast<LONG_PTR>(insert_group(*s, group, reinterpret_cast<HANDLE>(p1),
+                                                     reinterpret_cast<const INSERTPSUIPAGE_INFO *>(p2)));
     case CPSFUNC_IGNORE_CPSUI_PSN_APPLY:
     case CPSFUNC_DO_APPLY_CPSUI:
     case CPSFUNC_SET_FUSION_CONTEXT:
@@ -153,8 +189,10 @@ LONG_PTR CALLBACK com_prop_sheet(HANDLE h, UINT function, LPARAM p1, LPARAM p2) 
 
 LONG_PTR set_result(Session &s, Node *node, LRESULT result) {
   (void)s;
+  // An inserted group has no caller to tell: the result goes to the caller that holds it.
   Node *owner = node->parent;
-  if (!owner || owner == reinterpret_cast<Node *>(-1) || owner->kind != Kind::Ui) return -1;
+  while (owner && owner != kDetached && owner->kind == Kind::Ui && !owner->pfn) owner = owner->parent;
+  if (!owner || owner == kDetached || owner->kind != Kind::Ui) return -1;
   SETRESULT_INFO r{sizeof r, 0, node, result};
   return call_ui(*owner, PROPSHEETUI_REASON_SET_RESULT, reinterpret_cast<LPARAM>(&r));
 }
@@ -202,7 +240,7 @@ LONG show_sheet(Session &s, Node &root, HWND owner) {
     ph.hIcon = LoadIconW(nullptr, IDI_APPLICATION);  // the stock printer picture stands in
   }
   ph.nPages = UINT(pages.size());
-  ph.nStartPage = start >= 0 ? UINT(start) : std::min<UINT>(h.BegPageIndex, ph.nPages - 1);
+  ph.nStartPage = start >= 0 && start < int(pages.size()) ? UINT(start) : std::min<UINT>(h.BegPageIndex, ph.nPages - 1);
   ph.phpage = pages.data();
   INT_PTR r = PropertySheetW(&ph);
   if (r < 0) return ERR_CPSUI_CREATEPROPPAGE_FAILED;
@@ -225,7 +263,7 @@ LONG WINAPI CommonPropertySheetUIW(HWND owner, PFNPROPSHEETUI pfn, LPARAM lParam
   // DESTROY goes to every group, the innermost first; then the pages go.
   for (auto it = s.nodes.rbegin(); it != s.nodes.rend(); ++it) {
     Node &n = **it;
-    if (n.kind == Kind::Ui && n.parent != reinterpret_cast<Node *>(-1)) call_ui(n, PROPSHEETUI_REASON_DESTROY, r == CPSUI_OK);
+    if (n.kind == Kind::Ui && n.parent != kDetached) call_ui(n, PROPSHEETUI_REASON_DESTROY, r == CPSUI_OK);
     if (n.page) DestroyPropertySheetPage(n.page);
     n.page = nullptr;
   }

@@ -18,13 +18,14 @@ namespace qv::modules {
 namespace {
 
 // System libraries whose calls the platform library itself provides.
-constexpr std::array<std::u16string_view, 30> kSystemModules = {
+constexpr std::array<std::u16string_view, 31> kSystemModules = {
     u"kernel32.dll", u"kernelbase.dll", u"user32.dll",   u"gdi32.dll",    u"advapi32.dll", u"winspool.drv",
     u"compstui.dll", u"ws2_32.dll",     u"wsock32.dll",  u"setupapi.dll", u"shell32.dll",  u"shlwapi.dll",
     u"comctl32.dll", u"comdlg32.dll",   u"uxtheme.dll",  u"wininet.dll",  u"netapi32.dll", u"mscms.dll",
     u"ole32.dll",    u"oleaut32.dll",   u"version.dll",  u"iphlpapi.dll", u"psapi.dll",    u"printui.dll",
-    u"hhctrl.ocx",   u"shfolder.dll",   u"shdocvw.dll",  u"cfgmgr32.dll", u"wintrust.dll", u"ntdll.dll"};
-static_assert(kSystemModules.size() == 30);
+    u"hhctrl.ocx",   u"shfolder.dll",   u"shdocvw.dll",  u"cfgmgr32.dll", u"wintrust.dll", u"ntdll.dll",
+    u"spoolss.dll"};
+static_assert(kSystemModules.size() == 31);
 
 // The spooler's default-printer calls are reached by ordinal.
 constexpr std::array<QV_ORDINAL, 3> kWinspoolOrdinals = {

@@ -38,8 +38,16 @@ bool create(Plugin &pl, IUnknown *driver) {
   return true;
 }
 
-// The UI services the driver's UI hands its plug-ins: the interface answers, its methods are not offered.
-struct UiService final : IUnknown {
+// The UI services the driver's UI hands its plug-ins: an item a plug-in changed on one of the driver's sheets
+// reaches that sheet; the driver's feature settings are not offered.
+struct UiService final : IPrintOemDriverUI {
+  HRESULT STDMETHODCALLTYPE DrvGetDriverSetting(PVOID, PCSTR, PVOID, DWORD, PDWORD, PDWORD) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE DrvUpgradeRegistrySetting(HANDLE, PCSTR, PCSTR) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE DrvUpdateUISetting(PVOID pci, PVOID item, DWORD, DWORD) override {
+    return update_ui_setting(pci, static_cast<OPTITEM *>(item));
+  }
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **ppv) override {
     if (!ppv) return E_POINTER;
     if (IsEqualIID(riid, kIIDUnknown) || IsEqualIID(riid, IID_IPrintOemDriverUI)) {

@@ -81,6 +81,32 @@ struct DriverFiles {
 };
 bool driver_files(HANDLE printer, DriverFiles &out);
 bool read_description(const std::u16string &file, PrinterDescription &out);
+
+// The UI plug-ins of a printer's driver with its description, loaded for one call or one sheet.
+class UiPlugins {
+ public:
+  explicit UiPlugins(HANDLE printer) {
+    DriverFiles files;
+    if (!printer || !driver_files(printer, files)) return;
+    read_description(files.description, description_);
+    if (!files.plugin_list.empty()) plugins_ = load_ui_plugins(files.plugin_list, files.folder);
+  }
+  ~UiPlugins() { release_ui_plugins(plugins_); }
+  UiPlugins(const UiPlugins &) = delete;
+  UiPlugins &operator=(const UiPlugins &) = delete;
+  std::vector<UiPlugin> &all() { return plugins_; }
+  const PrinterDescription &description() const { return description_; }
+
+ private:
+  std::vector<UiPlugin> plugins_;
+  PrinterDescription description_;
+};
+
+// ps5ui's sheets (PFNPROPSHEETUI calls of compstui) and the driver UI service's item updates, which name a
+// sheet by the poemuiobj it handed the plug-ins.
+LONG document_sheets(PROPSHEETUI_INFO *info, LPARAM lParam);
+LONG device_sheets(PROPSHEETUI_INFO *info, LPARAM lParam);
+HRESULT update_ui_setting(void *poemuiobj, OPTITEM *item);
 // The printer's DEVMODE as a job would get it: public part, host part and each plug-in's block (its defaults,
 // merged with `in` when given); empty when the driver's files cannot be read.
 std::vector<BYTE> printer_devmode(HANDLE printer, const std::u16string &name, const DEVMODEW *in);

@@ -1,6 +1,7 @@
 // ps5ui.dll as the layer plays it: the PostScript driver's UI module. Document events, printer events and
 // capability questions go to the UI plug-ins the driver's plug-in list names (loaded for the call); DEVMODE
-// questions without a sheet are answered as the graphics module builds a job's DEVMODE.
+// questions without a sheet are answered as the graphics module builds a job's DEVMODE; the sheets are
+// ps_sheets.cpp's.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,27 +12,6 @@
 
 namespace qv::pscript {
 namespace {
-
-// The UI plug-ins of the printer's driver, loaded for one call.
-class UiPlugins {
- public:
-  explicit UiPlugins(HANDLE printer) {
-    DriverFiles files;
-    if (printer && driver_files(printer, files) && !files.plugin_list.empty()) {
-      plugins_ = load_ui_plugins(files.plugin_list, files.folder);
-      read_description(files.description, description_);
-    }
-  }
-  ~UiPlugins() { release_ui_plugins(plugins_); }
-  UiPlugins(const UiPlugins &) = delete;
-  UiPlugins &operator=(const UiPlugins &) = delete;
-  std::vector<UiPlugin> &all() { return plugins_; }
-  const PrinterDescription &description() const { return description_; }
-
- private:
-  std::vector<UiPlugin> plugins_;
-  PrinterDescription description_;
-};
 
 // Each plug-in hears the event; the first one that handles it gives the answer. Without one the driver has
 // nothing of its own to do (and asks for no filter).
@@ -114,8 +94,9 @@ DWORD WINAPI device_capabilities(HANDLE printer, PWSTR device, WORD capability, 
 // Without a sheet: the size of the printer's DEVMODE, or the DEVMODE itself (the caller's merged into it), as
 // the graphics module builds it for a job.
 LONG WINAPI document_property_sheets(void *sheet, LPARAM lParam) {
+  if (sheet) return document_sheets(static_cast<PROPSHEETUI_INFO *>(sheet), lParam);
   auto *dph = reinterpret_cast<DOCUMENTPROPERTYHEADER *>(lParam);
-  if (sheet || !dph || dph->cbSize < sizeof(DOCUMENTPROPERTYHEADER) || !dph->hPrinter) {
+  if ( !dph || dph->cbSize < sizeof(DOCUMENTPROPERTYHEADER) || !dph->hPrinter) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return -1;
   }
@@ -131,9 +112,18 @@ LONG WINAPI document_property_sheets(void *sheet, LPARAM lParam) {
   return CPSUI_OK;
 }
 
+LONG WINAPI device_property_sheets(void *sheet, LPARAM lParam) {
+  if (!sheet) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  return device_sheets(static_cast<PROPSHEETUI_INFO *>(sheet), lParam);
+}
+
 const SystemExport kUiExports[] = {
     {"DrvDocumentEvent", reinterpret_cast<void *>(&document_event)},
     {"DrvDocumentPropertySheets", reinterpret_cast<void *>(&document_property_sheets)},
+    {"DrvDevicePropertySheets", reinterpret_cast<void *>(&device_property_sheets)},
     {"DrvPrinterEvent", reinterpret_cast<void *>(&printer_event)},
     {"DrvDeviceCapabilities", reinterpret_cast<void *>(&device_capabilities)},
 };

@@ -219,3 +219,19 @@ QVAPI BOOL WINAPI SetThreadToken(PHANDLE Thread, HANDLE Token) {
   set_thread_token(token->data);
   return TRUE;
 }
+
+// spoolss.dll's pair for driver code running in the spooler on a client's behalf: back to the spooler's own
+// identity, handing out the client's token, and later back to the client with it (the handle is closed then).
+// A thread that was not impersonating gets no token, and giving none back leaves it as itself.
+QVAPI HANDLE WINAPI RevertToPrinterSelf(void) {
+  auto token = thread_token();
+  set_thread_token(std::nullopt);
+  return token ? new_token_handle(*token, TOKEN_IMPERSONATE | TOKEN_QUERY) : nullptr;
+}
+
+QVAPI BOOL WINAPI ImpersonatePrinterClient(HANDLE hToken) {
+  if (!hToken) return fail(ERROR_INVALID_HANDLE);
+  BOOL ok = SetThreadToken(nullptr, hToken);
+  qv::close_token_handle(hToken);
+  return ok;
+}

@@ -4,6 +4,7 @@
 #include <compstui.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,130 @@ TEST_F(CompstuiTest, UnknownHandlesAndFailedInitAreRefused) {
   EXPECT_LT(CommonPropertySheetUIW(nullptr, failing, 0, &result), 0);
   EXPECT_EQ(reasons, (std::vector<WORD>{PROPSHEETUI_REASON_INIT, PROPSHEETUI_REASON_DESTROY}));
   EXPECT_LT(CommonPropertySheetUIW(nullptr, nullptr, 0, &result), 0);
+}
+
+// A caller's own group, inserted as the first child of its group: the pages added to the group's handle land
+// there, in the order of the sheet, the group can be the start page, and a page's result set on the group
+// reaches the caller holding it. A double-click on an item line steps the item to its next choice.
+struct GroupCaller {
+  Log log;
+  HANDLE group = nullptr, first = nullptr;
+  PFNCOMPROPSHEET function = nullptr;
+  OPTPARAM choice[2] = {{sizeof(OPTPARAM), 0, 0, const_cast<LPWSTR>(u"Disable")},
+                        {sizeof(OPTPARAM), 0, 0, const_cast<LPWSTR>(u"Enable")}};
+  OPTTYPE type{sizeof(OPTTYPE), TVOT_COMBOBOX, 0, 2, 0, choice};
+  OPTITEM items[2]{};
+  COMPROPSHEETUI ui{};
+};
+GroupCaller *g_group;
+
+LONG CALLBACK group_items_callback(PCPSUICBPARAM p) {
+  g_group->log.push_back("item reason " + std::to_string(p->Reason) + " on " +
+                         std::to_string(p->pCurItem - g_group->items) + " from " + std::to_string(p->OldSel));
+  return CPSUICB_ACTION_NONE;
+}
+
+LONG CALLBACK group_caller(PPROPSHEETUI_INFO info, LPARAM lp) {
+  GroupCaller &c = *g_group;
+  switch (info->Reason) {
+    case PROPSHEETUI_REASON_INIT: {
+      c.items[0] = item(0, u"Resolution", 0, 0, &c.type, DMPUB_NONE);
+      c.items[1] = item(0, u"Pass through", 0, 0, &c.type, DMPUB_NONE);
+      c.ui.cbSize = sizeof c.ui;
+      c.ui.pfnCallBack = group_items_callback;
+      c.ui.pOptItem = c.items;
+      c.ui.cOptItem = 2;
+      c.ui.pOptItemName = const_cast<LPWSTR>(u"Items");
+      info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PCOMPROPSHEETUIW, reinterpret_cast<LPARAM>(&c.ui), 0);
+      INSERTPSUIPAGE_INFO ins{sizeof ins, PSUIPAGEINSERT_GROUP_PARENT, INSPSUIPAGE_MODE_FIRST_CHILD, 0, 0, 0};
+      c.group = reinterpret_cast<HANDLE>(
+          info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_INSERT_PSUIPAGEW, 0, reinterpret_cast<LPARAM>(&ins)));
+      INSERTPSUIPAGE_INFO page{sizeof page, PSUIPAGEINSERT_HPROPSHEETPAGE, INSPSUIPAGE_MODE_FIRST_CHILD, 0, 0, 0};
+      EXPECT_EQ(info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_INSERT_PSUIPAGEW, 0, reinterpret_cast<LPARAM>(&page)),
+                0) << "only groups are inserted";
+      for (const char16_t *title : {u"First", u"Second"}) {
+        PROPSHEETPAGEW psp{};
+        psp.dwSize = sizeof psp;
+        psp.dwFlags = PSP_USETITLE;
+        psp.hInstance = GetModuleHandleW(nullptr);
+        psp.pszTemplate = MAKEINTRESOURCEW(401);
+        psp.pszTitle = title;
+        // The first page reports its result as a driver's page does; the group holding it has no caller.
+        psp.pfnDlgProc = [](HWND dlg, UINT msg, WPARAM, LPARAM lp) -> INT_PTR {
+          if (msg != WM_NOTIFY || reinterpret_cast<NMHDR *>(lp)->code != PSN_APPLY) return FALSE;
+          if (GetDlgItem(dlg, 1201) && g_group->first)
+            g_group->function(g_group->group, CPSFUNC_SET_RESULT, reinterpret_cast<LPARAM>(g_group->first), CPSUI_OK);
+          SetWindowLongPtrW(dlg, DWLP_MSGRESULT, PSNRET_NOERROR);
+          return TRUE;
+        };
+        HANDLE added = reinterpret_cast<HANDLE>(
+            info->pfnComPropSheet(c.group, CPSFUNC_ADD_PROPSHEETPAGEW, reinterpret_cast<LPARAM>(&psp), 0));
+        if (!c.first) c.first = added;
+      }
+      c.function = info->pfnComPropSheet;
+      EXPECT_EQ(info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_GET_PAGECOUNT, 0, 0), 3);
+      EXPECT_EQ(info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_SET_HSTARTPAGE, reinterpret_cast<LPARAM>(c.group), 0), 1);
+      return c.group ? 1 : -1;
+    }
+    case PROPSHEETUI_REASON_GET_INFO_HEADER: {
+      auto *h = reinterpret_cast<PPROPSHEETUI_INFO_HEADER>(lp);
+      h->pTitle = const_cast<LPWSTR>(u"Grouped");
+      return 1;
+    }
+    case PROPSHEETUI_REASON_SET_RESULT: {
+      auto *r = reinterpret_cast<PSETRESULT_INFO>(lp);
+      c.log.push_back(std::string("SET_RESULT ") + (r->hSetResult == c.first ? "first" : "other") + " " +
+                      std::to_string(r->Result));
+      return 1;
+    }
+    case PROPSHEETUI_REASON_DESTROY: c.log.push_back("DESTROY"); return 1;
+  }
+  return -1;
+}
+
+std::vector<std::u16string> tab_titles(HWND sheet) {
+  HWND tab = PropSheet_GetTabControl(sheet);
+  std::vector<std::u16string> out;
+  for (int i = 0; i < int(SendMessageW(tab, TCM_GETITEMCOUNT, 0, 0)); ++i) {
+    WCHAR text[32] = {};
+    TCITEMW t{};
+    t.mask = TCIF_TEXT;
+    t.pszText = text;
+    t.cchTextMax = 32;
+    SendMessageW(tab, TCM_GETITEMW, WPARAM(i), reinterpret_cast<LPARAM>(&t));
+    out.emplace_back(text);
+  }
+  return out;
+}
+
+TEST_F(CompstuiTest, AnInsertedGroupTakesItsPagesFirstAndHandsTheirResultsOn) {
+  GroupCaller c;
+  g_group = &c;
+  std::vector<std::u16string> tabs, lines;
+  int start = -1;
+  qv::ui_test::on_dialog_caption(u"Grouped", [&](HWND sheet) {
+    tabs = tab_titles(sheet);
+    start = int(SendMessageW(PropSheet_GetTabControl(sheet), TCM_GETCURSEL, 0, 0));
+    PropSheet_SetCurSel(sheet, nullptr, 2);
+    HWND page = PropSheet_GetCurrentPageHwnd(sheet);
+    HWND list = FindWindowExW(page, nullptr, u"ListBox", nullptr);
+    SendMessageW(list, LB_SETCURSEL, 1, 0);
+    SendMessageW(page, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), LBN_DBLCLK), reinterpret_cast<LPARAM>(list));
+    lines = list_lines(list);
+    PropSheet_SetCurSel(sheet, nullptr, 0);
+    qv::ui_test::click_item(sheet, IDOK);
+  });
+  DWORD result = 0;
+  EXPECT_EQ(CommonPropertySheetUIW(nullptr, group_caller, 0, &result), CPSUI_OK);
+  EXPECT_EQ(tabs, (std::vector<std::u16string>{u"First", u"Second", u"Items"}));
+  EXPECT_EQ(start, 0);
+  EXPECT_EQ(lines, (std::vector<std::u16string>{u"Resolution: Disable", u"Pass through: Enable"}));
+  EXPECT_EQ(c.items[1].Sel, 1);
+  EXPECT_TRUE(c.items[1].Flags & OPTIF_CHANGED);
+  ASSERT_FALSE(c.log.empty());
+  EXPECT_NE(std::find(c.log.begin(), c.log.end(), "item reason 0 on 1 from 0"), c.log.end());
+  EXPECT_NE(std::find(c.log.begin(), c.log.end(), "SET_RESULT first 1"), c.log.end());
+  EXPECT_EQ(c.log.back(), "DESTROY");
 }
 
 }  // namespace

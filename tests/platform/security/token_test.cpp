@@ -8,7 +8,9 @@
 
 #include "caller_memory.h"
 #include "qv/platform.h"
+#include "win/modules.h"
 #include "win/security.h"
+#include "win/spooler.h"
 #include "win/threads.h"
 
 namespace {
@@ -245,6 +247,41 @@ TEST(Token, ImpersonatingWithATokenHandle) {
   ASSERT_TRUE(SetThreadToken(nullptr, nullptr));
   Token none;
   EXPECT_FALSE(OpenThreadToken(kThread, TOKEN_QUERY, TRUE, &none.h));
+}
+
+// spoolss.dll's pair, as a driver in the spooler reaches it by name: out of the client's identity, with its
+// token handed out, and back in with that token (which the call closes).
+TEST(Token, PrinterDriversStepOutOfTheClientsIdentityAndBack) {
+  HMODULE spooler = LoadLibraryW(u"C:\\Windows\\System32\\spoolss.dll");
+  ASSERT_NE(spooler, nullptr);
+  auto revert = reinterpret_cast<HANDLE(WINAPI *)()>(
+      reinterpret_cast<void (*)()>(GetProcAddress(spooler, "RevertToPrinterSelf")));
+  auto impersonate = reinterpret_cast<BOOL(WINAPI *)(HANDLE)>(
+      reinterpret_cast<void (*)()>(GetProcAddress(spooler, "ImpersonatePrinterClient")));
+  ASSERT_TRUE(revert && impersonate);
+
+  qv::ScopedImpersonation client(u"S-1-5-21-1-1-1-1001");
+  HANDLE token = revert();
+  ASSERT_NE(token, nullptr);
+  Token none;
+  EXPECT_FALSE(OpenThreadToken(kThread, TOKEN_QUERY, TRUE, &none.h)) << "the spooler's own identity";
+  ASSERT_TRUE(impersonate(token));
+  DWORD needed = 0;
+  BYTE user[256];
+  EXPECT_FALSE(GetTokenInformation(token, TokenUser, user, sizeof user, &needed)) << "the call closed the token";
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  Token back;
+  ASSERT_TRUE(OpenThreadToken(kThread, TOKEN_QUERY, TRUE, &back.h));
+  EXPECT_EQ(token_user(back.h), u"S-1-5-21-1-1-1-1001");
+
+  // A thread that was not impersonating gets no token, and giving none back changes nothing.
+  ASSERT_TRUE(RevertToSelf());
+  EXPECT_EQ(revert(), nullptr);
+  SetLastError(0);
+  EXPECT_FALSE(impersonate(nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_FALSE(OpenThreadToken(kThread, TOKEN_QUERY, TRUE, &none.h));
+  FreeLibrary(spooler);
 }
 
 TEST(Token, ResetEndsImpersonation) {
