@@ -426,6 +426,64 @@ TEST_F(WatermarkDialog, CancelLeavesBlockAndStoresAsTheyWere) {
   EXPECT_EQ(PublicTitles(printer_), (std::vector<std::u16string>{u"Confidential", u"Draft"}));
 }
 
+// With no public watermarks on the printer the user's own are the whole list: deleting the last one and OK
+// empties the sheet's lists (public, private and order), and Apply leaves the stores empty too; the fields show
+// the default record, all disabled.
+TEST_F(WatermarkDialog, OkOnAnEmptiedListEmptiesTheSheetsLists) {
+  WatermarkRecord *kept = nullptr;
+  const DWORD keptCount = qv::stores::ReadPublicWatermarks(printer_, &kept);
+  ASSERT_TRUE(qv::stores::WritePublicWatermarks(name_.c_str(), nullptr, 0));
+  ClearUserWatermarks(printer_, name_);
+  // A user's new watermark is private.
+  Run(
+      [](HWND d) {
+        EXPECT_EQ(Entries(d), 0);
+        ui::click_item(d, kNew);
+        ui::type_item(d, kName, u"Mine");
+        ui::type_item(d, kString, u"MINE");
+        ui::click_item(d, IDOK);
+      },
+      nullptr, true, false);
+  auto privateCount = [&] {
+    DWORD needed = 0;
+    GetPrinterW(printer_, 2, nullptr, 0, &needed);
+    std::vector<BYTE> info(needed ? needed : 1);
+    EXPECT_TRUE(GetPrinterW(printer_, 2, info.data(), needed, &needed));
+    WatermarkRecord *records = nullptr;
+    const DWORD n = qv::stores::ReadPrivateWatermarks(
+        name_.c_str(), reinterpret_cast<const PRINTER_INFO_2W *>(info.data())->pDriverName, &records);
+    if (records) LocalFree(records);
+    return n;
+  };
+  ASSERT_EQ(privateCount(), 1u);
+  ui::reset();
+  ui::answer_message_box(IDYES);
+  bool fieldsOff = false;
+  LONG listsAfter = -1;
+  auto out = Run(
+      [&](HWND d) {
+        ASSERT_EQ(Entries(d), 1);
+        ui::click_item(d, kDelete);
+        EXPECT_EQ(Entries(d), 0);
+        EXPECT_EQ(ui::item_text(d, kName), u"");
+        fieldsOff = !Enabled(d, kName) && !Enabled(d, kString) && !Enabled(d, kDelete) && !Enabled(d, kDefault);
+        ui::click_item(d, IDOK);
+      },
+      [&](HWND page) {
+        const SheetUiState *u = GetSheetUiState(GetSheetContext(page));
+        ASSERT_TRUE(u);
+        listsAfter = u->nPublicWatermarks + u->nPrivateWatermarks + u->nWatermarkOrder;
+      },
+      true, false);
+  EXPECT_TRUE(fieldsOff);
+  EXPECT_EQ(listsAfter, 0);
+  EXPECT_EQ(privateCount(), 0u);
+  EXPECT_TRUE(PublicTitles(printer_).empty());
+  EXPECT_EQ(+Block(out).wWmkListPos, 0);
+  ASSERT_TRUE(qv::stores::WritePublicWatermarks(name_.c_str(), kept, keptCount));
+  if (kept) LocalFree(kept);
+}
+
 // ---- The text-fit check at OK ----
 
 // A face whose text fits at a resolution from a given size down; `tries` counts every size asked.
