@@ -28,6 +28,7 @@
 #include "qv/platform.h"
 #include "qv/ui_test.h"
 #include "qv/window_capture.h"
+#include "page_common.h"
 #include "watermark_dialog.h"
 #include "watermark_store.h"
 
@@ -553,7 +554,8 @@ TEST(WatermarkTextFit, TheSearchOverResolutionsAndSizes) {
 
 // The check with the screen's fonts on the plug-in's host: a text the face can print fits at its own size and
 // OK goes on; a face the screen lacks ends the check; the UI driver's host (which fits the text at page end) is
-// never checked. The model and its messages are this process's.
+// never checked. The Watermarks/Forms page's note of a lowered size runs the same search. The model and its
+// messages are this process's.
 TEST(WatermarkTextFit, TheScreensFontsOnThePluginsHost) {
   const std::u16string path = (qvtest::driver_dir() / "QVPDRJ1D.VMD").u16string();
   VmdFile *file = VmdOpenFile(reinterpret_cast<LPCWSTR>(path.c_str()));
@@ -591,6 +593,30 @@ TEST(WatermarkTextFit, TheScreensFontsOnThePluginsHost) {
   std::memcpy(&uiDriver.state->workingRecord.devmode.block.WmkInfo, &w, sizeof w);
   EXPECT_FALSE(WatermarkDlg_CheckTextFit(owner, &uiDriver.ctx));
   EXPECT_TRUE(ui::message_boxes().empty());
+
+  // The page's note comes from the same search with the page's own test (the text's box inside the printable
+  // area): a text far too large for the page at the job's 600 dpi is lowered; one that fits leaves it clear.
+  host.block.bWmk = 1;
+  std::memcpy(w.szFontName, u"Arial\0", 12);
+  std::memcpy(w.szWmkStr, u"CONFIDENTIAL COPY", 36);
+  w.wSize = 600;
+  w.bMultiStamp = 0;
+  std::memcpy(&host.block.WmkInfo, &w, sizeof w);
+  FitWatermarkToResolutions(&host.pageCtx, &host.block);
+  EXPECT_EQ(model->nPageValue1, 600);
+  EXPECT_GT(model->nPageValue2, 0);
+  EXPECT_LT(model->nPageValue2, 600);
+  w.wSize = 12;
+  std::memcpy(&host.block.WmkInfo, &w, sizeof w);
+  FitWatermarkToResolutions(&host.pageCtx, &host.block);
+  EXPECT_EQ(model->nPageValue1, 0);
+  EXPECT_EQ(model->nPageValue2, 0);
+  // The UI driver's host fits at page end: the note stays clear.
+  w.wSize = 600;
+  std::memcpy(&uiDriver.state->workingRecord.devmode.block.WmkInfo, &w, sizeof w);
+  uiDriver.state->workingRecord.devmode.block.bWmk = 1;
+  FitWatermarkToResolutions(&uiDriver.ctx, GetWorkOEMDev(&uiDriver.ctx));
+  EXPECT_EQ(model->nPageValue1, 0);
   DestroyWindow(owner);
   SetDevModeModel(before);
   FreeModelInfo(model);
