@@ -22,7 +22,8 @@
 #include "qv/platform.h"
 #include "qv/ui_test.h"
 #include "qvtest.h"
-#include "vmd_file.h"
+#include "model_load.h"
+#include "qv/paths.h"
 
 extern "C" void *LAPICom_Create();
 extern "C" BOOL LAPICom_Delete(void *);
@@ -309,17 +310,9 @@ struct NumberItem {
 // TrueType and quality; the public DEVMODE follows; interleaved transparencies with uncollated copies go. The
 // UI driver's host is left alone.
 TEST(EasySetHostItems, ThePluginHostsItemsFollowTheBlock) {
-  const std::u16string path = (qvtest::driver_dir() / "QVPDRJ1D.VMD").u16string();
-  VmdFile *file = VmdOpenFile(reinterpret_cast<LPCWSTR>(path.c_str()));
-  ASSERT_TRUE(file);
-  ModelInfo *model = BuildModelInfo(file);
-  VmdCloseFile(file);
+  LoadModelVmdFrom(qv::windows_path((qvtest::driver_dir() / "QVPDRJ1D.VMD").string()).c_str());
+  const ModelInfo *model = GetDevModeModel().info;
   ASSERT_TRUE(model);
-  const DevModeModel before = GetDevModeModel();
-  DevModeModel mine = before;
-  mine.info = model;
-  SetDevModeModel(mine);
-
   const LONG paper = SecondRowValue(model->pPaperSize), media = SecondRowValue(model->pMediaType),
              tray = SecondRowValue(model->pInTray);
   ASSERT_GE(paper, 0);
@@ -390,8 +383,7 @@ TEST(EasySetHostItems, ThePluginHostsItemsFollowTheBlock) {
   SyncHostCommonItems(page, &uiDriver.ctx);
   EXPECT_EQ(u.bOHP, 1) << "the UI driver's host is not touched";
   DestroyWindow(page);
-  SetDevModeModel(before);
-  FreeModelInfo(model);
+  FreeModelVmdData();
 }
 
 }  // namespace easyset_selector_test
