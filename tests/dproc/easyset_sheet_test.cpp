@@ -113,6 +113,59 @@ TEST_F(EasySetSheetTest, RestoreFlagsGateWhatAnEntryChanges) {
   }
 }
 
+// Every restore flag clear: each key of the block's document is the entry's when no flag gates it, the working
+// settings' when one does (document size, orientation, margins, copies, paper types).
+TEST_F(EasySetSheetTest, AnEntryWithEveryFlagClearChangesOnlyTheUngatedKeys) {
+  // The working block as an apply leaves it, so the fix-ups have nothing left to change.
+  EasySetEntry *same = Entry(Work(), {});
+  ASSERT_TRUE(ApplyEasySetLists(same, &sheet_.ctx));
+  FreeEasySetEntry(same);
+  const OEMDEV work = Work();
+  OEMDEV carried = work;
+  carried.nOrientation = work.nOrientation == 2 ? 1 : 2;
+  carried.sizPaper.cx = SHORT(work.sizPaper.cx + 10);
+  carried.rcMargin.left = SHORT(work.rcMargin.left + 1);
+  carried.nCopies = WORD(work.nCopies + 2);
+  carried.PTInfoAuto.nPaperType2 = SHORT(work.PTInfoAuto.nPaperType2 + 1);
+  carried.nDuplex = work.nDuplex == 2 ? 1 : 2;
+  carried.bRectOutMode = work.bRectOutMode ? 0 : 1;
+  carried.nChkBlankRatio = work.nChkBlankRatio == 50 ? 75 : 50;
+  carried.bTonerSave = work.bTonerSave ? 0 : 1;
+  std::memcpy(carried.szVQUserName, "carried", 8);
+  EasySetEntry *e = Entry(carried, {});
+  ASSERT_NE(e, nullptr);
+  ASSERT_TRUE(ApplyEasySetLists(e, &sheet_.ctx));
+  FreeEasySetEntry(e);
+  // The three blocks as documents, compared key by key.
+  static constexpr BYTE kAll[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+  auto document = [](OEMDEV block) {
+    IniDoc *doc = IniDocCreate();
+    EXPECT_TRUE(SerializeOEMDev(kSerializeWrite, doc, TRUE, &block, kAll, nullptr));
+    return doc;
+  };
+  IniDoc *before = document(work), *entry = document(carried), *after = document(Work());
+  auto value = [](const IniDoc *doc, const std::u16string &key) {
+    WCHAR text[1024];
+    IniDocGetRaw(doc, u"OEMDEV", key.c_str(), text, 1024, u"");
+    return std::u16string(text);
+  };
+  int gatedKeys = 0, takenKeys = 0;
+  for (const OEMDevDocumentKey &k : OEMDevSectionKeys()) {
+    const std::u16string key(k.name.begin(), k.name.end());
+    const bool gated = k.name == "nOrientation" || k.name == "nPaperSize" || k.name.rfind("sizPaper.", 0) == 0 ||
+                       k.name.rfind("rcMargin.", 0) == 0 || k.name == "nCopies" ||
+                       k.name.rfind("PTInfoAuto.", 0) == 0 || k.name.rfind("PTInfoEach[", 0) == 0;
+    const std::u16string want = value(gated ? before : entry, key);
+    EXPECT_EQ(value(after, key), want) << k.name << (gated ? " (gated)" : "");
+    if (value(before, key) != value(entry, key)) ++(gated ? gatedKeys : takenKeys);
+  }
+  EXPECT_EQ(gatedKeys, 5);
+  EXPECT_EQ(takenKeys, 5);
+  IniDocFree(before);
+  IniDocFree(entry);
+  IniDocFree(after);
+}
+
 TEST_F(EasySetSheetTest, TheBuiltInEntryTakesThePrinterOutputMethod) {
   OEMDEV carried = Work();
   const SHORT printerMethod = PrinterDefaultBlock(printer_).nOutputMethod;

@@ -112,6 +112,40 @@ TEST_F(OtherPage, ABadAddressKeepsThePageAndEmailChangesKeepTheEasySet) {
   EXPECT_EQ(b.nEasySetState, 3);
 }
 
+// Leaving the page checks the address whether notification is on or off: an invalid one keeps the page with
+// message 221; an empty one is refused only while notification is on; a valid one, or none with notification
+// off, lets the user leave.
+TEST_F(OtherPage, LeavingThePageChecksTheAddress) {
+  struct Case {
+    const char *what;
+    bool notify;
+    const char16_t *address;
+    bool stays;
+  };
+  const Case cases[] = {
+      {"off, two at-signs", false, u"a@b@c", true},
+      {"off, empty", false, u"", false},
+      {"on, empty", true, u"", true},
+      {"on, valid", true, u"user@example.org", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ui::reset();
+    ui::answer_message_box(IDOK);
+    bool stayed = false;
+    Run([&](HWND sheet, HWND page) {
+      ui::set_check(GetDlgItem(page, 1218), BST_CHECKED);
+      ui::type_item(page, 1880, c.address);
+      if (!c.notify) ui::set_check(GetDlgItem(page, 1218), BST_UNCHECKED);
+      ShowTab(sheet, u"Basic");
+      stayed = PropSheet_GetCurrentPageHwnd(sheet) == page;
+      if (stayed) ui::type_item(page, 1880, u"a@b");  // so the sheet's OK can leave
+    });
+    EXPECT_EQ(stayed, c.stays);
+    EXPECT_EQ(ui::message_boxes().empty(), !c.stays);
+  }
+}
+
 // EMF spooling takes the blank-page check away: the box and its ratio are disabled, the info icon shows and a
 // stored check is cleared; without EMF spooling a stored check shows and stays.
 TEST_F(OtherPage, EmfSpoolingBlocksTheBlankPageCheck) {
