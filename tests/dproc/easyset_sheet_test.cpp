@@ -545,12 +545,12 @@ TEST_F(EasySetSheetTest, ProfileListsAreLoadedOnceAndWrittenBack) {
   LoadSheetLists(&sheet_.ctx);
   void *loaded = Ui().rgbSourceProfiles;
   ASSERT_NE(loaded, nullptr);
-  EXPECT_EQ(Ui().nRgbSourceProfiles, 2u);
-  EXPECT_EQ(Ui().nSimulationProfiles, 1u);
-  EXPECT_EQ(Ui().nDestinationProfiles, 0u);
+  EXPECT_EQ(DWORD{Ui().nRgbSourceProfiles}, 2u);
+  EXPECT_EQ(DWORD{Ui().nSimulationProfiles}, 1u);
+  EXPECT_EQ(DWORD{Ui().nDestinationProfiles}, 0u);
   // A later page's load keeps what the sheet holds.
   LoadSheetLists(&sheet_.ctx);
-  EXPECT_EQ(Ui().rgbSourceProfiles, loaded);
+  EXPECT_EQ(static_cast<void *>(Ui().rgbSourceProfiles), loaded);
 
   // The sheet's edit goes back at Apply.
   const ResidentProfileRecord changed = record(u"Edited");
@@ -560,19 +560,19 @@ TEST_F(EasySetSheetTest, ProfileListsAreLoadedOnceAndWrittenBack) {
   EXPECT_EQ(stored(&ReadRgbSourceProfiles), (std::vector<std::u16string>{u"sRGB", u"Edited"}));
   EXPECT_EQ(stored(&ReadSimulationProfiles), std::vector<std::u16string>{});
   FreeEasySetSheet(&sheet_.ctx);
-  EXPECT_EQ(Ui().rgbSourceProfiles, nullptr);
-  EXPECT_EQ(Ui().nRgbSourceProfiles, 0u);
+  EXPECT_EQ(static_cast<void *>(Ui().rgbSourceProfiles), nullptr);
+  EXPECT_EQ(DWORD{Ui().nRgbSourceProfiles}, 0u);
 
   // A host's own buffer: used and written, never freed by the sheet.
   std::vector<ResidentProfileRecord> host(qv::stores::kResidentProfileMax, record(u"Host"));
   Ui().rgbSourceProfiles = host.data();
   Ui().nRgbSourceProfiles = 1;
   LoadSheetLists(&sheet_.ctx);
-  EXPECT_EQ(Ui().rgbSourceProfiles, host.data());
+  EXPECT_EQ(static_cast<void *>(Ui().rgbSourceProfiles), static_cast<void *>(host.data()));
   SaveSheetLists(&sheet_.ctx);
   EXPECT_EQ(stored(&ReadRgbSourceProfiles), std::vector<std::u16string>{u"Host"});
   FreeEasySetSheet(&sheet_.ctx);
-  EXPECT_EQ(Ui().rgbSourceProfiles, host.data());
+  EXPECT_EQ(static_cast<void *>(Ui().rgbSourceProfiles), static_cast<void *>(host.data()));
   Ui().rgbSourceProfiles = nullptr;
   Ui().nRgbSourceProfiles = 0;
 }
