@@ -71,6 +71,9 @@ BOOL IniDocGetRaw(const IniDoc *doc, const WCHAR *section, const WCHAR *key, WCH
                   const WCHAR *fallback);
 // Replaces the first entry of the key in place, or appends "key=value" at the end of the section, which is
 // appended to the document when missing. Section, key and value must not be empty.
+// Whether the first section named `section` has an entry `key` with a value that is not empty: the readers below
+// give 0 or an empty text for a key that is not there, which a caller keeping its own value must tell apart.
+BOOL IniDocHasValue(const IniDoc *doc, const WCHAR *section, const WCHAR *key);
 BOOL IniDocSetRaw(IniDoc *doc, const WCHAR *section, const WCHAR *key, const WCHAR *value);
 BOOL IniDocSetInt(IniDoc *doc, const WCHAR *section, const WCHAR *key, LONG value);
 // A missing key, an empty value or one without digits read as 0; a value past the 32-bit range saturates.

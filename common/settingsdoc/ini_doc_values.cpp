@@ -105,6 +105,13 @@ BOOL IniDocGetRaw(const IniDoc *doc, const WCHAR *section, const WCHAR *key, WCH
   return TRUE;
 }
 
+BOOL IniDocHasValue(const IniDoc *doc, const WCHAR *section, const WCHAR *key) {
+  if (!doc || Empty(section) || Empty(key)) return FALSE;
+  const IniSection *s = FindSection(doc, section);
+  const IniLine *line = s ? FindEntry(s, key) : nullptr;
+  return line && !line->value.empty();
+}
+
 BOOL IniDocSetRaw(IniDoc *doc, const WCHAR *section, const WCHAR *key, const WCHAR *value) {
   if (!doc || Empty(section) || Empty(key) || Empty(value)) return Fail(ERROR_INVALID_PARAMETER);
   try {

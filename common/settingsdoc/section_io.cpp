@@ -40,6 +40,8 @@ void SectionIo::Int(std::string_view key, BYTE *at, OEMDevType type) {
     Check(IniDocSetInt(doc_, section_.c_str(), name.c_str(), static_cast<LONG>(OEMDevWidenInteger(OEMDevReadUnsigned(at, width), type))));
     return;
   }
+  // A key the document does not hold keeps what memory has: an older document lacks the newer keys.
+  if (!IniDocHasValue(doc_, section_.c_str(), name.c_str())) return;
   LONG value = 0;
   BOOL ok = IniDocGetInt(doc_, section_.c_str(), name.c_str(), &value);
   if (ok) OEMDevWriteUnsigned(at, width, static_cast<std::uint32_t>(value));
@@ -66,6 +68,7 @@ void SectionIo::Ansi(std::string_view key, BYTE *at, std::size_t count) {
     Check(IniDocSetAnsiString(doc_, section_.c_str(), name.c_str(), text.c_str()));
     return;
   }
+  if (!IniDocHasValue(doc_, section_.c_str(), name.c_str())) return;
   Check(IniDocGetAnsiString(doc_, section_.c_str(), name.c_str(), reinterpret_cast<char *>(at),
                             static_cast<DWORD>(count)));
 }

@@ -1,5 +1,6 @@
 // One section's keys in either direction. Each call moves one member between memory and the document; a failed
-// key is remembered and the walk goes on, and Finish() reports the last failure.
+// key is remembered and the walk goes on, and Finish() reports the last failure. Reading leaves a member alone
+// when the document has no value for its key.
 #pragma once
 
 #include <windows.h>

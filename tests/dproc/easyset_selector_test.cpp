@@ -1,6 +1,7 @@
 // The Easy Set strip on a window with combo 1132 and buttons 1133/1134 over a real printer: the save limits for
 // administrators (50 in all) and users (20 private), "Untitled" after a change, the restricted connection, the
-// icon availability rules, and the order and lists saved by the first page that applies.
+// icon availability rules, and the order and lists saved by the first page that applies. The plug-in host's own
+// items follow an applied Easy Set.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -16,8 +17,13 @@
 #include "easyset_selector.h"
 #include "easyset_support.h"
 #include "easyset_test_support.h"
+#include "easyset_host_items.h"
+#include "page_availability.h"
 #include "qv/platform.h"
 #include "qv/ui_test.h"
+#include "qvtest.h"
+#include "model_load.h"
+#include "qv/paths.h"
 
 extern "C" void *LAPICom_Create();
 extern "C" BOOL LAPICom_Delete(void *);
@@ -253,6 +259,131 @@ TEST(EasySetIcons, AvailabilityAndComboIndexes) {
   EXPECT_FALSE(MaySaveAnotherEasySet(true, 50, 0));
   EXPECT_TRUE(MaySaveAnotherEasySet(false, 50, 19));
   EXPECT_FALSE(MaySaveAnotherEasySet(false, 21, 20));
+}
+
+
+// The demo model's rows by value, as the host items name them.
+std::u16string RowTextOf(const void *list, LONG value) {
+  std::u16string text;
+  ForEachOptionHead(list, [&](const OptionItemHead &head, const BYTE *row) {
+    if (!text.empty() || head.nValue != value) return;
+    const WCHAR *t = reinterpret_cast<const WCHAR *>(row + sizeof head);
+    text.assign(t, std::char_traits<char16_t>::length(t));
+  });
+  return text;
+}
+LONG SecondRowValue(const void *list) {
+  LONG value = -1;
+  int n = 0;
+  ForEachOptionHead(list, [&](const OptionItemHead &head, const BYTE *) {
+    if (n++ == 1) value = head.nValue;
+  });
+  return value;
+}
+
+constexpr ULONG_PTR kPortraitId = 64753, kLandscapeId = 64754;
+
+// A text-valued host item: one option per text, and the index of the text wanted.
+struct TextItem {
+  std::vector<std::u16string> texts;
+  std::vector<OPTPARAM> options;
+  OPTTYPE type{};
+  explicit TextItem(std::vector<std::u16string> t) : texts(std::move(t)), options(texts.size()) {
+    for (size_t i = 0; i < texts.size(); ++i) options[i].pData = reinterpret_cast<LPWSTR>(texts[i].data());
+    type.Count = WORD(options.size());
+    type.pOptParam = options.data();
+  }
+};
+struct NumberItem {
+  std::vector<OPTPARAM> options;
+  OPTTYPE type{};
+  explicit NumberItem(std::initializer_list<ULONG_PTR> values) : options(values.size()) {
+    size_t i = 0;
+    for (ULONG_PTR v : values) options[i++].pData = reinterpret_cast<LPWSTR>(v);
+    type.Count = WORD(options.size());
+    type.pOptParam = options.data();
+  }
+};
+
+// After an Easy Set the plug-in host's common items are set from the block: paper, media and tray by the names
+// of their rows, orientation and N-up by their strings, copies with collate, the copy count as item 464, ICM,
+// TrueType and quality; the public DEVMODE follows; interleaved transparencies with uncollated copies go. The
+// UI driver's host is left alone.
+TEST(EasySetHostItems, ThePluginHostsItemsFollowTheBlock) {
+  LoadModelVmdFrom(qv::windows_path((qvtest::driver_dir() / "QVPDRJ1D.VMD").string()).c_str());
+  const ModelInfo *model = GetDevModeModel().info;
+  ASSERT_TRUE(model);
+  const LONG paper = SecondRowValue(model->pPaperSize), media = SecondRowValue(model->pMediaType),
+             tray = SecondRowValue(model->pInTray);
+  ASSERT_GE(paper, 0);
+  ASSERT_GE(media, 0);
+  ASSERT_GE(tray, 0);
+  TextItem forms({u"Other", RowTextOf(model->pPaperSize, paper), u"Last"});
+  TextItem medias({u"Other", RowTextOf(model->pMediaType, media)});
+  TextItem trays({u"Other", u"More", RowTextOf(model->pInTray, tray)});
+  NumberItem orientation({kPortraitId, kLandscapeId});
+  NumberItem nup({64865, 64866, 64867});
+  PluginHost host;
+  host.SetItems({Item(DMPUB_FORMNAME, nullptr, &forms.type), Item(DMPUB_MEDIATYPE, nullptr, &medias.type),
+                 Item(DMPUB_DEFSOURCE, nullptr, &trays.type), Item(DMPUB_ORIENTATION, nullptr, &orientation.type),
+                 Item(DMPUB_COPIES_COLLATE), Item(DMPUB_NUP, nullptr, &nup.type),
+                 Item(DMPUB_NONE, reinterpret_cast<LPWSTR>(464)), Item(DMPUB_ICMMETHOD), Item(DMPUB_ICMINTENT),
+                 Item(DMPUB_TTOPTION), Item(DMPUB_PRINTQUALITY)});
+  OEMDEV &b = host.block;
+  b.nPaperSize = SHORT(paper);
+  b.nMediaType = decltype(b.nMediaType)(media);
+  b.nDefaultSource = SHORT(tray);
+  b.nOrientation = 2;
+  b.nCopies = 3;
+  b.bCollate = 0;
+  b.bOHP = 1;
+  b.bNup = 1;
+  b.nNup = 2;
+  b.ColorICM.nIntent = 3;
+  b.nTTFont = 1;
+  b.byResolution = 2;
+  HWND page = CreateWindowExW(0, u"STATIC", u"page", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  SyncHostCommonItems(page, &host.pageCtx);
+  auto sel = [&](size_t i) { return host.items[i].Sel; };
+  EXPECT_EQ(sel(0), 1) << "paper by its name";
+  EXPECT_EQ(sel(1), 1) << "media by its name";
+  EXPECT_EQ(sel(2), 2) << "tray by its name";
+  EXPECT_EQ(sel(3), 1) << "landscape";
+  EXPECT_EQ(sel(4), 3) << "copies";
+  EXPECT_FALSE(host.items[4].Flags & OPTIF_ECB_CHECKED);
+  EXPECT_EQ(sel(5), 2) << "4up";
+  EXPECT_EQ(sel(6), 3) << "the copy count after NT 4";
+  EXPECT_EQ(sel(7), 0);
+  EXPECT_EQ(sel(8), 2) << "the intent less one";
+  EXPECT_EQ(sel(9), 1);
+  EXPECT_EQ(sel(10), 2);
+  EXPECT_EQ(host.publicDm.dmPaperSize, paper);
+  EXPECT_EQ(host.publicDm.dmMediaType, DWORD(media));
+  EXPECT_EQ(host.publicDm.dmDefaultSource, tray);
+  EXPECT_EQ(host.publicDm.dmOrientation, 2);
+  EXPECT_EQ(b.bOHP, 0) << "no interleave with uncollated copies";
+
+  // The user-defined paper takes the last form; N-up off its own string; one collated copy keeps the interleave.
+  b.nPaperSize = 256;
+  b.bNup = 0;
+  b.nCopies = 1;
+  b.bCollate = 1;
+  b.bOHP = 1;
+  SyncHostCommonItems(page, &host.pageCtx);
+  EXPECT_EQ(sel(0), 2);
+  EXPECT_EQ(sel(5), 0);
+  EXPECT_TRUE(host.items[4].Flags & OPTIF_ECB_CHECKED);
+  EXPECT_EQ(b.bOHP, 1);
+
+  SheetStateHolder uiDriver;
+  OEMDEV &u = *GetWorkOEMDev(&uiDriver.ctx);
+  u.nCopies = 3;
+  u.bCollate = 0;
+  u.bOHP = 1;
+  SyncHostCommonItems(page, &uiDriver.ctx);
+  EXPECT_EQ(u.bOHP, 1) << "the UI driver's host is not touched";
+  DestroyWindow(page);
+  FreeModelVmdData();
 }
 
 }  // namespace easyset_selector_test

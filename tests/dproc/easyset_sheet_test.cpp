@@ -1,6 +1,8 @@
 // An Easy Set applied to a sheet's settings and lists: restore flags gate what is taken, the built-in entry takes
-// the printer's output method, a body that does not read whole changes nothing, public watermarks need the flag
-// and the right, the carried watermark order is merged, and the current entry is kept only when it matches.
+// the printer's output method, a body that does not read whole changes nothing, a body lacking keys keeps the
+// settings it does not name, public watermarks need the flag and the right, the carried watermark order is
+// merged, and the current entry is kept only when it matches. The sheet's lists: the colour profiles loaded and
+// written back, the administrator's fixed settings, the copy protect an old system's EMF spooling cannot keep.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,7 +17,9 @@
 #include "auth_state.h"
 #include "auth_store.h"
 #include "qv/platform.h"
+#include "resident_profiles.h"
 #include "sheet_device_state.h"
+#include "transfer_printer.h"
 
 namespace easyset_sheet_test {
 
@@ -107,6 +111,59 @@ TEST_F(EasySetSheetTest, RestoreFlagsGateWhatAnEntryChanges) {
     FreeEasySetEntry(e);
     Work() = before;
   }
+}
+
+// Every restore flag clear: each key of the block's document is the entry's when no flag gates it, the working
+// settings' when one does (document size, orientation, margins, copies, paper types).
+TEST_F(EasySetSheetTest, AnEntryWithEveryFlagClearChangesOnlyTheUngatedKeys) {
+  // The working block as an apply leaves it, so the fix-ups have nothing left to change.
+  EasySetEntry *same = Entry(Work(), {});
+  ASSERT_TRUE(ApplyEasySetLists(same, &sheet_.ctx));
+  FreeEasySetEntry(same);
+  const OEMDEV work = Work();
+  OEMDEV carried = work;
+  carried.nOrientation = work.nOrientation == 2 ? 1 : 2;
+  carried.sizPaper.cx = SHORT(work.sizPaper.cx + 10);
+  carried.rcMargin.left = SHORT(work.rcMargin.left + 1);
+  carried.nCopies = WORD(work.nCopies + 2);
+  carried.PTInfoAuto.nPaperType2 = SHORT(work.PTInfoAuto.nPaperType2 + 1);
+  carried.nDuplex = work.nDuplex == 2 ? 1 : 2;
+  carried.bRectOutMode = work.bRectOutMode ? 0 : 1;
+  carried.nChkBlankRatio = work.nChkBlankRatio == 50 ? 75 : 50;
+  carried.bTonerSave = work.bTonerSave ? 0 : 1;
+  std::memcpy(carried.szVQUserName, "carried", 8);
+  EasySetEntry *e = Entry(carried, {});
+  ASSERT_NE(e, nullptr);
+  ASSERT_TRUE(ApplyEasySetLists(e, &sheet_.ctx));
+  FreeEasySetEntry(e);
+  // The three blocks as documents, compared key by key.
+  static constexpr BYTE kAll[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+  auto document = [](OEMDEV block) {
+    IniDoc *doc = IniDocCreate();
+    EXPECT_TRUE(SerializeOEMDev(kSerializeWrite, doc, TRUE, &block, kAll, nullptr));
+    return doc;
+  };
+  IniDoc *before = document(work), *entry = document(carried), *after = document(Work());
+  auto value = [](const IniDoc *doc, const std::u16string &key) {
+    WCHAR text[1024];
+    IniDocGetRaw(doc, u"OEMDEV", key.c_str(), text, 1024, u"");
+    return std::u16string(text);
+  };
+  int gatedKeys = 0, takenKeys = 0;
+  for (const OEMDevDocumentKey &k : OEMDevSectionKeys()) {
+    const std::u16string key(k.name.begin(), k.name.end());
+    const bool gated = k.name == "nOrientation" || k.name == "nPaperSize" || k.name.rfind("sizPaper.", 0) == 0 ||
+                       k.name.rfind("rcMargin.", 0) == 0 || k.name == "nCopies" ||
+                       k.name.rfind("PTInfoAuto.", 0) == 0 || k.name.rfind("PTInfoEach[", 0) == 0;
+    const std::u16string want = value(gated ? before : entry, key);
+    EXPECT_EQ(value(after, key), want) << k.name << (gated ? " (gated)" : "");
+    if (value(before, key) != value(entry, key)) ++(gated ? gatedKeys : takenKeys);
+  }
+  EXPECT_EQ(gatedKeys, 5);
+  EXPECT_EQ(takenKeys, 5);
+  IniDocFree(before);
+  IniDocFree(entry);
+  IniDocFree(after);
 }
 
 TEST_F(EasySetSheetTest, TheBuiltInEntryTakesThePrinterOutputMethod) {
@@ -410,6 +467,207 @@ TEST_F(EasySetSheetTest, TheSheetsMiddleServerAnswersAreStoredOnlyOverTheRecordI
     EXPECT_EQ(now[0], c.stored ? 0x22 : 0x11);
     EXPECT_EQ(now[sizeof now - 1], c.stored ? 0x22 : 0x11);
   }
+}
+
+// An older body lacks the keys later versions added: what it does not name keeps the working value instead of
+// reading as 0, and the entry is still applied whole (state, name, lists).
+TEST_F(EasySetSheetTest, ABodyLackingKeysKeepsTheSettingsItDoesNotName) {
+  OEMDEV carried = Work();
+  carried.nDuplex = carried.nDuplex == 2 ? 1 : 2;
+  carried.nCopies = 4;
+  SetSheetWatermarks({}, {Watermark("", u"Own")});
+  std::vector<EasySetForm> forms;
+  EasySetListsView view = SheetListsView(&sheet_.ctx, &forms);
+  EasySetEntry *whole = Entry(carried, {kRestoreCopies, kRestoreWatermarks}, &view);
+  ASSERT_NE(whole, nullptr);
+  // Gone: two numbers and an 8-bit text of the block.
+  std::u16string body(whole->head.text, whole->head.header.textLength / sizeof(WCHAR));
+  for (const std::u16string key : {u"\r\nnChkBlankRatio=", u"\r\nbRectOutMode=", u"\r\nszVQUserName="}) {
+    const auto at = body.find(key);
+    ASSERT_NE(at, std::u16string::npos);
+    body.erase(at, body.find(u"\r\n", at + 2) - at);
+  }
+  IniDoc *lacking = IniDocParseText(body.c_str(), body.size());
+  ASSERT_NE(lacking, nullptr);
+  EasySetEntry *old = EasySetEntryFromHeaderAndDoc(whole->head.header, lacking);
+  IniDocFree(lacking);
+  ASSERT_NE(old, nullptr);
+  old->isPrivate = 1;
+
+  Work().nChkBlankRatio = 50;
+  Work().bRectOutMode = 1;
+  std::memcpy(Work().szVQUserName, "kept", 5);
+  SetSheetWatermarks({}, {});
+  ASSERT_TRUE(ApplyEasySetLists(old, &sheet_.ctx));
+  EXPECT_EQ(Work().nChkBlankRatio, 50);
+  EXPECT_EQ(Work().bRectOutMode, 1);
+  EXPECT_STREQ(Work().szVQUserName, "kept");
+  // What it names is taken, and the rest of the entry with it.
+  EXPECT_EQ(Work().nDuplex, carried.nDuplex);
+  EXPECT_EQ(Work().nCopies, 4);
+  EXPECT_EQ(Work().nEasySetState, kEasySetPrivate);
+  EXPECT_EQ(+Ui().nPrivateWatermarks, 1);
+  FreeEasySetEntry(old);
+  FreeEasySetEntry(whole);
+}
+
+// The device's colour profile lists are the sheet's from the first load to the first page's end: read once,
+// written back at Apply, and freed with the sheet; a list a host already put there stays the host's.
+TEST_F(EasySetSheetTest, ProfileListsAreLoadedOnceAndWrittenBack) {
+  using qv::stores::ResidentProfileRecord;
+  auto record = [](const char16_t *name) {
+    ResidentProfileRecord r{};
+    std::memcpy(r.szProfileName, name, std::char_traits<char16_t>::length(name) * sizeof(WCHAR));
+    std::memcpy(r.szDownloadName, name, std::char_traits<char16_t>::length(name) * sizeof(WCHAR));
+    r.dwSrcType = 1;
+    r.dwColorSpace = 6;
+    return r;
+  };
+  auto stored = [&](void (*read)(HANDLE, void **, DWORD *)) {
+    void *buffer = nullptr;
+    DWORD n = 0;
+    read(printer_, &buffer, &n);
+    std::vector<std::u16string> names;
+    for (DWORD i = 0; buffer && i < n; ++i) {
+      ResidentProfileRecord r;
+      std::memcpy(&r, static_cast<BYTE *>(buffer) + i * sizeof r, sizeof r);
+      names.push_back(r.szProfileName);
+    }
+    if (buffer) LocalFree(buffer);
+    return names;
+  };
+  const ResidentProfileRecord rgb[2] = {record(u"sRGB"), record(u"Adobe")};
+  const ResidentProfileRecord sim[1] = {record(u"Coated")};
+  WriteRgbSourceProfiles(printer_, rgb, 2);
+  WriteSimulationProfiles(printer_, sim, 1);
+  WriteDestinationProfiles(printer_, nullptr, 0);
+  FreeEasySetSheet(&sheet_.ctx);
+  LoadSheetLists(&sheet_.ctx);
+  void *loaded = Ui().rgbSourceProfiles;
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(DWORD{Ui().nRgbSourceProfiles}, 2u);
+  EXPECT_EQ(DWORD{Ui().nSimulationProfiles}, 1u);
+  EXPECT_EQ(DWORD{Ui().nDestinationProfiles}, 0u);
+  // A later page's load keeps what the sheet holds.
+  LoadSheetLists(&sheet_.ctx);
+  EXPECT_EQ(static_cast<void *>(Ui().rgbSourceProfiles), loaded);
+
+  // The sheet's edit goes back at Apply.
+  const ResidentProfileRecord changed = record(u"Edited");
+  std::memcpy(static_cast<BYTE *>(loaded) + sizeof changed, &changed, sizeof changed);
+  Ui().nSimulationProfiles = 0;
+  SaveSheetLists(&sheet_.ctx);
+  EXPECT_EQ(stored(&ReadRgbSourceProfiles), (std::vector<std::u16string>{u"sRGB", u"Edited"}));
+  EXPECT_EQ(stored(&ReadSimulationProfiles), std::vector<std::u16string>{});
+  FreeEasySetSheet(&sheet_.ctx);
+  EXPECT_EQ(static_cast<void *>(Ui().rgbSourceProfiles), nullptr);
+  EXPECT_EQ(DWORD{Ui().nRgbSourceProfiles}, 0u);
+
+  // A host's own buffer: used and written, never freed by the sheet.
+  std::vector<ResidentProfileRecord> host(qv::stores::kResidentProfileMax, record(u"Host"));
+  Ui().rgbSourceProfiles = host.data();
+  Ui().nRgbSourceProfiles = 1;
+  LoadSheetLists(&sheet_.ctx);
+  EXPECT_EQ(static_cast<void *>(Ui().rgbSourceProfiles), static_cast<void *>(host.data()));
+  SaveSheetLists(&sheet_.ctx);
+  EXPECT_EQ(stored(&ReadRgbSourceProfiles), std::vector<std::u16string>{u"Host"});
+  FreeEasySetSheet(&sheet_.ctx);
+  EXPECT_EQ(static_cast<void *>(Ui().rgbSourceProfiles), static_cast<void *>(host.data()));
+  Ui().rgbSourceProfiles = nullptr;
+  Ui().nRgbSourceProfiles = 0;
+}
+
+// The administrator's fixed settings are read at every load; a fixed colour keeps the sheet's colour mode when
+// an Easy Set's body is parsed.
+TEST_F(EasySetSheetTest, TheFixedSettingsOfThePrinterAreTheSheets) {
+  FixSettingData fixed{};
+  fixed.dwCount = 1;
+  std::strcpy(fixed.aszName[0], "SelectColor");
+  std::strcpy(fixed.aszName[0] + 32, "Grayscale");
+  OEMDEV carried = Work();
+  carried.nColorMode = carried.nColorMode == 1 ? 2 : 1;
+  carried.nCopies = 3;
+  EasySetEntry *e = Entry(carried, {kRestoreCopies});
+  ASSERT_NE(e, nullptr);
+  struct Case {
+    bool stored;
+    BOOL loaded;
+  };
+  for (const Case &c : {Case{false, FALSE}, Case{true, TRUE}}) {
+    if (c.stored)
+      ASSERT_EQ(SetPrinterDataExW(printer_, u"PrinterDriverData", u"DD-FixSetting", REG_BINARY,
+                                  reinterpret_cast<BYTE *>(&fixed), sizeof fixed),
+                DWORD(ERROR_SUCCESS));
+    else
+      DeletePrinterDataExW(printer_, u"PrinterDriverData", u"DD-FixSetting");
+    EXPECT_EQ(LoadSheetLists(&sheet_.ctx), c.loaded);
+    OEMDEV block = Work();
+    ASSERT_TRUE(ParseEasySetText(&sheet_.ctx, e, &block));
+    EXPECT_EQ(block.nCopies, 3);
+    EXPECT_EQ(block.nColorMode, c.stored ? Work().nColorMode : carried.nColorMode) << c.stored;
+  }
+  DeletePrinterDataExW(printer_, u"PrinterDriverData", u"DD-FixSetting");
+  FreeEasySetEntry(e);
+}
+
+// Before Vista a printer connection that spools EMF cannot keep a TYPE2 copy protect chosen at print time: the
+// load switches it off and takes the printer's default option; every other case keeps it.
+TEST(EasySetSheetCopyProtect, AnOldSystemsEmfSpoolingConnectionDropsTheChosenCopyProtect) {
+  constexpr const char16_t *kConnection = u"Easy Connection";
+  HANDLE printer = nullptr;
+  InstallEasySetPrinter(kConnection, &printer);
+  ASSERT_FALSE(HasFatalFailure());
+  HKEY printers = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"System\\CurrentControlSet\\Control\\Print\\Printers", 0,
+                          KEY_ALL_ACCESS, &printers),
+            ERROR_SUCCESS);
+  RegDeleteTreeW(printers, kConnection);  // no local key: a connection
+  RegCloseKey(printers);
+  auto model = std::make_unique<ModelInfo>();
+  const DevModeModel before = GetDevModeModel();
+  DevModeModel mine = before;
+  mine.info = model.get();
+  SetDevModeModel(mine);
+  const qv::platform::Settings machine = qv::platform::settings();
+  const BYTE defaultOption = PrinterDefaultBlock(printer).nCSE_CopyProtectOp;
+  struct Case {
+    const char *what;
+    DWORD osMajor;
+    LONG modelEmf, copyProtectType;
+    SHORT deviceEmf;
+    BYTE option;
+    bool cleared;
+  };
+  const Case cases[] = {
+      {"XP, EMF spooling, TYPE2, option 2", 5, 1, 2, 1, 2, true},
+      {"Vista", 6, 1, 2, 1, 2, false},
+      {"spooling switched off", 5, 1, 2, 0, 2, false},
+      {"a model without EMF spooling", 5, 0, 2, 1, 2, false},
+      {"the other copy protect", 5, 1, 1, 1, 2, false},
+      {"another option", 5, 1, 2, 1, 1, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    auto s = machine;
+    s.os_major = c.osMajor;
+    s.os_minor = 1;
+    qv::platform::save_settings(s);
+    model->EMFSpool = c.modelEmf;
+    model->CopyProtect = c.copyProtectType;
+    SheetStateHolder sheet;
+    sheet.state->printer = printer;
+    sheet.state->workingRecord.settings.Options.EMFSpool = c.deviceEmf;
+    OEMDEV &b = *GetWorkOEMDev(&sheet.ctx);
+    b.bCopyProtect = 1;
+    b.nCSE_CopyProtectOp = c.option;
+    LoadSheetLists(&sheet.ctx);
+    EXPECT_EQ(b.bCopyProtect, c.cleared ? 0 : 1);
+    EXPECT_EQ(b.nCSE_CopyProtectOp, c.cleared ? defaultOption : c.option);
+    FreeEasySetSheet(&sheet.ctx);
+  }
+  qv::platform::save_settings(machine);
+  SetDevModeModel(before);
+  ClosePrinter(printer);
 }
 
 }  // namespace easyset_sheet_test

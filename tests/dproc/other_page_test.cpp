@@ -1,6 +1,6 @@
 // The Other page: the address rules (validity, the 128-byte cut that never splits a double-byte character) and
 // the page on the demo printer's real sheet (leaving it with a bad address, e-mail changes keeping the Easy Set,
-// the blank-page check under EMF spooling), with a PNG.
+// the blank-page check under EMF spooling), with a PNG; the taller template 206 working as 187 does.
 #include <gtest/gtest.h>
 
 #include <prsht.h>
@@ -8,9 +8,15 @@
 #include <cstring>
 #include <string>
 
+#include <commctrl.h>
+
+#include "context_fixture.h"
 #include "demo_sheet_fixture.h"
 #include "easyset_selector.h"
+#include "model_load.h"
 #include "other_page.h"
+#include "page_frame.h"
+#include "qv/paths.h"
 #include "qv/ui_test.h"
 #include "qv/window_capture.h"
 
@@ -106,6 +112,40 @@ TEST_F(OtherPage, ABadAddressKeepsThePageAndEmailChangesKeepTheEasySet) {
   EXPECT_EQ(b.nEasySetState, 3);
 }
 
+// Leaving the page checks the address whether notification is on or off: an invalid one keeps the page with
+// message 221; an empty one is refused only while notification is on; a valid one, or none with notification
+// off, lets the user leave.
+TEST_F(OtherPage, LeavingThePageChecksTheAddress) {
+  struct Case {
+    const char *what;
+    bool notify;
+    const char16_t *address;
+    bool stays;
+  };
+  const Case cases[] = {
+      {"off, two at-signs", false, u"a@b@c", true},
+      {"off, empty", false, u"", false},
+      {"on, empty", true, u"", true},
+      {"on, valid", true, u"user@example.org", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ui::reset();
+    ui::answer_message_box(IDOK);
+    bool stayed = false;
+    Run([&](HWND sheet, HWND page) {
+      ui::set_check(GetDlgItem(page, 1218), BST_CHECKED);
+      ui::type_item(page, 1880, c.address);
+      if (!c.notify) ui::set_check(GetDlgItem(page, 1218), BST_UNCHECKED);
+      ShowTab(sheet, u"Basic");
+      stayed = PropSheet_GetCurrentPageHwnd(sheet) == page;
+      if (stayed) ui::type_item(page, 1880, u"a@b");  // so the sheet's OK can leave
+    });
+    EXPECT_EQ(stayed, c.stays);
+    EXPECT_EQ(ui::message_boxes().empty(), !c.stays);
+  }
+}
+
 // EMF spooling takes the blank-page check away: the box and its ratio are disabled, the info icon shows and a
 // stored check is cleared; without EMF spooling a stored check shows and stays.
 TEST_F(OtherPage, EmfSpoolingBlocksTheBlankPageCheck) {
@@ -128,6 +168,64 @@ TEST_F(OtherPage, EmfSpoolingBlocksTheBlankPageCheck) {
     EXPECT_EQ(iconShown, emf != 0);
     EXPECT_EQ(Block(out).bChkBlankRatio, emf ? 0 : 1);
   }
+}
+
+
+// Hosts with taller pages open the Other page from template 206: the procedure runs on it as on 187 (the same
+// controls filled and enabled from the same settings), only the page is taller. PNGs of both.
+TEST_F(OtherPage, TheTallerTemplateRunsAsTheOtherDoes) {
+  InitCommonControls();
+  HMODULE templates = LoadLibraryW(qv::windows_path((qvtest::driver_dir() / "QVPDRJ1S.DLL").string()).c_str());
+  ASSERT_TRUE(templates);
+  SetDialogTemplateLibrary(templates);
+  LoadModelVmdFrom(qv::windows_path((qvtest::driver_dir() / "QVPDRJ1D.VMD").string()).c_str());
+  struct Shown {
+    std::vector<std::u16string> ratioItems;
+    std::vector<int> checks, enabled;
+    LONG height = 0;
+  };
+  auto show = [&](int templateId) {
+    Shown out;
+    SheetStateHolder sheet;
+    sheet.state->printer = printer_;
+    OEMDEV &b = *GetWorkOEMDev(&sheet.ctx);
+    b.bRectOutMode = 1;
+    b.bChkBlankRatio = 1;
+    b.nChkBlankRatio = 50;
+    HWND owner = CreateWindowExW(0, u"Static", u"", WS_POPUP, 0, 0, 600, 700, nullptr, nullptr, nullptr, nullptr);
+    HWND page = CreateDialogParamW(templates, MAKEINTRESOURCEW(templateId), owner, &Prc_DocOtherProc,
+                                   reinterpret_cast<LPARAM>(&sheet.ctx));
+    EXPECT_NE(page, nullptr) << templateId;
+    if (!page) return out;
+    NMHDR n{nullptr, 0, UINT(PSN_SETACTIVE)};
+    SendMessageW(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&n));
+    HWND ratio = GetDlgItem(page, 2598);
+    for (int i = 0; i < int(SendMessageW(ratio, CB_GETCOUNT, 0, 0)); ++i) {
+      WCHAR text[64] = {};
+      SendMessageW(ratio, CB_GETLBTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
+      out.ratioItems.push_back(text);
+    }
+    for (int id : {2263, 2261, 1218, 2527, 2592, 2597}) out.checks.push_back(int(IsDlgButtonChecked(page, id)));
+    for (int id : {1880, 2527, 2597, 2598, 1865, 1032, kEasySetCombo})
+      out.enabled.push_back(GetDlgItem(page, id) && IsWindowEnabled(GetDlgItem(page, id)) ? 1 : 0);
+    RECT r{};
+    GetWindowRect(page, &r);
+    out.height = r.bottom - r.top;
+    qv::user::write_window_png(page, qvtest::root() / ("other_page_" + std::to_string(templateId) + ".png"));
+    DestroyWindow(page);
+    DestroyWindow(owner);
+    return out;
+  };
+  const Shown plain = show(187), tall = show(206);
+  EXPECT_FALSE(plain.ratioItems.empty());
+  EXPECT_EQ(tall.ratioItems, plain.ratioItems);
+  EXPECT_EQ(tall.checks, plain.checks);
+  EXPECT_EQ(tall.enabled, plain.enabled);
+  EXPECT_EQ(plain.checks[3], BST_CHECKED);
+  EXPECT_GT(tall.height, plain.height);
+  FreeModelVmdData();
+  SetDialogTemplateLibrary(nullptr);
+  FreeLibrary(templates);
 }
 
 }  // namespace other_page_test

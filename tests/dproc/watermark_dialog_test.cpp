@@ -28,6 +28,7 @@
 #include "qv/platform.h"
 #include "qv/ui_test.h"
 #include "qv/window_capture.h"
+#include "page_common.h"
 #include "watermark_dialog.h"
 #include "watermark_store.h"
 
@@ -426,6 +427,64 @@ TEST_F(WatermarkDialog, CancelLeavesBlockAndStoresAsTheyWere) {
   EXPECT_EQ(PublicTitles(printer_), (std::vector<std::u16string>{u"Confidential", u"Draft"}));
 }
 
+// With no public watermarks on the printer the user's own are the whole list: deleting the last one and OK
+// empties the sheet's lists (public, private and order), and Apply leaves the stores empty too; the fields show
+// the default record, all disabled.
+TEST_F(WatermarkDialog, OkOnAnEmptiedListEmptiesTheSheetsLists) {
+  WatermarkRecord *kept = nullptr;
+  const DWORD keptCount = qv::stores::ReadPublicWatermarks(printer_, &kept);
+  ASSERT_TRUE(qv::stores::WritePublicWatermarks(name_.c_str(), nullptr, 0));
+  ClearUserWatermarks(printer_, name_);
+  // A user's new watermark is private.
+  Run(
+      [](HWND d) {
+        EXPECT_EQ(Entries(d), 0);
+        ui::click_item(d, kNew);
+        ui::type_item(d, kName, u"Mine");
+        ui::type_item(d, kString, u"MINE");
+        ui::click_item(d, IDOK);
+      },
+      nullptr, true, false);
+  auto privateCount = [&] {
+    DWORD needed = 0;
+    GetPrinterW(printer_, 2, nullptr, 0, &needed);
+    std::vector<BYTE> info(needed ? needed : 1);
+    EXPECT_TRUE(GetPrinterW(printer_, 2, info.data(), needed, &needed));
+    WatermarkRecord *records = nullptr;
+    const DWORD n = qv::stores::ReadPrivateWatermarks(
+        name_.c_str(), reinterpret_cast<const PRINTER_INFO_2W *>(info.data())->pDriverName, &records);
+    if (records) LocalFree(records);
+    return n;
+  };
+  ASSERT_EQ(privateCount(), 1u);
+  ui::reset();
+  ui::answer_message_box(IDYES);
+  bool fieldsOff = false;
+  LONG listsAfter = -1;
+  auto out = Run(
+      [&](HWND d) {
+        ASSERT_EQ(Entries(d), 1);
+        ui::click_item(d, kDelete);
+        EXPECT_EQ(Entries(d), 0);
+        EXPECT_EQ(ui::item_text(d, kName), u"");
+        fieldsOff = !Enabled(d, kName) && !Enabled(d, kString) && !Enabled(d, kDelete) && !Enabled(d, kDefault);
+        ui::click_item(d, IDOK);
+      },
+      [&](HWND page) {
+        const SheetUiState *u = GetSheetUiState(GetSheetContext(page));
+        ASSERT_TRUE(u);
+        listsAfter = u->nPublicWatermarks + u->nPrivateWatermarks + u->nWatermarkOrder;
+      },
+      true, false);
+  EXPECT_TRUE(fieldsOff);
+  EXPECT_EQ(listsAfter, 0);
+  EXPECT_EQ(privateCount(), 0u);
+  EXPECT_TRUE(PublicTitles(printer_).empty());
+  EXPECT_EQ(+Block(out).wWmkListPos, 0);
+  ASSERT_TRUE(qv::stores::WritePublicWatermarks(name_.c_str(), kept, keptCount));
+  if (kept) LocalFree(kept);
+}
+
 // ---- The text-fit check at OK ----
 
 // A face whose text fits at a resolution from a given size down; `tries` counts every size asked.
@@ -495,7 +554,8 @@ TEST(WatermarkTextFit, TheSearchOverResolutionsAndSizes) {
 
 // The check with the screen's fonts on the plug-in's host: a text the face can print fits at its own size and
 // OK goes on; a face the screen lacks ends the check; the UI driver's host (which fits the text at page end) is
-// never checked. The model and its messages are this process's.
+// never checked. The Watermarks/Forms page's note of a lowered size runs the same search. The model and its
+// messages are this process's.
 TEST(WatermarkTextFit, TheScreensFontsOnThePluginsHost) {
   const std::u16string path = (qvtest::driver_dir() / "QVPDRJ1D.VMD").u16string();
   VmdFile *file = VmdOpenFile(reinterpret_cast<LPCWSTR>(path.c_str()));
@@ -533,6 +593,30 @@ TEST(WatermarkTextFit, TheScreensFontsOnThePluginsHost) {
   std::memcpy(&uiDriver.state->workingRecord.devmode.block.WmkInfo, &w, sizeof w);
   EXPECT_FALSE(WatermarkDlg_CheckTextFit(owner, &uiDriver.ctx));
   EXPECT_TRUE(ui::message_boxes().empty());
+
+  // The page's note comes from the same search with the page's own test (the text's box inside the printable
+  // area): a text far too large for the page at the job's 600 dpi is lowered; one that fits leaves it clear.
+  host.block.bWmk = 1;
+  std::memcpy(w.szFontName, u"Arial\0", 12);
+  std::memcpy(w.szWmkStr, u"CONFIDENTIAL COPY", 36);
+  w.wSize = 600;
+  w.bMultiStamp = 0;
+  std::memcpy(&host.block.WmkInfo, &w, sizeof w);
+  FitWatermarkToResolutions(&host.pageCtx, &host.block);
+  EXPECT_EQ(model->nPageValue1, 600);
+  EXPECT_GT(model->nPageValue2, 0);
+  EXPECT_LT(model->nPageValue2, 600);
+  w.wSize = 12;
+  std::memcpy(&host.block.WmkInfo, &w, sizeof w);
+  FitWatermarkToResolutions(&host.pageCtx, &host.block);
+  EXPECT_EQ(model->nPageValue1, 0);
+  EXPECT_EQ(model->nPageValue2, 0);
+  // The UI driver's host fits at page end: the note stays clear.
+  w.wSize = 600;
+  std::memcpy(&uiDriver.state->workingRecord.devmode.block.WmkInfo, &w, sizeof w);
+  uiDriver.state->workingRecord.devmode.block.bWmk = 1;
+  FitWatermarkToResolutions(&uiDriver.ctx, GetWorkOEMDev(&uiDriver.ctx));
+  EXPECT_EQ(model->nPageValue1, 0);
   DestroyWindow(owner);
   SetDevModeModel(before);
   FreeModelInfo(model);

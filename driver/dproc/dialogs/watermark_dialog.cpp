@@ -664,43 +664,9 @@ struct FitContext {
   LONG width, height;  // the printable area in the block's units
 };
 
-// Bold styles use the face's own bold when its outline box differs from the plain one's, else a synthetic
-// bold of the plain weight.
-void DecideWeight(FitContext &c) {
-  c.weight = c.face.lfWeight;
-  c.syntheticBold = 0;
-  if (c.w.nStyle != 3 && c.w.nStyle != 4) return;
-  auto box = [&](LONG weight, RECT *r) {
-    LOGFONTW f = c.face;
-    f.lfWeight = weight;
-    HFONT font = CreateFontIndirectW(&f);
-    if (!font) return false;
-    HGDIOBJ old = SelectObject(c.dc, font);
-    OUTLINETEXTMETRICW otm{};
-    otm.otmSize = sizeof otm;
-    const bool ok = old && GetOutlineTextMetricsW(c.dc, sizeof otm, &otm);
-    if (ok) *r = otm.otmrcFontBox;
-    if (old) SelectObject(c.dc, old);
-    DeleteObject(font);
-    return ok;
-  };
-  RECT plain{}, bold{};
-  if (box(FW_NORMAL, &plain) && box(FW_BOLD, &bold) && !EqualRect(&plain, &bold)) {
-    c.weight = FW_BOLD;
-    return;
-  }
-  c.weight = FW_NORMAL;
-  c.syntheticBold = 1;
-}
-
 WatermarkSizeTry TrySize(void *context, const WatermarkFitResolution &r, int size) {
   FitContext &c = *static_cast<FitContext *>(context);
-  LOGFONTW f = c.face;
-  f.lfHeight = -MulDiv(size, r.ydpi, 72);
-  f.lfWidth = 0;
-  f.lfWeight = c.weight;
-  f.lfEscapement = f.lfOrientation = c.w.nAngle * 10;
-  HFONT font = CreateFontIndirectW(&f);
+  HFONT font = CreateWatermarkFitFont(c.face, c.weight, c.w.nAngle, size, r.ydpi);
   if (!font) return WatermarkSizeTry::kEndCheck;
   WatermarkSizeTry result = WatermarkSizeTry::kStopHere;
   HGDIOBJ old = SelectObject(c.dc, font);
@@ -1105,28 +1071,6 @@ WatermarkRecord DefaultWatermarkRecord() {
 
 void SetWatermarkAdminRight(WatermarkAdminRight right) { g_adminRight = right ? right : &DefaultAdminRight; }
 
-WatermarkFitWarning FindWatermarkFitWarning(const WatermarkFitResolution *resolutions, size_t count, int size,
-                                            LONG resoV, WatermarkSizeTry (*test)(void *, const WatermarkFitResolution &, int),
-                                            void *context) {
-  std::vector<int> answers;
-  for (size_t i = 0; i < count; ++i) {
-    int tried = std::max(size, 1), answer = 0;
-    for (;; --tried) {
-      const WatermarkSizeTry t = test(context, resolutions[i], tried);
-      if (t == WatermarkSizeTry::kEndCheck) return {};
-      if (t != WatermarkSizeTry::kTooLarge) {
-        answer = tried;
-        break;
-      }
-      if (tried <= 1) break;  // not even the floor fits
-    }
-    answers.push_back(answer);
-  }
-  for (size_t i = 0; i < count; ++i)
-    if (resolutions[i].ydpi == resoV && answers[i] != size) return {true, resolutions[i].ydpi, answers[i]};
-  return {};
-}
-
 BOOL WatermarkDlg_CheckTextFit(HWND dialog, const SheetContext *ctx) {
   const OEMDEV *b = GetWorkOEMDev(ctx);
   const ModelInfo *m = PageModel();
@@ -1145,12 +1089,12 @@ BOOL WatermarkDlg_CheckTextFit(HWND dialog, const SheetContext *ctx) {
   if (!c.dc) return FALSE;
   const std::u16string face = FieldText(c.w.szFontName);
   const BYTE italic = c.w.nStyle == 2 || c.w.nStyle == 4;
-  std::vector<WatermarkFitResolution> resolutions;
-  for (const ResolutionItem *r = m->pResolution; r && r->head.szKey[0]; ++r)
-    resolutions.push_back({LONG(r->wResolutionX), LONG(r->wResolutionY)});
+  const std::vector<WatermarkFitResolution> resolutions = ModelFitResolutions(m);
   WatermarkFitWarning warning;
   if (IsFontAvailable(c.dc, reinterpret_cast<const WCHAR *>(face.c_str()), italic, &c.face)) {
-    DecideWeight(c);
+    const WatermarkFitWeight weight = DecideWatermarkWeight(c.dc, c.face, c.w.nStyle);
+    c.weight = weight.weight;
+    c.syntheticBold = weight.syntheticBold;
     warning = FindWatermarkFitWarning(resolutions.data(), resolutions.size(), c.w.wSize, c.resoV, &TrySize, &c);
   }
   ReleaseDC(nullptr, c.dc);

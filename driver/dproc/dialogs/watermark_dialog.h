@@ -8,6 +8,7 @@
 
 #include "oemdev.h"
 #include "sheet_context.h"
+#include "watermark_fit.h"
 
 constexpr int kWatermarkSettingTemplate = 111;
 // Sent to the dialog when the list's selection changed (posted by the list's drawing).
@@ -39,29 +40,8 @@ BOOL WatermarkDlg_CommitSelection(HWND dialog, const SheetContext *ctx);
 BOOL WatermarkDlg_ValidateAll(HWND dialog, const SheetContext *ctx);
 
 // ---- The text-fit check at OK (hosts other than the UI driver, whose page end fits the text itself) ----
+// The search is the page's (watermark_fit.h).
 
-// What one try of a size at one resolution gave.
-enum class WatermarkSizeTry {
-  kFits,
-  kTooLarge,
-  kStopHere,   // the device context refused the font: this size is the resolution's answer
-  kEndCheck,   // no font can be made: the whole check ends and OK goes on
-};
-struct WatermarkFitResolution {
-  LONG xdpi, ydpi;
-};
-// The warning the check asks for: the resolution's vertical dots per inch and the largest size that fits there,
-// or 0 when not even 1 point fits.
-struct WatermarkFitWarning {
-  bool warn = false;
-  LONG ydpi = 0;
-  LONG size = 0;
-};
-// Every resolution, from `size` down to a floor of 1 point; the warning names the first resolution of the
-// block's vertical resolution `resoV` whose answer is not `size`.
-WatermarkFitWarning FindWatermarkFitWarning(const WatermarkFitResolution *resolutions, size_t count, int size,
-                                            LONG resoV, WatermarkSizeTry (*test)(void *, const WatermarkFitResolution &, int),
-                                            void *context);
 // The check over the block's watermark with the screen's fonts at the model's resolutions; a warning is shown
 // (caption slot 7, text slot 251) and TRUE returned when the dialog is to stay open.
 BOOL WatermarkDlg_CheckTextFit(HWND dialog, const SheetContext *ctx);

@@ -1,5 +1,7 @@
 #include "easyset_selector.h"
 
+#include "easyset_host_items.h"
+
 #include <commctrl.h>
 #include <prsht.h>
 
@@ -184,6 +186,7 @@ void EasySetCombo_OnSelect(HWND page, const SheetContext *ctx) {
   if (selected >= 0 && reinterpret_cast<LRESULT>(entry) == CB_ERR) entry = nullptr;
   sheet->list->current = entry;
   if (entry && ApplyEasySetLists(entry, ctx)) {
+    SyncHostCommonItems(page, ctx);
     if (HWND frame = GetParent(page)) SendMessageW(frame, PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0);
     RefreshDeviceListsOfFoundDevice(page, ctx);
   }

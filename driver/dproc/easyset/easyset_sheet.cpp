@@ -11,6 +11,7 @@
 #include "auth_store.h"
 #include "devmode.h"
 #include "easyset_support.h"
+#include "resident_profiles.h"
 #include "settings_fixups.h"
 #include "settings_helpers.h"
 #include "sheet_link.h"
@@ -135,6 +136,73 @@ BOOL SaveSheetAuthentication(const SheetContext *ctx, const EasySetSheet *sheet)
   return ok;
 }
 
+// The sheet's three profile lists (RGB source, simulation, destination) in the UI state: buffer and count.
+struct ProfileSlot {
+  void **items;
+  DWORD *count;
+};
+ProfileSlot ProfileSlotOf(SheetUiState *ui, int kind) {
+  if (kind == 0) return {&ui->rgbSourceProfiles, &ui->nRgbSourceProfiles};
+  if (kind == 1) return {&ui->simulationProfiles, &ui->nSimulationProfiles};
+  return {&ui->destinationProfiles, &ui->nDestinationProfiles};
+}
+// The UI state is packed: its pointers and counts are moved as bytes.
+void *ReadPointer(void *const *at) {
+  void *p = nullptr;
+  std::memcpy(&p, at, sizeof p);
+  return p;
+}
+void WritePointer(void **at, void *p) { std::memcpy(at, &p, sizeof p); }
+DWORD ReadCount(const DWORD *at) {
+  DWORD n = 0;
+  std::memcpy(&n, at, sizeof n);
+  return n;
+}
+void WriteCount(DWORD *at, DWORD n) { std::memcpy(at, &n, sizeof n); }
+
+using ProfileReader = void (*)(HANDLE, void **, DWORD *);
+using ProfileWriter = void (*)(HANDLE, const void *, DWORD);
+constexpr ProfileReader kProfileReaders[3] = {&ReadRgbSourceProfiles, &ReadSimulationProfiles, &ReadDestinationProfiles};
+constexpr ProfileWriter kProfileWriters[3] = {&WriteRgbSourceProfiles, &WriteSimulationProfiles,
+                                              &WriteDestinationProfiles};
+
+// A list a host already put into the UI state is the sheet's as it stands.
+void LoadSheetProfiles(HANDLE printer, SheetUiState *ui, EasySetSheet *sheet) {
+  for (int kind = 0; kind < 3; ++kind) {
+    const ProfileSlot slot = ProfileSlotOf(ui, kind);
+    if (ReadPointer(slot.items)) continue;
+    void *buffer = nullptr;
+    DWORD count = 0;
+    kProfileReaders[kind](printer, &buffer, &count);
+    if (!buffer) continue;
+    WritePointer(slot.items, buffer);
+    WriteCount(slot.count, std::min(count, qv::stores::kResidentProfileMax));
+    sheet->ownProfiles[kind] = buffer;
+  }
+}
+
+void SaveSheetProfiles(HANDLE printer, SheetUiState *ui) {
+  for (int kind = 0; kind < 3; ++kind) {
+    const ProfileSlot slot = ProfileSlotOf(ui, kind);
+    if (const void *items = ReadPointer(slot.items))
+      kProfileWriters[kind](printer, items, std::min(ReadCount(slot.count), qv::stores::kResidentProfileMax));
+  }
+}
+
+void FreeSheetProfiles(SheetUiState *ui, EasySetSheet *sheet) {
+  for (int kind = 0; kind < 3; ++kind) {
+    void *own = sheet->ownProfiles[kind];
+    sheet->ownProfiles[kind] = nullptr;
+    if (!own) continue;
+    const ProfileSlot slot = ProfileSlotOf(ui, kind);
+    if (ReadPointer(slot.items) == own) {
+      WritePointer(slot.items, nullptr);
+      WriteCount(slot.count, 0);
+    }
+    LocalFree(own);
+  }
+}
+
 }  // namespace
 
 EasySetSheet *GetEasySetSheet(const SheetContext *ctx, bool create) {
@@ -163,16 +231,17 @@ void FreeEasySetSheet(const SheetContext *ctx) {
     list = nullptr;
   }
   SheetUiState *ui = GetSheetUiState(ctx);
+  FreeSheetProfiles(ui, sheet);
   ui->nPublicWatermarks = ui->nPrivateWatermarks = ui->nWatermarkOrder = 0;
   ui->easySetSheet = nullptr;
   delete sheet;
 }
 
-void LoadSheetLists(const SheetContext *ctx) {
+BOOL LoadSheetLists(const SheetContext *ctx) {
   EasySetSheet *sheet = GetEasySetSheet(ctx, true);
   SheetUiState *ui = GetSheetUiState(ctx);
   OEMDEV *work = GetWorkOEMDev(ctx);
-  if (!sheet || !ui || !work) return;
+  if (!sheet || !ui || !work) return FALSE;
   const SheetNames names = NamesOf(ctx);
   const HANDLE printer = GetSheetPrinter(ctx);
   if (!sheet->formsLoaded) {
@@ -219,7 +288,12 @@ void LoadSheetLists(const SheetContext *ctx) {
       if (sheet->interSheets[n - 1]) qv::settingsio::InitPerPageListRecord(sheet->interSheets[n - 1], n);
     }
   }
-  if (printer && printer != INVALID_HANDLE_VALUE) {
+  const bool hasPrinter = printer && printer != INVALID_HANDLE_VALUE;
+  if (!sheet->profilesLoaded && hasPrinter) {
+    sheet->profilesLoaded = true;
+    LoadSheetProfiles(printer, ui, sheet);
+  }
+  if (hasPrinter) {
     // The sheet start does these too when it finds the device; the flags keep them once per sheet.
     qv::devlink::LoadSheetAuthenticationOnce(printer, ui, work);
     qv::devlink::SeedSheetInterimAnswersOnce(printer, ui);
@@ -229,6 +303,23 @@ void LoadSheetLists(const SheetContext *ctx) {
       if (qv::auth::ReadUpdateCount(qv::auth::LibraryPlace(printer), &count)) sheet->updateCountAtLoad = count;
     }
   }
+  FixCopyProtectForEmfSpool(ctx, work);
+  sheet->fixSetting = FixSettingData{};
+  return hasPrinter && ReadFixSettingData(printer, &sheet->fixSetting);
+}
+
+BOOL FixCopyProtectForEmfSpool(const SheetContext *ctx, OEMDEV *block) {
+  const ModelInfo *model = qv::settingsio::ProcessModel();
+  const DeviceOptionBlock *options = GetSheetDeviceOptions(ctx);
+  const HANDLE printer = GetSheetPrinter(ctx);
+  if (!block || !model || !options || IsVistaOrLater() || IsPluginHost(ctx)) return FALSE;
+  if (!printer || printer == INVALID_HANDLE_VALUE || !IsPrinterConnection(printer)) return FALSE;
+  const SHORT emfSpool = options->EMFSpool;  // a copy: the block is packed
+  if (!model->EMFSpool || !emfSpool || model->CopyProtect != 2) return FALSE;
+  if (!block->bCopyProtect || block->nCSE_CopyProtectOp != 2) return FALSE;
+  block->bCopyProtect = 0;
+  block->nCSE_CopyProtectOp = PrinterDefaultBlock(printer).nCSE_CopyProtectOp;
+  return TRUE;
 }
 
 BOOL SaveSheetLists(const SheetContext *ctx) {
@@ -253,6 +344,8 @@ BOOL SaveSheetLists(const SheetContext *ctx) {
   for (int n = 1; n <= 10; ++n)
     if (sheet->interSheets[n - 1])
       ok &= qv::stores::WriteInterSheetList(names.printer.c_str(), names.driver.c_str(), n, *sheet->interSheets[n - 1]);
+  const HANDLE printer = GetSheetPrinter(ctx);
+  if (sheet->profilesLoaded && printer && printer != INVALID_HANDLE_VALUE) SaveSheetProfiles(printer, ui);
   ok &= SaveSheetAuthentication(ctx, sheet);
   return ok;
 }
@@ -376,7 +469,8 @@ BOOL ParseEasySetText(const SheetContext *ctx, const EasySetEntry *entry, OEMDEV
   }
   BYTE flags[8];
   std::memcpy(flags, entry->head.header.restoreFlags, 8);
-  BOOL ok = SerializeOEMDev(kSerializeRead, doc, FALSE, block, flags, nullptr);
+  const EasySetSheet *sheet = GetEasySetSheet(ctx, false);
+  BOOL ok = SerializeOEMDev(kSerializeRead, doc, FALSE, block, flags, sheet ? &sheet->fixSetting : nullptr);
   IniDocFree(doc);
   if (ok) RunBlockFixups(ctx, block);
   return ok;

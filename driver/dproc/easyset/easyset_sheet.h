@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include "device_options.h"
 #include "easyset_item_tips.h"
 #include "easyset_store.h"
 #include "form_store.h"
@@ -20,10 +21,15 @@ inline constexpr BYTE kEasySetUntitled = 3;
 
 struct EasySetSheet {
   EasySetList *list = nullptr;
-  bool formsLoaded = false, watermarksLoaded = false, interSheetsLoaded = false;
+  bool formsLoaded = false, watermarksLoaded = false, interSheetsLoaded = false, profilesLoaded = false;
   qv::stores::FormList *forms = nullptr;               // overlay kinds 1 and 2
   qv::stores::DeviceOverlayList *deviceForms = nullptr;  // the other kinds
   qv::stores::InterSheetList *interSheets[10] = {};
+  // The profile buffers this sheet read into the UI state (RGB source, simulation, destination): only these are
+  // freed with the sheet, a buffer a host put there stays its own.
+  void *ownProfiles[3] = {};
+  // The administrator's fixed settings ("DD-FixSetting"), read at every load.
+  FixSettingData fixSetting{};
   // The middle server's update count when the lists were loaded: the sheet's answers are stored at Apply only
   // while no one else has changed the server's record since.
   bool updateCountRead = false;
@@ -41,13 +47,17 @@ EasySetSheet *GetEasySetSheet(const SheetContext *ctx, bool create);
 // Frees the list and the lists and forgets the record (the first page destroyed does it).
 void FreeEasySetSheet(const SheetContext *ctx);
 
-// Also the user's authentication settings and the middle server's answers, each once per sheet.
-void LoadSheetLists(const SheetContext *ctx);
+// Also the user's authentication settings and the middle server's answers, each once per sheet. TRUE when the
+// printer holds the administrator's fixed settings (read into the sheet's record).
+BOOL LoadSheetLists(const SheetContext *ctx);
 // Writes back what the sheet loaded, the user's authentication settings with it; the middle-server answers the
 // sheet edited become the stored ones only while UpdateCount is still what the load read.
 BOOL SaveSheetLists(const SheetContext *ctx);
 // The lists an Easy Set built from this sheet carries; `forms` holds the form rows the view points at.
 EasySetListsView SheetListsView(const SheetContext *ctx, std::vector<EasySetForm> *forms);
+// Before Vista a connection spooling EMF cannot keep a TYPE2 copy protect chosen at print time: it is switched off
+// and its option put back to the printer's default. TRUE when the block changed.
+BOOL FixCopyProtectForEmfSpool(const SheetContext *ctx, OEMDEV *block);
 // The sheet's Easy Set list, loaded on first use with the current entry chosen from the settings.
 EasySetList *GetSheetEasySetList(const SheetContext *ctx);
 

@@ -508,16 +508,6 @@ bool IsSheetSettingFixed(const SheetContext *ctx, const char *feature) {
   return false;
 }
 
-void SelectHostDuplexItem(const SheetContext *ctx, BYTE duplex, bool bindingOnSide) {
-  if (!IsPluginHost(ctx)) return;
-  // The image library's texts of the core driver's duplex options.
-  constexpr UINT kNone = 9015, kNoTumble = 9016, kTumble = 9017;
-  WCHAR text[64] = {};
-  const UINT id = duplex == 1 ? kNone : bindingOnSide ? kNoTumble : kTumble;
-  if (LoadStringW(GetImgResInst(), id, text, 64) > 0)
-    SetHostItemSelByValue(ctx, DMPUB_DUPLEX, reinterpret_cast<ULONG_PTR>(text));
-}
-
 void NotifyDialogAccepted(HWND page) {
   if (IsSettingsEditable(GetSheetContext(page))) NotifyPageChanged(page);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "display_strings.h"
+#include "easyset_host_items.h"
 #include "model_info.h"
 #include "oemdev.h"
 #include "option_item.h"
@@ -132,9 +133,6 @@ void DrawOptionComboItem(const DRAWITEMSTRUCT *item, const void *list);
 int RunPageConstraints(HWND page, int controlId);
 // PSM_CHANGED to the sheet.
 void NotifyPageChanged(HWND page);
-// The core driver's duplex item of the plug-in's host (nothing on the UI driver's) follows the double-sided
-// setting: "None" for simplex, else no tumble when the binding edge is a side of the sheet, tumble otherwise.
-void SelectHostDuplexItem(const SheetContext *ctx, BYTE duplex, bool bindingOnSide);
 
 // A sub-dialog ended with OK: PSM_CHANGED, unless the sheet's settings may not be edited (the dialog, locked
 // then, changed nothing and the settings keep their Easy Set).

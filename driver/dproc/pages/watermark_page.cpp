@@ -28,6 +28,7 @@
 #include "sibling_path.h"
 #include "vmd_file.h"
 #include "model_generation.h"
+#include "watermark_fit.h"
 #include "watermark_store.h"
 
 namespace {
@@ -169,6 +170,35 @@ bool WatermarkFitsArea(HDC dc, const WatermarkRecord &w, SIZE area, int penWidth
   return x - boxWidth / 2 >= 0 && x + boxWidth / 2 <= area.cx && y - boxHeight / 2 >= 0 && y + boxHeight / 2 <= area.cy;
 }
 
+// One size at one resolution against the printable area, for the shared search.
+struct PageFit {
+  HDC dc;
+  LOGFONTW face;
+  LONG weight;
+  alignas(8) WatermarkRecord w;  // a packed record: its fields are read through references
+  LONG printableWidth, printableLength;  // tenths of a millimetre
+  int pen;
+};
+
+WatermarkSizeTry TryPageSize(void *context, const WatermarkFitResolution &r, int size) {
+  const PageFit &c = *static_cast<const PageFit *>(context);
+  // A row without a resolution has nothing to fit.
+  if (r.xdpi <= 0 || r.ydpi <= 0) return WatermarkSizeTry::kFits;
+  const SIZE area{LONG(c.printableWidth * r.xdpi / 254), LONG(c.printableLength * r.ydpi / 254)};
+  HFONT font = CreateWatermarkFitFont(c.face, c.weight, c.w.nAngle, size, r.ydpi);
+  if (!font) return WatermarkSizeTry::kEndCheck;
+  HGDIOBJ old = SelectObject(c.dc, font);
+  WatermarkSizeTry result = WatermarkSizeTry::kStopHere;
+  if (old) {
+    const UINT align = SetTextAlign(c.dc, TA_BASELINE);
+    result = WatermarkFitsArea(c.dc, c.w, area, c.pen) ? WatermarkSizeTry::kFits : WatermarkSizeTry::kTooLarge;
+    SetTextAlign(c.dc, align);
+    SelectObject(c.dc, old);
+  }
+  DeleteObject(font);
+  return result;
+}
+
 }  // namespace
 
 // On the plug-in's host (whose core driver prints the watermark as it stands) the watermark's size is lowered,
@@ -180,78 +210,30 @@ void FitWatermarkToResolutions(const SheetContext *ctx, const OEMDEV *block) {
   if (!IsPluginHost(ctx) || !m || !block) return;
   m->nPageValue1 = m->nPageValue2 = 0;
   if (!block->bWmk) return;
-  const WatermarkRecord &w = block->WmkInfo;
-  HDC dc = GetDC(nullptr);
-  LOGFONTW face{};
-  const BYTE italic = w.nStyle == 2 || w.nStyle == 4;
-  WCHAR faceName[std::size(w.szFontName) + 1] = {};
-  std::memcpy(faceName, w.szFontName, sizeof w.szFontName);
-  if (!dc || !IsFontAvailable(dc, faceName, italic, &face)) {
-    if (dc) ReleaseDC(nullptr, dc);
+  PageFit c{};
+  c.w = block->WmkInfo;
+  c.dc = GetDC(nullptr);
+  const BYTE italic = c.w.nStyle == 2 || c.w.nStyle == 4;
+  WCHAR faceName[std::size(c.w.szFontName) + 1] = {};
+  std::memcpy(faceName, c.w.szFontName, sizeof c.w.szFontName);
+  if (!c.dc || !IsFontAvailable(c.dc, faceName, italic, &c.face)) {
+    if (c.dc) ReleaseDC(nullptr, c.dc);
     return;
   }
-  // Bold styles draw with the face's own bold when it has one.
-  LONG weight = face.lfWeight;
-  if (w.nStyle == 3 || w.nStyle == 4) {
-    auto box = [&](LONG wanted) {
-      LOGFONTW f = face;
-      f.lfHeight = -100;
-      f.lfWeight = wanted;
-      HFONT font = CreateFontIndirectW(&f);
-      HGDIOBJ old = SelectObject(dc, font);
-      OUTLINETEXTMETRICW otm{};
-      otm.otmSize = sizeof otm;
-      const RECT r = GetOutlineTextMetricsW(dc, sizeof otm, &otm) ? otm.otmrcFontBox : RECT{};
-      SelectObject(dc, old);
-      DeleteObject(font);
-      return r;
-    };
-    const RECT normal = box(FW_NORMAL), bold = box(FW_BOLD);
-    weight = EqualRect(&normal, &bold) ? FW_NORMAL : FW_BOLD;
-  }
+  c.weight = DecideWatermarkWeight(c.dc, c.face, c.w.nStyle).weight;
   LONG paperWidth = block->sizPaper.cx, paperLength = block->sizPaper.cy;
   if (block->nOrientation == 2) std::swap(paperWidth, paperLength);
-  const LONG printableWidth = paperWidth - block->rcMargin.left - block->rcMargin.right;
-  const LONG printableLength = paperLength - block->rcMargin.top - block->rcMargin.bottom;
-  const int pen = int(block->nResoH * 0.00167 * w.wSize + 0.5);
-  for (const auto *row = m->pResolution; row && row->head.szKey[0]; ++row) {
-    const int xdpi = row->wResolutionX, ydpi = row->wResolutionY;
-    if (xdpi <= 0 || ydpi <= 0) continue;
-    // The area in pixels of the row's resolution (the block's sizes are tenths of a millimetre).
-    const SIZE area{LONG(printableWidth * xdpi / 254), LONG(printableLength * ydpi / 254)};
-    auto fitsAt = [&](int size) {
-      LOGFONTW f = face;
-      f.lfHeight = -MulDiv(size, ydpi, 72);
-      f.lfWidth = 0;
-      f.lfWeight = weight;
-      f.lfEscapement = f.lfOrientation = w.nAngle * 10;
-      HFONT font = CreateFontIndirectW(&f);
-      HGDIOBJ old = SelectObject(dc, font);
-      const UINT align = SetTextAlign(dc, TA_BASELINE);
-      const bool fits = WatermarkFitsArea(dc, w, area, pen);
-      SetTextAlign(dc, align);
-      SelectObject(dc, old);
-      DeleteObject(font);
-      return fits;
-    };
-    // The largest size from 1 point up to the watermark's own that fits; the text grows with its size, so the
-    // sizes are halved rather than tried one by one.
-    int size = w.wSize;
-    if (size > 1 && !fitsAt(size)) {
-      int low = 1, high = size - 1;
-      while (low < high) {
-        const int mid = (low + high + 1) / 2;
-        if (fitsAt(mid)) low = mid;
-        else high = mid - 1;
-      }
-      size = low;
-    }
-    if (size != w.wSize && ydpi == block->nResoV) {
-      m->nPageValue1 = ydpi;
-      m->nPageValue2 = size;
-    }
-  }
-  ReleaseDC(nullptr, dc);
+  c.printableWidth = paperWidth - block->rcMargin.left - block->rcMargin.right;
+  c.printableLength = paperLength - block->rcMargin.top - block->rcMargin.bottom;
+  c.pen = int(block->nResoH * 0.00167 * c.w.wSize + 0.5);
+  const std::vector<WatermarkFitResolution> resolutions = ModelFitResolutions(m);
+  const WatermarkFitWarning warning =
+      FindWatermarkFitWarning(resolutions.data(), resolutions.size(), c.w.wSize, block->nResoV, &TryPageSize, &c);
+  ReleaseDC(nullptr, c.dc);
+  if (!warning.warn) return;
+  // Not even 1 point fits: the note names the smallest size there is.
+  m->nPageValue1 = warning.ydpi;
+  m->nPageValue2 = std::max<LONG>(warning.size, 1);
 }
 
 namespace {

@@ -176,6 +176,50 @@ TEST_F(SerializerTest, MissingInterSheetSectionGivesAnEmptyList) {
   FreeEasySetRecord(&read);
 }
 
+// A document from an older version lacks the newer keys: every kind of member it does not name (a number, an
+// 8-bit text, a UTF-16 text), or names without a value, keeps what the target block holds instead of reading as
+// 0 or empty, and the read still succeeds.
+TEST_F(SerializerTest, KeysADocumentLacksKeepTheTargetsValues) {
+  OEMDEV block = ChosenBlock();
+  FilledRecord source(&block);
+  Doc doc = Write(source.record, false);
+  std::u16string text = Text(doc);
+  struct Gone {
+    const char16_t *line;  // the key's line, cut out, or left with an empty value
+    bool emptyValue;
+  };
+  for (const Gone &g : {Gone{u"\r\nnChkBlankRatio=", false}, Gone{u"\r\nszVQUserName=", false},
+                        Gone{u"\r\nszChapterPage=", false}, Gone{u"\r\nbRectOutMode=", true}}) {
+    const std::size_t at = text.find(g.line);
+    ASSERT_NE(at, std::u16string::npos);
+    const std::size_t keyEnd = at + std::char_traits<char16_t>::length(g.line), end = text.find(u"\r\n", at + 2);
+    text.erase(g.emptyValue ? keyEnd : at, end - (g.emptyValue ? keyEnd : at));
+  }
+  Doc lacking = ParseDoc(text);
+  EXPECT_FALSE(IniDocHasValue(lacking.get(), u"OEMDEV", u"nChkBlankRatio"));
+  EXPECT_FALSE(IniDocHasValue(lacking.get(), u"OEMDEV", u"bRectOutMode"));
+  EXPECT_FALSE(IniDocHasValue(lacking.get(), u"NoSection", u"nCopies"));
+  EXPECT_TRUE(IniDocHasValue(lacking.get(), u"OEMDEV", u"nCopies"));
+
+  OEMDEV target = block;
+  target.nChkBlankRatio = 50;
+  target.bRectOutMode = 1;
+  std::memcpy(target.szVQUserName, "kept", 5);
+  std::memcpy(target.szChapterPage, u"1-3", 8);
+  target.nDuplex = block.nDuplex == 2 ? 1 : 2;
+  EasySetRecord read{};
+  read.block = &target;
+  ASSERT_TRUE(SerializeEasySet(kSerializeRead, lacking.get(), &read));
+  EXPECT_EQ(target.nChkBlankRatio, 50);
+  EXPECT_EQ(target.bRectOutMode, 1);
+  EXPECT_STREQ(target.szVQUserName, "kept");
+  WCHAR chapter[4];
+  std::memcpy(chapter, target.szChapterPage, sizeof chapter);
+  EXPECT_EQ(std::u16string(chapter, 3), u"1-3");
+  EXPECT_EQ(target.nDuplex, block.nDuplex) << "a key the document holds is still read";
+  FreeEasySetRecord(&read);
+}
+
 TEST_F(SerializerTest, OverlongTextsAreCutOrFailOnlyTheirKey) {
   OEMDEV block = ChosenBlock();
   FilledRecord source(&block);
