@@ -16,6 +16,7 @@
 #include "demo_sheet_fixture.h"
 #include "image_shift_dialog.h"
 #include "nup_style_dialog.h"
+#include "qv/gdi.h"
 #include "qv/ui_test.h"
 #include "qv/window_capture.h"
 #include "qvtest.h"
@@ -448,6 +449,167 @@ TEST_F(LayoutDialogs, TabShiftCutsHundredthsAndHoldsItsRange) {
   const auto boxes = ui::message_boxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_NE(boxes[0].text.find(u"Enter a width from 10 to 15 mm."), std::u16string::npos);
+}
+
+}  // namespace
+
+
+namespace {
+
+// One row of an owner-drawn combo as it reached a memory DC: the pictures blitted (resource id, the strip's
+// cell, the place) and the text drawn beside them.
+struct DrawnRow {
+  struct Blit {
+    uintptr_t bitmap;
+    long long x, y, w, h, cell;
+    DWORD rop;
+  };
+  std::vector<Blit> blits;
+  std::u16string text;
+  bool focus = false;
+};
+
+// Sends the dialog the WM_DRAWITEM the combo `id` sends for row `index` (-1: the empty edit field), on a
+// recording memory DC, into the rectangle `place`.
+DrawnRow DrawRow(HWND dialog, int id, int index, UINT state, RECT place) {
+  HWND combo = GetDlgItem(dialog, id);
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP canvas = CreateCompatibleBitmap(screen, place.right, place.bottom);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ old = SelectObject(dc, canvas);
+  DRAWITEMSTRUCT item{};
+  item.CtlType = ODT_COMBOBOX;
+  item.CtlID = UINT(id);
+  item.itemID = UINT(index);
+  item.itemAction = ODA_DRAWENTIRE;
+  item.itemState = state;
+  item.hwndItem = combo;
+  item.hDC = dc;
+  item.rcItem = place;
+  item.itemData = index < 0 ? 0 : ULONG_PTR(SendMessageW(combo, CB_GETITEMDATA, WPARAM(index), 0));
+  qv::gdi::record_calls(dc, true);
+  SendMessageW(dialog, WM_DRAWITEM, WPARAM(id), reinterpret_cast<LPARAM>(&item));
+  DrawnRow row;
+  for (const auto &c : qv::gdi::recorded_calls(dc)) {
+    if (c.name == "StretchBlt" && c.args.size() == 9 && c.args[2] == c.args[6] && c.args[3] == c.args[7] &&
+        c.args[5] % c.args[3] == 0)
+      row.blits.push_back({c.source, c.args[0], c.args[1], c.args[2], c.args[3], c.args[5] / c.args[3],
+                           DWORD(c.args[8])});
+    else if (c.name == "StretchBlt")
+      ADD_FAILURE() << "a picture scaled or off its cell in combo " << id;
+    if (c.name == "TextOutW") row.text = c.text;
+    if (c.name == "DrawFocusRect") row.focus = true;
+  }
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(canvas);
+  return row;
+}
+
+// Which cell of which strip each row of the three combos shows, by document orientation and N-up kind: the
+// mask ANDed, then the picture XORed, at the item's left inset by half a dialog unit, vertically centred, the
+// text after it; the edit field shows the text alone.
+TEST_F(LayoutDialogs, StylePicturesLandAsBlitsOfTheirCells) {
+  struct Row {
+    int combo;
+    LONG value;
+    UINT image, mask;
+    int cell;
+  };
+  struct Case {
+    bool landscape;
+    LONG kind;
+    std::vector<Row> rows;
+  };
+  const Case cases[] = {
+      {false, 1,
+       {{1025, 1, 6050, 6051, 2}, {1025, 2, 6050, 6051, 4}, {1025, 3, 6050, 6051, 6}, {1025, 4, 6050, 6051, 8},
+        {1025, 5, 6050, 6051, 10}, {1025, 7, 6050, 6051, 16}, {1025, 8, 6050, 6051, 18}, {1025, 9, 6050, 6051, 20},
+        {1405, 0, 5191, 5190, 1}, {1405, 1, 5191, 5190, 3},
+        // 2 up turns the printed sheet
+        {1578, 1, 1008, 1007, 1}, {1578, 2, 1008, 1007, 3}}},
+      {false, 2,
+       {{1405, 4, 5191, 5190, 4}, {1405, 5, 5191, 5190, 8}, {1405, 6, 5191, 5190, 6}, {1405, 7, 5191, 5190, 10},
+        {1578, 1, 1008, 1007, 0}, {1578, 2, 1008, 1007, 2}}},
+      // 6 up on a portrait document prints on a landscape sheet
+      {false, 3, {{1405, 4, 5191, 5190, 5}, {1405, 7, 5191, 5190, 11}, {1578, 2, 1008, 1007, 3}}},
+      {true, 1,
+       {{1025, 1, 6050, 6051, 3}, {1025, 5, 6050, 6051, 11}, {1025, 9, 6050, 6051, 21},
+        {1405, 2, 5191, 5190, 0}, {1405, 3, 5191, 5190, 2}, {1578, 1, 1008, 1007, 0}, {1578, 2, 1008, 1007, 2}}},
+      {true, 2, {{1405, 4, 5191, 5190, 5}, {1405, 6, 5191, 5190, 7}, {1578, 1, 1008, 1007, 1}}},
+  };
+  const int unit = LOWORD(GetDialogBaseUnits());
+  const RECT place{0, 40, 240, 80};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.landscape ? "landscape" : "portrait") << " kind " << c.kind);
+    auto prepare = [&](HWND page) {
+      if (c.landscape) {
+        HWND sheet = GetParent(page);
+        ui::click_item(ShowTab(sheet, u"Basic"), 1023);
+        ShowTab(sheet, u"Layout");
+      }
+      NupOn(page);
+    };
+    Open(1124, u"Style Setting", [&](HWND dialog) {
+      ASSERT_EQ(+DialogBlock(dialog)->nOrientation, c.landscape ? 2 : 1);
+      Choose(dialog, 1025, c.kind);
+      for (const Row &r : c.rows) {
+        SCOPED_TRACE(testing::Message() << "combo " << r.combo << " value " << r.value);
+        HWND combo = GetDlgItem(dialog, r.combo);
+        int index = -1;
+        for (int i = 0; i < Count(dialog, r.combo); ++i)
+          if (reinterpret_cast<const OptionItem *>(SendMessageW(combo, CB_GETITEMDATA, WPARAM(i), 0))->head.nValue ==
+              r.value)
+            index = i;
+        ASSERT_GE(index, 0);
+        const DrawnRow row = DrawRow(dialog, r.combo, index, ODS_SELECTED, place);
+        ASSERT_EQ(row.blits.size(), 2u);
+        const long long x = unit / 2, y = place.top + (place.bottom - place.top - 32) / 2;
+        EXPECT_EQ(row.blits[0].bitmap, r.mask);
+        EXPECT_EQ(row.blits[0].rop, DWORD(SRCAND));
+        EXPECT_EQ(row.blits[1].bitmap, r.image);
+        EXPECT_EQ(row.blits[1].rop, DWORD(SRCINVERT));
+        for (const DrawnRow::Blit &b : row.blits) {
+          EXPECT_EQ(b.cell, r.cell);
+          EXPECT_EQ(b.x, x);
+          EXPECT_EQ(b.y, y);
+          EXPECT_EQ(b.w, 32);
+        }
+        WCHAR text[128] = {};
+        SendMessageW(combo, CB_GETLBTEXT, WPARAM(index), reinterpret_cast<LPARAM>(text));
+        EXPECT_EQ(row.text, std::u16string(text));
+        EXPECT_FALSE(row.text.empty());
+        // The selection field: the same row's text without its picture.
+        const DrawnRow field = DrawRow(dialog, r.combo, index, ODS_COMBOBOXEDIT, place);
+        EXPECT_TRUE(field.blits.empty());
+        EXPECT_EQ(field.text, row.text);
+      }
+      // No row: the background and the focus rectangle only.
+      const DrawnRow none = DrawRow(dialog, 1025, -1, ODS_COMBOBOXEDIT, place);
+      EXPECT_TRUE(none.blits.empty());
+      EXPECT_TRUE(none.text.empty());
+      EXPECT_TRUE(none.focus);
+      ui::click_item(dialog, IDCANCEL);
+    }, prepare);
+  }
+}
+
+// Every opening direction shows the first cell of the N-up strip, on either orientation's table.
+TEST_F(LayoutDialogs, BookletDirectionsShowTheFirstNupCell) {
+  Open(1128, u"Booklet Setting", [&](HWND dialog) {
+    ASSERT_EQ(Count(dialog, 1590), 2);
+    for (int i = 0; i < 2; ++i) {
+      const DrawnRow row = DrawRow(dialog, 1590, i, 0, RECT{0, 0, 200, 32});
+      ASSERT_EQ(row.blits.size(), 2u) << i;
+      EXPECT_EQ(row.blits[0].bitmap, 6051u);
+      EXPECT_EQ(row.blits[1].bitmap, 6050u);
+      EXPECT_EQ(row.blits[0].cell, 0);
+      EXPECT_EQ(row.blits[1].cell, 0);
+      EXPECT_EQ(row.blits[1].y, 0);
+    }
+    ui::click_item(dialog, IDCANCEL);
+  }, [](HWND page) { EXPECT_TRUE(ui::choose_combo_text(GetDlgItem(page, 1286), u"Booklet")); });
 }
 
 }  // namespace
