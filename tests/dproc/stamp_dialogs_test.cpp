@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -218,8 +219,13 @@ TEST_F(PageNumberStart, PreviewFollowsFormatChapterAndStart) {
 TEST_F(PageNumberStart, AChapterOutsideOneToHundredStoresNothing) {
   const std::filesystem::path png = qvtest::root() / "page_number_start.png";
   SetPageNumbers(4, 3, 12);
+  std::memset(Block().szChapterPage, 0, sizeof Block().szChapterPage);
+  const std::u16string chapters = u"1,4-6,9";
+  std::copy(chapters.begin(), chapters.end(), Block().szChapterPage);
   std::vector<std::u16string> previews;
+  std::u16string shownChapters;
   RunPageStart([&](HWND dialog) {
+    shownChapters = ui::item_text(dialog, 2562);
     for (const char16_t *typed : {u"0", u"101", u"7"}) {
       ui::type_item(dialog, 2555, typed);
       previews.push_back(ui::item_text(dialog, 2560));
@@ -229,6 +235,7 @@ TEST_F(PageNumberStart, AChapterOutsideOneToHundredStoresNothing) {
   });
   EXPECT_EQ(previews, (std::vector<std::u16string>{u"3-12", u"10-12", u"7-12"}));  // "10" on the way to 101
   EXPECT_EQ(+PageNumbers().nPN_ChapterNum, 7);
+  EXPECT_EQ(shownChapters, chapters);
 }
 
 TEST_F(PageNumberStart, AStartNumberOutsideTheHandedLimitsStopsOk) {

@@ -1121,9 +1121,11 @@ TEST_F(CopyProtectDensity, TheStampColourStoresAtOnce) {
     EXPECT_TRUE(ui::choose_combo_item(GetDlgItem(d, 2105), 2));
     colours.push_back(DialogBlock(d)->nCPE_SS_Color);
     colours.push_back(LONG(SendDlgItemMessageW(d, 2105, CB_GETCURSEL, 0, 0)));
+    qv::user::write_window_png(d, qvtest::root() / "copy_protect_stamp_density.png");
     ui::click_item(d, IDCANCEL);
   });
   g_refusedControl = 0;
+  EXPECT_TRUE(fs::exists(qvtest::root() / "copy_protect_stamp_density.png"));
   EXPECT_EQ(colours, (std::vector<LONG>{6, 6, 1}));
   EXPECT_EQ(std::memcmp(&Block(), &found, sizeof found), 0);
 }
