@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "option_item.h"
+#include "qv/gdi.h"
 #include "qv/ui_test.h"
 
 inline std::u16string ListViewText(HWND list, int row, int column) {
@@ -64,4 +65,75 @@ inline std::vector<BYTE> DeviceStampList(std::initializer_list<DeviceStampEntry>
   const int16_t n = count ? *count : int16_t(entries.size());
   std::memcpy(bytes.data(), &n, 2);
   return bytes;
+}
+
+// One owner-drawn item as it reached a memory DC: the pictures blitted (resource id, the strip's cell, the
+// place), whether an icon was drawn, and the text drawn beside them.
+struct DrawnRow {
+  struct Blit {
+    uintptr_t bitmap;
+    long long x, y, w, h, cell;
+    DWORD rop;
+  };
+  std::vector<Blit> blits;
+  std::u16string text;
+  bool focus = false, icon = false;
+};
+
+// Sends the dialog the WM_DRAWITEM control `id` sends for item `index` (-1: a combo's empty edit field), on a
+// recording memory DC, into the rectangle `place`.
+inline DrawnRow DrawItemOf(HWND dialog, int id, UINT type, int index, UINT state, RECT place) {
+  HWND control = GetDlgItem(dialog, id);
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP canvas = CreateCompatibleBitmap(screen, place.right, place.bottom);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ old = SelectObject(dc, canvas);
+  DRAWITEMSTRUCT item{};
+  item.CtlType = type;
+  item.CtlID = UINT(id);
+  item.itemID = UINT(index);
+  item.itemAction = ODA_DRAWENTIRE;
+  item.itemState = state;
+  item.hwndItem = control;
+  item.hDC = dc;
+  item.rcItem = place;
+  if (type == ODT_COMBOBOX && index >= 0)
+    item.itemData = ULONG_PTR(SendMessageW(control, CB_GETITEMDATA, WPARAM(index), 0));
+  qv::gdi::record_calls(dc, true);
+  SendMessageW(dialog, WM_DRAWITEM, WPARAM(id), reinterpret_cast<LPARAM>(&item));
+  DrawnRow row;
+  for (const auto &c : qv::gdi::recorded_calls(dc)) {
+    // A picture comes whole from its cell of the strip, at its own size.
+    if (c.name == "StretchBlt" && c.args.size() == 9 && c.args[2] == c.args[6] && c.args[3] == c.args[7] &&
+        c.args[3] > 0 && c.args[5] % c.args[3] == 0)
+      row.blits.push_back({c.source, c.args[0], c.args[1], c.args[2], c.args[3], c.args[5] / c.args[3],
+                           DWORD(c.args[8])});
+    else if (c.name == "BitBlt" && c.args.size() == 7 && c.args[3] > 0 && c.args[5] % c.args[3] == 0)
+      row.blits.push_back({c.source, c.args[0], c.args[1], c.args[2], c.args[3], c.args[5] / c.args[3],
+                           DWORD(c.args[6])});
+    else if (c.name == "StretchBlt" || c.name == "BitBlt")
+      ADD_FAILURE() << "a picture scaled or off its cell in control " << id;
+    if (c.name == "TextOutW") row.text = c.text;
+    if (c.name == "DrawFocusRect") row.focus = true;
+    if (c.name == "DrawIconEx") row.icon = true;
+  }
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(canvas);
+  return row;
+}
+
+inline DrawnRow DrawRow(HWND dialog, int id, int index, UINT state, RECT place) {
+  return DrawItemOf(dialog, id, ODT_COMBOBOX, index, state, place);
+}
+
+// The same for the item whose row has `value`; an empty row (and a failure) when there is none.
+inline DrawnRow DrawRowOfValue(HWND dialog, int id, LONG value, UINT state, RECT place) {
+  HWND combo = GetDlgItem(dialog, id);
+  for (int i = 0; i < int(SendMessageW(combo, CB_GETCOUNT, 0, 0)); ++i)
+    if (reinterpret_cast<const OptionItem *>(SendMessageW(combo, CB_GETITEMDATA, WPARAM(i), 0))->head.nValue == value)
+      return DrawRow(dialog, id, i, state, place);
+  ADD_FAILURE() << "no row " << value << " in " << id;
+  return {};
 }

@@ -14,6 +14,7 @@
 
 #include "constraint_engine.h"
 #include "demo_sheet_fixture.h"
+#include "dialog_test_helpers.h"
 #include "image_shift_dialog.h"
 #include "nup_style_dialog.h"
 #include "qv/gdi.h"
@@ -455,57 +456,6 @@ TEST_F(LayoutDialogs, TabShiftCutsHundredthsAndHoldsItsRange) {
 
 
 namespace {
-
-// One row of an owner-drawn combo as it reached a memory DC: the pictures blitted (resource id, the strip's
-// cell, the place) and the text drawn beside them.
-struct DrawnRow {
-  struct Blit {
-    uintptr_t bitmap;
-    long long x, y, w, h, cell;
-    DWORD rop;
-  };
-  std::vector<Blit> blits;
-  std::u16string text;
-  bool focus = false;
-};
-
-// Sends the dialog the WM_DRAWITEM the combo `id` sends for row `index` (-1: the empty edit field), on a
-// recording memory DC, into the rectangle `place`.
-DrawnRow DrawRow(HWND dialog, int id, int index, UINT state, RECT place) {
-  HWND combo = GetDlgItem(dialog, id);
-  HDC screen = GetDC(nullptr);
-  HDC dc = CreateCompatibleDC(screen);
-  HBITMAP canvas = CreateCompatibleBitmap(screen, place.right, place.bottom);
-  ReleaseDC(nullptr, screen);
-  HGDIOBJ old = SelectObject(dc, canvas);
-  DRAWITEMSTRUCT item{};
-  item.CtlType = ODT_COMBOBOX;
-  item.CtlID = UINT(id);
-  item.itemID = UINT(index);
-  item.itemAction = ODA_DRAWENTIRE;
-  item.itemState = state;
-  item.hwndItem = combo;
-  item.hDC = dc;
-  item.rcItem = place;
-  item.itemData = index < 0 ? 0 : ULONG_PTR(SendMessageW(combo, CB_GETITEMDATA, WPARAM(index), 0));
-  qv::gdi::record_calls(dc, true);
-  SendMessageW(dialog, WM_DRAWITEM, WPARAM(id), reinterpret_cast<LPARAM>(&item));
-  DrawnRow row;
-  for (const auto &c : qv::gdi::recorded_calls(dc)) {
-    if (c.name == "StretchBlt" && c.args.size() == 9 && c.args[2] == c.args[6] && c.args[3] == c.args[7] &&
-        c.args[5] % c.args[3] == 0)
-      row.blits.push_back({c.source, c.args[0], c.args[1], c.args[2], c.args[3], c.args[5] / c.args[3],
-                           DWORD(c.args[8])});
-    else if (c.name == "StretchBlt")
-      ADD_FAILURE() << "a picture scaled or off its cell in combo " << id;
-    if (c.name == "TextOutW") row.text = c.text;
-    if (c.name == "DrawFocusRect") row.focus = true;
-  }
-  SelectObject(dc, old);
-  DeleteDC(dc);
-  DeleteObject(canvas);
-  return row;
-}
 
 // Which cell of which strip each row of the three combos shows, by document orientation and N-up kind: the
 // mask ANDed, then the picture XORed, at the item's left inset by half a dialog unit, vertically centred, the

@@ -138,7 +138,10 @@ class StampDialogs : public testing::Test {
     ui::on_failure([](const std::string &message) { ADD_FAILURE() << message; });
     SetDialogConstraintPass(&StampPassAllowing);
     templates_ = LoadLibraryW(reinterpret_cast<LPCWSTR>((qvtest::driver_dir() / "QVPDRJ1S.DLL").u16string().c_str()));
-    ASSERT_TRUE(templates_);
+    // The image library, as the sheet binds it, for the owner-drawn pictures.
+    pictures_ = LoadLibraryW(reinterpret_cast<LPCWSTR>((qvtest::driver_dir() / "QVPDRJ1R.DLL").u16string().c_str()));
+    ASSERT_TRUE(templates_ && pictures_);
+    SetImgResInst(pictures_);
     model_ = const_cast<ModelInfo *>(PageModel());
     ASSERT_TRUE(model_);
     kept_ = *model_;
@@ -153,7 +156,9 @@ class StampDialogs : public testing::Test {
     if (model_) *model_ = kept_;
     SetDialogConstraintPass(nullptr);
     ui::reset();
+    SetImgResInst(nullptr);
     if (templates_) FreeLibrary(templates_);
+    if (pictures_) FreeLibrary(pictures_);
   }
   OEMDEV &Block() { return state_->workingRecord.devmode.block; }
   INT_PTR Run(int templateId, DLGPROC procedure, const std::u16string &caption, const ui::DialogScript &script) {
@@ -174,7 +179,7 @@ class StampDialogs : public testing::Test {
   static bool Shown(HWND dialog, int id) { return IsWindowVisible(GetDlgItem(dialog, id)) != FALSE; }
   static bool Enabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE; }
 
-  HMODULE templates_ = nullptr;
+  HMODULE templates_ = nullptr, pictures_ = nullptr;
   ModelInfo *model_ = nullptr;
   ModelInfo kept_{};
   std::unique_ptr<SheetState> state_ = std::make_unique<SheetState>();
@@ -1306,6 +1311,149 @@ TEST_F(CopyGuardEditor, TheKindSwitchesPasswordPatternEffectAndContrast) {
     });
     EXPECT_EQ(seen, (std::vector<bool>{c.password, c.pattern, c.pattern, c.contrast, c.contrast}));
   }
+}
+
+// ---- Pictures ----
+
+// Which picture each row of a list shows: the strip and its mask, the cell, the cell's size.
+struct PictureRow {
+  int combo;
+  LONG value;
+  UINT image, mask;
+  int cell, size;
+};
+
+// Each row drawn as the combo asks: the mask ANDed, then the picture XORed, both from the row's cell, half a
+// dialog unit in and vertically centred, and the combo's text after it.
+void ExpectPictureRows(HWND dialog, std::initializer_list<PictureRow> rows) {
+  const int unit = LOWORD(GetDialogBaseUnits());
+  const RECT place{0, 10, 220, 50};
+  for (const PictureRow &r : rows) {
+    SCOPED_TRACE(testing::Message() << "combo " << r.combo << " value " << r.value);
+    const DrawnRow row = DrawRowOfValue(dialog, r.combo, r.value, 0, place);
+    ASSERT_EQ(row.blits.size(), 2u);
+    EXPECT_EQ(row.blits[0].bitmap, r.mask);
+    EXPECT_EQ(row.blits[0].rop, DWORD(SRCAND));
+    EXPECT_EQ(row.blits[1].bitmap, r.image);
+    EXPECT_EQ(row.blits[1].rop, DWORD(SRCINVERT));
+    for (const DrawnRow::Blit &b : row.blits) {
+      EXPECT_EQ(b.cell, r.cell);
+      EXPECT_EQ(b.w, r.size);
+      EXPECT_EQ(b.x, unit / 2);
+      EXPECT_EQ(b.y, place.top + (place.bottom - place.top - r.size) / 2);
+    }
+    EXPECT_FALSE(row.text.empty());
+    EXPECT_GE(SendDlgItemMessageW(dialog, r.combo, CB_GETITEMHEIGHT, 0, 0), r.size) << "items hold their pictures";
+  }
+}
+
+// The composite sample over the page's method: centred at the top of its button.
+DrawnRow DrawSample(HWND page) {
+  return DrawItemOf(page, 2146, ODT_BUTTON, 0, ODS_DISABLED, RECT{0, 0, 66, 62});
+}
+
+TEST_F(CopyProtectEditor, ListsAndTheCompositeSampleDrawTheirPictures) {
+  Block().nCPE_SS_Color = 6;
+  Block().nPattern = 1;
+  Block().nCPE_CP_Placement = 0;
+  Block().nCPE_CP_Color = 7;
+  Block().nCPE_SS_Placement = 1;
+  const fs::path png = qvtest::root() / "copy_protect_pictures.png";
+  std::vector<UINT> samples;
+  long long sampleX = -1;
+  RunEditor([&](HWND d) {
+    ExpectPictureRows(Page(d, 2126), {{2144, 0, 11100, 11101, 2, 32}, {2144, 1, 11100, 11101, 1, 32},
+                                      {2144, 2, 11100, 11101, 0, 32}});
+    ClickTab(d, 1);
+    HWND pattern = Page(d, 2145);
+    ExpectPictureRows(pattern, {{2151, 0, 11106, 11107, 0, 32}, {2151, 1, 11106, 11107, 1, 32},
+                                {2153, 0, 11104, 11105, 0, 32}, {2153, 1, 11104, 11105, 1, 32},
+                                {2161, 1, 11104, 11105, 1, 32}, {2157, 1, 1068, 1063, 0, 16},
+                                {2157, 6, 1071, 1063, 0, 16},   {2157, 7, 1069, 1063, 0, 16},
+                                {2105, 6, 1071, 1063, 0, 16}});
+    DrawnRow sample = DrawSample(pattern);
+    ASSERT_EQ(sample.blits.size(), 2u);
+    samples = {UINT(sample.blits[0].bitmap), UINT(sample.blits[1].bitmap)};
+    sampleX = sample.blits[1].x;
+    EXPECT_EQ(sample.blits[1].y, 0);
+    ui::click_item(pattern, 2148);
+    sample = DrawSample(pattern);
+    ASSERT_EQ(sample.blits.size(), 2u);
+    samples.push_back(UINT(sample.blits[0].bitmap));
+    samples.push_back(UINT(sample.blits[1].bitmap));
+    // A stamp colour the rules hold back shows the warning icon in place of its swatch.
+    HWND colours = GetDlgItem(pattern, 2105);
+    auto *magenta = reinterpret_cast<OptionItem *>(SendMessageW(colours, CB_GETITEMDATA, 1, 0));
+    ASSERT_TRUE(magenta);
+    magenta->head.bConflict = 1;
+    const DrawnRow held = DrawRow(pattern, 2105, 1, 0, RECT{0, 0, 200, 16});
+    magenta->head.bConflict = 0;
+    EXPECT_TRUE(held.blits.empty());
+    EXPECT_TRUE(held.icon);
+    // The selection field keeps its own height: a 32-pixel picture does not fit it, the swatch does.
+    EXPECT_TRUE(DrawRow(pattern, 2153, 0, ODS_COMBOBOXEDIT, RECT{0, 0, 200, 20}).blits.empty());
+    EXPECT_EQ(DrawRow(pattern, 2157, 0, ODS_COMBOBOXEDIT, RECT{0, 0, 200, 20}).blits.size(), 2u);
+    qv::user::write_window_png(d, png);
+    ui::click_item(d, IDCANCEL);
+  });
+  EXPECT_EQ(samples, (std::vector<UINT>{11111, 11110, 11109, 11108}));
+  EXPECT_EQ(sampleX, (66 - 39) / 2);
+  EXPECT_TRUE(fs::exists(png));
+}
+
+TEST_F(CopyProtectDensity, TheColourListsDrawTheirSwatches) {
+  Run(kCpDensityTemplate, CpeCpColorSettingDlgProc, u"Colour and Density", [&](HWND c) {
+    ExpectPictureRows(c, {{2092, 1, 1068, 1063, 0, 16}, {2092, 7, 1069, 1063, 0, 16}});
+    ui::click_item(c, IDCANCEL);
+  });
+  Run(kSsDensityTemplate, PspCAdjustDlgProc, u"Stamp Colour and Density", [&](HWND c) {
+    ExpectPictureRows(c, {{2105, 6, 1071, 1063, 0, 16}});
+    ui::click_item(c, IDCANCEL);
+  });
+}
+
+// The kinds show cells 0 to 3, a kind the rules hold back the same picture marked (kind 2: cell 5); the detail
+// page's lists draw as the first editor's; a string the rules hold back shows the warning icon, others no picture.
+TEST_F(CopyGuardEditor, KindsAndDetailListsDrawTheirPictures) {
+  model_->CopyProtect_DlgType = 1;
+  Block().nCSE_CopyProtectOp = 2;
+  Block().nCPE_CP_Color = 6;
+  Block().nCPE_CP_Placement = 1;
+  Block().nPattern = 0;
+  RunGuard([&](HWND d) {
+    ExpectPictureRows(d, {{3175, 1, 11142, 11143, 0, 32}, {3175, 2, 11142, 11143, 1, 32},
+                          {3175, 4, 11142, 11143, 3, 32}});
+    HWND kinds = GetDlgItem(d, 3175);
+    for (int i = 0; i < int(SendMessageW(kinds, CB_GETCOUNT, 0, 0)); ++i) {
+      auto *row = reinterpret_cast<OptionItem *>(SendMessageW(kinds, CB_GETITEMDATA, WPARAM(i), 0));
+      if (row->head.nValue != 2) continue;
+      row->head.bConflict = 1;
+      const DrawnRow held = DrawRow(d, 3175, i, 0, RECT{0, 0, 200, 32});
+      row->head.bConflict = 0;
+      ASSERT_EQ(held.blits.size(), 2u);
+      EXPECT_EQ(held.blits[1].cell, 5);
+    }
+    HWND type = GetDlgItem(d, kCopyGuardTypeTemplate);
+    ASSERT_TRUE(type);
+    HWND strings = GetDlgItem(type, 3181);
+    const DrawnRow plain = DrawRow(type, 3181, 0, 0, RECT{0, 0, 200, 16});
+    EXPECT_TRUE(plain.blits.empty());
+    EXPECT_FALSE(plain.icon);
+    EXPECT_FALSE(plain.text.empty());
+    auto *first = reinterpret_cast<OptionItem *>(SendMessageW(strings, CB_GETITEMDATA, 0, 0));
+    first->head.bConflict = 1;
+    const DrawnRow held = DrawRow(type, 3181, 0, 0, RECT{0, 0, 200, 16});
+    first->head.bConflict = 0;
+    EXPECT_TRUE(held.icon);
+    EXPECT_EQ(held.text, plain.text);
+    ClickTab(d, 1, 3177);
+    HWND detail = GetDlgItem(d, kCopyGuardDetailTemplate);
+    ASSERT_TRUE(detail);
+    ExpectPictureRows(detail, {{3195, 0, 11100, 11101, 2, 32}, {3200, 6, 1071, 1063, 0, 16},
+                               {3204, 1, 11104, 11105, 1, 32}, {3210, 0, 11106, 11107, 0, 32}});
+    qv::user::write_window_png(d, qvtest::root() / "copy_guard_pictures.png");
+    ui::click_item(d, IDCANCEL);
+  });
 }
 
 // The type page: the CSE_ strings with the device's name, no text settings, no print item refusing the tab
