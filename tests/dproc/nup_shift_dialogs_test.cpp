@@ -17,6 +17,7 @@
 #include "dialog_test_helpers.h"
 #include "image_shift_dialog.h"
 #include "nup_style_dialog.h"
+#include "page_common.h"
 #include "qv/gdi.h"
 #include "qv/ui_test.h"
 #include "qv/window_capture.h"
@@ -305,6 +306,54 @@ TEST(NupStyleRefusal, ARefusedKindRestoresKindAndLayout) {
   EXPECT_EQ(+b.nNup, 1);
   EXPECT_EQ(+b.nPageLayout, 1);
   FreeLibrary(templates);
+}
+
+// A model without posters lists the five N-up kinds; a stored poster kind then has no row: no selection, the
+// paste border shown, and OK held with the focus on the kinds.
+TEST(NupStylePosterOff, AStoredPosterShowsNoKindAndHoldsOk) {
+  InitCommonControls();
+  ui::on_failure([](const std::string &message) { ADD_FAILURE() << message; });
+  HMODULE templates = LoadLibraryW(reinterpret_cast<LPCWSTR>((qvtest::driver_dir() / "QVPDRJ1S.DLL").u16string().c_str()));
+  ASSERT_TRUE(templates);
+  auto *model = const_cast<ModelInfo *>(PageModel());
+  ASSERT_TRUE(model);
+  const ModelInfo kept = *model;
+  model->Poster = false;
+  auto state = std::make_unique<SheetState>();
+  std::memset(state.get(), 0, sizeof(SheetState));
+  state->working = &state->workingRecord;
+  state->permission = 1;
+  SheetContext ctx{};
+  ctx.lParam = reinterpret_cast<LPARAM>(state.get());
+  OEMDEV &b = state->workingRecord.devmode.block;
+  b = NupBlock(8, 1);
+  b.byPosterPages = 3;
+  int kinds = 0;
+  LRESULT selected = 0;
+  bool paste = false, layout = true, heldOpen = false, focused = false;
+  ui::on_dialog(kNupStyleTemplate, [&](HWND dialog) {
+    kinds = int(SendDlgItemMessageW(dialog, 1025, CB_GETCOUNT, 0, 0));
+    selected = SendDlgItemMessageW(dialog, 1025, CB_GETCURSEL, 0, 0);
+    paste = IsWindowVisible(GetDlgItem(dialog, 1580)) != FALSE;
+    layout = IsWindowVisible(GetDlgItem(dialog, 1405)) != FALSE;
+    ui::click_item(dialog, IDOK);
+    heldOpen = IsWindow(dialog) != FALSE;
+    focused = GetFocus() == GetDlgItem(dialog, 1025);
+    ui::click_item(dialog, IDCANCEL);
+  });
+  EXPECT_EQ(DialogBoxParamW(templates, MAKEINTRESOURCEW(kNupStyleTemplate), nullptr, SetNupStyleDlgProc,
+                            reinterpret_cast<LPARAM>(&ctx)),
+            IDCANCEL);
+  ui::reset();
+  *model = kept;
+  FreeLibrary(templates);
+  EXPECT_EQ(kinds, 5);
+  EXPECT_EQ(selected, CB_ERR);
+  EXPECT_TRUE(paste);
+  EXPECT_FALSE(layout);
+  EXPECT_TRUE(heldOpen);
+  EXPECT_TRUE(focused);
+  EXPECT_EQ(+b.nNup, 8);
 }
 
 // Cancel gives back the block the dialog found, byte for byte, whatever was changed in it.

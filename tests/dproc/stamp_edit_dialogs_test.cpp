@@ -947,6 +947,42 @@ TEST_F(CopyProtectEditor, CancelAfterChangesOnBothPagesGivesBackTheBlock) {
   EXPECT_TRUE(fs::exists(qvtest::root() / "copy_protect_pattern.png"));
 }
 
+// The date and time format over the editor keeps a restore point of its own: its Cancel gives back what it
+// found, its OK keeps the format, and the editor's Cancel after either gives back the block the editor found.
+TEST_F(CopyProtectEditor, NestedDateFormatThenCancelGiveBackWhatEachFound) {
+  for (const int inner : {IDCANCEL, IDOK}) {
+    SCOPED_TRACE(inner);
+    const OEMDEV found = Block();
+    OEMDEV beforeInner{}, afterInner{};
+    bool changedInside = false;
+    RunEditor([&](HWND d) {
+      HWND items = Page(d, 2126);
+      ui::click_item(items, 2130);
+      ASSERT_EQ(+DialogBlock(d)->bTimeDate, 1);
+      beforeInner = *DialogBlock(d);
+      ui::on_dialog_caption(u"Date Time Format", [&](HWND f) {
+        ChooseOptionValue(f, 2085, 4);
+        ChooseOptionValue(f, 2087, 2);
+        changedInside = std::memcmp(DialogBlock(f), &beforeInner, sizeof beforeInner) != 0;
+        ui::click_item(f, inner);
+      });
+      ui::click_item(items, 2133);
+      afterInner = *DialogBlock(d);
+      ui::click_item(d, IDCANCEL);
+    });
+    EXPECT_TRUE(changedInside);
+    OEMDevTimeFormat g{};
+    std::memcpy(&g, &afterInner.CP_DateTime, sizeof g);
+    if (inner == IDCANCEL) {
+      EXPECT_EQ(std::memcmp(&afterInner, &beforeInner, sizeof afterInner), 0);
+    } else {
+      EXPECT_EQ(+g.wDateFormat, 4);
+      EXPECT_EQ(+g.wTimeFormat, 2);
+    }
+    EXPECT_EQ(std::memcmp(&Block(), &found, sizeof found), 0);
+  }
+}
+
 // OK keeps what both pages stored.
 TEST_F(CopyProtectEditor, OkKeepsTheChoicesOfBothPages) {
   EXPECT_EQ(RunEditor([&](HWND d) {
@@ -1399,6 +1435,27 @@ TEST_F(CopyProtectEditor, ListsAndTheCompositeSampleDrawTheirPictures) {
   EXPECT_EQ(samples, (std::vector<UINT>{11111, 11110, 11109, 11108}));
   EXPECT_EQ(sampleX, (66 - 39) / 2);
   EXPECT_TRUE(fs::exists(png));
+}
+
+// The stamp colour lists of the date and page-number stamps and of the header and footer draw the same swatches.
+TEST_F(DatePageEdit, TheColourListsDrawTheSwatches) {
+  RunFull([&](HWND d) {
+    ExpectPictureRows(d, {{2064, 2, 1072, 1063, 0, 16}, {2064, 5, 1073, 1063, 0, 16}, {2080, 4, 1067, 1063, 0, 16},
+                          {2080, 3, 1070, 1063, 0, 16}});
+    // The positions: cell 2 (n - 1) of the strip in the list, the text alone in the selection field.
+    ExpectPictureRows(d, {{2066, 3, 1064, 1065, 4, 32}, {2082, 9, 1064, 1065, 16, 32}});
+    const DrawnRow field = DrawRowOfValue(d, 2066, 3, ODS_COMBOBOXEDIT, RECT{0, 0, 200, 20});
+    EXPECT_TRUE(field.blits.empty());
+    EXPECT_FALSE(field.text.empty());
+    ui::click_item(d, IDCANCEL);
+  });
+}
+
+TEST_F(HeaderFooterDetail, TheTextColoursDrawTheSwatches) {
+  RunDetail([&](HWND d) {
+    ExpectPictureRows(d, {{2255, 1, 1068, 1063, 0, 16}, {2255, 6, 1071, 1063, 0, 16}});
+    ui::click_item(d, IDCANCEL);
+  });
 }
 
 TEST_F(CopyProtectDensity, TheColourListsDrawTheirSwatches) {

@@ -289,11 +289,13 @@ UINT ColourBitmap(LONG value) {
 
 }  // namespace
 
+CopyProtectPicture ColourSwatchPicture(LONG colour) {
+  const UINT image = ColourBitmap(colour);
+  return image ? CopyProtectPicture{image, 1063, 0, 16} : CopyProtectPicture{};
+}
+
 CopyProtectPicture CopyProtectItemPicture(int comboId, LONG value, bool constrained) {
-  if (In(kColourLists, comboId)) {
-    const UINT image = ColourBitmap(value);
-    return image ? CopyProtectPicture{image, 1063, 0, 16} : CopyProtectPicture{};
-  }
+  if (In(kColourLists, comboId)) return ColourSwatchPicture(value);
   if (In(kAngleLists, comboId)) return {11100, 11101, value == 0 ? 2 : value == 1 ? 1 : 0, 32};
   if (In(kPileUpLists, comboId)) return {11104, 11105, value == 1 ? 1 : 0, 32};
   if (In(kEffectLists, comboId)) return {11106, 11107, value == 1 ? 1 : 0, 32};

@@ -75,6 +75,8 @@ struct CopyProtectPicture {
   int cell = 0, size = 0;
 };
 CopyProtectPicture CopyProtectItemPicture(int comboId, LONG value, bool constrained);
+// The swatch of a stamp colour (1 black .. 7 cyan) every colour list draws; image 0 for another value.
+CopyProtectPicture ColourSwatchPicture(LONG colour);
 // The item height of such a list; 0 for another control.
 int CopyProtectItemHeight(int comboId);
 // Gives each of these lists the dialog holds its item height.
