@@ -15,8 +15,18 @@
 #include <vector>
 
 #include "option_item.h"
+#include "sheet_context.h"
+#include "sheet_state.h"
 #include "qv/gdi.h"
 #include "qv/ui_test.h"
+
+// A sheet state the dialogs may edit: zeroed, its working record in use, carried by `ctx`.
+inline void BindEditableSheet(SheetState &state, SheetContext &ctx) {
+  std::memset(&state, 0, sizeof state);
+  state.working = &state.workingRecord;
+  state.permission = 1;
+  ctx.lParam = reinterpret_cast<LPARAM>(&state);
+}
 
 inline std::u16string ListViewText(HWND list, int row, int column) {
   WCHAR text[128] = {};
@@ -136,4 +146,45 @@ inline DrawnRow DrawRowOfValue(HWND dialog, int id, LONG value, UINT state, RECT
       return DrawRow(dialog, id, i, state, place);
   ADD_FAILURE() << "no row " << value << " in " << id;
   return {};
+}
+
+// Which picture each row of a list shows: the strip and its mask, the cell, the cell's size.
+struct PictureRow {
+  int combo;
+  LONG value;
+  UINT image, mask;
+  int cell, size;
+};
+
+// Each row drawn as the combo asks: the mask ANDed, then the picture XORed, both from the row's cell, half a
+// dialog unit in and vertically centred, and the combo's own text after it; the items hold their pictures.
+inline void ExpectPictureRows(HWND dialog, std::initializer_list<PictureRow> rows, RECT place = {0, 10, 220, 50}) {
+  const int unit = LOWORD(GetDialogBaseUnits());
+  for (const PictureRow &r : rows) {
+    SCOPED_TRACE(testing::Message() << "combo " << r.combo << " value " << r.value);
+    HWND combo = GetDlgItem(dialog, r.combo);
+    int index = -1;
+    for (int i = 0; i < int(SendMessageW(combo, CB_GETCOUNT, 0, 0)) && index < 0; ++i)
+      if (reinterpret_cast<const OptionItem *>(SendMessageW(combo, CB_GETITEMDATA, WPARAM(i), 0))->head.nValue ==
+          r.value)
+        index = i;
+    ASSERT_GE(index, 0);
+    const DrawnRow row = DrawRow(dialog, r.combo, index, ODS_SELECTED, place);
+    ASSERT_EQ(row.blits.size(), 2u);
+    EXPECT_EQ(row.blits[0].bitmap, r.mask);
+    EXPECT_EQ(row.blits[0].rop, DWORD(SRCAND));
+    EXPECT_EQ(row.blits[1].bitmap, r.image);
+    EXPECT_EQ(row.blits[1].rop, DWORD(SRCINVERT));
+    for (const DrawnRow::Blit &b : row.blits) {
+      EXPECT_EQ(b.cell, r.cell);
+      EXPECT_EQ(b.w, r.size);
+      EXPECT_EQ(b.x, place.left + unit / 2);
+      EXPECT_EQ(b.y, place.top + (place.bottom - place.top - r.size) / 2);
+    }
+    WCHAR text[128] = {};
+    SendMessageW(combo, CB_GETLBTEXT, WPARAM(index), reinterpret_cast<LPARAM>(text));
+    EXPECT_FALSE(row.text.empty());
+    EXPECT_EQ(row.text, std::u16string(text));
+    EXPECT_GE(SendMessageW(combo, CB_GETITEMHEIGHT, 0, 0), r.size) << "items hold their pictures";
+  }
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "date_time_format_dialog.h"
+#include "dialog_test_helpers.h"
 #include "page_number_start_dialog.h"
 #include "page_frame.h"
 #include "qv/ui_test.h"
@@ -51,10 +52,7 @@ class DateTimeFormat : public testing::Test {
     SetDialogConstraintPass(&PassAllowing);
     templates_ = LoadLibraryW(reinterpret_cast<LPCWSTR>((qvtest::driver_dir() / "QVPDRJ1S.DLL").u16string().c_str()));
     ASSERT_TRUE(templates_);
-    std::memset(state_.get(), 0, sizeof(SheetState));
-    state_->working = &state_->workingRecord;
-    state_->permission = 1;
-    ctx_.lParam = reinterpret_cast<LPARAM>(state_.get());
+    BindEditableSheet(*state_, ctx_);
     // Every byte says something, so a restore that misses one shows.
     auto *bytes = reinterpret_cast<BYTE *>(&Block());
     for (size_t i = 0; i < sizeof(OEMDEV); ++i) bytes[i] = BYTE(i * 7 + 3);

@@ -145,10 +145,7 @@ class StampDialogs : public testing::Test {
     model_ = const_cast<ModelInfo *>(PageModel());
     ASSERT_TRUE(model_);
     kept_ = *model_;
-    std::memset(state_.get(), 0, sizeof(SheetState));
-    state_->working = &state_->workingRecord;
-    state_->permission = 1;
-    ctx_.lParam = reinterpret_cast<LPARAM>(state_.get());
+    BindEditableSheet(*state_, ctx_);
     auto *bytes = reinterpret_cast<BYTE *>(&Block());
     for (size_t i = 0; i < sizeof(OEMDEV); ++i) bytes[i] = BYTE(i * 7 + 3);
   }
@@ -1350,38 +1347,6 @@ TEST_F(CopyGuardEditor, TheKindSwitchesPasswordPatternEffectAndContrast) {
 }
 
 // ---- Pictures ----
-
-// Which picture each row of a list shows: the strip and its mask, the cell, the cell's size.
-struct PictureRow {
-  int combo;
-  LONG value;
-  UINT image, mask;
-  int cell, size;
-};
-
-// Each row drawn as the combo asks: the mask ANDed, then the picture XORed, both from the row's cell, half a
-// dialog unit in and vertically centred, and the combo's text after it.
-void ExpectPictureRows(HWND dialog, std::initializer_list<PictureRow> rows) {
-  const int unit = LOWORD(GetDialogBaseUnits());
-  const RECT place{0, 10, 220, 50};
-  for (const PictureRow &r : rows) {
-    SCOPED_TRACE(testing::Message() << "combo " << r.combo << " value " << r.value);
-    const DrawnRow row = DrawRowOfValue(dialog, r.combo, r.value, 0, place);
-    ASSERT_EQ(row.blits.size(), 2u);
-    EXPECT_EQ(row.blits[0].bitmap, r.mask);
-    EXPECT_EQ(row.blits[0].rop, DWORD(SRCAND));
-    EXPECT_EQ(row.blits[1].bitmap, r.image);
-    EXPECT_EQ(row.blits[1].rop, DWORD(SRCINVERT));
-    for (const DrawnRow::Blit &b : row.blits) {
-      EXPECT_EQ(b.cell, r.cell);
-      EXPECT_EQ(b.w, r.size);
-      EXPECT_EQ(b.x, unit / 2);
-      EXPECT_EQ(b.y, place.top + (place.bottom - place.top - r.size) / 2);
-    }
-    EXPECT_FALSE(row.text.empty());
-    EXPECT_GE(SendDlgItemMessageW(dialog, r.combo, CB_GETITEMHEIGHT, 0, 0), r.size) << "items hold their pictures";
-  }
-}
 
 // The composite sample over the page's method: centred at the top of its button.
 DrawnRow DrawSample(HWND page) {
