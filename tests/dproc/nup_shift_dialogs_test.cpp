@@ -14,8 +14,11 @@
 
 #include "constraint_engine.h"
 #include "demo_sheet_fixture.h"
+#include "dialog_test_helpers.h"
 #include "image_shift_dialog.h"
 #include "nup_style_dialog.h"
+#include "page_common.h"
+#include "qv/gdi.h"
 #include "qv/ui_test.h"
 #include "qv/window_capture.h"
 #include "qvtest.h"
@@ -252,20 +255,37 @@ TEST_F(LayoutDialogs, StyleOkStoresTheOrderAndBorder) {
   EXPECT_EQ(+b.bPageBorder, 1);
 }
 
+// The Style Setting dialog in this process, on its template, over a sheet state of the test's own.
+class StyleInProcess : public testing::Test {
+ protected:
+  void SetUp() override {
+    InitCommonControls();
+    ui::on_failure([](const std::string &message) { ADD_FAILURE() << message; });
+    templates_ = LoadLibraryW(reinterpret_cast<LPCWSTR>((qvtest::driver_dir() / "QVPDRJ1S.DLL").u16string().c_str()));
+    ASSERT_TRUE(templates_);
+    BindEditableSheet(*state_, ctx_);
+  }
+  void TearDown() override {
+    SetDialogConstraintPass(nullptr);
+    ui::reset();
+    if (templates_) FreeLibrary(templates_);
+  }
+  OEMDEV &Block() { return state_->workingRecord.devmode.block; }
+  INT_PTR Run(const ui::DialogScript &script) {
+    ui::on_dialog(kNupStyleTemplate, script);
+    return DialogBoxParamW(templates_, MAKEINTRESOURCEW(kNupStyleTemplate), nullptr, SetNupStyleDlgProc,
+                           reinterpret_cast<LPARAM>(&ctx_));
+  }
+
+  HMODULE templates_ = nullptr;
+  std::unique_ptr<SheetState> state_ = std::make_unique<SheetState>();
+  SheetContext ctx_{};
+};
+
 // A refused kind puts kind and page order back; the preview drew the old ones while the rules ran. The
 // dialog runs in this process on its template with a pass of the test's own.
-TEST(NupStyleRefusal, ARefusedKindRestoresKindAndLayout) {
-  InitCommonControls();
-  ui::on_failure([](const std::string &message) { ADD_FAILURE() << message; });
-  HMODULE templates = LoadLibraryW(reinterpret_cast<LPCWSTR>((qvtest::driver_dir() / "QVPDRJ1S.DLL").u16string().c_str()));
-  ASSERT_TRUE(templates);
-  auto state = std::make_unique<SheetState>();
-  std::memset(state.get(), 0, sizeof(SheetState));
-  state->working = &state->workingRecord;
-  state->permission = 1;
-  SheetContext ctx{};
-  ctx.lParam = reinterpret_cast<LPARAM>(state.get());
-  OEMDEV &b = state->workingRecord.devmode.block;
+TEST_F(StyleInProcess, ARefusedKindRestoresKindAndLayout) {
+  OEMDEV &b = Block();
   b = NupBlock(1, 1);
   b.nPageLayout = 1;
   b.bNupBorder_ui = 1;
@@ -274,7 +294,7 @@ TEST(NupStyleRefusal, ARefusedKindRestoresKindAndLayout) {
   g_refused = 1025;
   g_seenNup = g_seenLayout = {};
   OEMDEV before = b;
-  ui::on_dialog(kNupStyleTemplate, [&](HWND dialog) {
+  EXPECT_EQ(Run([&](HWND dialog) {
     before = b;
     HWND combo = GetDlgItem(dialog, 1025);
     int fourUp = -1;
@@ -287,22 +307,49 @@ TEST(NupStyleRefusal, ARefusedKindRestoresKindAndLayout) {
     EXPECT_EQ(SendDlgItemMessageW(dialog, 1405, CB_GETCOUNT, 0, 0), 2);
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, 1578)));
     PreviewHold now{};
-    std::memcpy(&now, &GetSheetUiState(&ctx)->preview.holds[kHoldNup], sizeof now);
+    std::memcpy(&now, &GetSheetUiState(&ctx_)->preview.holds[kHoldNup], sizeof now);
     EXPECT_EQ(+now.bSet, 0);
     ui::click_item(dialog, IDOK);
-  });
-  EXPECT_EQ(DialogBoxParamW(templates, MAKEINTRESOURCEW(kNupStyleTemplate), nullptr, SetNupStyleDlgProc,
-                            reinterpret_cast<LPARAM>(&ctx)),
-            IDOK);
-  SetDialogConstraintPass(nullptr);
-  ui::reset();
+  }), IDOK);
   EXPECT_EQ(+g_seenNup.bSet, 1);
   EXPECT_EQ(+g_seenNup.value, 1);
   EXPECT_EQ(+g_seenLayout.bSet, 1);
   EXPECT_EQ(+g_seenLayout.value, 1);
   EXPECT_EQ(+b.nNup, 1);
   EXPECT_EQ(+b.nPageLayout, 1);
-  FreeLibrary(templates);
+}
+
+// A model without posters lists the five N-up kinds; a stored poster kind then has no row: no selection, the
+// paste border shown, and OK held with the focus on the kinds.
+TEST_F(StyleInProcess, WithoutPostersAStoredPosterShowsNoKindAndHoldsOk) {
+  auto *model = const_cast<ModelInfo *>(PageModel());
+  ASSERT_TRUE(model);
+  const ModelInfo kept = *model;
+  model->Poster = false;
+  OEMDEV &b = Block();
+  b = NupBlock(8, 1);
+  b.byPosterPages = 3;
+  int kinds = 0;
+  LRESULT selected = 0;
+  bool paste = false, layout = true, heldOpen = false, focused = false;
+  EXPECT_EQ(Run([&](HWND dialog) {
+    kinds = int(SendDlgItemMessageW(dialog, 1025, CB_GETCOUNT, 0, 0));
+    selected = SendDlgItemMessageW(dialog, 1025, CB_GETCURSEL, 0, 0);
+    paste = IsWindowVisible(GetDlgItem(dialog, 1580)) != FALSE;
+    layout = IsWindowVisible(GetDlgItem(dialog, 1405)) != FALSE;
+    ui::click_item(dialog, IDOK);
+    heldOpen = IsWindow(dialog) != FALSE;
+    focused = GetFocus() == GetDlgItem(dialog, 1025);
+    ui::click_item(dialog, IDCANCEL);
+  }), IDCANCEL);
+  *model = kept;
+  EXPECT_EQ(kinds, 5);
+  EXPECT_EQ(selected, CB_ERR);
+  EXPECT_TRUE(paste);
+  EXPECT_FALSE(layout);
+  EXPECT_TRUE(heldOpen);
+  EXPECT_TRUE(focused);
+  EXPECT_EQ(+b.nNup, 8);
 }
 
 // Cancel gives back the block the dialog found, byte for byte, whatever was changed in it.
@@ -448,6 +495,87 @@ TEST_F(LayoutDialogs, TabShiftCutsHundredthsAndHoldsItsRange) {
   const auto boxes = ui::message_boxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_NE(boxes[0].text.find(u"Enter a width from 10 to 15 mm."), std::u16string::npos);
+}
+
+}  // namespace
+
+
+namespace {
+
+// Which cell of which strip each row of the three combos shows, by document orientation and N-up kind: the
+// mask ANDed, then the picture XORed, at the item's left inset by half a dialog unit, vertically centred, the
+// text after it; the edit field shows the text alone.
+TEST_F(LayoutDialogs, StylePicturesLandAsBlitsOfTheirCells) {
+  struct Case {
+    bool landscape;
+    LONG kind;
+    std::vector<PictureRow> rows;
+  };
+  const Case cases[] = {
+      {false, 1,
+       {{1025, 1, 6050, 6051, 2, 32}, {1025, 2, 6050, 6051, 4, 32}, {1025, 3, 6050, 6051, 6, 32},
+        {1025, 4, 6050, 6051, 8, 32}, {1025, 5, 6050, 6051, 10, 32}, {1025, 7, 6050, 6051, 16, 32},
+        {1025, 8, 6050, 6051, 18, 32}, {1025, 9, 6050, 6051, 20, 32}, {1405, 0, 5191, 5190, 1, 32},
+        {1405, 1, 5191, 5190, 3, 32},
+        // 2 up turns the printed sheet
+        {1578, 1, 1008, 1007, 1, 32}, {1578, 2, 1008, 1007, 3, 32}}},
+      {false, 2,
+       {{1405, 4, 5191, 5190, 4, 32}, {1405, 5, 5191, 5190, 8, 32}, {1405, 6, 5191, 5190, 6, 32},
+        {1405, 7, 5191, 5190, 10, 32}, {1578, 1, 1008, 1007, 0, 32}, {1578, 2, 1008, 1007, 2, 32}}},
+      // 6 up on a portrait document prints on a landscape sheet
+      {false, 3, {{1405, 4, 5191, 5190, 5, 32}, {1405, 7, 5191, 5190, 11, 32}, {1578, 2, 1008, 1007, 3, 32}}},
+      {true, 1,
+       {{1025, 1, 6050, 6051, 3, 32}, {1025, 5, 6050, 6051, 11, 32}, {1025, 9, 6050, 6051, 21, 32},
+        {1405, 2, 5191, 5190, 0, 32}, {1405, 3, 5191, 5190, 2, 32}, {1578, 1, 1008, 1007, 0, 32},
+        {1578, 2, 1008, 1007, 2, 32}}},
+      {true, 2, {{1405, 4, 5191, 5190, 5, 32}, {1405, 6, 5191, 5190, 7, 32}, {1578, 1, 1008, 1007, 1, 32}}},
+  };
+  const RECT place{0, 40, 240, 80};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.landscape ? "landscape" : "portrait") << " kind " << c.kind);
+    auto prepare = [&](HWND page) {
+      if (c.landscape) {
+        HWND sheet = GetParent(page);
+        ui::click_item(ShowTab(sheet, u"Basic"), 1023);
+        ShowTab(sheet, u"Layout");
+      }
+      NupOn(page);
+    };
+    Open(1124, u"Style Setting", [&](HWND dialog) {
+      ASSERT_EQ(+DialogBlock(dialog)->nOrientation, c.landscape ? 2 : 1);
+      Choose(dialog, 1025, c.kind);
+      for (const PictureRow &r : c.rows) {
+        ExpectPictureRows(dialog, {r}, place);
+        // The selection field: the same row's text without its picture.
+        const DrawnRow field = DrawRowOfValue(dialog, r.combo, r.value, ODS_COMBOBOXEDIT, place);
+        EXPECT_TRUE(field.blits.empty());
+        EXPECT_FALSE(field.text.empty());
+      }
+      // No row: the background and the focus rectangle only.
+      const DrawnRow none = DrawRow(dialog, 1025, -1, ODS_COMBOBOXEDIT, place);
+      EXPECT_TRUE(none.blits.empty());
+      EXPECT_TRUE(none.text.empty());
+      EXPECT_TRUE(none.focus);
+      ui::click_item(dialog, IDCANCEL);
+    }, prepare);
+  }
+}
+
+// Every opening direction shows the first cell of the N-up strip, on either orientation's table.
+TEST_F(LayoutDialogs, BookletDirectionsShowTheFirstNupCell) {
+  Open(1128, u"Booklet Setting", [&](HWND dialog) {
+    ASSERT_EQ(Count(dialog, 1590), 2);
+    for (int i = 0; i < 2; ++i) {
+      const DrawnRow row = DrawRow(dialog, 1590, i, 0, RECT{0, 0, 200, 32});
+      ASSERT_EQ(row.blits.size(), 2u) << i;
+      EXPECT_EQ(row.blits[0].bitmap, 6051u);
+      EXPECT_EQ(row.blits[1].bitmap, 6050u);
+      EXPECT_EQ(row.blits[0].cell, 0);
+      EXPECT_EQ(row.blits[1].cell, 0);
+      EXPECT_EQ(row.blits[1].y, 0);
+    }
+    ui::click_item(dialog, IDCANCEL);
+  }, [](HWND page) { EXPECT_TRUE(ui::choose_combo_text(GetDlgItem(page, 1286), u"Booklet")); });
 }
 
 }  // namespace

@@ -415,10 +415,7 @@ class DeviceOverlayDialog : public testing::Test {
     SetDialogConstraintPass(&DevOvlPassAllowing);
     templates_ = LoadLibraryW(reinterpret_cast<LPCWSTR>((qvtest::driver_dir() / "QVPDRJ1S.DLL").u16string().c_str()));
     ASSERT_TRUE(templates_);
-    std::memset(state_.get(), 0, sizeof(SheetState));
-    state_->working = &state_->workingRecord;
-    state_->permission = 1;
-    ctx_.lParam = reinterpret_cast<LPARAM>(state_.get());
+    BindEditableSheet(*state_, ctx_);
     auto *bytes = reinterpret_cast<BYTE *>(&Block());
     for (size_t i = 0; i < sizeof(OEMDEV); ++i) bytes[i] = BYTE(i * 7 + 3);
     OEMDevDeviceOverlay &o = Block().DevOvlInfo;

@@ -156,4 +156,38 @@ TEST_F(OverlayFormsOverSnmp, PrinterFormsMoveAndOkRebuildsTheList) {
   EXPECT_EQ(listed, (std::vector<std::string>{"LOGO.OVL", "SEAL.OVL"}));
 }
 
+// The driver-list-only form of the dialog: no Available list or move buttons, the stored forms in the driver
+// list, New checking its 8.3 name, and a Remove of a form in the printer going nowhere to be seen.
+TEST_F(OverlayFormsOverSnmp, TheDriverListOnlyFormEditsTheRegisteredForms) {
+  std::vector<std::u16string> driver, afterNew, afterRemove;
+  std::vector<bool> okAfter;
+  bool moveControls = true;
+  ui::answer_message_box(IDYES);
+  ui::on_dialog_caption(u"Overlay Form file Management", [&](HWND d) {
+    moveControls = GetDlgItem(d, 1563) || GetDlgItem(d, 1564) || GetDlgItem(d, 1565);
+    driver = Column(d, 1568, 0);
+    ui::click_item(d, 1569);
+    for (const char16_t *name : {u"TOOLONGNAME.OVL", u"MEMO.OVL"}) {
+      ui::type_item(d, 1572, name);
+      okAfter.push_back(Enabled(d, IDOK));
+    }
+    ui::type_item(d, 1574, u"Memo");
+    afterNew = Column(d, 1568, 0);
+    qv::user::write_window_png(d, qvtest::root() / "overlay_form_manager_driver_list.png");
+    Select(d, 1568, 0);
+    ui::click_item(d, 1566);
+    afterRemove = Column(d, 1568, 0);
+    ui::click_item(d, IDCANCEL);
+  });
+  EXPECT_EQ(MyDialogBox(templates_, nullptr, kManageOvlForm2Template, ManageOvlFormDlgProc,
+                        reinterpret_cast<LPARAM>(&ctx_)),
+            IDCANCEL);
+  EXPECT_FALSE(moveControls);
+  EXPECT_EQ(driver, (std::vector<std::u16string>{u"LOGO.OVL", u"NOTE.OVL"}));
+  EXPECT_EQ(okAfter, (std::vector<bool>{false, true}));
+  EXPECT_EQ(afterNew, (std::vector<std::u16string>{u"LOGO.OVL", u"NOTE.OVL", u"MEMO.OVL"}));
+  EXPECT_EQ(afterRemove, (std::vector<std::u16string>{u"NOTE.OVL", u"MEMO.OVL"}));
+  EXPECT_TRUE(std::filesystem::exists(qvtest::root() / "overlay_form_manager_driver_list.png"));
+}
+
 }  // namespace

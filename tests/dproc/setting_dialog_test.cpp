@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dialog_test_helpers.h"
 #include "oemdev.h"
 #include "print_options.h"
 #include "printer_setup.h"
@@ -103,10 +104,7 @@ class Frame : public testing::Test {
     SetDialogConstraintPass(&FakePass);
     g_answer = 199;
     g_passes = g_setPos = 0;
-    std::memset(state_.get(), 0, sizeof(SheetState));
-    state_->working = &state_->workingRecord;
-    state_->permission = 1;
-    ctx_.lParam = reinterpret_cast<LPARAM>(state_.get());
+    BindEditableSheet(*state_, ctx_);
     OEMDEV &b = Block();
     // A block whose every byte says something, so a restore that misses one shows.
     auto *bytes = reinterpret_cast<BYTE *>(&b);

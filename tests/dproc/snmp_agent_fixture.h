@@ -26,16 +26,21 @@ class SnmpAgentTest : public testing::Test {
     InitCommonControls();
     qv::ui_test::on_failure([](const std::string &message) { ADD_FAILURE() << message; });
     templates_ = LoadLibraryW(qv::windows_path((qvtest::driver_dir() / "QVPDRJ1S.DLL").string()).c_str());
-    ASSERT_TRUE(templates_);
+    // The image library, as the sheet binds it, for the dialogs' owner-drawn pictures.
+    pictures_ = LoadLibraryW(qv::windows_path((qvtest::driver_dir() / "QVPDRJ1R.DLL").string()).c_str());
+    ASSERT_TRUE(templates_ && pictures_);
     SetDialogTemplateLibrary(templates_);
+    SetImgResInst(pictures_);
   }
   void TearDown() override {
     SetDialogTemplateLibrary(nullptr);
+    SetImgResInst(nullptr);
     if (templates_) FreeLibrary(templates_);
-    templates_ = nullptr;
+    if (pictures_) FreeLibrary(pictures_);
+    templates_ = pictures_ = nullptr;
     qv::ui_test::reset();
   }
 
   std::unique_ptr<snmptest::Snmpd> agent_;
-  HMODULE templates_ = nullptr;
+  HMODULE templates_ = nullptr, pictures_ = nullptr;
 };

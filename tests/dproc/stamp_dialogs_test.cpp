@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "date_time_format_dialog.h"
+#include "dialog_test_helpers.h"
 #include "page_number_start_dialog.h"
 #include "page_frame.h"
 #include "qv/ui_test.h"
@@ -50,10 +52,7 @@ class DateTimeFormat : public testing::Test {
     SetDialogConstraintPass(&PassAllowing);
     templates_ = LoadLibraryW(reinterpret_cast<LPCWSTR>((qvtest::driver_dir() / "QVPDRJ1S.DLL").u16string().c_str()));
     ASSERT_TRUE(templates_);
-    std::memset(state_.get(), 0, sizeof(SheetState));
-    state_->working = &state_->workingRecord;
-    state_->permission = 1;
-    ctx_.lParam = reinterpret_cast<LPARAM>(state_.get());
+    BindEditableSheet(*state_, ctx_);
     // Every byte says something, so a restore that misses one shows.
     auto *bytes = reinterpret_cast<BYTE *>(&Block());
     for (size_t i = 0; i < sizeof(OEMDEV); ++i) bytes[i] = BYTE(i * 7 + 3);
@@ -218,8 +217,13 @@ TEST_F(PageNumberStart, PreviewFollowsFormatChapterAndStart) {
 TEST_F(PageNumberStart, AChapterOutsideOneToHundredStoresNothing) {
   const std::filesystem::path png = qvtest::root() / "page_number_start.png";
   SetPageNumbers(4, 3, 12);
+  std::memset(Block().szChapterPage, 0, sizeof Block().szChapterPage);
+  const std::u16string chapters = u"1,4-6,9";
+  std::copy(chapters.begin(), chapters.end(), Block().szChapterPage);
   std::vector<std::u16string> previews;
+  std::u16string shownChapters;
   RunPageStart([&](HWND dialog) {
+    shownChapters = ui::item_text(dialog, 2562);
     for (const char16_t *typed : {u"0", u"101", u"7"}) {
       ui::type_item(dialog, 2555, typed);
       previews.push_back(ui::item_text(dialog, 2560));
@@ -229,6 +233,7 @@ TEST_F(PageNumberStart, AChapterOutsideOneToHundredStoresNothing) {
   });
   EXPECT_EQ(previews, (std::vector<std::u16string>{u"3-12", u"10-12", u"7-12"}));  // "10" on the way to 101
   EXPECT_EQ(+PageNumbers().nPN_ChapterNum, 7);
+  EXPECT_EQ(shownChapters, chapters);
 }
 
 TEST_F(PageNumberStart, AStartNumberOutsideTheHandedLimitsStopsOk) {

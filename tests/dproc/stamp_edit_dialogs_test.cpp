@@ -138,14 +138,14 @@ class StampDialogs : public testing::Test {
     ui::on_failure([](const std::string &message) { ADD_FAILURE() << message; });
     SetDialogConstraintPass(&StampPassAllowing);
     templates_ = LoadLibraryW(reinterpret_cast<LPCWSTR>((qvtest::driver_dir() / "QVPDRJ1S.DLL").u16string().c_str()));
-    ASSERT_TRUE(templates_);
+    // The image library, as the sheet binds it, for the owner-drawn pictures.
+    pictures_ = LoadLibraryW(reinterpret_cast<LPCWSTR>((qvtest::driver_dir() / "QVPDRJ1R.DLL").u16string().c_str()));
+    ASSERT_TRUE(templates_ && pictures_);
+    SetImgResInst(pictures_);
     model_ = const_cast<ModelInfo *>(PageModel());
     ASSERT_TRUE(model_);
     kept_ = *model_;
-    std::memset(state_.get(), 0, sizeof(SheetState));
-    state_->working = &state_->workingRecord;
-    state_->permission = 1;
-    ctx_.lParam = reinterpret_cast<LPARAM>(state_.get());
+    BindEditableSheet(*state_, ctx_);
     auto *bytes = reinterpret_cast<BYTE *>(&Block());
     for (size_t i = 0; i < sizeof(OEMDEV); ++i) bytes[i] = BYTE(i * 7 + 3);
   }
@@ -153,7 +153,9 @@ class StampDialogs : public testing::Test {
     if (model_) *model_ = kept_;
     SetDialogConstraintPass(nullptr);
     ui::reset();
+    SetImgResInst(nullptr);
     if (templates_) FreeLibrary(templates_);
+    if (pictures_) FreeLibrary(pictures_);
   }
   OEMDEV &Block() { return state_->workingRecord.devmode.block; }
   INT_PTR Run(int templateId, DLGPROC procedure, const std::u16string &caption, const ui::DialogScript &script) {
@@ -174,7 +176,7 @@ class StampDialogs : public testing::Test {
   static bool Shown(HWND dialog, int id) { return IsWindowVisible(GetDlgItem(dialog, id)) != FALSE; }
   static bool Enabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE; }
 
-  HMODULE templates_ = nullptr;
+  HMODULE templates_ = nullptr, pictures_ = nullptr;
   ModelInfo *model_ = nullptr;
   ModelInfo kept_{};
   std::unique_ptr<SheetState> state_ = std::make_unique<SheetState>();
@@ -942,6 +944,42 @@ TEST_F(CopyProtectEditor, CancelAfterChangesOnBothPagesGivesBackTheBlock) {
   EXPECT_TRUE(fs::exists(qvtest::root() / "copy_protect_pattern.png"));
 }
 
+// The date and time format over the editor keeps a restore point of its own: its Cancel gives back what it
+// found, its OK keeps the format, and the editor's Cancel after either gives back the block the editor found.
+TEST_F(CopyProtectEditor, NestedDateFormatThenCancelGiveBackWhatEachFound) {
+  for (const int inner : {IDCANCEL, IDOK}) {
+    SCOPED_TRACE(inner);
+    const OEMDEV found = Block();
+    OEMDEV beforeInner{}, afterInner{};
+    bool changedInside = false;
+    RunEditor([&](HWND d) {
+      HWND items = Page(d, 2126);
+      ui::click_item(items, 2130);
+      ASSERT_EQ(+DialogBlock(d)->bTimeDate, 1);
+      beforeInner = *DialogBlock(d);
+      ui::on_dialog_caption(u"Date Time Format", [&](HWND f) {
+        ChooseOptionValue(f, 2085, 4);
+        ChooseOptionValue(f, 2087, 2);
+        changedInside = std::memcmp(DialogBlock(f), &beforeInner, sizeof beforeInner) != 0;
+        ui::click_item(f, inner);
+      });
+      ui::click_item(items, 2133);
+      afterInner = *DialogBlock(d);
+      ui::click_item(d, IDCANCEL);
+    });
+    EXPECT_TRUE(changedInside);
+    OEMDevTimeFormat g{};
+    std::memcpy(&g, &afterInner.CP_DateTime, sizeof g);
+    if (inner == IDCANCEL) {
+      EXPECT_EQ(std::memcmp(&afterInner, &beforeInner, sizeof afterInner), 0);
+    } else {
+      EXPECT_EQ(+g.wDateFormat, 4);
+      EXPECT_EQ(+g.wTimeFormat, 2);
+    }
+    EXPECT_EQ(std::memcmp(&Block(), &found, sizeof found), 0);
+  }
+}
+
 // OK keeps what both pages stored.
 TEST_F(CopyProtectEditor, OkKeepsTheChoicesOfBothPages) {
   EXPECT_EQ(RunEditor([&](HWND d) {
@@ -1121,9 +1159,11 @@ TEST_F(CopyProtectDensity, TheStampColourStoresAtOnce) {
     EXPECT_TRUE(ui::choose_combo_item(GetDlgItem(d, 2105), 2));
     colours.push_back(DialogBlock(d)->nCPE_SS_Color);
     colours.push_back(LONG(SendDlgItemMessageW(d, 2105, CB_GETCURSEL, 0, 0)));
+    qv::user::write_window_png(d, qvtest::root() / "copy_protect_stamp_density.png");
     ui::click_item(d, IDCANCEL);
   });
   g_refusedControl = 0;
+  EXPECT_TRUE(fs::exists(qvtest::root() / "copy_protect_stamp_density.png"));
   EXPECT_EQ(colours, (std::vector<LONG>{6, 6, 1}));
   EXPECT_EQ(std::memcmp(&Block(), &found, sizeof found), 0);
 }
@@ -1304,6 +1344,138 @@ TEST_F(CopyGuardEditor, TheKindSwitchesPasswordPatternEffectAndContrast) {
     });
     EXPECT_EQ(seen, (std::vector<bool>{c.password, c.pattern, c.pattern, c.contrast, c.contrast}));
   }
+}
+
+// ---- Pictures ----
+
+// The composite sample over the page's method: centred at the top of its button.
+DrawnRow DrawSample(HWND page) {
+  return DrawItemOf(page, 2146, ODT_BUTTON, 0, ODS_DISABLED, RECT{0, 0, 66, 62});
+}
+
+TEST_F(CopyProtectEditor, ListsAndTheCompositeSampleDrawTheirPictures) {
+  Block().nCPE_SS_Color = 6;
+  Block().nPattern = 1;
+  Block().nCPE_CP_Placement = 0;
+  Block().nCPE_CP_Color = 7;
+  Block().nCPE_SS_Placement = 1;
+  const fs::path png = qvtest::root() / "copy_protect_pictures.png";
+  std::vector<UINT> samples;
+  long long sampleX = -1;
+  RunEditor([&](HWND d) {
+    ExpectPictureRows(Page(d, 2126), {{2144, 0, 11100, 11101, 2, 32}, {2144, 1, 11100, 11101, 1, 32},
+                                      {2144, 2, 11100, 11101, 0, 32}});
+    ClickTab(d, 1);
+    HWND pattern = Page(d, 2145);
+    ExpectPictureRows(pattern, {{2151, 0, 11106, 11107, 0, 32}, {2151, 1, 11106, 11107, 1, 32},
+                                {2153, 0, 11104, 11105, 0, 32}, {2153, 1, 11104, 11105, 1, 32},
+                                {2161, 1, 11104, 11105, 1, 32}, {2157, 1, 1068, 1063, 0, 16},
+                                {2157, 6, 1071, 1063, 0, 16},   {2157, 7, 1069, 1063, 0, 16},
+                                {2105, 6, 1071, 1063, 0, 16}});
+    DrawnRow sample = DrawSample(pattern);
+    ASSERT_EQ(sample.blits.size(), 2u);
+    samples = {UINT(sample.blits[0].bitmap), UINT(sample.blits[1].bitmap)};
+    sampleX = sample.blits[1].x;
+    EXPECT_EQ(sample.blits[1].y, 0);
+    ui::click_item(pattern, 2148);
+    sample = DrawSample(pattern);
+    ASSERT_EQ(sample.blits.size(), 2u);
+    samples.push_back(UINT(sample.blits[0].bitmap));
+    samples.push_back(UINT(sample.blits[1].bitmap));
+    // A stamp colour the rules hold back shows the warning icon in place of its swatch.
+    HWND colours = GetDlgItem(pattern, 2105);
+    auto *magenta = reinterpret_cast<OptionItem *>(SendMessageW(colours, CB_GETITEMDATA, 1, 0));
+    ASSERT_TRUE(magenta);
+    magenta->head.bConflict = 1;
+    const DrawnRow held = DrawRow(pattern, 2105, 1, 0, RECT{0, 0, 200, 16});
+    magenta->head.bConflict = 0;
+    EXPECT_TRUE(held.blits.empty());
+    EXPECT_TRUE(held.icon);
+    // The selection field keeps its own height: a 32-pixel picture does not fit it, the swatch does.
+    EXPECT_TRUE(DrawRow(pattern, 2153, 0, ODS_COMBOBOXEDIT, RECT{0, 0, 200, 20}).blits.empty());
+    EXPECT_EQ(DrawRow(pattern, 2157, 0, ODS_COMBOBOXEDIT, RECT{0, 0, 200, 20}).blits.size(), 2u);
+    qv::user::write_window_png(d, png);
+    ui::click_item(d, IDCANCEL);
+  });
+  EXPECT_EQ(samples, (std::vector<UINT>{11111, 11110, 11109, 11108}));
+  EXPECT_EQ(sampleX, (66 - 39) / 2);
+  EXPECT_TRUE(fs::exists(png));
+}
+
+// The stamp colour lists of the date and page-number stamps and of the header and footer draw the same swatches.
+TEST_F(DatePageEdit, TheColourListsDrawTheSwatches) {
+  RunFull([&](HWND d) {
+    ExpectPictureRows(d, {{2064, 2, 1072, 1063, 0, 16}, {2064, 5, 1073, 1063, 0, 16}, {2080, 4, 1067, 1063, 0, 16},
+                          {2080, 3, 1070, 1063, 0, 16}});
+    // The positions: cell 2 (n - 1) of the strip in the list, the text alone in the selection field.
+    ExpectPictureRows(d, {{2066, 3, 1064, 1065, 4, 32}, {2082, 9, 1064, 1065, 16, 32}});
+    const DrawnRow field = DrawRowOfValue(d, 2066, 3, ODS_COMBOBOXEDIT, RECT{0, 0, 200, 20});
+    EXPECT_TRUE(field.blits.empty());
+    EXPECT_FALSE(field.text.empty());
+    ui::click_item(d, IDCANCEL);
+  });
+}
+
+TEST_F(HeaderFooterDetail, TheTextColoursDrawTheSwatches) {
+  RunDetail([&](HWND d) {
+    ExpectPictureRows(d, {{2255, 1, 1068, 1063, 0, 16}, {2255, 6, 1071, 1063, 0, 16}});
+    ui::click_item(d, IDCANCEL);
+  });
+}
+
+TEST_F(CopyProtectDensity, TheColourListsDrawTheirSwatches) {
+  Run(kCpDensityTemplate, CpeCpColorSettingDlgProc, u"Colour and Density", [&](HWND c) {
+    ExpectPictureRows(c, {{2092, 1, 1068, 1063, 0, 16}, {2092, 7, 1069, 1063, 0, 16}});
+    ui::click_item(c, IDCANCEL);
+  });
+  Run(kSsDensityTemplate, PspCAdjustDlgProc, u"Stamp Colour and Density", [&](HWND c) {
+    ExpectPictureRows(c, {{2105, 6, 1071, 1063, 0, 16}});
+    ui::click_item(c, IDCANCEL);
+  });
+}
+
+// The kinds show cells 0 to 3, a kind the rules hold back the same picture marked (kind 2: cell 5); the detail
+// page's lists draw as the first editor's; a string the rules hold back shows the warning icon, others no picture.
+TEST_F(CopyGuardEditor, KindsAndDetailListsDrawTheirPictures) {
+  model_->CopyProtect_DlgType = 1;
+  Block().nCSE_CopyProtectOp = 2;
+  Block().nCPE_CP_Color = 6;
+  Block().nCPE_CP_Placement = 1;
+  Block().nPattern = 0;
+  RunGuard([&](HWND d) {
+    ExpectPictureRows(d, {{3175, 1, 11142, 11143, 0, 32}, {3175, 2, 11142, 11143, 1, 32},
+                          {3175, 4, 11142, 11143, 3, 32}});
+    HWND kinds = GetDlgItem(d, 3175);
+    for (int i = 0; i < int(SendMessageW(kinds, CB_GETCOUNT, 0, 0)); ++i) {
+      auto *row = reinterpret_cast<OptionItem *>(SendMessageW(kinds, CB_GETITEMDATA, WPARAM(i), 0));
+      if (row->head.nValue != 2) continue;
+      row->head.bConflict = 1;
+      const DrawnRow held = DrawRow(d, 3175, i, 0, RECT{0, 0, 200, 32});
+      row->head.bConflict = 0;
+      ASSERT_EQ(held.blits.size(), 2u);
+      EXPECT_EQ(held.blits[1].cell, 5);
+    }
+    HWND type = GetDlgItem(d, kCopyGuardTypeTemplate);
+    ASSERT_TRUE(type);
+    HWND strings = GetDlgItem(type, 3181);
+    const DrawnRow plain = DrawRow(type, 3181, 0, 0, RECT{0, 0, 200, 16});
+    EXPECT_TRUE(plain.blits.empty());
+    EXPECT_FALSE(plain.icon);
+    EXPECT_FALSE(plain.text.empty());
+    auto *first = reinterpret_cast<OptionItem *>(SendMessageW(strings, CB_GETITEMDATA, 0, 0));
+    first->head.bConflict = 1;
+    const DrawnRow held = DrawRow(type, 3181, 0, 0, RECT{0, 0, 200, 16});
+    first->head.bConflict = 0;
+    EXPECT_TRUE(held.icon);
+    EXPECT_EQ(held.text, plain.text);
+    ClickTab(d, 1, 3177);
+    HWND detail = GetDlgItem(d, kCopyGuardDetailTemplate);
+    ASSERT_TRUE(detail);
+    ExpectPictureRows(detail, {{3195, 0, 11100, 11101, 2, 32}, {3200, 6, 1071, 1063, 0, 16},
+                               {3204, 1, 11104, 11105, 1, 32}, {3210, 0, 11106, 11107, 0, 32}});
+    qv::user::write_window_png(d, qvtest::root() / "copy_guard_pictures.png");
+    ui::click_item(d, IDCANCEL);
+  });
 }
 
 // The type page: the CSE_ strings with the device's name, no text settings, no print item refusing the tab

@@ -26,7 +26,7 @@ constexpr int kTabs = 2125;
 // Print-item page.
 constexpr int kSize = 2142, kAngle = 2144, kReflect = 2581;
 // Composite-method page.
-constexpr int kCopyProtectRadio = 2147, kStampRadio = 2148, kEffect = 2151, kPlacement = 2153, kPattern = 2155,
+constexpr int kCompositeSample = 2146, kCopyProtectRadio = 2147, kStampRadio = 2148, kEffect = 2151, kPlacement = 2153, kPattern = 2155,
               kCpColor = 2157, kSsPlacement = 2161, kSsColor = 2105, kCpDensity = 2158, kSsDensity = 2164;
 constexpr const char16_t *kPagesProperty = u"qv.cpe.pages", *kLastUncheckedProperty = u"qv.cpe.last",
                          *kItemLayoutProperty = u"qv.cpe.items", *kEditorLayoutProperty = u"qv.cpe.editor";
@@ -200,6 +200,7 @@ void ItemFill(HWND page, const SheetContext *ctx) {
   OEMDEV *b = GetWorkOEMDev(ctx);
   if (!b) return;
   const ItemLayout &l = ItemLayoutOf(page);
+  SetCopyProtectItemHeights(page);
   FillStampCombo(page, l.strings, SheetStampList(ctx, l.list));
   ShowStampChoice(page, l.strings, *b);
   if (l.textSettings) FillLists(page, *b, {kItemLists[0], kItemLists[1]});
@@ -315,6 +316,7 @@ const SettingDialog &ItemPage() {
     s.fill = &ItemFill;
     s.takeDefaults = &ItemDefaults;
     s.command = &ItemCommand;
+    s.drawItem = &DrawCopyProtectItem;
     return s;
   }();
   return d;
@@ -378,6 +380,7 @@ void DetailEnabling(HWND page, const SheetContext *ctx) {
 void DetailFill(HWND page, const SheetContext *ctx) {
   OEMDEV *b = GetWorkOEMDev(ctx);
   if (!b) return;
+  SetCopyProtectItemHeights(page);
   FillLists(page, *b, {kDetailLists[0], kDetailLists[1], kDetailLists[2], kDetailLists[3], kDetailLists[4]});
   FillStampCombo(page, kDetailPattern, SheetStampList(ctx, StampList::kCsePattern));
   ShowPatternChoice(page, kDetailPattern, *b);
@@ -436,9 +439,11 @@ const SettingDialog &DetailPage() {
     s.helpIds = kDetailHelp;
     s.helpContext = 4701;
     s.readOnly = kDetailReadOnly;
+    s.stopIcons = true;
     s.fill = &DetailFill;
     s.takeDefaults = &DetailDefaults;
     s.command = &DetailCommand;
+    s.drawItem = &DrawCopyProtectItem;
     return s;
   }();
   return d;
@@ -462,7 +467,9 @@ void ShowRadios(HWND page, const OEMDEV &b) {
 void PatternFill(HWND page, const SheetContext *ctx) {
   OEMDEV *b = GetWorkOEMDev(ctx);
   if (!b) return;
+  SetCopyProtectItemHeights(page);
   ShowRadios(page, *b);
+  InvalidateRect(GetDlgItem(page, kCompositeSample), nullptr, TRUE);
   FillLists(page, *b, {kPatternLists[0], kPatternLists[1], kPatternLists[2], kPatternLists[3], kPatternLists[4]});
   FillStampCombo(page, kPattern, SheetStampList(ctx, StampList::kCpePattern));
   ShowPatternChoice(page, kPattern, *b);
@@ -479,6 +486,7 @@ INT_PTR PatternCommand(HWND page, const SheetContext *ctx, WORD id, WORD code) {
     RunDialogChange(page, id, Field(b->bCompositeMethod), id == kCopyProtectRadio ? 1 : 0,
                     [&] { ShowRadios(page, *b); });
     ShowRadios(page, *b);
+    InvalidateRect(GetDlgItem(page, kCompositeSample), nullptr, TRUE);
     PatternEnabling(page, ctx, *b);
     return TRUE;
   }
@@ -546,6 +554,7 @@ SettingDialog PatternPageDescription(int templateId) {
   s.fill = &PatternFill;
   s.takeDefaults = &PatternDefaults;
   s.command = &PatternCommand;
+  s.drawItem = &DrawCopyProtectItem;
   return s;
 }
 const SettingDialog &PatternPage() {
@@ -679,6 +688,7 @@ void DensityFill(HWND dialog, const SheetContext *ctx) {
   OEMDEV *b = GetWorkOEMDev(ctx);
   if (!b) return;
   const DensityDialog &k = DensityOf(dialog);
+  SetCopyProtectItemHeights(dialog);
   FillOptionCombo(dialog, k.colour, RowsOf(k.colours));
   SelectOptionValue(dialog, k.colour, At(*b, k.colourAt, 2).get());
   const auto [lo, hi] = DensityRange(k);
@@ -831,6 +841,7 @@ SettingDialog MakeDensity(const DensityDialog &k, std::vector<DisplayStringRow> 
   s.takeDefaults = &DensityDefaults;
   s.accept = &DensityAccept;
   s.command = &DensityCommand;
+  s.drawItem = &DrawCopyProtectItem;
   return s;
 }
 
@@ -1053,6 +1064,7 @@ void GuardEnabling(HWND editor, const OEMDEV &b) {
 void GuardStart(HWND editor, const SheetContext *ctx) {
   OEMDEV *b = GetWorkOEMDev(ctx);
   if (!b || PagesOf(editor)) return;
+  SetCopyProtectItemHeights(editor);
   FillCopyGuardCombo(editor, kGuardKinds);
   ShowCopyGuardKind(editor, kGuardKinds, *b);
   if (ListsPasswordCopy(editor)) {
@@ -1135,6 +1147,7 @@ const SettingDialog &GuardEditor() {
     s.fill = &GuardStart;
     s.command = &GuardCommand;
     s.accept = &GuardAccept;
+    s.drawItem = &DrawCopyGuardKindItem;
     return s;
   }();
   return d;

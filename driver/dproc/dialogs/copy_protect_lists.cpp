@@ -11,6 +11,7 @@
 #include "builtin_options.h"
 #include "device_refresh.h"
 #include "devmode.h"
+#include "dialog_functions.h"
 #include "linkapi_records.h"
 #include "option_rows.h"
 #include "setting_dialog.h"
@@ -259,4 +260,108 @@ bool ReadCopyGuardKind(HWND dialog, int comboId, OEMDEV &block) {
   if (!row) return false;
   block.nCSE_CopyProtectOp = static_cast<decltype(block.nCSE_CopyProtectOp)>(row->head.nValue);
   return true;
+}
+
+// ---- Pictures ----
+
+namespace {
+
+constexpr int kCompositeSample = 2146, kGuardKindCombo = 3175, kGuardStringCombo = 3181;
+constexpr int kColourLists[] = {2157, 2105, 3200, 2092, 3212};
+constexpr int kAngleLists[] = {2144, 3195}, kPileUpLists[] = {2153, 2161, 3204}, kEffectLists[] = {2151, 3210};
+// Lists that show the warning icon, in place of any picture, for an entry the rules hold back.
+constexpr int kWarnedLists[] = {2105, kGuardStringCombo};
+
+bool In(std::span<const int> ids, int id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+
+UINT ColourBitmap(LONG value) {
+  switch (value) {
+    case 1: return 1068;
+    case 2: return 1072;
+    case 3: return 1070;
+    case 4: return 1067;
+    case 5: return 1073;
+    case 6: return 1071;
+    case 7: return 1069;
+  }
+  return 0;
+}
+
+}  // namespace
+
+CopyProtectPicture ColourSwatchPicture(LONG colour) {
+  const UINT image = ColourBitmap(colour);
+  return image ? CopyProtectPicture{image, 1063, 0, 16} : CopyProtectPicture{};
+}
+
+CopyProtectPicture CopyProtectItemPicture(int comboId, LONG value, bool constrained) {
+  if (In(kColourLists, comboId)) return ColourSwatchPicture(value);
+  if (In(kAngleLists, comboId)) return {11100, 11101, value == 0 ? 2 : value == 1 ? 1 : 0, 32};
+  if (In(kPileUpLists, comboId)) return {11104, 11105, value == 1 ? 1 : 0, 32};
+  if (In(kEffectLists, comboId)) return {11106, 11107, value == 1 ? 1 : 0, 32};
+  if (comboId == kGuardKindCombo) {
+    const int cell = value >= 1 && value <= 4 ? int(value) - 1 + (constrained ? 4 : 0) : 0;
+    return {11142, 11143, cell, 32};
+  }
+  return {};
+}
+
+int CopyProtectItemHeight(int comboId) {
+  if (comboId == 2092 || comboId == 3212) return 20;
+  if (In(kColourLists, comboId) || comboId == kGuardStringCombo) return 16;
+  if (In(kAngleLists, comboId) || In(kPileUpLists, comboId) || In(kEffectLists, comboId) ||
+      comboId == kGuardKindCombo)
+    return 32;
+  return 0;
+}
+
+void SetCopyProtectItemHeights(HWND dialog) {
+  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    if (const int h = CopyProtectItemHeight(GetDlgCtrlID(c)))
+      SendMessageW(c, CB_SETITEMHEIGHT, 0, h);
+}
+
+void DrawCompositeSample(const DRAWITEMSTRUCT *item, const OEMDEV &block) {
+  FillRect(item->hDC, &item->rcItem, GetSysColorBrush(COLOR_BTNFACE));
+  const bool protect = block.bCompositeMethod == 1;
+  constexpr int kWidth = 39;
+  DRAWITEMSTRUCT at = *item;
+  at.rcItem.left += (item->rcItem.right - item->rcItem.left - kWidth) / 2;
+  DrawMaskedPicture(&at, protect ? 11110 : 11108, protect ? 11111 : 11109);
+}
+
+BOOL DrawCopyGuardKindItem(HWND dialog, const DRAWITEMSTRUCT *item) {
+  if (!item || item->CtlID != UINT(kGuardKindCombo)) return FALSE;
+  return DrawCopyProtectItem(dialog, item);
+}
+
+// Background, then the picture and the combo's own text for the item (a device name keeps its "*"), or the
+// warning icon and text for a held-back entry of the lists that warn; the selection field shows a picture
+// only when its cell fits the field. Focus rectangle last.
+BOOL DrawCopyProtectItem(HWND dialog, const DRAWITEMSTRUCT *item) {
+  if (!item) return FALSE;
+  const int id = int(item->CtlID);
+  if (id == kCompositeSample) {
+    if (const OEMDEV *b = DialogBlock(dialog)) DrawCompositeSample(item, *b);
+    return TRUE;
+  }
+  if (item->CtlType != ODT_COMBOBOX || !CopyProtectItemHeight(id)) return FALSE;
+  if (item->itemAction == ODA_FOCUS || item->itemID == UINT(-1)) {
+    if (item->itemID == UINT(-1)) FillItemBackground(item);
+    DrawItemFocusRect(item);
+    return TRUE;
+  }
+  if (!(item->itemAction & (ODA_DRAWENTIRE | ODA_SELECT))) return TRUE;
+  FillItemBackground(item);
+  const auto *row = reinterpret_cast<const OptionItem *>(item->itemData);
+  WCHAR text[kStampNameChars + 48] = {};
+  SendMessageW(item->hwndItem, CB_GETLBTEXT, item->itemID, reinterpret_cast<LPARAM>(text));
+  const bool held = row && row->head.bConflict;
+  const CopyProtectPicture p = row ? CopyProtectItemPicture(id, row->head.nValue, held) : CopyProtectPicture{};
+  const bool fits = p.size <= item->rcItem.bottom - item->rcItem.top;
+  if (held && In(kWarnedLists, id)) DrawIconText(item, row->head.wIconId, text);
+  else if (p.image && fits) DrawBitmapButton(item, p.image, p.mask, p.cell, text, p.size, p.size);
+  else DrawIconText(item, 0, text);
+  if (item->itemState & ODS_FOCUS) DrawItemFocusRect(item);
+  return TRUE;
 }

@@ -67,3 +67,23 @@ void FillCopyGuardCombo(HWND dialog, int comboId);
 void ShowCopyGuardKind(HWND dialog, int comboId, const OEMDEV &block);
 // Stores the selected kind; true also without the control, false without a selection.
 bool ReadCopyGuardKind(HWND dialog, int comboId, OEMDEV &block);
+
+// The picture of an item of the copy-protect lists: a cell of `size` pixels of the image library's strip
+// `image` (drawn through `mask`), or image 0 for a list without pictures.
+struct CopyProtectPicture {
+  UINT image = 0, mask = 0;
+  int cell = 0, size = 0;
+};
+CopyProtectPicture CopyProtectItemPicture(int comboId, LONG value, bool constrained);
+// The swatch of a stamp colour (1 black .. 7 cyan) every colour list draws; image 0 for another value.
+CopyProtectPicture ColourSwatchPicture(LONG colour);
+// The item height of such a list; 0 for another control.
+int CopyProtectItemHeight(int comboId);
+// Gives each of these lists the dialog holds its item height.
+void SetCopyProtectItemHeights(HWND dialog);
+// WM_DRAWITEM of these lists, the copy-guard kinds (DrawCopyGuardKindItem) and the composite sample 2146;
+// FALSE for another control.
+BOOL DrawCopyProtectItem(HWND dialog, const DRAWITEMSTRUCT *item);
+BOOL DrawCopyGuardKindItem(HWND dialog, const DRAWITEMSTRUCT *item);
+// The composite sample: the copy-protect picture for bCompositeMethod 1, else the stamp's, centred at the top.
+void DrawCompositeSample(const DRAWITEMSTRUCT *item, const OEMDEV &block);

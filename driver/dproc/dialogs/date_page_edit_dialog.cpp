@@ -6,6 +6,7 @@
 
 #include "constraint_engine.h"
 #include "constraint_table.h"
+#include "copy_protect_lists.h"
 #include "date_time_format_dialog.h"
 #include "dialog_functions.h"
 #include "message_texts.h"
@@ -357,7 +358,9 @@ void DrawPositionItem(const DRAWITEMSTRUCT *item) {
   }
   FillItemBackground(item);
   const auto *row = item->itemID == UINT(-1) ? nullptr : reinterpret_cast<const OptionItem *>(item->itemData);
-  if (row) DrawBitmapButton(item, 1064, 1065, 2 * (int(row->head.nValue) - 1), row->szText, 32, 32);
+  // The selection field keeps the combo's own height: a cell that does not fit it leaves the text alone.
+  if (row && item->rcItem.bottom - item->rcItem.top < 32) DrawIconText(item, 0, row->szText);
+  else if (row) DrawBitmapButton(item, 1064, 1065, 2 * (int(row->head.nValue) - 1), row->szText, 32, 32);
   if (item->itemState & ODS_FOCUS) DrawItemFocusRect(item);
 }
 
@@ -437,18 +440,8 @@ const SettingDialog &Description(bool full, int hookId) {
 
 }  // namespace
 
-COLORREF StampColor(LONG value) {
-  switch (value) {
-    case 2: return RGB(255, 0, 0);
-    case 3: return RGB(0, 255, 0);
-    case 4: return RGB(0, 0, 255);
-    case 5: return RGB(255, 255, 0);
-    case 6: return RGB(255, 0, 255);
-    case 7: return RGB(0, 255, 255);
-  }
-  return RGB(0, 0, 0);
-}
-
+// A colour row: the colour's swatch from the image library and its text, or the row's system icon while the
+// rules mark it.
 void DrawStampColorItem(const DRAWITEMSTRUCT *item) {
   if (item->itemAction == ODA_FOCUS) {
     DrawItemFocusRect(item);
@@ -457,19 +450,9 @@ void DrawStampColorItem(const DRAWITEMSTRUCT *item) {
   FillItemBackground(item);
   const auto *row = item->itemID == UINT(-1) ? nullptr : reinterpret_cast<const OptionItem *>(item->itemData);
   if (!row) return;
-  if (row->head.bConflict) {
-    DrawIconText(item, row->head.wIconId, row->szText);
-  } else {
-    const RECT &r = item->rcItem;
-    RECT swatch{r.left + 2, r.top + 3, r.left + 2 + (r.bottom - r.top - 6) * 2, r.bottom - 3};
-    HBRUSH brush = CreateSolidBrush(StampColor(row->head.nValue));
-    FillRect(item->hDC, &swatch, brush);
-    DeleteObject(brush);
-    FrameRect(item->hDC, &swatch, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    DRAWITEMSTRUCT shifted = *item;
-    shifted.rcItem.left = swatch.right + 2;
-    DrawIconText(&shifted, 0, row->szText);
-  }
+  const CopyProtectPicture swatch = ColourSwatchPicture(row->head.nValue);
+  if (row->head.bConflict || !swatch.image) DrawIconText(item, row->head.bConflict ? row->head.wIconId : 0, row->szText);
+  else DrawBitmapButton(item, swatch.image, swatch.mask, swatch.cell, row->szText, swatch.size, swatch.size);
   if (item->itemState & ODS_FOCUS) DrawItemFocusRect(item);
 }
 

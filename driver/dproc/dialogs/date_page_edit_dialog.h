@@ -8,8 +8,6 @@
 
 constexpr int kDatePageEditTemplate = 2055, kDatePageEditShortTemplate = 191;
 
-// The colour a stamp colour value (1 black .. 7 cyan) prints in; black for any other.
-COLORREF StampColor(LONG value);
 // An owner-drawn colour row: a swatch of its colour (the row's system icon while the rules mark it), its text.
 void DrawStampColorItem(const DRAWITEMSTRUCT *item);
 

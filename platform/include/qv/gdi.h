@@ -15,6 +15,9 @@ struct RecordedCall {
   std::string name;
   std::vector<long long> args;
   std::u16string text;
+  // Blits from a DC: the resource id of the bitmap selected in the source DC when that bitmap came from
+  // LoadBitmap or LoadImage, else 0; so a test can tell which picture landed where.
+  uintptr_t source = 0;
 };
 
 // Starts (or stops) recording the calls made on the DC; starting clears what was recorded before.

@@ -37,6 +37,9 @@ QV_PLATFORM_API bool is_gdi_icon(HICON icon);
 using IconImageSource = bool (*)(HICON icon, const void **image, size_t *size);
 QV_PLATFORM_API void set_icon_image_source(IconImageSource source);
 
+// Marks a bitmap loaded from a resource with its id; recorded blits from a DC holding it name that id.
+QV_PLATFORM_API void set_bitmap_resource(HBITMAP bitmap, uintptr_t id);
+
 
 // ---- Drawing handed to a device -----------------------------------------------------------------------------
 // A printer DC has no pixels of its own: each drawing call reaches its device as one of these, in device

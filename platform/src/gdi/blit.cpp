@@ -233,7 +233,7 @@ QVAPI BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
 QVAPI BOOL WINAPI StretchBlt(HDC hdc, int xd, int yd, int wd, int hd, HDC hsrc, int xs, int ys, int ws, int hs,
                              DWORD rop) {
   QV_GDI_DC(hdc, FALSE);
-  record(dc, "StretchBlt", {xd, yd, wd, hd, xs, ys, ws, hs, (long long)rop});
+  record_blit(dc, "StretchBlt", {xd, yd, wd, hd, xs, ys, ws, hs, (long long)rop}, hsrc);
   uint8_t code = (uint8_t)(rop >> 16);
   if (!uses_source(code)) return blit(dc, device_box(dc, xd, yd, wd, hd), nullptr, rop);
   auto sdc = find_dc(hsrc);
@@ -265,7 +265,7 @@ QVAPI BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hsrc, int x1
   auto dc = find_dc(hdc);
   if (dc) {
     std::lock_guard g(lock());
-    record(*dc, "BitBlt", {x, y, cx, cy, x1, y1, (long long)rop});
+    record_blit(*dc, "BitBlt", {x, y, cx, cy, x1, y1, (long long)rop}, hsrc);
     bool was = dc->recording;
     dc->recording = false;  // recorded as BitBlt, not as the StretchBlt it becomes
     BOOL ok = StretchBlt(hdc, x, y, cx, cy, hsrc, x1, y1, cx, cy, rop);

@@ -66,6 +66,7 @@ struct Bitmap : Object {
   uint8_t *storage = nullptr;  // calloc'd, so large untouched pages stay unmapped
   size_t storage_size = 0;
   SIZE dimension = {0, 0};
+  uintptr_t resource = 0;  // the RT_BITMAP id it was loaded from, for recorded blits
 };
 
 struct Pen : Object {
@@ -316,6 +317,8 @@ UINT realize_into_system(const Palette &palette, bool background);
 
 // ---- Recording -------------------------------------------------------------------------------------------
 void record(Dc &dc, const char *name, std::initializer_list<long long> args, std::u16string text = {});
+// A blit from `source` (a DC handle or NULL): recorded with the resource id of the bitmap selected there.
+void record_blit(Dc &dc, const char *name, std::initializer_list<long long> args, HDC source);
 #define QV_GDI_DC(h, fail)                  \
   auto dcp = ::qv::gdi::find_dc(h);         \
   if (!dcp) {                               \

@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "gdi/gdi_impl.h"
+#include "qv/gdi_internal.h"
 
 namespace qv::gdi {
 namespace {
@@ -355,6 +356,18 @@ namespace qv::gdi {
 void record(Dc &dc, const char *name, std::initializer_list<long long> args, std::u16string text) {
   if (!dc.recording) return;
   dc.calls.push_back(RecordedCall{name, std::vector<long long>(args), std::move(text)});
+}
+
+void record_blit(Dc &dc, const char *name, std::initializer_list<long long> args, HDC source) {
+  if (!dc.recording) return;
+  record(dc, name, args);
+  if (auto src = source ? find_dc(source) : nullptr)
+    if (src->st.bitmap) dc.calls.back().source = src->st.bitmap->resource;
+}
+
+void set_bitmap_resource(HBITMAP bitmap, uintptr_t id) {
+  std::lock_guard g(lock());
+  if (auto b = find<Bitmap>(bitmap, Kind::bitmap)) b->resource = id;
 }
 
 bool record_calls(HDC hdc, bool on) {

@@ -172,7 +172,9 @@ QVAPI HCURSOR WINAPI LoadCursorW(HINSTANCE inst, LPCWSTR name) {
 QVAPI HBITMAP WINAPI LoadBitmapW(HINSTANCE inst, LPCWSTR name) {
   auto dib = qv::res::load(inst, RT_BITMAP, name);
   if (!dib) return nullptr;
-  return bitmap_from_dib(*dib);
+  HBITMAP bitmap = bitmap_from_dib(*dib);
+  if (bitmap && IS_INTRESOURCE(name)) qv::gdi::set_bitmap_resource(bitmap, reinterpret_cast<uintptr_t>(name));
+  return bitmap;
 }
 
 QVAPI HANDLE WINAPI LoadImageW(HINSTANCE inst, LPCWSTR name, UINT type, int cx, int cy, UINT flags) {

@@ -385,4 +385,43 @@ TEST(ResourcesWithGdi, BitmapsIconsAndWindowDcsDrawPixels) {
   DestroyWindow(w);
 }
 
+// A recorded blit names the resource its source bitmap was loaded from, so a drawing can be checked picture by
+// picture; a bitmap made in memory, or no source at all, names none.
+TEST(ResourcesWithGdi, RecordedBlitsNameTheSourceBitmapsResource) {
+  HMODULE self = GetModuleHandleW(nullptr);
+  HBITMAP swatch = LoadBitmapW(self, MAKEINTRESOURCEW(IDB_SWATCH));
+  HANDLE again = LoadImageW(self, MAKEINTRESOURCEW(IDB_SWATCH), IMAGE_BITMAP, 0, 0, 0);
+  ASSERT_NE(swatch, nullptr);
+  ASSERT_NE(again, nullptr);
+  HDC screen = GetDC(nullptr);
+  HBITMAP canvas = CreateCompatibleBitmap(screen, 16, 16), plain = CreateCompatibleBitmap(screen, 4, 2);
+  ReleaseDC(nullptr, screen);
+  HDC target = CreateCompatibleDC(nullptr), source = CreateCompatibleDC(nullptr);
+  HGDIOBJ oldTarget = SelectObject(target, canvas), oldSource = SelectObject(source, swatch);
+  ASSERT_TRUE(qv::gdi::record_calls(target, true));
+  EXPECT_TRUE(BitBlt(target, 1, 2, 4, 2, source, 0, 0, SRCCOPY));
+  EXPECT_TRUE(StretchBlt(target, 3, 4, 8, 4, source, 0, 1, 4, 1, SRCAND));
+  SelectObject(source, again);
+  EXPECT_TRUE(StretchBlt(target, 0, 0, 4, 2, source, 0, 0, 4, 2, SRCINVERT));
+  SelectObject(source, plain);
+  EXPECT_TRUE(BitBlt(target, 0, 0, 4, 2, source, 0, 0, SRCCOPY));
+  EXPECT_TRUE(PatBlt(target, 0, 0, 4, 2, BLACKNESS));
+  const auto calls = qv::gdi::recorded_calls(target);
+  ASSERT_EQ(calls.size(), 5u);
+  EXPECT_EQ(calls[0].name, "BitBlt");
+  EXPECT_EQ(calls[0].source, uintptr_t(IDB_SWATCH));
+  EXPECT_EQ(calls[1].name, "StretchBlt");
+  EXPECT_EQ(calls[1].args, (std::vector<long long>{3, 4, 8, 4, 0, 1, 4, 1, SRCAND}));
+  EXPECT_EQ(calls[1].source, uintptr_t(IDB_SWATCH));
+  EXPECT_EQ(calls[2].source, uintptr_t(IDB_SWATCH));
+  EXPECT_EQ(calls[3].source, 0u);
+  EXPECT_EQ(calls[4].name, "PatBlt");
+  EXPECT_EQ(calls[4].source, 0u);
+  SelectObject(source, oldSource);
+  SelectObject(target, oldTarget);
+  DeleteDC(source);
+  DeleteDC(target);
+  for (HGDIOBJ o : {HGDIOBJ(canvas), HGDIOBJ(plain), HGDIOBJ(swatch), HGDIOBJ(again)}) DeleteObject(o);
+}
+
 }  // namespace
