@@ -25,6 +25,7 @@
 #include "engine/setup_mang.h"
 #include "engine/shell_utils.h"
 #include "engine/unf_mang.h"
+#include "list_view_rows.h"
 #include "qv/text.h"
 #include "qv/window_capture.h"
 #include "setuplib/lt_add_printer.h"
@@ -36,24 +37,14 @@ namespace fs = std::filesystem;
 using qv::ui_test::click_item;
 using snmptest::NetnsLab;
 using snmptest::PrinterLab;
+using namespace wiztest;
 
 // ---- what the pages show ----
 
-int Rows(HWND list) { return static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)); }
-std::u16string Cell(HWND list, int row, int column) {
-  WCHAR text[512] = {};
-  LVITEMW item{};
-  item.iSubItem = column;
-  item.pszText = text;
-  item.cchTextMax = 512;
-  SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
-  return text;
-}
 // Each row's cells joined by '|', with its check box.
 std::vector<std::u16string> Table(HWND list) {
   std::vector<std::u16string> out;
-  const int columns =
-      static_cast<int>(SendMessageW(reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0)), HDM_GETITEMCOUNT, 0, 0));
+  const int columns = Columns(list);
   for (int r = 0; r < Rows(list); ++r) {
     std::u16string row = ListView_GetCheckState(list, r) == 1 ? u"[x]" : u"[ ]";
     for (int c = 0; c < columns; ++c) row += (c ? u"|" : u" ") + Cell(list, r, c);
@@ -61,42 +52,14 @@ std::vector<std::u16string> Table(HWND list) {
   }
   return out;
 }
-void SetCheck(HWND list, int row, bool on) {
-  LVITEMW item{};
-  item.stateMask = LVIS_STATEIMAGEMASK;
-  item.state = INDEXTOSTATEIMAGEMASK(on ? 2 : 1);
-  SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
-}
-void ColumnClick(HWND page, HWND list, int column) {
-  NMLISTVIEW n{};
-  n.hdr.hwndFrom = list;
-  n.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(list));
-  n.hdr.code = LVN_COLUMNCLICK;
-  n.iItem = -1;
-  n.iSubItem = column;
-  SendMessageW(page, WM_NOTIFY, n.hdr.idFrom, reinterpret_cast<LPARAM>(&n));
-}
 int RowOf(HWND list, const std::u16string &address) {
   for (int r = 0; r < Rows(list); ++r)
     if (Cell(list, r, 1) == address) return r;
   return -1;
 }
-struct Chosen {
-  LONG kind;
-  std::u16string address;
-  bool operator==(const Chosen &) const = default;
-  friend void PrintTo(const Chosen &c, std::ostream *out) { *out << c.kind << " " << qv::to_utf8(c.address); }
-};
 std::string Show(const std::vector<std::u16string> &rows) {
   std::string out;
   for (const auto &r : rows) out += qv::to_utf8(r) + "\n";
-  return out;
-}
-std::vector<Chosen> InstallList() {
-  std::vector<Chosen> out;
-  const PrinterEntryList &l = TheDrvMang().printers;
-  for (int i = 0; i < l.count; ++i)
-    out.push_back({l.items[i]->connection_type, l.items[i]->address ? l.items[i]->address : u""});
   return out;
 }
 std::u16string DefaultPrinter() {

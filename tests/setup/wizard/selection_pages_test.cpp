@@ -26,6 +26,7 @@
 #include "wizard/selection_pages.h"
 #include "wizard/setup_frame.h"
 #include "wizard/setup_ids.h"
+#include "list_view_rows.h"
 #include "wizard_fixture.h"
 #include "../../platform/spooler/spooler_fixture.h"
 #include "../../support/peers/http_peer.h"
@@ -37,6 +38,7 @@ namespace selecttest {
 
 using qv::ui_test::click_item;
 using qv::ui_test::item_text;
+using namespace wiztest;
 
 struct Found {
   LONG kind;
@@ -136,19 +138,6 @@ struct Wizard {
   HWND list(int id) const { return GetDlgItem(page(), id); }
 };
 
-int Rows(HWND list) { return static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)); }
-int Columns(HWND list) {
-  return static_cast<int>(SendMessageW(reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0)), HDM_GETITEMCOUNT, 0, 0));
-}
-std::u16string Cell(HWND list, int row, int column) {
-  WCHAR text[512] = {};
-  LVITEMW item{};
-  item.iSubItem = column;
-  item.pszText = text;
-  item.cchTextMax = 512;
-  SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
-  return text;
-}
 std::vector<std::u16string> ColumnTexts(HWND list, int column) {
   std::vector<std::u16string> out;
   for (int r = 0; r < Rows(list); ++r) out.push_back(Cell(list, r, column));
@@ -157,32 +146,6 @@ std::vector<std::u16string> ColumnTexts(HWND list, int column) {
 std::vector<bool> Checks(HWND list) {
   std::vector<bool> out;
   for (int r = 0; r < Rows(list); ++r) out.push_back(ListView_GetCheckState(list, r) == 1);
-  return out;
-}
-void SetCheck(HWND list, int row, bool on) {
-  LVITEMW item{};
-  item.stateMask = LVIS_STATEIMAGEMASK;
-  item.state = INDEXTOSTATEIMAGEMASK(on ? 2 : 1);
-  SendMessageW(list, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&item));
-}
-void ColumnClick(HWND page, HWND list, int column) {
-  NMLISTVIEW n{};
-  n.hdr.hwndFrom = list;
-  n.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(list));
-  n.hdr.code = LVN_COLUMNCLICK;
-  n.iItem = -1;
-  n.iSubItem = column;
-  SendMessageW(page, WM_NOTIFY, n.hdr.idFrom, reinterpret_cast<LPARAM>(&n));
-}
-struct Chosen {
-  LONG kind;
-  std::u16string address;
-  bool operator==(const Chosen &) const = default;
-};
-std::vector<Chosen> InstallList() {
-  std::vector<Chosen> out;
-  const PrinterEntryList &l = TheDrvMang().printers;
-  for (int i = 0; i < l.count; ++i) out.push_back({l.items[i]->connection_type, l.items[i]->address ? l.items[i]->address : u""});
   return out;
 }
 bool Enabled(HWND w) { return w && IsWindowEnabled(w); }

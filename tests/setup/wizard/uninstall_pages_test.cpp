@@ -23,6 +23,7 @@
 #include "engine/component_set.h"
 #include "setuplib/lt_printers.h"
 #include "qv/text.h"
+#include "list_view_rows.h"
 #include "wizard_fixture.h"
 
 namespace uninstalltest {
@@ -73,7 +74,7 @@ void FillSlot(int i, const char16_t *driver, std::vector<const char16_t *> print
   s.remove = 0;
 }
 
-int Rows(HWND list) { return static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)); }
+using wiztest::Rows;
 std::vector<std::u16string> Names(HWND list) {
   std::vector<std::u16string> out;
   for (int r = 0; r < Rows(list); ++r) {
@@ -85,12 +86,6 @@ std::vector<std::u16string> Names(HWND list) {
     out.push_back(text);
   }
   return out;
-}
-void Tick(HWND list, int row, bool on) {
-  LVITEMW item{};
-  item.stateMask = LVIS_STATEIMAGEMASK;
-  item.state = INDEXTOSTATEIMAGEMASK(on ? 2 : 1);
-  SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
 }
 
 struct Wizard {
@@ -167,15 +162,15 @@ TEST(UninstallPages, FromTheUninstallerToExitCode16) {
     w.pages.list.FillUninstallableList();
     EXPECT_EQ(Names(list), (std::vector<std::u16string>{u"QV PCL XL", u"QV PS"}));
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(bar, IDC_UINS_DELETE)));
-    Tick(list, 0, true);
+    wiztest::SetCheck(list, 0, true);
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(bar, IDC_UINS_DELETE)));
     EXPECT_EQ(GetUnfSlot(0)->remove, 1);
-    Tick(list, 0, false);
+    wiztest::SetCheck(list, 0, false);
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(bar, IDC_UINS_DELETE)));
     EXPECT_EQ(GetUnfSlot(0)->remove, 0);
 
     // The driver two printers use: both listed.
-    Tick(list, 0, true);
+    wiztest::SetCheck(list, 0, true);
     click_item(bar, IDC_UINS_DELETE);
     ASSERT_EQ(w.m.current_step, 25);
     HWND printers = GetDlgItem(w.pages.confirm.hwnd(), IDC_UINS_PRINTER_LIST);
@@ -192,8 +187,8 @@ TEST(UninstallPages, FromTheUninstallerToExitCode16) {
         << "the tick is kept going back";
     EXPECT_EQ(GetUnfSlot(0)->remove, 1);
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(bar, IDC_UINS_DELETE)));
-    Tick(list, 0, false);
-    Tick(list, 1, true);
+    wiztest::SetCheck(list, 0, false);
+    wiztest::SetCheck(list, 1, true);
     click_item(bar, IDC_UINS_DELETE);
     EXPECT_EQ(Rows(printers), 0);
     EXPECT_EQ(qv::ui_test::item_text(w.pages.confirm.hwnd(), IDC_UINS_PRINTER_TEXT), u"No printer goes.");
@@ -258,7 +253,7 @@ TEST(UninstallPages, RebootRequestAndFailure) {
       FillSlot(0, u"QV PCL XL", {});
       UnfSlotCount() = 1;
       w.pages.list.FillUninstallableList();
-      Tick(GetDlgItem(w.pages.list.hwnd(), IDC_UINS_DRIVER_LIST), 0, true);
+      wiztest::SetCheck(GetDlgItem(w.pages.list.hwnd(), IDC_UINS_DRIVER_LIST), 0, true);
       click_item(w.pages.list_bar.hwnd(), IDC_UINS_DELETE);
       qv::ui_test::answer_message_box(IDOK);
       ScriptProgress({{kMsgInstallF, c.end}}, &positions, &caption);
