@@ -30,6 +30,7 @@
 #include "qv/window_capture.h"
 #include "qvtest.h"
 #include "qvtest_driver.h"
+#include "sheet_tabs.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -446,21 +447,7 @@ TEST_F(UiEvents, DeviceCapabilitiesAnswerFromTheModelAndTheSpoolersForms) {
 }
 
 // What a sheet shows: its tabs' titles, and the lines of the driver's item page.
-std::vector<std::u16string> TabTitles(HWND sheet) {
-  HWND tab = PropSheet_GetTabControl(sheet);
-  std::vector<std::u16string> out;
-  const int n = static_cast<int>(SendMessageW(tab, TCM_GETITEMCOUNT, 0, 0));
-  for (int i = 0; i < n; ++i) {
-    WCHAR text[64] = {};
-    TCITEMW item{};
-    item.mask = TCIF_TEXT;
-    item.pszText = text;
-    item.cchTextMax = 64;
-    SendMessageW(tab, TCM_GETITEMW, WPARAM(i), reinterpret_cast<LPARAM>(&item));
-    out.emplace_back(text);
-  }
-  return out;
-}
+using qvtest::SheetTabTitles;
 HWND ItemList(HWND sheet) {
   return FindWindowExW(PropSheet_GetCurrentPageHwnd(sheet), nullptr, u"ListBox", nullptr);
 }
@@ -493,7 +480,7 @@ TEST_F(UiEvents, TheDocumentSheetShowsThePackagesPagesAndStoresThePassThroughIte
   std::vector<std::u16string> tabs, before, after;
   int start = -1;
   qv::ui_test::on_dialog_caption(u"QV RXT410 PS Printing Preferences", [&](HWND sheet) {
-    tabs = TabTitles(sheet);
+    tabs = SheetTabTitles(sheet);
     start = static_cast<int>(SendMessageW(PropSheet_GetTabControl(sheet), TCM_GETCURSEL, 0, 0));
     qv::user::write_window_png(sheet, qvtest::root() / "ps_document_sheet.png");
     PropSheet_SetCurSel(sheet, nullptr, 0);
@@ -574,7 +561,7 @@ TEST_F(UiEvents, ThePrinterSheetHidesTheInstallableOptions) {
   ASSERT_NO_FATAL_FAILURE(Install(qvtest::driver_dir() / "QVPDRA1U.DLL"));
   std::vector<std::u16string> tabs, lines;
   qv::ui_test::on_dialog_caption(u"QV RXT410 PS Properties", [&](HWND sheet) {
-    tabs = TabTitles(sheet);
+    tabs = SheetTabTitles(sheet);
     PropSheet_SetCurSel(sheet, nullptr, 0);
     lines = ListLines(ItemList(sheet));
     qv::user::write_window_png(sheet, qvtest::root() / "ps_printer_items.png");

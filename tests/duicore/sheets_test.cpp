@@ -11,6 +11,7 @@
 #include "qv/text.h"
 #include "sheet_state.h"
 #include "ui_fixture.h"
+#include "sheet_tabs.h"
 
 namespace {
 
@@ -18,29 +19,13 @@ struct SheetSeen {
   std::vector<std::u16string> tabs;
 };
 
-std::vector<std::u16string> TabTexts(HWND sheet) {
-  HWND tab = PropSheet_GetTabControl(sheet);
-  std::vector<std::u16string> texts;
-  LRESULT n = SendMessageW(tab, TCM_GETITEMCOUNT, 0, 0);
-  for (LRESULT i = 0; i < n; ++i) {
-    WCHAR text[64] = {};
-    TCITEMW item{};
-    item.mask = TCIF_TEXT;
-    item.pszText = text;
-    item.cchTextMax = 64;
-    SendMessageW(tab, TCM_GETITEMW, WPARAM(i), reinterpret_cast<LPARAM>(&item));
-    texts.emplace_back(text);
-  }
-  return texts;
-}
-
 class Sheets : public UiDriverTest {
  protected:
   // DocumentProperties with a prompt; `button` ends the sheet. The tabs it showed are kept.
   LONG Prompt(int button, std::vector<BYTE> &out, std::vector<BYTE> *in = nullptr) {
     tabs_.clear();
     qv::ui_test::on_dialog_caption(u"Properties", [&](HWND sheet) {
-      tabs_ = TabTexts(sheet);
+      tabs_ = qvtest::SheetTabTitles(sheet);
       qv::ui_test::click_item(sheet, button);
     });
     DWORD mode = DM_IN_PROMPT | DM_OUT_BUFFER | (in ? DM_IN_BUFFER : 0);
@@ -126,7 +111,7 @@ TEST_F(Sheets, ThePrinterSheetStoresTheDeviceSettingsAnnouncesAndRepublishes) {
   g_changes.clear();
   std::vector<std::u16string> tabs;
   qv::ui_test::on_dialog_caption(u"Printer Properties", [&](HWND sheet) {
-    tabs = TabTexts(sheet);
+    tabs = qvtest::SheetTabTitles(sheet);
     qv::ui_test::click_item(sheet, IDOK);
   });
   EXPECT_TRUE(PrinterProperties(nullptr, printer()));
@@ -228,7 +213,7 @@ TEST_F(SheetsWithoutSettings, PagesShowTheirTemplatesAndOkStillHandsBackTheDevMo
   Install(false);
   std::vector<std::u16string> tabs;
   qv::ui_test::on_dialog_caption(u"Properties", [&](HWND sheet) {
-    tabs = TabTexts(sheet);
+    tabs = qvtest::SheetTabTitles(sheet);
     qv::ui_test::click_item(sheet, IDOK);
   });
   std::vector<BYTE> out(kDriverDevModeSize, 0);

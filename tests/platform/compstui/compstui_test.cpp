@@ -10,6 +10,7 @@
 
 #include "qv/text.h"
 #include "qv/ui_test.h"
+#include "sheet_tabs.h"
 
 namespace {
 
@@ -274,20 +275,6 @@ LONG CALLBACK group_caller(PPROPSHEETUI_INFO info, LPARAM lp) {
   return -1;
 }
 
-std::vector<std::u16string> tab_titles(HWND sheet) {
-  HWND tab = PropSheet_GetTabControl(sheet);
-  std::vector<std::u16string> out;
-  for (int i = 0; i < int(SendMessageW(tab, TCM_GETITEMCOUNT, 0, 0)); ++i) {
-    WCHAR text[32] = {};
-    TCITEMW t{};
-    t.mask = TCIF_TEXT;
-    t.pszText = text;
-    t.cchTextMax = 32;
-    SendMessageW(tab, TCM_GETITEMW, WPARAM(i), reinterpret_cast<LPARAM>(&t));
-    out.emplace_back(text);
-  }
-  return out;
-}
 
 TEST_F(CompstuiTest, AnInsertedGroupTakesItsPagesFirstAndHandsTheirResultsOn) {
   GroupCaller c;
@@ -295,7 +282,7 @@ TEST_F(CompstuiTest, AnInsertedGroupTakesItsPagesFirstAndHandsTheirResultsOn) {
   std::vector<std::u16string> tabs, lines;
   int start = -1;
   qv::ui_test::on_dialog_caption(u"Grouped", [&](HWND sheet) {
-    tabs = tab_titles(sheet);
+    tabs = qvtest::SheetTabTitles(sheet);
     start = int(SendMessageW(PropSheet_GetTabControl(sheet), TCM_GETCURSEL, 0, 0));
     PropSheet_SetCurSel(sheet, nullptr, 2);
     HWND page = PropSheet_GetCurrentPageHwnd(sheet);
