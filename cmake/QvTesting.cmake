@@ -67,7 +67,10 @@ function(qv_add_test NAME)
   if(T_ENVIRONMENT)
     set(env_property ENVIRONMENT "${T_ENVIRONMENT}")
   endif()
-  gtest_discover_tests(${NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+  # The test list is read right after the link, in parallel with the rest of the build: read at ctest's start
+  # (PRE_TEST) it cost one sequential run of every test executable, about half a minute per preset, before the
+  # first test started. A binary that cannot list its tests fails its own build step.
+  gtest_discover_tests(${NAME} DISCOVERY_MODE POST_BUILD DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT ${T_TIMEOUT} ${env_property} LABELS "${T_LABELS}")
 endfunction()
 
