@@ -51,9 +51,15 @@ function(qv_test_code NAME)
   set_target_properties(${NAME} PROPERTIES QV_TEST_CODE ON)
 endfunction()
 
+# Every test holds one of ctest's "cpu" slots, which tools/test.sh sizes to the machine's cores and then lets
+# ctest start more tests than that: WAITS marks an executable whose tests spend nearly all their time waiting on
+# network timeouts (a few percent of CPU), so they hold no slot and run beside the others instead of leaving a
+# core idle. Without a resource file (a plain `ctest -j N`) the slots are not counted.
+set(QV_TEST_CPU_SLOT RESOURCE_GROUPS cpu:1)
+
 # A GoogleTest executable; every test gets a fresh platform root folder (see tests/support).
 function(qv_add_test NAME)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;DEFINES;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "WAITS" "TIMEOUT" "SOURCES;LIBS;DEFINES;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${NAME} ${T_SOURCES})
   set_target_properties(${NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QV_TEST_BIN_DIR})
   target_link_libraries(${NAME} PRIVATE qvtest_main qvplatform GTest::gtest GTest::gmock ${T_LIBS})
@@ -67,8 +73,15 @@ function(qv_add_test NAME)
   if(T_ENVIRONMENT)
     set(env_property ENVIRONMENT "${T_ENVIRONMENT}")
   endif()
-  gtest_discover_tests(${NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${T_TIMEOUT} ${env_property} LABELS "${T_LABELS}")
+  set(cpu_property ${QV_TEST_CPU_SLOT})
+  if(T_WAITS)
+    set(cpu_property "")
+  endif()
+  # The test list is read right after the link, in parallel with the rest of the build: read at ctest's start
+  # (PRE_TEST) it cost one sequential run of every test executable, about half a minute per preset, before the
+  # first test started. A binary that cannot list its tests fails its own build step.
+  gtest_discover_tests(${NAME} DISCOVERY_MODE POST_BUILD DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT ${T_TIMEOUT} ${env_property} ${cpu_property} LABELS "${T_LABELS}")
 endfunction()
 
 # A fuzz target defines LLVMFuzzerTestOneInput. With clang and QV_LIBFUZZER it is a libFuzzer binary;
@@ -95,7 +108,7 @@ function(qv_add_fuzzer NAME)
     target_link_libraries(${NAME} PRIVATE qvfuzz_driver)
     add_test(NAME fuzz.${NAME} COMMAND ${NAME} --runs=${F_RUNS} ${corpus})
   endif()
-  set_tests_properties(fuzz.${NAME} PROPERTIES TIMEOUT 300 LABELS fuzz
+  set_tests_properties(fuzz.${NAME} PROPERTIES TIMEOUT 300 LABELS fuzz ${QV_TEST_CPU_SLOT}
     ENVIRONMENT "QV_PLATFORM_ROOT=${CMAKE_BINARY_DIR}/fuzz-root/${NAME}")
 endfunction()
 

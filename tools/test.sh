@@ -17,8 +17,12 @@ for preset in ${QV_PRESETS:-default asan}; do
     mkdir -p "build/$preset/Testing/Temporary"
     cp "build/$previous/$costs" "build/$preset/$costs"
   fi
+  # Every test but those that mostly wait on the network holds one "cpu" slot of this file (cmake/QvTesting.cmake),
+  # so the waiting ones run beside a full machine instead of each leaving a core idle.
+  slots="build/$preset/cpu-slots.json"
+  printf '{"version": {"major": 1, "minor": 0}, "local": [{"cpu": [{"id": "0", "slots": %d}]}]}\n' "$jobs" >"$slots"
   # On CI a failing test runs once more before the run counts as failed (a loaded machine is no fault of the code).
-  ctest --preset "$preset" -j "$jobs" ${CI:+--repeat until-pass:2}
+  ctest --preset "$preset" -j "$((2 * jobs))" --resource-spec-file "$slots" ${CI:+--repeat until-pass:2}
   previous=$preset
   # A machine with little disk (CI sets QV_PRUNE_BUILDS) keeps only the timings of a preset whose tests passed.
   if [ -n "${QV_PRUNE_BUILDS:-}" ]; then
