@@ -831,7 +831,9 @@ extern "C" QV_EXPORT int WINAPI DoConstraints(int flag, HWND dialog, LPARAM data
     g_pass.facts = ReadConstraintFacts(ctx);
     bool show = options ? options->DisplayConstMsg != 0 : true;
     result = ApplyConstraintRules(g_pass.changed != 0, show);
-    if (!IsPluginHost(ctx) && !g_pass.deviceFlag) RefreshSummaryPanel(dialog, ctx);
+    // The plug-in host's own items follow what the pass left in the block. A refused change is put back by its
+    // caller, so a refusal leaves them as they are.
+    if (result == kPassDone && IsPluginHost(ctx) && !g_pass.deviceFlag) RefreshSummaryPanel(dialog, ctx);
   }
   g_pass = saved;
   return result;

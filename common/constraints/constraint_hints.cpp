@@ -13,6 +13,7 @@ constexpr LONG kHintDialogs[kHintListRows] = {200, 201, 202, 203, 204, 205, 206,
                                               105, 161, 102, 107, 131, 2171, 163, 127, 158, 160, 159, 115, 168, 187};
 HintListRow g_hints[kHintListRows];
 StopIconPainter g_painter = nullptr;
+SummaryPanelRefresher g_refresher = nullptr;
 
 size_t Length(const WCHAR *s, size_t max) {
   size_t n = 0;
@@ -91,7 +92,9 @@ void DrawStopInfoIcon(HWND dialog, LONG iconControl, const void *drawData, StopI
   if (HWND icon = GetDlgItem(dialog, iconControl)) InvalidateRect(icon, nullptr, TRUE);
 }
 
+void SetSummaryPanelRefresher(SummaryPanelRefresher refresher) { g_refresher = refresher; }
+
 void RefreshSummaryPanel(HWND dialog, const void *sheetContext) {
-  (void)sheetContext;
+  if (g_refresher) g_refresher(dialog, sheetContext);
   if (dialog) InvalidateRect(dialog, nullptr, FALSE);
 }

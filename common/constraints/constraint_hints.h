@@ -58,4 +58,9 @@ void ExpandNewlineEscapes(WCHAR *text);
 void DrawStopInfoIcon(HWND dialog, LONG iconControl, const void *drawData, StopIconRow *table);
 using StopIconPainter = void (*)(HWND dialog, LONG iconControl, const void *drawData);
 void SetStopIconPainter(StopIconPainter painter);
+// After a pass on a plug-in host's sheet the host's own common items (paper, orientation, copies, duplex...)
+// follow the working block: through the refresher the settings library sets (the pages that know those items
+// sit above this library); then the dialog is redrawn.
 void RefreshSummaryPanel(HWND dialog, const void *sheetContext);
+using SummaryPanelRefresher = void (*)(HWND dialog, const void *sheetContext);
+void SetSummaryPanelRefresher(SummaryPanelRefresher refresher);

@@ -111,7 +111,66 @@ class EasySetOnSheet : public DemoPrinterSheet {
     ClosePrinter(admin);
   }
   fs::path Png(const char *name) { return qvtest::root() / name; }
+  // Adds `shared` entries to the printer's shared ones (the presets stay) and stores `own` private ones; the
+  // number of entries the sheet's list then holds, "Default" included.
+  DWORD AddEntries(int shared, int own) {
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ACCESS_ADMINISTER};
+    HANDLE admin = nullptr;
+    EXPECT_TRUE(OpenPrinterW(name_.data(), &admin, &all));
+    EasySetList list, mine;
+    LoadSharedEasySets(admin, &list);
+    OEMDEV block = GetOEMDevTemplate();
+    auto add = [&](EasySetList *to, int i, LONG isPrivate) {
+      const std::u16string name = (isPrivate ? u"Own " : u"Shared ") + std::u16string(1, char16_t(u'A' + i % 26)) +
+                                  std::u16string(1, char16_t(u'a' + i / 26));
+      AppendEasySetEntry(to, BuildEasySetEntry(name.c_str(), u"", DefaultRestoreFlags(), 0, 0, 0, admin, name_.c_str(),
+                                               &block, nullptr),
+                         isPrivate);
+    };
+    for (int i = 0; i < shared; ++i) add(&list, i, 0);
+    for (int i = 0; i < own; ++i) add(&mine, i, 1);
+    EXPECT_TRUE(SaveSharedEasySets(&list, admin));
+    EXPECT_TRUE(SavePrivateEasySets(&mine, name_.c_str(), u"QV RXT410"));
+    const DWORD total = 1 + CountEasySets(&list, -1) + CountEasySets(&mine, -1);
+    FreeEasySetList(&list);
+    FreeEasySetList(&mine);
+    ClosePrinter(admin);
+    return total;
+  }
 };
+
+// The limits on the real sheet, after a change made the settings untitled: an administrator may save while the
+// list holds fewer than 50 entries ("Default" and the presets counted), a user without the right while fewer
+// than 20 are his own, whatever the shared ones number. (The demo model shows such a user My Tab alone, so the
+// right is taken away once the Basic page is up.)
+TEST_F(EasySetOnSheet, SaveIsOfferedUpToFiftyEntriesOrTwentyOwn) {
+  ClearStores();
+  const int fixed = int(AddEntries(0, 0));  // "Default" and the presets
+  struct Case {
+    bool admin;
+    int total, own;
+    bool save;
+  } cases[] = {{true, 49, 0, true}, {true, 50, 1, false}, {true, 49, 20, true},
+               {false, 19 + fixed, 19, true}, {false, 20 + fixed, 20, false}, {false, 50, 19, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.admin ? "administrator, " : "user, ") << c.total << " entries, " << c.own
+                                    << " own");
+    ClearStores();
+    ASSERT_EQ(AddEntries(c.total - fixed - c.own, c.own), DWORD(c.total));
+    bool saveShown = !c.save, untitled = false;
+    Run(
+        [&](HWND, HWND page) {
+          SetAdmin(c.admin);  // for what the strip decides from here on
+          ui::type_item(page, 1011, u"2");
+          untitled = Shown(page) == u"Untitled";
+          saveShown = Enabled(page, kEasySetSaveButton);
+        },
+        false);
+    SetAdmin(true);
+    EXPECT_TRUE(untitled);
+    EXPECT_EQ(saveShown, c.save);
+  }
+}
 
 TEST_F(EasySetOnSheet, AChangeShowsUntitledAndSaveKeepsAPrivateEasySet) {
   ClearStores();
@@ -228,7 +287,25 @@ TEST_F(EasySetOnSheet, EditMovesFixedEntriesButChangesNothingOfThemAndCancelLeav
     ui::click_item(dialog, 1909);  // a fixed entry moves
     ui::click_item(dialog, IDCANCEL);
   });
-  auto out = Run([&](HWND, HWND page) { ui::click_item(page, kEasySetEditButton); }, false);
+  std::vector<std::u16string> comboBefore, comboAfter;
+  auto comboItems = [](HWND page) {
+    std::vector<std::u16string> items;
+    HWND combo = GetDlgItem(page, kEasySetCombo);
+    for (LRESULT i = 0, n = SendMessageW(combo, CB_GETCOUNT, 0, 0); i < n; ++i) {
+      auto *entry = reinterpret_cast<const EasySetEntry *>(SendMessageW(combo, CB_GETITEMDATA, WPARAM(i), 0));
+      items.push_back(entry && reinterpret_cast<LRESULT>(entry) != CB_ERR ? EasySetName(entry) : u"(none)");
+    }
+    return items;
+  };
+  auto out = Run(
+      [&](HWND, HWND page) {
+        comboBefore = comboItems(page);
+        ui::click_item(page, kEasySetEditButton);
+        comboAfter = comboItems(page);
+      },
+      false);
+  EXPECT_GE(comboBefore.size(), 3u);
+  EXPECT_EQ(comboAfter, comboBefore) << "the list keeps its order";
   EXPECT_FALSE(defaultRow.nameEnabled || defaultRow.deleteEnabled || defaultRow.exportEnabled || defaultRow.shareEnabled);
   EXPECT_FALSE(defaultRow.upEnabled);
   EXPECT_TRUE(defaultRow.downEnabled);

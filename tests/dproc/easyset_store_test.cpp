@@ -55,6 +55,35 @@ class EasySetStore : public testing::Test {
     }
     return chunks;
   }
+  // The private chunks straight from the user's key.
+  std::vector<std::vector<BYTE>> UserChunks() {
+    std::vector<std::vector<BYTE>> chunks;
+    HKEY key = nullptr;
+    EXPECT_EQ(qv::stores::OpenUserRegistryKey(qv::stores::UserKeyPath(kDriver, kPrinter).c_str(), &key),
+              ERROR_SUCCESS);
+    if (!key) return chunks;
+    for (int n = 1; n < 60; ++n) {
+      std::string t = "EasySetData" + std::string(4 - std::to_string(n).size(), '0') + std::to_string(n);
+      std::u16string name(t.begin(), t.end());
+      DWORD type = 0, size = 0;
+      if (RegQueryValueExW(key, name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) break;
+      std::vector<BYTE> data(size);
+      RegQueryValueExW(key, name.c_str(), nullptr, &type, data.data(), &size);
+      EXPECT_EQ(type, DWORD{REG_BINARY});
+      chunks.push_back(data);
+    }
+    RegCloseKey(key);
+    return chunks;
+  }
+  DWORD UserCount() {
+    HKEY key = nullptr;
+    DWORD value = 0, size = 4;
+    if (qv::stores::OpenUserRegistryKey(qv::stores::UserKeyPath(kDriver, kPrinter).c_str(), &key) != ERROR_SUCCESS)
+      return value;
+    RegQueryValueExW(key, u"EasySetDataCnt", nullptr, nullptr, reinterpret_cast<BYTE *>(&value), &size);
+    RegCloseKey(key);
+    return value;
+  }
   DWORD PrinterCount() {
     DWORD type = 0, needed = 0, value = 0xFFFF;
     GetPrinterDataW(printer_, const_cast<LPWSTR>(u"EasySetDataCnt"), &type, reinterpret_cast<BYTE *>(&value), 4,
@@ -97,38 +126,50 @@ TEST_F(EasySetStore, ChunksAreSixteenKilobytesAndTheSurplusGoes) {
   }
 }
 
+// In either store: shared entries in the printer's data, private ones under the user's key.
 TEST_F(EasySetStore, AFailedRewriteLeavesTheFormerListWhole) {
-  EasySetList before;
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(AppendEasySetEntry(&before, Build(u"Old " + std::u16string(1, u'A' + i)), 0));
-  // Make the former list span several chunks so the rewrite touches chunks, the count and the surplus.
-  std::vector<BYTE> old = EasySetBlob(&before, 0);
-  for (char16_t n = u'0'; old.size() < 3 * kEasySetChunkBytes; ++n) {
-    ASSERT_TRUE(AppendEasySetEntry(&before, Build(std::u16string(u"More ") + n), 0));
-    old = EasySetBlob(&before, 0);
+  for (const LONG isPrivate : {0, 1}) {
+    SCOPED_TRACE(isPrivate ? "private" : "shared");
+    auto save = [&](const EasySetList *list) {
+      return isPrivate ? SavePrivateEasySets(list, kPrinter, kDriver) : SaveSharedEasySets(list, printer_);
+    };
+    auto chunks = [&] { return isPrivate ? UserChunks() : PrinterChunks(); };
+    auto count = [&] { return isPrivate ? UserCount() : PrinterCount(); };
+    EasySetList before;
+    for (int i = 0; i < 3; ++i)
+      ASSERT_TRUE(AppendEasySetEntry(&before, Build(u"Old " + std::u16string(1, u'A' + i)), isPrivate));
+    // Make the former list span several chunks so the rewrite touches chunks, the count and the surplus.
+    std::vector<BYTE> old = EasySetBlob(&before, isPrivate);
+    for (char16_t n = u'0'; old.size() < 3 * kEasySetChunkBytes; ++n) {
+      ASSERT_TRUE(AppendEasySetEntry(&before, Build(std::u16string(u"More ") + n), isPrivate));
+      old = EasySetBlob(&before, isPrivate);
+    }
+    ASSERT_TRUE(save(&before));
+    const auto stored = chunks();
+    EasySetList after;
+    ASSERT_TRUE(AppendEasySetEntry(&after, Build(u"New"), isPrivate));
+    // Steps of the rewrite: the new chunks, the count, and the surplus chunks removed.
+    const std::size_t newChunks =
+        (EasySetBlob(&after, isPrivate).size() + kEasySetChunkBytes - 1) / kEasySetChunkBytes;
+    ASSERT_GT(stored.size(), newChunks);
+    const int steps = static_cast<int>(newChunks + 1 + (stored.size() - newChunks));
+    for (int k = 1; k <= steps; ++k) {
+      qv::stores::FailValueChangeAt(k);
+      EXPECT_FALSE(save(&after)) << k;
+      qv::stores::FailValueChangeAt(0);
+      EXPECT_EQ(chunks(), stored) << "failure at step " << k;
+      EXPECT_EQ(count(), stored.size());
+      EasySetList read;
+      if (isPrivate) LoadPrivateEasySets(kPrinter, kDriver, &read);
+      else LoadSharedEasySets(printer_, &read);
+      EXPECT_EQ(CountEasySets(&read, -1), CountEasySets(&before, -1)) << k;
+      FreeEasySetList(&read);
+    }
+    ASSERT_TRUE(save(&after));
+    EXPECT_EQ(chunks().size(), newChunks);
+    FreeEasySetList(&before);
+    FreeEasySetList(&after);
   }
-  ASSERT_TRUE(SaveSharedEasySets(&before, printer_));
-  const auto stored = PrinterChunks();
-  EasySetList after;
-  ASSERT_TRUE(AppendEasySetEntry(&after, Build(u"New"), 0));
-  // Steps of the rewrite: the new chunks, the count, and the surplus chunks removed.
-  const std::size_t newChunks = (EasySetBlob(&after, 0).size() + kEasySetChunkBytes - 1) / kEasySetChunkBytes;
-  ASSERT_GT(stored.size(), newChunks);
-  const int steps = static_cast<int>(newChunks + 1 + (stored.size() - newChunks));
-  for (int k = 1; k <= steps; ++k) {
-    qv::stores::FailValueChangeAt(k);
-    EXPECT_FALSE(SaveSharedEasySets(&after, printer_)) << k;
-    qv::stores::FailValueChangeAt(0);
-    EXPECT_EQ(PrinterChunks(), stored) << "failure at step " << k;
-    EXPECT_EQ(PrinterCount(), stored.size());
-    EasySetList read;
-    LoadSharedEasySets(printer_, &read);
-    EXPECT_EQ(CountEasySets(&read, -1), CountEasySets(&before, -1)) << k;
-    FreeEasySetList(&read);
-  }
-  ASSERT_TRUE(SaveSharedEasySets(&after, printer_));
-  EXPECT_EQ(PrinterChunks().size(), newChunks);
-  FreeEasySetList(&before);
-  FreeEasySetList(&after);
 }
 
 TEST_F(EasySetStore, DamagedBlobsEndTheWalkAndKeepWhatCameBefore) {
@@ -198,21 +239,7 @@ TEST_F(EasySetStore, PythonReaderDecodesEveryStoredRecord) {
   ASSERT_TRUE(SaveSharedEasySets(&list, printer_));
   ASSERT_TRUE(SavePrivateEasySets(&list, kPrinter, kDriver));
 
-  // The private chunks straight from the user's key.
-  HKEY key = nullptr;
-  ASSERT_EQ(qv::stores::OpenUserRegistryKey(qv::stores::UserKeyPath(kDriver, kPrinter).c_str(), &key), ERROR_SUCCESS);
-  std::vector<std::vector<BYTE>> privateChunks;
-  for (int n = 1;; ++n) {
-    std::string t = "EasySetData000" + std::to_string(n);
-    std::u16string name(t.begin(), t.end());
-    DWORD type = 0, size = 0;
-    if (RegQueryValueExW(key, name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) break;
-    std::vector<BYTE> data(size);
-    RegQueryValueExW(key, name.c_str(), nullptr, &type, data.data(), &size);
-    EXPECT_EQ(type, DWORD{REG_BINARY});
-    privateChunks.push_back(data);
-  }
-  RegCloseKey(key);
+  const auto privateChunks = UserChunks();
 
   auto decode = [&](const std::vector<std::vector<BYTE>> &chunks) {
     std::string args;

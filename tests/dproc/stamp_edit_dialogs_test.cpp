@@ -1635,6 +1635,12 @@ std::set<std::u16string> TrueTypeFamilies() {
     }
   }
   pclose(p);
+  // Beside them the Windows families their metric-compatible faces stand in for.
+  for (const auto &[windows, stand_in] : {std::pair{u"Arial", u"Liberation Sans"},
+                                          std::pair{u"Arial Narrow", u"Liberation Sans Narrow"},
+                                          std::pair{u"Times New Roman", u"Liberation Serif"},
+                                          std::pair{u"Courier New", u"Liberation Mono"}})
+    if (out.count(stand_in)) out.insert(windows);
   return out;
 }
 
@@ -1653,10 +1659,15 @@ TEST_F(SheetStampDialogs, FontSettingListsTheDisplaysFacesAndStoresThePairs) {
     EXPECT_EQ(SendDlgItemMessageW(d, 1491, CB_GETCOUNT, 0, 0), 2);  // outline and bitmap only
     HWND combo = GetDlgItem(d, 1283);
     ASSERT_GT(SendMessageW(combo, CB_GETCOUNT, 0, 0), 1) << "the font data library lists no printer font";
-    ui::choose_list_item(list, 0);
+    // The first face without a printer font yet ("<Not use>"): the model pairs some faces, "Arial" among them.
+    int pick = -1;
+    for (int i = 0; i < int(faces.size()) && pick < 0; ++i) {
+      ui::choose_list_item(list, i);
+      if (ui::selection(combo) == 0) pick = i;
+    }
+    ASSERT_GE(pick, 0);
     face = ui::item_text(d, 1499);
-    EXPECT_EQ(face, faces[0]);
-    EXPECT_EQ(ui::selection(combo), 0);  // "<Not use>" at first
+    EXPECT_EQ(face, faces[size_t(pick)]);
     EXPECT_TRUE(ui::choose_combo_item(combo, 1));
     font = ui::text(combo);
     qv::user::write_window_png(d, png);
@@ -1665,12 +1676,16 @@ TEST_F(SheetStampDialogs, FontSettingListsTheDisplaysFacesAndStoresThePairs) {
   const OEMDEV &b = Block(out);
   WORD count;
   std::memcpy(&count, &b.SubFontEntryNum, sizeof count);
-  ASSERT_EQ(count, 1);
-  EXPECT_EQ(std::string(b.SubTTFontName[0]), std::string(face.begin(), face.end()));
-  EXPECT_EQ(std::string(b.SubPrnFontName[0]), std::string(font.begin(), font.end()));
+  ASSERT_GE(count, 1);
+  ASSERT_LE(count, 27);
+  int at = -1;
+  for (int i = 0; i < count; ++i)
+    if (std::string(b.SubTTFontName[i]) == std::string(face.begin(), face.end())) at = i;
+  ASSERT_GE(at, 0) << "the new pair is stored";
+  EXPECT_EQ(std::string(b.SubPrnFontName[at]), std::string(font.begin(), font.end()));
   LONG number;
-  std::memcpy(&number, &b.SubTTFontNameNumber[0], sizeof number);
-  EXPECT_EQ(number, FontNameNumber(b.SubTTFontName[0]));
+  std::memcpy(&number, &b.SubTTFontNameNumber[at], sizeof number);
+  EXPECT_EQ(number, FontNameNumber(b.SubTTFontName[at]));
   EXPECT_TRUE(fs::exists(png));
 }
 

@@ -9,6 +9,7 @@
 #include <compstui.h>
 #include <prsht.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -181,7 +182,9 @@ class TreeHostPages : public DemoPrinterSheet {
 
 // Interleaving transparencies with sheets needs collated copies: each change that would print several
 // uncollated copies on transparencies while the interleave is on asks first. No takes the change back and keeps
-// the interleave; Yes keeps the change and turns the interleave off.
+// the interleave; Yes keeps the change and turns the interleave off. Whatever the paper, a pass that leaves
+// uncollated copies drops the interleave without asking (as the host's copies item is set), so a sheet that
+// starts so has no interleave left to ask about.
 TEST_F(TreeHostPages, UncollatedCopiesOnTransparenciesAskFirst) {
   struct Case {
     const char *what;
@@ -202,15 +205,12 @@ TEST_F(TreeHostPages, UncollatedCopiesOnTransparenciesAskFirst) {
        kTransparencyMedia, 3, 1, 1},
       {"collate off, yes", kTransparencyMedia, 3, 1, 1, [](HWND p) { ui::click_item(p, kCollate); }, IDYES,
        kTransparencyMedia, 3, 0, 0},
-      {"transparencies chosen, no", kPlainMedia, 3, 0, 1,
-       [](HWND p) { ASSERT_TRUE(ui::choose_combo_text(GetDlgItem(p, kMedia), u"Transparency")); }, IDNO, kPlainMedia,
-       3, 0, 1},
-      {"transparencies chosen, yes", kPlainMedia, 3, 0, 1,
-       [](HWND p) { ASSERT_TRUE(ui::choose_combo_text(GetDlgItem(p, kMedia), u"Transparency")); }, IDYES,
+      {"transparencies chosen with uncollated copies from the start", kPlainMedia, 3, 0, 1,
+       [](HWND p) { ASSERT_TRUE(ui::choose_combo_text(GetDlgItem(p, kMedia), u"Transparency")); }, 0,
        kTransparencyMedia, 3, 0, 0},
       {"no interleave", kTransparencyMedia, 1, 0, 0, [](HWND p) { ui::type_item(p, kCopies, u"3"); }, 0,
        kTransparencyMedia, 3, 0, 0},
-      {"plain paper", kPlainMedia, 1, 0, 1, [](HWND p) { ui::type_item(p, kCopies, u"3"); }, 0, kPlainMedia, 3, 0, 1},
+      {"plain paper", kPlainMedia, 1, 0, 1, [](HWND p) { ui::type_item(p, kCopies, u"3"); }, 0, kPlainMedia, 3, 0, 0},
       {"collated copies", kTransparencyMedia, 1, 1, 1, [](HWND p) { ui::type_item(p, kCopies, u"3"); }, 0,
        kTransparencyMedia, 3, 1, 1},
   };
@@ -266,13 +266,15 @@ TEST_F(TreeHostPages, CopiesAndCollationReachTheCoreDriversItem) {
   EXPECT_EQ(copiesSel, 4);
   EXPECT_TRUE(collateShown);
   EXPECT_EQ(Dm().dm.dmCollate, DMCOLLATE_TRUE);
-  EXPECT_FALSE(driverUI_.calls.empty());
-  for (const UpdateCall &call : driverUI_.calls) EXPECT_EQ(call.item->DMPubID, DMPUB_COPIES_COLLATE);
+  // The core driver was told of the copies item (after each pass it hears of every item the block sets).
+  EXPECT_TRUE(std::any_of(driverUI_.calls.begin(), driverUI_.calls.end(),
+                          [](const UpdateCall &call) { return call.item->DMPubID == DMPUB_COPIES_COLLATE; }));
 }
 
 // A booklet is made at automatic zoom only: choosing manual zoom with a booklet asks first when the device wants
-// such messages; No keeps automatic zoom and the booklet, Yes (or no question) prints simplex and the core
-// driver's duplex item shows "None". Other double-sided settings stay.
+// such messages; No keeps automatic zoom and the booklet and tells the core driver nothing, Yes (or no question)
+// prints simplex and the core driver's duplex item shows "None". Other double-sided settings stay, and the item
+// shows them after the pass.
 TEST_F(TreeHostPages, ManualZoomWithABookletAsksFirst) {
   struct Case {
     const char *what;
@@ -280,12 +282,13 @@ TEST_F(TreeHostPages, ManualZoomWithABookletAsksFirst) {
     SHORT messages;  // the device options' "display constraint messages" word
     int answer;      // 0: no question expected
     BYTE duplexAfter, autoAfter;
+    LONG duplexSel;  // of the host's options "DuplexTumble", "None", "DuplexNoTumble"; -1 untouched
   } cases[] = {
-      {"booklet, no", 3, 1, IDNO, 3, 1},
-      {"booklet, yes", 3, 1, IDYES, 1, 0},
-      {"booklet without reduction, yes", 4, 1, IDYES, 1, 0},
-      {"booklet, device asks for no messages", 3, 0, 0, 1, 0},
-      {"long-edge duplex", 2, 1, 0, 2, 0},
+      {"booklet, no", 3, 1, IDNO, 3, 1, -1},
+      {"booklet, yes", 3, 1, IDYES, 1, 0, 1},
+      {"booklet without reduction, yes", 4, 1, IDYES, 1, 0, 1},
+      {"booklet, device asks for no messages", 3, 0, 0, 1, 0, 1},
+      {"long-edge duplex", 2, 1, 0, 2, 0, 2},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -295,11 +298,11 @@ TEST_F(TreeHostPages, ManualZoomWithABookletAsksFirst) {
     b.nDuplex = c.duplex;
     Dm().dm.dmDuplex = DMDUP_VERTICAL;
     record_->options.DisplayConstMsg = c.messages;
-    items_[0].Sel = -1;
     ui::reset();
     if (c.answer) ui::answer_message_box(c.answer);
     bool autoChecked = false, manualChecked = false;
     RunPage([&](HWND page) {
+      items_[0].Sel = -1;  // as the page's own start left it
       ui::click_item(page, kZoomManual);
       autoChecked = ui::check_state(GetDlgItem(page, kZoomAuto)) == BST_CHECKED;
       manualChecked = ui::check_state(GetDlgItem(page, kZoomManual)) == BST_CHECKED;
@@ -311,7 +314,7 @@ TEST_F(TreeHostPages, ManualZoomWithABookletAsksFirst) {
     EXPECT_EQ(manualChecked, c.autoAfter == 0);
     const bool simplex = c.duplex != c.duplexAfter;
     EXPECT_EQ(Dm().dm.dmDuplex, simplex ? DMDUP_SIMPLEX : DMDUP_VERTICAL);
-    EXPECT_EQ(Item(DMPUB_DUPLEX).Sel, simplex ? 1 : -1) << "option 1 is the core driver's \"None\"";
+    EXPECT_EQ(Item(DMPUB_DUPLEX).Sel, c.duplexSel);
   }
 }
 
@@ -336,6 +339,50 @@ TEST_F(TreeHostPages, TheDoubleSidedChoiceReachesTheCoreDriversDuplexItem) {
     RunPage([&](HWND page) { ASSERT_TRUE(ui::choose_combo_text(GetDlgItem(page, 1286), c.choice)); }, 101);
     EXPECT_EQ(Item(DMPUB_DUPLEX).Sel, c.sel);
     EXPECT_EQ(Dm().dm.dmDuplex, c.dm);
+  }
+}
+
+// What the constraint engine forces reaches the core driver's items as well: labels are printed 1-sided, so
+// choosing them on a 2-sided job asks; Yes makes the job 1-sided and the core driver's duplex item shows "None";
+// No takes the labels back and leaves the items alone. A pass with nothing to force shows the block as it is.
+TEST_F(TreeHostPages, WhatTheConstraintPassForcesReachesTheCoreDriversItems) {
+  struct Case {
+    const char *what;
+    const char16_t *media;
+    int answer;  // 0: no question expected
+    BYTE duplexAfter;
+    LONG duplexSel;  // of the host's options "DuplexTumble", "None", "DuplexNoTumble"; -1 untouched
+  } cases[] = {
+      {"labels, yes", u"Labels", IDYES, 1, 1},
+      {"labels, no", u"Labels", IDNO, 2, -1},
+      {"plain paper", u"Plain Paper", 0, 2, 2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    OEMDEV &b = Block();
+    b.nOrientation = 1;
+    b.nDuplex = 2;
+    b.nMediaType = kTransparencyMedia;
+    b.nCopies = 1;
+    b.bOHP = 0;
+    Dm().dm.dmFields |= DM_DUPLEX;
+    Dm().dm.dmDuplex = DMDUP_VERTICAL;
+    record_->options.DisplayConstMsg = 1;
+    ui::reset();
+    if (c.answer) ui::answer_message_box(c.answer);
+    RunPage([&](HWND page) {
+      items_[0].Sel = -1;  // as the page's own start left it
+      ASSERT_TRUE(ui::choose_combo_text(GetDlgItem(page, kMedia), c.media));
+    });
+    std::u16string asked;
+    EXPECT_EQ(Questions(&asked), c.answer ? 1u : 0u);
+    if (c.answer) {
+      EXPECT_NE(asked.find(u"1-sided"), std::u16string::npos) << std::string(asked.begin(), asked.end());
+    }
+    EXPECT_EQ(+b.nDuplex, c.duplexAfter);
+    EXPECT_EQ(+b.nMediaType, c.answer == IDNO ? kTransparencyMedia : c.media == std::u16string(u"Labels") ? 7 : kPlainMedia);
+    EXPECT_EQ(Item(DMPUB_DUPLEX).Sel, c.duplexSel);
+    EXPECT_EQ(Dm().dm.dmDuplex, c.duplexAfter == 1 ? DMDUP_SIMPLEX : DMDUP_VERTICAL);
   }
 }
 

@@ -147,13 +147,16 @@ std::vector<size_t> TextLengths(const qv::pclxl::Job &job) {
 
 TEST_F(WatermarkDialog, AWatermarkMadeHereAndChosenPrints) {
   std::vector<std::u16string> before, after;
-  std::u16string chosen;
-  bool sharedByDefault = false;
+  std::u16string chosen, newFace;
+  bool sharedByDefault = false, faceListed = false;
   auto out = Run(
       [&](HWND d) {
         for (int i = 0; i < Entries(d); ++i) before.push_back(EntryText(d, i));
         ui::click_item(d, kNew);
         sharedByDefault = ui::check_state(GetDlgItem(d, kSharing)) == BST_CHECKED;
+        // The new watermark's face is the screen's "Arial", chosen in the Font box.
+        newFace = ui::text(GetDlgItem(d, kFont));
+        faceListed = SendDlgItemMessageW(d, kFont, CB_GETCURSEL, 0, 0) != CB_ERR;
         ui::type_item(d, kName, u"Review");
         ui::type_item(d, kString, u"HOLD FOR REVIEW");
         ui::type_item(d, kSize, u"40");
@@ -170,6 +173,8 @@ TEST_F(WatermarkDialog, AWatermarkMadeHereAndChosenPrints) {
   EXPECT_EQ(before, (std::vector<std::u16string>{u"Confidential", u"Draft"}));
   EXPECT_EQ(after, (std::vector<std::u16string>{u"Confidential", u"Draft", u"Review"}));
   EXPECT_TRUE(sharedByDefault) << "an administrator's new watermark is shared";
+  EXPECT_EQ(newFace, u"Arial");
+  EXPECT_TRUE(faceListed);
   EXPECT_EQ(chosen, u"Review");
   const OEMDEV &b = Block(out);
   EXPECT_EQ(b.bWmk, 1);
@@ -242,36 +247,62 @@ TEST_F(WatermarkDialog, APrivateWatermarkPrintsItsOwnText) {
 // What is enabled for which entry: a user may not touch a shared watermark, an administrator may edit a
 // built-in one but neither delete it nor make it private, anyone may edit a private one.
 TEST_F(WatermarkDialog, WhatTheRightsAndTheEntryEnable) {
+  // An administrator's shared watermark and his private one beside the built-in ones.
+  Run([&](HWND d) {
+    ui::click_item(d, kNew);
+    ui::type_item(d, kName, u"Team");
+    ui::type_item(d, kString, u"TEAM");
+    ui::click_item(d, kNew);
+    ui::type_item(d, kName, u"Mine");
+    ui::type_item(d, kString, u"MINE");
+    ui::click_item(d, kSharing);
+    ui::click_item(d, IDOK);
+  });
   struct Case {
     const char *what;
     bool admin;
-    bool makeNew;  // a new entry, else the first (the built-in "Confidential")
-    bool name, sharing, del, deflt, newAdd, up;
+    const char16_t *entry;  // null: a new entry
+    bool shared, name, sharing, del, deflt, newAdd, up;
   } cases[] = {
-      {"user on a built-in", false, false, false, false, false, false, true, false},
-      {"administrator on a built-in", true, false, true, false, false, true, true, false},
-      {"user on a new private one", false, true, true, false, true, true, true, true},
-      {"administrator on a new shared one", true, true, true, true, true, true, true, true},
+      {"user on a built-in", false, u"Confidential", true, false, false, false, false, true, false},
+      {"administrator on a built-in", true, u"Confidential", true, true, false, false, true, true, false},
+      {"user on a shared one", false, u"Team", true, false, false, false, false, true, true},
+      {"administrator on a shared one", true, u"Team", true, true, true, true, true, true, true},
+      {"user on a private one", false, u"Mine", false, true, false, true, true, true, true},
+      {"administrator on a private one", true, u"Mine", false, true, true, true, true, true, true},
+      {"user on a new private one", false, nullptr, false, true, false, true, true, true, true},
+      {"administrator on a new shared one", true, nullptr, true, true, true, true, true, true, true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     Case seen{};
-    bool listUsable = false, shared = false;
+    bool listUsable = false, found = false;
     Run(
         [&](HWND d) {
-          if (c.makeNew) {
-            ui::click_item(d, kNew);
-          } else {
-            ChooseEntry(d, 0);
-          }
-          shared = ui::check_state(GetDlgItem(d, kSharing)) == BST_CHECKED;
-          seen = {c.what, c.admin, c.makeNew, Enabled(d, kName), Enabled(d, kSharing), Enabled(d, kDelete),
-                  Enabled(d, kDefault), Enabled(d, kNew), Enabled(d, kUp)};
+          if (!c.entry) ui::click_item(d, kNew);
+          for (int i = 0; c.entry && i < Entries(d); ++i)
+            if (EntryText(d, i) == c.entry) {
+              ChooseEntry(d, i);
+              found = true;
+            }
+          seen = {c.what,
+                  c.admin,
+                  c.entry,
+                  ui::check_state(GetDlgItem(d, kSharing)) == BST_CHECKED,
+                  Enabled(d, kName),
+                  Enabled(d, kSharing),
+                  Enabled(d, kDelete),
+                  Enabled(d, kDefault),
+                  Enabled(d, kNew),
+                  Enabled(d, kUp)};
           listUsable = Enabled(d, kList) && Enabled(d, kDown) == (ui::selection(GetDlgItem(d, kList)) + 1 < Entries(d));
-          if (!c.admin && !c.makeNew) qv::user::write_window_png(d, qvtest::root() / "watermark_user_public.png");
+          if (!c.admin && c.entry && std::u16string(c.entry) == u"Confidential")
+            qv::user::write_window_png(d, qvtest::root() / "watermark_user_public.png");
           ui::click_item(d, IDCANCEL);
         },
         nullptr, false, c.admin);
+    EXPECT_TRUE(found || !c.entry);
+    EXPECT_EQ(seen.shared, c.shared);
     EXPECT_EQ(seen.name, c.name);
     EXPECT_EQ(seen.sharing, c.sharing);
     EXPECT_EQ(seen.del, c.del);
@@ -279,7 +310,6 @@ TEST_F(WatermarkDialog, WhatTheRightsAndTheEntryEnable) {
     EXPECT_EQ(seen.newAdd, c.newAdd);
     EXPECT_EQ(seen.up, c.up);
     EXPECT_TRUE(listUsable);
-    EXPECT_EQ(shared, c.admin || !c.makeNew);
     ui::reset();
   }
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include <compstui.h>
+#include "constraint_hints.h"
 #include "custom_paper_lists.h"
 #include "easyset_selector.h"
 #include "layout_geometry.h"
@@ -133,3 +134,11 @@ void SyncHostCommonItems(HWND page, const SheetContext *ctx) {
   SetHostItemSel(ctx, DMPUB_TTOPTION, b->nTTFont != 0 ? 1 : 0);
   SetHostItemSel(ctx, DMPUB_PRINTQUALITY, b->byResolution);
 }
+
+namespace {
+// After a constraint pass of a plug-in host's sheet the host's items follow what the pass forced.
+void SyncAfterConstraintPass(HWND dialog, const void *ctx) {
+  SyncHostCommonItems(dialog, static_cast<const SheetContext *>(ctx));
+}
+[[maybe_unused]] const bool kSummaryRefresherSet = (SetSummaryPanelRefresher(SyncAfterConstraintPass), true);
+}  // namespace

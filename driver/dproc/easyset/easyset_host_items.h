@@ -1,6 +1,7 @@
 // The plug-in host's own common-UI items (paper, orientation, copies, duplex, N-up...) mirror the private
-// settings: after an Easy Set replaced them, the host items are set from the working block. Nothing happens on
-// the UI driver's host, which reads the block itself.
+// settings: after an Easy Set replaced them, and after every constraint pass that ran to its end (the pass may
+// have forced settings), the host items are set from the working block. Nothing happens on the UI driver's host,
+// which reads the block itself.
 #pragma once
 
 #include <windows.h>

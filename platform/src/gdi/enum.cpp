@@ -144,19 +144,27 @@ int enumerate(HDC hdc, const std::u16string &family, BYTE charset, FONTENUMPROCW
       if (one_per_family && !device_seen.insert({f->family, one_charset ? (BYTE)0 : f->char_set}).second) continue;
       entries.push_back({describe_device_entry(dc, *f), DEVICE_FONTTYPE});
     }
-  // A Windows face the fixed map serves with another installed family ("Arial") is installed as far as an
-  // application can tell: asked for by name, it is listed under that name.
-  const std::u16string served = family.empty() ? std::u16string() : served_by_alias(family);
-  const std::u16string &wanted = served.empty() ? family : served;
-  for (const FaceInfo &f : faces) {
-    if (!wanted.empty() && !qv::iequals(f.family, wanted)) continue;
-    for (BYTE cs : charsets_of(f, charset)) {
-      if (one_per_family && !seen.insert({f.family, one_charset ? (BYTE)0 : cs}).second) continue;
-      Entry e = describe_entry(dc, f, cs);
-      if (!served.empty()) rename_entry(e, f, family);
-      entries.push_back({e, TRUETYPE_FONTTYPE});
+  // The installed faces of `wanted` (every family when empty), listed under `name` when one is given.
+  auto add_installed = [&](const std::u16string &wanted, const std::u16string &name) {
+    for (const FaceInfo &f : faces) {
+      if (!wanted.empty() && !qv::iequals(f.family, wanted)) continue;
+      for (BYTE cs : charsets_of(f, charset)) {
+        if (one_per_family && !seen.insert({name.empty() ? f.family : name, one_charset ? (BYTE)0 : cs}).second)
+          continue;
+        Entry e = describe_entry(dc, f, cs);
+        if (!name.empty()) rename_entry(e, f, name);
+        entries.push_back({e, TRUETYPE_FONTTYPE});
+      }
     }
-  }
+  };
+  // A Windows face the fixed map serves with another installed family ("Arial") is installed as far as an
+  // application can tell: asked for by name it is listed under that name, and a list of every family shows
+  // the Windows families that every system has.
+  const std::u16string served = family.empty() ? std::u16string() : served_by_alias(family);
+  if (served.empty()) add_installed(family, {});
+  else add_installed(served, family);
+  if (family.empty())
+    for (const auto &[name, stand_in] : listed_aliases()) add_installed(stand_in, name);
   int result = 1;
   for (const auto &[e, type] : entries) {
     result = proc(&e.elf.elfLogFont, (const TEXTMETRICW *)&e.ntm, type, param);

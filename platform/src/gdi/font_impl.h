@@ -69,6 +69,9 @@ const FaceInfo *match_face(const LOGFONTW &lf);
 // The installed family the fixed map serves a Windows face name with, when no installed family has that name
 // itself and the mapped one is installed; empty otherwise.
 std::u16string served_by_alias(std::u16string_view name);
+// The Windows names a list of every family shows beside the installed ones, each with the installed family that
+// serves it: those of the fixed map's listed names that are not installed themselves but whose family is.
+std::vector<std::pair<std::u16string, std::u16string>> listed_aliases();
 // The DC's selected font realised for the DC's current mapping.
 std::shared_ptr<RealFont> realize(Dc &dc);
 // Advance in device pixels (26.6 rounded) of a glyph index, and its ABC widths.

@@ -40,18 +40,21 @@ RealFont::~RealFont() {
 
 namespace {
 
-// Windows face names the system and its model data ask for, and the installed family each one gets.
+// Windows face names the system and its model data ask for, and the installed family each one gets. A listed
+// name is a TrueType family every Windows installs, served here by a metric-compatible family: the font
+// enumeration offers it under that name, as Windows' would (face lists of dialogs look for "Arial").
 struct FaceAlias {
   const char16_t *windows_name;
   const char16_t *family;
+  bool listed = false;
 };
 constexpr std::array<FaceAlias, 34> kAliases = {{
-    {u"Arial", u"Liberation Sans"},
+    {u"Arial", u"Liberation Sans", true},
     {u"Helvetica", u"Liberation Sans"},
-    {u"Arial Narrow", u"Liberation Sans Narrow"},
-    {u"Times New Roman", u"Liberation Serif"},
+    {u"Arial Narrow", u"Liberation Sans Narrow", true},
+    {u"Times New Roman", u"Liberation Serif", true},
     {u"Times", u"Liberation Serif"},
-    {u"Courier New", u"Liberation Mono"},
+    {u"Courier New", u"Liberation Mono", true},
     {u"Courier", u"Liberation Mono"},
     {u"Tahoma", u"DejaVu Sans"},
     {u"Verdana", u"DejaVu Sans"},
@@ -458,6 +461,16 @@ std::u16string served_by_alias(std::u16string_view name) {
   for (const FaceAlias &a : kAliases)
     if (same_name(a.windows_name, name) && installed(a.family)) return a.family;
   return {};
+}
+
+std::vector<std::pair<std::u16string, std::u16string>> listed_aliases() {
+  std::vector<std::pair<std::u16string, std::u16string>> listed;
+  for (const FaceAlias &a : kAliases)
+    if (a.listed) {
+      std::u16string family = served_by_alias(a.windows_name);
+      if (!family.empty()) listed.emplace_back(a.windows_name, std::move(family));
+    }
+  return listed;
 }
 
 // Whether an installed face, or the one the fixed map serves the name with, answers to `name`.

@@ -202,12 +202,70 @@ TEST(GdiFonts, EnumerationListsTheInstalledFamilies) {
   for (std::string line; std::getline(in, line);)
     if (!line.empty()) want.insert(qv::to_utf16(line));
   ASSERT_FALSE(want.empty());
+  // Beside them the Windows families the metric-compatible faces serve, as Windows' own list has them; the other
+  // names the map serves (substitutes, raster and symbol faces, look-alikes) are not listed.
+  for (const auto &[windows, stand_in] : {std::pair{u"Arial", u"Liberation Sans"},
+                                          std::pair{u"Arial Narrow", u"Liberation Sans Narrow"},
+                                          std::pair{u"Times New Roman", u"Liberation Serif"},
+                                          std::pair{u"Courier New", u"Liberation Mono"}})
+    if (want.count(stand_in)) want.insert(windows);
   HDC dc = CreateCompatibleDC(nullptr);
   LOGFONTW lf{};
   lf.lfCharSet = DEFAULT_CHARSET;
   std::set<std::u16string> got;
   EnumFontFamiliesExW(dc, &lf, collect_family, (LPARAM)&got, 0);
   EXPECT_EQ(got, want);
+  got.clear();
+  EnumFontFamiliesW(dc, nullptr, collect_family, (LPARAM)&got);
+  EXPECT_EQ(got, want);
+  DeleteDC(dc);
+}
+
+struct Listed {
+  std::u16string face, full;
+  LOGFONTW lf;
+  NEWTEXTMETRICW tm;
+  int calls = 0;
+};
+
+int CALLBACK find_listed(const LOGFONTW *lf, const TEXTMETRICW *tm, DWORD, LPARAM p) {
+  auto *want = (Listed *)p;
+  if (want->face != lf->lfFaceName) return 1;
+  ++want->calls;
+  want->full = ((const ENUMLOGFONTEXW *)lf)->elfFullName;
+  want->lf = *lf;
+  want->tm = ((const NEWTEXTMETRICEXW *)tm)->ntmTm;
+  return 1;
+}
+
+// A listed Windows family is its stand-in under the Windows name: once per family, with the stand-in's metrics,
+// and the LOGFONT the list gives creates the stand-in.
+TEST(GdiFonts, TheListOfEveryFamilyOffersArialAsTheFaceThatServesIt) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  auto entry = [&](const char16_t *face) {
+    Listed l{face};
+    LOGFONTW all{};
+    all.lfCharSet = DEFAULT_CHARSET;
+    EnumFontFamiliesExW(dc, &all, find_listed, (LPARAM)&l, 0);
+    return l;
+  };
+  Listed arial = entry(u"Arial"), liberation = entry(u"Liberation Sans");
+  ASSERT_EQ(liberation.calls, 1) << "no Liberation Sans installed";
+  EXPECT_EQ(arial.calls, 1);
+  EXPECT_EQ(arial.full.substr(0, 5), u"Arial");
+  EXPECT_EQ(arial.tm.tmHeight, liberation.tm.tmHeight);
+  EXPECT_EQ(arial.tm.tmAveCharWidth, liberation.tm.tmAveCharWidth);
+  EXPECT_EQ(arial.tm.ntmSizeEM, liberation.tm.ntmSizeEM);
+  EXPECT_EQ(arial.lf.lfPitchAndFamily, liberation.lf.lfPitchAndFamily);
+  HFONT font = CreateFontIndirectW(&arial.lf);
+  HGDIOBJ old = SelectObject(dc, font);
+  WCHAR face[LF_FACESIZE] = {};
+  GetTextFaceW(dc, LF_FACESIZE, face);
+  EXPECT_EQ(std::u16string(face), u"Liberation Sans");
+  SelectObject(dc, old);
+  DeleteObject(font);
+  for (const char16_t *unlisted : {u"Helvetica", u"MS Shell Dlg", u"Tahoma", u"Wingdings", u"System"})
+    EXPECT_EQ(entry(unlisted).calls, 0) << qv::to_utf8(unlisted);
   DeleteDC(dc);
 }
 
