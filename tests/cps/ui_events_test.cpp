@@ -9,6 +9,7 @@
 #include <winddiui.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "demo_tables.h"
 #include "devmode.h"
 #include "form_store.h"
+#include "message_texts.h"
 #include "oemdev_block.h"
 #include "qv/paths.h"
 #include "qv/platform.h"
@@ -31,6 +33,7 @@
 #include "qvtest.h"
 #include "qvtest_driver.h"
 #include "sheet_tabs.h"
+#include "vmd_file.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -553,6 +556,107 @@ TEST_F(UiEvents, AnImportedSettingAppliesThroughTheDocumentSheetOnceUnseen) {
             IDCANCEL);
   ASSERT_EQ(widths.size(), 1u);
   EXPECT_GT(widths[0], 100);
+}
+
+// What the pointer over a stop icon shows: the text of the tooltip that holds the icon as a tool. `held` tells
+// whether any tooltip holds it.
+std::u16string IconTip(HWND icon, bool *held) {
+  struct Search {
+    HWND icon;
+    bool held;
+    std::u16string text;
+  } search{icon, false, {}};
+  EnumWindows(
+      [](HWND w, LPARAM lp) -> BOOL {
+        auto &s = *reinterpret_cast<Search *>(lp);
+        WCHAR cls[64] = {};
+        GetClassNameW(w, cls, 64);
+        if (std::u16string(reinterpret_cast<const char16_t *>(cls)) != TOOLTIPS_CLASSW) return TRUE;
+        TOOLINFOW tool{};
+        tool.cbSize = sizeof tool;
+        tool.hwnd = s.icon;
+        if (!SendMessageW(w, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&tool))) return TRUE;
+        WCHAR text[4096] = {};
+        tool.lpszText = text;
+        SendMessageW(w, TTM_GETTEXTW, 4096, reinterpret_cast<LPARAM>(&tool));
+        s.held = true;
+        s.text = reinterpret_cast<const char16_t *>(text);
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  *held = search.held;
+  return search.text;
+}
+
+// The model's stop-icon text of a number, as the demo 2012 model file holds it.
+std::u16string ModelTipText(int number) {
+  const fs::path file = qvtest::driver_dir() / "QVPDRA1D.VMD";
+  VmdFile *vmd = VmdOpenFile(qv::windows_path(file.string()).c_str());
+  std::u16string text;
+  char key[16];
+  std::snprintf(key, sizeof key, "TIP_%03d", number);
+  for (const auto &item : qv::stores::ModelSectionItems(vmd, "ToolChipStr"))
+    if (item.key == key) text = item.text;
+  if (vmd) VmdCloseFile(vmd);
+  return text;
+}
+
+// The package's Quality page on the PostScript driver's document sheet, run by the installed 2012 settings
+// library: trapping (3156), black overprint (3157) and its kind (3158) follow the colour mode, and in grayscale
+// the stop icons beside the two check boxes (3159, 3160) are active with the colour-only line under its heading.
+TEST_F(UiEvents, TheQualityPagesTrappingAndOverprintFollowTheColourModeOnTheDocumentSheet) {
+  ASSERT_NO_FATAL_FAILURE(Install(qvtest::driver_dir() / "QVPDRA1U.DLL"));
+  const std::u16string heading = ModelTipText(2), colourOnly = ModelTipText(254);
+  ASSERT_FALSE(heading.empty());
+  ASSERT_FALSE(colourOnly.empty());
+  struct Case {
+    const char *name;
+    BYTE mode, overprint;
+    bool trapping, overprint_on, kind;  // enabled each
+    bool icons_active;
+  };
+  const Case cases[] = {
+      {"colour, overprint on", 0, 1, true, true, true, false},
+      {"colour, overprint off", 0, 0, true, true, false, false},
+      {"grayscale", 1, 1, false, false, false, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<BYTE> in = DevMode([&](OEMDEV &b) {
+      b.nColorMode = c.mode, b.bAutoTrapping = 1, b.bBlackOverPrint = c.overprint;
+    });
+    std::vector<BYTE> out(in.size());
+    bool found = false, shown[5] = {}, enabled[3] = {}, held[2] = {};
+    std::u16string tips[2];
+    qv::ui_test::on_dialog_caption(u"QV RXT410 PS Printing Preferences", [&](HWND sheet) {
+      const std::vector<std::u16string> tabs = SheetTabTitles(sheet);
+      const auto at = std::find(tabs.begin(), tabs.end(), u"Quality");
+      found = at != tabs.end();
+      if (found) {
+        PropSheet_SetCurSel(sheet, nullptr, int(at - tabs.begin()));
+        HWND page = PropSheet_GetCurrentPageHwnd(sheet);
+        for (int i = 0; i < 5; ++i) shown[i] = IsWindowVisible(GetDlgItem(page, 3156 + i)) != FALSE;
+        for (int i = 0; i < 3; ++i) enabled[i] = IsWindowEnabled(GetDlgItem(page, 3156 + i)) != FALSE;
+        for (int i = 0; i < 2; ++i) tips[i] = IconTip(GetDlgItem(page, 3159 + i), &held[i]);
+        qv::user::write_window_png(sheet, qvtest::root() / (std::string("ps_quality_") +
+                                                            (c.mode ? "grayscale" : c.overprint ? "colour" : "colour_off") + ".png"));
+      }
+      qv::ui_test::click_item(sheet, IDCANCEL);
+    });
+    std::u16string name = kPrinter;
+    EXPECT_EQ(DocumentPropertiesW(nullptr, printer_, name.data(), reinterpret_cast<DEVMODEW *>(out.data()),
+                                  reinterpret_cast<DEVMODEW *>(in.data()), DM_IN_PROMPT | DM_IN_BUFFER | DM_OUT_BUFFER),
+              IDCANCEL);
+    ASSERT_TRUE(found);
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(shown[i]) << 3156 + i;
+    EXPECT_EQ(enabled[0], c.trapping);
+    EXPECT_EQ(enabled[1], c.overprint_on);
+    EXPECT_EQ(enabled[2], c.kind);
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_TRUE(held[i]) << 3159 + i;
+      EXPECT_EQ(tips[i], c.icons_active ? heading + u"\r\n" + colourOnly : u"") << 3159 + i;
+    }
+  }
 }
 
 // PrinterProperties: the installable options the Configure page owns are gone from the driver's device items
