@@ -558,6 +558,66 @@ TEST_F(UiEvents, AnImportedSettingAppliesThroughTheDocumentSheetOnceUnseen) {
   EXPECT_GT(widths[0], 100);
 }
 
+// A settings document imported by the 2012 settings library marks the user's stored DEVMODE; handed to the next
+// document sheet, that DEVMODE applies itself once unseen and comes back with the document's setting, unmarked.
+TEST_F(UiEvents, ASettingsImportAppliesThroughTheNextDocumentSheetUnseen) {
+  ASSERT_NO_FATAL_FAILURE(Install(qvtest::driver_dir() / "QVPDRA1U.DLL"));
+  HMODULE settings = LoadLibraryW(qv::windows_path((qvtest::driver_dir() / "QVPDRA1U.DLL").string()).c_str());
+  ASSERT_NE(settings, nullptr);
+  using Transfer = DWORD(WINAPI *)(LPCSTR, LPCSTR);
+  auto exportFn = reinterpret_cast<Transfer>(reinterpret_cast<void *>(GetProcAddress(settings, "SPRINST_SettingExport")));
+  auto importFn = reinterpret_cast<Transfer>(reinterpret_cast<void *>(GetProcAddress(settings, "SPRINST_SettingImport")));
+  ASSERT_TRUE(exportFn && importFn);
+  fs::create_directories(qvtest::root() / "drive_c" / "settings");
+  const std::string printer(kPrinter, kPrinter + std::char_traits<char16_t>::length(kPrinter));
+  ASSERT_EQ(exportFn(printer.c_str(), "C:\\settings\\ps.ini"), 0u);
+  // The document asks for grayscale.
+  const fs::path file = qvtest::root() / "drive_c" / "settings" / "ps.ini";
+  std::string document = Read(file);
+  const size_t at = document.find("\nnColorMode=0\r\n");
+  ASSERT_NE(at, std::string::npos);
+  document.replace(at, 15, "\nnColorMode=1\r\n");
+  std::ofstream(file, std::ios::binary) << document;
+  ASSERT_EQ(importFn(printer.c_str(), "C:\\settings\\ps.ini"), 0u);
+  FreeLibrary(settings);
+
+  constexpr size_t kMarkAt = 44;
+  auto mark = [&](const std::vector<BYTE> &dm) {
+    DWORD m = 7;
+    if (const OEMDEV *b = BlockIn(dm)) std::memcpy(&m, reinterpret_cast<const BYTE *>(b) + kMarkAt, sizeof m);
+    return m;
+  };
+  // The user's stored DEVMODE, as an application hands it to the sheet.
+  DWORD needed = 0;
+  GetPrinterW(printer_, 9, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed ? needed : 1);
+  ASSERT_TRUE(GetPrinterW(printer_, 9, info.data(), needed, &needed));
+  const DEVMODEW *stored = reinterpret_cast<PRINTER_INFO_9W *>(info.data())->pDevMode;
+  ASSERT_NE(stored, nullptr);
+  std::vector<BYTE> in(reinterpret_cast<const BYTE *>(stored),
+                       reinterpret_cast<const BYTE *>(stored) + stored->dmSize + stored->dmDriverExtra);
+  EXPECT_EQ(mark(in), 1u);
+  std::vector<int> widths;
+  qv::ui_test::on_dialog_caption(u"QV RXT410 PS Printing Preferences", [&](HWND sheet) {
+    RECT r{};
+    GetWindowRect(sheet, &r);
+    widths.push_back(r.right - r.left);
+    if (r.right - r.left > 1) qv::ui_test::click_item(sheet, IDCANCEL);
+  });
+  std::vector<BYTE> out(in.size());
+  std::u16string name = kPrinter;
+  EXPECT_EQ(DocumentPropertiesW(nullptr, printer_, name.data(), reinterpret_cast<DEVMODEW *>(out.data()),
+                                reinterpret_cast<DEVMODEW *>(in.data()), DM_IN_PROMPT | DM_IN_BUFFER | DM_OUT_BUFFER),
+            IDOK);
+  ASSERT_EQ(widths.size(), 1u);
+  EXPECT_LE(widths[0], 1);
+  const OEMDEV *block = BlockIn(out);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(block->nColorMode, 1);  // the document's setting
+  EXPECT_EQ(mark(out), 0u);
+  EXPECT_EQ(block->dwChecksum, OEMDevChecksum(block));
+}
+
 // What the pointer over a stop icon shows: the text of the tooltip that holds the icon as a tool. `held` tells
 // whether any tooltip holds it.
 std::u16string IconTip(HWND icon, bool *held) {
