@@ -298,7 +298,7 @@ void BuildDefaultOEMDev(VmdFile *file, ModelInfo *info, OEMDEV *block, LONG ownF
   ReadNumbering(file, info, b);
   ReadColour(file, b, postscript);
   ReadResolution(file, b);
-  ReadDefaultObjectColours(file, &b, ownFlag);
+  ReadDefaultObjectColours(file, &b, ownFlag == 0 || postscript);
   VmdReadDefaultLocation(file, "Prof_Location", info ? info->pProfLocation : nullptr, &b);
   ReadModelLists(file, info, ownFlag, postscript, b);
   ReadCopyProtect(file, info, b);

@@ -59,8 +59,9 @@ BOOL VmdReadDefaultValue(VmdFile *file, LPCSTR section, DWORD at, LONG *value);
 BOOL VmdReadDefaultKey(VmdFile *file, LPCSTR section, char (&key)[32]);
 
 // The colour-matching, halftone, grey, RGB-profile (with its display text) and destination defaults of text,
-// image and graphics, and the common RGB profile. `ownFlag` as for BuildDefaultOEMDev.
-void ReadDefaultObjectColours(VmdFile *file, OEMDEV *block, LONG ownFlag);
+// image and graphics, and the common RGB profile. The PostScript form (the device-data library's call, or the
+// 2012 generation) takes an RGB profile default from all of its list's items, the PCL XL form from the first two.
+void ReadDefaultObjectColours(VmdFile *file, OEMDEV *block, bool postscriptForm);
 
 // The nine built-in font substitutions, with their checksums.
 void SetBuiltinSubstitutionFonts(OEMDEV *block);

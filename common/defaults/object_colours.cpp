@@ -54,10 +54,11 @@ static_assert(kObjects.size() == 3);
 constexpr size_t kProfileNameChars = 40;
 
 // The RGB source profile the object type's list names as its default: its value and its display text. The
-// settings library looks in the long list, the device-data library in the short one (the first two items).
-void ReadRgbProfileDefault(VmdFile *file, const ObjectSections &o, LONG ownFlag, OEMDEV &b) {
+// PostScript form looks among all of the list's items, the PCL XL form among its first two only (the UI driver's
+// sheets offer no more).
+void ReadRgbProfileDefault(VmdFile *file, const ObjectSections &o, bool allItems, OEMDEV &b) {
   OptionItem table[kLongProfileRows + 1];
-  size_t limit = ownFlag == 1 ? kLongProfileRows : kShortProfileRows;
+  size_t limit = allItems ? kLongProfileRows : kShortProfileRows;
   char key[32] = {};
   if (!VmdLoadProfileTable(file, o.rgbProfile, o.type, limit, table) || !VmdReadDefaultKey(file, o.rgbProfile, key))
     return;
@@ -73,7 +74,7 @@ void ReadRgbProfileDefault(VmdFile *file, const ObjectSections &o, LONG ownFlag,
 
 }  // namespace
 
-void ReadDefaultObjectColours(VmdFile *file, OEMDEV *block, LONG ownFlag) {
+void ReadDefaultObjectColours(VmdFile *file, OEMDEV *block, bool postscriptForm) {
   OEMDEV &b = *block;
   LONG v = 0;
   for (const ObjectSections &o : kObjects) {
@@ -81,7 +82,7 @@ void ReadDefaultObjectColours(VmdFile *file, OEMDEV *block, LONG ownFlag) {
     if (ReadProfileDefault(file, o.colorMatch, kColorMatchProfiles, o.type, &v)) c.nColorChg = static_cast<BYTE>(v);
     if (ReadProfileDefault(file, o.halftone, kHalftoneProfiles, o.type, &v)) c.nScreen = static_cast<BYTE>(v);
     if (ReadProfileDefault(file, o.gray, kGrayProfiles, o.type, &v)) c.nMkBlack = static_cast<BYTE>(v);
-    ReadRgbProfileDefault(file, o, ownFlag, b);
+    ReadRgbProfileDefault(file, o, postscriptForm, b);
     VmdReadDefaultOptionShort(file, o.destination, kDestinationProfiles, &(b.*o.dest), nullptr);
   }
   VmdReadDefaultOptionShort(file, "RGBProf", kCommonRgbProfiles, &b.nCommonRGBColor, nullptr);

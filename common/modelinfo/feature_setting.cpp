@@ -15,7 +15,8 @@ namespace {
 
 enum class Rule {
   kEnable,      // 1 for "Enable"
-  kNotDisable,  // 0 for "Disable"
+  kNotDisable,  // 0 for "Disable", else 1
+  kDisableOff,  // 0 for "Disable", anything else keeps the field
   kDriver,      // 1 for "Driver"
   kTypeN,       // "TYPE1".."TYPE255" stores the number, anything else keeps the field
   kTypeNReset,  // as kTypeN, the field first set to 1
@@ -53,6 +54,7 @@ struct Preset {
 #define MI(name) &ModelInfo::name
 #define ENABLE(name) SwitchRule{#name, Rule::kEnable, MI(name)}
 #define NOT_DISABLE(name) SwitchRule{#name, Rule::kNotDisable, MI(name)}
+#define DISABLE_OFF(name) SwitchRule{#name, Rule::kDisableOff, MI(name)}
 #define DRIVER(name) SwitchRule{#name, Rule::kDriver, MI(name)}
 #define TYPE_N(name) SwitchRule{#name, Rule::kTypeN, MI(name)}
 #define TYPE_N_RESET(name) SwitchRule{#name, Rule::kTypeNReset, MI(name)}
@@ -125,7 +127,7 @@ constexpr auto kSecondScan = std::to_array<SwitchRule>({
     ENABLE(PrinterOverlay_DLMgr), DRIVER(PrintWithBlack), ENABLE(AutoTrapping), ENABLE(BlackOverPrint),
     ENABLE(BlackOverPrint_op), ENABLE(ChkBlankRatio), NOT_DISABLE(UserAuthentication_M),
     NOT_DISABLE(ColAdj_Smoothing),
-    NOT_DISABLE(JobRetention), NOT_DISABLE(Collate), ENABLE(AddDevInfoToRec),
+    DISABLE_OFF(JobRetention), DISABLE_OFF(Collate), ENABLE(AddDevInfoToRec),
     {"SelectColorUI", Rule::kComboBox, MI(SelectColorUI)},
     NOT_DISABLE(AccountTrackSetting_M),
 });
@@ -150,6 +152,7 @@ constexpr auto kMyTabKeys = std::to_array<MyTabKey>({
 #undef TYPE_N_RESET
 #undef TYPE_N
 #undef DRIVER
+#undef DISABLE_OFF
 #undef NOT_DISABLE
 #undef ENABLE
 #undef MI
@@ -182,6 +185,9 @@ void ApplyRule(ModelInfo &info, const SwitchRule &row, const char *value) {
   switch (row.rule) {
     case Rule::kEnable: field = Is(value, "Enable"); break;
     case Rule::kNotDisable: field = !Is(value, "Disable"); break;
+    case Rule::kDisableOff:
+      if (Is(value, "Disable")) field = 0;
+      break;
     case Rule::kDriver: field = Is(value, "Driver"); break;
     case Rule::kTypeN: ApplyTypeN(field, value); break;
     case Rule::kTypeNReset: field = 1; ApplyTypeN(field, value); break;

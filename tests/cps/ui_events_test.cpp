@@ -9,6 +9,7 @@
 #include <winddiui.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "demo_tables.h"
 #include "devmode.h"
 #include "form_store.h"
+#include "message_texts.h"
 #include "oemdev_block.h"
 #include "qv/paths.h"
 #include "qv/platform.h"
@@ -31,6 +33,7 @@
 #include "qvtest.h"
 #include "qvtest_driver.h"
 #include "sheet_tabs.h"
+#include "vmd_file.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -553,6 +556,167 @@ TEST_F(UiEvents, AnImportedSettingAppliesThroughTheDocumentSheetOnceUnseen) {
             IDCANCEL);
   ASSERT_EQ(widths.size(), 1u);
   EXPECT_GT(widths[0], 100);
+}
+
+// A settings document imported by the 2012 settings library marks the user's stored DEVMODE; handed to the next
+// document sheet, that DEVMODE applies itself once unseen and comes back with the document's setting, unmarked.
+TEST_F(UiEvents, ASettingsImportAppliesThroughTheNextDocumentSheetUnseen) {
+  ASSERT_NO_FATAL_FAILURE(Install(qvtest::driver_dir() / "QVPDRA1U.DLL"));
+  HMODULE settings = LoadLibraryW(qv::windows_path((qvtest::driver_dir() / "QVPDRA1U.DLL").string()).c_str());
+  ASSERT_NE(settings, nullptr);
+  using Transfer = DWORD(WINAPI *)(LPCSTR, LPCSTR);
+  auto exportFn = reinterpret_cast<Transfer>(reinterpret_cast<void *>(GetProcAddress(settings, "SPRINST_SettingExport")));
+  auto importFn = reinterpret_cast<Transfer>(reinterpret_cast<void *>(GetProcAddress(settings, "SPRINST_SettingImport")));
+  ASSERT_TRUE(exportFn && importFn);
+  fs::create_directories(qvtest::root() / "drive_c" / "settings");
+  const std::string printer(kPrinter, kPrinter + std::char_traits<char16_t>::length(kPrinter));
+  ASSERT_EQ(exportFn(printer.c_str(), "C:\\settings\\ps.ini"), 0u);
+  // The document asks for grayscale.
+  const fs::path file = qvtest::root() / "drive_c" / "settings" / "ps.ini";
+  std::string document = Read(file);
+  const size_t at = document.find("\nnColorMode=0\r\n");
+  ASSERT_NE(at, std::string::npos);
+  document.replace(at, 15, "\nnColorMode=1\r\n");
+  std::ofstream(file, std::ios::binary) << document;
+  ASSERT_EQ(importFn(printer.c_str(), "C:\\settings\\ps.ini"), 0u);
+  FreeLibrary(settings);
+
+  constexpr size_t kMarkAt = 44;
+  auto mark = [&](const std::vector<BYTE> &dm) {
+    DWORD m = 7;
+    if (const OEMDEV *b = BlockIn(dm)) std::memcpy(&m, reinterpret_cast<const BYTE *>(b) + kMarkAt, sizeof m);
+    return m;
+  };
+  // The user's stored DEVMODE, as an application hands it to the sheet.
+  DWORD needed = 0;
+  GetPrinterW(printer_, 9, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed ? needed : 1);
+  ASSERT_TRUE(GetPrinterW(printer_, 9, info.data(), needed, &needed));
+  const DEVMODEW *stored = reinterpret_cast<PRINTER_INFO_9W *>(info.data())->pDevMode;
+  ASSERT_NE(stored, nullptr);
+  std::vector<BYTE> in(reinterpret_cast<const BYTE *>(stored),
+                       reinterpret_cast<const BYTE *>(stored) + stored->dmSize + stored->dmDriverExtra);
+  EXPECT_EQ(mark(in), 1u);
+  std::vector<int> widths;
+  qv::ui_test::on_dialog_caption(u"QV RXT410 PS Printing Preferences", [&](HWND sheet) {
+    RECT r{};
+    GetWindowRect(sheet, &r);
+    widths.push_back(r.right - r.left);
+    if (r.right - r.left > 1) qv::ui_test::click_item(sheet, IDCANCEL);
+  });
+  std::vector<BYTE> out(in.size());
+  std::u16string name = kPrinter;
+  EXPECT_EQ(DocumentPropertiesW(nullptr, printer_, name.data(), reinterpret_cast<DEVMODEW *>(out.data()),
+                                reinterpret_cast<DEVMODEW *>(in.data()), DM_IN_PROMPT | DM_IN_BUFFER | DM_OUT_BUFFER),
+            IDOK);
+  ASSERT_EQ(widths.size(), 1u);
+  EXPECT_LE(widths[0], 1);
+  const OEMDEV *block = BlockIn(out);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(block->nColorMode, 1);  // the document's setting
+  EXPECT_EQ(mark(out), 0u);
+  EXPECT_EQ(block->dwChecksum, OEMDevChecksum(block));
+}
+
+// What the pointer over a stop icon shows: the text of the tooltip that holds the icon as a tool. `held` tells
+// whether any tooltip holds it.
+std::u16string IconTip(HWND icon, bool *held) {
+  struct Search {
+    HWND icon;
+    bool held;
+    std::u16string text;
+  } search{icon, false, {}};
+  EnumWindows(
+      [](HWND w, LPARAM lp) -> BOOL {
+        auto &s = *reinterpret_cast<Search *>(lp);
+        WCHAR cls[64] = {};
+        GetClassNameW(w, cls, 64);
+        if (std::u16string(reinterpret_cast<const char16_t *>(cls)) != TOOLTIPS_CLASSW) return TRUE;
+        TOOLINFOW tool{};
+        tool.cbSize = sizeof tool;
+        tool.hwnd = s.icon;
+        if (!SendMessageW(w, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&tool))) return TRUE;
+        WCHAR text[4096] = {};
+        tool.lpszText = text;
+        SendMessageW(w, TTM_GETTEXTW, 4096, reinterpret_cast<LPARAM>(&tool));
+        s.held = true;
+        s.text = reinterpret_cast<const char16_t *>(text);
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  *held = search.held;
+  return search.text;
+}
+
+// The model's stop-icon text of a number, as the demo 2012 model file holds it.
+std::u16string ModelTipText(int number) {
+  const fs::path file = qvtest::driver_dir() / "QVPDRA1D.VMD";
+  VmdFile *vmd = VmdOpenFile(qv::windows_path(file.string()).c_str());
+  std::u16string text;
+  char key[16];
+  std::snprintf(key, sizeof key, "TIP_%03d", number);
+  for (const auto &item : qv::stores::ModelSectionItems(vmd, "ToolChipStr"))
+    if (item.key == key) text = item.text;
+  if (vmd) VmdCloseFile(vmd);
+  return text;
+}
+
+// The package's Quality page on the PostScript driver's document sheet, run by the installed 2012 settings
+// library: trapping (3156), black overprint (3157) and its kind (3158) follow the colour mode, and in grayscale
+// the stop icons beside the two check boxes (3159, 3160) are active with the colour-only line under its heading.
+TEST_F(UiEvents, TheQualityPagesTrappingAndOverprintFollowTheColourModeOnTheDocumentSheet) {
+  ASSERT_NO_FATAL_FAILURE(Install(qvtest::driver_dir() / "QVPDRA1U.DLL"));
+  const std::u16string heading = ModelTipText(2), colourOnly = ModelTipText(254);
+  ASSERT_FALSE(heading.empty());
+  ASSERT_FALSE(colourOnly.empty());
+  struct Case {
+    const char *name;
+    BYTE mode, overprint;
+    bool trapping, overprint_on, kind;  // enabled each
+    bool icons_active;
+  };
+  const Case cases[] = {
+      {"colour, overprint on", 0, 1, true, true, true, false},
+      {"colour, overprint off", 0, 0, true, true, false, false},
+      {"grayscale", 1, 1, false, false, false, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<BYTE> in = DevMode([&](OEMDEV &b) {
+      b.nColorMode = c.mode, b.bAutoTrapping = 1, b.bBlackOverPrint = c.overprint;
+    });
+    std::vector<BYTE> out(in.size());
+    bool found = false, shown[5] = {}, enabled[3] = {}, held[2] = {};
+    std::u16string tips[2];
+    qv::ui_test::on_dialog_caption(u"QV RXT410 PS Printing Preferences", [&](HWND sheet) {
+      const std::vector<std::u16string> tabs = SheetTabTitles(sheet);
+      const auto at = std::find(tabs.begin(), tabs.end(), u"Quality");
+      found = at != tabs.end();
+      if (found) {
+        PropSheet_SetCurSel(sheet, nullptr, int(at - tabs.begin()));
+        HWND page = PropSheet_GetCurrentPageHwnd(sheet);
+        for (int i = 0; i < 5; ++i) shown[i] = IsWindowVisible(GetDlgItem(page, 3156 + i)) != FALSE;
+        for (int i = 0; i < 3; ++i) enabled[i] = IsWindowEnabled(GetDlgItem(page, 3156 + i)) != FALSE;
+        for (int i = 0; i < 2; ++i) tips[i] = IconTip(GetDlgItem(page, 3159 + i), &held[i]);
+        qv::user::write_window_png(sheet, qvtest::root() / (std::string("ps_quality_") +
+                                                            (c.mode ? "grayscale" : c.overprint ? "colour" : "colour_off") + ".png"));
+      }
+      qv::ui_test::click_item(sheet, IDCANCEL);
+    });
+    std::u16string name = kPrinter;
+    EXPECT_EQ(DocumentPropertiesW(nullptr, printer_, name.data(), reinterpret_cast<DEVMODEW *>(out.data()),
+                                  reinterpret_cast<DEVMODEW *>(in.data()), DM_IN_PROMPT | DM_IN_BUFFER | DM_OUT_BUFFER),
+              IDCANCEL);
+    ASSERT_TRUE(found);
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(shown[i]) << 3156 + i;
+    EXPECT_EQ(enabled[0], c.trapping);
+    EXPECT_EQ(enabled[1], c.overprint_on);
+    EXPECT_EQ(enabled[2], c.kind);
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_TRUE(held[i]) << 3159 + i;
+      EXPECT_EQ(tips[i], c.icons_active ? heading + u"\r\n" + colourOnly : u"") << 3159 + i;
+    }
+  }
 }
 
 // PrinterProperties: the installable options the Configure page owns are gone from the driver's device items

@@ -181,7 +181,8 @@ TEST(DeviceDataModelLoad, DemoModelFile) {
   ASSERT_NE(model->info, nullptr);
   EXPECT_NE(model->mediaLists, nullptr);
   EXPECT_EQ(ColorLists().rgbLong[1][2].head.nValue, 128);  // Img_AdobeRGB1998
-  EXPECT_EQ(model->defaultBlock.nImageRGBColor, 128);  // the model's default, Img_AdobeRGB1998
+  // The model's default, Img_AdobeRGB1998, is its list's third item: beyond the PCL XL form's two.
+  EXPECT_EQ(model->defaultBlock.nImageRGBColor, GetOEMDevTemplate().nImageRGBColor);
   EXPECT_NE(std::memcmp(&model->defaultBlock, &GetOEMDevTemplate(), sizeof(OEMDEV)), 0);
   ddproc::FreeDeviceDataModel(*model);
   EXPECT_EQ(model->info, nullptr);

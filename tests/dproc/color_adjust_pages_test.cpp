@@ -234,33 +234,71 @@ TEST_F(ColorAdjustPages, TheSwitchingRuleShowsOnePagePerTabAndObject) {
   }
 }
 
-// The 2012 library shows the Color Balance page with its colours' pictures hidden and their sliders and edits
-// disabled; the 2016 library's page is live.
-TEST_F(ColorAdjustPages, The2012BalancePageShowsItsColoursDisabled) {
+// The Color Balance page in mode 5: the 2012 library shows it with every colour's picture hidden and the
+// colour's label, slider, range labels, edit and spin control disabled; the 2016 library's page is live. On a
+// read-only sheet both lock the page's list, its Default button among them.
+TEST_F(ColorAdjustPages, TheBalancePageInMode5ByBuildAndPermission) {
+  struct Colour {
+    const char *name;
+    int picture;
+    int controls[7];
+  };
+  const Colour colours[] = {{"yellow", 1596, {1766, 1767, 1768, 1770, 1771, 1772, 1773}},
+                            {"magenta", 1593, {1759, 1760, 1764, 1765, 1761, 1762, 1763}},
+                            {"cyan", 1778, {1754, 1755, 1774, 1775, 1756, 1757, 1758}},
+                            {"black", 1598, {1481, 1483, 1484, 1485, 1487, 1488, 1489}}};
+  const int locked[] = {1778, 1754, 1755, 1774, 1775, 1756, 1757, 1593, 1759, 1760, 1764, 1765, 1761, 1762, 1596,
+                        1766, 1767, 1768, 1770, 1771, 1772, 1598, 1481, 1483, 1484, 1485, 1487, 1488, 1032};
+  auto styleShown = [](HWND c) { return c && (GetWindowLongW(c, GWL_STYLE) & WS_VISIBLE) != 0; };
   for (ModelGeneration g : qvtest::kBothGenerations) {
-    SCOPED_TRACE(qvtest::GenerationName(g));
-    qvtest::LibraryGenerationScope scope(g);
-    LoadModel({2, true});
-    block_->ColorAdjustMFP.nMatchSettings = 0;
-    int page = 0;
-    bool pictures = false, sliders = false, edits = false, icon = false;
-    Run([&](HWND host) {
-      ClickTab(host, 1);
-      page = VisiblePage();
-      HWND balance = Page(148);
-      pictures = Shown(balance, 1596) || Shown(balance, 1598);
-      sliders = IsWindowEnabled(GetDlgItem(balance, 1767)) || IsWindowEnabled(GetDlgItem(balance, 1760));
-      edits = IsWindowEnabled(GetDlgItem(balance, 1771)) != FALSE;
-      icon = Shown(balance, 2226);
-      if (g == ModelGeneration::k2012) Png(host, "color_balance_2012");
-      ui::click_item(host, IDCANCEL);
-    });
-    const bool live = g == ModelGeneration::k2016;
-    EXPECT_EQ(page, 148);
-    EXPECT_EQ(pictures, live);
-    EXPECT_EQ(sliders, live);
-    EXPECT_EQ(edits, live);
-    EXPECT_TRUE(icon);
+    for (const bool editable : {true, false}) {
+      SCOPED_TRACE(std::string(qvtest::GenerationName(g)) + (editable ? ", editable" : ", read-only"));
+      qvtest::LibraryGenerationScope scope(g);
+      LoadModel({2, true});
+      state_->permission = editable ? 1 : 0;
+      block_->ColorAdjustMFP.nMatchSettings = 0;
+      int page = 0;
+      bool icon = false, defaults = false;
+      std::vector<std::string> pictures, live;  // pictures shown, colour controls enabled
+      std::vector<int> unlocked;
+      size_t present = 0;  // colour controls the template has
+      Run([&](HWND host) {
+        ClickTab(host, 1);
+        page = VisiblePage();
+        HWND balance = Page(148);
+        ASSERT_TRUE(balance);
+        icon = styleShown(GetDlgItem(balance, 2226));
+        defaults = IsWindowEnabled(GetDlgItem(balance, 1032)) != FALSE;
+        for (const Colour &c : colours) {
+          if (styleShown(GetDlgItem(balance, c.picture))) pictures.push_back(c.name);
+          for (int id : c.controls) {
+            HWND w = GetDlgItem(balance, id);
+            present += w != nullptr;
+            if (w && IsWindowEnabled(w)) live.push_back(std::to_string(id));
+          }
+        }
+        for (int id : locked)
+          if (HWND w = GetDlgItem(balance, id); w && IsWindowEnabled(w)) unlocked.push_back(id);
+        Png(host, std::string("color_balance_") + qvtest::GenerationName(g) + (editable ? "" : "_read_only"));
+        ui::click_item(host, IDCANCEL);
+      });
+      EXPECT_EQ(page, 148);
+      EXPECT_TRUE(icon);
+      EXPECT_GE(present, 24u);
+      if (g == ModelGeneration::k2012) {
+        EXPECT_TRUE(pictures.empty()) << pictures.front();
+        EXPECT_TRUE(live.empty()) << live.front();
+      } else {
+        EXPECT_EQ(pictures.size(), 4u);
+        if (editable) {
+          EXPECT_EQ(live.size(), present);
+        }
+      }
+      EXPECT_EQ(defaults, editable);
+      if (!editable) {
+        EXPECT_TRUE(unlocked.empty()) << unlocked.front();
+      }
+    }
   }
 }
 

@@ -22,6 +22,7 @@
 #include "custom_paper_units.h"
 #include "devmode.h"
 #include "model_load.h"
+#include "model_with_rules.h"
 #include "page_frame.h"
 #include "print_options.h"
 #include "printer_setup.h"
@@ -169,13 +170,7 @@ class CustomPaperDialog : public testing::Test {
   }
 
   // The model and its constraint rules; the rule file is the demo printer's.
-  void LoadModel(const std::u16string &path) {
-    TearDownConstraintTables();
-    LoadModelVmdFrom(path.c_str());
-    VmdFile *rules = VmdOpenFile(WindowsPath(qvtest::driver_dir() / "QVPDRJ1C.VMD").c_str());
-    SetUpConstraintTables(rules, GetDevModeModel().info, GetSettingsModel().deviceOptions);
-    if (rules) VmdCloseFile(rules);
-  }
+  void LoadModel(const std::u16string &path) { LoadModelWithRules(path); }
 
   // The demo model with some feature lines changed, as a model of its own in C:\fixture.
   void LoadFixtureModel(const std::string &features, bool dropFineFigure) {

@@ -14,8 +14,11 @@
 
 #include "library_generation_scope.h"
 #include "auto_apply.h"
+#include "constraint_hints.h"
 #include "dib_canvas.h"
+#include "message_texts.h"
 #include "model_load.h"
+#include "model_with_rules.h"
 #include "nup_style_dialog.h"
 #include "oemdev_block.h"
 #include "page_frame.h"
@@ -47,14 +50,16 @@ class PluginSheetPages : public testing::Test {
     ASSERT_TRUE(templates_ && pictures_);
     SetDialogTemplateLibrary(templates_);
     SetImgResInst(pictures_);
-    // The 2012 model file, whose switches offer trapping and black overprint, for both builds.
-    LoadModelVmdFrom(qv::windows_path((qvtest::driver_dir() / "QVPDRA1D.VMD").string()).c_str());
+    // The 2012 model file, whose switches offer trapping and black overprint, for both builds; the rule passes
+    // ask the same model.
+    LoadModelWithRules(qv::windows_path((qvtest::driver_dir() / "QVPDRA1D.VMD").string()));
     ASSERT_TRUE(GetDevModeModel().info);
     block_ = GetSettingsModel().defaultBlock;
     context_.block = &block_;
     record_.context = &context_;
   }
   void TearDown() override {
+    TearDownConstraintTables();
     FreeModelVmdData();
     SetImgResInst(nullptr);
     SetDialogTemplateLibrary(nullptr);
@@ -105,32 +110,53 @@ class PluginSheetPages : public testing::Test {
 bool Shown(HWND page, int id) { return IsWindowVisible(GetDlgItem(page, id)) != FALSE; }
 bool Enabled(HWND page, int id) { return IsWindowEnabled(GetDlgItem(page, id)) != FALSE; }
 
-// Trapping and black overprint apply to colour printing: grayscale disables them, the overprint's kind follows
-// its check box; the 2016 build has no such controls on its pages.
+// Trapping and black overprint apply to colour printing: grayscale disables them and makes their stop icons
+// active, with the colour-only line under its heading; the overprint's kind follows its check box. The 2016 build
+// has no such controls on its pages and never activates the icons.
 TEST_F(PluginSheetPages, QualityTrappingAndOverprintFollowTheColourMode) {
   struct Case {
     const char *name;
     ModelGeneration generation;
     BYTE mode, overprint;
     bool shown, trapping, overprint_on, kind;  // shown; enabled each
+    bool icons_active;
   };
   const Case cases[] = {
-      {"2012, colour, overprint on", ModelGeneration::k2012, 0, 1, true, true, true, true},
-      {"2012, colour, overprint off", ModelGeneration::k2012, 0, 0, true, true, true, false},
-      {"2012, grayscale", ModelGeneration::k2012, 1, 1, true, false, false, false},
-      {"2012, two colours", ModelGeneration::k2012, 2, 1, true, true, true, true},
-      {"2016", ModelGeneration::k2016, 0, 1, false, false, false, false},
+      {"2012, colour, overprint on", ModelGeneration::k2012, 0, 1, true, true, true, true, false},
+      {"2012, colour, overprint off", ModelGeneration::k2012, 0, 0, true, true, true, false, false},
+      {"2012, grayscale", ModelGeneration::k2012, 1, 1, true, false, false, false, true},
+      {"2012, two colours", ModelGeneration::k2012, 2, 1, true, true, true, true, false},
+      {"2016, colour", ModelGeneration::k2016, 0, 1, false, false, false, false, false},
+      {"2016, grayscale", ModelGeneration::k2016, 1, 1, false, false, false, false, false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     Open(c.generation);
     if (HasFatalFailure()) return;
     block_.nColorMode = c.mode, block_.bBlackOverPrint = c.overprint, block_.bAutoTrapping = 1;
-    bool shown[3] = {}, enabled[3] = {}, icons[2] = {};
+    bool shown[3] = {}, enabled[3] = {}, icons[2] = {}, active[2] = {};
+    std::u16string tips[2], shownTips[2];
     RunQuality([&](HWND page) {
       ASSERT_TRUE(page);
       for (int i = 0; i < 3; ++i) shown[i] = Shown(page, 3156 + i), enabled[i] = Enabled(page, 3156 + i);
-      for (int i = 0; i < 2; ++i) icons[i] = Shown(page, 3159 + i);
+      for (int i = 0; i < 2; ++i) {
+        const int id = 3159 + i;
+        icons[i] = Shown(page, id);
+        StopIconRow *row = FindStopIconRow(id);
+        ASSERT_NE(row, nullptr);
+        active[i] = row->bPending != 0;
+        tips[i] = reinterpret_cast<const char16_t *>(row->szTip);
+        // What the pointer over the icon shows.
+        if (row->hTooltip) {
+          WCHAR text[kStopIconTipChars] = {};
+          TOOLINFOW tool{};
+          tool.cbSize = sizeof tool;
+          tool.hwnd = GetDlgItem(page, id);
+          tool.lpszText = text;
+          SendMessageW(row->hTooltip, TTM_GETTEXTW, kStopIconTipChars, reinterpret_cast<LPARAM>(&tool));
+          shownTips[i] = reinterpret_cast<const char16_t *>(text);
+        }
+      }
       if (c.generation == ModelGeneration::k2012 && c.mode == 0)
         qv::user::write_window_png(page, qvtest::root() / (std::string("quality_2012_") + (c.overprint ? "on" : "off") + ".png"));
       if (c.generation == ModelGeneration::k2012 && c.mode == 1)
@@ -142,6 +168,20 @@ TEST_F(PluginSheetPages, QualityTrappingAndOverprintFollowTheColourMode) {
     EXPECT_EQ(enabled[0], c.trapping);
     EXPECT_EQ(enabled[1], c.overprint_on);
     EXPECT_EQ(enabled[2], c.kind);
+    using qv::stores::PoolText;
+    using qv::stores::TextPool;
+    const std::u16string want =
+        c.icons_active ? PoolText(TextPool::ToolChip, 2) + u"\r\n" + PoolText(TextPool::ToolChip, 254) : u"";
+    if (c.icons_active) {
+      ASSERT_FALSE(PoolText(TextPool::ToolChip, 254).empty()) << "the model's colour-only line";
+    }
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(active[i], c.icons_active) << 3159 + i;
+      EXPECT_EQ(tips[i], want) << 3159 + i;
+      if (c.shown) {
+        EXPECT_EQ(shownTips[i], want) << 3159 + i;
+      }
+    }
     TearDown();
   }
 }

@@ -188,8 +188,9 @@ void UpdateControls(HWND page) {
   ApplyLockList(page, GetSheetContext(page), kLockList, std::size(kLockList));
 }
 
-// The 2012 template keeps the trapping and overprint row without room: it takes the free row of the right
-// column below the last control shown there, the check boxes side by side and the kind's list under them.
+// The 2012 template keeps the trapping and overprint rows without room: they take the free rows of the right
+// column below the last control shown there, one check box a row ending in its stop icon, the overprint's kind
+// under its check box. Rows the model does not offer take no room.
 void PlaceOverprintRow(HWND page) {
   const ModelInfo *m = PageModel();
   if (!m || LibraryGeneration() != ModelGeneration::k2012 || !(m->AutoTrapping || m->BlackOverPrint)) return;
@@ -208,26 +209,28 @@ void PlaceOverprintRow(HWND page) {
   }
   RECT row{0, 0, 0, 10};
   MapDialogRect(page, &row);
-  const LONG left = unit.left, width = unit.right - unit.left, half = width / 2, top = below + unit.bottom;
   RECT list{0, 0, 0, 12};
   MapDialogRect(page, &list);
-  // Each check box ends in its stop icon, square in the row's height.
-  const LONG icon = row.bottom;
-  const struct {
-    int id;
-    RECT at;  // left, top, width, height
-  } places[] = {{kAutoTrapping, {left, top, half - icon, row.bottom}},
-                {kTrappingIcon, {left + half - icon, top, icon, icon}},
-                {kBlackOverPrint, {left + half, top, width - half - icon, row.bottom}},
-                {kOverPrintIcon, {left + width - icon, top, icon, icon}},
-                {kBlackOverPrintKind, {left + half, top + row.bottom + unit.bottom, width - half, list.bottom * 8}}};
+  const LONG left = unit.left, width = unit.right - unit.left, gap = unit.bottom, icon = row.bottom;
   const SheetContext *ctx = GetSheetContext(page);
-  for (const auto &p : places) {
-    HWND c = GetDlgItem(page, p.id);
-    if (!c || !IsPageControlAvailable(ctx, kQualityPageId, p.id)) continue;
-    MoveWindow(c, p.at.left, p.at.top, p.at.right, p.at.bottom, FALSE);
+  auto place = [&](int id, LONG x, LONG y, LONG w, LONG h) {
+    HWND c = GetDlgItem(page, id);
+    if (!c || !IsPageControlAvailable(ctx, kQualityPageId, id)) return false;
+    MoveWindow(c, x, y, w, h, FALSE);
     ShowWindow(c, SW_SHOWNA);
+    return true;
+  };
+  LONG top = below + gap;
+  const struct {
+    int check, icon;
+  } rows[] = {{kAutoTrapping, kTrappingIcon}, {kBlackOverPrint, kOverPrintIcon}};
+  for (const auto &r : rows) {
+    const bool shown = place(r.check, left, top, width - icon, row.bottom);
+    place(r.icon, left + width - icon, top, icon, icon);
+    if (shown) top += row.bottom + gap;
   }
+  // The kind's list lines up with the check box's text, short of the icons' column.
+  place(kBlackOverPrintKind, left + icon, top, width - 2 * icon, list.bottom * 8);
 }
 
 void FillAndShow(HWND page) {

@@ -460,6 +460,57 @@ TEST(ControlStateList, OnlyBoundEntriesAndNeverPastItsEnd) {
   EXPECT_EQ(+page.block().bOverlay, 1);
 }
 
+// The blank-page check's conflicts belong to the 2016 library: a watermark switched on from Vista, or EMF spooling
+// without printer facts, asks about it and the watermark resets "Check Blank Ratio" there; the 2012 library asks
+// nothing and keeps the field. The Per Page Setting controls take no change check in the 2012 library.
+TEST(ChangeChecks, TheBlankPageCheckAndPerPageControlsByGeneration) {
+  using qv::stores::TextPool;
+  struct Case {
+    const char *what;
+    int page, control;
+    bool printer;
+    int text;  // ChgMessageStr text of the 2016 question
+  };
+  const Case cases[] = {
+      {"a watermark with the blank-page check on", 104, 1208, true, 167},
+      {"EMF spooling without printer facts", 107, 2266, false, 166},
+  };
+  for (const Case &c : cases) {
+    for (ModelGeneration g : qvtest::kBothGenerations) {
+      SCOPED_TRACE(std::string(c.what) + " " + qvtest::GenerationName(g));
+      qvtest::LibraryGenerationScope scope(g);
+      Tables tables([](ModelInfo &m) { m.ChkBlankRatio = 1, m.EMFSpool = 1; });
+      const std::u16string printerName = g == ModelGeneration::k2012 ? u"Blank Check 2012" : u"Blank Check 2016";
+      HANDLE printer = c.printer ? LocalPrinter(printerName.c_str()) : nullptr;
+      SetOs(6);
+      Page page(c.page);
+      if (printer) page.setPrinter(printer);
+      page.block().bChkBlankRatio = 1;
+      qv::ui_test::answer_message_box(IDYES);
+      page.click(c.control);
+      EXPECT_EQ(page.last, kPassDone);
+      const auto boxes = qv::ui_test::message_boxes();
+      const bool of2016 = g == ModelGeneration::k2016;
+      ASSERT_EQ(boxes.size(), of2016 ? 1u : 0u);
+      if (of2016) {
+        ASSERT_FALSE(PoolSlot(TextPool::ChgMessage, c.text).empty());
+        EXPECT_TRUE(Contains(boxes[0].text, PoolSlot(TextPool::ChgMessage, c.text)));
+      }
+      // Only the watermark's answer resets the check, and only in the 2016 library.
+      EXPECT_EQ(+page.block().bChkBlankRatio, of2016 && c.control == 1208 ? 0 : 1);
+      if (printer) ClosePrinter(printer);
+    }
+  }
+  for (ModelGeneration g : qvtest::kBothGenerations) {
+    qvtest::LibraryGenerationScope scope(g);
+    Tables tables;
+    for (LONG id : {1092L, 1159L, 1222L})
+      EXPECT_EQ(IsChangeCheckControl(tables.model, id), g == ModelGeneration::k2016) << id << " " << qvtest::GenerationName(g);
+    // The controls both builds check.
+    for (LONG id : {1078L, 1149L, 1208L, 2266L, 3168L}) EXPECT_TRUE(IsChangeCheckControl(tables.model, id)) << id;
+  }
+}
+
 // ---- The paper dialogs ----
 
 TEST(PaperDialogs, MediaRulesTestTheMediaTheDialogOpenedWithOnceTheTrayMoved) {

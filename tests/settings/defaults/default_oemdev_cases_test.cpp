@@ -150,11 +150,11 @@ TEST(DefaultOEMDevCases, RgbProfileDefaultsCarryTheirDisplayText) {
   };
   const std::u16string templateText = Tmpl().CharRGBSc.szProfileName;
   const ProfileCase cases[] = {
-      {"the long list holds the third item", kTextProfiles, 1, 128,
+      {"the PostScript form's long list holds the third item", kTextProfiles, 0, 128,
        u"Adobe RGB (1998) with a name longer than"},  // cut to 40 characters
-      {"the short list holds the first two only", kTextProfiles, 0, Tmpl().nCharRGBColor, templateText},
+      {"the PCL XL form's short list holds the first two only", kTextProfiles, 1, Tmpl().nCharRGBColor, templateText},
       {"a first item in the short list",
-       "[Text_RGBProf] default=Text_sRGB\nText_sRGB \"Standard RGB\"\nText_DeviceRGB \"Device\"\n", 0, 1,
+       "[Text_RGBProf] default=Text_sRGB\nText_sRGB \"Standard RGB\"\nText_DeviceRGB \"Device\"\n", 1, 1,
        u"Standard RGB"},
       {"a key the lookup lacks is value 0", "[Text_RGBProf] default=Text_Own\nText_Own \"Own profile\"\n", 1, 0,
        u"Own profile"},

@@ -98,7 +98,8 @@ TEST(DefaultOEMDevDemo, FieldsAreTheModelsDefaultChoices) {
       {"BindingEdge 4Bind", BLOCK(nBinding), 0},
       {"FCoverPrint Driver", BLOCK(nFrontCoverMode * 10 + d.block.nBackCoverMode), 11},
       {"[Text_RGBProf] default=Text_sRGB", BLOCK(nCharRGBColor), 1},
-      {"[Img_RGBProf] default=Img_AdobeRGB1998", BLOCK(nImageRGBColor), 128},
+      // The list's third item: beyond the two the settings library's PCL XL form looks among.
+      {"[Img_RGBProf] default=Img_AdobeRGB1998", BLOCK(nImageRGBColor), GetOEMDevTemplate().nImageRGBColor},
       {"[Graph_RGBProf] default=Graph_sRGB", BLOCK(nGraphicsRGBColor), 1},
       {"[CopyProtect_op] default=CP_CopyGuard", BLOCK(nCSE_CopyProtectOp), 1},
       {"[CPE_CP_Pattern] default=CPE_CP_Pattern2", BLOCK(nBackPattern), 2},
@@ -163,15 +164,19 @@ TEST(DefaultOEMDevDemo, WithoutTheFontLibraryTheNineBuiltInSubstitutionsStay) {
   EXPECT_EQ(std::memcmp(&copy, &b, sizeof copy), 0);
 }
 
-TEST(DefaultOEMDevDemo, ProfileTextsAndTheShortListOfTheDeviceDataLibrary) {
+TEST(DefaultOEMDevDemo, ProfileTextsAndTheLongListOfThePostScriptForm) {
   ASSERT_TRUE(SourceHas("Img_AdobeRGB1998 \"Adobe RGB (1998)\""));
   auto own = DemoDefaults("A4", 1);
   EXPECT_EQ(std::u16string(own->block.CharRGBSc.szProfileName), u"sRGB");
-  EXPECT_EQ(std::u16string(own->block.ImageRGBSc.szProfileName), u"Adobe RGB (1998)");
   EXPECT_EQ(std::u16string(own->block.GraphRGBSc.szProfileName), u"sRGB");
-  // The image default is the third item: the device-data library's two-item list does not hold it.
+  // The image default is the third item: the PCL XL form's two-item list does not hold it, the device-data
+  // library's PostScript form looks among all items.
+  EXPECT_EQ(+own->block.nImageRGBColor, GetOEMDevTemplate().nImageRGBColor);
+  EXPECT_EQ(std::u16string(own->block.ImageRGBSc.szProfileName),
+            std::u16string(GetOEMDevTemplate().ImageRGBSc.szProfileName));
   auto device = DemoDefaults("A4", 0);
-  EXPECT_EQ(+device->block.nImageRGBColor, GetOEMDevTemplate().nImageRGBColor);
+  EXPECT_EQ(+device->block.nImageRGBColor, 128);
+  EXPECT_EQ(std::u16string(device->block.ImageRGBSc.szProfileName), u"Adobe RGB (1998)");
   EXPECT_EQ(+device->block.nCharRGBColor, 1);
 }
 

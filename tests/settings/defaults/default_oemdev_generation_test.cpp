@@ -54,7 +54,8 @@ TEST(DefaultOEMDevGenerations, EachFormTakesItsOwnDefaults) {
       // The 2016 form replaces the nine built-in substitutions by the font data library's matches of the model's
       // "XLFontSubList", of which this model has none; the 2012 form keeps them.
       {"substitutions", "", [](const OEMDEV &b) { return long(+b.SubFontEntryNum); }, 0, 9},
-      {"a third Text_RGBProf option", kTextProfiles, [](const OEMDEV &b) { return long(+b.nCharRGBColor); }, 128, 128},
+      // The PCL XL form looks among the list's first two items only.
+      {"a third Text_RGBProf option", kTextProfiles, [](const OEMDEV &b) { return long(+b.nCharRGBColor); }, 1, 128},
       {"profile location", kProfileLocation, [](const OEMDEV &b) { return long(+b.dwProfSrcType); }, 0, 1},
       {"no profile location", "", [](const OEMDEV &b) { return long(+b.dwProfSrcType); }, 0, 0},
       {"auto trapping", kSwitches, [](const OEMDEV &b) { return long(b.bAutoTrapping); }, 0, 1},
@@ -71,9 +72,11 @@ TEST(DefaultOEMDevGenerations, EachFormTakesItsOwnDefaults) {
     EXPECT_EQ(c.field(LibraryDefaults(c.source, ModelGeneration::k2016)), c.of2016) << c.what << " 2016";
     EXPECT_EQ(c.field(LibraryDefaults(c.source, ModelGeneration::k2012)), c.of2012) << c.what << " 2012";
   }
-  // The display text of the third RGB profile comes along in the 2012 form.
+  // The display text of the third RGB profile comes along in the 2012 form; the 2016 form leaves the template's.
   const OEMDEV ps = LibraryDefaults(kTextProfiles, ModelGeneration::k2012);
   EXPECT_EQ(std::u16string(ps.CharRGBSc.szProfileName), u"Adobe RGB (1998)");
+  const OEMDEV pcl = LibraryDefaults(kTextProfiles, ModelGeneration::k2016);
+  EXPECT_EQ(std::u16string(pcl.CharRGBSc.szProfileName), std::u16string(GetOEMDevTemplate().CharRGBSc.szProfileName));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "builtin_options.h"
 #include "model_info.h"
+#include "model_generation.h"
 #include "model_info_support.h"
 #include "qv/platform.h"
 #include "tray_table.h"
@@ -35,6 +36,53 @@ struct Case {
 };
 
 #define FIELD(expr) [](const ModelInfo &m) -> LONG { return m.expr; }
+
+// The second group of "FeatureSetting" switches by generation: the 2012 record starts the colour choice as radio
+// buttons and never takes print-with-black or the device information record; the other rules are the same.
+TEST(ModelInfoRules, TheSecondSwitchGroupByGeneration) {
+  struct GenerationCase {
+    const char *name;
+    std::string records;
+    std::function<LONG(const ModelInfo &)> field;
+    LONG of2016, of2012;
+  };
+  const GenerationCase cases[] = {
+      {"no SelectColorUI", "", FIELD(SelectColorUI), 1, 0},
+      {"SelectColorUI ComboBox", "SelectColorUI ComboBox\n", FIELD(SelectColorUI), 1, 1},
+      {"SelectColorUI RadioButton", "SelectColorUI RadioButton\n", FIELD(SelectColorUI), 0, 0},
+      {"PrintWithBlack Driver", "PrintWithBlack Driver\n", FIELD(PrintWithBlack), 1, 0},
+      {"AddDevInfoToRec Enable", "AddDevInfoToRec Enable\n", FIELD(AddDevInfoToRec), 1, 0},
+      {"UserAuthentication_M Disable", "UserAuthentication_M Disable\n", FIELD(UserAuthentication_M), 0, 0},
+      {"UserAuthentication_M preset", "", FIELD(UserAuthentication_M), 1, 1},
+      {"ColAdj_Smoothing Disable", "ColAdj_Smoothing Disable\n", FIELD(ColAdj_Smoothing), 0, 0},
+      {"Collate Disable then Enable stays off", "Collate Disable\nCollate Enable\n", FIELD(Collate), 0, 0},
+      {"JobRetention Disable then Enable stays off", "JobRetention Disable\nJobRetention Enable\n", FIELD(JobRetention),
+       0, 0},
+      {"AccountTrackSetting_M Disable then Enable is on", "AccountTrackSetting_M Disable\nAccountTrackSetting_M Enable\n",
+       FIELD(AccountTrackSetting_M), 1, 1},
+      {"ChkBlankRatio Enable", "ChkBlankRatio Enable\n", FIELD(ChkBlankRatio), 1, 1},
+      {"PrinterOverlay_DLMgr other", "PrinterOverlay_DLMgr Other\n", FIELD(PrinterOverlay_DLMgr), 0, 0},
+      {"ColAdj_MngProf preset", "", FIELD(ColAdj_MngProf), 1, 1},
+      {"AutoTrapping Enable", "AutoTrapping Enable\n", FIELD(AutoTrapping), 1, 1},
+      {"BlackOverPrint_op Enable", "BlackOverPrint_op Enable\n", FIELD(BlackOverPrint_op), 1, 1},
+      {"SoftOverlay_DlgType TYPE3", "SoftOverlay_DlgType TYPE3\n", FIELD(SoftOverlay_DlgType), 1, 1},
+      {"Overlay_DlgType other keeps the preset", "Overlay_DlgType Other\n", FIELD(Overlay_DlgType), 1, 1},
+      {"PICover_InsertPage Enable", "PICover_InsertPage Enable\n", FIELD(PICover_InsertPage), 1, 1},
+      {"AccountTrackSetting_M Disable", "AccountTrackSetting_M Disable\n", FIELD(AccountTrackSetting_M), 0, 0},
+  };
+  for (const GenerationCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    auto bytes = qv::vmdc::CompileFixture(Features(c.records));
+    for (ModelGeneration g : {ModelGeneration::k2016, ModelGeneration::k2012}) {
+      VmdFile *file = VmdOpenMemory(bytes);
+      Info info(BuildModelInfo(file, g));
+      VmdCloseFile(file);
+      ASSERT_TRUE(info);
+      EXPECT_EQ(c.field(*info), g == ModelGeneration::k2012 ? c.of2012 : c.of2016)
+          << (g == ModelGeneration::k2012 ? "2012" : "2016");
+    }
+  }
+}
 
 TEST(ModelInfoRules, EachRuleGivesItsValue) {
   const std::vector<Case> cases = {
