@@ -33,6 +33,7 @@
 
 extern "C" INT_PTR WINAPI Prc_DocQualityProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 extern "C" INT_PTR WINAPI Prc_DocOtherProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+extern "C" INT_PTR WINAPI Prc_DocPaper1Proc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 
 namespace {
 
@@ -255,6 +256,39 @@ TEST_F(PluginSheetPages, TheOtherPagesBlankRatioRowInEachBuild) {
       }
       TearDown();
     }
+  }
+}
+
+// A new document size re-runs the sheet-level repairs in the PostScript library only: a booklet order of the
+// other orientation, left there after the page came up, is put right by the size change in 2012 and kept in 2016.
+TEST_F(PluginSheetPages, ANewDocumentSizeRepairsTheBookletDirectionIn2012Only) {
+  constexpr int kBasicsPageId = 100, kPaperList = 1000;
+  for (ModelGeneration g : qvtest::kBothGenerations) {
+    SCOPED_TRACE(qvtest::GenerationName(g));
+    Open(g);
+    if (HasFatalFailure()) return;
+    block_.nOrientation = 1;
+    SHORT before = 0, chosen = 0;
+    RunPage(kBasicsPageId, Prc_DocPaper1Proc, [&](HWND page) {
+      ASSERT_TRUE(page);
+      HWND list = GetDlgItem(page, kPaperList);
+      ASSERT_TRUE(list);
+      before = block_.nPaperSize;
+      const LRESULT count = SendMessageW(list, CB_GETCOUNT, 0, 0);
+      LRESULT other = CB_ERR;
+      for (LRESULT i = 0; i < count && other == CB_ERR; ++i) {
+        const LRESULT v = SendMessageW(list, CB_GETITEMDATA, static_cast<WPARAM>(i), 0);
+        if (v != before && v != 256) other = i;
+      }
+      ASSERT_NE(other, CB_ERR) << "a second size in the list";
+      block_.nBookletOrder = 3;  // a landscape order on a portrait document
+      SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(other), 0);
+      SendMessageW(page, WM_COMMAND, MAKEWPARAM(kPaperList, CBN_SELENDOK), reinterpret_cast<LPARAM>(list));
+      chosen = block_.nPaperSize;
+    });
+    EXPECT_NE(chosen, before) << "the size change reached the block";
+    EXPECT_EQ(block_.nBookletOrder, g == ModelGeneration::k2012 ? 1 : 3);
+    TearDown();
   }
 }
 

@@ -13,11 +13,13 @@
 #include "dialog_functions.h"
 #include "layout_geometry.h"
 #include "message_texts.h"
+#include "model_generation.h"
 #include "page_common.h"
 #include "page_frame.h"
 #include "paper_codes.h"
 #include "preview.h"
 #include "settings_fixups.h"
+#include "settings_helpers.h"
 #include "sheet_ui_state.h"
 #include "user_paper_units.h"
 
@@ -359,6 +361,22 @@ void FitUserPaperInchSize(OEMDevSize32 &inch, const OEMDevSize16 &mm) {
   fit(inch.cy, mm.cy, m->nUserPaperMinLength, m->nUserPaperMaxLength);
 }
 
+// A new paper size can leave staple and punch positions, and in the PostScript library the sheet's binding
+// edge, page order, booklet direction and Combination layout, on values the new sheet does not offer.
+void FixAfterPaperChange(HWND page, bool original) {
+  const SheetContext *ctx = GetSheetContext(page);
+  OEMDEV &b = Block(page);
+  const ModelInfo *m = PageModel();
+  if (original && LibraryGeneration() == ModelGeneration::k2012 && GetOsVersionClass() != 0) {
+    FixBindingEdgeOfSheet(ctx);
+    FixPageLayout(&b);
+    FixBookletDirection(&b);
+    if (m) FixLayoutMode(m, &b);
+  }
+  FixStapleSetting(ctx);
+  if (m) FixPunchSetting(m, &b);
+}
+
 INT_PTR OnPaper(HWND page, int comboId) {
   OEMDEV &b = Block(page);
   SHORT &code = comboId == kPaper ? b.nPaperSize : b.nOutPaperSize;
@@ -398,6 +416,7 @@ INT_PTR OnPaper(HWND page, int comboId) {
   UpdatePaperSizes(page);
   if (code != old) {
     if (comboId == kPaper) StorePaperInDevMode(page);
+    FixAfterPaperChange(page, comboId == kPaper);
     NotifyPageChanged(page);
   }
   ControlStates(page);
