@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "easyset_sheet.h"
 #include "sheet_context.h"
 #include "sheet_ui_state.h"
+#include "mytab_clones.h"
 #include "mytab_layout.h"
 #include "qv/shell_calls.h"
 #include "qv/ui_test.h"
@@ -265,6 +267,56 @@ TEST_F(MyTabPage, TallContentScrollsAndFocusBringsAnItemIntoView) {
     EXPECT_EQ(GetScrollPos(bar, SB_CTL), 0);
     EXPECT_EQ(InParent(GetDlgItem(child, 1063)).top, Units(child, 0, 1 + 4, true));
   });
+}
+
+// Every item of a page in My Tab, half in each column, and the page itself: each clone lies inside its column
+// (none cut at the limit by more than a pixel's rounding); PNGs of My Tab and of the page.
+TEST_F(MyTabPage, EveryItemOfAPageLiesInsideItsColumn) {
+  struct Case {
+    int pageId;
+    const char16_t *tab;
+  } cases[] = {{100, u"Basic"}, {101, u"Layout"}, {112, u"Cover Page"}, {190, u"Watermarks/Forms"},
+               {105, u"Quality"}, {187, u"Other"}};
+  const std::span<const LONG> list = MyTabGroupList();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.pageId);
+    std::vector<LONG> keys;
+    for (size_t at = 0; at < list.size() && list[at] != 0;) {
+      const int page = int(list[at++]);
+      for (bool first = true; list[at] != -2; ++at) {
+        if (first && page == c.pageId) keys.push_back(list[at]);
+        first = list[at] == -1;
+      }
+      ++at;
+    }
+    ASSERT_FALSE(keys.empty());
+    std::vector<LONG> layout(keys.begin(), keys.begin() + long(keys.size() / 2));
+    layout.push_back(-1);
+    layout.insert(layout.end(), keys.begin() + long(keys.size() / 2), keys.end());
+    layout.push_back(0);
+    StoreLayout(layout);
+    const DWORD off = 1;
+    ASSERT_TRUE(WriteMyTabValue(path_, reinterpret_cast<const BYTE *>(&off), 4, 1));
+    int clones = 0;
+    Run([&](HWND sheet, HWND page, HWND child) {
+      qv::user::write_window_png(page, qvtest::root() / ("mytab_items_" + std::to_string(c.pageId) + ".png"));
+      const LONG separator = Units(child, 139, 0, false);
+      for (HWND w = GetWindow(child, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+        const int id = GetDlgCtrlID(w);
+        if (!MyTabItemKeyOf(BuildMyTabItemTable([](int, LONG) { return true; }), id)) continue;
+        const RECT r = InParent(w);
+        if (r.right <= r.left) continue;  // a control its page keeps without size
+        ++clones;
+        const bool right = r.left > separator;
+        EXPECT_GE(r.left, Units(child, right ? 149 : 17, 0, false) - 1) << id;
+        EXPECT_LE(r.right, Units(child, right ? 264 : 132, 0, false)) << id;
+      }
+      HWND own = ShowTab(sheet, c.tab);
+      ASSERT_NE(own, nullptr);
+      qv::user::write_window_png(own, qvtest::root() / ("page_" + std::to_string(c.pageId) + ".png"));
+    });
+    EXPECT_GT(clones, 0);
+  }
 }
 
 // The stored layout, or none.
