@@ -406,6 +406,7 @@ extern "C" QV_EXPORT INT_PTR WINAPI Prc_DocCoverPageProc(HWND page, UINT message
   static const DocumentPage kPage = {
       kCoverPageId, kHelpContext, OnInit, nullptr,
       [](UINT id) -> UINT { return IsKind(int(id)) ? 32 : IsTray(int(id)) ? 16 : 0; },
-      OnDrawItem, OnCommand, OnSetActive, OnKillActive, 0, 0, true};
+      OnDrawItem, OnCommand, OnSetActive, OnKillActive, 0, 0, true, nullptr,
+      [](UINT id) -> UINT { return IsKind(int(id)) ? 32 : 0; }};
   return DocumentPageProc(kPage, page, message, wParam, lParam);
 }
