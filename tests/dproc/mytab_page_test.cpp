@@ -217,6 +217,48 @@ TEST_F(MyTabPage, AChangeInACloneIsHandledByItsPageAndReachesTheSheet) {
   EXPECT_EQ(Block(out).nOrientation, 2);
 }
 
+// A change in a clone whose page would show a hint of its own (2-sided Booklet on the Layout page) leaves My
+// Tab's hint line its own: the introduction text stays where it was, or stays hidden when the box is off; the
+// Easy Set goes untitled; the Layout page itself then shows the Booklet hint.
+TEST_F(MyTabPage, AChangeInACloneLeavesMyTabsHintItsOwn) {
+  for (const bool boxShown : {true, false}) {
+    SCOPED_TRACE(boxShown);
+    StoreLayout({1065, -1, 1148, 0});
+    if (!boxShown) {
+      const DWORD off = 1;
+      ASSERT_TRUE(WriteMyTabValue(path_, reinterpret_cast<const BYTE *>(&off), 4, 1));
+    }
+    std::u16string before, after, easySet, onLayout;
+    RECT textBefore{}, textAfter{}, iconBefore{}, iconAfter{};
+    bool visibleBefore = false, visibleAfter = false;
+    Run([&](HWND sheet, HWND page, HWND child) {
+      HWND text = GetDlgItem(child, 1016), icon = GetDlgItem(child, 1015);
+      ASSERT_TRUE(text && icon);
+      before = ui::text(text);
+      textBefore = InParent(text), iconBefore = InParent(icon);
+      visibleBefore = IsWindowVisible(text);
+      ASSERT_TRUE(ui::choose_combo_text(GetDlgItem(child, 1286), u"Booklet"));
+      after = ui::text(text);
+      textAfter = InParent(text), iconAfter = InParent(icon);
+      visibleAfter = IsWindowVisible(text);
+      easySet = ui::text(GetDlgItem(page, 1132));
+      HWND layout = ShowTab(sheet, u"Layout");
+      ASSERT_NE(layout, nullptr);
+      onLayout = ui::text(GetDlgItem(layout, 1016));
+    });
+    EXPECT_EQ(visibleBefore, boxShown);
+    if (boxShown) {
+      EXPECT_NE(before.find(u"My Tab gathers"), std::u16string::npos);
+    }
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(EqualRect(&textAfter, &textBefore));
+    EXPECT_TRUE(EqualRect(&iconAfter, &iconBefore));
+    EXPECT_EQ(visibleAfter, visibleBefore);
+    EXPECT_EQ(easySet, u"Untitled");
+    EXPECT_NE(onLayout.find(u"Booklet:"), std::u16string::npos) << std::string(onLayout.begin(), onLayout.end());
+  }
+}
+
 TEST_F(MyTabPage, DefaultRunsEveryHostedPagesDefault) {
   auto out = Run([&](HWND, HWND page, HWND child) {
     // Nothing to put back: no page reports a change, the Easy Set stays.
