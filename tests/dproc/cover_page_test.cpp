@@ -190,8 +190,17 @@ TEST_F(CoverPage, DefaultPutsTheCoverBack) {
   EXPECT_EQ(Block(out).CoverPrinter.bSeparator, 0);
 }
 
+// PSM_CHANGED messages the sheet receives while counted.
+int g_sheetChanged = 0;
+WNDPROC g_sheetProcedure = nullptr;
+LRESULT CALLBACK CountSheetChanged(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == PSM_CHANGED) ++g_sheetChanged;
+  return CallWindowProcW(g_sheetProcedure, window, message, wParam, lParam);
+}
+
 // The demo's rule on A5 asks before a front cover is switched on and keeps it off: answered either way, the
-// check box is cleared again, the kind combo stays locked and the settings are those of A5 alone.
+// check box is cleared again, the kind combo stays locked, the sheet is not told of a change and the settings
+// are those of A5 alone.
 TEST_F(CoverPage, ARefusedChangeRestoresTheCheckBox) {
   auto onA5 = [&](bool click, std::vector<BYTE> *out, UINT *check, bool *kindEnabled) {
     *out = Run([&](HWND sheet, HWND page) {
@@ -200,7 +209,11 @@ TEST_F(CoverPage, ARefusedChangeRestoresTheCheckBox) {
       ASSERT_TRUE(ui::choose_combo_text(GetDlgItem(basics, 1000), u"A5"));
       page = ShowTab(sheet, u"Cover Page");
       ASSERT_NE(page, nullptr);
+      g_sheetChanged = 0;
+      g_sheetProcedure = reinterpret_cast<WNDPROC>(
+          SetWindowLongPtrW(sheet, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountSheetChanged)));
       if (click) ui::click(GetDlgItem(page, 1148));
+      SetWindowLongPtrW(sheet, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_sheetProcedure));
       *check = ui::check_state(GetDlgItem(page, 1148));
       *kindEnabled = IsWindowEnabled(GetDlgItem(page, 1305));
     });
@@ -222,6 +235,7 @@ TEST_F(CoverPage, ARefusedChangeRestoresTheCheckBox) {
     EXPECT_NE(boxes[0].text.find(u"Front covers are not printed on A5 paper"), std::u16string::npos);
     EXPECT_EQ(check, UINT(BST_UNCHECKED));
     EXPECT_FALSE(kindEnabled);
+    EXPECT_EQ(g_sheetChanged, 0) << "a refused change marks nothing";
     EXPECT_EQ(Block(out).bFrontCover, 0);
     EXPECT_EQ(std::memcmp(&Block(out), &Block(alone), sizeof(OEMDEV)), 0) << "nothing else changed";
   }
