@@ -296,7 +296,8 @@ INT_PTR OnDrawItem(HWND page, const DRAWITEMSTRUCT *item) {
     });
   const UINT image = KindImage(id);
   (void)page;
-  DrawPictureComboItem(item, {image, image == 178 ? 180u : image + 1, CoverKindPicture(id, value), restricted});
+  // The kind combos' fields are a cell high (WM_MEASUREITEM) and show the picture as the list does.
+  DrawPictureComboItem(item, {image, image == 178 ? 180u : image + 1, CoverKindPicture(id, value), restricted, true});
   return 1;
 }
 

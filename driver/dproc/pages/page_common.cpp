@@ -784,8 +784,7 @@ UINT NotifyCode(UINT message, LPARAM lParam) {
   return reinterpret_cast<const NMHDR *>(lParam)->code;
 }
 
-// A row: background, its picture (a 32-pixel cell of the strip) and text. A selection field lower than a cell
-// shows the text alone.
+// A row: background, its picture (a 32-pixel cell of the strip) and text.
 void DrawPictureComboItem(const DRAWITEMSTRUCT *item, ComboPicture p) {
   constexpr LONG kCell = 32;
   // A frame past the strip's cells draws no picture.
@@ -797,8 +796,7 @@ void DrawPictureComboItem(const DRAWITEMSTRUCT *item, ComboPicture p) {
   if (item->itemID != UINT(-1)) {
     WCHAR text[kDisplayStringChars * 2] = {};
     SendMessageW(item->hwndItem, CB_GETLBTEXT, item->itemID, reinterpret_cast<LPARAM>(text));
-    if ((item->itemState & ODS_COMBOBOXEDIT) && item->rcItem.bottom - item->rcItem.top < kCell)
-      DrawIconText(item, 0, text);
+    if ((item->itemState & ODS_COMBOBOXEDIT) && !p.inField) DrawIconText(item, 0, text);
     else DrawBitmapButton2(item, p.image, p.mask, p.frame, text, p.restricted ? 779 : 0, p.restricted ? 780 : 0);
   }
   if ((item->itemState & ODS_FOCUS) || item->itemID == UINT(-1)) DrawItemFocusRect(item);

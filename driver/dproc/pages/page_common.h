@@ -250,10 +250,11 @@ struct ComboPicture {
   UINT image = 0, mask = 0;
   int frame = 0;
   bool restricted = false;
+  bool inField = false;  // the selection field shows the picture too (a field as tall as a cell)
 };
 ComboPicture LayoutComboPicture(int comboId, const OEMDEV &block, LONG row);
 // One row of a picture combo: background, the picture (nothing for a cell past its strip), the text, focus.
-// The selection field shows the picture too when it is as tall as a cell, else the text alone.
+// The selection field shows the text alone unless the picture is meant for it as well.
 void DrawPictureComboItem(const DRAWITEMSTRUCT *item, ComboPicture picture);
 
 // The preview pane (1235, 1236 on Quality) and the icon panel (1123) of every document page; false for
