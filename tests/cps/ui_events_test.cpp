@@ -517,6 +517,50 @@ TEST_F(UiEvents, TheDocumentSheetShowsThePackagesPagesAndStoresThePassThroughIte
   EXPECT_EQ(block->dwChecksum, OEMDevChecksum(block));
 }
 
+// My Tab of the 2012 printer shows the model's default layout: orientation and original size in the left
+// column, the front cover in the right, each at its column's origin, filled by its own page.
+TEST_F(UiEvents, MyTabOnThePostScriptSheetShowsTheModelsLayout) {
+  ASSERT_NO_FATAL_FAILURE(Install(qvtest::driver_dir() / "QVPDRA1U.DLL"));
+  std::vector<BYTE> in = DevMode([](OEMDEV &) {});
+  std::vector<BYTE> out(in.size());
+  struct Clone {
+    int id;
+    LONG left;  // dialog units
+  } clones[] = {{1063, 17}, {1020, -1}, {1001, 17}, {1000, 17}, {1148, 149}, {1305, -1}};
+  std::vector<int> missing, misplaced;
+  int entries = 0;
+  qv::ui_test::on_dialog_caption(u"QV RXT410 PS Printing Preferences", [&](HWND sheet) {
+    const auto tabs = SheetTabTitles(sheet);
+    const auto at = std::find(tabs.begin(), tabs.end(), u"My Tab");
+    ASSERT_NE(at, tabs.end());
+    PropSheet_SetCurSel(sheet, nullptr, int(at - tabs.begin()));
+    HWND child = FindWindowExW(PropSheet_GetCurrentPageHwnd(sheet), nullptr, u"#32770", nullptr);
+    ASSERT_NE(child, nullptr);
+    qv::user::write_window_png(sheet, qvtest::root() / "ps_document_mytab.png");
+    for (const Clone &c : clones) {
+      HWND w = GetDlgItem(child, c.id);
+      if (!w) {
+        missing.push_back(c.id);
+        continue;
+      }
+      if (c.left < 0) continue;
+      RECT r, units{0, 0, c.left, 0};
+      GetWindowRect(w, &r);
+      MapWindowPoints(nullptr, child, reinterpret_cast<POINT *>(&r), 2);
+      MapDialogRect(child, &units);
+      if (r.left != units.right) misplaced.push_back(c.id);
+    }
+    entries = int(SendDlgItemMessageW(child, 1000, CB_GETCOUNT, 0, 0));
+    qv::ui_test::click_item(sheet, IDCANCEL);
+  });
+  std::u16string name = kPrinter;
+  DocumentPropertiesW(nullptr, printer_, name.data(), reinterpret_cast<DEVMODEW *>(out.data()),
+                      reinterpret_cast<DEVMODEW *>(in.data()), DM_IN_PROMPT | DM_IN_BUFFER | DM_OUT_BUFFER);
+  EXPECT_EQ(missing, std::vector<int>{});
+  EXPECT_EQ(misplaced, std::vector<int>{});
+  EXPECT_GT(entries, 0) << "the Basics page filled its clone";
+}
+
 // An imported 2012 setting carries the auto-apply mark (the last word of the PDL name): the first of the
 // package's pages on the next document sheet clears it, shrinks the sheet to 1 x 1 and closes it through OK, so
 // the imported DEVMODE comes back unseen; the next opening shows the sheet as usual.

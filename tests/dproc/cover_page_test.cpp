@@ -100,6 +100,57 @@ TEST_F(CoverPage, KindListsComeFromTheModelAndTheKindFollowsTheCheckBox) {
   EXPECT_EQ(b.nFrontCoverMode, 3);
 }
 
+// The closed kind combos' selection fields are a picture cell high and draw the chosen row's picture as the
+// open list draws it.
+TEST_F(CoverPage, AClosedKindComboShowsThePictureOfItsChoice) {
+  // The pixels the page draws for the combo's current row: 32-bit, top-down, `height` rows.
+  auto draw = [](HWND page, HWND combo, UINT state, int height) {
+    constexpr int kWidth = 160;
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof info.bmiHeader, kWidth, -height, 1, 32, BI_RGB};
+    void *bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    const int at = int(SendMessageW(combo, CB_GETCURSEL, 0, 0));
+    DRAWITEMSTRUCT item{ODT_COMBOBOX, UINT(GetDlgCtrlID(combo)), UINT(at), ODA_DRAWENTIRE, state, combo, dc,
+                        RECT{0, 0, kWidth, height}, ULONG_PTR(SendMessageW(combo, CB_GETITEMDATA, WPARAM(at), 0))};
+    SendMessageW(page, WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
+    GdiFlush();
+    std::vector<uint32_t> px(static_cast<const uint32_t *>(bits), static_cast<const uint32_t *>(bits) + kWidth * height);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return px;
+  };
+  // The navy (#203060) pixels of the picture cell (the first 40 columns): the kind's sheet is framed and
+  // labelled in navy.
+  auto navy = [](const std::vector<uint32_t> &px) {
+    int n = 0;
+    for (size_t y = 0; y < 32; ++y)
+      for (size_t x = 0; x < 40; ++x) n += (px[y * 160 + x] & 0xFFFFFF) == 0x203060;
+    return n;
+  };
+  struct Case {
+    int check, combo;
+    const char16_t *choice;
+  } cases[] = {{1148, 1305, u"Print (2-Sided)"}, {1149, 1317, u"After Each Copy"}};
+  Run([&](HWND, HWND page) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(c.combo);
+      ui::set_check(GetDlgItem(page, c.check), BST_CHECKED);
+      HWND combo = GetDlgItem(page, c.combo);
+      ASSERT_TRUE(ui::choose_combo_text(combo, c.choice));
+      EXPECT_EQ(SendMessageW(combo, CB_GETITEMHEIGHT, WPARAM(-1), 0), 32);
+      EXPECT_EQ(SendMessageW(combo, CB_GETITEMHEIGHT, 0, 0), 32);
+      const auto field = draw(page, combo, ODS_COMBOBOXEDIT, 32), row = draw(page, combo, 0, 32);
+      EXPECT_GT(navy(row), 80) << "the list row shows its picture";
+      EXPECT_EQ(field, row) << "the field draws the row as the list does";
+    }
+    qv::user::write_window_png(page, qvtest::root() / "cover_page_fields.png");
+  });
+}
+
 TEST_F(CoverPage, BookletWithBothCoversTakesTheFrontTrayForTheBack) {
   bool backTrayEnabled = true;
   auto out = Run([&](HWND sheet, HWND) {
@@ -139,8 +190,17 @@ TEST_F(CoverPage, DefaultPutsTheCoverBack) {
   EXPECT_EQ(Block(out).CoverPrinter.bSeparator, 0);
 }
 
+// PSM_CHANGED messages the sheet receives while counted.
+int g_sheetChanged = 0;
+WNDPROC g_sheetProcedure = nullptr;
+LRESULT CALLBACK CountSheetChanged(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == PSM_CHANGED) ++g_sheetChanged;
+  return CallWindowProcW(g_sheetProcedure, window, message, wParam, lParam);
+}
+
 // The demo's rule on A5 asks before a front cover is switched on and keeps it off: answered either way, the
-// check box is cleared again, the kind combo stays locked and the settings are those of A5 alone.
+// check box is cleared again, the kind combo stays locked, the sheet is not told of a change and the settings
+// are those of A5 alone.
 TEST_F(CoverPage, ARefusedChangeRestoresTheCheckBox) {
   auto onA5 = [&](bool click, std::vector<BYTE> *out, UINT *check, bool *kindEnabled) {
     *out = Run([&](HWND sheet, HWND page) {
@@ -149,7 +209,11 @@ TEST_F(CoverPage, ARefusedChangeRestoresTheCheckBox) {
       ASSERT_TRUE(ui::choose_combo_text(GetDlgItem(basics, 1000), u"A5"));
       page = ShowTab(sheet, u"Cover Page");
       ASSERT_NE(page, nullptr);
+      g_sheetChanged = 0;
+      g_sheetProcedure = reinterpret_cast<WNDPROC>(
+          SetWindowLongPtrW(sheet, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountSheetChanged)));
       if (click) ui::click(GetDlgItem(page, 1148));
+      SetWindowLongPtrW(sheet, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_sheetProcedure));
       *check = ui::check_state(GetDlgItem(page, 1148));
       *kindEnabled = IsWindowEnabled(GetDlgItem(page, 1305));
     });
@@ -171,6 +235,7 @@ TEST_F(CoverPage, ARefusedChangeRestoresTheCheckBox) {
     EXPECT_NE(boxes[0].text.find(u"Front covers are not printed on A5 paper"), std::u16string::npos);
     EXPECT_EQ(check, UINT(BST_UNCHECKED));
     EXPECT_FALSE(kindEnabled);
+    EXPECT_EQ(g_sheetChanged, 0) << "a refused change marks nothing";
     EXPECT_EQ(Block(out).bFrontCover, 0);
     EXPECT_EQ(std::memcmp(&Block(out), &Block(alone), sizeof(OEMDEV)), 0) << "nothing else changed";
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "mytab_clones.h"
+#include "qvtest.h"
 
 namespace mytab_clones_test {
 
@@ -252,6 +253,55 @@ TEST(MyTabScrolling, ABarOnlyAboveTheViewsHeight) {
     EXPECT_EQ(s.viewHeight, c.view);
     EXPECT_EQ(s.maximum, c.maximum);
     EXPECT_EQ(s.pageStep, c.step);
+  }
+}
+
+// Every item the pages offer, taken from the shipped templates of both generations into either column, lies
+// whole inside the column's 115 units: no control starts left of the column or is cut at its limit.
+TEST(MyTabGeometry, EveryItemOfThePageTemplatesFitsAColumnWhole) {
+  const std::span<const LONG> list = MyTabGroupList();
+  for (const char *file : {"QVPDRJ1S.DLL", "QVPDRA1S.DLL"}) {
+    std::u16string path = u"Z:" + (qvtest::driver_dir() / file).u16string();
+    std::replace(path.begin(), path.end(), u'/', u'\\');
+    HMODULE library = LoadLibraryW(path.c_str());
+    ASSERT_NE(library, nullptr) << file;
+    size_t at = 0;
+    while (at < list.size() && list[at] != 0) {
+      const int pageId = int(list[at++]);
+      HRSRC found = FindResourceW(library, MAKEINTRESOURCEW(pageId), MAKEINTRESOURCEW(5));
+      ASSERT_NE(found, nullptr) << file << " " << pageId;
+      const auto tmpl = qv::user::parse_dialog_template(static_cast<const BYTE *>(LockResource(LoadResource(library, found))),
+                                                        SizeofResource(library, found));
+      ASSERT_TRUE(tmpl.has_value()) << pageId;
+      for (; at < list.size() && list[at] != -2; ++at) {
+        std::vector<LONG> group;
+        for (; list[at] != -1; ++at) group.push_back(list[at]);
+        for (const bool right : {false, true}) {
+          std::vector<MyTabCloneEntry> clones;
+          std::vector<const ItemTemplate *> bound;
+          for (LONG id : group) {
+            clones.push_back(MyTabCloneEntry{id, pageId, id == group.front(), right});
+            auto item = std::find_if(tmpl->items.begin(), tmpl->items.end(),
+                                     [&](const ItemTemplate &t) { return LONG(t.id) == id; });
+            bound.push_back(item == tmpl->items.end() ? nullptr : &*item);
+          }
+          if (!bound.front()) continue;  // an item this template does not carry
+          const MyTabGeometry g = LayoutMyTabClones(clones, bound, [](const MyTabCloneEntry &) { return true; }, false);
+          const LONG origin = right ? 149 : 17, limit = right ? 264 : 132;
+          for (size_t i = 0; i < clones.size(); ++i) {
+            if (!bound[i]) continue;
+            const RECT &r = g.places[i].rect;
+            SCOPED_TRACE(std::string(file) + " page " + std::to_string(pageId) + " control " + std::to_string(clones[i].id) +
+                         (right ? " right" : " left"));
+            EXPECT_GE(r.left, origin);
+            EXPECT_LE(r.left + bound[i]->cx, limit);
+            EXPECT_EQ(r.right - r.left, bound[i]->cx);
+          }
+        }
+      }
+      ++at;
+    }
+    FreeLibrary(library);
   }
 }
 

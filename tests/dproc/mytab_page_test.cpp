@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "easyset_sheet.h"
 #include "sheet_context.h"
 #include "sheet_ui_state.h"
+#include "mytab_clones.h"
 #include "mytab_layout.h"
 #include "qv/shell_calls.h"
 #include "qv/ui_test.h"
@@ -215,6 +217,48 @@ TEST_F(MyTabPage, AChangeInACloneIsHandledByItsPageAndReachesTheSheet) {
   EXPECT_EQ(Block(out).nOrientation, 2);
 }
 
+// A change in a clone whose page would show a hint of its own (2-sided Booklet on the Layout page) leaves My
+// Tab's hint line its own: the introduction text stays where it was, or stays hidden when the box is off; the
+// Easy Set goes untitled; the Layout page itself then shows the Booklet hint.
+TEST_F(MyTabPage, AChangeInACloneLeavesMyTabsHintItsOwn) {
+  for (const bool boxShown : {true, false}) {
+    SCOPED_TRACE(boxShown);
+    StoreLayout({1065, -1, 1148, 0});
+    if (!boxShown) {
+      const DWORD off = 1;
+      ASSERT_TRUE(WriteMyTabValue(path_, reinterpret_cast<const BYTE *>(&off), 4, 1));
+    }
+    std::u16string before, after, easySet, onLayout;
+    RECT textBefore{}, textAfter{}, iconBefore{}, iconAfter{};
+    bool visibleBefore = false, visibleAfter = false;
+    Run([&](HWND sheet, HWND page, HWND child) {
+      HWND text = GetDlgItem(child, 1016), icon = GetDlgItem(child, 1015);
+      ASSERT_TRUE(text && icon);
+      before = ui::text(text);
+      textBefore = InParent(text), iconBefore = InParent(icon);
+      visibleBefore = IsWindowVisible(text);
+      ASSERT_TRUE(ui::choose_combo_text(GetDlgItem(child, 1286), u"Booklet"));
+      after = ui::text(text);
+      textAfter = InParent(text), iconAfter = InParent(icon);
+      visibleAfter = IsWindowVisible(text);
+      easySet = ui::text(GetDlgItem(page, 1132));
+      HWND layout = ShowTab(sheet, u"Layout");
+      ASSERT_NE(layout, nullptr);
+      onLayout = ui::text(GetDlgItem(layout, 1016));
+    });
+    EXPECT_EQ(visibleBefore, boxShown);
+    if (boxShown) {
+      EXPECT_NE(before.find(u"My Tab gathers"), std::u16string::npos);
+    }
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(EqualRect(&textAfter, &textBefore));
+    EXPECT_TRUE(EqualRect(&iconAfter, &iconBefore));
+    EXPECT_EQ(visibleAfter, visibleBefore);
+    EXPECT_EQ(easySet, u"Untitled");
+    EXPECT_NE(onLayout.find(u"Booklet:"), std::u16string::npos) << std::string(onLayout.begin(), onLayout.end());
+  }
+}
+
 TEST_F(MyTabPage, DefaultRunsEveryHostedPagesDefault) {
   auto out = Run([&](HWND, HWND page, HWND child) {
     // Nothing to put back: no page reports a change, the Easy Set stays.
@@ -265,6 +309,56 @@ TEST_F(MyTabPage, TallContentScrollsAndFocusBringsAnItemIntoView) {
     EXPECT_EQ(GetScrollPos(bar, SB_CTL), 0);
     EXPECT_EQ(InParent(GetDlgItem(child, 1063)).top, Units(child, 0, 1 + 4, true));
   });
+}
+
+// Every item of a page in My Tab, half in each column, and the page itself: each clone lies inside its column
+// (none cut at the limit by more than a pixel's rounding); PNGs of My Tab and of the page.
+TEST_F(MyTabPage, EveryItemOfAPageLiesInsideItsColumn) {
+  struct Case {
+    int pageId;
+    const char16_t *tab;
+  } cases[] = {{100, u"Basic"}, {101, u"Layout"}, {112, u"Cover Page"}, {190, u"Watermarks/Forms"},
+               {105, u"Quality"}, {187, u"Other"}};
+  const std::span<const LONG> list = MyTabGroupList();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.pageId);
+    std::vector<LONG> keys;
+    for (size_t at = 0; at < list.size() && list[at] != 0;) {
+      const int page = int(list[at++]);
+      for (bool first = true; list[at] != -2; ++at) {
+        if (first && page == c.pageId) keys.push_back(list[at]);
+        first = list[at] == -1;
+      }
+      ++at;
+    }
+    ASSERT_FALSE(keys.empty());
+    std::vector<LONG> layout(keys.begin(), keys.begin() + long(keys.size() / 2));
+    layout.push_back(-1);
+    layout.insert(layout.end(), keys.begin() + long(keys.size() / 2), keys.end());
+    layout.push_back(0);
+    StoreLayout(layout);
+    const DWORD off = 1;
+    ASSERT_TRUE(WriteMyTabValue(path_, reinterpret_cast<const BYTE *>(&off), 4, 1));
+    int clones = 0;
+    Run([&](HWND sheet, HWND page, HWND child) {
+      qv::user::write_window_png(page, qvtest::root() / ("mytab_items_" + std::to_string(c.pageId) + ".png"));
+      const LONG separator = Units(child, 139, 0, false);
+      for (HWND w = GetWindow(child, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+        const int id = GetDlgCtrlID(w);
+        if (!MyTabItemKeyOf(BuildMyTabItemTable([](int, LONG) { return true; }), id)) continue;
+        const RECT r = InParent(w);
+        if (r.right <= r.left) continue;  // a control its page keeps without size
+        ++clones;
+        const bool right = r.left > separator;
+        EXPECT_GE(r.left, Units(child, right ? 149 : 17, 0, false) - 1) << id;
+        EXPECT_LE(r.right, Units(child, right ? 264 : 132, 0, false)) << id;
+      }
+      HWND own = ShowTab(sheet, c.tab);
+      ASSERT_NE(own, nullptr);
+      qv::user::write_window_png(own, qvtest::root() / ("page_" + std::to_string(c.pageId) + ".png"));
+    });
+    EXPECT_GT(clones, 0);
+  }
 }
 
 // The stored layout, or none.

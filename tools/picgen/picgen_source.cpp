@@ -75,8 +75,9 @@ void ReadSource(const std::string &file, Source &into) {
         if (inMacro && w[0] != "end") throw std::runtime_error("macro not ended");
         if (w[0] == "def") {
           if (w.size() != 2) throw std::runtime_error("def NAME");
+          // Macros are shared by every source: a second definition would silently redraw another file's pictures.
+          if (into.macros.count(w[1])) throw std::runtime_error("macro " + w[1] + " defined twice");
           target = &into.macros[w[1]];
-          target->clear();
           inMacro = true;
         } else if (w[0] == "end") {
           if (!inMacro) throw std::runtime_error("end without def");

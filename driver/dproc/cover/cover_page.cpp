@@ -296,7 +296,8 @@ INT_PTR OnDrawItem(HWND page, const DRAWITEMSTRUCT *item) {
     });
   const UINT image = KindImage(id);
   (void)page;
-  DrawPictureComboItem(item, {image, image == 178 ? 180u : image + 1, CoverKindPicture(id, value), restricted});
+  // The kind combos' fields are a cell high (WM_MEASUREITEM) and show the picture as the list does.
+  DrawPictureComboItem(item, {image, image == 178 ? 180u : image + 1, CoverKindPicture(id, value), restricted, true});
   return 1;
 }
 
@@ -406,6 +407,7 @@ extern "C" QV_EXPORT INT_PTR WINAPI Prc_DocCoverPageProc(HWND page, UINT message
   static const DocumentPage kPage = {
       kCoverPageId, kHelpContext, OnInit, nullptr,
       [](UINT id) -> UINT { return IsKind(int(id)) ? 32 : IsTray(int(id)) ? 16 : 0; },
-      OnDrawItem, OnCommand, OnSetActive, OnKillActive, 0, 0, true};
+      OnDrawItem, OnCommand, OnSetActive, OnKillActive, 0, 0, true, nullptr,
+      [](UINT id) -> UINT { return IsKind(int(id)) ? 32 : 0; }};
   return DocumentPageProc(kPage, page, message, wParam, lParam);
 }

@@ -712,8 +712,13 @@ INT_PTR DocumentPageProc(const DocumentPage &p, HWND page, UINT message, WPARAM 
       return p.destroyResult;
     case WM_MEASUREITEM: {
       auto *m = reinterpret_cast<MEASUREITEMSTRUCT *>(lParam);
-      // The selection field (item -1) keeps the combo's own height; only the list rows carry the pictures.
-      if (m->CtlType == ODT_COMBOBOX && m->itemID == UINT(-1)) return 0;
+      // The selection field (item -1) keeps the combo's own height unless the page gives it one.
+      if (m->CtlType == ODT_COMBOBOX && m->itemID == UINT(-1)) {
+        const UINT field = p.fieldHeight ? p.fieldHeight(m->CtlID) : 0;
+        if (!field) return 0;
+        m->itemHeight = field;
+        return 1;
+      }
       const UINT height = p.itemHeight(m->CtlID);
       if (!height) return 0;
       m->itemHeight = height;
@@ -779,19 +784,19 @@ UINT NotifyCode(UINT message, LPARAM lParam) {
   return reinterpret_cast<const NMHDR *>(lParam)->code;
 }
 
-// A row: background, its picture (a 32-pixel cell of the strip) and text. The selection field keeps the
-// combo's own height, so it shows the text alone.
+// A row: background, its picture (a 32-pixel cell of the strip) and text.
 void DrawPictureComboItem(const DRAWITEMSTRUCT *item, ComboPicture p) {
+  constexpr LONG kCell = 32;
   // A frame past the strip's cells draws no picture.
   if (HBITMAP strip = LoadBitmapW(GetDialogImageLibrary(), MAKEINTRESOURCEW(p.image))) {
-    if (p.frame < 0 || (p.frame + 1) * 32 > GetBitmapSize(strip).cy) p.image = 0;
+    if (p.frame < 0 || (p.frame + 1) * kCell > GetBitmapSize(strip).cy) p.image = 0;
     DeleteObject(strip);
   }
   FillItemBackground(item);
   if (item->itemID != UINT(-1)) {
     WCHAR text[kDisplayStringChars * 2] = {};
     SendMessageW(item->hwndItem, CB_GETLBTEXT, item->itemID, reinterpret_cast<LPARAM>(text));
-    if (item->itemState & ODS_COMBOBOXEDIT) DrawIconText(item, 0, text);
+    if ((item->itemState & ODS_COMBOBOXEDIT) && !p.inField) DrawIconText(item, 0, text);
     else DrawBitmapButton2(item, p.image, p.mask, p.frame, text, p.restricted ? 779 : 0, p.restricted ? 780 : 0);
   }
   if ((item->itemState & ODS_FOCUS) || item->itemID == UINT(-1)) DrawItemFocusRect(item);

@@ -208,6 +208,8 @@ struct DocumentPage {
   int frameId = 0;                // hook and hint id when it differs from pageId
   bool paperTablesFirst = false;  // the paper tables before the common page command
   void (*apply)(HWND page) = nullptr;  // PSN_APPLY, before the host is told to apply
+  // The selection field's height of an owner-drawn combo; null or 0 leaves the combo's own.
+  UINT (*fieldHeight)(UINT controlId) = nullptr;
 };
 // The state-update routines of the Basics, Layout, Quality and Watermarks/Forms pages: show and enable the
 // page's controls the window has from the settings (My Tab runs them on its child after a forwarded change).
@@ -248,9 +250,11 @@ struct ComboPicture {
   UINT image = 0, mask = 0;
   int frame = 0;
   bool restricted = false;
+  bool inField = false;  // the selection field shows the picture too (a field as tall as a cell)
 };
 ComboPicture LayoutComboPicture(int comboId, const OEMDEV &block, LONG row);
 // One row of a picture combo: background, the picture (nothing for a cell past its strip), the text, focus.
+// The selection field shows the text alone unless the picture is meant for it as well.
 void DrawPictureComboItem(const DRAWITEMSTRUCT *item, ComboPicture picture);
 
 // The preview pane (1235, 1236 on Quality) and the icon panel (1123) of every document page; false for
