@@ -481,7 +481,17 @@ TEST_F(UiEvents, TheDocumentSheetShowsThePackagesPagesAndStoresThePassThroughIte
   int start = -1;
   qv::ui_test::on_dialog_caption(u"QV RXT410 PS Printing Preferences", [&](HWND sheet) {
     tabs = SheetTabTitles(sheet);
-    start = static_cast<int>(SendMessageW(PropSheet_GetTabControl(sheet), TCM_GETCURSEL, 0, 0));
+    HWND strip = PropSheet_GetTabControl(sheet);
+    start = static_cast<int>(SendMessageW(strip, TCM_GETCURSEL, 0, 0));
+    // Every tab shows whole: those that do not fit one row go to another.
+    RECT client{};
+    GetClientRect(strip, &client);
+    for (int i = 0; i < static_cast<int>(tabs.size()); ++i) {
+      RECT r{};
+      SendMessageW(strip, TCM_GETITEMRECT, WPARAM(i), reinterpret_cast<LPARAM>(&r));
+      EXPECT_LE(r.right, client.right) << i;
+    }
+    EXPECT_GE(SendMessageW(strip, TCM_GETROWCOUNT, 0, 0), 2);
     qv::user::write_window_png(sheet, qvtest::root() / "ps_document_sheet.png");
     PropSheet_SetCurSel(sheet, nullptr, 0);
     HWND list = ItemList(sheet);
