@@ -55,7 +55,7 @@ class UiEvents : public DemoModelTables {
     fs::create_directories(media);
     std::vector<std::u16string> deps;
     fs::copy_file(renderer, media / "QVPDRA1G.DLL");
-    for (const char *f : {"QVPDRA1C.DLL", "QVPDRA1R.DLL", "QVPDRA1S.DLL", "QVPDRA1D.VMD",
+    for (const char *f : {"QVPDRA1C.DLL", "QVPDRA1R.DLL", "QVPDRA1S.DLL", "QVPDRA1D.DLL", "QVPDRA1D.VMD",
                           "QVPDRA1M.VMD", "QVPDRJ1K.KEY", "QVPDRA1.QPD"}) {
       fs::copy_file(qvtest::driver_dir() / f, media / f);
       if (std::string(f) != "QVPDRA1.QPD") deps.push_back(u"C:\\media\\" + std::u16string(f, f + std::strlen(f)));
