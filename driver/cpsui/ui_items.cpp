@@ -148,8 +148,9 @@ HRESULT HandleCommonUIProp(DocumentSheetState &state, IPrintOemDriverUI *driver,
   state.param = state.record.oemParam = p;
   state.record.driverUI = driver;
   state.record.options = ReadDeviceOptionBlock(p->hPrinter);
-  // Until the sheet call gives the pages theirs, the block the items edit is the sheet's working block.
-  if (mode == OEMCUIP_DOCPROP && !state.record.context) {
+  // Until the sheet call gives the pages theirs, the block these items edit is the sheet's working block (never
+  // an earlier sheet's).
+  if (mode == OEMCUIP_DOCPROP) {
     state.context = {p->poemuiobj, p->hPrinter, static_cast<OEMDEV *>(p->pOEMDM), p->dwFlags};
     state.record.context = &state.context;
   }
@@ -168,16 +169,6 @@ int CheckPosterModeAllowed2(DocumentSheetState &state) {
   return FixBookletKindFor(&ctx, UiModel(), &UiTables().defaults);
 }
 
-DeviceRefreshResult RefreshedBy(const DeviceOptionBlock &block) {
-  DeviceRefreshResult r;
-  r.refreshed = TRUE;
-  // The count comes from the device: never more values than the block holds.
-  r.option_count = std::min<DWORD>(block.OptionCount, DWORD(std::size(block.Option)));
-  std::copy_n(block.Option, r.option_count, r.values);
-  std::memcpy(r.head, &block, sizeof r.head);
-  r.block = block;
-  return r;
-}
 
 }  // namespace qv::psui
 

@@ -474,4 +474,24 @@ TEST(UiPluginCapabilities, ResolutionsAreTheModelTablesDistinctPairs) {
   }
 }
 
+// The device's answer kept at a sheet's opening: the count as the device gave it but never more values than the
+// block holds, the values, the block's first 480 bytes and the whole block.
+TEST(UiPluginSheets, ARefreshKeepsTheDevicesAnswerWithinTheBlock) {
+  struct Case {
+    DWORD count, kept;
+  } cases[] = {{3, 3}, {64, 64}, {70, 64}, {0xFFFFFFFF, 64}};
+  for (const Case &c : cases) {
+    DeviceOptionBlock block{};
+    for (DWORD i = 0; i < 64; ++i) block.Option[i] = 100 + i;
+    block.OptionCount = c.count;
+    block.SourceTray[0].PaperSize = 7;
+    const qv::psui::DeviceRefreshResult r = qv::psui::RefreshedBy(block);
+    EXPECT_TRUE(r.refreshed);
+    EXPECT_EQ(r.option_count, c.kept) << c.count;
+    EXPECT_EQ(r.values[c.kept - 1], 100 + c.kept - 1) << c.count;
+    EXPECT_EQ(std::memcmp(r.head, &block, sizeof r.head), 0);
+    EXPECT_EQ(std::memcmp(&r.block, &block, sizeof block), 0);
+  }
+}
+
 }  // namespace ui_plugin_test
