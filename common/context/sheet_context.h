@@ -78,6 +78,11 @@ int FixBindingEdgeOfSheet(const SheetContext *ctx);
 int FixStapleSetting(const SheetContext *ctx);
 int FixPosterSettingOfSheet(const SheetContext *ctx);
 int FixBookletKindOfSheet(const SheetContext *ctx);
+// The same rules of a plug-in's sheet against the given model and default block (the two above use the
+// process's): a poster N-up (7 to 9) or a booklet duplex (3, 4) the model or printer does not allow goes back to
+// the default; 1 when the working block changed.
+int FixPosterSettingFor(const SheetContext *ctx, const ModelInfo *model, const OEMDEV *defaults);
+int FixBookletKindFor(const SheetContext *ctx, const ModelInfo *model, const OEMDEV *defaults);
 int FixOEMDevAfterLoad(const SheetContext *ctx, OEMDEV *candidate);
 void FixListPositions(const SheetContext *ctx, OEMDEV *block);
 

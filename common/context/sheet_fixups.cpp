@@ -83,11 +83,9 @@ int FixStapleSetting(const SheetContext *ctx) {
   return work ? FixStapleMode(Model(), work) : 0;
 }
 
-int FixPosterSettingOfSheet(const SheetContext *ctx) {
+int FixPosterSettingFor(const SheetContext *ctx, const ModelInfo *model, const OEMDEV *defaults) {
   if (!IsPluginHost(ctx)) return 0;
   OEMDEV *work = GetWorkOEMDev(ctx);
-  const ModelInfo *model = Model();
-  const OEMDEV *defaults = DefaultBlock();
   if (!work || !model || !defaults || work->nNup < 7 || work->nNup > 9) return 0;
   if (model->Poster && !HostForbidsLayout(ctx)) return 0;
   if (work->nNup == defaults->nNup) return 0;
@@ -95,11 +93,9 @@ int FixPosterSettingOfSheet(const SheetContext *ctx) {
   return 1;
 }
 
-int FixBookletKindOfSheet(const SheetContext *ctx) {
+int FixBookletKindFor(const SheetContext *ctx, const ModelInfo *model, const OEMDEV *defaults) {
   if (!IsPluginHost(ctx)) return 0;
   OEMDEV *work = GetWorkOEMDev(ctx);
-  const ModelInfo *model = Model();
-  const OEMDEV *defaults = DefaultBlock();
   if (!work || !model || !defaults || !model->BookletPrint || !IsBookletDuplex(*work)) return 0;
   if (!HostForbidsLayout(ctx) || work->nDuplex == defaults->nDuplex) return 0;
   work->nDuplex = defaults->nDuplex;
@@ -107,6 +103,10 @@ int FixBookletKindOfSheet(const SheetContext *ctx) {
     if (DEVMODEW *devmode = GetSheetDevMode(ctx)) devmode->dmDuplex = DMDUP_SIMPLEX;
   return 1;
 }
+
+int FixPosterSettingOfSheet(const SheetContext *ctx) { return FixPosterSettingFor(ctx, Model(), DefaultBlock()); }
+
+int FixBookletKindOfSheet(const SheetContext *ctx) { return FixBookletKindFor(ctx, Model(), DefaultBlock()); }
 
 int FixOEMDevAfterLoad(const SheetContext *ctx, OEMDEV *candidate) {
   OEMDEV *work = GetWorkOEMDev(ctx);

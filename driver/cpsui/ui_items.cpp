@@ -1,11 +1,14 @@
 // The PostScript driver's own sheets: the plug-in's "PostScript Pass through" item on the document sheet with the
 // driver items the package's pages replace hidden, and on the printer sheet the installable options the
 // package's Configure page owns hidden. The callbacks store what the user chose.
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "oemdev_block.h"
 #include "settings_helpers.h"
+#include "sheet_context.h"
 #include "ui_plugin.h"
 
 namespace qv::psui {
@@ -79,7 +82,7 @@ HRESULT AddPassThroughItem(DocumentSheetState &state, POEMCUIPPARAM p) {
   return S_OK;
 }
 
-HRESULT HideInstallableOptionItems(POEMCUIPPARAM p) {
+HRESULT HideInstallableOptionItems(DocumentSheetState &state, IPrintOemDriverUI *driver, POEMCUIPPARAM p) {
   p->cOEMOptItems = 0;
   HMODULE texts = LoadResourceLibrary();
   WCHAR text[260];
@@ -100,8 +103,39 @@ HRESULT HideInstallableOptionItems(POEMCUIPPARAM p) {
     }
   }
   p->OEMCUIPCallback = &OEMPrinterUICallBack;
+  if (auto *data = static_cast<PrinterItemsData *>(HeapAlloc(p->hOEMHeap, HEAP_ZERO_MEMORY, sizeof(PrinterItemsData)))) {
+    data->driver = driver;
+    data->templates = state.templates;
+    p->pOEMUserData = data;
+  }
   if (texts) FreeLibrary(texts);
   return S_OK;
+}
+
+// The package's pages report their apply with a record of their own; the driver's item page with the items'
+// user data.
+const ApplyNowRecord *PageApply(PCPSUICBPARAM cb, POEMCUIPPARAM p) {
+  return cb->UserData && cb->UserData != reinterpret_cast<ULONG_PTR>(p->pOEMUserData)
+             ? reinterpret_cast<const ApplyNowRecord *>(cb->UserData)
+             : nullptr;
+}
+
+void SetText(HANDLE printer, const char16_t *name, const WCHAR *text, DWORD bytes) {
+  SetPrinterDataW(printer, const_cast<LPWSTR>(name), REG_SZ, reinterpret_cast<BYTE *>(const_cast<WCHAR *>(text)), bytes);
+}
+
+// What the printer sheet's Configure and Settings pages leave: the options, their LDCol value, and the host name
+// and charge number the sheet read at its opening; the spooler hears of the change.
+void StorePrinterSheet(HANDLE printer, const DeviceOptionBlock &options, const DeviceSheetState &device) {
+  WCHAR charge[6] = {};
+  const int n = MultiByteToWideChar(CP_ACP, 0, device.charge_number, int(strnlen(device.charge_number, 5)), charge, 5);
+  charge[n > 0 ? n : 0] = 0;
+  SetText(printer, u"ChargeNumber", charge, DWORD((lstrlenW(charge) + 1) * sizeof(WCHAR)));
+  SetText(printer, u"Host", device.host, sizeof device.host);
+  SetPrinterDataW(printer, const_cast<LPWSTR>(u"DevOption"), REG_BINARY,
+                  reinterpret_cast<BYTE *>(const_cast<DeviceOptionBlock *>(&options)), sizeof options);
+  PRINTER_INFO_7W publish{nullptr, DSPRINT_UPDATE};
+  SetPrinterW(printer, 7, reinterpret_cast<BYTE *>(&publish), 0);
 }
 
 }  // namespace
@@ -114,8 +148,27 @@ HRESULT HandleCommonUIProp(DocumentSheetState &state, IPrintOemDriverUI *driver,
   state.param = state.record.oemParam = p;
   state.record.driverUI = driver;
   state.record.options = ReadDeviceOptionBlock(p->hPrinter);
-  return mode == OEMCUIP_DOCPROP ? AddPassThroughItem(state, p) : HideInstallableOptionItems(p);
+  // Until the sheet call gives the pages theirs, the block these items edit is the sheet's working block (never
+  // an earlier sheet's).
+  if (mode == OEMCUIP_DOCPROP) {
+    state.context = {p->poemuiobj, p->hPrinter, static_cast<OEMDEV *>(p->pOEMDM), p->dwFlags};
+    state.record.context = &state.context;
+  }
+  return mode == OEMCUIP_DOCPROP ? AddPassThroughItem(state, p) : HideInstallableOptionItems(state, driver, p);
 }
+
+int CheckPosterModeAllowed(DocumentSheetState &state) {
+  SheetContext ctx{};
+  ctx.lParam = reinterpret_cast<LPARAM>(&state.record);
+  return FixPosterSettingFor(&ctx, UiModel(), &UiTables().defaults);
+}
+
+int CheckPosterModeAllowed2(DocumentSheetState &state) {
+  SheetContext ctx{};
+  ctx.lParam = reinterpret_cast<LPARAM>(&state.record);
+  return FixBookletKindFor(&ctx, UiModel(), &UiTables().defaults);
+}
+
 
 }  // namespace qv::psui
 
@@ -131,10 +184,15 @@ QV_EXPORT LONG APIENTRY OEMDocUICallBack(PCPSUICBPARAM cb, POEMCUIPPARAM p) {
   if (cb->Reason == CPSUICB_REASON_SETACTIVE) return CPSUICB_ACTION_OPTIF_CHANGED;
   if (cb->Reason != CPSUICB_REASON_APPLYNOW || !p || !p->pOEMDM || !p->pOEMOptItems) return CPSUICB_ACTION_NONE;
   auto *block = static_cast<OEMDEV *>(p->pOEMDM);
+  auto *state = static_cast<DocumentSheetState *>(p->pOEMUserData);
+  // A poster or booklet the printer cannot take goes back to the default before the block is sealed.
+  if (state) {
+    CheckPosterModeAllowed(*state);
+    CheckPosterModeAllowed2(*state);
+  }
   block->bPassthruOff = p->pOEMOptItems[0].Sel == 1 ? 0 : 1;
   UpdateOEMDevChecksum(block);
   // From the driver's own item page the sheet hears of the change; a page's apply report carries no sheet.
-  auto *state = static_cast<DocumentSheetState *>(p->pOEMUserData);
   if (state && cb->UserData == reinterpret_cast<ULONG_PTR>(state) && state->sheet && state->function)
     state->function(state->sheet, CPSFUNC_SET_RESULT, reinterpret_cast<LPARAM>(state->sheet), CPSUI_OK);
   return CPSUICB_ACTION_NONE;
@@ -150,15 +208,19 @@ QV_EXPORT LONG APIENTRY OEMPrinterUICallBack(PCPSUICBPARAM cb, POEMCUIPPARAM p) 
     case CPSUICB_REASON_SETACTIVE: return CPSUICB_ACTION_OPTIF_CHANGED;
     case CPSUICB_REASON_OPTITEM_SETFOCUS:
       return GetOsVersionClass() == 0 ? CPSUICB_ACTION_OPTIF_CHANGED : CPSUICB_ACTION_NONE;
-    case CPSUICB_REASON_APPLYNOW:
-      // The options the printer sheet leaves: their LDCol value follows them.
-      if (p && p->hPrinter) {
-        const DeviceOptionBlock o = ReadDeviceOptionBlock(p->hPrinter);
-        DWORD value = ComputeLdColValue(UiModel(), UiTables().device_options, FALSE, &o);
-        SetPrinterDataW(p->hPrinter, const_cast<LPWSTR>(u"LDCol"), REG_DWORD, reinterpret_cast<BYTE *>(&value),
-                        sizeof value);
-      }
+    case CPSUICB_REASON_APPLYNOW: {
+      if (!p || !p->hPrinter) return CPSUICB_ACTION_NONE;
+      // The options the printer sheet leaves: those a page edited, else the stored ones the driver's item page
+      // left alone. Their LDCol value follows them.
+      const ApplyNowRecord *page = PageApply(cb, p);
+      const DeviceOptionBlock o = page && page->nestedOptions ? *page->nestedOptions : ReadDeviceOptionBlock(p->hPrinter);
+      DWORD value = ComputeLdColValue(UiModel(), UiTables().device_options, FALSE, &o);
+      SetPrinterDataW(p->hPrinter, const_cast<LPWSTR>(u"LDCol"), REG_DWORD, reinterpret_cast<BYTE *>(&value),
+                      sizeof value);
+      if (page && page->nestedOptions && page->nestedSecondState)
+        StorePrinterSheet(p->hPrinter, o, *static_cast<const DeviceSheetState *>(page->nestedSecondState));
       return CPSUICB_ACTION_NONE;
+    }
     default: return CPSUICB_ACTION_NONE;
   }
 }

@@ -69,6 +69,18 @@ WCHAR *LoadOemResourceString(HANDLE heap, HINSTANCE library, UINT id);
 BOOL LoadPageTitle(LPCSTR section, LPCSTR key, WCHAR (&title)[48]);
 
 // ---- The driver's sheets and their items ----------------------------------------------------------------------
+// What the device answered for its options when a sheet opened: the flag, the options' selected values and the
+// refreshed block (also its first 480 bytes, the source trays and the encryption key, as they came).
+struct DeviceRefreshResult {
+  BOOL refreshed = FALSE;
+  DWORD option_count = 0;  // at most the block's 64
+  DWORD values[64] = {};
+  BYTE head[480] = {};
+  DeviceOptionBlock block{};
+};
+// The result of a refresh that answered with `block`.
+DeviceRefreshResult RefreshedBy(const DeviceOptionBlock &block);
+
 // What an object keeps of the document sheet it serves. Its first member is the package's pages' parameter, laid
 // out as the settings library reads a plug-in page record; the rest is the plug-in's own.
 struct DocumentSheetState {
@@ -82,7 +94,7 @@ struct DocumentSheetState {
   HMODULE templates = nullptr, settings = nullptr;
   SettingsEntryPoints entries;
   DWORD ps_compatible = 0, image_mode = 0;
-  BOOL refreshed = FALSE;  // the device answered for the options at the sheet's opening
+  DeviceRefreshResult refresh;  // the device's answer at the sheet's opening
 };
 // The printer sheet's state: the Configure and Settings pages' parameter (a record nested in the document
 // state's), with the printer's host name and charge number.
@@ -94,10 +106,18 @@ struct DeviceSheetState {
   HMODULE templates = nullptr, settings = nullptr;
   SettingsEntryPoints entries;
   std::u16string printer_name;
-  char host[34] = {};
-  char charge_number[5] = {};
-  BOOL refreshed = FALSE;
+  WCHAR host[17] = {};        // printer data "Host", at most 16 characters
+  char charge_number[5] = {};  // printer data "ChargeNumber" in the ANSI code page, not terminated when full
+  DeviceRefreshResult refresh;
 };
+// The printer sheet's items' user data: the driver's UI service and the sheet's template library.
+struct PrinterItemsData {
+  IPrintOemDriverUI *driver;
+  HMODULE templates;
+};
+// The poster N-up and booklet checks of a document sheet at apply-now: 1 when the block changed.
+int CheckPosterModeAllowed(DocumentSheetState &state);
+int CheckPosterModeAllowed2(DocumentSheetState &state);
 // Mode 1: the pass-through item and the driver's replaced items hidden; mode 2: the installable options hidden.
 HRESULT HandleCommonUIProp(DocumentSheetState &state, IPrintOemDriverUI *driver, DWORD mode, POEMCUIPPARAM param);
 // The package's pages on the driver's document and printer sheets (`info` is the sheet's PROPSHEETUI_INFO).

@@ -166,14 +166,14 @@ HRESULT DocumentInit(DocumentSheetState &state, IPrintOemDriverUI *driver, PROPS
   SheetUiState &ui = r.uiState.common;
   OpenLibraries(state, ui);
 
-  state.refreshed = FALSE;
+  state.refresh = DeviceRefreshResult();
   if (r.options.AutoAcquisition) {
     if (auto init = ExportAs<DocumentRefreshFn>(state.entries.document_sheets_init)) {
       DeviceOptionBlock copy = r.options;
       std::u16string name = ps->pPrinterName ? std::u16string(ps->pPrinterName).substr(0, 255) : std::u16string();
       std::lock_guard lock(g_refresh_lock);
       if (init(ps->hPrinter, name.c_str(), ui.linkApiCache, &copy, &ui, block) == 0) {
-        state.refreshed = TRUE;
+        state.refresh = RefreshedBy(copy);
         r.options = copy;
       }
     }
@@ -217,6 +217,32 @@ OEMDEV PrinterDefaultBlock(HANDLE printer) {
   return block;
 }
 
+// Printer data "Host" (at most 16 characters) and "ChargeNumber" (at most 5, in the ANSI code page); a missing
+// or longer value reads as empty.
+void ReadHostAndChargeNumber(HANDLE printer, DeviceSheetState &state) {
+  DWORD type = 0, needed = 0;
+  std::fill(std::begin(state.host), std::end(state.host), WCHAR(0));
+  if (GetPrinterDataW(printer, const_cast<LPWSTR>(u"Host"), &type, reinterpret_cast<BYTE *>(state.host),
+                      sizeof state.host, &needed) != ERROR_SUCCESS || type != REG_SZ)
+    std::fill(std::begin(state.host), std::end(state.host), WCHAR(0));
+  state.host[16] = 0;
+  WCHAR charge[6] = {};
+  std::memset(state.charge_number, 0, sizeof state.charge_number);
+  if (GetPrinterDataW(printer, const_cast<LPWSTR>(u"ChargeNumber"), &type, reinterpret_cast<BYTE *>(charge),
+                      sizeof charge, &needed) != ERROR_SUCCESS || type != REG_SZ)
+    return;
+  charge[5] = 0;
+  // Whole characters only: a double-byte one that does not fit the 5 bytes is left out with the rest.
+  int used = 0;
+  for (int i = 0; charge[i]; ++i) {
+    char one[8];
+    const int n = WideCharToMultiByte(CP_ACP, 0, &charge[i], 1, one, sizeof one, nullptr, nullptr);
+    if (n <= 0 || used + n > 5) break;
+    std::memcpy(state.charge_number + used, one, size_t(n));
+    used += n;
+  }
+}
+
 HRESULT DeviceInit(DeviceSheetState &state, DocumentSheetState &document, PROPSHEETUI_INFO &info, OEMUIPSPARAM *ps) {
   if (!ps) return Refuse();
   HANDLE printer = ps->hPrinter;
@@ -230,13 +256,15 @@ HRESULT DeviceInit(DeviceSheetState &state, DocumentSheetState &document, PROPSH
   r = PluginNestedRecord();
   r.parent = &document.record;
   r.printer = printer;
+  r.secondState = &state;  // the printer callback stores the host name and charge number from here
+  ReadHostAndChargeNumber(printer, state);
   state.sheet = info.hComPropSheet;
   state.function = info.pfnComPropSheet;
   SheetUiState &ui = r.uiState.common;
   OpenLibraries(state, ui);
   r.options = ReadDeviceOptionBlock(printer);
   r.block = PrinterDefaultBlock(printer);
-  state.refreshed = FALSE;
+  state.refresh = DeviceRefreshResult();
   if (r.options.AutoAcquisition) {
     if (auto init = ExportAs<DeviceRefreshFn>(state.entries.device_sheets_init)) {
       qv::auth::LoadAuthSettings({printer, UiTables().vendor.c_str()}, &r.block, nullptr, r.block.nOutputMethod);
@@ -244,7 +272,7 @@ HRESULT DeviceInit(DeviceSheetState &state, DocumentSheetState &document, PROPSH
       BOOL options_changed = FALSE, trays_changed = FALSE, key_stored = FALSE;
       if (init(printer, state.printer_name.c_str(), ui.linkApiCache, &copy, &ui, &r.block, &options_changed,
                &trays_changed, &key_stored) == 0) {
-        state.refreshed = TRUE;
+        state.refresh = RefreshedBy(copy);
         r.options = copy;
         if (options_changed || trays_changed || key_stored)
           SetPrinterDataW(printer, const_cast<LPWSTR>(u"DevOption"), REG_BINARY, reinterpret_cast<BYTE *>(&r.options),

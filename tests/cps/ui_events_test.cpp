@@ -27,6 +27,7 @@
 #include "oemdev_block.h"
 #include "qv/paths.h"
 #include "qv/platform.h"
+#include "qv/spooler.h"
 #include "qv/text.h"
 #include "qv/ui_test.h"
 #include "qv/window_capture.h"
@@ -58,7 +59,7 @@ class UiEvents : public DemoModelTables {
     fs::create_directories(media);
     std::vector<std::u16string> deps;
     fs::copy_file(renderer, media / "QVPDRA1G.DLL");
-    for (const char *f : {"QVPDRA1C.DLL", "QVPDRA1R.DLL", "QVPDRA1S.DLL", "QVPDRA1D.VMD",
+    for (const char *f : {"QVPDRA1C.DLL", "QVPDRA1R.DLL", "QVPDRA1S.DLL", "QVPDRA1D.DLL", "QVPDRA1D.VMD",
                           "QVPDRA1M.VMD", "QVPDRJ1K.KEY", "QVPDRA1.QPD"}) {
       fs::copy_file(qvtest::driver_dir() / f, media / f);
       if (std::string(f) != "QVPDRA1.QPD") deps.push_back(u"C:\\media\\" + std::u16string(f, f + std::strlen(f)));
@@ -484,7 +485,17 @@ TEST_F(UiEvents, TheDocumentSheetShowsThePackagesPagesAndStoresThePassThroughIte
   int start = -1;
   qv::ui_test::on_dialog_caption(u"QV RXT410 PS Printing Preferences", [&](HWND sheet) {
     tabs = SheetTabTitles(sheet);
-    start = static_cast<int>(SendMessageW(PropSheet_GetTabControl(sheet), TCM_GETCURSEL, 0, 0));
+    HWND strip = PropSheet_GetTabControl(sheet);
+    start = static_cast<int>(SendMessageW(strip, TCM_GETCURSEL, 0, 0));
+    // Every tab shows whole: those that do not fit one row go to another.
+    RECT client{};
+    GetClientRect(strip, &client);
+    for (int i = 0; i < static_cast<int>(tabs.size()); ++i) {
+      RECT r{};
+      SendMessageW(strip, TCM_GETITEMRECT, WPARAM(i), reinterpret_cast<LPARAM>(&r));
+      EXPECT_LE(r.right, client.right) << i;
+    }
+    EXPECT_GE(SendMessageW(strip, TCM_GETROWCOUNT, 0, 0), 2);
     qv::user::write_window_png(sheet, qvtest::root() / "ps_document_sheet.png");
     PropSheet_SetCurSel(sheet, nullptr, 0);
     HWND list = ItemList(sheet);
@@ -784,6 +795,64 @@ TEST_F(UiEvents, ThePrinterSheetHidesTheInstallableOptions) {
                                                 u"    Tray1: A4", u"    Tray2: A4", u"    Manual: A4",
                                                 u"  Installable Options", u"    Finisher: None",
                                                 u"    Duplex: Installed", u"    Paper: Tray Labels"}));
+}
+
+// What the printer keeps as text and as its option block.
+std::u16string PrinterText(HANDLE printer, const char16_t *name) {
+  WCHAR text[64] = {};
+  DWORD type = 0, needed = 0;
+  if (GetPrinterDataW(printer, const_cast<LPWSTR>(name), &type, reinterpret_cast<BYTE *>(text), sizeof text - 2,
+                      &needed) != ERROR_SUCCESS || type != REG_SZ)
+    return u"(none)";
+  return text;
+}
+DeviceOptionBlock PrinterOptions(HANDLE printer) {
+  DeviceOptionBlock o{};
+  DWORD type = 0, needed = 0;
+  GetPrinterDataW(printer, const_cast<LPWSTR>(u"DevOption"), &type, reinterpret_cast<BYTE *>(&o), sizeof o, &needed);
+  return o;
+}
+
+// A choice on the printer sheet's Configure page reaches the printer when the sheet closes with OK: the option
+// block as edited and its LDCol value, with the host name and charge number the sheet read at its opening kept,
+// and the spooler told of the update.
+TEST_F(UiEvents, ThePrinterSheetStoresWhatConfigureChanged) {
+  ASSERT_NO_FATAL_FAILURE(Install(qvtest::driver_dir() / "QVPDRA1U.DLL"));
+  std::u16string host = u"print-room-7", charge = u"0421";
+  SetPrinterDataW(printer_, const_cast<LPWSTR>(u"Host"), REG_SZ, reinterpret_cast<BYTE *>(host.data()),
+                  DWORD((host.size() + 1) * 2));
+  SetPrinterDataW(printer_, const_cast<LPWSTR>(u"ChargeNumber"), REG_SZ, reinterpret_cast<BYTE *>(charge.data()),
+                  DWORD((charge.size() + 1) * 2));
+  int openings = 0;
+  qv::ui_test::on_dialog_caption(u"QV RXT410 PS Properties", [&](HWND sheet) {
+    if (++openings == 1) return qv::ui_test::click_item(sheet, IDCANCEL);  // it initialised the printer
+    PropSheet_SetCurSel(sheet, nullptr, 1);
+    HWND page = PropSheet_GetCurrentPageHwnd(sheet);
+    EXPECT_TRUE(qv::ui_test::choose_list_item(GetDlgItem(page, 1078), 0));
+    HWND values = GetDlgItem(page, 1081);
+    const int now = qv::ui_test::selection(values);
+    EXPECT_TRUE(qv::ui_test::choose_combo_item(values, now == 0 ? 1 : 0));
+    // What the sheet read at its opening is what it writes back.
+    DeletePrinterDataW(printer_, const_cast<LPWSTR>(u"Host"));
+    DeletePrinterDataW(printer_, const_cast<LPWSTR>(u"ChargeNumber"));
+    qv::ui_test::click_item(sheet, IDOK);
+  });
+  PrinterProperties(nullptr, printer_);
+  const DeviceOptionBlock before = PrinterOptions(printer_);
+  DeletePrinterDataW(printer_, const_cast<LPWSTR>(u"LDCol"));
+  PrinterProperties(nullptr, printer_);
+  ASSERT_EQ(openings, 2);
+  const DeviceOptionBlock after = PrinterOptions(printer_);
+  const DWORD first_before = before.Option[0], first_after = after.Option[0];
+  EXPECT_NE(first_after, first_before) << "the first option's choice was not stored";
+  const DWORD second_before = before.Option[1], second_after = after.Option[1];
+  EXPECT_EQ(second_after, second_before);
+  DWORD ldcol = 0, type = 0, needed = 0;
+  EXPECT_EQ(GetPrinterDataW(printer_, const_cast<LPWSTR>(u"LDCol"), &type, reinterpret_cast<BYTE *>(&ldcol),
+                            sizeof ldcol, &needed), DWORD(ERROR_SUCCESS));
+  EXPECT_EQ(PrinterText(printer_, u"Host"), host);
+  EXPECT_EQ(PrinterText(printer_, u"ChargeNumber"), charge);
+  EXPECT_EQ(qv::spooler::last_publish_action(kPrinter), DWORD(DSPRINT_UPDATE));
 }
 
 // The escapes a form-creation job's events send the rendering plug-in (a recording one here), in order and with

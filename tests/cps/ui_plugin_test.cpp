@@ -308,6 +308,57 @@ TEST_F(UiPlugin, TheDocumentSheetGetsThePassThroughItemAndLosesTheReplacedItems)
   HeapDestroy(p.hOEMHeap);
 }
 
+// Apply-now on the document sheet first puts back a poster N-up (7 to 9) and a booklet duplex (3, 4) that the
+// driver's sheet forbids (its item 419 on), then seals the block; allowed, they stay.
+TEST_F(UiPlugin, ApplyNowPutsBackAPosterOrBookletTheDriversSheetForbids) {
+  const OEMDEV &defaults = qv::ps::Tables().defaults;
+  struct Case {
+    const char *name;
+    BYTE nup;
+    BYTE duplex;
+    LONG item419;
+    BYTE want_nup, want_duplex;
+  } cases[] = {
+      {"poster forbidden", 7, 1, 1, defaults.nNup, 1},
+      {"poster 4x4 forbidden", 9, 1, 1, defaults.nNup, 1},
+      {"booklet forbidden", 1, 3, 1, 1, BYTE(defaults.nDuplex)},
+      {"both allowed", 8, 4, 0, 8, 4},
+      {"no poster, nothing to do", 2, 2, 1, 2, 2},
+  };
+  for (const Case &c : cases) {
+    IPrintOemUI2 *ui = NewObject();
+    ASSERT_NE(ui, nullptr);
+    OEMDEV block = defaults;
+    block.bNup = 1;
+    block.nNup = c.nup;
+    block.nDuplex = c.duplex;
+    UpdateOEMDevChecksum(&block);
+    OEMCUIPPARAM p{};
+    p.cbSize = sizeof p;
+    p.pOEMDM = &block;
+    p.hOEMHeap = HeapCreate(0, 0, 0);
+    OPTITEM items[1]{};
+    items[0].cbSize = sizeof(OPTITEM);
+    items[0].pName = reinterpret_cast<LPWSTR>(UINT_PTR(419));
+    items[0].Sel = c.item419;
+    p.pDrvOptItems = items;
+    p.cDrvOptItems = 1;
+    ASSERT_EQ(ui->CommonUIProp(OEMCUIP_DOCPROP, &p), S_OK);
+    OPTITEM own{};
+    p.pOEMOptItems = &own;
+    ASSERT_EQ(ui->CommonUIProp(OEMCUIP_DOCPROP, &p), S_OK);
+    CPSUICBPARAM cb{};
+    cb.cbSize = sizeof cb;
+    cb.Reason = CPSUICB_REASON_APPLYNOW;
+    EXPECT_EQ(p.OEMCUIPCallback(&cb, &p), CPSUICB_ACTION_NONE);
+    EXPECT_EQ(block.nNup, c.want_nup) << c.name;
+    EXPECT_EQ(block.nDuplex, c.want_duplex) << c.name;
+    EXPECT_EQ(block.dwChecksum, OEMDevChecksum(&block)) << c.name;
+    ui->Release();
+    HeapDestroy(p.hOEMHeap);
+  }
+}
+
 // The driver's printer sheet: the installable options the Configure page owns are hidden by the start of their
 // names, the duplex unit's item gets the plug-in's callback.
 TEST_F(UiPlugin, ThePrinterSheetHidesTheInstallableOptions) {
@@ -420,6 +471,26 @@ TEST(UiPluginCapabilities, ResolutionsAreTheModelTablesDistinctPairs) {
     std::vector<LONG> expected = c.answer;
     expected.resize(out.size(), -1);
     EXPECT_EQ(out, expected);
+  }
+}
+
+// The device's answer kept at a sheet's opening: the count as the device gave it but never more values than the
+// block holds, the values, the block's first 480 bytes and the whole block.
+TEST(UiPluginSheets, ARefreshKeepsTheDevicesAnswerWithinTheBlock) {
+  struct Case {
+    DWORD count, kept;
+  } cases[] = {{3, 3}, {64, 64}, {70, 64}, {0xFFFFFFFF, 64}};
+  for (const Case &c : cases) {
+    DeviceOptionBlock block{};
+    for (DWORD i = 0; i < 64; ++i) block.Option[i] = 100 + i;
+    block.OptionCount = c.count;
+    block.SourceTray[0].PaperSize = 7;
+    const qv::psui::DeviceRefreshResult r = qv::psui::RefreshedBy(block);
+    EXPECT_TRUE(r.refreshed);
+    EXPECT_EQ(r.option_count, c.kept) << c.count;
+    EXPECT_EQ(r.values[c.kept - 1], 100 + c.kept - 1) << c.count;
+    EXPECT_EQ(std::memcmp(r.head, &block, sizeof r.head), 0);
+    EXPECT_EQ(std::memcmp(&r.block, &block, sizeof block), 0);
   }
 }
 

@@ -816,6 +816,45 @@ TEST_F(Panel, SmallPanelScalesAndItsTipCoversTheScaledIcon) {
   EXPECT_FALSE(IsWindowVisible(d.tooltip)) << "the cell's margin beside the scaled icon has no tip";
 }
 
+// The page templates' panel (108 x 54 dialog units, 162 x 88 pixels) has cells of 31 x 27, too small for the
+// 39 x 34 icons: each scaled icon is the area average of its pixels, as ImageMagick's -scale makes it, so
+// the short name along its top stays readable. (Dropping rows and columns instead loses whole strokes.)
+TEST_F(Panel, AScaledIconIsTheAverageOfItsPixels) {
+  PanelDialog d(&ctx, 162, 88);
+  DibTarget t(162, 88);
+  const RECT item{0, 0, 162, 88};
+  DrawSettingsIconPanel(t.dc, &item, d.dialog, d.tooltip);
+  const auto tools = d.tools();
+  ASSERT_EQ(tools.size(), 3u);  // covers, watermark, colour
+  const int icons[3] = {871, 907, 910}, masks[3] = {872, 906, 911};
+  const fs::path dir = fs::path(::testing::TempDir()) / "scaled_icon_panel";
+  fs::create_directories(dir);
+  const fs::path panel = dir / "panel.png";
+  ASSERT_TRUE(qv::gdi::write_png(t.dc, panel));
+  for (int k = 0; k < 3; ++k) {
+    const RECT r = tools[size_t(k)].rect;
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    EXPECT_LT(w, 39);
+    const std::string size = std::to_string(w) + "x" + std::to_string(h);
+    const fs::path want = dir / ("want" + std::to_string(k) + ".png"), got = dir / ("got" + std::to_string(k) + ".png"),
+                   out = dir / ("ae" + std::to_string(k) + ".txt");
+    // The pair on the white panel (mask multiplied, image by difference), then scaled.
+    ASSERT_EQ(::Run("convert -size 39x34 xc:white " + PictureFile(masks[k]).string() + " -compose Multiply -composite " +
+                    PictureFile(icons[k]).string() + " -compose Difference -composite -scale " + size + "! " +
+                    want.string()), 0);
+    ASSERT_EQ(::Run("convert " + panel.string() + " -crop " + size + "+" + std::to_string(r.left - 10) + "+" +
+                  std::to_string(r.top - 20) + " +repage " + got.string()), 0);
+    std::system(("compare -metric AE -fuzz 5% " + got.string() + " " + want.string() + " null: 2>" + out.string()).c_str());
+    long ae = -1;
+    if (FILE *f = std::fopen(out.string().c_str(), "r")) {
+      if (std::fscanf(f, "%ld", &ae) != 1) ae = -1;
+      std::fclose(f);
+    }
+    EXPECT_GE(ae, 0) << icons[k];
+    EXPECT_LE(ae, w * h / 50) << icons[k] << ": pixels far from the average";
+  }
+}
+
 // The watermark tips 151 and 152 are the model's formats: filled with the title only when the format asks for
 // one text, shown as they stand otherwise; the model's escapes break lines, the title's own text stays as typed.
 const char16_t *g_watermarkFormat = u"";

@@ -150,30 +150,52 @@ struct Bitmap {
   }
 };
 
-// Draws the pair into the rectangle (its own size, or scaled down to fit and centred); answers the rectangle.
-RECT DrawScaledPair(HDC dc, const RECT &cell, int image, int mask) {
-  const SIZE s = preview::PictureSize(image);
+// A pair drawn over what `dc` holds at (x, y): its mask ANDed, its image XORed.
+void BlitPair(HDC dc, HDC source, int x, int y, const SIZE &s, int image, int mask) {
+  const Bitmap bm(mask), bi(image);
+  if (!bm.h || !bi.h) return;
+  HGDIOBJ old = SelectObject(source, bm.h);
+  BitBlt(dc, x, y, s.cx, s.cy, source, 0, 0, SRCAND);
+  SelectObject(source, bi.h);
+  BitBlt(dc, x, y, s.cx, s.cy, source, 0, 0, SRCINVERT);
+  SelectObject(source, old);
+}
+
+// Draws the icon's pairs into the cell: at their own size at its top-left corner when the first fits, else
+// composed at their own size and scaled down as one picture to fit, centred. The scaling averages the pixels
+// each target pixel covers, so the icon's one-pixel label strokes stay readable rather than dropping out.
+// Answers the rectangle drawn.
+RECT DrawIcon(HDC dc, const RECT &cell, const std::vector<std::pair<int, int>> &pairs) {
+  if (pairs.empty()) return {cell.left, cell.top, cell.left, cell.top};
+  const SIZE s = preview::PictureSize(pairs.front().first);
   const int cw = cell.right - cell.left, ch = cell.bottom - cell.top;
   if (s.cx <= 0 || s.cy <= 0) return {cell.left, cell.top, cell.left, cell.top};
   if (s.cx <= cw && s.cy <= ch) {
-    preview::DrawPair(dc, cell.left, cell.top, image, mask);
+    for (const auto &[image, mask] : pairs) preview::DrawPair(dc, cell.left, cell.top, image, mask);
     return {cell.left, cell.top, cell.left + s.cx, cell.top + s.cy};
   }
   const double scale = std::min(static_cast<double>(cw) / s.cx, static_cast<double>(ch) / s.cy);
   const int w = static_cast<int>(s.cx * scale), h = static_cast<int>(s.cy * scale);
   const RECT r{cell.left + (cw - w) / 2, cell.top + (ch - h) / 2, cell.left + (cw - w) / 2 + w, cell.top + (ch - h) / 2 + h};
-  const Bitmap bm(mask), bi(image);
   HDC source = CreateCompatibleDC(dc);
-  if (!source) return r;
-  SetStretchBltMode(dc, COLORONCOLOR);
-  if (bm.h && bi.h) {
-    HGDIOBJ old = SelectObject(source, bm.h);
-    StretchBlt(dc, r.left, r.top, w, h, source, 0, 0, s.cx, s.cy, SRCAND);
-    SelectObject(source, bi.h);
-    StretchBlt(dc, r.left, r.top, w, h, source, 0, 0, s.cx, s.cy, SRCINVERT);
-    SelectObject(source, old);
+  HDC composed = CreateCompatibleDC(dc);
+  HBITMAP whole = CreateCompatibleBitmap(dc, s.cx, s.cy);
+  if (source && composed && whole) {
+    HGDIOBJ old = SelectObject(composed, whole);
+    const RECT all{0, 0, s.cx, s.cy};
+    FillRect(composed, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    for (const auto &[image, mask] : pairs) {
+      const SIZE own = preview::PictureSize(image);
+      BlitPair(composed, source, 0, 0, own, image, mask);
+    }
+    const int mode = SetStretchBltMode(dc, HALFTONE);
+    StretchBlt(dc, r.left, r.top, w, h, composed, 0, 0, s.cx, s.cy, SRCCOPY);
+    SetStretchBltMode(dc, mode);
+    SelectObject(composed, old);
   }
-  DeleteDC(source);
+  if (whole) DeleteObject(whole);
+  if (composed) DeleteDC(composed);
+  if (source) DeleteDC(source);
   return r;
 }
 
@@ -204,11 +226,7 @@ void DrawSettingsIconPanel(HDC dc, const RECT *item, HWND dialog, HWND tooltip) 
   for (const Icon &icon : ChooseIcons(*b, ctx)) {
     const RECT cell{item->left + 3 + icon.column * cw, item->top + 3 + icon.row * ch,
                     item->left + 3 + (icon.column + 1) * cw, item->top + 3 + (icon.row + 1) * ch};
-    RECT drawn{};
-    for (std::size_t k = 0; k < icon.pairs.size(); ++k) {
-      const RECT r = DrawScaledPair(m, cell, icon.pairs[k].first, icon.pairs[k].second);
-      if (k == 0) drawn = r;
-    }
+    const RECT drawn = DrawIcon(m, cell, icon.pairs);
     // Each icon its own tool, placed by the frame on the rectangle drawn (in the panel's coordinates).
     if (tooltip)
       SetPreviewAreaTooltip(dialog, tooltip, &drawn, icon.tips.data(), int(icon.tips.size()),

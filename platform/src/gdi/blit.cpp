@@ -57,22 +57,33 @@ class Converter {
   std::unordered_map<uint32_t, uint32_t> cache_;
 };
 
-// Average colour of the source block a destination pixel covers (HALFTONE).
+// Average colour of the source block a destination pixel covers (HALFTONE), each source pixel weighted by the
+// part of it inside the block, so a one-pixel line keeps its weight wherever it falls.
 COLORREF box_average(const Surface &s, double x0, double y0, double x1, double y1) {
-  int ix0 = std::clamp((int)std::floor(std::min(x0, x1)), 0, s.width - 1);
-  int ix1 = std::clamp((int)std::ceil(std::max(x0, x1)) - 1, ix0, s.width - 1);
-  int iy0 = std::clamp((int)std::floor(std::min(y0, y1)), 0, s.height - 1);
-  int iy1 = std::clamp((int)std::ceil(std::max(y0, y1)) - 1, iy0, s.height - 1);
-  long r = 0, g = 0, b = 0, n = 0;
-  for (int y = iy0; y <= iy1; ++y)
+  const double lx = std::min(x0, x1), hx = std::max(x0, x1), ly = std::min(y0, y1), hy = std::max(y0, y1);
+  int ix0 = std::clamp((int)std::floor(lx), 0, s.width - 1);
+  int ix1 = std::clamp((int)std::ceil(hx) - 1, ix0, s.width - 1);
+  int iy0 = std::clamp((int)std::floor(ly), 0, s.height - 1);
+  int iy1 = std::clamp((int)std::ceil(hy) - 1, iy0, s.height - 1);
+  const auto part = [](int i, double lo, double hi) {
+    const double w = std::min(hi, i + 1.0) - std::max(lo, double(i));
+    return w > 0 ? w : 0.0;
+  };
+  double r = 0, g = 0, b = 0, n = 0;
+  for (int y = iy0; y <= iy1; ++y) {
+    const double wy = part(y, ly, hy);
     for (int x = ix0; x <= ix1; ++x) {
+      const double w = wy * part(x, lx, hx);
+      if (w <= 0) continue;
       COLORREF c = s.color_of(s.raw(x, y));
-      r += GetRValue(c);
-      g += GetGValue(c);
-      b += GetBValue(c);
-      ++n;
+      r += w * GetRValue(c);
+      g += w * GetGValue(c);
+      b += w * GetBValue(c);
+      n += w;
     }
-  return RGB(r / n, g / n, b / n);
+  }
+  if (n <= 0) return s.color_of(s.raw(ix0, iy0));
+  return RGB(int(r / n + 0.5), int(g / n + 0.5), int(b / n + 0.5));
 }
 
 // The source pixels a blit reads, as one image laid out the way it lands on the ordered destination.

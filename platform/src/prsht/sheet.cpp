@@ -395,7 +395,8 @@ int start_page(const Sheet &s) {
 BOOL init_sheet(HWND hwnd, Sheet &s) {
   s.hwnd = hwnd;
   SetWindowLongPtrW(hwnd, DWLP_USER, reinterpret_cast<LONG_PTR>(&s));
-  DWORD tab_style = WS_CHILD | WS_TABSTOP | WS_CLIPSIBLINGS | (s.wizard ? 0 : WS_VISIBLE);
+  // Tabs that do not fit the page's width wrap into further rows; the frame grows to hold them.
+  DWORD tab_style = WS_CHILD | WS_TABSTOP | WS_CLIPSIBLINGS | (s.wizard ? 0 : WS_VISIBLE | TCS_MULTILINE);
   s.tab = CreateWindowExW(0, WC_TABCONTROLW, u"", tab_style, 0, 0, 10, 10,
                           hwnd, reinterpret_cast<HMENU>(INT_PTR(IDC_PROPSHEET_TAB)), nullptr, nullptr);
   for (size_t i = 0; i < s.pages.size(); ++i) {

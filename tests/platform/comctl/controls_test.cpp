@@ -154,6 +154,97 @@ TEST_F(ControlsTest, TabClicksAskTheParentFirst) {
   EXPECT_GT(display.top, 0);
 }
 
+// Tabs 54, 42, 60, 54, 42 and 54 pixels wide (six pixels a character and twelve of padding).
+HWND tabs_with_six_labels(ControlsTest &t, DWORD style, int width) {
+  HWND tab = t.child(WC_TABCONTROLW, style, 0, 0, width, 150, 5);
+  int at = 0;
+  for (LPCWSTR label : {u"General", u"Paper", u"Advanced", u"Quality", u"Other", u"Version"}) {
+    TCITEMW it{};
+    it.mask = TCIF_TEXT;
+    it.pszText = const_cast<LPWSTR>(label);
+    SendMessageW(tab, TCM_INSERTITEMW, at++, reinterpret_cast<LPARAM>(&it));
+  }
+  return tab;
+}
+
+std::vector<RECT> tab_rects(HWND tab) {
+  std::vector<RECT> out(size_t(SendMessageW(tab, TCM_GETITEMCOUNT, 0, 0)));
+  for (size_t i = 0; i < out.size(); ++i) SendMessageW(tab, TCM_GETITEMRECT, i, reinterpret_cast<LPARAM>(&out[i]));
+  return out;
+}
+
+std::string text_of(const std::vector<RECT> &rects) {
+  std::string out;
+  for (const RECT &r : rects)
+    out += std::to_string(r.left) + "," + std::to_string(r.top) + "-" + std::to_string(r.right) + "," +
+           std::to_string(r.bottom) + " ";
+  return out;
+}
+
+int display_top(HWND tab, int width) {
+  RECT r{0, 0, width, 150};
+  SendMessageW(tab, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&r));
+  return r.top;
+}
+
+// A multi-line tab control wraps what does not fit into further rows and stretches each row to the width
+// (unless ragged); the page area starts below the last row. What fits stays one row, placed as without the style.
+TEST_F(ControlsTest, MultiLineTabsWrapIntoRowsAndThePanelSitsBelowThem) {
+  const std::string one_row = "2,0-56,21 56,0-98,21 98,0-158,21 158,0-212,21 212,0-254,21 254,0-308,21 ";
+  struct Case {
+    const char *name;
+    DWORD style;
+    int width;
+    LRESULT rows;
+    std::string rects;
+    int top;  // of the display rectangle
+  } cases[] = {
+      {"single line", 0, 200, 1, one_row, 25},
+      {"multi-line, all fit", TCS_MULTILINE, 400, 1, one_row, 25},
+      {"multi-line, two rows", TCS_MULTILINE, 200, 2,
+       "2,19-69,40 69,19-124,40 124,19-198,40 2,0-71,21 71,0-128,21 128,0-198,21 ", 44},
+      {"ragged right", TCS_MULTILINE | TCS_RAGGEDRIGHT, 200, 2,
+       "2,19-56,40 56,19-98,40 98,19-158,40 2,0-56,21 56,0-98,21 98,0-152,21 ", 44},
+      {"three rows", TCS_MULTILINE | TCS_RAGGEDRIGHT, 120, 3,
+       "2,38-56,59 56,38-98,59 2,19-62,40 62,19-116,40 2,0-44,21 44,0-98,21 ", 63},
+  };
+  for (const Case &c : cases) {
+    HWND tab = tabs_with_six_labels(*this, c.style, c.width);
+    EXPECT_EQ(SendMessageW(tab, TCM_GETROWCOUNT, 0, 0), c.rows) << c.name;
+    EXPECT_EQ(text_of(tab_rects(tab)), c.rects) << c.name;
+    EXPECT_EQ(display_top(tab, c.width), c.top) << c.name;
+    // Window rectangle from display rectangle and back: the rows are those of the window's width.
+    RECT r{0, 0, c.width - 8, 100};
+    SendMessageW(tab, TCM_ADJUSTRECT, TRUE, reinterpret_cast<LPARAM>(&r));
+    EXPECT_EQ(r.top, -c.top) << c.name;
+    EXPECT_EQ(r.right - r.left, c.width) << c.name;
+    SendMessageW(tab, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&r));
+    EXPECT_EQ(text_of({r}), text_of({RECT{0, 0, c.width - 8, 100}})) << c.name;
+    DestroyWindow(tab);
+  }
+}
+
+// Choosing a tab of another row brings that row next to the panel; the other rows keep their turn. Clicks and
+// TCM_HITTEST find the tab where it now stands.
+TEST_F(ControlsTest, TheSelectedTabsRowMovesNextToThePanel) {
+  HWND tab = tabs_with_six_labels(*this, TCS_MULTILINE | TCS_RAGGEDRIGHT, 120);
+  click_at(tab, 70, 25);  // "Quality", in the middle row
+  EXPECT_EQ(SendMessageW(tab, TCM_GETCURSEL, 0, 0), 3);
+  EXPECT_EQ(text_of(tab_rects(tab)), "2,0-56,21 56,0-98,21 2,38-62,59 62,38-116,59 2,19-44,40 44,19-98,40 ");
+  EXPECT_EQ(display_top(tab, 120), 63);  // the page area does not move
+  TCHITTESTINFO ht{{50, 10}, 0};
+  EXPECT_EQ(SendMessageW(tab, TCM_HITTEST, 0, reinterpret_cast<LPARAM>(&ht)), 0);  // "General", now on top
+  EXPECT_EQ(ht.flags, UINT(TCHT_ONITEM));
+  ht.pt = {110, 10};
+  EXPECT_EQ(SendMessageW(tab, TCM_HITTEST, 0, reinterpret_cast<LPARAM>(&ht)), -1);
+  EXPECT_EQ(ht.flags, UINT(TCHT_NOWHERE));
+  SendMessageW(tab, TCM_SETCURSEL, 5, 0);  // "Version", the last row
+  EXPECT_EQ(text_of(tab_rects(tab)), "2,19-56,40 56,19-98,40 2,0-62,21 62,0-116,21 2,38-44,59 44,38-98,59 ");
+  click_at(tab, 20, 45);
+  EXPECT_EQ(SendMessageW(tab, TCM_GETCURSEL, 0, 0), 4);
+  EXPECT_EQ(parent.log, (std::vector<std::string>{"SELCHANGING", "SELCHANGE", "SELCHANGING", "SELCHANGE"}));
+}
+
 TEST_F(ControlsTest, UpDownArrowKeysOnTheBuddyAndAcceleration) {
   HWND edit = child(u"Edit", 0, 10, 10, 60, 20, 1);
   HWND ud = child(UPDOWN_CLASSW, UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ARROWKEYS, 0, 0, 16, 20, 2);

@@ -361,4 +361,18 @@ TEST(GdiBlit, HalftoneAveragesWhatItShrinks) {
   }
 }
 
+// A shrink by a fraction weighs each source pixel by the part of it a target pixel covers: a one-pixel black
+// line at x = 3 of 8, shrunk to 6 (target pixels 4/3 wide), lies wholly in target pixel 2 ([2.67, 4)) and
+// darkens it by 3/4, its neighbours not at all.
+TEST(GdiBlit, HalftoneWeighsPartlyCoveredPixels) {
+  Canvas src(8, 1, 24, true, RGB(255, 255, 255));
+  SetPixel(src.dc, 3, 0, RGB(0, 0, 0));
+  gditest::Canvas dst(6, 1);
+  SetStretchBltMode(dst.dc, HALFTONE);
+  ASSERT_TRUE(StretchBlt(dst.dc, 0, 0, 6, 1, src.dc, 0, 0, 8, 1, SRCCOPY));
+  std::vector<int> greens;
+  for (int x = 0; x < 6; ++x) greens.push_back(GetGValue(dst.at(x, 0)));
+  EXPECT_EQ(greens, (std::vector<int>{255, 255, 64, 255, 255, 255}));
+}
+
 }  // namespace

@@ -11,6 +11,8 @@
 #include "page_ids.h"
 #include "qv/text.h"
 #include "qv/ui_test.h"
+#include "qv/window_capture.h"
+#include "qvtest.h"
 
 namespace {
 
@@ -113,6 +115,11 @@ struct SheetFixture : ::testing::Test {
 };
 
 HWND page_of(HWND sheet) { return PropSheet_GetCurrentPageHwnd(sheet); }
+
+std::string text_of_rect(const RECT &r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + "-" + std::to_string(r.right) + "," +
+         std::to_string(r.bottom);
+}
 
 // What a user sees of the tab control: its labels and the selected one.
 std::vector<std::u16string> tab_labels(HWND tab) {
@@ -299,6 +306,64 @@ TEST_F(SheetFixture, ModelessSheetClosesOnOkAndTellsTheCaller) {
   DestroyWindow(sheet);
   EXPECT_EQ(log, (Log{"advanced INIT", "advanced SETACTIVE", "advanced KILLACTIVE", "advanced APPLY apply",
                       "advanced KILLACTIVE", "advanced APPLY ok"}));
+}
+
+// Where the sheet put its page and its OK button, in the frame's client coordinates.
+struct SheetGeometry {
+  RECT page{}, ok{}, frame{};
+  LRESULT rows = 0;
+};
+SheetGeometry geometry_of(HWND sheet) {
+  SheetGeometry g;
+  GetWindowRect(page_of(sheet), &g.page);
+  GetWindowRect(GetDlgItem(sheet, IDOK), &g.ok);
+  MapWindowPoints(nullptr, sheet, reinterpret_cast<POINT *>(&g.page), 2);
+  MapWindowPoints(nullptr, sheet, reinterpret_cast<POINT *>(&g.ok), 2);
+  GetWindowRect(sheet, &g.frame);
+  g.rows = SendMessageW(PropSheet_GetTabControl(sheet), TCM_GETROWCOUNT, 0, 0);
+  return g;
+}
+
+// Tabs that do not fit the page's width wrap into a second row: the page moves down by the row, the frame grows
+// by as much, and the buttons stay below the page. A click on the upper row shows that page and brings its row
+// next to the page, which stays where it is. Tabs that fit keep the one row and the place they had.
+TEST_F(SheetFixture, TabsThatDoNotFitWrapAndTheFrameGrows) {
+  header.dwFlags |= PSH_MODELESS;
+  HWND sheet = reinterpret_cast<HWND>(PropertySheetW(&header));
+  ASSERT_TRUE(IsWindow(sheet));
+  const SheetGeometry one = geometry_of(sheet);
+  DestroyWindow(sheet);
+  EXPECT_EQ(one.rows, 1);
+  EXPECT_EQ(one.page.left, 11);  // margin and the panel's border
+  EXPECT_EQ(one.page.top, 32);   // and one row of tabs
+
+  const LPCWSTR titles[3] = {u"General Printer Settings", u"Paper Handling and Output", u"Advanced Options"};
+  for (int i = 0; i < 3; ++i) {
+    psp[i].psp.dwFlags |= PSP_USETITLE;
+    psp[i].psp.pszTitle = titles[i];
+  }
+  sheet = reinterpret_cast<HWND>(PropertySheetW(&header));
+  ASSERT_TRUE(IsWindow(sheet));
+  const SheetGeometry two = geometry_of(sheet);
+  EXPECT_EQ(two.rows, 2);
+  EXPECT_EQ(two.page.left, one.page.left);
+  EXPECT_EQ(two.page.top, one.page.top + 19);
+  EXPECT_EQ(two.page.right - two.page.left, one.page.right - one.page.left);
+  EXPECT_EQ(two.page.bottom - two.page.top, one.page.bottom - one.page.top);
+  EXPECT_EQ((two.frame.bottom - two.frame.top) - (one.frame.bottom - one.frame.top), 19);
+  EXPECT_GT(two.ok.top, two.page.bottom);
+
+  HWND tab = PropSheet_GetTabControl(sheet);
+  RECT advanced{};
+  SendMessageW(tab, TCM_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&advanced));
+  EXPECT_EQ(advanced.top, 0);  // the upper row
+  click_tab(tab, 2);
+  EXPECT_EQ(SendMessageW(sheet, PSM_HWNDTOINDEX, WPARAM(page_of(sheet)), 0), 2);
+  SendMessageW(tab, TCM_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&advanced));
+  EXPECT_EQ(advanced.top, 19);  // now next to the page
+  EXPECT_EQ(text_of_rect(geometry_of(sheet).page), text_of_rect(two.page));
+  qv::user::write_window_png(sheet, qvtest::root() / "two_rows_of_tabs.png");
+  DestroyWindow(sheet);
 }
 
 TEST(PropertySheetPages, CallbacksAndBadInput) {
