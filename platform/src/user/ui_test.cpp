@@ -116,6 +116,8 @@ void reset() {
 }
 
 void click(HWND h) {
+  // The mouse never reaches a disabled control.
+  if (!IsWindowEnabled(h)) return;
   RECT r{};
   GetClientRect(h, &r);
   LPARAM at = MAKELPARAM(r.right / 2, r.bottom / 2);
@@ -215,6 +217,11 @@ std::string dump(HWND root) {
 }  // namespace qv::ui_test
 
 namespace qv::user {
+
+bool scripts_match_templates() {
+  std::lock_guard g(qv::ui_test::lock);
+  return !qv::ui_test::scripts().by_id.empty() || !qv::ui_test::scripts().by_name.empty();
+}
 
 void dialog_appeared(HWND dlg, const std::u16string &name, WORD id) {
   using namespace qv::ui_test;
