@@ -214,6 +214,7 @@ std::u16string Media() {
   WritePrivateProfileStringW(u"PrgMang", u"RegName", u"QV Printer Drivers", lang.c_str());
   WritePrivateProfileStringW(u"PrgMang", u"DispName", u"QV Printer Drivers", lang.c_str());
   WritePrivateProfileStringW(u"UI.Finish", u"NoChgDef", u"(Keep the former default)", lang.c_str());
+  WritePrivateProfileStringW(u"UI.Finish", u"Title", u"Installation Complete", lang.c_str());
   WritePrivateProfileStringW(u"Version", u"SupportPrintProtocol", u"usb,raw,ipp,ipps", setup.c_str());
   WritePrivateProfileStringW(u"Version", u"GetCommunity", u"public", setup.c_str());
   // The uninstaller's copy goes to Program Files\VQ Drivers.
@@ -357,6 +358,7 @@ TEST(InstallInTheLab, FoundPrintersInstalledAndPrintedTo) {
       for (const auto &box : qv::ui_test::message_boxes())
         EXPECT_EQ(box.text.find(u"Error Occured"), std::u16string::npos) << qv::to_utf8(box.text);
       EXPECT_EQ(DefaultPrinter(), queues[0]);
+      EXPECT_EQ(qv::ui_test::text(frame), u"Installation Complete");
       EXPECT_TRUE(qv::user::write_window_png(frame, pictures / "lab_finish.png"));
       click_item(TheFinishPages().finish_bar.hwnd(), 1033);
     });
@@ -426,7 +428,7 @@ std::vector<std::u16string> InstallOnLpt1() {
   std::vector<std::u16string> queues;
   SelectionPages &pages = TheSelectionPages();
   PageMang &m = ThePageMang();
-  const int ran = wiztest::RunWizard(u"Setup.exe", [&](HWND) {
+  const int ran = wiztest::RunWizard(u"Setup.exe", [&](HWND frame) {
     ASSERT_TRUE(wiztest::WalkToMenu());
     m.OnPageCommand(IDC_BAR_NEXT);
     ASSERT_EQ(m.current_step, 1);
@@ -436,6 +438,8 @@ std::vector<std::u16string> InstallOnLpt1() {
     click_item(pages.select_bar.hwnd(), 1025);
     ASSERT_EQ(InstallList(), (std::vector<Chosen>{{kConnPort, u"LPT1:"}}));
     InstallFromTheReview({}, true);
+    EXPECT_EQ(qv::ui_test::text(frame), u"Installation Complete") << "the finish step's own title";
+    EXPECT_TRUE(qv::user::write_window_png(frame, qvtest::binary_dir() / "setup_wizard_pictures" / "lpt1_finish.png"));
     queues = InstalledQueues();
     click_item(TheFinishPages().finish_bar.hwnd(), 1033);
   });
