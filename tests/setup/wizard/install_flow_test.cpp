@@ -472,7 +472,8 @@ void UninstallTheDriver(const std::vector<std::u16string> &queues) {
     reports.emplace_back(s.message, s.value);
     EXPECT_EQ(s.position, s.value) << s.message;
   }
-  EXPECT_EQ(reports, (std::vector<std::pair<int, long long>>{{kMsgInstall1, 100},
+  EXPECT_EQ(reports, (std::vector<std::pair<int, long long>>{{kMsgInstall1, 60},
+                                                             {kMsgInstall1, 100},
                                                              {kMsgInstall1, 0},
                                                              {kMsgInstall1, 5},
                                                              {kMsgInstall1, 15},
@@ -498,10 +499,21 @@ TEST(UninstallAfterInstall, LeavesTheSystemAsItWas) {
     const std::u16string media = Media();
     StartProgram(media);
     const SystemState before = StateNow();
-    const std::vector<std::u16string> queues = InstallOnLpt1();
+    std::vector<std::u16string> queues = InstallOnLpt1();
     ASSERT_EQ(queues.size(), 1u);
     EXPECT_EQ(PortOf(queues[0]), u"LPT1:");
     EXPECT_EQ(DefaultPrinter(), queues[0]);
+    // A second queue of the driver, made outside the wizard: the uninstall takes both.
+    std::u16string second = queues[0] + u" (COM1)", com1 = u"COM1:", driver = u"QV RXT410", processor = u"WinPrint";
+    PRINTER_INFO_2W info{};
+    info.pPrinterName = second.data();
+    info.pPortName = com1.data();
+    info.pDriverName = driver.data();
+    info.pPrintProcessor = processor.data();
+    HANDLE made = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+    ASSERT_NE(made, nullptr) << GetLastError();
+    ClosePrinter(made);
+    queues.push_back(second);
     EXPECT_FALSE(Difference(before, StateNow()).empty()) << "the install changed the system";
 
     StartProgram(media);
