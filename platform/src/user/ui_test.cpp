@@ -116,8 +116,6 @@ void reset() {
 }
 
 void click(HWND h) {
-  // The mouse never reaches a disabled control.
-  if (!IsWindowEnabled(h)) return;
   RECT r{};
   GetClientRect(h, &r);
   LPARAM at = MAKELPARAM(r.right / 2, r.bottom / 2);

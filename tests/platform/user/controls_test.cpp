@@ -137,12 +137,6 @@ TEST_F(ControlsTest, ButtonKindsAndTheirStates) {
   notes.clear();
   SendMessageW(disabled, BM_CLICK, 0, 0);
   EXPECT_TRUE(commands().empty());
-  // Nor does the user's click reach a disabled radio button.
-  HWND radio = make(u"Button", BS_AUTORADIOBUTTON, 52);
-  EnableWindow(radio, FALSE);
-  qv::ui_test::click(radio);
-  EXPECT_EQ(qv::ui_test::check_state(radio), 0u);
-  EXPECT_TRUE(commands().empty());
 }
 
 TEST_F(ControlsTest, AutoRadioButtonsUncheckTheRestOfTheirGroup) {

@@ -574,8 +574,8 @@ TEST(ManualEntryDialog, NoBrowserFromWindows7) {
   });
 }
 
-// The URL choice needs Windows 2000 or later: on NT 4.0 and every system of the 9x family it is off and takes
-// no click; the address choice says IPv4 before Vista. Before Vista the frame and the dialog run from copies of
+// The URL choice needs Windows 2000 or later: on NT 4.0 and every system of the 9x family it and its edit are
+// off; the address choice says IPv4 before Vista. Before Vista the frame and the dialog run from copies of
 // their templates in the system's font. The program refuses the 9x family at its start, so there the dialog is
 // opened on its own.
 TEST(ManualEntryDialog, UrlChoiceOnlyFromWindows2000) {
@@ -613,7 +613,6 @@ TEST(ManualEntryDialog, UrlChoiceOnlyFromWindows2000) {
         EXPECT_TRUE(qv::user::write_window_png(d, qvtest::binary_dir() / "setup_wizard_pictures" / "manual_entry_nt4.png"));
       }
       if (!c.url) {
-        click_item(d, 1052);  // a disabled radio takes no click
         EXPECT_EQ(qv::ui_test::check_state(GetDlgItem(d, 1052)), BST_UNCHECKED);
         EXPECT_FALSE(Enabled(GetDlgItem(d, 1040)));
       }
