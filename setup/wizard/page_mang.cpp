@@ -124,6 +124,8 @@ void PageMang::BuildHelpPath() {
 
 int PageMang::InitPages(HWND frame_window, HWND page_area_window, HWND button_area_window) {
   frame = frame_window;
+  WCHAR caption[501] = {};
+  frame_caption.assign(caption, static_cast<size_t>(GetWindowTextW(frame, caption, 501)));
   page_area = page_area_window;
   button_area = button_area_window;
   auto area = [&](HWND w) {
@@ -164,8 +166,10 @@ int PageMang::InitPages(HWND frame_window, HWND page_area_window, HWND button_ar
 }
 
 void PageMang::SetFrameCaption(int step) {
+  // Without its own title a step shows the frame's caption, never the title of the step before it.
   std::u16string caption;
-  if (PageLangText(table[static_cast<size_t>(step)].key, &caption, 500)) SetWindowTextW(frame, caption.c_str());
+  if (!PageLangText(table[static_cast<size_t>(step)].key, &caption, 500)) caption = frame_caption;
+  SetWindowTextW(frame, caption.c_str());
 }
 
 void PageMang::ShowStep(int from, int to, bool followed) {

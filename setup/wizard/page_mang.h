@@ -54,6 +54,7 @@ class PageMang {
   int current_step = 0;
   int uninstall_start = 24;
   HWND frame = nullptr, page_area = nullptr, button_area = nullptr;
+  std::u16string frame_caption;  // the frame's own, for a step whose title Lang.ini lacks
   std::array<StepEntry, kStepCount + 1> table;
 
  private:

@@ -243,7 +243,9 @@ void store_printer(db::Db &db, PrinterRecord &p) {
 }
 
 void remove_printer(db::Db &db, int64_t id) {
-  for (std::string_view sql : {"DELETE FROM spl_printers WHERE id = ?", "DELETE FROM spl_printer_data WHERE printer_id = ?",
+  // A deleted printer is nobody's default any more (a later one of the same name does not inherit it).
+  for (std::string_view sql : {"DELETE FROM spl_default_printer WHERE name = "
+                               "(SELECT name FROM spl_printers WHERE id = ?) COLLATE NOCASE","DELETE FROM spl_printers WHERE id = ?", "DELETE FROM spl_printer_data WHERE printer_id = ?",
                                "DELETE FROM spl_user_devmode WHERE printer_id = ?", "DELETE FROM spl_jobs WHERE printer_id = ?"}) {
     auto st = db.prepare(sql);
     st.bind(1, id);

@@ -9,6 +9,7 @@
 #include "qv/text.h"
 #include "qv/window_classes.h"
 #include "resources/find.h"
+#include "resources/module_image.h"
 #include "threads/threads.h"
 #include "user/dialog.h"
 #include "user/paint.h"
@@ -252,6 +253,49 @@ INT_PTR modal(HINSTANCE inst, const BYTE *data, size_t limit, HWND parent, DLGPR
 // In-memory templates carry no size: the parser stops at malformed data, within this bound.
 constexpr size_t kIndirectLimit = 1 << 20;
 
+bool same_field(const SzOrOrd &a, const SzOrOrd &b) {
+  return a.present == b.present && a.is_ordinal == b.is_ordinal && a.ordinal == b.ordinal && a.text == b.text;
+}
+
+// The same dialog laid out the same way; font, styles and help ids may differ (a copy given the system's
+// font or a mirrored layout).
+bool same_layout(const DialogTemplate &a, const DialogTemplate &b) {
+  if (a.x != b.x || a.y != b.y || a.cx != b.cx || a.cy != b.cy || !same_field(a.title, b.title) ||
+      !same_field(a.cls, b.cls) || !same_field(a.menu, b.menu) || a.items.size() != b.items.size())
+    return false;
+  for (size_t i = 0; i < a.items.size(); ++i) {
+    const ItemTemplate &p = a.items[i], &q = b.items[i];
+    if (p.id != q.id || p.style != q.style || p.x != q.x || p.y != q.y || p.cx != q.cx || p.cy != q.cy ||
+        !same_field(p.cls, q.cls) || !same_field(p.title, q.title))
+      return false;
+  }
+  return true;
+}
+
+// An in-memory template that is a copy of exactly one of the module's dialog templates is known to test
+// scripts by that template's id or name, as the original is; nothing when no script could use it.
+Found copied_from(HINSTANCE inst, const BYTE *data) {
+  Found f;
+  if (!scripts_match_templates()) return f;
+  auto copy = parse_dialog_template(data, kIndirectLimit);
+  const qv::res::ModuleResources *mod = qv::res::module_resources(inst);
+  if (!copy || !mod) return f;
+  const qv::res::ResId dialog_type{5, {}};
+  const qv::res::ResId *match = nullptr;
+  for (const qv::res::Entry &e : mod->entries) {
+    if (!(e.type == dialog_type) || (match && e.name == *match)) continue;
+    auto t = parse_dialog_template(reinterpret_cast<const BYTE *>(e.data.data()), e.data.size());
+    if (!t || !same_layout(*t, *copy)) continue;
+    if (match) return {};  // two templates alike: neither is meant
+    match = &e.name;
+  }
+  if (match) {
+    f.name = match->name;
+    f.id = match->id;
+  }
+  return f;
+}
+
 }  // namespace
 
 QVAPI INT_PTR WINAPI DialogBoxParamW(HINSTANCE inst, LPCWSTR name, HWND parent, DLGPROC proc, LPARAM param) {
@@ -266,7 +310,9 @@ QVAPI INT_PTR WINAPI DialogBoxIndirectParamW(HINSTANCE inst, LPCDLGTEMPLATEW tmp
     SetLastError(ERROR_INVALID_PARAMETER);
     return -1;
   }
-  return modal(inst, reinterpret_cast<const BYTE *>(tmpl), kIndirectLimit, parent, proc, param, u"", 0);
+  const Found source = copied_from(inst, reinterpret_cast<const BYTE *>(tmpl));
+  return modal(inst, reinterpret_cast<const BYTE *>(tmpl), kIndirectLimit, parent, proc, param, source.name,
+               source.id);
 }
 
 QVAPI HWND WINAPI CreateDialogParamW(HINSTANCE inst, LPCWSTR name, HWND parent, DLGPROC proc, LPARAM param) {
@@ -281,8 +327,9 @@ QVAPI HWND WINAPI CreateDialogIndirectParamW(HINSTANCE inst, LPCDLGTEMPLATEW tmp
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
+  const Found source = copied_from(inst, reinterpret_cast<const BYTE *>(tmpl));
   return create_dialog(inst, reinterpret_cast<const BYTE *>(tmpl), kIndirectLimit, parent, proc, param, false,
-                       u"", 0);
+                       source.name, source.id);
 }
 
 QVAPI BOOL WINAPI EndDialog(HWND hDlg, INT_PTR result) {

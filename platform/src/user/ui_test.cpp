@@ -216,6 +216,11 @@ std::string dump(HWND root) {
 
 namespace qv::user {
 
+bool scripts_match_templates() {
+  std::lock_guard g(qv::ui_test::lock);
+  return !qv::ui_test::scripts().by_id.empty() || !qv::ui_test::scripts().by_name.empty();
+}
+
 void dialog_appeared(HWND dlg, const std::u16string &name, WORD id) {
   using namespace qv::ui_test;
   DialogScript script;

@@ -169,6 +169,7 @@ void register_builtin_classes();                 // once, on first use of the wi
 
 // Test scripting hooks (ui_test.cpp).
 void dialog_appeared(HWND dlg, const std::u16string &template_name, WORD template_id);
+bool scripts_match_templates();  // a script waits for a template id or name
 bool report_unanswered(const std::string &what, HWND hwnd);  // false: the failure handler asked to go on
 std::chrono::milliseconds modal_time_limit();
 std::optional<int> scripted_message_box(HWND owner, std::u16string text, std::u16string caption, UINT flags);

@@ -148,6 +148,11 @@ TEST_F(Printers, DefaultPrinterIsPerUserAndFollowsDeletion) {
   ClosePrinter(h);
   n = 64;
   EXPECT_FALSE(GetDefaultPrinterW(buf, &n));
+  // A new printer of the deleted one's name does not inherit its place.
+  add_test_printer(port_);
+  n = 64;
+  EXPECT_FALSE(GetDefaultPrinterW(buf, &n));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }
 
 TEST_F(Printers, StoppedSpoolerServiceRefusesPrinterCalls) {

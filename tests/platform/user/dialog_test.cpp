@@ -333,6 +333,65 @@ TEST_F(DialogTest, CopiedTemplateWithNewFontAndStyleOpensTheSameWay) {
   EXPECT_EQ(o.log.front(), "WM_SETFONT");
 }
 
+// A program that gives its templates another font copies them first; scripts find the copy by the template's
+// id as they find the original, while a template laid out in any other way is not taken for it.
+TEST_F(DialogTest, CopiesOfTheProgramsTemplatesAreFoundByTheirId) {
+  auto resource = [](WORD id) {
+    HRSRC r = FindResourceW(nullptr, MAKEINTRESOURCEW(id), RT_DIALOG);
+    EXPECT_NE(r, nullptr);
+    return std::pair{static_cast<const BYTE *>(LockResource(LoadResource(nullptr, r))), size_t(SizeofResource(nullptr, r))};
+  };
+  auto [options, options_size] = resource(IDD_OPTIONS);
+  auto [radios, radios_size] = resource(IDD_RADIOS);
+  // IDD_PLAIN as a DLGTEMPLATEEX, its button at x.
+  auto plain = [](short x) {
+    return qvtest::build_dialog_ex({WS_POPUP | WS_CAPTION | DS_SETFONT, 0, 0, 100, 40, u"Plain", 9, u"Tahoma",
+                                    {{WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, x, 20, 50, 14, IDCANCEL, 0x80,
+                                      u"Close"}}});
+  };
+  struct Case {
+    const char *what;
+    qvtest::TemplateBytes tmpl;
+    WORD id;
+    bool modal;
+    const char *found_by;
+  };
+  const Case cases[] = {
+      {"a copy in Tahoma without its system menu",
+       qvtest::rewrite_dialog_ex(options, options_size, DS_SETFONT | DS_CENTER | WS_POPUP | WS_CAPTION, 12, u"Tahoma"),
+       IDD_OPTIONS, true, "id"},
+      {"an old-style template rebuilt as an extended one", plain(25), IDD_PLAIN, true, "id"},
+      {"the same with its button one unit over", plain(26), IDD_PLAIN, true, "caption"},
+      {"a modeless copy in a larger font", qvtest::rewrite_dialog_ex(radios, radios_size, DS_SETFONT | WS_POPUP | WS_CAPTION, 14, u"Segoe UI"),
+       IDD_RADIOS, false, "id"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string found_by;
+    HWND seen = nullptr;
+    qv::ui_test::on_dialog(c.id, [&](HWND d) { found_by = "id", seen = d; });
+    for (const char16_t *caption : {u"Options", u"Orientation", u"Plain"})
+      qv::ui_test::on_dialog_caption(caption, [&](HWND d) { found_by = "caption", seen = d; });
+    auto quiet = [](HWND d, UINT msg, WPARAM wp, LPARAM) -> INT_PTR {
+      if (msg == WM_INITDIALOG) PostMessageW(d, WM_COMMAND, IDCANCEL, 0);
+      if (msg == WM_COMMAND && LOWORD(wp) == IDCANCEL) EndDialog(d, 7);
+      return msg == WM_INITDIALOG;
+    };
+    if (c.modal) {
+      EXPECT_EQ(DialogBoxIndirectParamW(nullptr, qvtest::as_template(c.tmpl), nullptr, quiet, 0), 7);
+    } else {
+      HWND d = CreateDialogIndirectParamW(nullptr, qvtest::as_template(c.tmpl), nullptr, quiet, 0);
+      ASSERT_NE(d, nullptr);
+      EXPECT_EQ(seen, d);
+      DestroyWindow(d);
+    }
+    EXPECT_EQ(found_by, c.found_by);
+    EXPECT_TRUE(failures.empty());
+    qv::ui_test::reset();
+    qv::ui_test::on_failure([this](const std::string &m) { failures.push_back(m); });
+  }
+}
+
 TEST_F(DialogTest, DialogProcedureAnswersThroughDwlpMsgResult) {
   auto proc = [](HWND dlg, UINT msg, WPARAM, LPARAM) -> INT_PTR {
     switch (msg) {

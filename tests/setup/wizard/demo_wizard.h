@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "../setuplib/demo_media.h"
@@ -25,7 +26,9 @@
 
 namespace wiztest {
 
-// The program folder: the test media with the demo driver (found by SNMP as `snmp_id`) as its one driver.
+// The program folder: the test media with the demo driver (found by SNMP as `snmp_id`) as its one driver. Its
+// INF folder holds the driver's description file, which the driver lists of the menu, update and uninstall
+// read.
 inline std::u16string DemoMedia(const char *snmp_id = "1.3.6.1.4.1.57013.1.1") {
   namespace fs = std::filesystem;
   const std::u16string media = MakeMedia();
@@ -33,13 +36,35 @@ inline std::u16string DemoMedia(const char *snmp_id = "1.3.6.1.4.1.57013.1.1") {
   for (const auto &file : fs::directory_iterator(demo))
     fs::copy_file(file.path(), drivers / file.path().filename(), fs::copy_options::overwrite_existing);
   fs::remove_all(demo);
+  // The INF also copies the description file into the driver's folder, where the uninstall reads what to take
+  // away: the driver's files, its profile, the file itself and the driver's per-user settings.
+  std::string inf;
+  {
+    std::ifstream in(drivers / "QVPCLXL.inf", std::ios::binary);
+    inf.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  std::string files;
+  for (size_t at = inf.find("\nQVPDRJ1"); at != std::string::npos; at = inf.find("\nQVPDRJ1", at + 1))
+    files += inf.substr(at + 1, inf.find_first_of("\r\n", at + 1) - at - 1) + "\r\n";
+  const std::string copy_line = "CopyFiles=QVFiles,QVProfiles";
+  inf.replace(inf.find(copy_line), copy_line.size(), copy_line + ",QVDescription");
+  std::ofstream(drivers / "QVPCLXL.inf", std::ios::binary) << inf << "\r\n[QVDescription]\r\nQVRXT410.unf\r\n";
+  std::ofstream(drivers / "QVRXT410.unf", std::ios::binary)
+      << "[Version]\r\nSignature=\"$Windows NT$\"\r\nClass=Printer\r\nProvider=\"VELDRA QUORSEN\"\r\nDriverVer=11/20/2026,1.0.0\r\n"
+         "[DriverInfo]\r\nDriverName=QV RXT410\r\nDriverCode=0409\r\n"
+         "[Uninstall]\r\nDelFiles=QVFiles,QVProfiles\r\nDelReg=QVKeys\r\n"
+         "[QVFiles]\r\n"
+      << files
+      << "QVRXT410.unf\r\n[QVProfiles]\r\nQVRXT410.ICM\r\n"
+         "[QVKeys]\r\nHKCU,\"Software\\VELDRA QUORSEN\\QV RXT410\"\r\n"
+         "[DestinationDirs]\r\nDefaultDestDir=66000\r\nQVProfiles=66003\r\n";
   std::ofstream(HostPath(media + u"\\Driver\\Driver.ini"), std::ios::binary)
       << "[Common]\r\nPrinterName=QV Page Printer\r\nDriverDate=20261120-3\r\nComponentNum=1\r\nCompDefault=1\r\n"
          "DriverCodes=0409\r\nSearchUSBID=0FE1,0123\r\nSearchSNMPID="
       << snmp_id
       << "\r\n[Comp.1]\r\n"
-         "Name=PCL XL driver\r\nType=inf\r\nDriverName=QV RXT410\r\nInfPath=Drivers\\VS64\\QVPCLXL.inf\r\n"
-         "SrcDir=Drivers\\VS64\r\nUninstInfo=QVUNINST.INI\r\nCompDate=20261120-1\r\nCompVer=1.0.0\r\n"
+         "Name=PCL XL driver\r\nType=inf\r\nDriverName=QV RXT410\r\nInfPath=Drivers\\VS64\r\n"
+         "SrcDir=Drivers\\VS64\r\nUninstInfo=QVRXT410.unf\r\nCompDate=20261120-1\r\nCompVer=1.0.0\r\n"
          "CompURL=http://127.0.0.1:1/pclxl/\r\nDriverIFPath=QVPDRJ1U.DLL\r\n";
   return media;
 }

@@ -106,6 +106,7 @@ std::vector<Shown> g_shown;
 long long g_end = -1;  // the thread's last word: 0 done, 2 failed
 WNDPROC g_page_proc = nullptr;
 fs::path g_picture;
+int g_bar = IDC_INSTALL_PROGRESS;
 LRESULT CALLBACK RecordingPage(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == DrvMangMessageId(kMsgInstallF)) g_end = static_cast<long long>(wparam);
   int which = -1;
@@ -114,7 +115,7 @@ LRESULT CALLBACK RecordingPage(HWND page, UINT message, WPARAM wparam, LPARAM lp
   const LRESULT result = CallWindowProcW(g_page_proc, page, message, wparam, lparam);
   if (which >= 0) {
     Shown s{which, static_cast<long long>(static_cast<LONG_PTR>(wparam)),
-            SendDlgItemMessageW(page, IDC_INSTALL_PROGRESS, PBM_GETPOS, 0, 0), {}};
+            SendDlgItemMessageW(page, g_bar, PBM_GETPOS, 0, 0), {}};
     for (int id : {IDC_STAGE1_ICON, IDC_STAGE2_ICON, IDC_STAGE3_ICON})
       s.icons.push_back(reinterpret_cast<HICON>(SendDlgItemMessageW(page, id, STM_GETICON, 0, 0)));
     // The printer stage begun: the driver's icon done, the printer's busy.
@@ -126,11 +127,13 @@ LRESULT CALLBACK RecordingPage(HWND page, UINT message, WPARAM wparam, LPARAM lp
   }
   return result;
 }
-void RecordInstallingPage(const fs::path &picture) {
+// The installing page, or the uninstalling page, which follows the same messages of its thread.
+void RecordInstallingPage(const fs::path &picture, WORD page_template = IDD_INSTALLING) {
   g_shown.clear();
   g_end = -1;
   g_picture = picture;
-  qv::ui_test::on_dialog(IDD_INSTALLING, [](HWND page) {
+  g_bar = page_template == IDD_UNINSTALLING ? int(IDC_UNINSTALL_PROGRESS) : int(IDC_INSTALL_PROGRESS);
+  qv::ui_test::on_dialog(page_template, [](HWND page) {
     g_page_proc =
         reinterpret_cast<WNDPROC>(SetWindowLongPtrW(page, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RecordingPage)));
   });
@@ -211,6 +214,7 @@ std::u16string Media() {
   WritePrivateProfileStringW(u"PrgMang", u"RegName", u"QV Printer Drivers", lang.c_str());
   WritePrivateProfileStringW(u"PrgMang", u"DispName", u"QV Printer Drivers", lang.c_str());
   WritePrivateProfileStringW(u"UI.Finish", u"NoChgDef", u"(Keep the former default)", lang.c_str());
+  WritePrivateProfileStringW(u"UI.Finish", u"Title", u"Installation Complete", lang.c_str());
   WritePrivateProfileStringW(u"Version", u"SupportPrintProtocol", u"usb,raw,ipp,ipps", setup.c_str());
   WritePrivateProfileStringW(u"Version", u"GetCommunity", u"public", setup.c_str());
   // The uninstaller's copy goes to Program Files\VQ Drivers.
@@ -354,6 +358,7 @@ TEST(InstallInTheLab, FoundPrintersInstalledAndPrintedTo) {
       for (const auto &box : qv::ui_test::message_boxes())
         EXPECT_EQ(box.text.find(u"Error Occured"), std::u16string::npos) << qv::to_utf8(box.text);
       EXPECT_EQ(DefaultPrinter(), queues[0]);
+      EXPECT_EQ(qv::ui_test::text(frame), u"Installation Complete");
       EXPECT_TRUE(qv::user::write_window_png(frame, pictures / "lab_finish.png"));
       click_item(TheFinishPages().finish_bar.hwnd(), 1033);
     });
@@ -392,6 +397,16 @@ struct SystemState {
   std::set<std::string> files;
 };
 SystemState StateNow() {
+  // The spooler and the registry lay out their tables on first use: the snapshot before an install sees them.
+  DWORD needed = 0, count = 0;
+  EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &count);
+  // The keys every Windows has, which stay when the last printer or uninstall entry goes.
+  for (const auto &[root, path] : {std::pair{HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers"},
+                                   std::pair{HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall"},
+                                   std::pair{HKEY_CURRENT_USER, u"Software"}}) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(root, path, 0, nullptr, 0, KEY_READ, nullptr, &key, nullptr) == ERROR_SUCCESS) RegCloseKey(key);
+  }
   SystemState s{qvtest::database_rows({"spl_", "reg_"}), {}};
   const fs::path program_files = wiztest::HostPath(getProgramFilesDir());
   if (fs::exists(program_files))
@@ -413,7 +428,7 @@ std::vector<std::u16string> InstallOnLpt1() {
   std::vector<std::u16string> queues;
   SelectionPages &pages = TheSelectionPages();
   PageMang &m = ThePageMang();
-  const int ran = wiztest::RunWizard(u"Setup.exe", [&](HWND) {
+  const int ran = wiztest::RunWizard(u"Setup.exe", [&](HWND frame) {
     ASSERT_TRUE(wiztest::WalkToMenu());
     m.OnPageCommand(IDC_BAR_NEXT);
     ASSERT_EQ(m.current_step, 1);
@@ -423,6 +438,8 @@ std::vector<std::u16string> InstallOnLpt1() {
     click_item(pages.select_bar.hwnd(), 1025);
     ASSERT_EQ(InstallList(), (std::vector<Chosen>{{kConnPort, u"LPT1:"}}));
     InstallFromTheReview({}, true);
+    EXPECT_EQ(qv::ui_test::text(frame), u"Installation Complete") << "the finish step's own title";
+    EXPECT_TRUE(qv::user::write_window_png(frame, qvtest::binary_dir() / "setup_wizard_pictures" / "lpt1_finish.png"));
     queues = InstalledQueues();
     click_item(TheFinishPages().finish_bar.hwnd(), 1033);
   });
@@ -446,11 +463,27 @@ void UninstallTheDriver(const std::vector<std::u16string> &queues) {
   for (int r = 0; r < Rows(printers); ++r) listed.push_back(Cell(printers, r, 0));
   EXPECT_EQ(listed, queues);
   qv::ui_test::answer_message_box(IDOK);
+  RecordInstallingPage({}, IDD_UNINSTALLING);
   click_item(pages.confirm_bar.hwnd(), IDC_UINS_OK);
+  // The printer stage by each printer's share from 20, the spooler's restart at 0, 5 and 15, then the driver
+  // stage; the bar at each value, and the thread's end: done.
+  std::vector<std::pair<int, long long>> reports;
+  for (const Shown &s : g_shown) {
+    reports.emplace_back(s.message, s.value);
+    EXPECT_EQ(s.position, s.value) << s.message;
+  }
+  EXPECT_EQ(reports, (std::vector<std::pair<int, long long>>{{kMsgInstall1, 60},
+                                                             {kMsgInstall1, 100},
+                                                             {kMsgInstall1, 0},
+                                                             {kMsgInstall1, 5},
+                                                             {kMsgInstall1, 15},
+                                                             {kMsgInstall2, 0},
+                                                             {kMsgInstall2, 0},
+                                                             {kMsgInstall2, 100}}));
+  EXPECT_EQ(g_end, 0);
 }
 
-// Off until the uninstaller's copy into Program Files works on this media (see the lab test).
-TEST(UninstallAfterInstall, DISABLED_LeavesTheSystemAsItWas) {
+TEST(UninstallAfterInstall, LeavesTheSystemAsItWas) {
   struct Case {
     const char *what;
     const char16_t *command_line;
@@ -466,10 +499,21 @@ TEST(UninstallAfterInstall, DISABLED_LeavesTheSystemAsItWas) {
     const std::u16string media = Media();
     StartProgram(media);
     const SystemState before = StateNow();
-    const std::vector<std::u16string> queues = InstallOnLpt1();
+    std::vector<std::u16string> queues = InstallOnLpt1();
     ASSERT_EQ(queues.size(), 1u);
     EXPECT_EQ(PortOf(queues[0]), u"LPT1:");
     EXPECT_EQ(DefaultPrinter(), queues[0]);
+    // A second queue of the driver, made outside the wizard: the uninstall takes both.
+    std::u16string second = queues[0] + u" (COM1)", com1 = u"COM1:", driver = u"QV RXT410", processor = u"WinPrint";
+    PRINTER_INFO_2W info{};
+    info.pPrinterName = second.data();
+    info.pPortName = com1.data();
+    info.pDriverName = driver.data();
+    info.pPrintProcessor = processor.data();
+    HANDLE made = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+    ASSERT_NE(made, nullptr) << GetLastError();
+    ClosePrinter(made);
+    queues.push_back(second);
     EXPECT_FALSE(Difference(before, StateNow()).empty()) << "the install changed the system";
 
     StartProgram(media);
@@ -484,7 +528,18 @@ TEST(UninstallAfterInstall, DISABLED_LeavesTheSystemAsItWas) {
     });
     EXPECT_EQ(ran, 1);
     EXPECT_EQ(TheApp().exit_code, c.exit_code);
-    EXPECT_EQ(Difference(before, StateNow()), "");
+    // The last printer went with the driver, and the uninstall ended without a reboot.
+    EXPECT_EQ(wiztest::BoxTexts(), (std::vector<std::u16string>{u"No printer is left.", u"Removed."}));
+    // What stays by design: the spooler keeps the language monitor the driver brought, and the vendor's key in
+    // the user's settings outlives the driver's own key below it, which the description file takes away.
+    std::string left = Difference(before, StateNow());
+    for (const std::string stays : {"+spl_monitors: 'QV Language Monitor'|", "|'VELDRA QUORSEN'|'VELDRA QUORSEN'|"}) {
+      const size_t at = left.find(stays);
+      ASSERT_NE(at, std::string::npos) << stays << "\n" << left;
+      const size_t begin = left.rfind('\n', at), end = left.find('\n', at);
+      left.erase(begin == std::string::npos ? 0 : begin + 1, end - (begin == std::string::npos ? 0 : begin + 1) + 1);
+    }
+    EXPECT_EQ(left, "");
     for (int i = 0; i < kUnfSlots; ++i) {
       GetUnfSlot(i)->ReleasePrinters();
       GetUnfSlot(i)->ReleaseInstalled();

@@ -153,6 +153,27 @@ TEST(PageMang, WalkThroughLicenseReadmeAndMenu) {
   EXPECT_EQ(BoxTexts(), (std::vector<std::u16string>{question, question}));
 }
 
+// A step whose title Lang.ini lacks shows the frame's own caption, not the title of the step before it: the
+// read-me step after the licence, and again coming back to it from the menu.
+TEST(PageMang, AStepWithoutItsTitleShowsTheFramesCaption) {
+  const std::u16string media = Media();
+  WritePrivateProfileStringW(u"UI.Readme", u"Title", nullptr, (media + u"\\Lang\\0409\\Lang.ini").c_str());
+  wiztest::ResetApp(media);
+  PageMang &m = ThePageMang();
+  Wizard w(m);
+  std::vector<std::u16string> captions;
+  qv::ui_test::on_dialog(IDD_SETUP_FRAME, [&](HWND frame) {
+    captions.push_back(Caption(frame));
+    for (const auto &[bar, id] : {std::pair{&w.license_bar, 1006}, {&w.readme_bar, 1143}, {&w.menu_bar, 1142}}) {
+      click_item(bar->hwnd(), id);
+      captions.push_back(Caption(frame));
+    }
+    EndDialog(frame, IDCANCEL);
+  });
+  TheApp().InitInstance(u"Setup.exe");
+  EXPECT_EQ(captions, (std::vector<std::u16string>{u"License Agreement", u"Printer Setup", u"Setup Menu", u"Printer Setup"}));
+}
+
 TEST(PageMang, ReadmeSkippedAndUninstallStart) {
   struct Case {
     bool readme;

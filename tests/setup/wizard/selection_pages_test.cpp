@@ -574,10 +574,11 @@ TEST(ManualEntryDialog, NoBrowserFromWindows7) {
   });
 }
 
-// The URL choice needs Windows 2000 or later: on NT 4.0 and every system of the 9x family it is off and takes
-// no click; the address choice says IPv4 before Vista. Off until the test's frame script also finds the frame
-// built from the changed template before Vista.
-TEST(ManualEntryDialog, DISABLED_UrlChoiceOnlyFromWindows2000) {
+// The URL choice needs Windows 2000 or later: on NT 4.0 and every system of the 9x family it and its edit are
+// off; the address choice says IPv4 before Vista. Before Vista the frame and the dialog run from copies of
+// their templates in the system's font. The program refuses the 9x family at its start, so there the dialog is
+// opened on its own.
+TEST(ManualEntryDialog, UrlChoiceOnlyFromWindows2000) {
   struct Case {
     const char *what;
     DWORD platform, major, minor;
@@ -602,27 +603,40 @@ TEST(ManualEntryDialog, DISABLED_UrlChoiceOnlyFromWindows2000) {
                                (TheApp().program_dir + u"\\Lang\\0409\\Lang.ini").c_str());
     WritePrivateProfileStringW(u"UI.PrinterSelect", u"MIPAddr", u"Address",
                                (TheApp().program_dir + u"\\Lang\\0409\\Lang.ini").c_str());
-    w.Run([&](HWND) {
-      click_item(w.page(), 1012);
-      int opened = 0;
-      qv::ui_test::on_dialog(IDD_SRCH_MANU, [&](HWND d) {
-        ++opened;
-        EXPECT_EQ(Enabled(GetDlgItem(d, 1052)), c.url);
-        EXPECT_FALSE(Enabled(GetDlgItem(d, 1051)));
-        EXPECT_EQ(item_text(d, 1050), c.ipv4_text ? u"IPv4 address" : u"Address");
-        if (!c.url) {
-          click_item(d, 1052);  // a disabled radio takes no click
-          EXPECT_EQ(qv::ui_test::check_state(GetDlgItem(d, 1052)), BST_UNCHECKED);
-          EXPECT_FALSE(Enabled(GetDlgItem(d, 1040)));
-        }
-        click_item(d, 1064);
-      });
-      click_item(w.page(), 1014);
-      EXPECT_EQ(opened, 1);
+    int opened = 0;
+    qv::ui_test::on_dialog(IDD_SRCH_MANU, [&](HWND d) {
+      ++opened;
+      EXPECT_EQ(Enabled(GetDlgItem(d, 1052)), c.url);
+      EXPECT_FALSE(Enabled(GetDlgItem(d, 1051)));
+      EXPECT_EQ(item_text(d, 1050), c.ipv4_text ? u"IPv4 address" : u"Address");
+      if (c.platform == VER_PLATFORM_WIN32_NT && c.major == 4) {
+        EXPECT_TRUE(qv::user::write_window_png(d, qvtest::binary_dir() / "setup_wizard_pictures" / "manual_entry_nt4.png"));
+      }
+      if (!c.url) {
+        EXPECT_EQ(qv::ui_test::check_state(GetDlgItem(d, 1052)), BST_UNCHECKED);
+        EXPECT_FALSE(Enabled(GetDlgItem(d, 1040)));
+      }
+      click_item(d, 1064);
     });
+    if (c.platform == VER_PLATFORM_WIN32_WINDOWS) {
+      qv::ui_test::answer_message_box(IDOK);
+      int frames = 0;
+      qv::ui_test::on_dialog(IDD_SETUP_FRAME, [&](HWND) { ++frames; });
+      TheApp().InitInstance(u"Setup.exe");
+      EXPECT_EQ(frames, 0);
+      EXPECT_EQ(wiztest::BoxTexts(), (std::vector<std::u16string>{u"Unsupported OS"}));
+      EXPECT_EQ(w.pages.manual.DoModal(nullptr), PageSrchManu::kCancelResult);
+    } else {
+      w.Run([&](HWND) {
+        click_item(w.page(), 1012);
+        click_item(w.page(), 1014);
+      });
+    }
+    EXPECT_EQ(opened, 1);
     wiztest::BackToTestRoot();
   }
   ResetOsTypeCache();
+  TheSetupFont() = LOGFONTW{};  // the later tests run past Vista
 }
 
 // Addresses, host names and URLs: a silent address asks whether to go on (Cancel stays, OK takes it), a URL
