@@ -19,7 +19,8 @@ for preset in ${QV_PRESETS:-default asan}; do
   fi
   # Every test but those that mostly wait on the network holds one "cpu" slot of this file (cmake/QvTesting.cmake),
   # so the waiting ones run beside a full machine instead of each leaving a core idle.
-  slots="build/$preset/cpu-slots.json"
+  # ctest reads the file from its build tree, so the path is absolute.
+  slots="$PWD/build/$preset/cpu-slots.json"
   printf '{"version": {"major": 1, "minor": 0}, "local": [{"cpu": [{"id": "0", "slots": %d}]}]}\n' "$jobs" >"$slots"
   # On CI a failing test runs once more before the run counts as failed (a loaded machine is no fault of the code).
   ctest --preset "$preset" -j "$((2 * jobs))" --resource-spec-file "$slots" ${CI:+--repeat until-pass:2}
