@@ -132,10 +132,10 @@ std::vector<DWORD> g_waits;
 
 struct Case {
   const char *name;
-  bool moves;                     // the device takes the new address
-  bool ok;                        // the dialog ends with OK
-  std::vector<DWORD> waits;       // the worker's tries
-  const char16_t *message;        // the last box shown, or null for none
+  bool moves;                // the device takes the new address
+  bool ok;                   // the dialog ends with OK
+  std::vector<DWORD> waits;  // the worker's tries
+  const char16_t *message;   // the last box shown, or null for none
 };
 
 TEST(DeviceAddressOverTheWire, SetThenFoundOrNotAtTheNewAddress) {
@@ -157,6 +157,8 @@ TEST(DeviceAddressOverTheWire, SetThenFoundOrNotAtTheNewAddress) {
     ASSERT_EQ(Shell(route), "") << "no route to the automatic addresses before the change";
 
     Wizard w;
+    // The device reads with one community and writes with the other only: the writes it records came with the
+    // write community the media's Setup.ini names.
     const std::u16string media = TheApp().program_dir;
     for (const auto &[key, text] : {std::pair{u"GetCommunity", u"qv-read"}, {u"SetCommunity", u"qv-write"}})
       WritePrivateProfileStringW(u"Version", key, text, (media + u"\\Setup.ini").c_str());
