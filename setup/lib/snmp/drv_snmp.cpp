@@ -407,8 +407,9 @@ DWORD current_ip_mode() { return g_setup ? g_setup->ip_mode : 46; }
 void DrvSNMP_UseSetup(const SetupMang *setup) { g_setup = setup; }
 
 int DrvSNMP_SetCommunity(OSnmpPdu *pdu, int write) {
-  std::string fallback = write ? "private" : "public";
-  const std::string &community = g_setup ? (write ? g_setup->write_community : g_setup->read_community) : fallback;
+  // The run's setup data unless a caller gave other: the communities Setup.ini names must reach the device.
+  const SetupMang &setup = g_setup ? *g_setup : TheSetupMang();
+  const std::string &community = write ? setup.write_community : setup.read_community;
   pdu->version = 0;
   // A longer community would be cut into another one; refused.
   if (community.size() > sizeof pdu->community) return 0;

@@ -57,7 +57,8 @@ OSnmpVarBind *DrvSNMP_NewNullVarBind(const OSnmpOid &name);
 OSnmpVarBind *DrvSNMP_NewIntegerVarBind(const OSnmpOid &name, int32_t value);
 OSnmpVarBind *DrvSNMP_NewIpAddressVarBind(const OSnmpOid &name, ULONG address);
 
-// The setup configuration the queries read (communities, IP mode); null uses the defaults.
+// The setup configuration the queries read (communities, IP mode); null: the run's own (TheSetupMang) for the
+// communities and both address families.
 void DrvSNMP_UseSetup(const SetupMang *setup);
 
 namespace qvsetup {

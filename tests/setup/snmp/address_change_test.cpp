@@ -90,4 +90,14 @@ TEST_F(AddressChange, TheReadCommunityIsNotEnough) {
   EXPECT_EQ(sets(), "");
 }
 
+// Without a setup given, the communities are the ones the run read from Setup.ini.
+TEST_F(AddressChange, TheRunsSetupDataWithoutOneGiven) {
+  DrvSNMP_UseSetup(nullptr);
+  const std::string community = TheSetupMang().write_community;
+  TheSetupMang().write_community = "qv-write";
+  EXPECT_EQ(change(), 1);
+  EXPECT_EQ(sets(), kAllFour);
+  TheSetupMang().write_community = community;
+}
+
 }  // namespace

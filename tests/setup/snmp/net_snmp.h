@@ -27,13 +27,17 @@ inline uint16_t free_port() {
 class Snmpd {
  public:
   // ipv6: listens on udp6:[::1] instead of udp:127.0.0.1; port: a fixed port (in a namespace of the test's
-  // own) in place of a free one.
-  Snmpd(const std::string &community, const std::string &extra_config, bool ipv6 = false, uint16_t port = 0)
+  // own) in place of a free one; listen: an IPv4 address (0.0.0.0: all) in place of 127.0.0.1, answering every
+  // peer, for an agent started inside a namespace of the test's own.
+  Snmpd(const std::string &community, const std::string &extra_config, bool ipv6 = false, uint16_t port = 0,
+        const std::string &listen = {})
       : port_(port ? port : free_port()) {
     dir_ = qvtest::root() / "snmpd";
     std::filesystem::create_directories(dir_ / "persist");
     std::ofstream conf(dir_ / "snmpd.conf");
-    if (ipv6)
+    if (!listen.empty())
+      conf << "agentaddress udp:" << listen << ":" << port_ << "\nrocommunity " << community << " default\n";
+    else if (ipv6)
       conf << "agentaddress udp6:[::1]:" << port_ << "\nrocommunity6 " << community << " ::1\n";
     else
       conf << "agentaddress udp:127.0.0.1:" << port_ << "\nrocommunity " << community << " 127.0.0.1\n";

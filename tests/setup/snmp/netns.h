@@ -30,7 +30,7 @@ class NetnsLab {
           sh("ip -n " + manager() + " addr add 10.77.0.1/24 brd + dev br0") &&
           sh("ip -n " + manager() + " link set br0 up");
     for (int i = 0; ok_ && i < agents; ++i) {
-      std::string ns = agent(i), a = prefix_ + std::to_string(i) + "a", b = prefix_ + std::to_string(i) + "b";
+      std::string ns = agent(i), a = link(i), b = prefix_ + std::to_string(i) + "b";
       ok_ = make(ns) && sh("ip -n " + ns + " link set lo up") &&
             sh("ip link add " + a + " netns " + ns + " type veth peer name " + b + " netns " + manager()) &&
             sh("ip -n " + ns + " addr add " + address(i) + "/24 brd + dev " + a) && sh("ip -n " + ns + " link set " + a + " up") &&
@@ -69,6 +69,8 @@ class NetnsLab {
   std::string manager() const { return prefix_ + "m"; }
   std::string agent(int i) const { return prefix_ + std::to_string(i); }
   static std::string address(int i) { return "10.77.0." + std::to_string(2 + i); }
+  // The agent's end of its link to the bridge, inside the agent's namespace.
+  std::string link(int i) const { return prefix_ + std::to_string(i) + "a"; }
 
   // Starts a command inside a namespace in the background; killed when the lab goes.
   bool start(const std::string &ns, const std::string &command, const std::string &log) {
