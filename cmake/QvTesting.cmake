@@ -1,5 +1,3 @@
-include(GoogleTest)
-
 set(QV_TEST_BIN_DIR ${CMAKE_BINARY_DIR}/tests-bin)
 
 # Test code (tests, their fakes and helpers, fuzz drivers) compiles without optimisation: optimising it was most
@@ -57,9 +55,19 @@ endfunction()
 # core idle. Without a resource file (a plain `ctest -j N`) the slots are not counted.
 set(QV_TEST_CPU_SLOT RESOURCE_GROUPS cpu:1)
 
-# A GoogleTest executable; every test gets a fresh platform root folder (see tests/support).
+# Every test in a process of its own, as before suites were grouped: for a look at whether a failure depends
+# on what ran before it in the same process.
+option(QV_TEST_PROCESS_PER_TEST "ctest runs every GoogleTest test in a process of its own" OFF)
+
+# A GoogleTest executable; every test gets a fresh platform root folder (see tests/support). ctest runs one
+# process per test suite (`ctest -R Suite`; one test: the executable with --gtest_filter=Suite.Test): starting
+# a process costs 80-100 ms of CPU, 600-700 ms with the sanitizers, far more than most tests. PROCESS_PER_TEST
+# (the whole executable) and PROCESS_PER_TEST_SUITES (suites as listed, e.g. Inst/Params) give each test its
+# own process; use them only where a test changes process-wide state the platform's reset cannot undo, and say
+# which beside them. TIMEOUT bounds one test (a suite gets it once per test it runs).
 function(qv_add_test NAME)
-  cmake_parse_arguments(T "WAITS" "TIMEOUT" "SOURCES;LIBS;DEFINES;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "WAITS;PROCESS_PER_TEST" "TIMEOUT" "SOURCES;LIBS;DEFINES;LABELS;ENVIRONMENT;PROCESS_PER_TEST_SUITES"
+    ${ARGN})
   add_executable(${NAME} ${T_SOURCES})
   set_target_properties(${NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QV_TEST_BIN_DIR})
   target_link_libraries(${NAME} PRIVATE qvtest_main qvplatform GTest::gtest GTest::gmock ${T_LIBS})
@@ -69,19 +77,39 @@ function(qv_add_test NAME)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
-  set(env_property "")
-  if(T_ENVIRONMENT)
-    set(env_property ENVIRONMENT "${T_ENVIRONMENT}")
-  endif()
-  set(cpu_property ${QV_TEST_CPU_SLOT})
-  if(T_WAITS)
-    set(cpu_property "")
-  endif()
   # The test list is read right after the link, in parallel with the rest of the build: read at ctest's start
   # (PRE_TEST) it cost one sequential run of every test executable, about half a minute per preset, before the
-  # first test started. A binary that cannot list its tests fails its own build step.
-  gtest_discover_tests(${NAME} DISCOVERY_MODE POST_BUILD DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${T_TIMEOUT} ${env_property} ${cpu_property} LABELS "${T_LABELS}")
+  # first test started. ctest turns the listing into tests with the properties of the last configure.
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${NAME}_tests.txt)
+  add_custom_command(TARGET ${NAME} POST_BUILD BYPRODUCTS ${list_file}
+    COMMAND ${CMAKE_COMMAND} -D EXECUTABLE=$<TARGET_FILE:${NAME}> -D LIST=${list_file} -D TIMEOUT=60
+      -P ${PROJECT_SOURCE_DIR}/cmake/QvTestList.cmake
+    VERBATIM)
+  set(split "")
+  if(T_PROCESS_PER_TEST OR QV_TEST_PROCESS_PER_TEST)
+    set(split PER_TEST)
+  endif()
+  if(T_PROCESS_PER_TEST_SUITES)
+    list(APPEND split PER_TEST_SUITES ${T_PROCESS_PER_TEST_SUITES})
+  endif()
+  # A run where every test skipped exits with this code (tests/support/test_main.cpp), so ctest shows it as
+  # skipped; a suite's output matching "[  SKIPPED ]" would hide a failing neighbour.
+  set(env "QV_TEST_ALL_SKIPPED_EXIT=77" ${T_ENVIRONMENT})
+  set(cpu "${QV_TEST_CPU_SLOT}")
+  if(T_WAITS)
+    set(cpu "")
+  endif()
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${NAME}_include.cmake)
+  file(GENERATE OUTPUT ${include_file} CONTENT
+"include([==[${PROJECT_SOURCE_DIR}/cmake/QvTestSuites.cmake]==])
+qv_add_listed_tests([==[$<TARGET_FILE:${NAME}>]==] [==[${list_file}]==] ${T_TIMEOUT}
+  [==[${CMAKE_CURRENT_BINARY_DIR}]==] names ${split})
+if(names)
+  set_tests_properties(\${names} PROPERTIES SKIP_RETURN_CODE 77 ENVIRONMENT [==[${env}]==]
+    LABELS [==[${T_LABELS}]==] ${cpu})
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # A fuzz target defines LLVMFuzzerTestOneInput. With clang and QV_LIBFUZZER it is a libFuzzer binary;

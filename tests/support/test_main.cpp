@@ -74,5 +74,11 @@ int run(const std::string &command, std::string *output) {
 int main(int argc, char **argv) {
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new qvtest::FreshRoot);
-  return RUN_ALL_TESTS();
+  int status = RUN_ALL_TESTS();
+  // ctest runs a whole suite in one process; it tells a run that only skipped from one that passed by this code.
+  const auto *unit = ::testing::UnitTest::GetInstance();
+  const char *skipped_exit = std::getenv("QV_TEST_ALL_SKIPPED_EXIT");
+  if (status == 0 && skipped_exit && unit->skipped_test_count() > 0 && unit->successful_test_count() == 0)
+    return std::atoi(skipped_exit);
+  return status;
 }

@@ -173,9 +173,9 @@ void ReleaseRenderModelData() {
   FreeModelInfo(g_state.model);
   if (ProcessDeviceOptionList() == g_state.device_options) ProcessDeviceOptionList() = nullptr;
   FreeDeviceOptionList(g_state.device_options);
-  g_state.model = nullptr;
-  g_state.device_options = nullptr;
-  g_state.default_paper_pending = false;
+  // Everything read from the freed model goes with it: a later load of a model that names no default paper
+  // or vendor must not report the old one's.
+  g_state = qv::render::RenderModelState{};
 }
 
 // The loaded model's answer to the common capability lookup.

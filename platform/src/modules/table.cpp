@@ -11,6 +11,7 @@
 #include "modules/loader.h"
 #include "qv/modules.h"
 #include "qv/paths.h"
+#include "qv/platform.h"
 #include "qv/text.h"
 #include "win/errors.h"
 
@@ -40,9 +41,22 @@ struct Table {
   std::vector<std::u16string> hidden;  // system names a test hides
 };
 
+void follow_new_root();
+
 Table &table() {
-  static auto *t = new Table{{}, {{u"winspool.drv", std::span(kWinspoolOrdinals)}}, {}, {}, false, {}};
+  static auto *t = [] {
+    platform::on_reset(follow_new_root);
+    return new Table{{}, {{u"winspool.drv", std::span(kWinspoolOrdinals)}}, {}, {}, false, {}};
+  }();
   return *t;
+}
+
+// A library stays loaded when the root changes (a new machine under the same process), but its file now lies
+// outside the machine's drives: its Windows name follows, so a name on the new drives does not find it.
+void follow_new_root() {
+  std::lock_guard lock(loader_lock());
+  for (auto &m : table().modules)
+    if (!m->system) m->win_path = windows_path(m->host);
 }
 
 std::u16string lower(std::u16string_view s) {

@@ -115,6 +115,21 @@ TEST_F(RenderModelLoad, WithoutPaperSizeTheBuiltInPaperIdsStay) {
   EXPECT_EQ(RenderModel().model_default_paper_id, -1);
 }
 
+TEST_F(RenderModelLoad, TheLastReleaseForgetsTheFreedModelsValues) {
+  modeltest::PlaceDemoModel();
+  modeltest::PlaceSettingsLibrary();
+  setenv("QV_TEST_PAPER_KEY", "A5", 1);
+  ASSERT_TRUE(LoadRenderModelData());
+  ASSERT_EQ(RenderModel().model_default_paper_id, 11);
+  ReleaseRenderModelData();
+  // The model file is replaced by one naming no paper: the freed model's A5 is not reported for it.
+  modeltest::PlaceModel(qv::vmdc::CompileFixture(kDeviceOptions));
+  ASSERT_TRUE(LoadRenderModelData());
+  EXPECT_EQ(RenderModel().default_paper_id, 9);
+  EXPECT_EQ(RenderModel().model_default_paper_id, -1);
+  EXPECT_EQ(std::u16string(RenderModel().vendor_name), u"VELDRA QUORSEN");
+}
+
 TEST_F(RenderModelLoad, AModelWithoutDeviceOptionsIsRefusedAndNothingIsKept) {
   modeltest::PlaceModel(qv::vmdc::CompileFixture("[PaperSize] paper default=A4\nA4 \"A4\" value=9\n"));
   EXPECT_FALSE(LoadRenderModelData());

@@ -8,6 +8,7 @@
 
 #include "qv/modules.h"
 #include "qv/paths.h"
+#include "qv/platform.h"
 #include "qv/text.h"
 #include "qvtest.h"
 
@@ -232,6 +233,43 @@ TEST_F(DllMainLog, LibrariesStillLoadedDetachAtProcessExitNewestFirst) {
   ASSERT_EQ(qvtest::run(cmd), 0);
   EXPECT_EQ(log(),
             "attach QVTSTA1U.DLL 0\nattach QVTSTB1U.DLL 0\ndetach QVTSTB1U.DLL 1\ndetach QVTSTA1U.DLL 1\n");
+}
+
+// A library loaded before the root changes (the next test in the same process) stays loaded, but a path on
+// the new machine's drives names the file there, not the old one.
+TEST(GetModuleHandle, AfterANewRootAPathNamesTheNewMachinesFile) {
+  const std::filesystem::path first = qvtest::root();
+  auto place = [](const std::filesystem::path &root) {
+    std::filesystem::create_directories(root / "drive_c" / "libs");
+    std::filesystem::copy_file(qvtest::test_bin_dir() / "modules" / "QVTSTA1U.DLL",
+                               root / "drive_c" / "libs" / "QVTSTA1U.DLL");
+  };
+  place(first);
+  HMODULE old = LoadLibraryW(u"C:\\libs\\QVTSTA1U.DLL");
+  ASSERT_NE(old, nullptr) << GetLastError();
+  EXPECT_EQ(GetModuleHandleW(u"C:\\libs\\QVTSTA1U.DLL"), old);
+
+  std::string tmpl = (std::filesystem::temp_directory_path() / "qvtest-second-XXXXXX").string();
+  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+  const std::filesystem::path second = tmpl;
+  setenv("QV_PLATFORM_ROOT", second.c_str(), 1);
+  qv::platform::reset();
+  EXPECT_EQ(GetModuleHandleW(u"C:\\libs\\QVTSTA1U.DLL"), nullptr);
+  EXPECT_EQ(file_name(old), qv::windows_path((first / "drive_c" / "libs" / "QVTSTA1U.DLL").string()));
+  EXPECT_EQ(file_name(old).substr(0, 3), u"Z:\\");
+  place(second);
+  HMODULE now = LoadLibraryW(u"C:\\libs\\QVTSTA1U.DLL");
+  ASSERT_NE(now, nullptr) << GetLastError();
+  EXPECT_NE(now, old);
+  EXPECT_EQ(GetModuleHandleW(u"C:\\libs\\QVTSTA1U.DLL"), now);
+  EXPECT_EQ(file_name(now), u"C:\\libs\\QVTSTA1U.DLL");
+  EXPECT_TRUE(FreeLibrary(now));
+  EXPECT_TRUE(FreeLibrary(old));
+
+  setenv("QV_PLATFORM_ROOT", first.c_str(), 1);
+  qv::platform::reset();
+  std::error_code ec;
+  std::filesystem::remove_all(second, ec);
 }
 
 }  // namespace
