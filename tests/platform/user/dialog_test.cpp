@@ -194,15 +194,16 @@ INT_PTR CALLBACK plain_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
   return msg == WM_INITDIALOG;
 }
 
+// With no script the dialog fails at once: the time limit is far beyond the test's own timeout, so a dialog
+// that waited for it would never return.
 TEST_F(DialogTest, UnansweredDialogFailsFastInsteadOfHanging) {
-  auto start = std::chrono::steady_clock::now();
+  qv::ui_test::set_time_limit(std::chrono::hours(1));
   INT_PTR r = DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_PLAIN), nullptr, plain_proc, 0);
   EXPECT_EQ(r, -1);
   ASSERT_EQ(failures.size(), 1u);
   EXPECT_NE(failures[0].find("\"Plain\""), std::string::npos);
   EXPECT_NE(failures[0].find("no test script"), std::string::npos);
   EXPECT_NE(failures[0].find("Button id=2 \"Close\""), std::string::npos) << failures[0];  // the window dump
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
 }
 
 // The owner hears WM_ENTERIDLE each time the dialog's loop has run dry.
