@@ -1,15 +1,21 @@
 // The internet handles over libcurl: a session keeps the agent, a connection the server, port and login, a
 // request (or an opened URL) makes its whole exchange on send and then hands out the body in reads.
+// libcurl is loaded at the first session, not at process start: few processes make a transfer, and the
+// library with what it loads (TLS, Kerberos, LDAP, SSH) was about half of every process start.
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "qv/inet.h"
 #include "qv/text.h"
 #include "windows.h"
 #include "wininet.h"
@@ -75,6 +81,76 @@ size_t Append(char *data, size_t size, size_t count, void *target) {
   return size * count;
 }
 
+// The libcurl calls the transfers make, resolved from the loaded library.
+struct CurlCalls {
+  decltype(&::curl_global_init) global_init;
+  decltype(&::curl_easy_init) easy_init;
+  decltype(&::curl_easy_setopt) easy_setopt;
+  decltype(&::curl_easy_perform) easy_perform;
+  decltype(&::curl_easy_getinfo) easy_getinfo;
+  decltype(&::curl_easy_cleanup) easy_cleanup;
+};
+
+struct Loader {
+  std::mutex lock;
+  std::string soname = QV_CURL_SONAME;
+  bool looked = false;
+  CurlCalls calls{};
+  DWORD error = 0;  // why the library is unusable, 0 when it loaded
+};
+
+Loader &TheLoader() {
+  static auto *l = new Loader;
+  return *l;
+}
+
+template <typename F>
+bool Resolve(void *library, const char *name, F &target) {
+  target = reinterpret_cast<F>(dlsym(library, name));
+  return target != nullptr;
+}
+
+void Load(Loader &l) {
+  std::string soname;
+  {
+    std::lock_guard guard(l.lock);
+    l.looked = true;
+    soname = l.soname;
+  }
+  // Never closed: curl keeps global state for the life of the process.
+  void *library = dlopen(soname.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!library) {
+    std::fprintf(stderr, "qvplatform: the internet functions cannot load %s: %s\n", soname.c_str(), dlerror());
+    l.error = ERROR_MOD_NOT_FOUND;
+    return;
+  }
+  CurlCalls c{};
+  if (!(Resolve(library, "curl_global_init", c.global_init) && Resolve(library, "curl_easy_init", c.easy_init) &&
+        Resolve(library, "curl_easy_setopt", c.easy_setopt) && Resolve(library, "curl_easy_perform", c.easy_perform) &&
+        Resolve(library, "curl_easy_getinfo", c.easy_getinfo) && Resolve(library, "curl_easy_cleanup", c.easy_cleanup))) {
+    std::fprintf(stderr, "qvplatform: %s lacks the transfer calls\n", soname.c_str());
+    l.error = ERROR_PROC_NOT_FOUND;
+    return;
+  }
+  if (c.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+    l.error = ERROR_INTERNET_INTERNAL_ERROR;
+    return;
+  }
+  l.calls = c;
+}
+
+// The loaded calls, or null with the last error set when the library cannot be used.
+const CurlCalls *Curl() {
+  static std::once_flag once;
+  Loader &l = TheLoader();
+  std::call_once(once, Load, std::ref(l));
+  if (l.error) {
+    SetLastError(l.error);
+    return nullptr;
+  }
+  return &l.calls;
+}
+
 DWORD CurlError(CURLcode code) {
   switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST: return ERROR_INTERNET_NAME_NOT_RESOLVED;
@@ -91,9 +167,9 @@ DWORD CurlError(CURLcode code) {
 }
 
 bool Perform(Handle &r) {
-  static std::once_flag init;
-  std::call_once(init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  CURL *curl = curl_easy_init();
+  const CurlCalls *api = Curl();
+  if (!api) return false;
+  CURL *curl = api->easy_init();
   if (!curl) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return false;
@@ -102,33 +178,33 @@ bool Perform(Handle &r) {
   r.body.clear();
   r.read_at = 0;
   r.truncated = false;
-  curl_easy_setopt(curl, CURLOPT_URL, r.url.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(curl, CURLOPT_PROXY, "");
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 60L);
-  curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
-  curl_easy_setopt(curl, CURLOPT_FTP_USE_EPSV, 1L);
+  api->easy_setopt(curl, CURLOPT_URL, r.url.c_str());
+  api->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
+  api->easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+  api->easy_setopt(curl, CURLOPT_PROXY, "");
+  api->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  api->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 60L);
+  api->easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
+  api->easy_setopt(curl, CURLOPT_FTP_USE_EPSV, 1L);
   const Handle *session = r.parent && r.parent->kind == Kind::Connection ? r.parent->parent : r.parent;
-  if (session && !session->agent.empty()) curl_easy_setopt(curl, CURLOPT_USERAGENT, session->agent.c_str());
+  if (session && !session->agent.empty()) api->easy_setopt(curl, CURLOPT_USERAGENT, session->agent.c_str());
   if (r.parent && r.parent->kind == Kind::Connection && r.parent->has_login) {
-    curl_easy_setopt(curl, CURLOPT_USERNAME, r.parent->user.c_str());
-    curl_easy_setopt(curl, CURLOPT_PASSWORD, r.parent->password.c_str());
-    curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
+    api->easy_setopt(curl, CURLOPT_USERNAME, r.parent->user.c_str());
+    api->easy_setopt(curl, CURLOPT_PASSWORD, r.parent->password.c_str());
+    api->easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
   }
-  if (r.security_flags & SECURITY_FLAG_IGNORE_UNKNOWN_CA) curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
-  if (r.security_flags & SECURITY_FLAG_IGNORE_CERT_CN_INVALID) curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
+  if (r.security_flags & SECURITY_FLAG_IGNORE_UNKNOWN_CA) api->easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
+  if (r.security_flags & SECURITY_FLAG_IGNORE_CERT_CN_INVALID) api->easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
   if ((r.security_flags & SECURITY_FLAG_IGNORE_CERT_DATE_INVALID) && !(r.security_flags & SECURITY_FLAG_IGNORE_UNKNOWN_CA))
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);  // the client checks dates only as part of the chain
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Append);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &r.body);
-  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, Append);
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &r.headers);
-  CURLcode code = curl_easy_perform(curl);
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &r.status);
-  curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &r.content_length);
-  curl_easy_cleanup(curl);
+    api->easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);  // the client checks dates only as part of the chain
+  api->easy_setopt(curl, CURLOPT_WRITEFUNCTION, Append);
+  api->easy_setopt(curl, CURLOPT_WRITEDATA, &r.body);
+  api->easy_setopt(curl, CURLOPT_HEADERFUNCTION, Append);
+  api->easy_setopt(curl, CURLOPT_HEADERDATA, &r.headers);
+  CURLcode code = api->easy_perform(curl);
+  api->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &r.status);
+  api->easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &r.content_length);
+  api->easy_cleanup(curl);
   if (code == CURLE_PARTIAL_FILE && r.status) {
     r.truncated = true;  // the status came; the body fails when it runs out
     code = CURLE_OK;
@@ -143,7 +219,16 @@ bool Perform(Handle &r) {
 
 }  // namespace
 
+bool qv::inet::load_transfers_from(std::string_view soname) {
+  Loader &l = TheLoader();
+  std::lock_guard guard(l.lock);
+  if (l.looked) return false;
+  l.soname = soname;
+  return true;
+}
+
 HINTERNET WINAPI InternetOpenW(LPCWSTR agent, DWORD, LPCWSTR, LPCWSTR, DWORD) {
+  if (!Curl()) return nullptr;
   auto h = std::make_unique<Handle>();
   h->kind = Kind::Session;
   h->agent = Utf8(agent);

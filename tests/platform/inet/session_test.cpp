@@ -1,13 +1,17 @@
 // The internet handles against loopback HTTP and HTTPS peers: statuses, binary bodies in reads, no redirects,
-// short bodies, logins, the certificate check and the flags that relax it, handle misuse.
+// short bodies, logins, the certificate check and the flags that relax it, handle misuse; and the transfer
+// library loaded only by the first session, with a clear error where it is missing.
 #include <gtest/gtest.h>
+#include <link.h>
 #include <windows.h>
 #include <wininet.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "../../support/peers/http_peer.h"
+#include "qv/inet.h"
 
 namespace {
 
@@ -147,5 +151,57 @@ TEST(InternetSession, HandleMisuseAndUnreachablePeers) {
   EXPECT_TRUE(InternetCloseHandle(session));
   EXPECT_TRUE(InternetCloseHandle(connection)) << "a child outlives its closed session";
 }
+
+bool CurlMapped() {
+  bool found = false;
+  dl_iterate_phdr(
+      [](dl_phdr_info *info, size_t, void *data) {
+        if (info->dlpi_name && std::string(info->dlpi_name).find("libcurl") != std::string::npos)
+          *static_cast<bool *>(data) = true;
+        return 0;
+      },
+      &found);
+  return found;
+}
+
+struct LoadCase {
+  const char *name;
+  const char *soname;  // null: the usual library
+  DWORD error;         // InternetOpenW's error, 0 when it opens
+};
+
+// Runs in a process of its own (the library is looked for once per process); the exit code names the step
+// that went wrong.
+int OpenWithLibrary(const LoadCase &c) {
+  if (CurlMapped()) return 2;  // loaded at start, before any internet call
+  if (c.soname && !qv::inet::load_transfers_from(c.soname)) return 3;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SetLastError(0);
+    HINTERNET session = InternetOpenW(u"test agent", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
+    DWORD error = session ? 0 : GetLastError();
+    if (session) InternetCloseHandle(session);
+    if (error != c.error) {
+      std::fprintf(stderr, "attempt %d: error %lu\n", attempt, static_cast<unsigned long>(error));
+      return 4;
+    }
+  }
+  if (CurlMapped() != (c.error == 0)) return 5;
+  if (qv::inet::load_transfers_from("libcurl-elsewhere.so.4")) return 6;  // the name is fixed once looked for
+  return 0;
+}
+
+TEST(InternetSession, TransferLibraryLoadedByTheFirstSession) {
+  const LoadCase cases[] = {
+      {"usual library", nullptr, 0},
+      {"missing library", "libqv-absent-transfers.so.4", ERROR_MOD_NOT_FOUND},
+      {"library without the calls", "libm.so.6", ERROR_PROC_NOT_FOUND},
+  };
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(std::exit(OpenWithLibrary(c)), ::testing::ExitedWithCode(0), "");
+  }
+}
+
 
 }  // namespace
