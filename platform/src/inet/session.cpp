@@ -3,19 +3,16 @@
 // libcurl is loaded at the first session, not at process start: few processes make a transfer, and the
 // library with what it loads (TLS, Kerberos, LDAP, SSH) was about half of every process start.
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "qv/inet.h"
+#include "modules/host_library.h"
 #include "qv/text.h"
 #include "windows.h"
 #include "wininet.h"
@@ -82,73 +79,30 @@ size_t Append(char *data, size_t size, size_t count, void *target) {
 }
 
 // The libcurl calls the transfers make, resolved from the loaded library.
+// (Named without their prefix: curl's headers make some of the full names macros.)
+#define QV_CURL_CALLS(X) X(global_init) X(easy_init) X(easy_setopt) X(easy_perform) X(easy_getinfo) X(easy_cleanup)
 struct CurlCalls {
-  decltype(&::curl_global_init) global_init;
-  decltype(&::curl_easy_init) easy_init;
-  decltype(&::curl_easy_setopt) easy_setopt;
-  decltype(&::curl_easy_perform) easy_perform;
-  decltype(&::curl_easy_getinfo) easy_getinfo;
-  decltype(&::curl_easy_cleanup) easy_cleanup;
+#define QV_DECLARE(name) decltype(&::curl_##name) name;
+  QV_CURL_CALLS(QV_DECLARE)
+#undef QV_DECLARE
 };
-
-struct Loader {
-  std::mutex lock;
-  std::string soname = QV_CURL_SONAME;
-  bool looked = false;
-  CurlCalls calls{};
-  DWORD error = 0;  // why the library is unusable, 0 when it loaded
-};
-
-Loader &TheLoader() {
-  static auto *l = new Loader;
-  return *l;
-}
-
-template <typename F>
-bool Resolve(void *library, const char *name, F &target) {
-  target = reinterpret_cast<F>(dlsym(library, name));
-  return target != nullptr;
-}
-
-void Load(Loader &l) {
-  std::string soname;
-  {
-    std::lock_guard guard(l.lock);
-    l.looked = true;
-    soname = l.soname;
-  }
-  // Never closed: curl keeps global state for the life of the process.
-  void *library = dlopen(soname.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!library) {
-    std::fprintf(stderr, "qvplatform: the internet functions cannot load %s: %s\n", soname.c_str(), dlerror());
-    l.error = ERROR_MOD_NOT_FOUND;
-    return;
-  }
-  CurlCalls c{};
-  if (!(Resolve(library, "curl_global_init", c.global_init) && Resolve(library, "curl_easy_init", c.easy_init) &&
-        Resolve(library, "curl_easy_setopt", c.easy_setopt) && Resolve(library, "curl_easy_perform", c.easy_perform) &&
-        Resolve(library, "curl_easy_getinfo", c.easy_getinfo) && Resolve(library, "curl_easy_cleanup", c.easy_cleanup))) {
-    std::fprintf(stderr, "qvplatform: %s lacks the transfer calls\n", soname.c_str());
-    l.error = ERROR_PROC_NOT_FOUND;
-    return;
-  }
-  if (c.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-    l.error = ERROR_INTERNET_INTERNAL_ERROR;
-    return;
-  }
-  l.calls = c;
-}
 
 // The loaded calls, or null with the last error set when the library cannot be used.
 const CurlCalls *Curl() {
-  static std::once_flag once;
-  Loader &l = TheLoader();
-  std::call_once(once, Load, std::ref(l));
-  if (l.error) {
-    SetLastError(l.error);
+  static CurlCalls calls;
+  static qv::platform::HostLibrary library("curl", QV_CURL_SONAME);
+  DWORD error = library.load([](qv::platform::HostLibrary::Symbols &symbol) -> DWORD {
+#define QV_RESOLVE(name) symbol("curl_" #name, calls.name);
+    QV_CURL_CALLS(QV_RESOLVE)
+#undef QV_RESOLVE
+    if (!symbol.missing().empty()) return ERROR_PROC_NOT_FOUND;
+    return calls.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK ? 0 : ERROR_INTERNET_INTERNAL_ERROR;
+  });
+  if (error) {
+    SetLastError(error);
     return nullptr;
   }
-  return &l.calls;
+  return &calls;
 }
 
 DWORD CurlError(CURLcode code) {
@@ -218,14 +172,6 @@ bool Perform(Handle &r) {
 }
 
 }  // namespace
-
-bool qv::inet::load_transfers_from(std::string_view soname) {
-  Loader &l = TheLoader();
-  std::lock_guard guard(l.lock);
-  if (l.looked) return false;
-  l.soname = soname;
-  return true;
-}
 
 HINTERNET WINAPI InternetOpenW(LPCWSTR agent, DWORD, LPCWSTR, LPCWSTR, DWORD) {
   if (!Curl()) return nullptr;

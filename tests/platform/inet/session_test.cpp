@@ -2,7 +2,6 @@
 // short bodies, logins, the certificate check and the flags that relax it, handle misuse; and the transfer
 // library loaded only by the first session, with a clear error where it is missing.
 #include <gtest/gtest.h>
-#include <link.h>
 #include <windows.h>
 #include <wininet.h>
 
@@ -10,8 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "../../support/mapped_libraries.h"
 #include "../../support/peers/http_peer.h"
-#include "qv/inet.h"
+#include "qv/host_libraries.h"
 
 namespace {
 
@@ -152,18 +152,6 @@ TEST(InternetSession, HandleMisuseAndUnreachablePeers) {
   EXPECT_TRUE(InternetCloseHandle(connection)) << "a child outlives its closed session";
 }
 
-bool CurlMapped() {
-  bool found = false;
-  dl_iterate_phdr(
-      [](dl_phdr_info *info, size_t, void *data) {
-        if (info->dlpi_name && std::string(info->dlpi_name).find("libcurl") != std::string::npos)
-          *static_cast<bool *>(data) = true;
-        return 0;
-      },
-      &found);
-  return found;
-}
-
 struct LoadCase {
   const char *name;
   const char *soname;  // null: the usual library
@@ -173,8 +161,8 @@ struct LoadCase {
 // Runs in a process of its own (the library is looked for once per process); the exit code names the step
 // that went wrong.
 int OpenWithLibrary(const LoadCase &c) {
-  if (CurlMapped()) return 2;  // loaded at start, before any internet call
-  if (c.soname && !qv::inet::load_transfers_from(c.soname)) return 3;
+  if (qvtest::library_mapped("libcurl")) return 2;  // loaded at start, before any internet call
+  if (c.soname && !qv::platform::replace_host_library("curl", c.soname)) return 3;
   for (int attempt = 0; attempt < 2; ++attempt) {
     SetLastError(0);
     HINTERNET session = InternetOpenW(u"test agent", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
@@ -185,8 +173,8 @@ int OpenWithLibrary(const LoadCase &c) {
       return 4;
     }
   }
-  if (CurlMapped() != (c.error == 0)) return 5;
-  if (qv::inet::load_transfers_from("libcurl-elsewhere.so.4")) return 6;  // the name is fixed once looked for
+  if (qvtest::library_mapped("libcurl") != (c.error == 0)) return 5;
+  if (qv::platform::replace_host_library("curl", "libcurl-elsewhere.so.4")) return 6;  // the name is fixed once looked for
   return 0;
 }
 
