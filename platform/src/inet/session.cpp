@@ -1,5 +1,7 @@
 // The internet handles over libcurl: a session keeps the agent, a connection the server, port and login, a
 // request (or an opened URL) makes its whole exchange on send and then hands out the body in reads.
+// libcurl is loaded at the first session, not at process start: few processes make a transfer, and the
+// library with what it loads (TLS, Kerberos, LDAP, SSH) was about half of every process start.
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "modules/host_library.h"
 #include "qv/text.h"
 #include "windows.h"
 #include "wininet.h"
@@ -75,6 +78,33 @@ size_t Append(char *data, size_t size, size_t count, void *target) {
   return size * count;
 }
 
+// The libcurl calls the transfers make, resolved from the loaded library.
+// (Named without their prefix: curl's headers make some of the full names macros.)
+#define QV_CURL_CALLS(X) X(global_init) X(easy_init) X(easy_setopt) X(easy_perform) X(easy_getinfo) X(easy_cleanup)
+struct CurlCalls {
+#define QV_DECLARE(name) decltype(&::curl_##name) name;
+  QV_CURL_CALLS(QV_DECLARE)
+#undef QV_DECLARE
+};
+
+// The loaded calls, or null with the last error set when the library cannot be used.
+const CurlCalls *Curl() {
+  static CurlCalls calls;
+  static qv::platform::HostLibrary library("curl", QV_CURL_SONAME);
+  DWORD error = library.load([](qv::platform::HostLibrary::Symbols &symbol) -> DWORD {
+#define QV_RESOLVE(name) symbol("curl_" #name, calls.name);
+    QV_CURL_CALLS(QV_RESOLVE)
+#undef QV_RESOLVE
+    if (!symbol.missing().empty()) return ERROR_PROC_NOT_FOUND;
+    return calls.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK ? 0 : ERROR_INTERNET_INTERNAL_ERROR;
+  });
+  if (error) {
+    SetLastError(error);
+    return nullptr;
+  }
+  return &calls;
+}
+
 DWORD CurlError(CURLcode code) {
   switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST: return ERROR_INTERNET_NAME_NOT_RESOLVED;
@@ -91,9 +121,9 @@ DWORD CurlError(CURLcode code) {
 }
 
 bool Perform(Handle &r) {
-  static std::once_flag init;
-  std::call_once(init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  CURL *curl = curl_easy_init();
+  const CurlCalls *api = Curl();
+  if (!api) return false;
+  CURL *curl = api->easy_init();
   if (!curl) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return false;
@@ -102,33 +132,33 @@ bool Perform(Handle &r) {
   r.body.clear();
   r.read_at = 0;
   r.truncated = false;
-  curl_easy_setopt(curl, CURLOPT_URL, r.url.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(curl, CURLOPT_PROXY, "");
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 60L);
-  curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
-  curl_easy_setopt(curl, CURLOPT_FTP_USE_EPSV, 1L);
+  api->easy_setopt(curl, CURLOPT_URL, r.url.c_str());
+  api->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
+  api->easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+  api->easy_setopt(curl, CURLOPT_PROXY, "");
+  api->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  api->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 60L);
+  api->easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
+  api->easy_setopt(curl, CURLOPT_FTP_USE_EPSV, 1L);
   const Handle *session = r.parent && r.parent->kind == Kind::Connection ? r.parent->parent : r.parent;
-  if (session && !session->agent.empty()) curl_easy_setopt(curl, CURLOPT_USERAGENT, session->agent.c_str());
+  if (session && !session->agent.empty()) api->easy_setopt(curl, CURLOPT_USERAGENT, session->agent.c_str());
   if (r.parent && r.parent->kind == Kind::Connection && r.parent->has_login) {
-    curl_easy_setopt(curl, CURLOPT_USERNAME, r.parent->user.c_str());
-    curl_easy_setopt(curl, CURLOPT_PASSWORD, r.parent->password.c_str());
-    curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
+    api->easy_setopt(curl, CURLOPT_USERNAME, r.parent->user.c_str());
+    api->easy_setopt(curl, CURLOPT_PASSWORD, r.parent->password.c_str());
+    api->easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
   }
-  if (r.security_flags & SECURITY_FLAG_IGNORE_UNKNOWN_CA) curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
-  if (r.security_flags & SECURITY_FLAG_IGNORE_CERT_CN_INVALID) curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
+  if (r.security_flags & SECURITY_FLAG_IGNORE_UNKNOWN_CA) api->easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
+  if (r.security_flags & SECURITY_FLAG_IGNORE_CERT_CN_INVALID) api->easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
   if ((r.security_flags & SECURITY_FLAG_IGNORE_CERT_DATE_INVALID) && !(r.security_flags & SECURITY_FLAG_IGNORE_UNKNOWN_CA))
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);  // the client checks dates only as part of the chain
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Append);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &r.body);
-  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, Append);
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &r.headers);
-  CURLcode code = curl_easy_perform(curl);
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &r.status);
-  curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &r.content_length);
-  curl_easy_cleanup(curl);
+    api->easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);  // the client checks dates only as part of the chain
+  api->easy_setopt(curl, CURLOPT_WRITEFUNCTION, Append);
+  api->easy_setopt(curl, CURLOPT_WRITEDATA, &r.body);
+  api->easy_setopt(curl, CURLOPT_HEADERFUNCTION, Append);
+  api->easy_setopt(curl, CURLOPT_HEADERDATA, &r.headers);
+  CURLcode code = api->easy_perform(curl);
+  api->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &r.status);
+  api->easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &r.content_length);
+  api->easy_cleanup(curl);
   if (code == CURLE_PARTIAL_FILE && r.status) {
     r.truncated = true;  // the status came; the body fails when it runs out
     code = CURLE_OK;
@@ -144,6 +174,7 @@ bool Perform(Handle &r) {
 }  // namespace
 
 HINTERNET WINAPI InternetOpenW(LPCWSTR agent, DWORD, LPCWSTR, LPCWSTR, DWORD) {
+  if (!Curl()) return nullptr;
   auto h = std::make_unique<Handle>();
   h->kind = Kind::Session;
   h->agent = Utf8(agent);

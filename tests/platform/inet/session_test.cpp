@@ -1,13 +1,17 @@
 // The internet handles against loopback HTTP and HTTPS peers: statuses, binary bodies in reads, no redirects,
-// short bodies, logins, the certificate check and the flags that relax it, handle misuse.
+// short bodies, logins, the certificate check and the flags that relax it, handle misuse; and the transfer
+// library loaded only by the first session, with a clear error where it is missing.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <wininet.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "../../support/mapped_libraries.h"
 #include "../../support/peers/http_peer.h"
+#include "qv/host_libraries.h"
 
 namespace {
 
@@ -147,5 +151,45 @@ TEST(InternetSession, HandleMisuseAndUnreachablePeers) {
   EXPECT_TRUE(InternetCloseHandle(session));
   EXPECT_TRUE(InternetCloseHandle(connection)) << "a child outlives its closed session";
 }
+
+struct LoadCase {
+  const char *name;
+  const char *soname;  // null: the usual library
+  DWORD error;         // InternetOpenW's error, 0 when it opens
+};
+
+// Runs in a process of its own (the library is looked for once per process); the exit code names the step
+// that went wrong.
+int OpenWithLibrary(const LoadCase &c) {
+  if (qvtest::library_mapped("libcurl")) return 2;  // loaded at start, before any internet call
+  if (c.soname && !qv::platform::replace_host_library("curl", c.soname)) return 3;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SetLastError(0);
+    HINTERNET session = InternetOpenW(u"test agent", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
+    DWORD error = session ? 0 : GetLastError();
+    if (session) InternetCloseHandle(session);
+    if (error != c.error) {
+      std::fprintf(stderr, "attempt %d: error %lu\n", attempt, static_cast<unsigned long>(error));
+      return 4;
+    }
+  }
+  if (qvtest::library_mapped("libcurl") != (c.error == 0)) return 5;
+  if (qv::platform::replace_host_library("curl", "libcurl-elsewhere.so.4")) return 6;  // the name is fixed once looked for
+  return 0;
+}
+
+TEST(InternetSession, TransferLibraryLoadedByTheFirstSession) {
+  const LoadCase cases[] = {
+      {"usual library", nullptr, 0},
+      {"missing library", "libqv-absent-transfers.so.4", ERROR_MOD_NOT_FOUND},
+      {"library without the calls", "libm.so.6", ERROR_PROC_NOT_FOUND},
+  };
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(std::exit(OpenWithLibrary(c)), ::testing::ExitedWithCode(0), "");
+  }
+}
+
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The web update against loopback HTTP and FTP peers: the newer-Driver.ini check by DriverDate, a downloaded
 // set whose paths leave its folder, the list of newer components, the work copy of the media overlaid by
 // signed packages with their progress, the packages refused (missing, cut short, unsigned, altered, another
-// publisher, expired, with osslsigncode's own verdict beside ours), and the download run with its page.
+// publisher, expired, with osslsigncode's own verdict beside ours), the download run with its page, and the
+// signature checks with libcrypto loaded only by the first of them, refusing where it is missing.
 #include "engine/web_update.h"
 
 #include <gtest/gtest.h>
@@ -11,12 +12,14 @@
 #include <mutex>
 
 #include "../../support/peers/ftp_peer.h"
+#include "../../support/mapped_libraries.h"
 #include "../../support/peers/http_peer.h"
 #include "engine/drv_mang.h"
 #include "engine/file_utils.h"
 #include "engine/newest_driver.h"
 #include "engine/setup_mang.h"
 #include "media.h"
+#include "qv/host_libraries.h"
 #include "qv/paths.h"
 #include "qv/text.h"
 #include "qv/ui_test.h"
@@ -386,6 +389,54 @@ TEST(CodeSignature, CabinetFormsAndStores) {
   const BYTE junk[] = {1, 2, 3};
   EXPECT_FALSE(CertAddEncodedCertificateToSystemStoreW(u"Root", junk, sizeof junk));
   EXPECT_FALSE(CertAddEncodedCertificateToSystemStoreW(u"..\\x", junk, sizeof junk));
+}
+
+struct CryptoCase {
+  const char *name;
+  const char *soname;  // null: the usual library
+  LONG signed_verdict;
+  DWORD add_error;  // CertAddEncodedCertificateToSystemStoreW's, 0 when it adds
+};
+
+LONG Verify(const char16_t *path) {
+  WINTRUST_FILE_INFO file{sizeof(WINTRUST_FILE_INFO), path, nullptr, nullptr};
+  WINTRUST_DATA data{};
+  data.cbStruct = sizeof data;
+  data.dwUnionChoice = WTD_CHOICE_FILE;
+  data.pFile = &file;
+  GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
+  return WinVerifyTrust(nullptr, &action, &data);
+}
+
+// Runs in a process of its own (the library is looked for once per process); the exit code names the step
+// that went wrong.
+int CheckWithLibrary(const CryptoCase &c, const std::string &packages) {
+  if (qvtest::library_mapped("libcrypto")) return 2;  // loaded at start, before any signature call
+  if (c.soname && !qv::platform::replace_host_library("crypto", c.soname)) return 3;
+  Write(Host(u"C:\\work\\publisher.cab"), Read(packages + "/publisher.cab"));
+  Write(Host(u"C:\\work\\unsigned.cab"), Read(packages + "/unsigned.cab"));
+  if (Verify(u"C:\\work\\unsigned.cab") != TRUST_E_NOSIGNATURE) return 4;  // needs no library
+  // The publisher becomes trusted, then its package checks.
+  const std::string cert = Read(packages + "/Publisher.cer");
+  SetLastError(0);
+  BOOL added = CertAddEncodedCertificateToSystemStoreW(
+      u"TrustedPublisher", reinterpret_cast<const BYTE *>(cert.data()), static_cast<DWORD>(cert.size()));
+  if (added != (c.add_error == 0) || (!added && GetLastError() != c.add_error)) return 5;
+  if (Verify(u"C:\\work\\publisher.cab") != c.signed_verdict) return 6;
+  return 0;
+}
+
+TEST_F(WebUpdate, SignaturesCheckedWithCryptoLoadedAtFirstUse) {
+  const CryptoCase cases[] = {
+      {"usual library", nullptr, 0, 0},
+      {"missing library", "libqv-absent-crypto.so.3", TRUST_E_PROVIDER_UNKNOWN, ERROR_MOD_NOT_FOUND},
+      {"library without the calls", "libm.so.6", TRUST_E_PROVIDER_UNKNOWN, ERROR_PROC_NOT_FOUND},
+  };
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(std::exit(CheckWithLibrary(c, packages_->dir)), ::testing::ExitedWithCode(0), "");
+  }
 }
 
 }  // namespace
