@@ -788,7 +788,8 @@ BOOL EnsureConstraintTables() {
   if (P().built) return T().pEntries != nullptr;
   std::u16string path = ModuleSiblingPath(LinkedModule(), LibraryModelFileName());
   VmdFile *model = path.empty() ? nullptr : VmdOpenFile(reinterpret_cast<LPCWSTR>(path.c_str()));
-  P().ownModel = BuildModelInfo(model);
+  // The model record of this library's own form: the 2012 library reads its model file the 2012 way.
+  P().ownModel = BuildModelInfo(model, LibraryGeneration());
   if (model) {
     qv::stores::VmdLoadTextPools(model);
     P().ownOptions = BuildDeviceOptionList(model, P().ownModel);

@@ -475,14 +475,14 @@ int PassingPass(int, HWND, LPARAM, int, int) { return 0; }
 // from it edits the same working block, and Cancel gives the whole block back.
 TEST_F(AuthDialogs, FromASheetCancelGivesTheWholeBlockBack) {
   model_.UserAuthentication_M = model_.AccountTrackSetting_M = model_.PublicUserAuthentication = 1;
-  model_.AuthenticationServerSetting = 1;
+  model_.AuthenticationServerSetting = model_.ExpenseCode = model_.InterimAuthenticSetting = 1;
   UseModel();
   SetDialogConstraintPass(&PassingPass);
   SheetContext ctx{};
   auto state = MakePrinterSheetState(printer_, &ctx);
   OEMDEV &b = *GetWorkOEMDev(&ctx);
   DeviceOptionBlock &o = *GetSheetDeviceOptions(&ctx);
-  o = Options(2, 1);  // an authentication server, account track on
+  o = Options(3, 1);  // a middle server (its expense code is usable), account track on
   b.nUserType = 1;
   b.nServerSetting = 1;
   ASSERT_EQ(StorePasswordText(printer_, b, kUserPassword, u"kept"), PasswordStore::Stored);
@@ -496,10 +496,12 @@ TEST_F(AuthDialogs, FromASheetCancelGivesTheWholeBlockBack) {
   });
   ui::on_dialog(kAuthDepartmentTemplate, [&](HWND d) {
     shown = ui::item_text(d, 2028);
+    ui::type_item(d, 1874, u"someone");  // while the recorded user's name is open to typing
     ui::click_item(d, 1871);
     ui::run_pending();
-    ui::type_item(d, 1874, u"someone");
     ui::click_item(d, 2174);
+    // Server Setting first took the edits into the block.
+    EXPECT_EQ(GetOEMDevWide(b, *ParseOEMDevKey("szUserName")).value_or(u"?"), u"someone");
     EXPECT_EQ(GetOEMDevWide(b, *ParseOEMDevKey("szExpenseCode")).value_or(u"?"), u"X1");
     EXPECT_EQ(b.nUserType, 0);
     ui::click_item(d, IDCANCEL);

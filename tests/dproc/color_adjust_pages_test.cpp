@@ -420,7 +420,9 @@ TEST_F(ColorAdjustPages, WithoutASlotNothingIsStored) {
   block_->ColorAdjustMFP.nMatchType = 2;
   const OEMDevColorAdjust before = block_->ColorAdjustMFP;
   Run([&](HWND host) {
-    ui::type_item(Page(147), 1453, u"4");
+    // The matching page is not shown on this model, so no user reaches the edit: the page's own guard is
+    // tried with the edit's change notice sent straight to it.
+    SetDlgItemTextW(Page(147), 1453, u"4");
     ui::click_item(host, IDOK);
   });
   EXPECT_EQ(std::memcmp(&block_->ColorAdjustMFP, &before, sizeof before), 0);
@@ -551,7 +553,10 @@ TEST_F(ColorAdjustPages, TheObjectType2PageStoresItsChoicesWhateverTheSlot) {
   // Its Default restores nothing while "All" is chosen.
   block_->ColorAdjustMFP.nMatchSettings = 0;
   Run([&](HWND host) {
-    ui::click_item(Page(162), kPageDefault);
+    // With "All" the page is not shown and no user reaches its Default: the page's own guard gets the
+    // button's command straight.
+    SendMessageW(Page(162), WM_COMMAND, MAKEWPARAM(kPageDefault, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(Page(162), kPageDefault)));
     ui::click_item(host, IDOK);
   });
   EXPECT_EQ(+block_->ColorAdjustMFP.EachEtc.nScreenSmooth, 3);

@@ -270,6 +270,7 @@ TEST_F(EasySetOnSheet, EditMovesFixedEntriesButChangesNothingOfThemAndCancelLeav
     bool nameEnabled, deleteEnabled, upEnabled, downEnabled, exportEnabled, shareEnabled;
   } defaultRow{}, presetRow{};
   std::u16string hint;
+  LRESULT topAfterChoice = -1;
   ui::on_dialog_caption(u"Edit Easy Set", [&](HWND dialog) {
     HWND list = GetDlgItem(dialog, 1907);
     auto seen = [&] {
@@ -282,6 +283,7 @@ TEST_F(EasySetOnSheet, EditMovesFixedEntriesButChangesNothingOfThemAndCancelLeav
     ui::choose_list_item(list, 1);
     ui::run_pending();
     presetRow = seen();
+    topAfterChoice = SendMessageW(list, LB_GETTOPINDEX, 0, 0);
     hint = ui::item_text(dialog, 1016);
     qv::user::write_window_png(dialog, Png("easyset_edit.png"));
     ui::click_item(dialog, 1909);  // a fixed entry moves
@@ -311,6 +313,7 @@ TEST_F(EasySetOnSheet, EditMovesFixedEntriesButChangesNothingOfThemAndCancelLeav
   EXPECT_TRUE(defaultRow.downEnabled);
   EXPECT_FALSE(presetRow.nameEnabled || presetRow.deleteEnabled || presetRow.exportEnabled || presetRow.shareEnabled);
   EXPECT_TRUE(presetRow.upEnabled);
+  EXPECT_EQ(topAfterChoice, 0) << "every entry shows; choosing one in view scrolls nothing";
   EXPECT_NE(hint.find(u"fixed"), std::u16string::npos);
   EXPECT_EQ(Stores(printer_, name_), storesBefore);
   EXPECT_EQ(std::memcmp(&Block(out), &blockBefore, sizeof(OEMDEV)), 0);

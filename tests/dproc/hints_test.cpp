@@ -602,19 +602,36 @@ TEST_F(HintLine, RecheckRunsTheMaskedRepairsAndTellsTheSheet) {
   HWND page = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(101), owner, Proc,
                                  reinterpret_cast<LPARAM>(&ctx));
   ASSERT_EQ(GetParent(page), owner);
+  auto model = std::make_unique<ModelInfo>();
+  SetDevModeModel({model.get()});
   OEMDEV &b = *GetWorkOEMDev(&ctx);
   b.nOrientation = 1;
-  b.nBookletOrder = 3;  // a landscape order on a portrait document
-  g_sheetChanges = 0;
-  EXPECT_EQ(RecheckPageOnActivate(page, &ctx, 101, TRUE, TRUE, 0), 1);
-  EXPECT_EQ(g_sheetChanges, 0) << "no repair asked for";
-  EXPECT_EQ(b.nBookletOrder, 3);
-  EXPECT_EQ(RecheckPageOnActivate(page, &ctx, 101, TRUE, TRUE, kFixBookletDirection), 1);
-  EXPECT_EQ(g_sheetChanges, 1);
-  EXPECT_EQ(b.nBookletOrder, 1);
-  EXPECT_NE(PageTooltipWindow(page), nullptr) << "a fresh tooltip window for the pass";
-  RecheckPageOnActivate(page, &ctx, 101, FALSE, FALSE, kFixBookletDirection);
-  EXPECT_EQ(g_sheetChanges, 1) << "nothing left to repair";
+  // A portrait document with a landscape booklet order and a landscape output mode.
+  struct Case {
+    const char *name;
+    PageFix fix;
+    BYTE OEMDEV::*field;
+    BYTE wrong, right;
+  };
+  const Case cases[] = {
+      {"booklet direction", kFixBookletDirection, &OEMDEV::nBookletOrder, 3, 1},
+      {"output tray", kFixOutputTray, &OEMDEV::nLayoutMode, 2, 4},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    b.*c.field = c.wrong;
+    g_sheetChanges = 0;
+    EXPECT_EQ(RecheckPageOnActivate(page, &ctx, 101, TRUE, TRUE, 0), 1);
+    EXPECT_EQ(g_sheetChanges, 0) << "no repair asked for";
+    EXPECT_EQ(b.*c.field, c.wrong);
+    EXPECT_EQ(RecheckPageOnActivate(page, &ctx, 101, TRUE, TRUE, c.fix), 1);
+    EXPECT_EQ(g_sheetChanges, 1);
+    EXPECT_EQ(b.*c.field, c.right);
+    EXPECT_NE(PageTooltipWindow(page), nullptr) << "a fresh tooltip window for the pass";
+    RecheckPageOnActivate(page, &ctx, 101, FALSE, FALSE, c.fix);
+    EXPECT_EQ(g_sheetChanges, 1) << "nothing left to repair";
+  }
+  SetDevModeModel({});
   DestroyPageTooltipWindow(page);
   DestroyWindow(page);
   DestroyWindow(owner);

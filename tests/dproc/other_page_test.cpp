@@ -139,7 +139,11 @@ TEST_F(OtherPage, LeavingThePageChecksTheAddress) {
       if (!c.notify) ui::set_check(GetDlgItem(page, 1218), BST_UNCHECKED);
       ShowTab(sheet, u"Basic");
       stayed = PropSheet_GetCurrentPageHwnd(sheet) == page;
-      if (stayed) ui::type_item(page, 1880, u"a@b");  // so the sheet's OK can leave
+      if (stayed) {
+        // So the sheet's OK can leave: the address takes typing only while notification is on.
+        ui::set_check(GetDlgItem(page, 1218), BST_CHECKED);
+        ui::type_item(page, 1880, u"a@b");
+      }
     });
     EXPECT_EQ(stayed, c.stays);
     EXPECT_EQ(ui::message_boxes().empty(), !c.stays);

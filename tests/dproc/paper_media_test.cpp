@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "demo_driver_variant.h"
 #include "demo_sheet_fixture.h"
 #include "media_columns.h"
 #include "paper_media_dialogs.h"
@@ -224,6 +225,12 @@ TEST(PaperSettingTray, InitialTrayRule) {
 
 class PaperMediaDialog : public DemoPrinterSheet {
  protected:
+  // The Basics page offers its Paper Setting button only on a model with the per-tray paper setting, which
+  // the demo model leaves off.
+  fs::path DriverFolder() override {
+    return DemoVariantWithTexts("tray-setting-driver", {{"MediaTypeDetail       Enable\n",
+                                                         "MediaTypeDetail       Enable\nPaperSourceTraySetting Enable\n"}});
+  }
   std::vector<BYTE> Open(const std::u16string &caption, int button, const std::function<void(HWND)> &script,
                          int *opened, OEMDEV *atOpen = nullptr) {
     ui::on_dialog_caption(caption, [&, opened, atOpen](HWND dialog) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "color_page_procs.h"
+#include "constraint_engine.h"
 #include "demo_model_variant.h"
 #include "demo_sheet_fixture.h"
 #include "device_data_library.h"
@@ -257,6 +258,7 @@ class ProfileManager : public DemoPrinterSheet {
   }
   void TearDown() override {
     SetDeviceProfileQuery(nullptr);
+    TearDownConstraintTables();  // a case may have bound them to the model freed next
     FreeModelVmdData();
     SetDialogTemplateLibrary(nullptr);
     SetImgResInst(nullptr);
@@ -430,7 +432,12 @@ TEST_F(ProfileManager, AddSelectedAndAddAllWithinTenRows) {
     int rows = 0, left = -1;
     Run([&](HWND host, HWND page) {
       enabled = Enabled(page, 1535);
-      ui::click_item(page, 1535);
+      if (enabled) {
+        ui::click_item(page, 1535);
+      } else {
+        // No user reaches the turned-off button: its command checks the guard of the page itself.
+        SendMessageW(page, WM_COMMAND, MAKEWPARAM(1535, BN_CLICKED), LPARAM(GetDlgItem(page, 1535)));
+      }
       rows = Rows(page, 1538);
       left = Rows(page, 1533);
       ui::click_item(host, IDCANCEL);
@@ -643,9 +650,19 @@ TEST_F(ProfileManager, ManageProfilesOnColorSettingAndColorAdjustOpensTheManager
     int templateId;
     DLGPROC procedure;
     std::u16string caption;
-  } cases[] = {{122, &ColorSettingDlgProc, u"Color Setting"}, {146, &ColorAdjustHostProc, u"Color Adjust"}};
+    bool iccModel;  // Color Adjust offers Manage Profiles only on a model with ICC profile adjustment
+  } cases[] = {{122, &ColorSettingDlgProc, u"Color Setting", false}, {146, &ColorAdjustHostProc, u"Color Adjust", true}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.templateId);
+    if (c.iccModel) {
+      LoadDemoModelVariant([](std::string &s) {
+        ReplaceInModelSource(s, "Dlg_ColorAdjust       TYPE1\n",
+                             "Dlg_ColorAdjust       TYPE1\nColorAdjustIccProf    Enable\n");
+      });
+      if (HasFatalFailure()) return;
+      // The colour dialogs ask the constraint engine's model what they show.
+      SetUpConstraintTables(nullptr, GetDevModeModel().info, nullptr);
+    }
     Publish({}, {}, {});
     bool opened = false;
     OnManager([&](HWND host) {
@@ -749,7 +766,8 @@ TEST_F(QualityColorSetting, TheCustomSettingOpensColorSetting) {
     if (!IsSheet(sheet)) return;
     HWND page = ShowTab(sheet, u"Quality");
     enabledForDocument = IsWindowEnabled(GetDlgItem(page, 1007)) != 0;
-    ui::click_item(page, 1007);  // nothing opens for the document setting
+    // No user reaches the turned-off button: its command checks that nothing opens for the document setting.
+    SendMessageW(page, WM_COMMAND, MAKEWPARAM(1007, BN_CLICKED), LPARAM(GetDlgItem(page, 1007)));
     ASSERT_TRUE(ui::choose_combo_text(GetDlgItem(page, 1028), u"Custom"));
     enabledForCustom = IsWindowEnabled(GetDlgItem(page, 1007)) != 0;
     ui::click_item(page, 1007);

@@ -1244,7 +1244,10 @@ TEST_F(CopyGuardEditor, OkEnciphersThePasswordWhateverTheKind) {
     const OEMDEV found = Block();
     ui::answer_message_box(IDOK);
     const INT_PTR result = RunGuard([&](HWND d) {
-      ui::type_item(d, 3174, c.typed);
+      // The password edit takes typing only for a password copy; for the other kind its text is put there
+      // as a stored password would be, and OK still enciphers it.
+      if (c.kind == 2) ui::type_item(d, 3174, c.typed);
+      else SetDlgItemTextW(d, 3174, c.typed.c_str());
       ui::click_item(d, IDOK);
       if (!c.closes) ui::click_item(d, IDCANCEL);
     });
@@ -1728,6 +1731,7 @@ TEST_F(SheetStampDialogs, DateTimePageShortFormFromTheWatermarksPage) {
     ui::set_check(GetDlgItem(d, 2239), BST_CHECKED);
     ui::type_item(d, 2240, u"9999");
     ui::click_item(d, 1032);
+    ui::set_check(GetDlgItem(d, 2239), BST_CHECKED);  // Default turned the page number off with its start
     ui::type_item(d, 2241, u"0");
     ui::click_item(d, IDOK);  // the start number 0 is refused
     EXPECT_TRUE(IsWindow(d));

@@ -419,7 +419,10 @@ TEST_F(WatermarkDialog, OrderAndDeletionReachTheStores) {
   ui::answer_message_box(IDYES);
   std::u16string current;
   auto out = Run([&](HWND d) {
-    ui::click_item(d, kDelete);  // the built-in "Confidential" is current: its Delete is disabled
+    // The built-in "Confidential" is current: its Delete is disabled, and a click sent to it anyway (no user
+    // can make one) deletes nothing.
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, kDelete)));
+    SendMessageW(GetDlgItem(d, kDelete), BM_CLICK, 0, 0);
     EXPECT_EQ(Entries(d), 3);
     ChooseEntry(d, 1);
     ASSERT_EQ(ui::item_text(d, kName), u"Extra");

@@ -103,6 +103,11 @@ class ConfigureHosted : public ::testing::Test {
   HWND Open(int templateId) {
     page_ = CreateDialogParamW(dialogs_, MAKEINTRESOURCEW(templateId), owner_, Prc_PrnDeviceOptionProc,
                                reinterpret_cast<LPARAM>(&psp_));
+    // On the screen, as the sheet shows its current page: the tests act on it as a user.
+    if (page_) {
+      ShowWindow(owner_, SW_SHOWNA);
+      ShowWindow(page_, SW_SHOW);
+    }
     return page_;
   }
   LRESULT Notify(UINT code) {

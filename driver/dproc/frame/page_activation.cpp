@@ -18,13 +18,14 @@ namespace {
 int RunFix(unsigned bit, const SheetContext *ctx, OEMDEV *block, const ModelInfo *model) {
   switch (bit) {
     case kFixPoster: return FixPosterSettingOfSheet(ctx);
+    case kFixPoster2: return FixBookletKindOfSheet(ctx);
     case kFixBindingEdge: return FixBindingEdgeOfSheet(ctx);
     case kFixPageLayout: return block ? FixPageLayout(block) : 0;
     case kFixBookletDirection: return block ? FixBookletDirection(block) : 0;
+    case kFixOutputTray: return block && model ? FixLayoutMode(model, block) : 0;
     case kFixStaple: return FixStapleSetting(ctx);
     case kFixPunch: return block && model ? FixPunchSetting(model, block) : 0;
   }
-  // The second poster repair and the output-tray repair have nothing to put right on these models.
   return 0;
 }
 

@@ -49,7 +49,9 @@ QV_PLATFORM_API void set_time_limit(std::chrono::milliseconds limit);
 // Forgets scripts, answers, records and the failure handler.
 QV_PLATFORM_API void reset();
 
-// User actions.
+// User actions. Like a user's mouse and keyboard they reach only a control that is visible and enabled, with
+// every parent up to its top-level window: any other (or a missing one) goes to the failure handler, naming
+// the control and why, and nothing is sent. A test of a product's own guard sends its messages itself.
 QV_PLATFORM_API void click(HWND control);
 QV_PLATFORM_API void click_item(HWND dialog, int id);
 QV_PLATFORM_API void set_check(HWND button, UINT state);  // clicks until the button shows `state`
@@ -57,7 +59,7 @@ QV_PLATFORM_API void type_text(HWND edit, std::u16string_view text);  // focus, 
 QV_PLATFORM_API void type_item(HWND dialog, int id, std::u16string_view text);
 QV_PLATFORM_API bool choose_combo_item(HWND combo, int index);  // open the list, click the item
 QV_PLATFORM_API bool choose_combo_text(HWND combo, std::u16string_view text);
-QV_PLATFORM_API bool choose_list_item(HWND list, int index);
+QV_PLATFORM_API bool choose_list_item(HWND list, int index);  // scrolls only as far as the item needs
 QV_PLATFORM_API void press_key(HWND target, UINT vk);  // WM_KEYDOWN then WM_KEYUP, through IsDialogMessage
 QV_PLATFORM_API void set_key(int vk, bool down, bool toggled = false);  // what GetKeyState reports
 QV_PLATFORM_API void run_pending();  // this thread's posted, paint and due timer messages, until idle

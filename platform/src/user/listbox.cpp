@@ -30,6 +30,7 @@ HWND owner_of(HWND h) { return is_combo_list(h) ? GetWindow(h, GW_OWNER) : GetPa
 // Owner-drawn items of a combo box's list are the combo box's items: its id, its handle, its parent.
 HWND drawn_as(HWND h) { return is_combo_list(h) ? GetWindow(h, GW_OWNER) : h; }
 UINT odt(HWND h) { return is_combo_list(h) ? ODT_COMBOBOX : ODT_LISTBOX; }
+UINT height_of(const ListState &s, size_t i) { return s.items[i].height ? s.items[i].height : s.item_height; }
 
 int insert(HWND h, ListState &s, int at, LPARAM lp) {
   ListItem it;
@@ -79,7 +80,7 @@ void draw_items(HWND h, ListState &s, HDC dc) {
   bool enabled = IsWindowEnabled(h);
   LONG y = 0;
   for (size_t i = size_t(std::max(0, s.top)); i < s.items.size() && y < client.bottom; ++i) {
-    UINT hgt = s.items[i].height ? s.items[i].height : s.item_height;
+    UINT hgt = height_of(s, i);
     RECT r{0, y, client.right, y + LONG(hgt)};
     bool selected = item_selected(h, s, i);
     if (owner_drawn) {
@@ -110,17 +111,33 @@ void draw_items(HWND h, ListState &s, HDC dc) {
 int index_at(ListState &s, LONG y) {
   LONG top = 0;
   for (size_t i = size_t(std::max(0, s.top)); i < s.items.size(); ++i) {
-    LONG hgt = LONG(s.items[i].height ? s.items[i].height : s.item_height);
+    LONG hgt = LONG(height_of(s, i));
     if (y >= top && y < top + hgt) return int(i);
     top += hgt;
   }
   return -1;
 }
 
+// Scrolls only as far as needed to show item i: up to it when it lies above the top, else down until it fits
+// (or stands at the top of a list too short for it); a visible item leaves the list as it is.
+void ensure_visible(HWND h, ListState &s, int i) {
+  if (i < 0 || i >= int(s.items.size())) return;
+  int top = std::max(0, std::min(s.top, i));
+  RECT c{};
+  GetClientRect(h, &c);
+  LONG bottom = 0;
+  for (int k = top; k <= i; ++k) bottom += LONG(height_of(s, size_t(k)));
+  while (top < i && bottom > c.bottom) bottom -= LONG(height_of(s, size_t(top++)));
+  if (top == s.top) return;
+  s.top = top;
+  InvalidateRect(h, nullptr, TRUE);
+}
+
 void select(HWND h, ListState &s, int i, bool notify) {
   if (i < 0 || i >= int(s.items.size())) return;
   bool change = s.cur != i;
   s.cur = s.caret = i;
+  ensure_visible(h, s, i);
   InvalidateRect(h, nullptr, TRUE);
   if (is_combo_list(h)) return;
   if (change && notify && (style_of(h) & LBS_NOTIFY)) notify_parent(h, LBN_SELCHANGE);
@@ -235,8 +252,9 @@ LRESULT CALLBACK list_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       RECT c;
       GetClientRect(h, &c);
       LONG y = 0;
-      for (int i = s->top; i < int(wp); ++i) y += LONG(s->items[size_t(i)].height ? s->items[size_t(i)].height : s->item_height);
-      *reinterpret_cast<RECT *>(lp) = {0, y, c.right, y + LONG(s->items[wp].height ? s->items[wp].height : s->item_height)};
+      for (int i = s->top; i < int(wp); ++i) y += LONG(height_of(*s, size_t(i)));
+      for (int i = int(wp); i < s->top; ++i) y -= LONG(height_of(*s, size_t(i)));  // above the top: negative
+      *reinterpret_cast<RECT *>(lp) = {0, y, c.right, y + LONG(height_of(*s, wp))};
       return TRUE;
     }
     case LB_ITEMFROMPOINT: {

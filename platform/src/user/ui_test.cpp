@@ -115,40 +115,103 @@ void reset() {
   scripts() = Scripts{};
 }
 
-void click(HWND h) {
-  RECT r{};
-  GetClientRect(h, &r);
-  LPARAM at = MAKELPARAM(r.right / 2, r.bottom / 2);
+namespace {
+
+std::string describe(HWND h) {
+  auto w = qv::user::get(h);
+  if (!w) return "window";
+  std::string s = qv::to_utf8(w->cls->name);
+  if (w->style & WS_CHILD) s += " id=" + std::to_string(static_cast<long long>(w->id));
+  if (!w->text.empty()) s += " \"" + qv::to_utf8(w->text) + "\"";
+  return s;
+}
+
+// A user's mouse and keyboard reach only a control that shows and takes input, on a parent chain that does
+// too; anything else is the test's mistake and goes to the failure handler.
+bool reachable(HWND h, const char *action) {
+  std::string why;
+  if (!qv::user::get(h)) why = "is no window";
+  for (auto w = qv::user::get(h); w && why.empty(); w = qv::user::get(w->parent)) {
+    if (!(w->style & WS_VISIBLE)) why = (w->handle == h ? "is hidden" : "is in hidden " + describe(w->handle));
+    else if (w->style & WS_DISABLED)
+      why = (w->handle == h ? "is disabled" : "is in disabled " + describe(w->handle));
+    if (!(w->style & WS_CHILD)) break;
+  }
+  if (why.empty()) return true;
+  qv::user::report_unanswered(std::string(action) + ": " + (h ? describe(h) : "no control") + " " + why +
+                                  "; no user can reach it",
+                              qv::user::get(h) ? h : nullptr);
+  return false;
+}
+
+// The user scrolls a list only as far as it takes to see the item, as the list itself does for a selection.
+void scroll_to(HWND list, int index) {
+  RECT c{}, item{};
+  GetClientRect(list, &c);
+  int top = int(SendMessageW(list, LB_GETTOPINDEX, 0, 0));
+  if (index < top) {
+    SendMessageW(list, LB_SETTOPINDEX, WPARAM(index), 0);
+    return;
+  }
+  while (top < index && SendMessageW(list, LB_GETITEMRECT, WPARAM(index), reinterpret_cast<LPARAM>(&item)) != LB_ERR &&
+         item.bottom > c.bottom)
+    SendMessageW(list, LB_SETTOPINDEX, WPARAM(++top), 0);
+}
+
+void press(HWND h, LPARAM at) {
   SendMessageW(h, WM_LBUTTONDOWN, MK_LBUTTON, at);
   if (IsWindow(h)) SendMessageW(h, WM_LBUTTONUP, 0, at);
 }
+
+void click_centre(HWND h) {
+  RECT r{};
+  GetClientRect(h, &r);
+  press(h, MAKELPARAM(r.right / 2, r.bottom / 2));
+}
+
+}  // namespace
+
+void click(HWND h) {
+  if (reachable(h, "click")) click_centre(h);
+}
 void click_item(HWND dlg, int id) {
-  if (HWND h = GetDlgItem(dlg, id)) click(h);
+  HWND h = GetDlgItem(dlg, id);
+  if (!h) {
+    qv::user::report_unanswered("click: " + describe(dlg) + " has no control id=" + std::to_string(id), dlg);
+    return;
+  }
+  click(h);
 }
 void set_check(HWND h, UINT state) {
-  for (int i = 0; i < 3 && UINT(SendMessageW(h, BM_GETCHECK, 0, 0)) != state; ++i) click(h);
+  if (!reachable(h, "set_check")) return;
+  for (int i = 0; i < 3 && UINT(SendMessageW(h, BM_GETCHECK, 0, 0)) != state; ++i) click_centre(h);
 }
 void type_text(HWND edit, std::u16string_view s) {
+  if (!reachable(edit, "type_text")) return;
   SendMessageW(edit, WM_LBUTTONDOWN, MK_LBUTTON, 0);
   SendMessageW(edit, WM_LBUTTONUP, 0, 0);
   SendMessageW(edit, EM_SETSEL, 0, -1);
   for (WCHAR c : s) SendMessageW(edit, WM_CHAR, c, 1);
 }
 void type_item(HWND dlg, int id, std::u16string_view s) {
-  if (HWND h = GetDlgItem(dlg, id)) type_text(h, s);
+  HWND h = GetDlgItem(dlg, id);
+  if (!h) {
+    qv::user::report_unanswered("type_text: " + describe(dlg) + " has no control id=" + std::to_string(id), dlg);
+    return;
+  }
+  type_text(h, s);
 }
 
 bool choose_combo_item(HWND combo, int index) {
+  if (!reachable(combo, "choose_combo_item")) return false;
   if (index < 0 || index >= int(SendMessageW(combo, CB_GETCOUNT, 0, 0))) return false;
   COMBOBOXINFO ci{sizeof(ci)};
   if (!GetComboBoxInfo(combo, &ci)) return false;
-  if (!SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0)) click(combo);
+  if (!SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0)) click_centre(combo);
   RECT item{};
-  SendMessageW(ci.hwndList, LB_SETTOPINDEX, WPARAM(index), 0);
+  scroll_to(ci.hwndList, index);
   SendMessageW(ci.hwndList, LB_GETITEMRECT, WPARAM(index), reinterpret_cast<LPARAM>(&item));
-  LPARAM at = MAKELPARAM(item.left + 1, item.top + 1);
-  SendMessageW(ci.hwndList, WM_LBUTTONDOWN, MK_LBUTTON, at);
-  SendMessageW(ci.hwndList, WM_LBUTTONUP, 0, at);
+  press(ci.hwndList, MAKELPARAM(item.left + 1, item.top + 1));
   return true;
 }
 bool choose_combo_text(HWND combo, std::u16string_view s) {
@@ -157,13 +220,12 @@ bool choose_combo_text(HWND combo, std::u16string_view s) {
   return i >= 0 && choose_combo_item(combo, i);
 }
 bool choose_list_item(HWND list, int index) {
+  if (!reachable(list, "choose_list_item")) return false;
   if (index < 0 || index >= int(SendMessageW(list, LB_GETCOUNT, 0, 0))) return false;
-  SendMessageW(list, LB_SETTOPINDEX, WPARAM(index), 0);
+  scroll_to(list, index);
   RECT item{};
   SendMessageW(list, LB_GETITEMRECT, WPARAM(index), reinterpret_cast<LPARAM>(&item));
-  LPARAM at = MAKELPARAM(item.left + 1, item.top + 1);
-  SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
-  SendMessageW(list, WM_LBUTTONUP, 0, at);
+  press(list, MAKELPARAM(item.left + 1, item.top + 1));
   return true;
 }
 void press_key(HWND target, UINT vk) {

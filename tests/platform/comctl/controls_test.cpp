@@ -49,7 +49,8 @@ struct ControlsTest : ::testing::Test {
     g_parent = &parent;
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES};
     ASSERT_TRUE(InitCommonControlsEx(&icc));
-    window = make_parent(u"QvControlsParent", parent_proc, 400, 300);
+    // Shown: the tests act on its controls as a user would.
+    window = make_parent(u"QvControlsParent", parent_proc, 400, 300, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
     ASSERT_TRUE(window);
   }
   void TearDown() override { DestroyWindow(window); }

@@ -77,7 +77,8 @@ TEST_F(BrowseTest, ListsTheSharedPrintersAndGivesTheChosenOne) {
     HWND tree = GetDlgItem(dlg, kTree);
     EXPECT_EQ(qv::ui_test::selection(tree), 0) << "the network is chosen first";
     EXPECT_FALSE(OkEnabled(dlg));
-    qv::ui_test::click_item(dlg, IDOK);
+    // No user can click the disabled OK; the button's own guard keeps a click sent to it from ending the dialog.
+    SendMessageW(GetDlgItem(dlg, IDOK), BM_CLICK, 0, 0);
     EXPECT_TRUE(IsWindow(dlg)) << "a disabled OK does nothing";
     ASSERT_TRUE(qv::ui_test::choose_list_item(tree, 1));
     EXPECT_FALSE(OkEnabled(dlg)) << "a computer is not a printer";

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <commctrl.h>
 
 #include "fixture_ids.h"
+#include "qv/text.h"
 #include "qv/window_capture.h"
 #include "qv/ui_test.h"
 
@@ -137,6 +139,84 @@ TEST_F(ControlsTest, ButtonKindsAndTheirStates) {
   notes.clear();
   SendMessageW(disabled, BM_CLICK, 0, 0);
   EXPECT_TRUE(commands().empty());
+}
+
+// The user's actions reach only what a user could reach: a control that is hidden or disabled, or sits in a
+// hidden or disabled container, takes no click or typing; the test hears which control and why, and the
+// control and its parent see nothing. Once reachable, the same action goes through.
+TEST_F(ControlsTest, UserActionsRefuseWhatNoUserCanReach) {
+  std::vector<std::string> failures;
+  qv::ui_test::on_failure([&](const std::string &m) { failures.push_back(m); });
+  HWND box = CreateWindowExW(0, u"QvParent", u"", WS_CHILD | WS_VISIBLE, 0, 0, 380, 260, parent,
+                             reinterpret_cast<HMENU>(intptr_t(40)), nullptr, nullptr);
+  struct Action {
+    const char *name;
+    LPCWSTR cls;
+    DWORD style;
+    std::function<void(HWND)> act;
+    std::function<int(HWND)> state;  // what the action changes
+  };
+  const Action actions[] = {
+      {"click", u"Button", BS_AUTOCHECKBOX, [](HWND h) { qv::ui_test::click(h); },
+       [](HWND h) { return int(qv::ui_test::check_state(h)); }},
+      {"click", u"Button", BS_AUTORADIOBUTTON, [](HWND h) { qv::ui_test::click_item(GetParent(h), 61); },
+       [](HWND h) { return int(qv::ui_test::check_state(h)); }},
+      {"set_check", u"Button", BS_AUTOCHECKBOX, [](HWND h) { qv::ui_test::set_check(h, BST_CHECKED); },
+       [](HWND h) { return int(qv::ui_test::check_state(h)); }},
+      {"type_text", u"Edit", ES_AUTOHSCROLL, [](HWND h) { qv::ui_test::type_text(h, u"x"); },
+       [](HWND h) { return GetWindowTextLengthW(h); }},
+      {"type_text", u"Edit", ES_AUTOHSCROLL, [](HWND h) { qv::ui_test::type_item(GetParent(h), 61, u"x"); },
+       [](HWND h) { return GetWindowTextLengthW(h); }},
+      {"choose_combo_item", u"ComboBox", CBS_DROPDOWNLIST, [](HWND h) { qv::ui_test::choose_combo_item(h, 1); },
+       [](HWND h) { return qv::ui_test::selection(h); }},
+      {"choose_list_item", u"ListBox", LBS_NOTIFY, [](HWND h) { qv::ui_test::choose_list_item(h, 1); },
+       [](HWND h) { return qv::ui_test::selection(h); }},
+  };
+  struct Blocker {
+    const char *why;
+    std::function<void(HWND control)> block, unblock;
+  };
+  const Blocker blockers[] = {
+      {"is disabled", [](HWND h) { EnableWindow(h, FALSE); }, [](HWND h) { EnableWindow(h, TRUE); }},
+      {"is hidden", [](HWND h) { ShowWindow(h, SW_HIDE); }, [](HWND h) { ShowWindow(h, SW_SHOWNA); }},
+      {"is in disabled", [](HWND h) { EnableWindow(GetParent(h), FALSE); },
+       [](HWND h) { EnableWindow(GetParent(h), TRUE); }},
+      {"is in hidden", [](HWND h) { ShowWindow(GetParent(h), SW_HIDE); },
+       [](HWND h) { ShowWindow(GetParent(h), SW_SHOWNA); }},
+  };
+  for (const Action &a : actions)
+    for (const Blocker &b : blockers) {
+      SCOPED_TRACE(std::string(a.name) + " on " + qv::to_utf8(a.cls) + " that " + b.why);
+      HWND c = CreateWindowExW(0, a.cls, u"", WS_CHILD | WS_VISIBLE | a.style, 10, 10, 150, 100, box,
+                               reinterpret_cast<HMENU>(intptr_t(61)), nullptr, nullptr);
+      for (const char16_t *s : {u"Letter", u"A4"}) {
+        SendMessageW(c, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+        SendMessageW(c, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+      }
+      const int before = a.state(c);
+      b.block(c);
+      notes.clear();
+      failures.clear();
+      a.act(c);
+      EXPECT_EQ(a.state(c), before);
+      EXPECT_TRUE(commands().empty());
+      ASSERT_EQ(failures.size(), 1u);
+      EXPECT_NE(failures[0].find(std::string(a.name) + ": "), std::string::npos) << failures[0];
+      EXPECT_NE(failures[0].find("id=61"), std::string::npos) << failures[0];
+      EXPECT_NE(failures[0].find(b.why), std::string::npos) << failures[0];
+      b.unblock(c);
+      failures.clear();
+      a.act(c);
+      EXPECT_TRUE(failures.empty()) << failures.front();
+      EXPECT_NE(a.state(c), before);
+      DestroyWindow(c);
+    }
+  // A control that is not there is no quiet success either.
+  failures.clear();
+  qv::ui_test::click_item(box, 62);
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_NE(failures[0].find("no control id=62"), std::string::npos) << failures[0];
+  DestroyWindow(box);
 }
 
 TEST_F(ControlsTest, AutoRadioButtonsUncheckTheRestOfTheirGroup) {
@@ -359,6 +439,52 @@ TEST_F(ControlsTest, ListBoxOwnerDrawAndSelection) {
   EXPECT_EQ(SendMessageW(lb, LB_DELETESTRING, 0, 0), 2);
   EXPECT_EQ(SendMessageW(lb, LB_GETCURSEL, 0, 0), -1);
   EXPECT_EQ(SendMessageW(lb, LB_GETTEXTLEN, 5, 0), LB_ERR);
+}
+
+// A selection made by the program, the keyboard or a click scrolls the list only as far as it takes to show
+// the item whole: a visible item leaves the top where it was. The list here shows five items of 20 pixels.
+TEST_F(ControlsTest, ListBoxScrollsOnlyAsFarAsTheSelectionNeeds) {
+  HWND lb = make(u"ListBox", LBS_NOTIFY, 81);
+  for (int i = 0; i < 10; ++i) {
+    const std::u16string s = u"Entry " + std::u16string(1, char16_t(u'0' + i));
+    SendMessageW(lb, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s.c_str()));
+  }
+  SendMessageW(lb, LB_SETITEMHEIGHT, 0, 20);
+  RECT c{};
+  GetClientRect(lb, &c);
+  ASSERT_EQ(c.bottom, 100);
+  struct Case {
+    const char *how;
+    int top, select, want_top;
+  };
+  const Case cases[] = {
+      {"program", 0, 3, 0},  {"program", 0, 4, 0}, {"program", 0, 5, 1}, {"program", 0, 9, 5},
+      {"program", 6, 2, 2},  {"program", 6, 8, 6}, {"program", 3, -1, 3},
+      {"down key", 0, 5, 1},  // from 4, the last item shown
+      {"up key", 6, 5, 5},    // from 6, the top item
+      {"user", 0, 1, 0},      {"user", 2, 4, 2},   {"user", 0, 9, 5},    {"user", 7, 1, 1},
+  };
+  for (const Case &t : cases) {
+    SCOPED_TRACE(std::string(t.how) + " selects " + std::to_string(t.select) + " from top " + std::to_string(t.top));
+    const std::string how = t.how;
+    if (how == "down key") SendMessageW(lb, LB_SETCURSEL, 4, 0);
+    if (how == "up key") SendMessageW(lb, LB_SETCURSEL, 6, 0);
+    SendMessageW(lb, LB_SETTOPINDEX, WPARAM(t.top), 0);
+    if (how == "program") SendMessageW(lb, LB_SETCURSEL, WPARAM(t.select), 0);
+    if (how == "down key") SendMessageW(lb, WM_KEYDOWN, VK_DOWN, 0);
+    if (how == "up key") SendMessageW(lb, WM_KEYDOWN, VK_UP, 0);
+    if (how == "user") {
+      ASSERT_TRUE(qv::ui_test::choose_list_item(lb, t.select));
+    }
+    EXPECT_EQ(SendMessageW(lb, LB_GETCURSEL, 0, 0), t.select);
+    EXPECT_EQ(SendMessageW(lb, LB_GETTOPINDEX, 0, 0), t.want_top);
+  }
+  // An item above the top lies above the client area.
+  SendMessageW(lb, LB_SETTOPINDEX, 3, 0);
+  RECT item{};
+  SendMessageW(lb, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&item));
+  EXPECT_EQ(item.top, -40);
+  EXPECT_EQ(item.bottom, -20);
 }
 
 // Each piece of "A\tB\tC" starts at its tab stop: stops in quarters of the font's average character width, one

@@ -433,6 +433,7 @@ TEST_F(DialogTest, ChildDialogWithDsControl) {
   POINT origin{0, 0};
   ClientToScreen(host, &origin);
   EXPECT_EQ(pr.left - origin.x, dlu(5, 6, 4));
+  ShowWindow(host, SW_SHOW);  // a user clicks only in a dialog on the screen
   qv::ui_test::click_item(page, 10);
   EXPECT_EQ(IsDlgButtonChecked(page, 10), UINT(BST_CHECKED));
   DestroyWindow(host);

@@ -97,7 +97,7 @@ LRESULT CALLBACK digits_only(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 TEST_F(WindowTest, SubclassingAnEditFiltersTyping) {
-  HWND top = make(WS_OVERLAPPEDWINDOW);
+  HWND top = make(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
   HWND edit = CreateWindowExW(0, u"Edit", u"", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20, top,
                               reinterpret_cast<HMENU>(1), nullptr, nullptr);
   g_original = reinterpret_cast<WNDPROC>(

@@ -272,6 +272,9 @@ TEST(PageCore, ModalCaptionLayoutAndDigitFilter) {
   EXPECT_EQ(kept.right - kept.left, 98);
   EXPECT_EQ(kept.bottom - kept.top, before.bottom - before.top) << "mode 1 keeps the height";
 
+  // The user types into the page once it is on the screen.
+  ShowWindow(parent, SW_SHOWNA);
+  ShowWindow(page.hwnd(), SW_SHOW);
   qv::ui_test::type_text(page.Item(1010), u"19a2.");
   EXPECT_EQ(qv::ui_test::item_text(page.hwnd(), 1010), u"192");
   EXPECT_EQ(GetFocus(), page.Item(1011)) << "the dot moves on to the next box";
