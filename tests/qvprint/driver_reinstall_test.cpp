@@ -9,7 +9,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "pclxl_decode.h"
 #include "qv/modules.h"
@@ -26,9 +25,16 @@ constexpr const char *kRenderCore = "QVPDRJ1X.DLL";
 
 std::string quote(const fs::path &p) { return "'" + p.string() + "'"; }
 
+// In one read: the test code is unoptimised, and a byte-by-byte stream iterator over the driver's files was
+// most of the test's time.
 std::vector<uint8_t> bytes_of(const fs::path &file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::ifstream in(file, std::ios::binary | std::ios::ate);
+  if (!in) return {};
+  std::vector<uint8_t> bytes(static_cast<size_t>(in.tellg()));
+  in.seekg(0);
+  in.read(reinterpret_cast<char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<size_t>(in.gcount()));
+  return bytes;
 }
 
 fs::path installed_dir() { return *qv::host_path(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3"); }

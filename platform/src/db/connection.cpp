@@ -136,8 +136,10 @@ void ensure_schema(std::string_view area, std::span<const std::string_view> step
   // Inside a caller's transaction the steps would commit or roll back with it, after this area was marked
   // ready.
   if (t_depth > 0) throw Error(SQLITE_MISUSE, "sqlite: ensure_schema inside a transaction");
-  connection();
-  if (g_schemas_ready.count(area)) return;
+  // Only a connection of this process vouches for the areas marked ready. The first call opens it inside the
+  // write's retry loop: on a fresh file, processes starting at once see SQLITE_BUSY from the switch to WAL
+  // without SQLite waiting on the lock.
+  if (g_db && g_pid == getpid() && g_schemas_ready.count(area)) return;
   write([&](Db &db) {
     db.exec("CREATE TABLE IF NOT EXISTS schema_version(area TEXT PRIMARY KEY, version INTEGER NOT NULL)");
     auto query = db.prepare("SELECT version FROM schema_version WHERE area = ?1");

@@ -2,10 +2,14 @@
 # Makes the update packages the download tests serve: a test root authority, the media's publisher, another
 # publisher and an expired one (EC keys, quick to make), a cabinet of the given folder's files, and that cabinet
 # signed by each, unsigned, and signed then altered.
-# Usage: make_packages.sh OUT_DIR CONTENT_DIR
+# Usage: make_packages.sh OUT_DIR CONTENT_DIR (OUT_DIR must not exist: osslsigncode does not overwrite)
 set -e
 out=$1
 content=$2
+if [ -e "$out" ]; then
+  echo "make_packages.sh: $out exists" >&2
+  exit 1
+fi
 mkdir -p "$out/db"
 cd "$out"
 openssl ecparam -name prime256v1 -genkey -noout -out root.key

@@ -6,7 +6,11 @@
 #include "engine/web_update.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -52,13 +56,31 @@ std::string DriverIni(const std::string &date, const std::string &comp_date, con
          "CompDate=" + comp_date + "\r\nCompVer=1.0\r\nCompURL=" + comp_url + "\r\n";
 }
 
-// The packages, made once for the whole run: their content is a newer INF and a file the media lack.
+// The packages: their content is a newer INF and a file the media lack. The run's process makes them once, in
+// a new folder outside the tests' roots (each test gets a fresh one), and names it in the environment; a death
+// test's child runs the suite's set-up again and takes that folder instead of making its own, which it could
+// not remove (it leaves by std::exit). Folders named by the pid and left by children made a later process
+// that got the same pid fail: the signing tool does not overwrite a package.
+constexpr const char *kPackagesVariable = "QV_TEST_WEB_UPDATE_PACKAGES";
+
 struct Packages {
-  // Made once for the run, outside the tests' own roots (each test gets a fresh one).
-  std::string dir, base;
+  std::string dir;
+  std::string base;  // the folder this process made and removes; empty in a child
   bool made = false;
   Packages() {
-    base = (fs::temp_directory_path() / ("qv-packages-" + std::to_string(getpid()))).string();
+    if (const char *inherited = std::getenv(kPackagesVariable)) {
+      dir = inherited;
+      made = fs::exists(dir + "/publisher.cab");
+      // A child's gtest output is not shown; its stderr is.
+      if (!made) std::fprintf(stderr, "the packages folder %s has no publisher.cab\n", dir.c_str());
+      return;
+    }
+    std::string folder = (fs::temp_directory_path() / "qv-packages-XXXXXX").string();
+    if (!mkdtemp(folder.data())) {
+      ADD_FAILURE() << "no folder for the packages: " << std::strerror(errno);
+      return;
+    }
+    base = folder;
     dir = base + "/packages";
     const std::string content = base + "/content";
     Write(content + "/Drivers/VS64/QVPCLXL.inf", "newer inf\n");
@@ -67,8 +89,11 @@ struct Packages {
     std::string out;
     made = qvtest::run("sh " + script + " " + dir + " " + content, &out) == 0;
     EXPECT_TRUE(made) << out;
+    if (made) setenv(kPackagesVariable, dir.c_str(), 1);
   }
   ~Packages() {
+    if (base.empty()) return;
+    unsetenv(kPackagesVariable);
     std::error_code ec;
     fs::remove_all(base, ec);
   }
@@ -408,22 +433,42 @@ LONG Verify(const char16_t *path) {
   return WinVerifyTrust(nullptr, &action, &data);
 }
 
-// Runs in a process of its own (the library is looked for once per process); the exit code names the step
-// that went wrong.
-int CheckWithLibrary(const CryptoCase &c, const std::string &packages) {
-  if (qvtest::library_mapped("libcrypto")) return 2;  // loaded at start, before any signature call
-  if (c.soname && !qv::platform::replace_host_library("crypto", c.soname)) return 3;
+std::string Hex(LONG value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(static_cast<ULONG>(value)));
+  return text;
+}
+
+// Runs in a process of its own (the library is looked for once per process): the step that went wrong and
+// what it saw, or nothing when every step went as expected.
+std::string CheckWithLibrary(const CryptoCase &c, const std::string &packages) {
+  if (qvtest::library_mapped("libcrypto")) return "libcrypto was loaded at start, before any signature call";
+  if (c.soname && !qv::platform::replace_host_library("crypto", c.soname))
+    return std::string("libcrypto could not be replaced by ") + c.soname;
   Write(Host(u"C:\\work\\publisher.cab"), Read(packages + "/publisher.cab"));
   Write(Host(u"C:\\work\\unsigned.cab"), Read(packages + "/unsigned.cab"));
-  if (Verify(u"C:\\work\\unsigned.cab") != TRUST_E_NOSIGNATURE) return 4;  // needs no library
+  // Needs no library.
+  if (LONG v = Verify(u"C:\\work\\unsigned.cab"); v != TRUST_E_NOSIGNATURE)
+    return "the unsigned cabinet checked " + Hex(v) + ", not TRUST_E_NOSIGNATURE";
   // The publisher becomes trusted, then its package checks.
   const std::string cert = Read(packages + "/Publisher.cer");
   SetLastError(0);
   BOOL added = CertAddEncodedCertificateToSystemStoreW(
       u"TrustedPublisher", reinterpret_cast<const BYTE *>(cert.data()), static_cast<DWORD>(cert.size()));
-  if (added != (c.add_error == 0) || (!added && GetLastError() != c.add_error)) return 5;
-  if (Verify(u"C:\\work\\publisher.cab") != c.signed_verdict) return 6;
-  return 0;
+  DWORD add_error = added ? 0 : GetLastError();
+  if (added != (c.add_error == 0) || add_error != c.add_error)
+    return "adding the publisher's certificate (" + std::to_string(cert.size()) + " bytes) gave " +
+           std::to_string(added) + ", error " + std::to_string(add_error) + "; wanted error " +
+           std::to_string(c.add_error);
+  if (LONG v = Verify(u"C:\\work\\publisher.cab"); v != c.signed_verdict)
+    return "the signed cabinet checked " + Hex(v) + ", wanted " + Hex(c.signed_verdict);
+  return {};
+}
+
+// The death test's child: says on stderr, which its parent shows, which step failed.
+[[noreturn]] void ExitNamingTheFailedStep(const std::string &failed_step) {
+  if (!failed_step.empty()) std::fprintf(stderr, "step failed: %s\n", failed_step.c_str());
+  std::exit(failed_step.empty() ? 0 : 2);
 }
 
 TEST_F(WebUpdate, SignaturesCheckedWithCryptoLoadedAtFirstUse) {
@@ -435,7 +480,9 @@ TEST_F(WebUpdate, SignaturesCheckedWithCryptoLoadedAtFirstUse) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EXIT(std::exit(CheckWithLibrary(c, packages_->dir)), ::testing::ExitedWithCode(0), "");
+    // The child runs the suite's set-up again, in this test's root: gtest forwards no test events to it, so
+    // the listener gives it no root of its own.
+    EXPECT_EXIT(ExitNamingTheFailedStep(CheckWithLibrary(c, packages_->dir)), ::testing::ExitedWithCode(0), "");
   }
 }
 
