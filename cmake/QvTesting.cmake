@@ -7,6 +7,17 @@ set(QV_TEST_BIN_DIR ${CMAKE_BINARY_DIR}/tests-bin)
 # tests/CMakeLists.txt; qv_add_test and qv_add_fuzzer give it to targets made elsewhere.
 set(QV_TEST_OPTIMIZE -O0 CACHE STRING "Optimisation option for test code (the code under test keeps its own)")
 
+# With the sanitizers, test code leaves out the UBSan checks that instrument every pointer use: null, alignment,
+# pointer-overflow and vptr were a quarter of each unoptimised test object's compile. ASan and the other UBSan
+# checks (arithmetic, shifts, bounds, bool/enum loads, returns) stay on test code, and the code under test keeps
+# every check. Empty keeps them all on test code too.
+set(QV_TEST_SANITIZE_OMIT null,alignment,pointer-overflow,vptr CACHE STRING
+  "UBSan checks left out of test code in the sanitizer preset")
+set(QV_TEST_SANITIZE_OPTIONS "")
+if(QV_SANITIZE AND QV_TEST_SANITIZE_OMIT)
+  set(QV_TEST_SANITIZE_OPTIONS -fno-sanitize=${QV_TEST_SANITIZE_OMIT})
+endif()
+
 # Every test executable reuses one precompiled header of GoogleTest and the standard headers the tests use
 # (parsing GoogleTest is most of a small test file's compile time). It holds no header of the project, so no
 # test sees a name it did not include. QV_TEST_PCH=OFF compiles without it.
@@ -46,6 +57,7 @@ function(qv_test_code NAME)
   if(QV_TEST_OPTIMIZE)
     target_compile_options(${NAME} PRIVATE ${QV_TEST_OPTIMIZE})
   endif()
+  target_compile_options(${NAME} PRIVATE ${QV_TEST_SANITIZE_OPTIONS})
   set_target_properties(${NAME} PROPERTIES QV_TEST_CODE ON)
 endfunction()
 
@@ -160,13 +172,19 @@ function(qv_code_optimize_level OUT)
 endfunction()
 
 # A test target that compiles a source of the code under test itself (one outside tests/) compiles that source
-# at the code's level, so a fuzzer or a test runs it as it ships, and without the tests' precompiled header. Called once, after every target is made.
+# at the code's level and with every sanitizer check, so a fuzzer or a test runs it as it ships, and without the
+# tests' precompiled header. Called once, after every target is made.
 function(qv_optimise_code_under_test)
-  if(NOT QV_TEST_OPTIMIZE)
-    return()
+  set(options "")
+  if(QV_TEST_OPTIMIZE)
+    qv_code_optimize_level(level)
+    list(APPEND options ${level})
   endif()
-  qv_code_optimize_level(level)
-  if(NOT level)
+  # A source option comes after the target's, so this undoes the test code's -fno-sanitize.
+  if(QV_TEST_SANITIZE_OPTIONS)
+    list(APPEND options -fsanitize=${QV_TEST_SANITIZE_OMIT})
+  endif()
+  if(NOT options)
     return()
   endif()
   set(tests_dir ${CMAKE_SOURCE_DIR}/tests)
@@ -190,7 +208,7 @@ function(qv_optimise_code_under_test)
         cmake_path(IS_PREFIX CMAKE_BINARY_DIR ${path} generated)
         if(path MATCHES "\\.(c|cpp|cc|cxx)$" AND in_source AND NOT test_source AND NOT generated)
           # Without the tests' header too: it was compiled at the tests' level, so the compiler would refuse it.
-          set_property(SOURCE ${path} DIRECTORY ${dir} PROPERTY COMPILE_OPTIONS ${level})
+          set_property(SOURCE ${path} DIRECTORY ${dir} PROPERTY COMPILE_OPTIONS ${options})
           set_property(SOURCE ${path} DIRECTORY ${dir} PROPERTY SKIP_PRECOMPILE_HEADERS ON)
         endif()
       endforeach()
