@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int kNoKey = 302;
 constexpr int kKeyLicenseStep = 3, kKeyReadmeStep = 9, kKeyMenuStep = 14, kKeyMessageTitleRow = 269;
 constexpr int kKeyLatestExist = 26, kKeyLatestNone = 27, kKeyLatestNotFound = 28;
 // The menu's Next: on to the printer selection, the update list or the uninstall list.

@@ -15,6 +15,7 @@ struct CtrlTextRow {
   int tip_key;
   int flag;
 };
+constexpr int kNoKey = 302;  // a row's "no text" key
 constexpr int kCaptionRowId = 101;
 
 // {control id, mode, x, y, width, height} in units of 14 pixels; mode 0 moves and sizes, 1 moves and sets the

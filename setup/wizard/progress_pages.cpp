@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr int kNoKey = 302;
 constexpr CtrlTextRow kInstallingRows[] = {{kCaptionRowId, 200, kNoKey, 0}, {1088, 201, kNoKey, 0},
                                            {1089, 202, kNoKey, 0},         {1090, 203, kNoKey, 0},
                                            {1091, 204, kNoKey, 0},         {0, kNoKey, kNoKey, -1}};

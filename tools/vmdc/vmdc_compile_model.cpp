@@ -9,8 +9,6 @@ namespace qv::vmdc {
 
 namespace {
 
-constexpr uint32_t kEntry = 52, kList = 12, kRange = 48, kRuleCheckBytes = 40;
-
 struct PlannedSection {
   const Section *src = nullptr;
   const RecordKind *kind = nullptr;

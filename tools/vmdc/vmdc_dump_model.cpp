@@ -8,8 +8,6 @@ namespace qv::vmdc {
 
 namespace {
 
-constexpr uint32_t kEntry = 52, kList = 12, kRange = 48, kRuleCheckBytes = 40;
-
 // The head as default=KEY, default=@N, or a record of its own.
 void DecodeHead(DumpReader &r, const RecordKind &kind, uint32_t head, const std::vector<uint32_t> &records,
                 Section &s) {

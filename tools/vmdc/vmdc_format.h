@@ -66,6 +66,9 @@ struct SectionTag {
 constexpr uint32_t kTagMark = 0x4B560000u;  // "VK" in the high half of the code word
 constexpr uint32_t kTagHasRange = 1u;
 
+// Sizes of a model section's parts: the entry, its list head, its value range, and a rule section's check tail.
+constexpr uint32_t kEntry = 52, kList = 12, kRange = 48, kRuleCheckBytes = 40;
+
 // Sizes of the constraint file's parts.
 constexpr uint32_t kConstraintHeaderSize = 240;
 constexpr uint32_t kRuleSize = 292;

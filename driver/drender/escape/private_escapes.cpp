@@ -57,11 +57,6 @@ struct EscapeCode {
   Handler handler;
 };
 
-const ModelInfo *Model() {
-  const RenderModelState *state = CurrentRenderModel();
-  return state ? state->model : nullptr;
-}
-
 OEMDEV &Block(RenderPDEV *pdev) { return pdev->pDevMode->devmode.block; }
 DeviceOptionBlock &Options(RenderPDEV *pdev) { return pdev->pDevMode->settings.Options; }
 
@@ -190,7 +185,7 @@ ULONG GetPageRecord(Call &c) {
 ULONG SetCopyCount(Call &c) {
   if (c.in != nullptr && c.cjIn >= 4) {
     LONG copies = Read<LONG>(c.in);
-    const ModelInfo *model = Model();
+    const ModelInfo *model = CurrentModelInfo();
     LONG lo = model && model->nCopiesMin > 0 ? model->nCopiesMin : 1;
     LONG hi = model && model->nCopiesMax > 0 ? model->nCopiesMax : 1;
     c.pdev->nCopies = std::clamp(copies, lo, std::max(lo, hi));
@@ -400,7 +395,7 @@ void KeepJobSecrets(OEMDEV &incoming, OEMDEV &job) {
 
 ULONG SetPrivateSettings(Call &c) {
   OEMDEV &job = Block(c.pdev);
-  if (!CheckOuterBlock(std::span(c.in, kOEMDevSize), job, Model(), JobOf(c.pdev).text.device_fonts.entries.size()))
+  if (!CheckOuterBlock(std::span(c.in, kOEMDevSize), job, CurrentModelInfo(), JobOf(c.pdev).text.device_fonts.entries.size()))
     return 0;
   OEMDEV incoming;
   std::memcpy(&incoming, c.in, sizeof incoming);
@@ -437,13 +432,13 @@ bool IsLegacyJob(RenderPDEV *pdev) {
 }
 
 bool JobSpoolsEmf(RenderPDEV *pdev) {
-  const ModelInfo *model = Model();
+  const ModelInfo *model = CurrentModelInfo();
   return model != nullptr && model->EMFSpool != 0 && Options(pdev).EMFSpool != 0;
 }
 
 ULONG SetLegacySettings(Call &c) {
   OEMDEV &job = Block(c.pdev);
-  const ModelInfo *model = Model();
+  const ModelInfo *model = CurrentModelInfo();
   if (!IsLegacyJob(c.pdev) || !JobSpoolsEmf(c.pdev) || model->CopyProtect != 2 || !job.bCopyProtect ||
       job.nCSE_CopyProtectOp != 2)
     return 0;
@@ -476,7 +471,7 @@ bool SetDeviceOptionByName(DeviceOptionBlock &block, const char *option, const c
 }
 
 ULONG DisableDeviceAuth(Call &c) {
-  const ModelInfo *model = Model();
+  const ModelInfo *model = CurrentModelInfo();
   if (!IsLegacyJob(c.pdev) || !JobSpoolsEmf(c.pdev)) return 0;
   DeviceOptionBlock &o = Options(c.pdev);
   if (model->UserAuthentication) SetDeviceOptionByName(o, "DevUserAuthentication", "DevUserAuthentic_Dis");

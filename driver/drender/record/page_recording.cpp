@@ -32,11 +32,6 @@
 namespace qv::render {
 namespace {
 
-const ModelInfo *Model() {
-  const RenderModelState *state = CurrentRenderModel();
-  return state ? state->model : nullptr;
-}
-
 OEMDEV &Block(RenderPDEV *pdev) { return pdev->pDevMode->devmode.block; }
 
 void SetPageRecordCount(RenderPDEV *pdev) {
@@ -48,7 +43,7 @@ SheetExtent ExtentOf(const PageGeometry &g) {
 }
 
 bool IsBookletPage(const OEMDEV &b) {
-  const ModelInfo *model = Model();
+  const ModelInfo *model = CurrentModelInfo();
   return model != nullptr && IsDriverBooklet(model, b);
 }
 
@@ -64,7 +59,7 @@ int OwnOrientation(const OEMDEV &b) { return b.nOrientation == 2 ? 2 : 1; }
 
 // The binding position as the page's orientation sees it, the automatic one resolved.
 int MappedBindingPosition(const OEMDEV &b) {
-  const ModelInfo *model = Model();
+  const ModelInfo *model = CurrentModelInfo();
   LONG position = b.nBinding;
   if (position == 14) position = ResolveAutoBindingPosition(model, b.nPaperSize, b.nOrientation, b);
   return MapBindingPosition(model != nullptr && model->BindingEdge == 1, b.nOrientation == 2 ? 2 : 1,
@@ -113,7 +108,7 @@ class Replay {
     if (n == 0) return true;
     n_ = n;
     const OEMDEV &b = Block(pdev_);
-    const ModelInfo *model = Model();
+    const ModelInfo *model = CurrentModelInfo();
     front_ = model != nullptr && IsDriverFrontCover(model, b);
     back_ = model != nullptr && IsDriverBackCover(model, b);
     interleave_ = model != nullptr && IsDriverOhpInterleave(model, b) && (b.nOHPMode == 1 || b.nOHPMode == 2);
@@ -190,7 +185,7 @@ class Replay {
   bool Odd() const { return job_.xl.page.side_counter % 2 == 1; }
 
   static bool TwoSided(const PageRecord &r) {
-    const ModelInfo *model = Model();
+    const ModelInfo *model = CurrentModelInfo();
     return model != nullptr && IsDuplexPaperAllowed(model, SettingsOf(r).head);
   }
 
@@ -202,7 +197,7 @@ class Replay {
   // Forms the job's pages are printed with, loaded from the user's list and defined once as streams "O<n>"
   // before the first sheet. A second form that cannot be had is dropped for the job.
   void DefineOverlayStreams() {
-    if (!PrintsWithOverlayForm(Model(), saved_)) return;
+    if (!PrintsWithOverlayForm(CurrentModelInfo(), saved_)) return;
     DefineOverlay(saved_.nFormListPos);
     if (saved_.bEnable2p && saved_.nFormListPos2p != saved_.nFormListPos && !DefineOverlay(saved_.nFormListPos2p))
       saved_.bEnable2p = 0;
@@ -297,7 +292,7 @@ class Replay {
       if (!GetUserNameW(name, &length)) name[0] = 0;
     }
     f.user = name;
-    const ModelInfo *model = Model();
+    const ModelInfo *model = CurrentModelInfo();
     if (model != nullptr && model->Separator_HostName) {
       WCHAR host[MAX_COMPUTERNAME_LENGTH + 1] = {};
       DWORD length = MAX_COMPUTERNAME_LENGTH + 1;
@@ -887,7 +882,7 @@ void CloseRecordedPage(RenderPDEV *pdev) {
   const OEMDEV &b = Block(pdev);
   bool blank = b.bStopBlankPaper && job.xl.gs.ink_marks == 0;
   // A form is made of the job's first page only.
-  if (CreatesOverlayForm(Model(), b) && !rec.records.empty()) blank = true;
+  if (CreatesOverlayForm(CurrentModelInfo(), b) && !rec.records.empty()) blank = true;
   if (!blank && rec.pages != nullptr && rec.current != nullptr && !rec.failed) {
     PageRecord record{};
     InitPageRecord(&record, static_cast<LONG>(rec.records.size() + 1), rec.pages,
@@ -926,7 +921,7 @@ void NoteDrawnFraction(RenderPDEV *pdev) {
 bool ReplayRecordedPages(RenderPDEV *pdev) {
   RecordingState &rec = JobOf(pdev).recording;
   if (rec.failed) return false;
-  if (CreatesOverlayForm(Model(), Block(pdev))) {
+  if (CreatesOverlayForm(CurrentModelInfo(), Block(pdev))) {
     // Nothing of the job goes to the printer; with output suppressed there is nothing to deliver either.
     pdev->bRecording = 0;
     JobOf(pdev).xl.sink = &JobOf(pdev).sink;
@@ -1064,7 +1059,7 @@ void CarryOverRecordingState(RenderPDEV *from, RenderPDEV *to) {
 }
 
 ShiftOffset PageShiftOffsets(const OEMDEV &b, bool back_side, LONG dpi) {
-  const ModelInfo *model = Model();
+  const ModelInfo *model = CurrentModelInfo();
   ShiftOffset total;
   if (b.bBinding && b.nBindingMode != 1)
     total = ComputeBindingOffset(MappedBindingPosition(b), back_side, back_side ? b.nBindingDown : b.nBindingUp, dpi);
@@ -1078,7 +1073,7 @@ ShiftOffset PageShiftOffsets(const OEMDEV &b, bool back_side, LONG dpi) {
 }
 
 bool SeparateOutputGeometry(const FullDevMode &record, LONG orientation, PageGeometry *out) {
-  const ModelInfo *model = Model();
+  const ModelInfo *model = CurrentModelInfo();
   const OEMDEV &b = record.devmode.block;
   if (model == nullptr || IsOutputAsDocumentPaper(model, b)) return false;
   PaperSize32 size{};

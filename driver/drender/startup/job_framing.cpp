@@ -43,11 +43,6 @@ bool Refuse() {
   return false;
 }
 
-const ModelInfo *Model() {
-  const RenderModelState *state = CurrentRenderModel();
-  return state ? state->model : nullptr;
-}
-
 // BeginPage from the working settings.
 void BeginXlPageFromSettings(RenderPDEV *pdev) {
   const OEMDEV &b = pdev->pDevMode->devmode.block;
@@ -76,7 +71,7 @@ void EndXlPageWithCopies(RenderPDEV *pdev) {
 void FillPageClipInputs(RenderPDEV *pdev) {
   const OEMDEV &b = pdev->pDevMode->devmode.block;
   XLPageClipInputs &in = JobOf(pdev).xl.page_clip;
-  const ModelInfo *model = Model();
+  const ModelInfo *model = CurrentModelInfo();
   in.relayout = model != nullptr && IsDriverRelayout(model, b);
   in.booklet = model != nullptr && IsDriverBooklet(model, b);
   in.nup_kind = EffectiveNupKind(b);
@@ -212,7 +207,7 @@ bool JobNeedsRecording(const RenderPDEV *pdev) {
   const OEMDEV &b = pdev->pDevMode->devmode.block;
   if (b.bStopBlankPaper) return true;
   if (b.bNup && b.nNup >= 7 && b.nNup <= 9) return true;
-  const ModelInfo *model = Model();
+  const ModelInfo *model = CurrentModelInfo();
   if (EffectiveNupKind(b) != 0 || (model != nullptr && IsDriverBooklet(model, b))) return true;
   // Covers, interleave and separator sheets go round the pages once all are known.
   if (model != nullptr && (IsDriverFrontCover(model, b) || IsDriverBackCover(model, b) || IsDriverOhpInterleave(model, b) ||
@@ -231,7 +226,7 @@ bool UpdateJobState(RenderPDEV *pdev, JobStateMode mode) {
     job.xl.sink = &job.sink;
     job.xl.settings.x_dpi = pdev->nResoH;
     job.xl.settings.y_dpi = pdev->nResoV;
-    if (const ModelInfo *model = Model()) {
+    if (const ModelInfo *model = CurrentModelInfo()) {
       job.xl.settings.protocol_class = static_cast<uint8_t>(model->wPdlClass);
       job.xl.settings.protocol_revision = static_cast<uint8_t>(model->wPdlRevision);
     }
@@ -243,7 +238,7 @@ bool UpdateJobState(RenderPDEV *pdev, JobStateMode mode) {
     pdev->cbFontBytes = 0;
     job.xl.fonts = XLFontState{};
     BeginTextJob(job.text);
-    pdev->cbFontMemoryLimit = FontMemoryLimit(Model(), ChosenMachineName(DeviceOptionBytes(pdev), ProcessDeviceOptionList()));
+    pdev->cbFontMemoryLimit = FontMemoryLimit(CurrentModelInfo(), ChosenMachineName(DeviceOptionBytes(pdev), ProcessDeviceOptionList()));
     SetImageCompression(pdev);
   }
   if (mode == kJobStateEnable) {

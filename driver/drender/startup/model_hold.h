@@ -24,6 +24,10 @@ void DropProcessRenderModel();
 
 // The tables while a reference is held; null otherwise.
 const RenderModelState *CurrentRenderModel();
+inline const ModelInfo *CurrentModelInfo() {
+  const RenderModelState *state = CurrentRenderModel();
+  return state ? state->model : nullptr;
+}
 long RenderModelReferences();
 // How often the tables were built in this process (tests: built once for several records).
 long RenderModelBuilds();
