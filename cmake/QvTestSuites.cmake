@@ -114,4 +114,21 @@ function(qv_add_listed_tests EXECUTABLE LIST_FILE TIMEOUT WORKING_DIRECTORY OUT_
   set(${OUT_NAMES} "${ctest_names}" PARENT_SCOPE)
 endfunction()
 
+# Gives the tests NAMES of executable EXE the slot properties that follow (none for WAITS), except those of the
+# suites in WAITING (a list): they mostly wait, so they hold no slot. A suite named there must be in the listing,
+# or a rename would silently put it back on a slot.
+function(qv_hold_cpu_slots NAMES EXE WAITING)
+  set(slotted ${NAMES})
+  foreach(suite IN LISTS WAITING)
+    set(before ${slotted})
+    list(FILTER slotted EXCLUDE REGEX "^${EXE}:${suite}(\\.|$)")
+    if(before STREQUAL slotted)
+      message(FATAL_ERROR "WAITING_SUITES names '${suite}', which ${EXE}'s listing does not hold")
+    endif()
+  endforeach()
+  if(slotted AND ARGN)
+    set_tests_properties(${slotted} PROPERTIES ${ARGN})
+  endif()
+endfunction()
+
 cmake_policy(POP)

@@ -65,6 +65,7 @@ endfunction()
 # ctest start more tests than that: WAITS marks an executable whose tests spend nearly all their time waiting on
 # network timeouts (a few percent of CPU), so they hold no slot and run beside the others instead of leaving a
 # core idle. Without a resource file (a plain `ctest -j N`) the slots are not counted.
+# WAITING_SUITES names such suites of an executable whose other suites do work.
 set(QV_TEST_CPU_SLOT RESOURCE_GROUPS cpu:1)
 
 # Every test in a process of its own, as before suites were grouped: for a look at whether a failure depends
@@ -78,7 +79,8 @@ option(QV_TEST_PROCESS_PER_TEST "ctest runs every GoogleTest test in a process o
 # own process; use them only where a test changes process-wide state the platform's reset cannot undo, and say
 # which beside them. TIMEOUT bounds one test (a suite gets it once per test it runs).
 function(qv_add_test NAME)
-  cmake_parse_arguments(T "WAITS;PROCESS_PER_TEST" "TIMEOUT" "SOURCES;LIBS;DEFINES;LABELS;ENVIRONMENT;PROCESS_PER_TEST_SUITES"
+  cmake_parse_arguments(T "WAITS;PROCESS_PER_TEST" "TIMEOUT"
+    "SOURCES;LIBS;DEFINES;LABELS;ENVIRONMENT;PROCESS_PER_TEST_SUITES;WAITING_SUITES"
     ${ARGN})
   add_executable(${NAME} ${T_SOURCES})
   set_target_properties(${NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QV_TEST_BIN_DIR})
@@ -118,7 +120,8 @@ qv_add_listed_tests([==[$<TARGET_FILE:${NAME}>]==] [==[${list_file}]==] ${T_TIME
   [==[${CMAKE_CURRENT_BINARY_DIR}]==] names ${split})
 if(names)
   set_tests_properties(\${names} PROPERTIES SKIP_RETURN_CODE 77 ENVIRONMENT [==[${env}]==]
-    LABELS [==[${T_LABELS}]==] ${cpu})
+    LABELS [==[${T_LABELS}]==])
+  qv_hold_cpu_slots(\"\${names}\" [==[${NAME}]==] [==[${T_WAITING_SUITES}]==] ${cpu})
 endif()
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
