@@ -3,11 +3,60 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+read -r -a presets <<<"${QV_PRESETS:-default asan}"
+
+build() { # preset
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1" -j "$jobs"
+}
+
+# While a preset's tests run, the next preset builds at the lowest priority: the tests leave cores idle while
+# they wait on peers and timeouts, and the build takes only what they leave. Both build trees then exist at
+# once, so it needs the disk (QV_OVERLAP_GB free, 8 by default); QV_OVERLAP=0 builds one preset after the other.
+overlap_ok() {
+  [ "${QV_OVERLAP:-1}" = 1 ] || return 1
+  local free_kb
+  free_kb=$(df -Pk . | awk 'NR == 2 { print $4 }')
+  [ "$free_kb" -ge $((${QV_OVERLAP_GB:-8} * 1024 * 1024)) ]
+}
+
+pending="" # the background build of the next preset
+pending_log=""
+stop_pending() {
+  if [ -n "$pending" ]; then
+    kill -- "-$pending" 2>/dev/null || true
+    wait "$pending" 2>/dev/null || true
+  fi
+  [ -z "$pending_log" ] || rm -f "$pending_log"
+}
+trap stop_pending EXIT
+
 previous=""
-for preset in ${QV_PRESETS:-default asan}; do
-  echo "== $preset: configure and build"
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
+for i in "${!presets[@]}"; do
+  preset=${presets[$i]}
+  next=${presets[$((i + 1))]:-}
+  if [ -n "$pending" ]; then
+    echo "== $preset: build (ran beside the tests of $previous)"
+    status=0
+    wait "$pending" || status=$?
+    pending=""
+    cat "$pending_log"
+    rm -f "$pending_log"
+    pending_log=""
+    if [ "$status" -ne 0 ]; then
+      echo "== $preset: build failed" >&2
+      exit "$status"
+    fi
+  else
+    echo "== $preset: configure and build"
+    build "$preset"
+  fi
+  if [ -n "$next" ] && overlap_ok; then
+    pending_log=$(mktemp)
+    # A session of its own, so a failed run stops the whole build with it.
+    setsid nice -n 19 bash -c "$(declare -f build); jobs=$jobs; build \"\$1\"" _ "$next" >"$pending_log" 2>&1 &
+    pending=$!
+  fi
   echo "== $preset: tests"
   # ctest starts the tests that took longest last time first. A preset run for the first time borrows the
   # timings of the preset before it (the same tests, much the same proportions), so its long tests do not
