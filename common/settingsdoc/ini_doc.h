@@ -12,7 +12,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 enum class IniLineKind : std::uint8_t {
   Plain,    // an empty line, or one whose key before "=" is empty
@@ -29,17 +32,28 @@ struct IniLine {
   IniLine *next = nullptr;
 };
 
+// Names and keys looked up by view, without a string made for each lookup.
+struct IniNameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::u16string_view s) const { return std::hash<std::u16string_view>{}(s); }
+};
+template <class T>
+using IniNameMap = std::unordered_map<std::u16string, T, IniNameHash, std::equal_to<>>;
+
 struct IniSection {
   std::u16string name;  // empty for the unnamed section of the lines before the first header
   IniLine *first = nullptr;
   IniLine *last = nullptr;
   IniSection *prev = nullptr;
   IniSection *next = nullptr;
+  // The first entry line of each key: a settings block is read and written a key at a time.
+  IniNameMap<IniLine *> entries;
 };
 
 struct IniDoc {
   IniSection *first = nullptr;
   IniSection *last = nullptr;
+  IniNameMap<IniSection *> sections;  // the first section of each name
 };
 
 inline constexpr std::size_t kIniSectionNameMax = 255;

@@ -12,7 +12,10 @@ namespace qv::settingsdoc {
 // A line classified by the line rules (key and value trimmed and cut, the raw text whole).
 IniLine *MakeLine(std::u16string_view raw);
 IniSection *AppendSection(IniDoc *doc, std::u16string_view name);
+// Adds the line at the end of the section; on failure the line is deleted.
 void AppendLine(IniSection *section, IniLine *line);
+// Builds the section's key index again from its lines.
+void IndexEntries(IniSection *section);
 void ParseInto(IniDoc *doc, std::u16string_view text);
 std::u16string DocumentText(const IniDoc *doc);
 

@@ -71,7 +71,13 @@ IniLine *MakeLine(std::u16string_view raw) {
 
 IniSection *AppendSection(IniDoc *doc, std::u16string_view name) {
   auto *section = new IniSection;
-  section->name.assign(name);
+  try {
+    section->name.assign(name);
+    doc->sections.emplace(section->name, section);
+  } catch (...) {
+    delete section;
+    throw;
+  }
   section->prev = doc->last;
   (doc->last ? doc->last->next : doc->first) = section;
   doc->last = section;
@@ -79,9 +85,23 @@ IniSection *AppendSection(IniDoc *doc, std::u16string_view name) {
 }
 
 void AppendLine(IniSection *section, IniLine *line) {
+  if (line->kind == IniLineKind::Entry) {
+    try {
+      section->entries.emplace(line->key, line);
+    } catch (...) {
+      delete line;
+      throw;
+    }
+  }
   line->prev = section->last;
   (section->last ? section->last->next : section->first) = line;
   section->last = line;
+}
+
+void IndexEntries(IniSection *section) {
+  section->entries.clear();
+  for (IniLine *line = section->last; line; line = line->prev)
+    if (line->kind == IniLineKind::Entry) section->entries[line->key] = line;
 }
 
 void ParseInto(IniDoc *doc, std::u16string_view text) {
@@ -95,6 +115,12 @@ void ParseInto(IniDoc *doc, std::u16string_view text) {
     if (!current) {
       // Lines before the first header: the unnamed section at the start of the document.
       auto *unnamed = new IniSection;
+      try {
+        doc->sections[unnamed->name] = unnamed;
+      } catch (...) {
+        delete unnamed;
+        throw;
+      }
       unnamed->next = doc->first;
       (doc->first ? doc->first->prev : doc->last) = unnamed;
       doc->first = unnamed;
@@ -290,5 +316,6 @@ BOOL IniDocRemoveSection(IniDoc *doc, const WCHAR *section) {
     }
     s = next;
   }
+  if (removed) doc->sections.erase(std::u16string(section));
   return removed;
 }

@@ -20,15 +20,13 @@ BOOL Fail(DWORD error) {
 }
 
 const IniSection *FindSection(const IniDoc *doc, std::u16string_view name) {
-  for (const IniSection *s = doc->first; s; s = s->next)
-    if (s->name == name) return s;
-  return nullptr;
+  auto it = doc->sections.find(name);
+  return it == doc->sections.end() ? nullptr : it->second;
 }
 
 IniLine *FindEntry(const IniSection *section, std::u16string_view key) {
-  for (IniLine *line = section->first; line; line = line->next)
-    if (line->kind == IniLineKind::Entry && line->key == key) return line;
-  return nullptr;
+  auto it = section->entries.find(key);
+  return it == section->entries.end() ? nullptr : it->second;
 }
 
 void CopyText(WCHAR *buffer, DWORD count, std::u16string_view text) {
@@ -131,7 +129,10 @@ BOOL IniDocSetRaw(IniDoc *doc, const WCHAR *section, const WCHAR *key, const WCH
       line->next = old->next;
       (old->prev ? old->prev->next : target->first) = line;
       (old->next ? old->next->prev : target->last) = line;
+      const bool same_key = line->kind == IniLineKind::Entry && line->key == old->key;
       delete old;
+      if (same_key) target->entries[line->key] = line;
+      else IndexEntries(target);
     } else {
       AppendLine(target, line);
     }

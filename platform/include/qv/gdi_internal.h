@@ -1,11 +1,13 @@
 // Calls for the other platform areas (windows, resources) that build on GDI.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "win/gdi.h"
@@ -98,6 +100,36 @@ struct DeviceGlyphImage {
   RECT ink{0, 0, 0, 0};              // device pixels from the origin
 };
 
+// Characters and their glyph handles in character order: a face's thousands of them in one array, since they
+// arrive in order.
+class GlyphMap {
+ public:
+  using value_type = std::pair<char16_t, UINT>;
+  // Gives `ch` the handle, in place of one it had.
+  void set(char16_t ch, UINT glyph) {
+    if (items_.empty() || items_.back().first < ch) {
+      items_.emplace_back(ch, glyph);
+      return;
+    }
+    auto it = std::lower_bound(items_.begin(), items_.end(), ch, [](const value_type &v, char16_t c) { return v.first < c; });
+    if (it != items_.end() && it->first == ch) it->second = glyph;
+    else items_.insert(it, value_type(ch, glyph));
+  }
+  // The handle of `ch`, or null.
+  const UINT *find(char16_t ch) const {
+    auto it = std::lower_bound(items_.begin(), items_.end(), ch, [](const value_type &v, char16_t c) { return v.first < c; });
+    return it != items_.end() && it->first == ch ? &it->second : nullptr;
+  }
+  bool empty() const { return items_.empty(); }
+  size_t size() const { return items_.size(); }
+  void clear() { items_.clear(); }
+  std::vector<value_type>::const_iterator begin() const { return items_.begin(); }
+  std::vector<value_type>::const_iterator end() const { return items_.end(); }
+
+ private:
+  std::vector<value_type> items_;
+};
+
 // A face the device holds itself (a printer's resident font), as its driver describes it.
 struct DeviceFaceInfo {
   ULONG face = 0;                 // the driver's number for it, from 1
@@ -109,7 +141,7 @@ struct DeviceFaceInfo {
   bool italic = false, fixed_pitch = false;
   BYTE char_set = ANSI_CHARSET, pitch_and_family = 0;
   WCHAR first_char = 0x20, last_char = 0xFF, default_char = 0x20, break_char = 0x20;
-  std::map<char16_t, UINT> glyphs;  // each character the face holds and its glyph handle
+  GlyphMap glyphs;  // each character the face holds and its glyph handle
 };
 
 // A font realised for a device: what a driver may ask of the font a run is drawn in.

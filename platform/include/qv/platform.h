@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "win/types.h"
@@ -34,6 +35,8 @@ struct Settings {
 // The root folder: $QV_PLATFORM_ROOT, else $XDG_STATE_HOME/qvplatform, else ~/.local/state/qvplatform.
 QV_PLATFORM_API std::filesystem::path root();
 QV_PLATFORM_API Settings settings();
+// The same record shared, not copied: for callers that read a field or two many times over.
+QV_PLATFORM_API std::shared_ptr<const Settings> current_settings();
 QV_PLATFORM_API void save_settings(const Settings &s);
 
 // Drops every cached state (open databases, handle tables, settings) so that the next call starts over from

@@ -17,7 +17,7 @@ namespace qv::platform {
 namespace {
 
 std::mutex g_mutex;
-std::optional<Settings> g_cached;
+std::shared_ptr<const Settings> g_cached;
 std::vector<void (*)()> g_hooks;
 
 std::filesystem::path settings_file() { return root() / "platform.ini"; }
@@ -81,11 +81,13 @@ std::filesystem::path root() {
   return std::filesystem::path(home && *home ? home : "/tmp") / ".local/state/qvplatform";
 }
 
-Settings settings() {
+std::shared_ptr<const Settings> current_settings() {
   std::lock_guard lock(g_mutex);
-  if (!g_cached) g_cached = load();
-  return *g_cached;
+  if (!g_cached) g_cached = std::make_shared<const Settings>(load());
+  return g_cached;
 }
+
+Settings settings() { return *current_settings(); }
 
 void save_settings(const Settings &s) {
   std::ostringstream out;

@@ -172,8 +172,8 @@ Cache &cache() {
 UINT resolve(UINT cp) {
   switch (cp) {
     case CP_ACP:
-    case CP_THREAD_ACP: return qv::platform::settings().ansi_code_page;
-    case CP_OEMCP: return qv::platform::settings().oem_code_page;
+    case CP_THREAD_ACP: return qv::platform::current_settings()->ansi_code_page;
+    case CP_OEMCP: return qv::platform::current_settings()->oem_code_page;
     case CP_MACCP: return 10000;
     default: return cp;
   }

@@ -34,7 +34,7 @@ void read_glyph_set(const FD_GLYPHSET *set, gdi::DeviceFaceInfo &face) {
       return;
     }
     for (USHORT k = 0; k < run.cGlyphs; ++k)
-      face.glyphs[static_cast<char16_t>(run.wcLow + k)] = static_cast<UINT>(run.phg ? run.phg[k] : run.wcLow + k);
+      face.glyphs.set(static_cast<char16_t>(run.wcLow + k), static_cast<UINT>(run.phg ? run.phg[k] : run.wcLow + k));
   }
 }
 
@@ -86,7 +86,7 @@ std::vector<std::shared_ptr<const gdi::DeviceFaceInfo>> device_faces_of(PrinterD
     if (tree) read_glyph_set(static_cast<const FD_GLYPHSET *>(tree(d.dhpdev, 0, n, QFT_GLYPHSET, &id)), *face);
     if (face->glyphs.empty())
       for (unsigned c = face->first_char; c <= face->last_char && c <= 0xFF; ++c)
-        face->glyphs[static_cast<char16_t>(c)] = c;
+        face->glyphs.set(static_cast<char16_t>(c), c);
     d.faces.push_back(std::move(face));
   }
   return d.faces;

@@ -239,6 +239,20 @@ std::shared_ptr<FileObject> file_from_handle(HANDLE h) {
   return f;
 }
 
+bool kernel_copy(int in, int out) {
+  bool copied = false;
+  for (;;) {
+    ssize_t n = copy_file_range(in, nullptr, out, nullptr, size_t{1} << 30, 0);
+    if (n > 0) {
+      copied = true;
+      continue;
+    }
+    // Nothing at all is an empty file or one whose size the kernel does not know (/proc): the loop reads it.
+    if (n == 0) return copied;
+    if (errno != EINTR) return false;
+  }
+}
+
 bool copy_contents(const std::string &from, const std::string &to, bool fail_if_exists) {
   int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return fail_errno(errno, from);
@@ -255,26 +269,28 @@ bool copy_contents(const std::string &from, const std::string &to, bool fail_if_
     close(in);
     return fail(e == EEXIST ? ERROR_FILE_EXISTS : error_from_errno(e, to));
   }
-  std::vector<char> buf(1 << 16);
   bool ok = true;
-  for (;;) {
-    ssize_t n = read(in, buf.data(), buf.size());
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = fail(ERROR_READ_FAULT);
-      break;
-    }
-    for (ssize_t done = 0; done < n;) {
-      ssize_t w = write(out, buf.data() + done, static_cast<size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) {
-        ok = fail(errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
+  if (!kernel_copy(in, out)) {
+    std::vector<char> buf(1 << 16);
+    for (;;) {
+      ssize_t n = read(in, buf.data(), buf.size());
+      if (n == 0) break;
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        ok = fail(ERROR_READ_FAULT);
         break;
       }
-      done += w;
+      for (ssize_t done = 0; done < n;) {
+        ssize_t w = write(out, buf.data() + done, static_cast<size_t>(n - done));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+          ok = fail(errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
+          break;
+        }
+        done += w;
+      }
+      if (!ok) break;
     }
-    if (!ok) break;
   }
   if (ok) {
     struct timespec times[2] = {st.st_atim, st.st_mtim};

@@ -64,5 +64,9 @@ std::shared_ptr<FileObject> file_from_handle(HANDLE h);
 
 // Copies one file to another by host path (both checked by the caller); keeps mode and times.
 bool copy_contents(const std::string &from, const std::string &to, bool fail_if_exists);
+// Copies the rest of `in` to `out` inside the kernel (no trip of the bytes through the process); false when
+// the file systems do not allow it, it copied nothing, or an error stops it, the offsets left where the copy
+// stopped, so the caller's own read and write loop carries on from there (and meets the error itself).
+bool kernel_copy(int in, int out);
 
 }  // namespace qv::files

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "files/files.h"
 #include "qv/files.h"
 #include "win/errors.h"
 
@@ -36,6 +37,7 @@ DWORD read_error(int err) {
 }
 
 DWORD copy_bytes(int in, int out) {
+  if (kernel_copy(in, out)) return 0;
   char buf[65536];
   for (;;) {
     ssize_t n = read(in, buf, sizeof buf);

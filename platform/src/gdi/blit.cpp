@@ -1,8 +1,8 @@
 // Block transfers: BitBlt, StretchBlt, PatBlt and the DIB-to-device calls, with every ROP3 code evaluated
 // on raw destination pixel values, and Windows' monochrome/colour conversions.
 #include <algorithm>
+#include <climits>
 #include <cmath>
-#include <unordered_map>
 
 #include "gdi/gdi_impl.h"
 
@@ -23,66 +23,109 @@ struct Source {
 class Converter {
  public:
   Converter(const Surface &src, const Surface &dst, Dc &dst_dc, COLORREF src_bk)
-      : src_(src), dst_(dst), same_(src.same_format(dst) && src.mono_ddb == dst.mono_ddb) {
+      : same_(src.same_format(dst) && src.mono_ddb == dst.mono_ddb) {
     if (src.mono_ddb && !dst.mono_ddb) {
       // Monochrome to colour: 0 bits take the text colour, 1 bits the background colour.
       mono_[0] = dst.raw_of(resolve_color(dst_dc, dst_dc.st.text_color));
       mono_[1] = dst.raw_of(resolve_color(dst_dc, dst_dc.st.bk_color));
       mono_src_ = true;
     }
-    if (dst.mono_ddb && !src.mono_ddb) {
-      // Colour to monochrome: the source's background colour becomes 1, every other colour 0.
-      bk_ = src_bk & 0xFFFFFF;
-      mono_dst_ = true;
-    }
+    // Colour to monochrome: the source's background colour becomes 1, every other colour 0.
+    colors_ = RawConverter(&src, &dst, dst.mono_ddb && !src.mono_ddb, src_bk & 0xFFFFFF);
   }
+  bool identity() const { return same_; }
   uint32_t operator()(uint32_t v) {
     if (same_) return v;
     if (mono_src_) return mono_[v & 1];
-    auto it = cache_.find(v);
-    if (it != cache_.end()) return it->second;
-    COLORREF c = src_.color_of(v);
-    uint32_t out = mono_dst_ ? (c == bk_ ? 1u : 0u) : dst_.raw_of(c);
-    if (cache_.size() < 4096) cache_[v] = out;
-    return out;
+    return colors_(v);
   }
 
  private:
-  const Surface &src_;
-  const Surface &dst_;
   bool same_;
-  bool mono_src_ = false, mono_dst_ = false;
+  bool mono_src_ = false;
   uint32_t mono_[2] = {0, 0};
-  COLORREF bk_ = 0;
-  std::unordered_map<uint32_t, uint32_t> cache_;
+  RawConverter colors_;
 };
 
-// Average colour of the source block a destination pixel covers (HALFTONE), each source pixel weighted by the
-// part of it inside the block, so a one-pixel line keeps its weight wherever it falls.
-COLORREF box_average(const Surface &s, double x0, double y0, double x1, double y1) {
-  const double lx = std::min(x0, x1), hx = std::max(x0, x1), ly = std::min(y0, y1), hy = std::max(y0, y1);
-  int ix0 = std::clamp((int)std::floor(lx), 0, s.width - 1);
-  int ix1 = std::clamp((int)std::ceil(hx) - 1, ix0, s.width - 1);
-  int iy0 = std::clamp((int)std::floor(ly), 0, s.height - 1);
-  int iy1 = std::clamp((int)std::ceil(hy) - 1, iy0, s.height - 1);
-  const auto part = [](int i, double lo, double hi) {
+bool shares_memory(const Surface &a, const Surface &b) {
+  if (!a.bits || !b.bits) return false;
+  const uint8_t *a0 = a.bits, *a1 = a.bits + (size_t)a.stride * (size_t)a.height;
+  const uint8_t *b0 = b.bits, *b1 = b.bits + (size_t)b.stride * (size_t)b.height;
+  return a0 < b1 && b0 < a1;
+}
+
+// One axis of the source block a destination pixel covers (HALFTONE): the source pixels it touches and the
+// part of each inside it, so a one-pixel line keeps its weight wherever it falls.
+struct BoxAxis {
+  int first = 0, last = 0;
+  std::vector<double> parts;
+};
+
+BoxAxis box_axis(double a, double b, int size) {
+  const double lo = std::min(a, b), hi = std::max(a, b);
+  BoxAxis ax;
+  ax.first = std::clamp((int)std::floor(lo), 0, size - 1);
+  ax.last = std::clamp((int)std::ceil(hi) - 1, ax.first, size - 1);
+  for (int i = ax.first; i <= ax.last; ++i) {
     const double w = std::min(hi, i + 1.0) - std::max(lo, double(i));
-    return w > 0 ? w : 0.0;
-  };
+    ax.parts.push_back(w > 0 ? w : 0.0);
+  }
+  return ax;
+}
+
+// The source's pixels as colours, each row converted once when first read; `live` reads every pixel afresh
+// (a source the blit itself writes into). Only the rows under the current destination row are kept, so a
+// page-sized source costs a few rows of memory, not a second copy of itself.
+class SourceColors {
+ public:
+  SourceColors(const Surface &s, bool live) : s_(s), live_(live) {
+    if (!live) rows_.resize((size_t)s.height);
+  }
+  // Drops the rows outside first..last.
+  void keep(int first, int last) {
+    if (live_) return;
+    std::erase_if(held_, [&](int y) {
+      if (y >= first && y <= last) return false;
+      std::vector<COLORREF>().swap(rows_[(size_t)y]);
+      return true;
+    });
+  }
+  COLORREF at(int x, int y) {
+    if (live_) return s_.color_of(s_.raw(x, y));
+    std::vector<COLORREF> &row = rows_[(size_t)y];
+    if (row.empty()) {
+      held_.push_back(y);
+      std::vector<uint32_t> raw((size_t)s_.width);
+      s_.read_span(0, y, s_.width, raw.data());
+      row.resize(raw.size());
+      for (size_t i = 0; i < raw.size(); ++i) row[i] = i > 0 && raw[i] == raw[i - 1] ? row[i - 1] : s_.color_of(raw[i]);
+    }
+    return row[(size_t)x];
+  }
+
+ private:
+  const Surface &s_;
+  bool live_;
+  std::vector<std::vector<COLORREF>> rows_;
+  std::vector<int> held_;  // the rows converted and not yet dropped
+};
+
+// Average colour of the block, each source pixel weighted by the part of it inside.
+COLORREF box_average(const BoxAxis &xs, const BoxAxis &ys, SourceColors &colors) {
   double r = 0, g = 0, b = 0, n = 0;
-  for (int y = iy0; y <= iy1; ++y) {
-    const double wy = part(y, ly, hy);
-    for (int x = ix0; x <= ix1; ++x) {
-      const double w = wy * part(x, lx, hx);
+  for (int y = ys.first; y <= ys.last; ++y) {
+    const double wy = ys.parts[(size_t)(y - ys.first)];
+    for (int x = xs.first; x <= xs.last; ++x) {
+      const double w = wy * xs.parts[(size_t)(x - xs.first)];
       if (w <= 0) continue;
-      COLORREF c = s.color_of(s.raw(x, y));
+      COLORREF c = colors.at(x, y);
       r += w * GetRValue(c);
       g += w * GetGValue(c);
       b += w * GetBValue(c);
       n += w;
     }
   }
-  if (n <= 0) return s.color_of(s.raw(ix0, iy0));
+  if (n <= 0) return colors.at(xs.first, ys.first);
   return RGB(int(r / n + 0.5), int(g / n + 0.5), int(b / n + 0.5));
 }
 
@@ -171,32 +214,129 @@ BOOL blit(Dc &dc, RECT dst, const Source *src, DWORD rop) {
            std::max(dst.top, dst.bottom)};
   BrushPaint pat = need_pat ? brush_paint(dc, dc.st.brush) : BrushPaint{};
   if (need_pat && pat.null) return TRUE;  // a null brush paints nothing
-  bool halftone = dc.st.stretch_mode == HALFTONE;
   std::optional<Converter> conv;
   if (need_src) conv.emplace(*src->surf, *d, dc, src->bk);
+  const Surface *ss = need_src ? src->surf : nullptr;
+  // HALFTONE averages the source block under each pixel when it shrinks.
+  const bool average = need_src && dc.st.stretch_mode == HALFTONE &&
+                       (std::fabs(src->w) > std::fabs(dw) || std::fabs(src->h) > std::fabs(dh));
+  const double hx = average ? std::fabs(src->w / dw) / 2 : 0, hy = average ? std::fabs(src->h / dh) / 2 : 0;
+  // A source in the destination's own memory (a DIB section's bits handed back to it) is read pixel by pixel
+  // after each write, as a later pixel may read what an earlier one wrote.
+  const bool direct = need_src && shares_memory(*ss, *d);
+  const bool reads_dst = ((code >> 1) ^ code) & 0x55;
   uint32_t keep = d->raw_mask();
+  std::optional<SourceColors> colors;
+  if (average) colors.emplace(*ss, direct);
+  std::vector<BoxAxis> columns;
+  std::vector<double> sxf;
+  std::vector<int> sx;
+  std::vector<uint32_t> row, srow, prow;
+  std::vector<uint8_t> painted;
+  COLORREF last_avg = CLR_INVALID;
+  uint32_t last_avg_raw = 0;
   for (const RECT &vis : visible_rects(dc)) {
     RECT r = intersect(vis, box);
+    if (empty(r)) continue;
+    const int n = r.right - r.left;
+    // Where each column's centre falls in the source, and the source columns the rows read.
+    int lo = INT_MAX, hi = INT_MIN;
+    bool all_in = true, contiguous = true;
+    if (need_src) {
+      sxf.resize((size_t)n);
+      sx.resize((size_t)n);
+      for (int i = 0; i < n; ++i) {
+        double fx = ((r.left + i + 0.5) - dst.left) / dw;
+        sxf[(size_t)i] = src->x + fx * src->w;
+        int c = (int)std::floor(sxf[(size_t)i]);
+        sx[(size_t)i] = c;
+        if (c < 0 || c >= ss->width) {
+          all_in = false;
+          continue;
+        }
+        lo = std::min(lo, c);
+        hi = std::max(hi, c);
+        if (i > 0 && c != sx[(size_t)i - 1] + 1) contiguous = false;
+      }
+      if (average) {
+        columns.clear();
+        for (int i = 0; i < n; ++i)
+          columns.push_back(box_axis(sxf[(size_t)i] - hx, sxf[(size_t)i] + hx, ss->width));
+      }
+    }
+    row.resize((size_t)n);
     for (int y = r.top; y < r.bottom; ++y) {
-      for (int x = r.left; x < r.right; ++x) {
-        uint32_t s = 0, p = 0;
+      double syf = 0;
+      int sy = 0;
+      bool row_in = true;
+      if (need_src) {
+        double fy = ((y + 0.5) - dst.top) / dh;
+        syf = src->y + fy * src->h;
+        sy = (int)std::floor(syf);
+        row_in = sy >= 0 && sy < ss->height;
+        if (!average && (!row_in || lo > hi)) continue;  // no pixel of the row has a source
+      }
+      const BoxAxis rows = average ? box_axis(syf - hy, syf + hy, ss->height) : BoxAxis{};
+      if (average) colors->keep(rows.first, rows.last);
+      if (direct) {
+        for (int i = 0; i < n; ++i) {
+          const int x = r.left + i;
+          uint32_t sv = 0, p = 0;
+          if (need_src) {
+            if (average) {
+              sv = d->raw_of(box_average(columns[(size_t)i], rows, *colors));
+            } else {
+              if (sx[(size_t)i] < 0 || sx[(size_t)i] >= ss->width) continue;
+              sv = (*conv)(ss->raw(sx[(size_t)i], sy));
+            }
+          }
+          if (need_pat && !pat.at(x, y, p)) continue;
+          d->set_raw(x, y, rop3_apply(code, p, sv, d->raw(x, y)) & keep);
+        }
+        continue;
+      }
+      if (need_src && !average) {
+        srow.resize((size_t)(hi - lo + 1));
+        ss->read_span(lo, sy, hi - lo + 1, srow.data());
+        if (code == 0xCC && all_in) {
+          // A plain copy: the source values as they are, or converted.
+          if (contiguous && conv->identity()) {
+            d->write_span(r.left, y, n, srow.data() + (sx[0] - lo));
+            continue;
+          }
+          for (int i = 0; i < n; ++i) row[(size_t)i] = (*conv)(srow[(size_t)(sx[(size_t)i] - lo)]) & keep;
+          d->write_span(r.left, y, n, row.data());
+          continue;
+        }
+      }
+      if (reads_dst || !all_in || need_pat || average) d->read_span(r.left, y, n, row.data());
+      if (need_pat) {
+        prow.resize((size_t)n);
+        painted.resize((size_t)n);
+        pat.row(r.left, y, n, prow.data(), painted.data());
+      }
+      for (int i = 0; i < n; ++i) {
+        uint32_t sv = 0, p = 0;
         if (need_src) {
-          // Centre of the destination pixel mapped into the source.
-          double fx = ((x + 0.5) - dst.left) / dw, fy = ((y + 0.5) - dst.top) / dh;
-          double sxf = src->x + fx * src->w, syf = src->y + fy * src->h;
-          if (halftone && (std::fabs(src->w) > std::fabs(dw) || std::fabs(src->h) > std::fabs(dh))) {
-            double hx = std::fabs(src->w / dw) / 2, hy = std::fabs(src->h / dh) / 2;
-            s = d->raw_of(box_average(*src->surf, sxf - hx, syf - hy, sxf + hx, syf + hy));
+          if (average) {
+            COLORREF c = box_average(columns[(size_t)i], rows, *colors);
+            if (c != last_avg) {
+              last_avg = c;
+              last_avg_raw = d->raw_of(c);
+            }
+            sv = last_avg_raw;
           } else {
-            int sx = (int)std::floor(sxf), sy = (int)std::floor(syf);
-            if (sx < 0 || sy < 0 || sx >= src->surf->width || sy >= src->surf->height) continue;
-            s = (*conv)(src->surf->raw(sx, sy));
+            if (sx[(size_t)i] < 0 || sx[(size_t)i] >= ss->width) continue;
+            sv = (*conv)(srow[(size_t)(sx[(size_t)i] - lo)]);
           }
         }
-        if (need_pat && !pat.null && !pat.at(x, y, p)) continue;
-        uint32_t dv = d->raw(x, y);
-        d->set_raw(x, y, rop3_apply(code, p, s, dv) & keep);
+        if (need_pat) {
+          if (!painted[(size_t)i]) continue;
+          p = prow[(size_t)i];
+        }
+        row[(size_t)i] = rop3_apply(code, p, sv, row[(size_t)i]) & keep;
       }
+      d->write_span(r.left, y, n, row.data());
     }
   }
   return TRUE;

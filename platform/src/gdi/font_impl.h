@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "gdi/gdi_impl.h"
@@ -59,6 +60,16 @@ struct RealFont : std::enable_shared_from_this<RealFont> {
   // character found (nullptr: none has it).
   std::map<std::pair<std::string, int>, std::shared_ptr<RealFont>> fallbacks;
   std::map<UINT, RealFont *> fallback_of;
+  // What FreeType gave for each glyph already measured or drawn unturned: hinting a glyph is most of the
+  // cost of measuring and drawing a dialog's text.
+  std::unordered_map<FT_UInt, int> advances;
+  struct Bits {
+    bool tried = false, ok = false;
+    int left = 0, top = 0;
+    unsigned width = 0, rows = 0, pitch = 0;
+    std::vector<unsigned char> rows_bits;  // rows of `pitch` bytes, top first
+  };
+  std::unordered_map<FT_UInt, Bits> bitmaps;
   ~RealFont();
 };
 

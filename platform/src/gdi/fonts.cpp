@@ -545,10 +545,10 @@ void fetch_device_advances(RealFont &f, const std::vector<UINT> &glyphs) {
 
 FT_UInt glyph_index(RealFont &f, UINT ch) {
   if (f.device_face) {
-    const auto &map = f.device_face->glyphs;
-    auto it = map.find((char16_t)ch);
-    if (it == map.end()) it = map.find(f.device_face->default_char);
-    return it == map.end() ? 0 : it->second;
+    const GlyphMap &map = f.device_face->glyphs;
+    const UINT *glyph = map.find((char16_t)ch);
+    if (!glyph) glyph = map.find(f.device_face->default_char);
+    return glyph ? *glyph : 0;
   }
   FT_UInt g = FT_Get_Char_Index(f.ft, ch);
   // Symbol fonts map their characters into the private-use page.
@@ -647,9 +647,11 @@ int glyph_advance(RealFont &f, FT_UInt glyph) {
     fetch_device_advances(f, {glyph});
     return f.device_advances[glyph];
   }
-  if (!load_glyph(f, glyph)) return 0;
-  int adv = (int)((f.ft->glyph->advance.x + 32) >> 6);
-  if (f.synth_bold) adv += 1;
+  std::lock_guard g(lock());
+  if (auto it = f.advances.find(glyph); it != f.advances.end()) return it->second;
+  int adv = 0;
+  if (load_glyph(f, glyph)) adv = (int)((f.ft->glyph->advance.x + 32) >> 6) + (f.synth_bold ? 1 : 0);
+  f.advances.emplace(glyph, adv);
   return adv;
 }
 

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "qv/gdi.h"
@@ -42,6 +43,10 @@ struct Surface {
   uint8_t *row(int y) const { return bits + (ptrdiff_t)(bottom_up ? height - 1 - y : y) * stride; }
   uint32_t raw(int x, int y) const;
   void set_raw(int x, int y, uint32_t v) const;
+  // n raw values of row y from x on (all inside the surface), read, written or set to one value.
+  void read_span(int x, int y, int n, uint32_t *out) const;
+  void write_span(int x, int y, int n, const uint32_t *in) const;
+  void fill_span(int x, int y, int n, uint32_t v) const;
   COLORREF color_of(uint32_t raw) const;
   uint32_t raw_of(COLORREF c) const;
   uint32_t raw_mask() const { return bpp >= 32 ? 0xFFFFFFFFu : ((1u << bpp) - 1); }
@@ -243,6 +248,28 @@ uint32_t rop2_apply(int rop2, uint32_t p, uint32_t d);
 std::vector<RECT> visible_rects(Dc &dc);
 RECT intersect(const RECT &a, const RECT &b);
 bool empty(const RECT &r);
+// Raw values of one surface as raw values of another, through their colours (or, to a monochrome bitmap, 1
+// for the background colour and 0 for any other), each value converted once: a surface of up to 8 bits has
+// at most 256 of them.
+class RawConverter {
+ public:
+  RawConverter() = default;
+  RawConverter(const Surface *src, const Surface *dst, bool to_mono = false, COLORREF mono_bk = 0);
+  uint32_t operator()(uint32_t v) { return v < known_.size() && known_[v] ? table_[v] : slow(v); }
+
+ private:
+  uint32_t slow(uint32_t v);
+  uint32_t convert(uint32_t v) const;
+  const Surface *src_ = nullptr, *dst_ = nullptr;
+  bool to_mono_ = false;
+  COLORREF bk_ = 0;
+  std::vector<uint32_t> table_;  // sources of up to 8 bits, by value
+  std::vector<uint8_t> known_;
+  std::unordered_map<uint32_t, uint32_t> cache_;  // wider sources
+  bool have_last_ = false;
+  uint32_t last_in_ = 0, last_out_ = 0;
+};
+
 // A brush as the pixels it paints: solid, hatched (with background per bk mode) or a pattern.
 struct BrushPaint {
   bool null = false;
@@ -253,8 +280,13 @@ struct BrushPaint {
   uint32_t fg_raw = 0, bg_raw = 0;
   bool bg_transparent = false;
   POINT org{0, 0};
+  mutable RawConverter pattern_colors;  // a colour pattern's values as the destination's
   // false when the pixel is left alone (a transparent hatch background)
   bool at(int x, int y, uint32_t &raw_out) const;
+  // Whether every pixel is painted (all but a transparent hatch background).
+  bool opaque() const { return solid || brush->style != BS_HATCHED || !bg_transparent; }
+  // at() for the n pixels of row y from x0 on: values, and whether each is painted.
+  void row(int x0, int y, int n, uint32_t *raw_out, uint8_t *painted) const;
 };
 BrushPaint brush_paint(Dc &dc, const std::shared_ptr<Brush> &b);
 COLORREF resolve_color(Dc &dc, COLORREF c);

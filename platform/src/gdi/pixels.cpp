@@ -10,22 +10,11 @@ namespace qv::gdi {
 
 namespace {
 
-int mask_shift(DWORD m) {
-  int s = 0;
-  while (m && !(m & 1)) {
-    m >>= 1;
-    ++s;
-  }
-  return s;
-}
+int mask_shift(DWORD m) { return m ? __builtin_ctz(m) : 0; }
+// The run of set bits from the mask's lowest one.
 int mask_bits(DWORD m) {
   m >>= mask_shift(m);
-  int n = 0;
-  while (m & 1) {
-    m >>= 1;
-    ++n;
-  }
-  return n;
+  return ~m ? __builtin_ctz(~m) : 32;
 }
 
 // A channel of `bits` bits widened to 8 by repeating its high bits.
@@ -96,7 +85,8 @@ COLORREF Surface::color_of(uint32_t v) const {
     const RGBQUAD &q = colors[v];
     return RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
   }
-  if (bpp == 24) return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+  if (bpp == 24 || (masks[0] == 0xFF0000 && masks[1] == 0x00FF00 && masks[2] == 0x0000FF))
+    return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
   auto ch = [&](DWORD m) { return widen((v & m) >> mask_shift(m), mask_bits(m)); };
   return RGB(ch(masks[0]), ch(masks[1]), ch(masks[2]));
 }
@@ -119,6 +109,102 @@ uint32_t Surface::raw_of(COLORREF c) const {
   }
   if (bpp == 24) return (uint32_t)b | ((uint32_t)g << 8) | ((uint32_t)r << 16);
   return narrow(r, masks[0]) | narrow(g, masks[1]) | narrow(b, masks[2]);
+}
+
+void Surface::read_span(int x, int y, int n, uint32_t *out) const {
+  const uint8_t *r = row(y);
+  switch (bpp) {
+    case 8:
+      for (int i = 0; i < n; ++i) out[i] = r[x + i];
+      break;
+    case 16:
+      for (int i = 0; i < n; ++i) out[i] = (uint32_t)r[(x + i) * 2] | ((uint32_t)r[(x + i) * 2 + 1] << 8);
+      break;
+    case 24:
+      for (int i = 0; i < n; ++i) {
+        const uint8_t *p = r + (size_t)(x + i) * 3;
+        out[i] = (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16);
+      }
+      break;
+    case 32: std::memcpy(out, r + (size_t)x * 4, (size_t)n * 4); break;
+    default:
+      for (int i = 0; i < n; ++i) out[i] = raw(x + i, y);
+  }
+}
+
+void Surface::write_span(int x, int y, int n, const uint32_t *in) const {
+  uint8_t *r = row(y);
+  switch (bpp) {
+    case 8:
+      for (int i = 0; i < n; ++i) r[x + i] = (uint8_t)in[i];
+      break;
+    case 16:
+      for (int i = 0; i < n; ++i) {
+        r[(x + i) * 2] = (uint8_t)in[i];
+        r[(x + i) * 2 + 1] = (uint8_t)(in[i] >> 8);
+      }
+      break;
+    case 24:
+      for (int i = 0; i < n; ++i) {
+        uint8_t *p = r + (size_t)(x + i) * 3;
+        p[0] = (uint8_t)in[i];
+        p[1] = (uint8_t)(in[i] >> 8);
+        p[2] = (uint8_t)(in[i] >> 16);
+      }
+      break;
+    case 32: std::memcpy(r + (size_t)x * 4, in, (size_t)n * 4); break;
+    default:
+      for (int i = 0; i < n; ++i) set_raw(x + i, y, in[i]);
+  }
+}
+
+void Surface::fill_span(int x, int y, int n, uint32_t v) const {
+  if (n <= 0) return;
+  uint8_t *r = row(y);
+  switch (bpp) {
+    case 8: std::memset(r + x, (int)(v & 0xFF), (size_t)n); break;
+    case 24: {
+      uint8_t *p = r + (size_t)x * 3;
+      const uint8_t b0 = (uint8_t)v, b1 = (uint8_t)(v >> 8), b2 = (uint8_t)(v >> 16);
+      if (b0 == b1 && b1 == b2) {
+        std::memset(p, b0, (size_t)n * 3);
+        break;
+      }
+      for (int i = 0; i < n; ++i, p += 3) {
+        p[0] = b0;
+        p[1] = b1;
+        p[2] = b2;
+      }
+      break;
+    }
+    case 32: {
+      uint8_t *p = r + (size_t)x * 4;
+      for (int i = 0; i < n; ++i) std::memcpy(p + (size_t)i * 4, &v, 4);
+      break;
+    }
+    case 16: {
+      uint8_t *p = r + (size_t)x * 2;
+      for (int i = 0; i < n; ++i) {
+        p[i * 2] = (uint8_t)v;
+        p[i * 2 + 1] = (uint8_t)(v >> 8);
+      }
+      break;
+    }
+    default: {
+      // 1 and 4 bits: whole bytes of the repeated value between the partial ones at the ends.
+      const int per = 8 / bpp;
+      int i = 0;
+      for (; i < n && (x + i) % per; ++i) set_raw(x + i, y, v);
+      const int bytes = (n - i) / per;
+      if (bytes > 0) {
+        uint8_t fill = 0;
+        for (int k = 0; k < per; ++k) fill = (uint8_t)((fill << bpp) | (v & raw_mask()));
+        std::memset(r + (x + i) / per, fill, (size_t)bytes);
+        i += bytes * per;
+      }
+      for (; i < n; ++i) set_raw(x + i, y, v);
+    }
+  }
 }
 
 bool Surface::same_format(const Surface &o) const {

@@ -32,9 +32,14 @@ bool write_surface(const Surface &s, const std::filesystem::path &file) {
   png_set_IHDR(png, info, (png_uint_32)s.width, (png_uint_32)s.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
+  std::vector<uint32_t> raw((size_t)s.width);
+  COLORREF c = 0;
+  uint32_t last = 0;
   for (int y = 0; y < s.height; ++y) {
+    s.read_span(0, y, s.width, raw.data());
     for (int x = 0; x < s.width; ++x) {
-      COLORREF c = s.color_of(s.raw(x, y));
+      // Neighbours mostly share a value: convert each run once.
+      if (x == 0 || raw[(size_t)x] != last) c = s.color_of(last = raw[(size_t)x]);
       row[(size_t)x * 3] = GetRValue(c);
       row[(size_t)x * 3 + 1] = GetGValue(c);
       row[(size_t)x * 3 + 2] = GetBValue(c);

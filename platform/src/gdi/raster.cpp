@@ -116,8 +116,61 @@ bool BrushPaint::at(int x, int y, uint32_t &out) const {
     out = pv ? bg_raw : fg_raw;
     return true;
   }
-  out = dst->raw_of(p.color_of(pv));
+  out = pattern_colors(pv);
   return true;
+}
+
+void BrushPaint::row(int x0, int y, int n, uint32_t *out, uint8_t *painted) const {
+  if (solid) {
+    std::fill(out, out + n, raw);
+    std::fill(painted, painted + n, uint8_t{1});
+    return;
+  }
+  // Hatches repeat every 8 pixels along a row, patterns every pattern width.
+  const int period = brush->style == BS_HATCHED ? 8 : brush->pattern->surf.width;
+  for (int i = 0; i < n; ++i) {
+    if (period > 0 && i >= period) {
+      out[i] = out[i - period];
+      painted[i] = painted[i - period];
+      continue;
+    }
+    painted[i] = at(x0 + i, y, out[i]) ? 1 : 0;
+  }
+}
+
+RawConverter::RawConverter(const Surface *src, const Surface *dst, bool to_mono, COLORREF mono_bk)
+    : src_(src), dst_(dst), to_mono_(to_mono), bk_(mono_bk) {
+  if (src->bpp <= 8) {
+    table_.resize((size_t)1 << src->bpp);
+    known_.resize(table_.size());
+  }
+}
+
+uint32_t RawConverter::convert(uint32_t v) const {
+  COLORREF c = src_->color_of(v);
+  return to_mono_ ? (c == bk_ ? 1u : 0u) : dst_->raw_of(c);
+}
+
+uint32_t RawConverter::slow(uint32_t v) {
+  if (!table_.empty() && v < table_.size()) {
+    if (!known_[v]) {
+      table_[v] = convert(v);
+      known_[v] = 1;
+    }
+    return table_[v];
+  }
+  if (have_last_ && v == last_in_) return last_out_;
+  uint32_t out;
+  if (auto it = cache_.find(v); it != cache_.end()) {
+    out = it->second;
+  } else {
+    out = convert(v);
+    if (cache_.size() < 4096) cache_.emplace(v, out);
+  }
+  have_last_ = true;
+  last_in_ = v;
+  last_out_ = out;
+  return out;
 }
 
 BrushPaint brush_paint(Dc &dc, const std::shared_ptr<Brush> &b) {
@@ -142,6 +195,7 @@ BrushPaint brush_paint(Dc &dc, const std::shared_ptr<Brush> &b) {
   } else {
     bp.fg_raw = s->raw_of(resolve_color(dc, dc.st.text_color));
     bp.bg_raw = s->raw_of(resolve_color(dc, dc.st.bk_color));
+    if (b->pattern) bp.pattern_colors = RawConverter(&b->pattern->surf, s);
   }
   return bp;
 }
@@ -156,22 +210,64 @@ Mask make_mask(const RECT &b) {
   return m;
 }
 
+namespace {
+
+// Paints pixels x0..x1-1 of row y with the brush and the binary raster operation.
+struct SpanBuffers {
+  std::vector<uint32_t> dst, brush;
+  std::vector<uint8_t> painted;
+};
+
+void paint_span(const Surface &s, int y, int x0, int x1, const BrushPaint &paint, int rop, uint32_t keep,
+                SpanBuffers &buf) {
+  const int n = x1 - x0;
+  if (n <= 0) return;
+  if (paint.solid && rop == R2_COPYPEN) {
+    s.fill_span(x0, y, n, paint.raw & keep);
+    return;
+  }
+  buf.dst.resize((size_t)n);
+  buf.brush.resize((size_t)n);
+  buf.painted.resize((size_t)n);
+  if (rop == R2_COPYPEN && paint.opaque()) {
+    paint.row(x0, y, n, buf.dst.data(), buf.painted.data());
+    for (uint32_t &v : buf.dst) v &= keep;
+    s.write_span(x0, y, n, buf.dst.data());
+    return;
+  }
+  s.read_span(x0, y, n, buf.dst.data());
+  paint.row(x0, y, n, buf.brush.data(), buf.painted.data());
+  for (size_t i = 0; i < (size_t)n; ++i) {
+    if (!buf.painted[i]) continue;
+    const uint32_t p = buf.brush[i];
+    buf.dst[i] = (rop == R2_COPYPEN ? p : rop2_apply(rop, p, buf.dst[i])) & keep;
+  }
+  s.write_span(x0, y, n, buf.dst.data());
+}
+
+}  // namespace
+
 void paint_mask(Dc &dc, const Mask &m, const BrushPaint &paint, bool use_rop2) {
   if (paint.null || !paint.dst) return;
   const Surface &s = *paint.dst;
   RECT box{m.x0, m.y0, m.x0 + m.w, m.y0 + m.h};
   uint32_t keep = s.raw_mask();
   int rop = use_rop2 ? dc.st.rop2 : R2_COPYPEN;
+  SpanBuffers buf;
   for (const RECT &vis : visible_rects(dc)) {
     RECT r = intersect(vis, box);
     for (int y = r.top; y < r.bottom; ++y) {
       const uint8_t *mrow = m.a.data() + (size_t)(y - m.y0) * m.w;
-      for (int x = r.left; x < r.right; ++x) {
-        if (!mrow[x - m.x0]) continue;
-        uint32_t p;
-        if (!paint.at(x, y, p)) continue;
-        uint32_t v = rop == R2_COPYPEN ? p : rop2_apply(rop, p, s.raw(x, y));
-        s.set_raw(x, y, v & keep);
+      // Runs of covered pixels.
+      for (int x = r.left; x < r.right;) {
+        if (!mrow[x - m.x0]) {
+          ++x;
+          continue;
+        }
+        int end = x + 1;
+        while (end < r.right && mrow[end - m.x0]) ++end;
+        paint_span(s, y, x, end, paint, rop, keep, buf);
+        x = end;
       }
     }
   }
@@ -190,15 +286,11 @@ void fill_device_rect(Dc &dc, const RECT &rc, const std::shared_ptr<Brush> &b, b
   const Surface &s = *paint.dst;
   uint32_t keep = s.raw_mask();
   int rop = use_rop2 ? dc.st.rop2 : R2_COPYPEN;
+  SpanBuffers buf;
   // Straight over the rectangle: pages are large and a mask of them would be too.
   for (const RECT &vis : visible_rects(dc)) {
     RECT i = intersect(vis, r);
-    for (int y = i.top; y < i.bottom; ++y)
-      for (int x = i.left; x < i.right; ++x) {
-        uint32_t p;
-        if (!paint.at(x, y, p)) continue;
-        s.set_raw(x, y, (rop == R2_COPYPEN ? p : rop2_apply(rop, p, s.raw(x, y))) & keep);
-      }
+    for (int y = i.top; y < i.bottom; ++y) paint_span(s, y, i.left, i.right, paint, rop, keep, buf);
   }
 }
 

@@ -1,6 +1,7 @@
 // Text output and measurement: TextOutW, ExtTextOutW, the extent calls, and DrawTextW's layout.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <tuple>
 
 #include "gdi/bidi.h"
@@ -36,6 +37,9 @@ Run make_run(Dc &dc, RealFont &rf, const WCHAR *s, UINT n, bool glyph_index, con
     for (UINT i = 0; i < n; ++i) all.push_back(glyph_index ? s[i] : qv::gdi::glyph_index(rf, s[i]));
     fetch_device_advances(rf, all);
   }
+  r.glyphs.reserve(n);
+  r.advances.reserve(n);
+  r.faces.reserve(n);
   for (UINT i = 0; i < n; ++i) {
     FT_UInt g = glyph_index ? s[i] : qv::gdi::glyph_index(rf, s[i]);
     RealFont *face = &rf;
@@ -86,6 +90,33 @@ std::vector<RECT> text_lines(const RealFont &rf, const Run &run, double ox, doub
   return out;
 }
 
+// A glyph as FreeType renders it in one bit per pixel, with the simulated styles.
+bool render_glyph(RealFont &f, FT_UInt glyph, FT_Matrix *turn, RealFont::Bits &out) {
+  FT_Set_Transform(f.ft, turn, nullptr);
+  bool loaded = FT_Load_Glyph(f.ft, glyph, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO) == 0;
+  FT_Set_Transform(f.ft, nullptr, nullptr);
+  if (!loaded) return false;
+  FT_GlyphSlot slot = f.ft->glyph;
+  if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+    if (f.synth_bold) FT_Outline_EmboldenXY(&slot->outline, (FT_Pos)(f.ppem_y * 64 / 24), 0);
+    if (f.synth_italic) {
+      FT_Matrix shear{0x10000, 0x5800, 0, 0x10000};
+      FT_Outline_Transform(&slot->outline, &shear);
+    }
+  }
+  if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO)) return false;
+  const FT_Bitmap &bm = slot->bitmap;
+  out.left = slot->bitmap_left;
+  out.top = slot->bitmap_top;
+  out.width = bm.width;
+  out.rows = bm.rows;
+  out.pitch = (unsigned)std::abs(bm.pitch);
+  out.rows_bits.resize((size_t)out.pitch * out.rows);
+  for (unsigned y = 0; y < bm.rows; ++y)
+    std::memcpy(out.rows_bits.data() + (size_t)y * out.pitch, bm.buffer + (ptrdiff_t)y * bm.pitch, out.pitch);
+  return true;
+}
+
 // Paints the glyphs with their origins along the baseline from (ox, oy), device pixels.
 void paint_run(Dc &dc, RealFont &rf, const Run &run, double ox, double oy, const RECT *clip) {
   Surface *s = target(dc);
@@ -109,26 +140,20 @@ void paint_run(Dc &dc, RealFont &rf, const Run &run, double ox, double oy, const
     double gx = ox + pen * c, gy = oy - pen * sn;
     pen += run.advances[i];
     RealFont &f = *run.faces[i];
-    FT_Set_Transform(f.ft, rotated ? &rot : nullptr, nullptr);
-    if (FT_Load_Glyph(f.ft, run.glyphs[i], FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO)) continue;
-    FT_GlyphSlot slot = f.ft->glyph;
-    if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
-      if (f.synth_bold) FT_Outline_EmboldenXY(&slot->outline, (FT_Pos)(f.ppem_y * 64 / 24), 0);
-      if (f.synth_italic) {
-        FT_Matrix shear{0x10000, 0x5800, 0, 0x10000};
-        FT_Outline_Transform(&slot->outline, &shear);
-      }
+    RealFont::Bits turned;
+    RealFont::Bits &b = rotated ? turned : f.bitmaps[run.glyphs[i]];
+    if (!b.tried) {
+      b.tried = true;
+      b.ok = render_glyph(f, run.glyphs[i], rotated ? &rot : nullptr, b);
     }
-    if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO)) continue;
-    const FT_Bitmap &bm = slot->bitmap;
-    int bx = (int)std::lround(gx) + slot->bitmap_left, by = (int)std::lround(gy) - slot->bitmap_top;
-    for (unsigned y = 0; y < bm.rows; ++y) {
-      const unsigned char *row = bm.buffer + (ptrdiff_t)y * bm.pitch;
-      for (unsigned x = 0; x < bm.width; ++x)
+    if (!b.ok) continue;
+    int bx = (int)std::lround(gx) + b.left, by = (int)std::lround(gy) - b.top;
+    for (unsigned y = 0; y < b.rows; ++y) {
+      const unsigned char *row = b.rows_bits.data() + (size_t)y * b.pitch;
+      for (unsigned x = 0; x < b.width; ++x)
         if (row[x >> 3] & (0x80 >> (x & 7))) p.plot(bx + (int)x, by + (int)y);
     }
   }
-  for (RealFont *f : run.faces) FT_Set_Transform(f->ft, nullptr, nullptr);
   for (const RECT &r : text_lines(rf, run, ox, oy))
     for (int y = r.top; y < r.bottom; ++y)
       for (int x = r.left; x < r.right; ++x) p.plot(x, y);

@@ -28,11 +28,23 @@ link_map *map_of_address(const void *addr) {
 
 std::span<const QV_ORDINAL> ordinal_table(Module *m) {
   if (m->system) return m->ordinals;
+  if (m->library_ordinals) return *m->library_ordinals;
   auto *table = static_cast<const QV_ORDINAL *>(dlsym(m->dl, QV_ORDINAL_TABLE_SYMBOL));
+  m->library_ordinals.emplace();
   if (!table || map_of_address(table) != map_of(m->dl)) return {};
   size_t n = 0;
   while (table[n].Name) ++n;
-  return {table, n};
+  return *(m->library_ordinals = std::span<const QV_ORDINAL>(table, n));
+}
+
+// The module's own export of that name, or null.
+void *own_symbol(Module *m, const char *name) {
+  auto [it, added] = m->procs.try_emplace(name, nullptr);
+  if (!added) return it->second;
+  void *sym = dlsym(m->dl, name);
+  // dlsym also searches what the library depends on; only the module's own exports count.
+  if (sym && map_of_address(sym) == map_of(m->dl)) it->second = sym;
+  return it->second;
 }
 
 FARPROC fail_proc(DWORD error) {
@@ -105,9 +117,8 @@ QVAPI FARPROC WINAPI GetProcAddress(HMODULE h, LPCSTR name) {
       if (std::strcmp(e.name, name) == 0) return reinterpret_cast<FARPROC>(e.address);
     return fail_proc(ERROR_PROC_NOT_FOUND);
   }
-  void *sym = dlsym(m->dl, name);
-  // dlsym also searches what the library depends on; only the module's own exports count.
-  if (!sym || map_of_address(sym) != map_of(m->dl)) return fail_proc(ERROR_PROC_NOT_FOUND);
+  void *sym = own_symbol(m, name);
+  if (!sym) return fail_proc(ERROR_PROC_NOT_FOUND);
   return reinterpret_cast<FARPROC>(sym);
 }
 

@@ -4,8 +4,10 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 
 #include "qv/modules.h"
 #include "win/modules.h"
@@ -27,6 +29,10 @@ struct Module {
   // A system name that counts as loaded only while a LoadLibrary of it is not freed (netapi32.dll).
   bool load_counted = false;
   int loads = 0;
+  // What GetProcAddress found for each name (null: not the module's export) and a library's ordinal table:
+  // asking the dynamic linker whose symbol it found walks every loaded object.
+  std::unordered_map<std::string, void *> procs;
+  std::optional<std::span<const QV_ORDINAL>> library_ordinals;
 };
 
 // The loader lock: held while the table changes and while DllMain runs, as Windows holds its loader lock.

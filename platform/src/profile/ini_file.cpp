@@ -127,7 +127,20 @@ std::optional<IniFile> IniFile::load(std::u16string_view windows_name, DWORD &er
   std::ifstream in(*host, std::ios::binary);
   if (!in) return f;
   f.exists_ = true;
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes;
+  // One read of the whole file: a profile call reads it again each time. A file without a size (a pipe)
+  // is read as a stream.
+  const auto size = in.seekg(0, std::ios::end) ? static_cast<std::streamoff>(in.tellg()) : std::streamoff(-1);
+  if (size > 0 && in.seekg(0)) {
+    bytes.resize(static_cast<size_t>(size));
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+  } else {
+    in.clear();
+    in.seekg(0);
+    in.clear();
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
   f.lines_ = split_lines(decode(bytes, f.encoding_));
   return f;
 }

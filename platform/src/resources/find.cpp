@@ -15,7 +15,7 @@ namespace {
 
 // The order in which languages are tried when the caller names none.
 std::array<WORD, 6> preference() {
-  LANGID ui = qv::platform::settings().ui_language;
+  LANGID ui = qv::platform::current_settings()->ui_language;
   return {ui, WORD(MAKELANGID(PRIMARYLANGID(ui), SUBLANG_NEUTRAL)), 0, 0x400, 0x409, WORD(MAKELANGID(LANG_ENGLISH, SUBLANG_NEUTRAL))};
 }
 
@@ -27,22 +27,16 @@ const Entry *find(HMODULE module, const ResId &type, const ResId &name, WORD lan
     SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
     return nullptr;
   }
-  bool type_seen = false;
-  const Entry *first = nullptr;
+  const std::vector<const Entry *> *named = mod->named(type, name);
+  if (!named || named->empty()) {
+    SetLastError(mod->has_type(type) ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND);
+    return nullptr;
+  }
   auto pick = [&](WORD lang) -> const Entry * {
-    for (const Entry &e : mod->entries)
-      if (e.type == type && e.name == name && e.language == lang) return &e;
+    for (const Entry *e : *named)
+      if (e->language == lang) return e;
     return nullptr;
   };
-  for (const Entry &e : mod->entries) {
-    if (!(e.type == type)) continue;
-    type_seen = true;
-    if (e.name == name && !first) first = &e;
-  }
-  if (!first) {
-    SetLastError(type_seen ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND);
-    return nullptr;
-  }
   if (language != 0) {
     for (WORD lang : {language, WORD(MAKELANGID(PRIMARYLANGID(language), SUBLANG_NEUTRAL)), WORD(0)})
       if (const Entry *e = pick(lang)) return e;
@@ -51,7 +45,7 @@ const Entry *find(HMODULE module, const ResId &type, const ResId &name, WORD lan
   }
   for (WORD lang : preference())
     if (const Entry *e = pick(lang)) return e;
-  return first;
+  return named->front();
 }
 
 std::optional<std::span<const std::byte>> load(HMODULE module, LPCWSTR type, LPCWSTR name) {

@@ -62,20 +62,65 @@ std::map<const std::byte *, std::unique_ptr<ModuleResources>> &cache() {
   static std::map<const std::byte *, std::unique_ptr<ModuleResources>> c;
   return c;
 }
+// The loader's module records already resolved, so a lookup need not ask the dynamic linker again.
+std::map<HMODULE, const ModuleResources *> &by_handle() {
+  static std::map<HMODULE, const ModuleResources *> m;
+  return m;
+}
 
 // The parsed entries point into the module's data: drop them before it goes away.
 void forget_module(HMODULE module) {
   Image img = find_image(module);
-  if (!img.data) return;
   std::lock_guard g(cache_lock);
-  cache().erase(img.data);
+  by_handle().erase(module);
+  if (!img.data) return;
+  auto it = cache().find(img.data);
+  if (it == cache().end()) return;
+  // Other records of the same file (the system names the platform library plays) go with it.
+  std::erase_if(by_handle(), [&](const auto &kv) { return kv.second == it->second.get(); });
+  cache().erase(it);
+}
+
+void append_key(std::u16string &key, const ResId &id) {
+  if (id.is_id()) {
+    key += {u'\0', char16_t(id.id)};
+  } else {
+    key += {u'\1', char16_t(id.name.size())};
+    key += id.name;
+  }
+}
+
+std::u16string key_of(const ResId &type, const ResId *name) {
+  std::u16string key;
+  append_key(key, type);
+  if (name) append_key(key, *name);
+  return key;
 }
 
 }  // namespace
 
+void ModuleResources::index() {
+  for (const Entry &e : entries) {
+    by_name[key_of(e.type, &e.name)].push_back(&e);
+    types[key_of(e.type, nullptr)] = true;
+  }
+}
+
+const std::vector<const Entry *> *ModuleResources::named(const ResId &type, const ResId &name) const {
+  auto it = by_name.find(key_of(type, &name));
+  return it == by_name.end() ? nullptr : &it->second;
+}
+
+bool ModuleResources::has_type(const ResId &type) const { return types.count(key_of(type, nullptr)) != 0; }
+
 const ModuleResources *module_resources(HMODULE module) {
   static std::once_flag hook;
   std::call_once(hook, [] { qv::on_module_unload(forget_module); });
+  const bool record = module && qv::module_dl_handle(module);
+  if (record) {
+    std::lock_guard g(cache_lock);
+    if (auto it = by_handle().find(module); it != by_handle().end()) return it->second;
+  }
   Image img = find_image(module);
   if (!img.data) return nullptr;
   std::lock_guard g(cache_lock);
@@ -83,7 +128,9 @@ const ModuleResources *module_resources(HMODULE module) {
   if (!slot) {
     slot = std::make_unique<ModuleResources>();
     if (auto entries = parse_res({img.data, img.size})) slot->entries = std::move(*entries);
+    slot->index();
   }
+  if (record) by_handle()[module] = slot.get();
   return slot.get();
 }
 

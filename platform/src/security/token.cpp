@@ -80,8 +80,8 @@ TokenData duplicate(const TokenData &t, SECURITY_IMPERSONATION_LEVEL level) {
 }
 
 Identity process_identity() {
-  auto s = platform::settings();
-  return {s.user_sid, s.is_admin && !s.admin_deny_only, s.is_power_user, s.admin_deny_only};
+  auto s = platform::current_settings();
+  return {s->user_sid, s->is_admin && !s->admin_deny_only, s->is_power_user, s->admin_deny_only};
 }
 
 std::optional<TokenData> thread_token() {

@@ -33,7 +33,7 @@ using Entry = qv::locale::Locale;
 
 thread_local std::optional<LCID> t_thread_locale;
 
-LCID user_lcid() { return qv::platform::settings().locale; }
+LCID user_lcid() { return qv::platform::current_settings()->locale; }
 
 const Entry *resolve(LCID lcid) {
   const LANGID lang = LANGIDFROMLCID(lcid);
@@ -156,8 +156,8 @@ QVAPI LANGID WINAPI GetUserDefaultLangID(void) { return LANGIDFROMLCID(user_lcid
 QVAPI LANGID WINAPI GetSystemDefaultLangID(void) { return LANGIDFROMLCID(user_lcid()); }
 QVAPI LCID WINAPI GetUserDefaultLCID(void) { return user_lcid(); }
 QVAPI LCID WINAPI GetSystemDefaultLCID(void) { return user_lcid(); }
-QVAPI LANGID WINAPI GetUserDefaultUILanguage(void) { return qv::platform::settings().ui_language; }
-QVAPI LANGID WINAPI GetSystemDefaultUILanguage(void) { return qv::platform::settings().ui_language; }
+QVAPI LANGID WINAPI GetUserDefaultUILanguage(void) { return qv::platform::current_settings()->ui_language; }
+QVAPI LANGID WINAPI GetSystemDefaultUILanguage(void) { return qv::platform::current_settings()->ui_language; }
 QVAPI LCID WINAPI GetThreadLocale(void) { return t_thread_locale ? *t_thread_locale : user_lcid(); }
 
 QVAPI BOOL WINAPI SetThreadLocale(LCID Locale) {

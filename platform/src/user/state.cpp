@@ -196,8 +196,7 @@ QVAPI int WINAPI GetDlgCtrlID(HWND hWnd) {
 
 QVAPI HWND WINAPI GetDlgItem(HWND hDlg, int id) {
   if (!get_checked(hDlg)) return nullptr;
-  for (HWND h : children_of(hDlg))
-    if (auto w = get(h); w && int(w->id) == id) return h;
+  if (HWND h = child_with_id(hDlg, id)) return h;
   SetLastError(ERROR_CONTROL_ID_NOT_FOUND);
   return nullptr;
 }

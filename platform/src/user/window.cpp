@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 #include <unistd.h>
+#include <unordered_map>
 
 #include "qv/platform.h"
 #include "qv/text.h"
@@ -18,7 +19,7 @@ namespace qv::user {
 namespace {
 
 std::mutex &table_lock = tree_lock();
-std::map<uintptr_t, WindowPtr> table;
+std::unordered_map<uintptr_t, WindowPtr> table;
 uintptr_t next_handle = 0x10010;
 std::vector<std::shared_ptr<WindowClass>> classes;
 ATOM next_atom = 0xC100;
@@ -61,6 +62,7 @@ void reset_all() {
   {
     std::lock_guard g(table_lock);
     for (auto &[h, w] : table) all.push_back(w);
+    std::sort(all.begin(), all.end(), [](const WindowPtr &a, const WindowPtr &b) { return a->handle < b->handle; });
     table.clear();
     classes.erase(std::remove_if(classes.begin(), classes.end(), [](auto &c) { return !c->system; }), classes.end());
     desktop_handle = nullptr;
@@ -120,6 +122,15 @@ std::vector<HWND> children_of(HWND parent) {
 }
 
 std::vector<HWND> top_level_windows() { return children_of(desktop()); }
+
+HWND child_with_id(HWND parent, int id) {
+  std::lock_guard g(table_lock);
+  auto p = table.find(reinterpret_cast<uintptr_t>(parent));
+  if (p == table.end()) return nullptr;
+  for (HWND h : p->second->children)
+    if (auto c = table.find(reinterpret_cast<uintptr_t>(h)); c != table.end() && int(c->second->id) == id) return h;
+  return nullptr;
+}
 
 std::shared_ptr<WindowClass> find_class(std::u16string_view name, HINSTANCE instance) {
   std::lock_guard g(table_lock);

@@ -129,6 +129,8 @@ HWND desktop();
 std::mutex &tree_lock();
 std::vector<HWND> children_of(HWND parent);  // z-order snapshot
 std::vector<HWND> top_level_windows();
+// The first child in z-order whose id (as an int, as GetDlgItem compares it) is `id`; null when none is.
+HWND child_with_id(HWND parent, int id);
 
 // Calls the window's procedure on this thread (no queue, no cross-thread hand-off).
 LRESULT call_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);

@@ -169,6 +169,26 @@ TEST(IniDocValues, RawLookupAndReplaceInPlace) {
   EXPECT_FALSE(IniDocGetRaw(doc.get(), u"S", u"a", small, 0, nullptr));
 }
 
+// Lookups go through an index of the first section and entry of each name: it has to follow every change.
+TEST(IniDocValues, LookupsFollowReplacedAndRemovedLines) {
+  Doc doc = Parse(u"[S]\r\na=1\r\na=2\r\nb\r\n[T]\r\nx=1\r\n[S]\r\nc=5\r\n");
+  ASSERT_TRUE(IniDocSetRaw(doc.get(), u"S", u"a", u"3"));
+  EXPECT_EQ(Raw(doc.get(), u"S", u"a"), u"3") << "the first of two entries is replaced";
+  ASSERT_TRUE(IniDocSetRaw(doc.get(), u"S", u"a", u"4"));
+  ASSERT_TRUE(IniDocSetRaw(doc.get(), u"S", u"b", u"6"));
+  EXPECT_EQ(Raw(doc.get(), u"S", u"b"), u"6") << "a key without a value is an entry too";
+  EXPECT_EQ(Text(doc.get()), u"[S]\r\na=4\r\na=2\r\nb=6\r\n\r\n[T]\r\nx=1\r\n\r\n[S]\r\nc=5\r\n");
+
+  ASSERT_TRUE(IniDocRemoveSection(doc.get(), u"S"));
+  EXPECT_EQ(Raw(doc.get(), u"S", u"a"), u"<none>");
+  EXPECT_EQ(Raw(doc.get(), u"S", u"c"), u"<none>") << "every section of the name goes";
+  EXPECT_EQ(Raw(doc.get(), u"T", u"x"), u"1");
+  ASSERT_TRUE(IniDocSetRaw(doc.get(), u"S", u"c", u"7"));
+  ASSERT_TRUE(IniDocSetRaw(doc.get(), u"S", u"d", u"8"));
+  EXPECT_EQ(Raw(doc.get(), u"S", u"c"), u"7");
+  EXPECT_EQ(Text(doc.get()), u"[T]\r\nx=1\r\n\r\n[S]\r\nc=7\r\nd=8\r\n");
+}
+
 TEST(IniDocValues, Integers) {
   Doc doc = Parse(u"[N]\r\nneg=-7\r\nmixed=12abc\r\nword=abc\r\nbig=99999999999\r\nsmall=-99999999999\r\nplus=+5");
   const std::vector<std::pair<const char16_t *, LONG>> cases = {
