@@ -11,14 +11,11 @@
 #include <vector>
 
 #include "qvtest.h"
+#include "read_file.h"
 
 namespace {
 namespace fs = std::filesystem;
 
-std::string read(const fs::path &p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 std::string quote(const fs::path &p) { return "'" + p.string() + "'"; }
 
 class Host : public testing::Test {
@@ -39,7 +36,7 @@ class Host : public testing::Test {
                        messages);
   }
   std::vector<std::string> calls() {
-    std::istringstream in(read(log_));
+    std::istringstream in(qvtest::read_file(log_));
     std::vector<std::string> out;
     for (std::string line; std::getline(in, line);) out.push_back(line);
     return out;
@@ -62,9 +59,10 @@ TEST_F(Host, CallsArriveInTheInterfacesOrderAndEveryByteLeavesThroughWritePrinte
   size_t at = 0;
   for (const std::string &c : got)
     if (at < want.size() && c == want[at]) ++at;
-  EXPECT_EQ(at, want.size()) << "stopped before " << (at < want.size() ? want[at] : "") << "\n" << read(log_);
-  const std::string job = read(job_);
-  EXPECT_EQ(read(bytes_), job);
+  EXPECT_EQ(at, want.size()) << "stopped before " << (at < want.size() ? want[at] : "") << "\n"
+                             << qvtest::read_file(log_);
+  const std::string job = qvtest::read_file(job_);
+  EXPECT_EQ(qvtest::read_file(bytes_), job);
   EXPECT_EQ(job.rfind("%QVTST 1\n%!PS-Adobe-3.0\n", 0), 0u) << job.substr(0, 200);
   // The page-end insert comes before the page's showpage.
   EXPECT_NE(job.find("rs\n%QVTST 105\nsp\n(%%[Page: 1]%%) = flush\n"), std::string::npos);
@@ -76,7 +74,7 @@ TEST_F(Host, AFailingWriteFailsTheJob) {
     fs::remove(job_);
     std::string messages;
     EXPECT_NE(print(std::string("QV_TEST_PS_FAIL_WRITE=") + when, &messages), 0) << messages;
-    EXPECT_FALSE(read(bytes_).empty());
+    EXPECT_FALSE(qvtest::read_file(bytes_).empty());
   }
 }
 

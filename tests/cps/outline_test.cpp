@@ -9,6 +9,7 @@
 
 #include "ps_outlines.h"
 #include "qvtest.h"
+#include "read_file.h"
 
 namespace {
 
@@ -100,8 +101,7 @@ struct Ink {
   int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
 };
 Ink ink_of(const fs::path &pgm) {
-  std::ifstream in(pgm, std::ios::binary);
-  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string all = qvtest::read_file(pgm);
   size_t pos = 0;
   int fields[3], got = 0;
   while (got < 4 && pos < all.size()) {  // magic, width, height, maximum; comments skipped

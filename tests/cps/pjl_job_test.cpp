@@ -22,6 +22,7 @@
 #include "oemdev_block.h"
 #include "ps_pjl.h"
 #include "qvtest.h"
+#include "read_file.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -31,11 +32,6 @@ const std::string kEnter = "@PJL ENTER LANGUAGE=POSTSCRIPT\r\n";
 const std::string kEndJob = kUel + "@PJL EOJ\r\n" + kUel;
 
 std::string quote(const fs::path &p) { return "'" + p.string() + "'"; }
-
-std::string read(const fs::path &p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 std::string print(const std::string &options,
                   const fs::path &document = qvtest::source_dir() / "samples" / "sample.qvp") {
@@ -47,7 +43,7 @@ std::string print(const std::string &options,
                         &messages),
             0)
       << messages;
-  return read(out);
+  return qvtest::read_file(out);
 }
 
 // The header's lines: after the UEL, each "@PJL", printable bytes (quotes paired) and CR LF, up to and with
@@ -129,7 +125,7 @@ TEST(PsPjlJob, EachJobCarriesItsOwnIdAndTellsTheNotificationLibrary) {
   const std::string second = JobIdOf(print(""));
   ASSERT_EQ(second.size(), 26u);
   EXPECT_NE(second, first);
-  EXPECT_EQ(read(qvtest::root() / "notify.log"), second + " QV RXT410 PS\n");
+  EXPECT_EQ(qvtest::read_file(qvtest::root() / "notify.log"), second + " QV RXT410 PS\n");
 }
 
 // Without the adapter's address (netapi32 already loaded in the process) the id's first part is "ACDE48" and six
@@ -503,7 +499,7 @@ TEST(PsPjlJob, HostNameAndChargeNumberFromThePrinterData) {
 // deciphers through openssl with the device key record the command file names (key 1, model 0).
 TEST(PsPjlJob, TheSecurePrintPasswordReachesTheDeviceEnciphered) {
   UserKey user;  // the demo printer's set-up puts the key file beside the plug-in
-  auto keys = qv::cipher::ParseKeyConfig(read(qvtest::driver_dir() / "QVPDRJ1K.KEY"));
+  auto keys = qv::cipher::ParseKeyConfig(qvtest::read_file(qvtest::driver_dir() / "QVPDRJ1K.KEY"));
   ASSERT_TRUE(keys.config) << keys.error;
   qv::cipher::SetKeyConfig(keys.config);
   OEMDEV stored = GetOEMDevTemplate();
@@ -542,7 +538,7 @@ TEST(PsPjlJob, TheSecurePrintPasswordReachesTheDeviceEnciphered) {
 // the key and IV the passphrase gives, and not with the command file's record.
 TEST(PsPjlJob, TheDevicesOwnPassphraseKeysTheSecurePrintPassword) {
   UserKey user;
-  auto keys = qv::cipher::ParseKeyConfig(read(qvtest::driver_dir() / "QVPDRJ1K.KEY"));
+  auto keys = qv::cipher::ParseKeyConfig(qvtest::read_file(qvtest::driver_dir() / "QVPDRJ1K.KEY"));
   ASSERT_TRUE(keys.config) << keys.error;
   qv::cipher::SetKeyConfig(keys.config);
   OEMDEV stored = GetOEMDevTemplate();

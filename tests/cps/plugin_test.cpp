@@ -19,6 +19,7 @@
 #include "ps_plugin.h"
 #include "qv/paths.h"
 #include "qvtest.h"
+#include "read_file.h"
 #include "qvtest_driver.h"
 #include "auth_store.h"
 #include "cipher_fixture.h"
@@ -382,8 +383,7 @@ TEST_F(Plugin, OverlayCreationJobWritesIntoTheFormFileAndKeepsItsPaper) {
   OEMStartDoc(&surface_, nullptr, 1);
   OEMEndDoc(&surface_, 0);
   EXPECT_EQ(pdev().hCaptureFile, kNoCaptureFile);
-  std::ifstream in(path, std::ios::binary);
-  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string all = qvtest::read_file(path);
   ASSERT_EQ(all.size(), 234u);
   int32_t paper[2];
   std::memcpy(paper, all.data() + 80, sizeof paper);
@@ -616,9 +616,7 @@ TEST_F(Plugin, TheStreamOpensWithThePjlHeaderAndEndsWithEndJob) {
 TEST_F(Plugin, ADesDevicesSecurePrintPasswordDeciphersWithOpenssl) {
   Service &writer = writer_;
   ps_->PublishDriverInterface(&writer);
-  std::ifstream key_file(qvtest::driver_dir() / "QVPDRJ1K.KEY", std::ios::binary);
-  auto keys = qv::cipher::ParseKeyConfig(
-      std::string((std::istreambuf_iterator<char>(key_file)), std::istreambuf_iterator<char>()));
+  auto keys = qv::cipher::ParseKeyConfig(qvtest::read_file(qvtest::driver_dir() / "QVPDRJ1K.KEY"));
   ASSERT_TRUE(keys.config) << keys.error;
   qv::cipher::SetKeyConfig(keys.config);
   struct DesModel {  // the suite's demo model, given back as it was

@@ -32,6 +32,7 @@
 #include "qv/ui_test.h"
 #include "qv/window_capture.h"
 #include "qvtest.h"
+#include "read_file.h"
 #include "qvtest_driver.h"
 #include "sheet_tabs.h"
 #include "vmd_file.h"
@@ -43,10 +44,6 @@ constexpr char16_t kPrinter[] = u"QV RXT410 PS";
 constexpr char16_t kDriver[] = u"QV RXT410 PS";
 constexpr char16_t kPort[] = u"C:\\out\\job.prn";
 
-std::string Read(const fs::path &p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 std::string Quote(const fs::path &p) { return "'" + p.string() + "'"; }
 
 class UiEvents : public DemoModelTables {
@@ -145,7 +142,7 @@ class UiEvents : public DemoModelTables {
     if (!done) AbortDoc(hdc);
     if (ended) *ended = done;
     DeleteDC(hdc);
-    return fs::exists(port) ? Read(port) : std::string();
+    return fs::exists(port) ? qvtest::read_file(port) : std::string();
   }
 
   HKEY UserKey() {
@@ -220,7 +217,7 @@ TEST_F(UiEvents, AFormCreationJobWritesTheFormAndLaterJobsReplayItsFirstPage) {
     EXPECT_EQ(last, 1u);
   }
   EXPECT_EQ(dialogs, 2);
-  const std::string form = Read(qvtest::root() / "drive_c" / "forms" / "letter.VFO");
+  const std::string form = qvtest::read_file(qvtest::root() / "drive_c" / "forms" / "letter.VFO");
   ASSERT_GT(form.size(), 224u);
   EXPECT_EQ(form.substr(0, 4), "VFO2");
   qv::stores::FormFileHeader header{};
@@ -628,7 +625,7 @@ TEST_F(UiEvents, ASettingsImportAppliesThroughTheNextDocumentSheetUnseen) {
   ASSERT_EQ(exportFn(printer.c_str(), "C:\\settings\\ps.ini"), 0u);
   // The document asks for grayscale.
   const fs::path file = qvtest::root() / "drive_c" / "settings" / "ps.ini";
-  std::string document = Read(file);
+  std::string document = qvtest::read_file(file);
   const size_t at = document.find("\nnColorMode=0\r\n");
   ASSERT_NE(at, std::string::npos);
   document.replace(at, 15, "\nnColorMode=1\r\n");
@@ -876,7 +873,7 @@ TEST_F(UiEvents, AFormJobsEventsSendTheEscapesInOrderAndSize) {
   });
   auto escapes = [&] {
     std::vector<std::string> out;
-    std::istringstream in(Read(log));
+    std::istringstream in(qvtest::read_file(log));
     for (std::string line; std::getline(in, line);)
       if (line.rfind("Escape ", 0) == 0) out.push_back(line.substr(7));
     fs::remove(log);

@@ -204,7 +204,7 @@ class ColourDialogs : public testing::Test {
     reset_(settings_, images_);
     qv::ui_test::reset();
     qv::ui_test::on_failure([](const std::string &message) { ADD_FAILURE() << message; });
-    fs::create_directories(fs::path(testing::TempDir()) / "colour_dialogs");
+    fs::create_directories(qvtest::root() / "colour_dialogs");
   }
   void TearDown() override {
     qv::ui_test::reset();
@@ -226,7 +226,7 @@ class ColourDialogs : public testing::Test {
     return box(templates_, nullptr, id, HostProc, reinterpret_cast<LPARAM>(&sheet.ctx));
   }
   static void Shot(HWND dialog, const std::string &name) {
-    EXPECT_TRUE(qv::user::write_window_png(dialog, fs::path(testing::TempDir()) / "colour_dialogs" / (name + ".png")));
+    EXPECT_TRUE(qv::user::write_window_png(dialog, qvtest::root() / "colour_dialogs" / (name + ".png")));
   }
   HMODULE standin_ = nullptr, device_ = nullptr, settings_ = nullptr, templates_ = nullptr, images_ = nullptr;
   void (*reset_)(HMODULE, HINSTANCE) = nullptr;

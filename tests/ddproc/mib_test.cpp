@@ -323,7 +323,7 @@ TEST_F(DeviceQueries, ProfileWalkFillsTheThreeLists) {
 // A model that uses device-link profiles keeps them (kind 4) in the source and destination lists.
 TEST_F(DeviceQueries, DeviceLinkProfilesFollowTheModel) {
   StartAgent(kPrinterConfig);
-  const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "ddproc-device-link";
+  const std::filesystem::path dir = qvtest::root() / "ddproc-device-link";
   std::filesystem::create_directories(dir);
   std::filesystem::copy_file(qvtest::driver_dir() / "QVPDRJ1D.DLL", dir / "QVPDRJ1D.DLL",
                              std::filesystem::copy_options::overwrite_existing);

@@ -106,7 +106,7 @@ constexpr POINT kCentre{2 + (kW - 4) / 2, 2 + (kH - 4) / 2};
 // Makes the expected picture with ImageMagick's command `cmd` and counts the pixels that differ from `got`
 // (-1 when either step fails).
 long CompareWithComposition(const fs::path &got, const std::string &cmd, const std::string &name) {
-  const fs::path dir = fs::path(::testing::TempDir()) / "printer_view";
+  const fs::path dir = qvtest::root() / "printer_view";
   const fs::path want = dir / (name + "-want.png"), out = dir / (name + "-ae.txt");
   if (Run(cmd + " " + want.string()) != 0) return -1;
   std::system(("compare -metric AE " + got.string() + " " + want.string() + " null: 2>" + out.string()).c_str());
@@ -149,7 +149,7 @@ struct PrinterView : ::testing::Test {
   void SetUp() override {
     lib = LoadLibraryW(qv::windows_path((qvtest::driver_dir() / "QVPDRJ1D.DLL").string()).c_str());
     ASSERT_NE(lib, nullptr);
-    fs::create_directories(fs::path(::testing::TempDir()) / "printer_view");
+    fs::create_directories(qvtest::root() / "printer_view");
   }
   void TearDown() override { FreeLibrary(lib); }
   template <class Fn>
@@ -159,7 +159,7 @@ struct PrinterView : ::testing::Test {
   fs::path Draw(const ViewRecord &record, const std::string &name) {
     DibTarget t;
     Entry<DrawViewFn>("DrawPrinterView")(t.dc, &kRect, &record);
-    const fs::path file = fs::path(::testing::TempDir()) / "printer_view" / (name + ".png");
+    const fs::path file = qvtest::root() / "printer_view" / (name + ".png");
     EXPECT_TRUE(qv::gdi::write_png(t.dc, file));
     return file;
   }
@@ -270,7 +270,7 @@ TEST_F(PrinterView, MissingRecordOrTargetDrawsNothing) {
   EXPECT_EQ(draw(t.dc, &kRect, nullptr), 0);
   // Without any option list only the base and the empty badges are drawn.
   ViewRecord empty{};
-  const fs::path file = fs::path(::testing::TempDir()) / "printer_view" / "no-list.png";
+  const fs::path file = qvtest::root() / "printer_view" / "no-list.png";
   draw(t.dc, &kRect, &empty);
   ASSERT_TRUE(qv::gdi::write_png(t.dc, file));
   std::vector<Layer> layers = {{122, 0, kCentre}};
@@ -329,7 +329,7 @@ TEST_F(PrinterView, LogoSitsAboveItsAnchorAndKindSixMovesTheLabel) {
     RECT ignored{};
     EXPECT_NE(Entry<LogoFn>("DrawLogoImage")(t.dc, p.page, &ignored, kind), 0);
     const std::string name = "logo-kind" + std::to_string(kind);
-    const fs::path file = fs::path(::testing::TempDir()) / "printer_view" / (name + ".png");
+    const fs::path file = qvtest::root() / "printer_view" / (name + ".png");
     ASSERT_TRUE(qv::gdi::write_png(t.dc, file));
     EXPECT_EQ(CompareLogo(file, 300, 200, 500, 501, {270 - logo.cx, 100 - logo.cy - 8}, name), 0);
     // Kind 6 puts 1301's bottom on 1007's top, keeping its left edge and size; other kinds move nothing.
@@ -346,7 +346,7 @@ TEST_F(PrinterView, VersionTabCentresOnItsPoint) {
   ASSERT_GT(tab.cx, 0);
   GreyTarget t(100, 60);
   EXPECT_NE(Entry<TabFn>("DrawLogoVersionTab")(t.dc, nullptr, 50, 30), 0);
-  const fs::path file = fs::path(::testing::TempDir()) / "printer_view" / "version-tab.png";
+  const fs::path file = qvtest::root() / "printer_view" / "version-tab.png";
   ASSERT_TRUE(qv::gdi::write_png(t.dc, file));
   EXPECT_EQ(CompareLogo(file, 100, 60, 502, 503, {50 - tab.cx / 2, 30 - tab.cy / 2}, "version-tab"), 0);
 }

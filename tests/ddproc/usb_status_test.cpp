@@ -15,6 +15,7 @@
 #include "qv/paths.h"
 #include "qv/text.h"
 #include "qvtest.h"
+#include "read_file.h"
 #include "test_printers.h"
 #include "usb_status.h"
 
@@ -167,8 +168,7 @@ class UsbStatusRequest : public ::testing::Test {
     ASSERT_EQ(qvtest::run("python3 " + (qvtest::root() / "peer.py").string() + " >" + (qvtest::root() / "peer.log").string() + " 2>&1 & echo $!", &out), 0);
     peer_pid_ = std::atoi(out.c_str());
     for (int i = 0; i < 750 && !fs::exists(ready); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::ifstream log(qvtest::root() / "peer.log");
-    ASSERT_TRUE(fs::exists(ready)) << std::string((std::istreambuf_iterator<char>(log)), {});
+    ASSERT_TRUE(fs::exists(ready)) << qvtest::read_file(qvtest::root() / "peer.log");
     settingstest::AddTcpPort(u"IP_127.0.0.1", u"127.0.0.1");
     printer_ = settingstest::AddPrinterOn(u"Local Printer", u"IP_127.0.0.1", u"QV Status Driver");
     ASSERT_NE(printer_, nullptr);
@@ -181,8 +181,7 @@ class UsbStatusRequest : public ::testing::Test {
   std::thread PortSide(std::chrono::milliseconds delay, std::string *answer_path) {
     return std::thread([this, delay, answer_path] {
       for (int i = 0; i < 1500 && !fs::exists(job_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      std::ifstream in(job_, std::ios::binary);
-      std::string job((std::istreambuf_iterator<char>(in)), {});
+      std::string job = qvtest::read_file(job_);
       size_t at = job.find("COMMENT = \"");
       if (at == std::string::npos) return;
       *answer_path = job.substr(at + 11, job.find('"', at + 11) - at - 11);
@@ -203,8 +202,7 @@ TEST_F(UsbStatusRequest, JobGoesOutAndTheAnswerIsRead) {
   UsbStatusBlock *block = DDProc_GetPrinterStatus_USB(printer_);
   port.join();
   ASSERT_NE(block, nullptr);
-  std::ifstream in(job_, std::ios::binary);
-  std::string job((std::istreambuf_iterator<char>(in)), {});
+  std::string job = qvtest::read_file(job_);
   EXPECT_EQ(job, "\x1B%-12345X@PJL \r\n@PJL INFO VQOPTSTATUS\r\n@PJL COMMENT = \"" + answer + "\"\r\n\x1B%-12345X");
   EXPECT_EQ(Option(*block, "OpMemory"), "512MB");
   ddproc::FreeUsbStatusBlock(block);

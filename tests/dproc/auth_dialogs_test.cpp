@@ -39,6 +39,7 @@
 #include "qv/ui_test.h"
 #include "qv/window_capture.h"
 #include "qvtest.h"
+#include "read_file.h"
 #include "session_open.h"
 #include "sheet_context.h"
 #include "sheet_state.h"
@@ -1353,8 +1354,7 @@ TEST_F(InitializePage, TheDialogsEditTheBlockAndCancelRestoresWhatThePageChanged
 class MiddleServerPrint : public DemoPrinterSheet {
  protected:
   static std::string Text(const fs::path &file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return qvtest::read_file(file);
   }
 };
 

@@ -29,6 +29,7 @@
 #include "qv/ui_test.h"
 #include "qv/window_capture.h"
 #include "qvtest.h"
+#include "read_file.h"
 #include "setting_dialog.h"
 #include "sheet_context.h"
 #include "sheet_state.h"
@@ -46,8 +47,7 @@ struct ModelSwitches {
 };
 
 std::string FixtureSource(const ModelSwitches &m) {
-  std::ifstream in(qvtest::source_dir() / "models/RXT410/QVPDRJ1D.src");
-  std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string source = qvtest::read_file(qvtest::source_dir() / "models/RXT410/QVPDRJ1D.src");
   const std::string from = "Dlg_ColorAdjust       TYPE1\n";
   const size_t at = source.find(from);
   if (at == std::string::npos) return {};
@@ -787,8 +787,7 @@ TEST_F(ColorAdjustPages, DownloadManagerStartsTheRegisteredToolOrSaysItIsMissing
   EXPECT_EQ(buttonOn, (std::vector<bool>{false, true}));
   EXPECT_TRUE(ui::message_boxes().empty());
   for (int i = 0; i < 200 && !fs::exists(record); ++i) Sleep(20);  // the tool runs on its own
-  std::ifstream in(record);
-  std::string seen((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string seen = qvtest::read_file(record);
   EXPECT_NE(seen.find("dl tools/QVDLMGR.EXE|"), std::string::npos) << seen;
 }
 

@@ -22,6 +22,7 @@
 #include "qv/ui_test.h"
 #include "qv/window_capture.h"
 #include "qvtest.h"
+#include "read_file.h"
 #include "setting_dialog.h"
 #include "sheet_context.h"
 #include "sheet_state.h"
@@ -80,8 +81,7 @@ class ColorAdjustmentDialog : public DemoPrinterSheet {
 
   // The demo model with its brightness and contrast ranges replaced, as a model of its own in C:\fixture.
   void LoadLimits(int brightnessLow, int brightnessHigh, int contrastLow, int contrastHigh) {
-    std::ifstream in(qvtest::source_dir() / "models/RXT410/QVPDRJ1D.src");
-    std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string source = qvtest::read_file(qvtest::source_dir() / "models/RXT410/QVPDRJ1D.src");
     auto replace = [&](const std::string &from, const std::string &to) {
       const size_t at = source.find(from);
       ASSERT_NE(at, std::string::npos) << from;

@@ -32,6 +32,7 @@
 #include "qv/ui_test.h"
 #include "qv/window_capture.h"
 #include "qvtest.h"
+#include "read_file.h"
 #include "setting_dialog.h"
 #include "sheet_context.h"
 #include "sheet_state.h"
@@ -174,8 +175,7 @@ class CustomPaperDialog : public testing::Test {
 
   // The demo model with some feature lines changed, as a model of its own in C:\fixture.
   void LoadFixtureModel(const std::string &features, bool dropFineFigure) {
-    std::ifstream in(qvtest::source_dir() / "models/RXT410/QVPDRJ1D.src");
-    std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string source = qvtest::read_file(qvtest::source_dir() / "models/RXT410/QVPDRJ1D.src");
     const std::string head = "[FeatureSetting] pairs32\n";
     source.replace(source.find(head), head.size(), head + features);
     if (dropFineFigure) {

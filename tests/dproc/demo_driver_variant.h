@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "qvtest.h"
+#include "read_file.h"
 #include "vmdc.h"
 
 // Replaces the first `from` in a model source; a source without it fails the test.
@@ -24,8 +25,7 @@ inline void ReplaceInModelSource(std::string &source, const std::string &from, c
 // The demo model's source with `edit` applied, compiled to `file`.
 inline void CompileDemoModelVariant(const std::function<void(std::string &source)> &edit,
                                     const std::filesystem::path &file) {
-  std::ifstream in(qvtest::source_dir() / "models/RXT410/QVPDRJ1D.src");
-  std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string source = qvtest::read_file(qvtest::source_dir() / "models/RXT410/QVPDRJ1D.src");
   edit(source);
   auto compiled = qv::vmdc::Compile(source, "fixture.src");
   ASSERT_TRUE(compiled.ok()) << compiled.error_text();

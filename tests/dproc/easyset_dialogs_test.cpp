@@ -31,6 +31,7 @@
 #include "qv/window_capture.h"
 #include "user_key.h"
 #include "value_store.h"
+#include "read_file.h"
 
 namespace easyset_dialogs_test {
 namespace ui = qv::ui_test;
@@ -224,8 +225,7 @@ TEST_F(EasySetOnSheet, EveryPageDrawsTheStripAlike) {
       if (!page) continue;
       const fs::path file = Png("easyset_strip_page.png");
       if (!qv::user::write_window_png(GetDlgItem(page, kEasySetCombo), file)) continue;
-      std::ifstream in(file, std::ios::binary);
-      shots[tab].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      shots[tab] = qvtest::read_file(file);
     }
     ui::click_item(dlg, IDCANCEL);
   });

@@ -17,6 +17,7 @@
 #include "easyset_test_support.h"
 #include "qv/paths.h"
 #include "qvtest.h"
+#include "read_file.h"
 
 namespace easyset_files_test {
 
@@ -80,8 +81,7 @@ TEST_F(EasySetFiles, AnExportIsASettingsFileConfigparserReads) {
   ASSERT_NE(entry, nullptr);
   fs::path file = folder_ / "proofs.vsf";
   ASSERT_TRUE(ExportEasySetFile(entry, Win(file).c_str()));
-  std::ifstream in(file, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  std::string bytes = qvtest::read_file(file);
   ASSERT_GE(bytes.size(), 3u);
   EXPECT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF");
   EXPECT_NE(bytes.find("\r\n[EasySetName]\r\n"), std::string::npos);

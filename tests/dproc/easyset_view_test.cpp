@@ -25,6 +25,7 @@
 #include "oemdev_block.h"
 #include "section_items.h"
 #include "qvtest.h"
+#include "read_file.h"
 #include "vmd_file.h"
 #include "vmdc.h"
 
@@ -426,8 +427,7 @@ std::u16string Model2012Path() { return (qvtest::driver_dir() / "QVPDRA1D.VMD").
 
 // The 2012 model's source with `edits` (each text replaced, each must be there), compiled under the test root.
 std::u16string Model2012Variant(const std::vector<std::pair<std::string, std::string>> &edits) {
-  std::ifstream in(qvtest::source_dir() / "models/RXT410/QVPDRA1D.src");
-  std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string source = qvtest::read_file(qvtest::source_dir() / "models/RXT410/QVPDRA1D.src");
   for (const auto &[from, to] : edits) {
     const size_t at = source.find(from);
     EXPECT_NE(at, std::string::npos) << from;

@@ -370,7 +370,7 @@ TEST(StyleSettingPictures, SquarePaperCellsEqualImageMagicksComposition) {
   };
   // 2-up: "Pages per Sheet" 2 + landscape; "Page Layout" row 3 is group 0's empty cell, group 1's cell 2.
   const Case cases[] = {{1025, 1, 6050, 6051, 2, 3}, {1405, 3, 5191, 5190, 0, 2}, {1405, 0, 5191, 5190, 1, 0}};
-  const fs::path dir = fs::path(::testing::TempDir()) / "style_setting";
+  const fs::path dir = qvtest::root() / "style_setting";
   fs::create_directories(dir);
   for (ModelGeneration g : qvtest::kBothGenerations) {
     qvtest::LibraryGenerationScope scope(g);

@@ -31,7 +31,7 @@ int Run(const std::string &command) { return std::system((command + " >/dev/null
 // The differing pixels of a region of `actual` and ImageMagick's picture built by `compose` (ending in the
 // picture's size and drawing); -1 when a tool fails.
 long CompareRegion(const fs::path &actual, const std::string &compose, RECT region, const std::string &name) {
-  const fs::path dir = fs::path(::testing::TempDir()) / "preview-sheet";
+  const fs::path dir = qvtest::root() / "preview-sheet";
   fs::create_directories(dir);
   const std::string crop = " -crop " + std::to_string(region.right - region.left) + "x" +
                            std::to_string(region.bottom - region.top) + "+" + std::to_string(region.left) + "+" +

@@ -107,7 +107,7 @@ struct Layer {
 // Composes the pane from the tiled background and the layers with ImageMagick and compares the region with
 // what the pane drew; the number of differing pixels.
 long CompareRegion(const fs::path &actual, const std::vector<Layer> &layers, RECT region, const std::string &name) {
-  const fs::path dir = fs::path(::testing::TempDir()) / "preview";
+  const fs::path dir = qvtest::root() / "preview";
   fs::create_directories(dir);
   std::string cmd = "convert -size 150x220 xc:black \\( -size 146x216 tile:" + PictureFile(204).string() +
                     " \\) -geometry +2+2 -composite";
@@ -184,7 +184,8 @@ long CompareWithTrace(const fs::path &png, const std::vector<PreviewPictureDraw>
   return CompareRegion(png, LayersOf(draws), kPictureRegion, name);
 }
 
-// Paints the paper view into a 24-bit DIB, checks its blits against the trace and writes it as PNG.
+// Paints the paper view into a 24-bit DIB, checks its blits against the trace and writes it as PNG into the
+// test's root (QV_KEEP_FAILED_ROOT keeps it, and the compositions beside it, after a failure).
 fs::path Paint(PreviewFixture &f, const std::string &name) {
   const std::size_t from = f.trace.size();
   SetPreviewCanvasHook(&RecordCanvas);
@@ -192,7 +193,7 @@ fs::path Paint(PreviewFixture &f, const std::string &name) {
   DrawPaperView(t.dc, &kPane, &f.ctx, FALSE);
   SetPreviewCanvasHook(nullptr);
   ExpectDrawsAsBlits(f.trace, from);
-  const fs::path file = fs::path(::testing::TempDir()) / (name + ".png");
+  const fs::path file = qvtest::root() / (name + ".png");
   EXPECT_TRUE(qv::gdi::write_png(t.dc, file));
   return file;
 }
@@ -347,7 +348,7 @@ TEST_F(PaperView, SquarePaperDrawsThePortraitSheetInThe2012Build) {
       block().nOrientation = 1;
       trace.clear();
       const fs::path upright = Paint(*this, name + "-portrait");
-      const fs::path ae = fs::path(::testing::TempDir()) / (name + "-same.txt");
+      const fs::path ae = qvtest::root() / (name + "-same.txt");
       std::system(("compare -metric AE " + landscape.string() + " " + upright.string() + " null: 2>" + ae.string()).c_str());
       long differing = -1;
       if (FILE *f = std::fopen(ae.string().c_str(), "r")) {
@@ -827,7 +828,7 @@ TEST_F(Panel, AScaledIconIsTheAverageOfItsPixels) {
   const auto tools = d.tools();
   ASSERT_EQ(tools.size(), 3u);  // covers, watermark, colour
   const int icons[3] = {871, 907, 910}, masks[3] = {872, 906, 911};
-  const fs::path dir = fs::path(::testing::TempDir()) / "scaled_icon_panel";
+  const fs::path dir = qvtest::root() / "scaled_icon_panel";
   fs::create_directories(dir);
   const fs::path panel = dir / "panel.png";
   ASSERT_TRUE(qv::gdi::write_png(t.dc, panel));

@@ -14,6 +14,7 @@
 #include "pclxl_decode.h"
 #include "qv/paths.h"
 #include "qvtest.h"
+#include "read_file.h"
 #include "windows.h"
 
 namespace dproc_test {
@@ -37,8 +38,7 @@ inline testing::AssertionResult PrintTwoPages(const std::u16string &printer, con
   ok = ok && EndDoc(dc) > 0;
   DeleteDC(dc);
   if (!ok) return testing::AssertionFailure() << "the job did not print";
-  std::ifstream in(out, std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes = qvtest::read_file<std::vector<uint8_t>>(out);
   auto decoded = qv::pclxl::decode_job(bytes);
   if (!decoded) return testing::AssertionFailure() << "at " << decoded.error.offset << ": " << decoded.error.message;
   *job = *decoded.job;

@@ -26,6 +26,7 @@
 #include "qv/spooler.h"
 #include "resident_profiles.h"
 #include "qvtest.h"
+#include "read_file.h"
 #include "user_key.h"
 #include "watermark_store.h"
 
@@ -39,11 +40,6 @@ constexpr const char16_t *kDriver = u"QV RXT410";
 
 std::u16string Win(const fs::path &p) { return qv::windows_path(p.lexically_normal().string()); }
 std::string Narrow(const std::u16string &s) { return std::string(s.begin(), s.end()); }
-
-std::string ReadBytes(const fs::path &p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // The first byte at which two records differ, or -1.
 long FirstDifference(const void *a, const void *b, std::size_t size) {
@@ -232,7 +228,7 @@ TEST_F(SettingsTransfer, ExportImportedIntoASecondPrinterReproducesSettingsAndLi
 
   fs::path file = File("a.ini");
   ASSERT_EQ(Export("Printer A", file), 0u);
-  std::string bytes = ReadBytes(file);
+  std::string bytes = qvtest::read_file(file);
   ASSERT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF");
   EXPECT_NE(bytes.find("[DriverInfo]\r\nmodel=\"QV RXT410\"\r\nversion=\"1.2.6\"\r\nversionnum=1\r\n"
                        "system=\"Windows NT x64\"\r\nlanguage=\"EN\"\r\n\r\n[EasySetName]\r\nname=\"DD-SETTING\""),
@@ -444,13 +440,13 @@ TEST_F(SettingsTransfer, ExportWritesOnlyPlainFilesAndReplacesTheTarget) {
   std::ofstream(victim) << "keep me";
   fs::create_symlink(victim, target);
   ASSERT_EQ(Export("Printer A", target), 0u);
-  EXPECT_EQ(ReadBytes(victim), "keep me");
+  EXPECT_EQ(qvtest::read_file(victim), "keep me");
   EXPECT_FALSE(fs::is_symlink(target));
-  EXPECT_EQ(ReadBytes(target).substr(0, 3), "\xEF\xBB\xBF");
+  EXPECT_EQ(qvtest::read_file(target).substr(0, 3), "\xEF\xBB\xBF");
   // A failed export leaves the old file whole and no temporary file behind.
-  std::string old = ReadBytes(target);
+  std::string old = qvtest::read_file(target);
   EXPECT_EQ(Export("No Such Printer", target), 1u);
-  EXPECT_EQ(ReadBytes(target), old);
+  EXPECT_EQ(qvtest::read_file(target), old);
   int files = 0;
   for (const auto &entry : fs::directory_iterator(File(""))) files += entry.is_regular_file();
   EXPECT_EQ(files, 2) << "only the victim and the export";
@@ -720,10 +716,7 @@ TEST_F(PostScriptSettingsTransfer, DevOptionLdColAndTheAutoApplyMark) {
     EXPECT_EQ(Mark(9), 1u) << "the user's DEVMODE carries the mark";
     // The mark is no key of the document: an export of the marked block carries none.
     ASSERT_EQ(Export(File("again.ini")), 0u);
-    const std::string again = [&] {
-      std::ifstream in(File("again.ini"), std::ios::binary);
-      return std::string(std::istreambuf_iterator<char>(in), {});
-    }();
+    const std::string again = qvtest::read_file(File("again.ini"));
     EXPECT_FALSE(again.empty());
   }
   // A stored "DevOption" longer than the block is refused (result 4), not cut.

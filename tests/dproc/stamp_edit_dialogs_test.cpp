@@ -44,6 +44,7 @@
 #include "qv/ui_test.h"
 #include "qv/window_capture.h"
 #include "qvtest.h"
+#include "read_file.h"
 #include "setting_dialog.h"
 #include "share_number_dialog.h"
 #include "sheet_context.h"
@@ -1211,8 +1212,7 @@ class CopyGuardEditor : public CopyProtectEditor {
     const std::string command = "openssl enc -d -nopad -provider legacy -provider default -des-ecb -K " + key +
                                 " -in '" + in.string() + "' -out '" + out.string() + "' 2>&1";
     if (qvtest::run(command, &output) != 0) return "<openssl: " + output + ">";
-    std::ifstream result(out, std::ios::binary);
-    std::string plain((std::istreambuf_iterator<char>(result)), std::istreambuf_iterator<char>());
+    std::string plain = qvtest::read_file(out);
     return plain.substr(0, std::min(plain.find('+'), size_t(64)));
   }
   qv::cipher::DesKeyRecord des_{};

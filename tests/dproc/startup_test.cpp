@@ -18,6 +18,7 @@
 #include "qv/paths.h"
 #include "qv/platform.h"
 #include "qvtest.h"
+#include "read_file.h"
 #include "settings_startup.h"
 #include "user_key.h"
 #include "version_page.h"
@@ -194,8 +195,7 @@ TEST(ModelLoad, TwentyFiveWatermarksGiveTwenty) {
 
 // The whole load over every cut of the demo model (in steps): no read past the bytes, no failure that stops it.
 TEST(ModelLoad, EveryTruncationOfTheDemoModelLoads) {
-  std::ifstream in(qvtest::driver_dir() / "QVPDRJ1D.VMD", std::ios::binary);
-  std::vector<char> whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<char> whole = qvtest::read_file<std::vector<char>>(qvtest::driver_dir() / "QVPDRJ1D.VMD");
   ASSERT_GT(whole.size(), 1000u);
   fs::path file = qvtest::root() / "drive_c" / "cut" / "QVPDRJ1D.VMD";
   fs::create_directories(file.parent_path());

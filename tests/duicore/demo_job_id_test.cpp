@@ -17,15 +17,11 @@
 #include "qv/platform.h"
 #include "qv/text.h"
 #include "ui_fixture.h"
+#include "read_file.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadFile(const fs::path &p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // The text between `start` and the next double quote, or "<none>".
 std::string Quoted(const std::string &job, const std::string &start) {
@@ -66,7 +62,7 @@ class DemoJobId : public UiDriverTest {
     EXPECT_GT(EndPage(dc), 0);
     EXPECT_GT(EndDoc(dc), 0);
     DeleteDC(dc);
-    return ReadFile(qvtest::root() / "drive_c" / "jobs" / file);
+    return qvtest::read_file(qvtest::root() / "drive_c" / "jobs" / file);
   }
   fs::path DriverFolder() const { return qvtest::root() / "drive_c/Windows/System32/spool/drivers/x64/3"; }
   // A job that decodes whole as PJL and PCL XL with one page.
@@ -111,7 +107,7 @@ TEST_F(DemoJobId, TheNotificationLibraryIsOptional) {
   std::string with = Print("with.prn");
   ASSERT_TRUE(Decodes(with));
   std::string id = Quoted(with, "@PJL SET JOBID=\"");
-  EXPECT_EQ(ReadFile(qvtest::root() / "notify.log"), id + " " + qv::to_utf8(name_) + "\n");
+  EXPECT_EQ(qvtest::read_file(qvtest::root() / "notify.log"), id + " " + qv::to_utf8(name_) + "\n");
   // The notification changes nothing of the job.
   EXPECT_EQ(WithoutJobId(with), WithoutJobId(without));
 }

@@ -17,16 +17,12 @@
 #include "renderpdev.h"
 #include "ui_fixture.h"
 #include "vmdc.h"
+#include "read_file.h"
 
 namespace fs = std::filesystem;
 using qv::render::RenderPDEV;
 
 namespace {
-
-std::string ReadFile(const fs::path &p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 class PrintEvents : public UiDriverTest {
  protected:
@@ -87,7 +83,7 @@ class PrintEvents : public UiDriverTest {
     return out;
   }
   std::string Input(const std::string &code, int call) {
-    return ReadFile(qvtest::root() / ("escape-" + code + "-" + std::to_string(call) + ".bin"));
+    return qvtest::read_file(qvtest::root() / ("escape-" + code + "-" + std::to_string(call) + ".bin"));
   }
   // The call number of the n-th escape `code` (1 based) since the log was cleared; 0 when there is none.
   int CallOf(const std::string &code, int n = 1) {
@@ -215,7 +211,7 @@ TEST_F(PrintEvents, WatermarkIsDrawnBetweenTheUiDrawingEscapes) {
   EXPECT_EQ(on, 1);
   EXPECT_EQ(off, 0);
   EXPECT_EQ(CallOf("20001", 3), 0);  // drawn: closed once
-  std::string log = ReadFile(qvtest::root() / "ddi-driver.log");
+  std::string log = qvtest::read_file(qvtest::root() / "ddi-driver.log");
   size_t a = log.find("DrvEscape 0x20001"), t = log.find("DrvTextOut", a), b = log.find("DrvEscape 0x20001", a + 1);
   EXPECT_TRUE(t != std::string::npos && t < b) << log;
 
@@ -424,7 +420,7 @@ TEST_F(PrintEvents, FormCreationRegistersTheChosenFile) {
   HKEY key = UserKey();
   EXPECT_EQ(Dword(key, u"FormCount"), 1u);
   EXPECT_EQ(Dword(key, u"FormLastAccessed"), 1u);
-  std::string header = ReadFile(qvtest::root() / "drive_c" / "forms" / "first.vfo");
+  std::string header = qvtest::read_file(qvtest::root() / "drive_c" / "forms" / "first.vfo");
   ASSERT_GE(header.size(), 224u);
   EXPECT_EQ(header.substr(0, 4), "VFO1");
   EXPECT_EQ(header[4], 2);
@@ -441,7 +437,7 @@ TEST_F(PrintEvents, FormCreationRegistersTheChosenFile) {
   PrintOnePage();
   EXPECT_EQ(Dword(key, u"FormCount"), 2u);
   EXPECT_EQ(Dword(key, u"FormLastAccessed"), 2u);
-  header = ReadFile(qvtest::root() / "drive_c" / "forms" / "second.vfo");
+  header = qvtest::read_file(qvtest::root() / "drive_c" / "forms" / "second.vfo");
   ASSERT_GE(header.size(), 224u);
   EXPECT_EQ(header.substr(16, 64), std::string(64, '\0'));
   EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t *>(header.data() + 96), 2), u"\u8868\u7d19");
@@ -481,7 +477,7 @@ TEST_F(PrintEvents, AFailedFormRegistrationKeepsTheOldFile) {
                              static_cast<DWORD>(c.count.size())),
               ERROR_SUCCESS);
     PrintOnePage();
-    EXPECT_EQ(ReadFile(file), "an older form");
+    EXPECT_EQ(qvtest::read_file(file), "an older form");
     DWORD type = 0, size = 0;
     EXPECT_NE(RegQueryValueExW(key, u"Form1", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
     EXPECT_NE(RegQueryValueExW(key, u"FormLastAccessed", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
@@ -490,7 +486,7 @@ TEST_F(PrintEvents, AFailedFormRegistrationKeepsTheOldFile) {
   RegDeleteValueW(key, u"FormCount");
   PrintOnePage();
   EXPECT_EQ(Dword(key, u"FormCount"), 1u);
-  EXPECT_EQ(ReadFile(file).substr(0, 4), "VFO1");
+  EXPECT_EQ(qvtest::read_file(file).substr(0, 4), "VFO1");
   RegCloseKey(key);
 }
 
@@ -610,7 +606,7 @@ class LegacySettingsFix : public PrintEvents {
  protected:
   void SetUp() override {
     PretendLegacySystem();
-    std::string source = ReadFile(QV_DEMO_MODEL_SOURCE);
+    std::string source = qvtest::read_file(QV_DEMO_MODEL_SOURCE);
     size_t at = source.find("\nCopyProtect ");
     ASSERT_NE(at, std::string::npos);
     size_t end = source.find('\n', at + 1);

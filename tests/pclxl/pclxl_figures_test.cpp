@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pclxl_figures.h"
+#include "qvtest.h"
 
 namespace {
 
@@ -274,7 +275,7 @@ TEST(PclXlListing, AHeaderCommentWithANulIsListedWhole) {
   EXPECT_NE(l.find("SetColorSpace"), std::string::npos) << l;
   EXPECT_EQ(l.find('\0'), std::string::npos);
 
-  std::string path = ::testing::TempDir() + "nul_header.pxl";
+  std::string path = (qvtest::root() / "nul_header.pxl").string();
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(b.data()), static_cast<long>(b.size()));
   std::string command = std::string(PCLXLDUMP) + " " + path;
   FILE *p = popen(command.c_str(), "r");

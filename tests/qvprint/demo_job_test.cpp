@@ -12,6 +12,7 @@
 #include "pclxl_decode.h"
 #include "pclxl_figures.h"
 #include "qvtest.h"
+#include "read_file.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -29,8 +30,7 @@ testing::AssertionResult print_demo(const fs::path &page_file, const std::string
                            quote(driver_folder) + " " + options + " " + quote(page_file) + " -o " + quote(out),
                        &messages);
   if (rc != 0) return testing::AssertionFailure() << "qvprint exit " << rc << ": " << messages;
-  std::ifstream in(out, std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes = qvtest::read_file<std::vector<uint8_t>>(out);
   auto decoded = qv::pclxl::decode_job(bytes);
   if (!decoded)
     return testing::AssertionFailure() << "at " << decoded.error.offset << ": " << decoded.error.message;
@@ -243,8 +243,7 @@ TEST(DemoJob, APaperOrSettingTheModelRefusesPrintsNothing) {
                          &messages);
     EXPECT_EQ(rc, 1);
     EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
-    std::ifstream in(out);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "old");
+    EXPECT_EQ(qvtest::read_file(out), "old");
   }
 }
 
@@ -514,8 +513,7 @@ TEST(DemoJobLayout, AFormIsMadeOfTheFirstPageAndPrintedOnTheSidesItsKindNames) {
   // Creating the form prints nothing: the job's first page becomes the form's body.
   ASSERT_TRUE(print_demo(numbered_pages(3), "--create-form " + quote(form), &job));
   EXPECT_TRUE(job.all(0x43).empty());
-  std::ifstream in(form, std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes = qvtest::read_file<std::vector<uint8_t>>(form);
   ASSERT_GT(bytes.size(), 224u);
   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "VFO1");
   auto body = qv::pclxl::decode_stream(std::span(bytes).subspan(224));

@@ -14,6 +14,7 @@
 #include "qv/modules.h"
 #include "qv/paths.h"
 #include "qvtest.h"
+#include "read_file.h"
 #include "windows.h"
 #include "winddi.h"
 #include "winspool.h"
@@ -25,17 +26,7 @@ constexpr const char *kRenderCore = "QVPDRJ1X.DLL";
 
 std::string quote(const fs::path &p) { return "'" + p.string() + "'"; }
 
-// In one read: the test code is unoptimised, and a byte-by-byte stream iterator over the driver's files was
-// most of the test's time.
-std::vector<uint8_t> bytes_of(const fs::path &file) {
-  std::ifstream in(file, std::ios::binary | std::ios::ate);
-  if (!in) return {};
-  std::vector<uint8_t> bytes(static_cast<size_t>(in.tellg()));
-  in.seekg(0);
-  in.read(reinterpret_cast<char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<size_t>(in.gcount()));
-  return bytes;
-}
+std::vector<uint8_t> bytes_of(const fs::path &file) { return qvtest::read_file<std::vector<uint8_t>>(file); }
 
 fs::path installed_dir() { return *qv::host_path(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3"); }
 

@@ -11,6 +11,7 @@
 
 #include "pclxl_images.h"
 #include "qvtest.h"
+#include "read_file.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -19,8 +20,7 @@ using namespace qv::pclxl;
 std::string quote(const fs::path &p) { return "'" + p.string() + "'"; }
 
 std::vector<uint8_t> read_all(const fs::path &p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return qvtest::read_file<std::vector<uint8_t>>(p);
 }
 
 void print(const fs::path &page_file, const fs::path &out, const std::string &options = "") {

@@ -12,6 +12,7 @@
 
 #include "pclxl_figures.h"
 #include "qvtest.h"
+#include "read_file.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -65,8 +66,7 @@ bool same(const Mark &a, const Mark &b) {
 
 // Decodes a job file whole and gives its painted figures.
 testing::AssertionResult figures_of(const fs::path &file, std::vector<Figure> *out) {
-  std::ifstream in(file, std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes = qvtest::read_file<std::vector<uint8_t>>(file);
   auto decoded = decode_job(bytes);
   if (!decoded)
     return testing::AssertionFailure() << file << ": at " << decoded.error.offset << ": " << decoded.error.message;

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "qvtest.h"
+#include "read_file.h"
 
 namespace {
 using qvprint::read_png;
@@ -57,8 +58,7 @@ TEST(PngImage, ColourTypesBecomeBottomUpBgrRows) {
 
 TEST(PngImage, BrokenFilesAreRefused) {
   auto good = write_png("good.png", PNG_FORMAT_RGB, 40, 40, std::vector<uint8_t>(40 * 40 * 3, 9));
-  std::ifstream in(good, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes = qvtest::read_file(good);
   std::ofstream(qvtest::root() / "cut.png", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
   std::ofstream(qvtest::root() / "text.png") << "not an image at all";
   struct Case {

@@ -13,17 +13,13 @@
 
 #include "qv/text.h"
 #include "qvtest.h"
+#include "read_file.h"
 #include "watermark_store.h"
 
 namespace {
 namespace fs = std::filesystem;
 
 std::string quote(const fs::path &p) { return "'" + p.string() + "'"; }
-
-std::string read(const fs::path &p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 testing::AssertionResult print_ps(const std::string &page_text, const fs::path &out,
                                   const std::string &options = {}) {
@@ -47,7 +43,7 @@ TEST(PostScriptJob, TheSampleIsDscThatGhostscriptRenders) {
                         &messages),
             0)
       << messages;
-  std::string job = read(out);
+  std::string job = qvtest::read_file(out);
   // The PostScript follows the plug-in's PJL job header.
   ASSERT_EQ(job.rfind("\x1B%-12345X@PJL\r\n", 0), 0u);
   ASSERT_NE(job.find("@PJL ENTER LANGUAGE=POSTSCRIPT\r\n%!PS-Adobe-3.0\n"), std::string::npos);
@@ -78,7 +74,7 @@ struct Grey {
 };
 
 testing::AssertionResult read_pgm(const fs::path &pgm, Grey &g) {
-  g.img = read(pgm);
+  g.img = qvtest::read_file(pgm);
   // "P5", width, height, 255, each on a line (Ghostscript adds a comment line), then the rows.
   std::vector<std::string> head;
   while (head.size() < 3 && g.pos < g.img.size()) {
@@ -104,7 +100,7 @@ TEST(PostScriptJob, EachPageCarriesItsOwnSizeAndOrientation) {
                        "page Letter landscape\npen none\nfill #000000\nrect 50 50 100 60\n"
                        "page A4\npen none\nfill #000000\nrect 10 10 20 20\n",
                        out));
-  std::string job = read(out);
+  std::string job = qvtest::read_file(out);
   // The size comes in the page's setup, after what the plug-in inserts at its start.
   auto in_setup = [&](const std::string &head, const std::string &size) {
     const size_t at = job.find(head + "%%BeginPageSetup\n");
@@ -156,7 +152,7 @@ TEST(PostScriptJob, AFilledRectangleIsWhereThePageFilePutIt) {
                         &messages),
             0)
       << messages;
-  std::string img = read(pgm);
+  std::string img = qvtest::read_file(pgm);
   // "P5", width, height, 255, each on a line (Ghostscript adds a comment line), then the rows.
   size_t pos = 0;
   std::vector<std::string> head;
@@ -323,7 +319,7 @@ TEST(PostScriptJob, NupLinesEndCellsAndSheetsAtTheirPages) {
   for (int i = 0; i < 9; ++i) text += "page\npen none\nfill #000000\nrect 10 10 20 20\n";
   fs::path out = qvtest::root() / "nup9.ps";
   ASSERT_TRUE(print_ps(text, out, "--nup 4"));
-  const std::string job = read(out);
+  const std::string job = qvtest::read_file(out);
   const std::string cell_end = "/definenup where {pop end end} if\n",
                     sheet_end = "/finalpage where {pop finalpage} if\n/definenup where {pop end end} if\n",
                     parameters = "/definenup where {pop 0 0 ";  // the first cell: top left
@@ -466,7 +462,7 @@ TEST(PostScriptJob, SeparatorPagesNameTheUserAndHostAndCountTheSheets) {
     EXPECT_FALSE(fs::exists(qvtest::root() / ("sep-" + std::to_string(c.sheets + 1) + ".pgm")));
     // The text device writes one file a page of the job (copies aside): the separator is the first or the last.
     ASSERT_TRUE(render(out, "txtwrite", "sep-%d.txt"));
-    const std::string banner = read(qvtest::root() / (c.after ? "sep-4.txt" : "sep-1.txt"));
+    const std::string banner = qvtest::read_file(qvtest::root() / (c.after ? "sep-4.txt" : "sep-1.txt"));
     EXPECT_NE(banner.find(c.after ? "SeparatorPage(End)" : "SeparatorPage(Start)"), std::string::npos) << banner;
     EXPECT_NE(banner.find(user_name), std::string::npos) << banner;
     EXPECT_NE(banner.find("PC17) x"), std::string::npos) << banner;
@@ -480,7 +476,7 @@ TEST(PostScriptJob, SeparatorPagesNameTheUserAndHostAndCountTheSheets) {
     } else {
       EXPECT_EQ(sheets, std::string::npos) << banner;
     }
-    EXPECT_TRUE(read(qvtest::root() / "sep-2.txt").find("SeparatorPage") ==
+    EXPECT_TRUE(qvtest::read_file(qvtest::root() / "sep-2.txt").find("SeparatorPage") ==
                 std::string::npos);
   }
 }
@@ -511,7 +507,7 @@ TEST(PostScriptJob, SeparatorWordsTakeThePluginsModes) {
       continue;
     }
     ASSERT_EQ(rc, 0) << messages;
-    const std::string job = read(out);
+    const std::string job = qvtest::read_file(out);
     const size_t banner = job.find(c.banner), first = job.find("%%Page: 1 1");
     ASSERT_NE(banner, std::string::npos);
     EXPECT_EQ(banner < first, c.before);
@@ -690,7 +686,7 @@ TEST(PostScriptJob, OverlayFormsLieOnTheSheetsTheirRuleNames) {
                           &messages),
               0)
         << messages;
-    const std::string job = read(out);
+    const std::string job = qvtest::read_file(out);
     const bool shown = std::count(c.sheets.begin(), c.sheets.end(), 0) != static_cast<long>(c.sheets.size());
     EXPECT_EQ(job.find("\n%%Start:SoftOverlayForm") != std::string::npos, shown || c.hidden);
     for (const fs::path &old : fs::directory_iterator(qvtest::root()))

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "qvtest.h"
+#include "read_file.h"
 #include "windows.h"
 #include "winspool.h"
 
@@ -23,11 +24,6 @@ int qvprint(const std::string &args, std::string *output = nullptr) {
 
 std::string recording() { return "--driver " + quote(QV_TEST_GRAPHICS_DRIVER) + " "; }
 fs::path sample() { return qvtest::source_dir() / "samples" / "sample.qvp"; }
-
-std::string read(const fs::path &file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 std::vector<std::string> driver_log() {
   std::ifstream in(qvtest::root() / "ddi-driver.log");
@@ -48,7 +44,7 @@ TEST(Qvprint, TheSamplePrintsThroughTheRecordingDriver) {
   fs::path out = qvtest::root() / "job.prn";
   std::string messages;
   ASSERT_EQ(qvprint(recording() + "--copies 2 " + quote(sample()) + " -o " + quote(out), &messages), 0) << messages;
-  EXPECT_EQ(read(out), "<doc><page></page><page></page></doc>");
+  EXPECT_EQ(qvtest::read_file(out), "<doc><page></page><page></page></doc>");
 
   std::vector<std::string> log = driver_log(), calls;
   std::copy_if(log.begin(), log.end(), std::back_inserter(calls), is_document_call);
@@ -103,7 +99,7 @@ TEST(Qvprint, TheSamplePrintsThroughTheRecordingDriver) {
   // The printer stays: a second run prints at once, into another file.
   fs::path again = qvtest::root() / "again.prn";
   ASSERT_EQ(qvprint(recording() + quote(sample()) + " -o " + quote(again), &messages), 0) << messages;
-  EXPECT_EQ(read(again), "<doc><page></page><page></page></doc>");
+  EXPECT_EQ(qvtest::read_file(again), "<doc><page></page><page></page></doc>");
 }
 
 TEST(Qvprint, ABadFileStopsBeforeAnyJobAndKeepsTheOutput) {
@@ -113,16 +109,16 @@ TEST(Qvprint, ABadFileStopsBeforeAnyJobAndKeepsTheOutput) {
   std::string messages;
   EXPECT_EQ(qvprint(recording() + quote(bad) + " -o " + quote(out), &messages), 1);
   EXPECT_NE(messages.find("bad.qvp: line 3: width is not a number: ten"), std::string::npos) << messages;
-  EXPECT_EQ(read(out), "precious");
+  EXPECT_EQ(qvtest::read_file(out), "precious");
   EXPECT_TRUE(driver_log().empty());
 
   EXPECT_EQ(qvprint("--copies 0 " + quote(sample()) + " -o " + quote(out), &messages), 1);
-  EXPECT_EQ(read(out), "precious");
+  EXPECT_EQ(qvtest::read_file(out), "precious");
 
   // a driver without a model file has no private block to set
   EXPECT_EQ(qvprint(recording() + "--set nColorMode=1 " + quote(sample()) + " -o " + quote(out), &messages), 1);
   EXPECT_NE(messages.find("--set needs a printer whose driver has a model file"), std::string::npos) << messages;
-  EXPECT_EQ(read(out), "precious");
+  EXPECT_EQ(qvtest::read_file(out), "precious");
 }
 
 TEST(Qvprint, TheDemoPrinterIsMadeFromTheDriverFolder) {

@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "read_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 
@@ -29,10 +29,7 @@ int main(int argc, char **argv) {
     } else {
       files.push_back(p);
     }
-    for (auto &f : files) {
-      std::ifstream in(f, std::ios::binary);
-      corpus.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    for (auto &f : files) corpus.push_back(qvtest::read_file<std::vector<uint8_t>>(f));
   }
   for (auto &c : corpus) LLVMFuzzerTestOneInput(c.data(), c.size());
   std::mt19937_64 rng(1);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "qvtest.h"
+#include "read_file.h"
 #include "model_info.h"
 #include "vmd_file.h"
 #include "vmdc.h"
@@ -393,17 +394,12 @@ TEST(Vmdc, KindTableMatchesTheReadersLayouts) {
   EXPECT_EQ(qv::vmdc::FindKind("pairs256")->size, 288);
 }
 
-std::string ReadText(const std::filesystem::path &p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 TEST(Vmdc, DemoModelDumpsCompileBackToTheSameBytes) {
   auto models = qvtest::source_dir() / "models" / "RXT410";
   for (const char *name : {"QVPDRJ1D.VMD", "QVPDRJ1C.VMD", "QVPDRJ1M.VMD", "QVPDRJ1_.VMD"}) {
     SCOPED_TRACE(name);
     auto src = models / (std::filesystem::path(name).stem().string() + ".src");
-    auto first = qv::vmdc::Compile(ReadText(src), src.string());
+    auto first = qv::vmdc::Compile(qvtest::read_file(src), src.string());
     ASSERT_TRUE(first.ok()) << first.error_text();
     FileKind kind = qv::vmdc::KindFromFileName(name).value();
     EXPECT_EQ(first.kind, kind);
@@ -413,7 +409,7 @@ TEST(Vmdc, DemoModelDumpsCompileBackToTheSameBytes) {
     ASSERT_TRUE(again.ok()) << again.error_text();
     ExpectSameBytes(again.bytes, first.bytes);
     // The build put the same bytes into the driver folder.
-    std::string built = ReadText(qvtest::driver_dir() / name);
+    std::string built = qvtest::read_file(qvtest::driver_dir() / name);
     ExpectSameBytes(Bytes(reinterpret_cast<const std::byte *>(built.data()),
                           reinterpret_cast<const std::byte *>(built.data()) + built.size()),
                     first.bytes);

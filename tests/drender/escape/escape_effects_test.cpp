@@ -10,6 +10,7 @@
 #include "escape/private_escapes.h"
 #include "qv/spooler.h"
 #include "qvtest.h"
+#include "read_file.h"
 #include "render_job.h"
 
 #include <commctrl.h>
@@ -467,8 +468,7 @@ class SettingEscapeTest : public EscapeTest {
   }
   void UseStandIn() { fs::copy_file(QV_STANDIN_SETTINGS, settings_, fs::copy_options::overwrite_existing); }
   std::string Log() const {
-    std::ifstream in(log_);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return qvtest::read_file(log_);
   }
   static std::vector<BYTE> Transfer(const std::string &path, const std::string &printer) {
     std::vector<BYTE> t(8192);
@@ -528,8 +528,7 @@ TEST_F(SettingEscapeTest, TheSettingsLibraryLoadsInTheCoresActivationContext) {
   auto t = Transfer("C:\\a.ini", "RXT410 Test");
   EXPECT_EQ(Esc(d, 10003, t.data(), 8192, &result, 4), 1u);
   unsetenv("QV_TEST_SPRINST_LOAD_LOG");
-  std::ifstream in(loads);
-  std::string seen((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string seen = qvtest::read_file(loads);
   EXPECT_EQ(seen, "context\ncontext\n");
   HANDLE after = reinterpret_cast<HANDLE>(1);
   ASSERT_TRUE(GetCurrentActCtx(&after));

@@ -22,6 +22,7 @@
 #include "qv/ddi.h"
 #include "qv/paths.h"
 #include "qv/platform.h"
+#include "read_file.h"
 
 namespace {
 
@@ -260,8 +261,7 @@ class Job {
 };
 
 std::string Delivered(const Core &core) {
-  std::ifstream f(core.port_file, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  return qvtest::read_file(core.port_file);
 }
 
 void CheckStream(const std::string &bytes) {

@@ -14,6 +14,8 @@
 #include "image/image_output.h"
 #include "image/raster_coders.h"
 #include "pclxl_images.h"
+#include "qvtest.h"
+#include "read_file.h"
 #include "xl_encoder.h"
 
 using namespace qv::render;
@@ -602,11 +604,11 @@ TEST(ImageDecoder, TurnedPagePlacesImagesAndDumpListsThem) {
   EXPECT_NEAR(im.y, 110, 1e-9);
   EXPECT_EQ(im.box, (qv::pclxl::Box{450, 110, 480, 150}));
 
-  std::string dir = ::testing::TempDir() + "pclxldump_images";
+  std::string dir = (qvtest::root() / "pclxldump_images").string();
   std::string file = dir + ".pxl";
   std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char *>(stream.data()),
                                               static_cast<std::streamsize>(stream.size()));
-  ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+  ASSERT_TRUE(std::filesystem::create_directories(dir));
   std::string command = std::string(PCLXLDUMP) + " --images=" + dir + " " + file;
   FILE *p = popen(command.c_str(), "r");
   ASSERT_NE(p, nullptr);
@@ -617,8 +619,7 @@ TEST(ImageDecoder, TurnedPagePlacesImagesAndDumpListsThem) {
   EXPECT_EQ(out, qv::pclxl::describe_image(im) + " page1-image001.ppm\n");
   for (const char *part : {"at 480,110 ", "box 450,110-480,150 ", "rotation 90 ", "size 40x30 to 40x30 ", "rgb direct "})
     EXPECT_NE(out.find(part), std::string::npos) << part << " in " << out;
-  std::ifstream pnm(dir + "/page1-image001.ppm", std::ios::binary);
-  Bytes got((std::istreambuf_iterator<char>(pnm)), std::istreambuf_iterator<char>());
+  Bytes got = qvtest::read_file<Bytes>(dir + "/page1-image001.ppm");
   std::string header = "P6\n40 30\n255\n";
   ASSERT_EQ(got.size(), header.size() + 40 * 30 * 3);
   EXPECT_TRUE(std::equal(header.begin(), header.end(), got.begin()));

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -56,9 +57,15 @@ inline std::string ReadSource(const std::string &file) {
   return s.str();
 }
 
+// The demo model's file compiled from its source. The bytes are kept for the process: nearly every test makes
+// jobs over them (tables and model are still loaded afresh for each job), and compiling both files again for
+// every job was most of these tests' time. A file that fails to compile is not kept, so each use reports it.
 inline std::vector<std::byte> CompileSource(const std::string &file) {
+  static std::map<std::string, std::vector<std::byte>> compiled;
+  if (auto kept = compiled.find(file); kept != compiled.end()) return kept->second;
   qv::vmdc::CompileResult r = qv::vmdc::Compile(ReadSource(file), file);
   EXPECT_TRUE(r.ok()) << r.error_text();
+  if (r.ok()) compiled.emplace(file, r.bytes);
   return r.bytes;
 }
 

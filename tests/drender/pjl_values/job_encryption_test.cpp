@@ -12,6 +12,7 @@
 #include "job_environment_services.h"
 #include "password_cipher.h"
 #include "vmdc.h"
+#include "read_file.h"
 
 using namespace qv::cipher;
 
@@ -197,8 +198,7 @@ TEST(PjlEncryptionSection, TheCommandFileSetsTheDeviceDefaults) {
     EXPECT_EQ(PjlEncryptionDefaults().modelId, c.modelId) << c.source;
   }
   // The demo model's command file.
-  std::ifstream in(qvtest::driver_dir() / "QVPDRJ1M.VMD", std::ios::binary);
-  std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<char> raw = qvtest::read_file<std::vector<char>>(qvtest::driver_dir() / "QVPDRJ1M.VMD");
   PjlEncryptionDefaults() = {-1, -1};
   VmdFile *file = VmdOpenMemory(std::as_bytes(std::span(raw)));
   ReadPjlEncryptionSection(file);

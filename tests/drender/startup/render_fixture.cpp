@@ -7,6 +7,7 @@
 #include "qv/ddi.h"
 #include "qv/paths.h"
 #include "qvtest.h"
+#include "read_file.h"
 #include "qvtest_driver.h"
 #include "spooler_fixture.h"
 
@@ -70,8 +71,7 @@ void RenderFixture::TearDown() {
 }
 
 std::string RenderFixture::delivered() const {
-  std::ifstream in(port_file_, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return qvtest::read_file(port_file_);
 }
 
 RenderFixture::Device RenderFixture::enable(const DEVMODEW *dm) {

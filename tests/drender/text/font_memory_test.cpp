@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "qvtest.h"
+#include "read_file.h"
 #include "text/font_memory.h"
 
 using qv::render::FontMemoryLimit;
@@ -61,8 +62,7 @@ TEST(FontMemoryLimit, WholeMachineNamesAndTheLastSizeWins) {
 }
 
 TEST(FontMemoryLimit, TheDemoModelsMachine) {
-  std::ifstream in(qvtest::driver_dir() / "QVPDRJ1D.VMD", std::ios::binary);
-  std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
+  std::vector<char> bytes = qvtest::read_file<std::vector<char>>(qvtest::driver_dir() / "QVPDRJ1D.VMD");
   ASSERT_FALSE(bytes.empty());
   VmdFile *file = VmdOpenMemory(std::span(reinterpret_cast<const std::byte *>(bytes.data()), bytes.size()));
   ASSERT_NE(file, nullptr);

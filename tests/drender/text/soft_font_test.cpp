@@ -14,6 +14,7 @@
 
 #include "pclxl_decode.h"
 #include "qvtest.h"
+#include "read_file.h"
 #include "text/soft_font.h"
 #include "xl_golden.h"
 
@@ -32,8 +33,7 @@ std::string Python() {
 }
 
 std::vector<uint8_t> ReadFile(const std::filesystem::path &path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
+  return qvtest::read_file<std::vector<uint8_t>>(path);
 }
 
 std::vector<uint8_t> FromHex(const std::string &hex) {

@@ -14,6 +14,7 @@
 #include "font_objects.h"
 #include "qv/ddi.h"
 #include "qvtest.h"
+#include "read_file.h"
 #include "text/device_fonts.h"
 #include "text/text_output.h"
 
@@ -178,8 +179,7 @@ class TrueTypeRuns : public ::testing::Test {
   void SetUp() override {
     std::string path;
     ASSERT_EQ(qvtest::run("fc-match -f '%{file}' 'Liberation Sans'", &path), 0);
-    std::ifstream in(path, std::ios::binary);
-    file_.assign(std::istreambuf_iterator<char>(in), {});
+    file_ = qvtest::read_file<std::vector<uint8_t>>(path);
     ASSERT_GT(file_.size(), 1000u) << path;
     record_.block().nTTFont = 1;  // no substitution
     BeginTextJob(record_.job.text);

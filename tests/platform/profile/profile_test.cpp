@@ -11,6 +11,7 @@
 #include "qv/paths.h"
 #include "qv/text.h"
 #include "qvtest.h"
+#include "read_file.h"
 
 namespace {
 
@@ -22,8 +23,7 @@ class ProfileFile : public testing::Test {
     std::ofstream(host(), std::ios::binary) << bytes;
   }
   std::string read_bytes() {
-    std::ifstream in(host(), std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return qvtest::read_file(host());
   }
   static std::string utf16_file(const std::u16string &text) {
     std::string out = "\xFF\xFE";

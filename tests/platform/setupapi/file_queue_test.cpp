@@ -17,6 +17,7 @@
 #include "qv/text.h"
 #include "qv/ui_test.h"
 #include "qvtest.h"
+#include "read_file.h"
 
 namespace file_queue_test {
 
@@ -29,8 +30,7 @@ void write_file(const std::u16string &win_path, const std::string &bytes) {
 }
 
 std::string read_file(const std::u16string &win_path) {
-  std::ifstream in(*qv::host_path(win_path), std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return qvtest::read_file(*qv::host_path(win_path));
 }
 
 bool exists(const std::u16string &win_path) {

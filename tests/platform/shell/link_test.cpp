@@ -10,6 +10,7 @@
 #include "qv/paths.h"
 #include "qv/text.h"
 #include "qvtest.h"
+#include "read_file.h"
 #include "win/shlobj.h"
 #include "windows.h"
 
@@ -133,8 +134,7 @@ TEST(ShellLink, AnsiTextsAndATargetThatIsNotADrivePath) {
 TEST(ShellLink, EveryCutOfAValidFileIsRefused) {
   Apartment com;
   SaveLink(u"C:\\whole.lnk", MakeTarget(), u"whole");
-  std::ifstream in(Host(u"C:\\whole.lnk"), std::ios::binary);
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<char> bytes = qvtest::read_file<std::vector<char>>(Host(u"C:\\whole.lnk"));
   ASSERT_GT(bytes.size(), 0x4Cu);
   Ref<IPersistFile> persist;
   ASSERT_EQ(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IPersistFile, persist.out()),

@@ -7,6 +7,7 @@
 #include "qv/paths.h"
 #include "qv/platform.h"
 #include "qvtest.h"
+#include "read_file.h"
 
 namespace spltest {
 namespace fs = std::filesystem;
@@ -104,8 +105,7 @@ HANDLE open(const std::u16string &name, ACCESS_MASK access) {
 }
 
 std::string read_file(const std::string &host_path) {
-  std::ifstream in(host_path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return qvtest::read_file(host_path);
 }
 
 std::vector<std::string> ui_driver_log() {

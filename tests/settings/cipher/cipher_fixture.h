@@ -11,6 +11,7 @@
 
 #include "key_config.h"
 #include "qvtest.h"
+#include "read_file.h"
 #include "test_keys.h"
 
 class CipherTest : public ::testing::Test {
@@ -32,6 +33,5 @@ inline std::vector<uint8_t> OpensslDecrypt(const std::string &cipherArgs, const 
     ADD_FAILURE() << command << "\n" << output;
     return {};
   }
-  std::ifstream result(out, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(result)), std::istreambuf_iterator<char>());
+  return qvtest::read_file<std::vector<uint8_t>>(out);
 }

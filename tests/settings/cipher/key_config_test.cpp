@@ -5,6 +5,7 @@
 
 #include "key_config.h"
 #include "qvtest.h"
+#include "read_file.h"
 #include "test_keys.h"
 
 using namespace qv::cipher;
@@ -111,9 +112,9 @@ TEST(KeyConfig, LoadsAFileAndReportsAMissingOne) {
 }
 
 TEST(KeyConfig, TheDemoKeyFileBesideTheDriverIsWellFormed) {
-  std::ifstream in(qvtest::driver_dir() / "QVPDRJ1K.KEY");
-  ASSERT_TRUE(in) << "the build puts the demo key file into the driver folder";
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::filesystem::path key_file = qvtest::driver_dir() / "QVPDRJ1K.KEY";
+  ASSERT_TRUE(std::ifstream(key_file)) << "the build puts the demo key file into the driver folder";
+  std::string text = qvtest::read_file(key_file);
   KeyConfigResult r = ParseKeyConfig(text);
   ASSERT_TRUE(r.config) << r.error;
   EXPECT_TRUE(r.config->hasDefaultMaterial);

@@ -9,6 +9,7 @@
 #include "cipher_primitives.h"
 #include "password_cipher.h"
 #include "vmdc.h"
+#include "read_file.h"
 
 using namespace qv::cipher;
 
@@ -225,8 +226,7 @@ TEST(CipherSettingsTest, UiEncryptionSectionSetsModeKeyAndModel) {
 namespace {
 
 TEST(DemoModelCipher, TheDemoModelsPasswordsRoundTripWithTheDemoKeys) {
-  std::ifstream in(qvtest::driver_dir() / "QVPDRJ1D.VMD", std::ios::binary);
-  std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<char> raw = qvtest::read_file<std::vector<char>>(qvtest::driver_dir() / "QVPDRJ1D.VMD");
   ASSERT_FALSE(raw.empty());
   VmdFile *file = VmdOpenMemory(std::as_bytes(std::span(raw)));
   CipherSettings s{kCipherNone, -1, -1};

@@ -13,6 +13,7 @@
 #include "model_info.h"
 #include "model_info_support.h"
 #include "qvtest.h"
+#include "read_file.h"
 #include "../model_source.h"
 #include "tray_table.h"
 
@@ -251,8 +252,7 @@ INSTANTIATE_TEST_SUITE_P(MissingOrEmptyFile, ModelInfoEmpty, ::testing::Bool());
 
 // Every prefix of the demo model is a short file: the builder reads what is there and stops at its end.
 TEST(ModelInfoDemo, EveryTruncationOfTheModelFileBuildsARecord) {
-  std::ifstream in(qvtest::driver_dir() / "QVPDRJ1D.VMD", std::ios::binary);
-  std::vector<char> whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<char> whole = qvtest::read_file<std::vector<char>>(qvtest::driver_dir() / "QVPDRJ1D.VMD");
   ASSERT_GT(whole.size(), 1000u);
   for (size_t size = 0; size < whole.size(); size += 97) {
     VmdFile *file = VmdOpenMemory(std::span(reinterpret_cast<const std::byte *>(whole.data()), size));

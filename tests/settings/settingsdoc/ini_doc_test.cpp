@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "qvtest.h"
+#include "read_file.h"
 
 namespace {
 
@@ -263,11 +264,6 @@ void WriteBytes(const std::filesystem::path &path, const std::string &bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-std::string ReadBytes(const std::filesystem::path &path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 std::string Utf16Bytes(std::u16string_view text) {
   std::string out;
   for (char16_t c : text) {
@@ -287,7 +283,7 @@ TEST(IniDocFile, SavedTextIsUtf8BehindTheBomAsIconvReadsIt) {
   Doc doc = Parse(u"; \u00e9t\u00e9\r\n[\u65e5\u672c]\r\nk=\U0001F600 \u20ac\r\nx\ry\r\n");
   auto path = TestFile("doc.ini");
   ASSERT_TRUE(IniDocSaveFile(doc.get(), WindowsPath(path).c_str()));
-  std::string bytes = ReadBytes(path);
+  std::string bytes = qvtest::read_file(path);
   ASSERT_GE(bytes.size(), 3u);
   EXPECT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF");
   auto body = TestFile("body.txt");
@@ -324,7 +320,7 @@ TEST(IniDocFile, AnsiTextsUnderCodePages1252And932) {
     auto ansi_file = TestFile("ansi.bin");
     WriteBytes(ansi_file, c.ansi);
     std::string expected = "\xEF\xBB\xBF[A]\r\nk=\"" + Iconv(ansi_file, c.iconv_name, "UTF-8") + "\"\r\n";
-    EXPECT_EQ(ReadBytes(path), expected) << c.iconv_name;
+    EXPECT_EQ(qvtest::read_file(path), expected) << c.iconv_name;
     Doc back(IniDocLoadFile(WindowsPath(path).c_str()));
     ASSERT_NE(back, nullptr);
     char out[64];

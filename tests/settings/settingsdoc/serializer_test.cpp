@@ -16,6 +16,7 @@
 #include "default_oemdev.h"
 #include "oemdev_block.h"
 #include "qvtest.h"
+#include "read_file.h"
 #include "serializer_support.h"
 
 namespace {
@@ -352,8 +353,7 @@ TEST_F(SerializerTest, GoldenDeviceSettingsDocument) {
   auto path = qvtest::root() / "golden.ini";
   ASSERT_TRUE(IniDocSaveFile(doc.get(), WindowsPath(path).c_str()));
   auto read = [](const std::filesystem::path &p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return qvtest::read_file(p);
   };
   auto golden = qvtest::source_dir() / "tests/settings/settingsdoc/golden/device_settings.ini";
   if (getenv("QV_UPDATE_GOLDEN")) std::filesystem::copy_file(path, golden, std::filesystem::copy_options::overwrite_existing);

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "media.h"
+#include "read_file.h"
 
 namespace {
 
@@ -91,12 +92,10 @@ TEST_F(TreeTest, ReadOnlyDestinationsAndFailIfExists) {
   SetFileAttributesW(u"C:\\dst\\A.INI", FILE_ATTRIBUTE_READONLY);
   ASSERT_EQ(CpyOnlyFilesInDir(u"C:\\src", u"C:\\dst", {}, TRUE), 1);  // "exists" is not a failure
   EXPECT_EQ(GetFileAttributesW(u"C:\\dst\\A.INI") & FILE_ATTRIBUTE_READONLY, 0u);
-  std::ifstream kept(Host(u"C:\\dst\\A.INI"));
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "old");
+  EXPECT_EQ(qvtest::read_file(Host(u"C:\\dst\\A.INI")), "old");
   SetFileAttributesW(u"C:\\dst\\A.INI", FILE_ATTRIBUTE_READONLY);
   ASSERT_EQ(CpyOnlyFilesInDir(u"C:\\src", u"C:\\dst", {}, FALSE), 1);
-  std::ifstream copied(Host(u"C:\\dst\\A.INI"));
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copied), {}), "a");
+  EXPECT_EQ(qvtest::read_file(Host(u"C:\\dst\\A.INI")), "a");
   EXPECT_FALSE(Exists(u"C:\\dst\\Sub"));
   EXPECT_EQ(CpyFilesInDir(u"", u"C:\\dst", FALSE), 0);
 }

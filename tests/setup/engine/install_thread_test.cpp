@@ -22,6 +22,7 @@
 #include "qv/text.h"
 #include "setuplib/lt_add_port.h"
 #include "setuplib/lt_state.h"
+#include "../settling_waits.h"
 #include "page_window.h"
 #include "usb_fixture.h"
 
@@ -99,6 +100,7 @@ class InstallThread : public ::testing::Test {
     manager_.AddPrinterEntry(nullptr);
     manager_.AddPrinterEntry(&net);
   }
+  setuptest::SettlingWaits waits_;
   DrvMang manager_;
   std::unique_ptr<ComponentSet> tools_;
 };

@@ -18,6 +18,7 @@
 #include "qv/paths.h"
 #include "qv/text.h"
 #include "qv/ui_test.h"
+#include "read_file.h"
 
 namespace {
 
@@ -29,11 +30,6 @@ std::string DriverDir(const char16_t *environment) {
   GetPrinterDriverDirectoryW(nullptr, const_cast<LPWSTR>(environment), 1, reinterpret_cast<LPBYTE>(dir), sizeof dir,
                              &needed);
   return qv::to_utf8(dir);
-}
-
-std::string Read(const std::string &host) {
-  std::ifstream in(host);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 TEST(SettingsLibrary, PathPerSystemAndOnlyForBareNames) {
@@ -96,7 +92,7 @@ TEST_F(DriverSettingsCall, ResultsOfTheLibraryAndItsAbsence) {
   fs::copy_file(QV_SETTINGS_LIBRARY, library_, fs::copy_options::overwrite_existing);
   EXPECT_EQ(CallSettingExport(printer_.c_str(), "C:\\settings.dat"), 0);
   EXPECT_EQ(CallSettingImport(printer_.c_str(), "C:\\settings.dat"), 7) << "the library's own code";
-  EXPECT_EQ(Read(file_), "export " + printer_ + "\nimport " + printer_ + "\n");
+  EXPECT_EQ(qvtest::read_file(file_), "export " + printer_ + "\nimport " + printer_ + "\n");
   fs::remove(file_);
   EXPECT_EQ(CallSettingExport("No such printer", "C:\\settings.dat"), -1);
   EXPECT_EQ(CallSettingExport(qv::to_utf8(spltest::kPrinter).substr(1).c_str(), "C:\\settings.dat"), -1);
@@ -124,7 +120,7 @@ TEST_F(DriverSettingsCall, CallProgramWhenTheLibraryDoesNotLoad) {
   std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << args << "'\nexit 3\n";
   chmod(program.c_str(), 0755);
   EXPECT_EQ(CallSettingImport(printer_.c_str(), "C:\\settings.dat"), 0);
-  EXPECT_EQ(Read(args), SettingsLibraryPath(u"QVSETLIB.DLL") + "\nSPRINST_SettingImport\n" + printer_ +
+  EXPECT_EQ(qvtest::read_file(args), SettingsLibraryPath(u"QVSETLIB.DLL") + "\nSPRINST_SettingImport\n" + printer_ +
                             "\nC:\\settings.dat\n");
   fs::remove(args);
   // A quote in a value would change the program's command line: it does not run.

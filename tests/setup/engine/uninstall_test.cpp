@@ -23,22 +23,15 @@
 #include "qv/paths.h"
 #include "qv/spooler.h"
 #include "qv/text.h"
-#include "setuplib/lt_state.h"
+#include "../settling_waits.h"
 #include "usb_fixture.h"
+#include "read_file.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using enginetest::PageWindow;
 using enginetest::Recorded;
-
-int g_waits = 0;
-void CountWait(DWORD) { ++g_waits; }
-
-std::string Read(const std::string &host) {
-  std::ifstream in(host);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 bool PrinterExists(const std::u16string &name) {
   HANDLE h = nullptr;
@@ -93,8 +86,6 @@ class Uninstall : public testing::Test {
     mediatest::SetOs(10, 0, PROCESSOR_ARCHITECTURE_AMD64);
     SetWindowsVersion(10, 0);
     ResetOsTypeCache();
-    LTSetWaitHook(CountWait);
-    g_waits = 0;
     spltest::add_test_driver();
     ResetComponentSet(TheDrvMang().media_set);
     AddDriverComponent(TheDrvMang().media_set, spltest::kDriver, u"QVSETLIB.DLL");
@@ -116,7 +107,6 @@ class Uninstall : public testing::Test {
     ResetComponentSet(TheDrvMang().media_set);
     TheDrvMang().settings_backup_dir.clear();
     TheSetupMang().delete_port = 0;
-    LTSetWaitHook(nullptr);
   }
   // Slot s lists queues on file ports of their own, made here.
   void Slot(int s, std::vector<std::u16string> queues, bool remove = true) {
@@ -144,6 +134,7 @@ class Uninstall : public testing::Test {
     return page.messages();
   }
   std::string library_;
+  setuptest::SettlingWaits waits_;
   std::vector<std::u16string> ports_;
 };
 
@@ -163,7 +154,7 @@ TEST_F(Uninstall, QueuesPortsAndDriverWithTheirMessages) {
   ASSERT_TRUE(EnumPrinterDriversW(nullptr, nullptr, 1, drivers.data(), needed, &needed, &count));
   for (DWORD i = 0; i < count; ++i)
     EXPECT_NE(std::u16string(reinterpret_cast<DRIVER_INFO_1W *>(drivers.data())[i].pName), spltest::kDriver);
-  EXPECT_GE(g_waits, 5) << "the pauses went through the wait hook";
+  EXPECT_GE(waits_.seen().size(), 5u) << "the pauses went through the wait hook";
 }
 
 TEST_F(Uninstall, UpdateKeepsPortsAndListsEachQueuesSettings) {
@@ -181,14 +172,14 @@ TEST_F(Uninstall, UpdateKeepsPortsAndListsEachQueuesSettings) {
     EXPECT_EQ(file.size(), 17u) << file;
     EXPECT_EQ(file.substr(0, 3), "UPI");
     EXPECT_EQ(file.substr(11), "0" + std::to_string(&printer == &listed[0].first ? 1 : 2) + ".ini");
-    EXPECT_EQ(Read(*qv::host_path(u"C:\\backup\\" + qv::to_utf16(file))), "export " + printer + "\n");
+    EXPECT_EQ(qvtest::read_file(*qv::host_path(u"C:\\backup\\" + qv::to_utf16(file))), "export " + printer + "\n");
   }
   // The new driver's queues take their settings back.
   AddQueue(u"Office A", ports_[0]);
   AddQueue(u"Office B", ports_[1]);
   ImportAllPrinterSettings("C:\\backup\\UPIINFO.DAT");
   for (const auto &[printer, file] : listed)
-    EXPECT_EQ(Read(*qv::host_path(u"C:\\backup\\" + qv::to_utf16(file))),
+    EXPECT_EQ(qvtest::read_file(*qv::host_path(u"C:\\backup\\" + qv::to_utf16(file))),
               "export " + printer + "\nimport " + printer + "\n");
 }
 

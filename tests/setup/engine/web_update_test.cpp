@@ -28,6 +28,7 @@
 #include "qv/text.h"
 #include "qv/ui_test.h"
 #include "qvtest.h"
+#include "read_file.h"
 #include "wintrust.h"
 
 namespace {
@@ -35,11 +36,6 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string Host(const std::u16string &win) { return *qv::host_path(win); }
-
-std::string Read(const std::string &host) {
-  std::ifstream in(host, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 void Write(const std::string &host, const std::string &text) {
   fs::create_directories(fs::path(host).parent_path());
@@ -235,9 +231,9 @@ TEST_F(WebUpdate, LatestDriverHoldsTheMediaOverlaidByThePackage) {
     EXPECT_EQ(DownloadNewestDriver(TheSetupMang(), TheDrvMang(), nullptr, Record, this, &error_shown, &count), 1);
     EXPECT_EQ(count, 1) << "one URL for every system";
     EXPECT_EQ(error_shown, 0);
-    EXPECT_EQ(Read(Host(u"C:\\work\\LatestDriver\\Drivers\\VS64\\QVPCLXL.inf")), "newer inf\n");
-    EXPECT_EQ(Read(Host(u"C:\\work\\LatestDriver\\Drivers\\VS64\\QVNEW.DLL")), "new library\n");
-    EXPECT_EQ(Read(Host(u"C:\\work\\LatestDriver\\Drivers\\VS64\\QVPCLXL.unf")), "media unf\n") << "the media copy";
+    EXPECT_EQ(qvtest::read_file(Host(u"C:\\work\\LatestDriver\\Drivers\\VS64\\QVPCLXL.inf")), "newer inf\n");
+    EXPECT_EQ(qvtest::read_file(Host(u"C:\\work\\LatestDriver\\Drivers\\VS64\\QVNEW.DLL")), "new library\n");
+    EXPECT_EQ(qvtest::read_file(Host(u"C:\\work\\LatestDriver\\Drivers\\VS64\\QVPCLXL.unf")), "media unf\n") << "the media copy";
     EXPECT_TRUE(fs::is_directory(Host(u"C:\\work\\LatestDriver\\Drivers\\X86"))) << "the media's folder tree";
     if (c.reports_progress) {
       ASSERT_FALSE(progress_.empty());
@@ -445,13 +441,13 @@ std::string CheckWithLibrary(const CryptoCase &c, const std::string &packages) {
   if (qvtest::library_mapped("libcrypto")) return "libcrypto was loaded at start, before any signature call";
   if (c.soname && !qv::platform::replace_host_library("crypto", c.soname))
     return std::string("libcrypto could not be replaced by ") + c.soname;
-  Write(Host(u"C:\\work\\publisher.cab"), Read(packages + "/publisher.cab"));
-  Write(Host(u"C:\\work\\unsigned.cab"), Read(packages + "/unsigned.cab"));
+  Write(Host(u"C:\\work\\publisher.cab"), qvtest::read_file(packages + "/publisher.cab"));
+  Write(Host(u"C:\\work\\unsigned.cab"), qvtest::read_file(packages + "/unsigned.cab"));
   // Needs no library.
   if (LONG v = Verify(u"C:\\work\\unsigned.cab"); v != TRUST_E_NOSIGNATURE)
     return "the unsigned cabinet checked " + Hex(v) + ", not TRUST_E_NOSIGNATURE";
   // The publisher becomes trusted, then its package checks.
-  const std::string cert = Read(packages + "/Publisher.cer");
+  const std::string cert = qvtest::read_file(packages + "/Publisher.cer");
   SetLastError(0);
   BOOL added = CertAddEncodedCertificateToSystemStoreW(
       u"TrustedPublisher", reinterpret_cast<const BYTE *>(cert.data()), static_cast<DWORD>(cert.size()));

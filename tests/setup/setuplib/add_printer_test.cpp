@@ -25,6 +25,7 @@
 #include "setuplib/lt_add_printer.h"
 #include "setuplib/lt_inf_install.h"
 #include "setuplib/lt_state.h"
+#include "read_file.h"
 
 namespace add_printer_test {
 
@@ -73,8 +74,7 @@ void add_printer(const char *name, const char *port) {
 }
 
 std::string read_host(const std::u16string &win_path) {
-  std::ifstream in(*qv::host_path(win_path), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  return qvtest::read_file(*qv::host_path(win_path));
 }
 
 void write_host(const std::u16string &win_path, const std::string &bytes) {
@@ -475,8 +475,7 @@ TEST_F(DemoPrinter, PrintsThroughTheInstalledQueue) {
                            out.string() + "'",
                        &messages);
   ASSERT_EQ(rc, 0) << messages;
-  std::ifstream in(out, std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes = qvtest::read_file<std::vector<uint8_t>>(out);
   auto job = qv::pclxl::decode_job(bytes);
   ASSERT_TRUE(job.job) << job.error.message;
   EXPECT_EQ(job.job->prefix.rfind("\x1b%-12345X@PJL", 0), 0u);
@@ -507,8 +506,7 @@ TEST(CopiedDriver, PrintsOnWindowsXpX64) {
                            out.string() + "'",
                        &messages);
   ASSERT_EQ(rc, 0) << messages;
-  std::ifstream in(out, std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes = qvtest::read_file<std::vector<uint8_t>>(out);
   auto job = qv::pclxl::decode_job(bytes);
   ASSERT_TRUE(job.job) << job.error.message;
   EXPECT_EQ(job.job->all(0x43).size(), 2u);

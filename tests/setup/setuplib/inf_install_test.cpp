@@ -21,6 +21,7 @@
 #include "qv/platform.h"
 #include "qv/text.h"
 #include "qvtest.h"
+#include "read_file.h"
 #include "setuplib/lt_copy_files.h"
 #include "setuplib/lt_inf_install.h"
 #include "setuplib/lt_state.h"
@@ -267,8 +268,7 @@ TEST_F(DemoInstall, FailuresLeaveNothingBehind) {
        }},
       {"unsafe hardware id",
        [&] {
-         std::ifstream in(media / "QVPCLXL.inf");
-         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+         std::string text = qvtest::read_file(media / "QVPCLXL.inf");
          text.replace(text.find("USBPRINT\\VeldraRXT4107A2C"), 25, "USBPRINT\\..\\..\\System32");
          std::ofstream(media / "QVPCLXL.inf", std::ios::trunc) << text;
        },
@@ -558,8 +558,7 @@ TEST(Win9xInstall, InfAndCatalogAreRegistered) {
     EXPECT_TRUE(fs::exists(host(sys + "\\QV9X.DRV"))) << c.catalog_line;
     EXPECT_TRUE(fs::exists(host(win + "\\Inf\\qv9x.inf"))) << c.catalog_line;
     EXPECT_EQ(fs::exists(host(win + "\\Inf\\Catalog\\qv9x.cat")), *c.catalog_line != 0) << c.catalog_line;
-    std::ifstream in(log);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.calls) << c.catalog_line;
+    EXPECT_EQ(qvtest::read_file(log), c.calls) << c.catalog_line;
   }
   SetWindowsVersion(10, 0);
 }

@@ -16,6 +16,7 @@
 #include "qv/paths.h"
 #include "qv/text.h"
 #include "qvtest.h"
+#include "read_file.h"
 #include "setuplib/lt_add_port.h"
 #include "setuplib/lt_p2p_monitor.h"
 #include "setuplib/lt_run.h"
@@ -32,8 +33,7 @@ void write_file(const std::string &win_path, const std::string &bytes) {
 }
 
 std::string read_file(const std::string &win_path) {
-  std::ifstream in(host(win_path), std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return qvtest::read_file(host(win_path));
 }
 
 bool exists(const std::string &win_path) {

@@ -16,6 +16,7 @@
 #include "os_version.h"
 #include "qv/paths.h"
 #include "qvtest.h"
+#include "read_file.h"
 #include "setuplib/lt_usb.h"
 
 namespace usb_test {
@@ -55,8 +56,7 @@ class Usb : public testing::Test {
     return calls;
   }
   bool Loaded() {
-    std::ifstream in(log_);
-    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string all = qvtest::read_file(log_);
     fs::remove(log_);
     return !all.empty();
   }

@@ -10,6 +10,7 @@
 #include "engine/setup_mang.h"
 #include "net_snmp.h"
 #include "snmp/drv_snmp.h"
+#include "read_file.h"
 
 namespace {
 
@@ -46,8 +47,7 @@ class AddressChange : public ::testing::Test {
     qvsetup::g_snmpAgentPort = 161;
   }
   std::string sets() {
-    std::ifstream in(dir_ / "sets.log");
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return qvtest::read_file(dir_ / "sets.log");
   }
   int change() {
     return DrvSNMP_SetIPAddress(htonl(INADDR_LOOPBACK), inet_addr("10.1.2.3"), inet_addr("255.255.0.0"),

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "qvtest.h"
+#include "read_file.h"
 #include "snmp_peer.h"
 
 namespace snmptest {
@@ -61,8 +62,7 @@ class Snmpd {
   bool started() const { return pid_ > 0; }
   uint16_t port() const { return port_; }
   std::string log() const {
-    std::ifstream in(dir_ / "log");
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return qvtest::read_file(dir_ / "log");
   }
 
  private:

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "qvtest.h"
+#include "read_file.h"
 
 namespace snmptest {
 
@@ -39,8 +40,7 @@ class Snmpsim {
   }
   std::string log_path() const { return (dir_ / "log").string(); }
   std::string log() const {
-    std::ifstream in(log_path());
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return qvtest::read_file(log_path());
   }
   // Starts it in the background here (loopback tests).
   bool start(const std::string &endpoints) {

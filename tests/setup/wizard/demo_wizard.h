@@ -23,6 +23,7 @@
 #include "wizard/uninstall_pages.h"
 #include "wizard/update_pages.h"
 #include "wizard_fixture.h"
+#include "read_file.h"
 
 namespace wiztest {
 
@@ -38,11 +39,7 @@ inline std::u16string DemoMedia(const char *snmp_id = "1.3.6.1.4.1.57013.1.1") {
   fs::remove_all(demo);
   // The INF also copies the description file into the driver's folder, where the uninstall reads what to take
   // away: the driver's files, its profile, the file itself and the driver's per-user settings.
-  std::string inf;
-  {
-    std::ifstream in(drivers / "QVPCLXL.inf", std::ios::binary);
-    inf.assign(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string inf = qvtest::read_file(drivers / "QVPCLXL.inf");
   std::string files;
   for (size_t at = inf.find("\nQVPDRJ1"); at != std::string::npos; at = inf.find("\nQVPDRJ1", at + 1))
     files += inf.substr(at + 1, inf.find_first_of("\r\n", at + 1) - at - 1) + "\r\n";

@@ -25,6 +25,7 @@
 #include "qv/window_capture.h"
 #include "selection_wizard.h"
 #include "wizard/page_set_addr.h"
+#include "read_file.h"
 
 namespace {
 
@@ -46,11 +47,6 @@ constexpr char kFourWrites[] =
     ".1.3.6.1.4.1.57013.1.1.2.1.5.7.1.1.1.4.1 ipaddress 255.255.255.0\n"
     ".1.3.6.1.4.1.57013.1.1.2.1.5.7.1.1.1.5.1 ipaddress 10.77.0.1\n"
     ".1.3.6.1.4.1.57013.1.1.2.1.5.7.1.1.1.3.1 ipaddress 10.77.0.50\n";
-
-std::string ReadHost(const fs::path &file) {
-  std::ifstream in(file);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // The device: its lab address given up for an automatic one, reaching the wizard's network on the link as
 // such devices do; snmpd answers with a model the media lists and takes the address objects through a
@@ -99,8 +95,8 @@ class Device {
     if (!ready || !answers(lab)) why_ = "snmpd did not answer in the device's namespace: " + agent_->log();
   }
   const std::string &why() const { return why_; }
-  std::string writes() const { return ReadHost(dir_ / "writes.log"); }
-  std::string moves_log() const { return ReadHost(dir_ / "moves.log"); }
+  std::string writes() const { return qvtest::read_file(dir_ / "writes.log"); }
+  std::string moves_log() const { return qvtest::read_file(dir_ / "moves.log"); }
 
  private:
   bool answers(NetnsLab &lab) const {

@@ -26,16 +26,12 @@
 #include "wizard/setup_frame.h"
 #include "wizard/setup_ids.h"
 #include "wizard_fixture.h"
+#include "read_file.h"
 
 namespace downloadtest {
 
 namespace fs = std::filesystem;
 using qv::ui_test::click_item;
-
-std::string ReadHost(const fs::path &file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 void WriteHost(const fs::path &file, const std::string &bytes) {
   fs::create_directories(file.parent_path());
@@ -263,8 +259,8 @@ TEST(DownloadOnInstall, SignedPackageUnderTheDownloadPage) {
   const std::u16string latest = TheSetupMang().GetLatestDriverDir();
   EXPECT_EQ(w.installed_from, latest + u"\\Drivers\\VS64");
   const fs::path unpacked = wiztest::HostPath(latest + u"\\Drivers\\VS64");
-  EXPECT_EQ(ReadHost(unpacked / "QVPCLXL.inf"), "newer inf\n");
-  EXPECT_TRUE(ReadHost(unpacked / "QVBULK.DAT") == site.bulk) << "the package's bytes, whole";
+  EXPECT_EQ(qvtest::read_file(unpacked / "QVPCLXL.inf"), "newer inf\n");
+  EXPECT_TRUE(qvtest::read_file(unpacked / "QVBULK.DAT") == site.bulk) << "the package's bytes, whole";
   EXPECT_TRUE(fs::exists(unpacked / "QVPCLXL.unf")) << "the media's files stay beside the package's";
 
   // About 40 reports of 4096 bytes: every third one moved the bar, each move 12 ms after the one before.
@@ -331,7 +327,7 @@ TEST(DownloadOnInstall, APackageThatCannotBeHadFallsBackToTheMedia) {
     EXPECT_FALSE(fs::exists(scratch / "QVBULK.DAT")) << "nothing of the refused package was unpacked";
     std::string line;
     for (int i = 0; i < 500 && c.restart && line.empty(); ++i) {
-      line = ReadHost(restarted);
+      line = qvtest::read_file(restarted);
       if (line.empty()) Sleep(10);
     }
     if (c.restart)

@@ -30,6 +30,8 @@
 #include "qv/window_capture.h"
 #include "setuplib/lt_add_printer.h"
 #include "setuplib/lt_state.h"
+#include "../settling_waits.h"
+#include "read_file.h"
 
 namespace flowtest {
 
@@ -88,11 +90,6 @@ std::u16string PortOf(const std::u16string &queue) {
   ClosePrinter(h);
   return port;
 }
-std::string ReadHost(const fs::path &file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 // ---- the installing page over the real thread ----
 
 // What the installing page showed once it had handled each report of the install thread.
@@ -230,7 +227,7 @@ void StartProgram(const std::u16string &media) {
   wiztest::AttachWholeWizard();
   DrvMang &engine = TheDrvMang();
   engine.AddPrinterEntry(nullptr);
-  // The install and uninstall threads wait for the spooler: more than the usual limit.
+  // A whole install or uninstall runs under one modal loop: more than the usual limit.
   qv::ui_test::set_time_limit(std::chrono::seconds(90));
   qv::ui_test::answer_message_box(IDOK);
 }
@@ -276,6 +273,7 @@ const std::string kIppBoth =
     "1.3.6.1.4.1.57013.1.1.2.1.5.7.14.1.1.1.2.1|2|1\n";
 
 TEST(InstallInTheLab, FoundPrintersInstalledAndPrintedTo) {
+  setuptest::SettlingWaits waits;
   PrinterLab printers;
   switch (printers.Start({kIppBoth})) {
     case PrinterLab::State::kRunning: break;
@@ -284,7 +282,7 @@ TEST(InstallInTheLab, FoundPrintersInstalledAndPrintedTo) {
   }
   NetnsLab &lab = printers.net();
   const fs::path received = qvtest::root() / "received.prn";
-  ASSERT_TRUE(StartListener(lab, received)) << ReadHost(qvtest::root() / "listener.log");
+  ASSERT_TRUE(StartListener(lab, received)) << qvtest::read_file(qvtest::root() / "listener.log");
   const std::u16string media = Media();
   // The package's driver is installed already and a queue of it prints to the second printer.
   char inf[MAX_PATH] = {}, filter[MAX_PATH] = {};
@@ -378,8 +376,8 @@ TEST(InstallInTheLab, FoundPrintersInstalledAndPrintedTo) {
       << out;
   const fs::path job = received.string() + ".0";
   for (int i = 0; i < 400 && !fs::exists(job); ++i) Sleep(25);
-  ASSERT_TRUE(fs::exists(job)) << ReadHost(qvtest::root() / "listener.log");
-  const std::string bytes = ReadHost(job);
+  ASSERT_TRUE(fs::exists(job)) << qvtest::read_file(qvtest::root() / "listener.log");
+  const std::string bytes = qvtest::read_file(job);
   EXPECT_EQ(bytes.rfind("\x1b%-12345X", 0), 0u) << "a PJL job";
   out.clear();
   ASSERT_EQ(qvtest::run(std::string("'") + QV_PCLXLDUMP + "' '" + job.string() + "'", &out), 0)
@@ -484,6 +482,7 @@ void UninstallTheDriver(const std::vector<std::u16string> &queues) {
 }
 
 TEST(UninstallAfterInstall, LeavesTheSystemAsItWas) {
+  setuptest::SettlingWaits waits;
   struct Case {
     const char *what;
     const char16_t *command_line;

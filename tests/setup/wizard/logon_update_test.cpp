@@ -21,6 +21,7 @@
 #include "engine/uninstall.h"
 #include "setuplib/lt_add_printer.h"
 #include "setuplib/lt_state.h"
+#include "../settling_waits.h"
 #include "wizard/page_mang.h"
 #include "wizard/setup_frame.h"
 #include "wizard/setup_ids.h"
@@ -204,6 +205,7 @@ void FillSlot(const std::vector<std::u16string> &queues) {
 }
 
 TEST(UpdateAcrossTheLogon, TheCopiedSetupBringsBothQueuesBack) {
+  setuptest::SettlingWaits waits;
   wiztest::UseWindows10x64();
   const std::u16string media = DemoMedia();
   wiztest::ResetApp(media);
@@ -242,7 +244,7 @@ TEST(UpdateAcrossTheLogon, TheCopiedSetupBringsBothQueuesBack) {
   AttachUpdatePages(m, pages);
   AttachUninstallPages(m, uninstall);
   AttachPageMangToFrame();
-  // The uninstall thread waits for the spooler after each queue it deletes: more than the usual limit.
+  // The uninstall thread takes both queues and the driver under one modal loop: more than the usual limit.
   qv::ui_test::set_time_limit(std::chrono::seconds(60));
   int ran = 0;
   qv::ui_test::on_dialog(IDD_SETUP_FRAME, [&](HWND) {

@@ -24,6 +24,7 @@
 #include "qv/text.h"
 #include "qv/window_capture.h"
 #include "qvtest.h"
+#include "read_file.h"
 #include "wizard/restart_records.h"
 
 namespace restarttest {
@@ -104,8 +105,7 @@ struct Slots : ::testing::Test {
 };
 
 std::string GoldenFile() {
-  std::ifstream in(qvtest::source_dir() / "tests/setup/wizard/golden/Restart.dat", std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
+  return qvtest::read_file(qvtest::source_dir() / "tests/setup/wizard/golden/Restart.dat");
 }
 
 // Two queues of a ticked driver (the first the default, with a location holding "!"), the driver's ticked
@@ -351,8 +351,7 @@ struct PostReboot : ::testing::Test {
     std::ofstream(wiztest::HostPath(program + u"\\Restart.dat"), std::ios::binary) << text;
   }
   std::string Read(const char16_t *name) {
-    std::ifstream in(wiztest::HostPath(program + u"\\" + name), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
+    return qvtest::read_file(wiztest::HostPath(program + u"\\" + name));
   }
   bool Exists(const char16_t *name) { return std::filesystem::exists(wiztest::HostPath(program + u"\\" + name)); }
   INT_PTR RunPage() {

@@ -25,6 +25,7 @@
 #include "qv/text.h"
 #include "list_view_rows.h"
 #include "wizard_fixture.h"
+#include "read_file.h"
 
 namespace uninstalltest {
 
@@ -272,8 +273,7 @@ TEST(UninstallPages, RebootRequestAndFailure) {
 namespace uninstalltest {
 
 std::string HostFile(const std::u16string &path) {
-  std::ifstream in(wiztest::HostPath(path), std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
+  return qvtest::read_file(wiztest::HostPath(path));
 }
 
 std::string RunOnceCommand(int n) {
@@ -412,10 +412,8 @@ TEST(UpdatePages, UpdateLeavesTheRecordsAndCommands) {
   ASSERT_EQ(works.size(), 1u);
   const std::string folder = works[0].filename().string();
   EXPECT_EQ(folder.rfind("PrnSetup", 0), 0u);
-  std::ifstream golden(qvtest::source_dir() / "tests/setup/wizard/golden/Restart.dat", std::ios::binary);
-  const std::string want{std::istreambuf_iterator<char>(golden), {}};
-  std::ifstream got(works[0] / "Restart.dat", std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(got), {}), want);
+  const std::string want = qvtest::read_file(qvtest::source_dir() / "tests/setup/wizard/golden/Restart.dat");
+  EXPECT_EQ(qvtest::read_file(works[0] / "Restart.dat"), want);
   EXPECT_TRUE(std::filesystem::exists(works[0] / "Setup.ini"));
   EXPECT_TRUE(std::filesystem::exists(works[0] / "Driver" / "Driver.ini"));
   EXPECT_TRUE(std::filesystem::exists(works[0] / "Driver" / "Drivers" / "VS64" / "QVPCLXL.inf"));

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "qvtest.h"
+#include "read_file.h"
 
 namespace peers {
 
@@ -49,8 +50,7 @@ class HttpPeer {
   }
   int port() const { return port_; }
   std::string log() const {
-    std::ifstream f(log_);
-    return std::string(std::istreambuf_iterator<char>(f), {});
+    return qvtest::read_file(log_);
   }
   std::u16string url(const std::string &path, bool tls = false) const {
     std::string u = std::string(tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_) + path;
