@@ -13,9 +13,16 @@ set(QV_TEST_OPTIMIZE -O0 CACHE STRING "Optimisation option for test code (the co
 # every check. Empty keeps them all on test code too.
 set(QV_TEST_SANITIZE_OMIT null,alignment,pointer-overflow,vptr CACHE STRING
   "UBSan checks left out of test code in the sanitizer preset")
+# ASan's use-after-scope check poisons every local's stack slot on entry and exit: unoptimised test code, whose
+# assertions make a temporary of every operand, pays for it in every compile and every run. The code under test
+# keeps it.
+option(QV_TEST_SANITIZE_SCOPE "ASan's use-after-scope check in test code too" OFF)
 set(QV_TEST_SANITIZE_OPTIONS "")
 if(QV_SANITIZE AND QV_TEST_SANITIZE_OMIT)
-  set(QV_TEST_SANITIZE_OPTIONS -fno-sanitize=${QV_TEST_SANITIZE_OMIT})
+  list(APPEND QV_TEST_SANITIZE_OPTIONS -fno-sanitize=${QV_TEST_SANITIZE_OMIT})
+endif()
+if(QV_SANITIZE AND NOT QV_TEST_SANITIZE_SCOPE)
+  list(APPEND QV_TEST_SANITIZE_OPTIONS -fno-sanitize-address-use-after-scope)
 endif()
 
 # Every test executable reuses one precompiled header of GoogleTest and the standard headers the tests use
@@ -183,9 +190,12 @@ function(qv_optimise_code_under_test)
     qv_code_optimize_level(level)
     list(APPEND options ${level})
   endif()
-  # A source option comes after the target's, so this undoes the test code's -fno-sanitize.
-  if(QV_TEST_SANITIZE_OPTIONS)
+  # A source option comes after the target's, so this undoes the test code's -fno-sanitize options.
+  if(QV_SANITIZE AND QV_TEST_SANITIZE_OMIT)
     list(APPEND options -fsanitize=${QV_TEST_SANITIZE_OMIT})
+  endif()
+  if(QV_SANITIZE AND NOT QV_TEST_SANITIZE_SCOPE)
+    list(APPEND options -fsanitize-address-use-after-scope)
   endif()
   if(NOT options)
     return()
