@@ -5,6 +5,10 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 read -r -a presets <<<"${QV_PRESETS:-default asan}"
 
+# Each step says when it starts, in seconds since this script did, so a slow run shows where the time went.
+start=$(date +%s)
+step() { echo "== $* (at $(($(date +%s) - start)) s)"; }
+
 build() { # preset
   cmake --preset "$1" >/dev/null
   cmake --build --preset "$1" -j "$jobs"
@@ -36,7 +40,7 @@ for i in "${!presets[@]}"; do
   preset=${presets[$i]}
   next=${presets[$((i + 1))]:-}
   if [ -n "$pending" ]; then
-    echo "== $preset: build (ran beside the tests of $previous)"
+    step "$preset: build (ran beside the tests of $previous)"
     status=0
     wait "$pending" || status=$?
     pending=""
@@ -48,16 +52,17 @@ for i in "${!presets[@]}"; do
       exit "$status"
     fi
   else
-    echo "== $preset: configure and build"
+    step "$preset: configure and build"
     build "$preset"
   fi
   if [ -n "$next" ] && overlap_ok; then
     pending_log=$(mktemp)
     # A session of its own, so a failed run stops the whole build with it.
-    setsid nice -n 19 bash -c "$(declare -f build); jobs=$jobs; build \"\$1\"" _ "$next" >"$pending_log" 2>&1 &
+    setsid nice -n 19 bash -c "$(declare -f build step); jobs=$jobs; start=$start; build \"\$1\" && step \"\$1: built\"" \
+      _ "$next" >"$pending_log" 2>&1 &
     pending=$!
   fi
-  echo "== $preset: tests"
+  step "$preset: tests"
   # ctest starts the tests that took longest last time first. A preset run for the first time borrows the
   # timings of the preset before it (the same tests, much the same proportions), so its long tests do not
   # start at the end and leave the other cores idle.
@@ -74,6 +79,7 @@ for i in "${!presets[@]}"; do
   # On CI a failing test runs once more before the run counts as failed (a loaded machine is no fault of the code).
   ctest --preset "$preset" -j "$((2 * jobs))" --resource-spec-file "$slots" ${CI:+--repeat until-pass:2}
   previous=$preset
+  step "$preset: tests passed"
   # A machine with little disk (CI sets QV_PRUNE_BUILDS) keeps only the timings of a preset whose tests passed.
   if [ -n "${QV_PRUNE_BUILDS:-}" ]; then
     keep=$(mktemp)
