@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "builtin_options.h"
 #include "dialog_functions.h"
@@ -155,10 +157,15 @@ std::string Narrow(const WCHAR *w) {
   return s;
 }
 
+// Keys are compared without case in the "C" locale (the process never sets another): only A-Z fold. Folded
+// here rather than through std::tolower, a library call per character that made this the fuzzer's hot spot.
+constexpr unsigned char FoldAscii(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
+
 bool SameKey(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    if (a[i] != b[i] && FoldAscii(static_cast<unsigned char>(a[i])) != FoldAscii(static_cast<unsigned char>(b[i])))
+      return false;
   return true;
 }
 
@@ -292,10 +299,34 @@ bool BoundInThisLibrary(std::string_view feature) {
   return true;
 }
 
+std::string Folded(std::string_view s) {
+  std::string f(s);
+  for (char &c : f) c = static_cast<char>(FoldAscii(static_cast<unsigned char>(c)));
+  return f;
+}
+
+// The binding lines by folded feature, table order kept among a key's lines: every entry of every refresh
+// finds its lines without comparing its key with all of them.
+const std::vector<std::pair<std::string, size_t>> &LinesByKey() {
+  static const std::vector<std::pair<std::string, size_t>> index = [] {
+    std::vector<std::pair<std::string, size_t>> v;
+    for (size_t i = 0; i < std::size(kLines); ++i) v.emplace_back(Folded(kLines[i].feature), i);
+    std::sort(v.begin(), v.end());
+    return v;
+  }();
+  return index;
+}
+
 void BindFromBlock(ConstraintEntry &e, const std::string &key, OEMDEV *block) {
   const ModelInfo *m = g_table.pModel;
-  for (const BindingLine &l : kLines)
-    if (SameKey(l.feature, key) && BoundInThisLibrary(l.feature)) SetEntry(e, FieldIn(block, l.field, l.type), l.type);
+  const auto &index = LinesByKey();
+  const std::string folded = Folded(key);
+  auto first = std::lower_bound(index.begin(), index.end(), folded,
+                                [](const auto &line, const std::string &k) { return line.first < k; });
+  for (auto it = first; it != index.end() && it->first == folded; ++it) {
+    const BindingLine &l = kLines[it->second];
+    if (BoundInThisLibrary(l.feature)) SetEntry(e, FieldIn(block, l.field, l.type), l.type);
+  }
   if (LibraryGeneration() == ModelGeneration::k2012)
     for (const PostScriptColourLine &l : kPostScriptColourLines)
       if (SameKey(m && m->ColorAdjustIccProf ? l.iccName : l.plain, key)) SetEntry(e, FieldIn(block, l.field, l.type), l.type);
