@@ -46,7 +46,9 @@ class QV_PLATFORM_API Error : public std::runtime_error {
   int code_;
 };
 
-// One prepared statement. Parameters are numbered from 1, result columns from 0.
+// One prepared statement. Parameters are numbered from 1, result columns from 0. A statement compiled from one
+// whole text goes back to the connection when it is destroyed (rewound, its parameters cleared) for the next
+// prepare of the same text.
 class QV_PLATFORM_API Statement {
  public:
   Statement(Statement &&other) noexcept;
@@ -76,10 +78,12 @@ class QV_PLATFORM_API Statement {
 
  private:
   friend class Db;
-  Statement(sqlite3 *db, sqlite3_stmt *stmt) : db_(db), stmt_(stmt) {}
+  Statement(sqlite3 *db, sqlite3_stmt *stmt, bool kept) : db_(db), stmt_(stmt), kept_(kept) {}
   void check_bind(int rc);
+  void release();
   sqlite3 *db_;
   sqlite3_stmt *stmt_;
+  bool kept_;
 };
 
 // The process's connection, valid inside read() and write().
@@ -88,7 +92,7 @@ class QV_PLATFORM_API Db {
   explicit Db(sqlite3 *db) : db_(db) {}
   // Compiles fixed SQL text; values go in through Statement::bind.
   Statement prepare(std::string_view sql);
-  // Runs fixed SQL without parameters (schema statements).
+  // Runs fixed SQL without parameters (schema statements, BEGIN and COMMIT).
   void exec(std::string_view sql);
   int64_t last_insert_rowid() const;
   // Rows changed by the last INSERT, UPDATE or DELETE.

@@ -13,6 +13,7 @@
 #include <set>
 #include <thread>
 
+#include "kept_statements.h"
 #include "qv/db.h"
 #include "qv/platform.h"
 
@@ -33,7 +34,9 @@ thread_local Mode t_mode = Mode::read;
 
 void close_connection() {
   std::lock_guard lock(g_mutex);
-  if (g_db && g_pid == getpid()) sqlite3_close_v2(g_db);
+  const bool ours = g_db && g_pid == getpid();
+  drop_kept_statements(ours);
+  if (ours) sqlite3_close_v2(g_db);
   g_db = nullptr;
   g_schemas_ready.clear();
 }
@@ -66,6 +69,7 @@ sqlite3 *open_connection() {
 sqlite3 *connection() {
   if (g_db && g_pid != getpid()) {
     g_db = nullptr;  // inherited across fork(): not ours to use or close
+    drop_kept_statements(false);
     g_schemas_ready.clear();
   }
   if (!g_db) {

@@ -1,10 +1,89 @@
 // Prepared statements and the error type of the SQLite service.
 #include <sqlite3.h>
 
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "kept_statements.h"
 #include "qv/db.h"
 #include "qv/text.h"
 
 namespace qv::db {
+namespace {
+
+// Compiling a short query costs more than running it, and the same few texts run in every transaction. Each
+// text keeps a few idle statements; more at once (nested transactions preparing the same text) are finalised.
+constexpr size_t kKeptPerText = 4;
+
+// Found by a string_view without making a string of it.
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
+struct Kept {
+  std::mutex mutex;
+  sqlite3 *db = nullptr;  // the connection the statements belong to
+  std::unordered_map<std::string, std::vector<sqlite3_stmt *>, TextHash, std::equal_to<>> idle;
+};
+
+Kept &kept() {
+  static Kept k;
+  return k;
+}
+
+// An idle statement of `sql` on `db`, or null.
+sqlite3_stmt *take_kept(sqlite3 *db, std::string_view sql) {
+  Kept &k = kept();
+  std::lock_guard lock(k.mutex);
+  if (k.db != db) {
+    // Only a connection inherited across fork() is left behind without drop_kept_statements().
+    k.idle.clear();
+    k.db = db;
+    return nullptr;
+  }
+  auto it = k.idle.find(sql);
+  if (it == k.idle.end() || it->second.empty()) return nullptr;
+  sqlite3_stmt *stmt = it->second.back();
+  it->second.pop_back();
+  return stmt;
+}
+
+void give_back(sqlite3 *db, sqlite3_stmt *stmt) {
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  Kept &k = kept();
+  {
+    std::lock_guard lock(k.mutex);
+    if (k.db == db) {
+      const std::string_view sql = sqlite3_sql(stmt);
+      auto it = k.idle.find(sql);
+      if (it == k.idle.end()) it = k.idle.emplace(std::string(sql), std::vector<sqlite3_stmt *>()).first;
+      auto &list = it->second;
+      if (list.size() < kKeptPerText) {
+        list.push_back(stmt);
+        return;
+      }
+    }
+  }
+  sqlite3_finalize(stmt);
+}
+
+}  // namespace
+
+void drop_kept_statements(bool finalize) {
+  Kept &k = kept();
+  std::lock_guard lock(k.mutex);
+  if (finalize)
+    for (auto &[sql, list] : k.idle)
+      for (sqlite3_stmt *stmt : list) sqlite3_finalize(stmt);
+  k.idle.clear();
+  k.db = nullptr;
+}
 
 Error::Error(int code, const std::string &what) : std::runtime_error(what), code_(code) {}
 
@@ -23,18 +102,28 @@ DWORD Error::win32_error() const {
   }
 }
 
-Statement::Statement(Statement &&other) noexcept : db_(other.db_), stmt_(std::exchange(other.stmt_, nullptr)) {}
+Statement::Statement(Statement &&other) noexcept
+    : db_(other.db_), stmt_(std::exchange(other.stmt_, nullptr)), kept_(other.kept_) {}
 
 Statement &Statement::operator=(Statement &&other) noexcept {
   if (this != &other) {
-    sqlite3_finalize(stmt_);
+    release();
     db_ = other.db_;
     stmt_ = std::exchange(other.stmt_, nullptr);
+    kept_ = other.kept_;
   }
   return *this;
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::~Statement() { release(); }
+
+void Statement::release() {
+  if (stmt_ && kept_)
+    give_back(db_, stmt_);
+  else
+    sqlite3_finalize(stmt_);
+  stmt_ = nullptr;
+}
 
 void Statement::check_bind(int rc) {
   if (rc != SQLITE_OK) throw Error(rc, std::string("sqlite bind: ") + sqlite3_errstr(rc));
@@ -106,14 +195,41 @@ std::vector<uint8_t> Statement::blob(int column) const {
 }
 
 Statement Db::prepare(std::string_view sql) {
+  if (sqlite3_stmt *stmt = take_kept(db_, sql)) return Statement(db_, stmt, true);
   sqlite3_stmt *stmt = nullptr;
-  int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
+  const char *tail = nullptr;
+  int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, &tail);
   if (rc != SQLITE_OK) throw Error(sqlite3_extended_errcode(db_), std::string("sqlite prepare: ") + sqlite3_errmsg(db_));
-  return Statement(db_, stmt);
+  // Only a statement compiled from the whole text is found again under that text.
+  return Statement(db_, stmt, stmt && tail == sql.data() + sql.size());
 }
 
 void Db::exec(std::string_view sql) {
   std::string text(sql);
+  // One statement (BEGIN, COMMIT) runs through a kept statement; errors read as sqlite3_exec's would.
+  sqlite3_stmt *stmt = take_kept(db_, text);
+  if (!stmt) {
+    const char *tail = nullptr;
+    if (sqlite3_prepare_v2(db_, text.c_str(), static_cast<int>(text.size() + 1), &stmt, &tail) != SQLITE_OK ||
+        !stmt || *tail) {
+      // Several statements (or none, or a compile error): sqlite3_exec runs them and words the error.
+      sqlite3_finalize(stmt);
+      stmt = nullptr;
+    }
+  }
+  if (stmt) {
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) {
+      const int code = sqlite3_extended_errcode(db_);
+      std::string what = std::string("sqlite exec: ") + sqlite3_errmsg(db_);
+      give_back(db_, stmt);
+      throw Error(code, what);
+    }
+    give_back(db_, stmt);
+    return;
+  }
   char *message = nullptr;
   int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &message);
   if (rc != SQLITE_OK) {

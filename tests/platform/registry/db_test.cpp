@@ -105,4 +105,48 @@ TEST(Database, SqlErrorsCarryTheSqliteCode) {
   }
 }
 
+// Statements of one text are kept between prepares: each prepare must still start rewound, with no parameter
+// bound, apart from another live one of the same text, and compiled against the tables as they are now.
+TEST(Database, APreparedTextStartsAfreshEveryTime) {
+  qv::db::ensure_schema("test", kV1);
+  qv::db::write([](qv::db::Db &db) {
+    for (const char *body : {"a", "b", "c"}) db.prepare("INSERT INTO t_note(body) VALUES(?1)").bind(1, body).run();
+  });
+  constexpr std::string_view kBodies = "SELECT body FROM t_note WHERE ?1 IS NULL OR body <> ?1 ORDER BY id";
+  auto rows = [&](int n, const char *skip) {
+    return qv::db::read([&](qv::db::Db &db) {
+      auto q = db.prepare(kBodies);
+      if (skip) q.bind(1, skip);
+      std::string out;
+      for (int i = 0; i < n && q.step(); ++i) out += q.text(0);
+      return out;
+    });
+  };
+  EXPECT_EQ(rows(1, "a"), "b") << "left after one row";
+  EXPECT_EQ(rows(3, nullptr), "abc") << "rewound, and the last call's parameter is gone";
+  qv::db::read([&](qv::db::Db &db) {
+    auto outer = db.prepare(kBodies);
+    ASSERT_TRUE(outer.step());
+    auto inner = db.prepare(kBodies);
+    inner.bind(1, "a");
+    ASSERT_TRUE(inner.step());
+    EXPECT_EQ(inner.text(0), "b");
+    ASSERT_TRUE(outer.step());
+    EXPECT_EQ(outer.text(0), "b") << "the outer statement runs on by itself";
+  });
+  auto third_column = [] {
+    return qv::db::read([](qv::db::Db &db) {
+      auto q = db.prepare("SELECT * FROM t_note ORDER BY id");
+      return q.step() ? q.text(2) : std::string("no row");
+    });
+  };
+  EXPECT_EQ(third_column(), "");
+  constexpr std::array<std::string_view, 1> kTag = {"ALTER TABLE t_note ADD COLUMN tag TEXT NOT NULL DEFAULT 'x'"};
+  qv::db::ensure_schema("tag", kTag);
+  EXPECT_EQ(third_column(), "x") << "compiled again for the new column";
+  // A closed connection's statements go with it; the next connection compiles its own.
+  qv::platform::reset();
+  EXPECT_EQ(rows(3, "b"), "ac");
+}
+
 }  // namespace
