@@ -57,8 +57,10 @@ for i in "${!presets[@]}"; do
   fi
   if [ -n "$next" ] && overlap_ok; then
     pending_log=$(mktemp)
-    # A session of its own, so a failed run stops the whole build with it.
-    setsid nice -n 19 bash -c "$(declare -f build step); jobs=$jobs; start=$start; build \"\$1\" && step \"\$1: built\"" \
+    # A session of its own, so a failed run stops the whole build with it. Where the kernel groups processes by
+    # session for scheduling (autogroup), the new session's group is niced too, or it would get an equal share.
+    setsid nice -n 19 bash -c "{ echo 19 >/proc/self/autogroup; } 2>/dev/null || true
+      $(declare -f build step); jobs=$jobs; start=$start; build \"\$1\" && step \"\$1: built\"" \
       _ "$next" >"$pending_log" 2>&1 &
     pending=$!
   fi
