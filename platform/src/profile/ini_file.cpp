@@ -4,7 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 
 #include "qv/paths.h"
 #include "qv/text.h"
@@ -127,21 +127,11 @@ std::optional<IniFile> IniFile::load(std::u16string_view windows_name, DWORD &er
   std::ifstream in(*host, std::ios::binary);
   if (!in) return f;
   f.exists_ = true;
-  std::string bytes;
-  // One read of the whole file: a profile call reads it again each time. A file without a size (a pipe)
-  // is read as a stream.
-  const auto size = in.seekg(0, std::ios::end) ? static_cast<std::streamoff>(in.tellg()) : std::streamoff(-1);
-  if (size > 0 && in.seekg(0)) {
-    bytes.resize(static_cast<size_t>(size));
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<size_t>(in.gcount()));
-  } else {
-    in.clear();
-    in.seekg(0);
-    in.clear();
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  f.lines_ = split_lines(decode(bytes, f.encoding_));
+  // Copied through the stream buffer in blocks, not a character at a time: a profile call reads the file again
+  // each time.
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  f.lines_ = split_lines(decode(bytes.str(), f.encoding_));
   return f;
 }
 
