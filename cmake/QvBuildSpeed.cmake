@@ -47,6 +47,14 @@ if(QV_COMPRESS_DEBUG)
   endif()
 endif()
 
+# QV_DEBUG_INFO=-g1 keeps line tables only in every target: for trees nobody will debug, such as CI's, which go
+# once their tests pass. Backtraces and sanitizer reports still name file and line; product code compiles about
+# a tenth faster. Empty keeps the build type's own (the default preset's full information).
+set(QV_DEBUG_INFO "" CACHE STRING "Debug-information option for every target; empty keeps the build type's")
+if(QV_DEBUG_INFO AND CMAKE_BUILD_TYPE MATCHES "Deb")
+  add_compile_options(${QV_DEBUG_INFO})
+endif()
+
 # In a unity batch every source is an included file, so GCC takes a test fixture in an anonymous namespace for
 # one in a header and warns; the warning means nothing there.
 if(QV_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

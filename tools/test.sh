@@ -9,8 +9,12 @@ read -r -a presets <<<"${QV_PRESETS:-default asan}"
 start=$(date +%s)
 step() { echo "== $* (at $(($(date +%s) - start)) s)"; }
 
+# A tree that goes once its tests pass is never debugged: line tables are all it needs.
+configure=()
+[ -z "${QV_PRUNE_BUILDS:-}" ] || configure+=(-DQV_DEBUG_INFO=-g1)
+
 build() { # preset
-  cmake --preset "$1" >/dev/null
+  cmake --preset "$1" "${configure[@]}" >/dev/null
   cmake --build --preset "$1" -j "$jobs"
 }
 
@@ -60,7 +64,7 @@ for i in "${!presets[@]}"; do
     # A session of its own, so a failed run stops the whole build with it. Where the kernel groups processes by
     # session for scheduling (autogroup), the new session's group is niced too, or it would get an equal share.
     setsid nice -n 19 bash -c "{ echo 19 >/proc/self/autogroup; } 2>/dev/null || true
-      $(declare -f build step); jobs=$jobs; start=$start; build \"\$1\" && step \"\$1: built\"" \
+      $(declare -f build step); $(declare -p configure); jobs=$jobs; start=$start; build \"\$1\" && step \"\$1: built\"" \
       _ "$next" >"$pending_log" 2>&1 &
     pending=$!
   fi

@@ -786,8 +786,12 @@ TEST_F(ColorAdjustPages, DownloadManagerStartsTheRegisteredToolOrSaysItIsMissing
   services.isInstalledDLManager = keptCheck;
   EXPECT_EQ(buttonOn, (std::vector<bool>{false, true}));
   EXPECT_TRUE(ui::message_boxes().empty());
-  for (int i = 0; i < 200 && !fs::exists(record); ++i) Sleep(20);  // the tool runs on its own
-  std::string seen = qvtest::read_file(record);
+  // The tool runs on its own, and its shell creates the file before it writes the line.
+  std::string seen;
+  for (int i = 0; i < 200 && seen.find('|') == std::string::npos; ++i) {
+    if (i) Sleep(20);
+    if (fs::exists(record)) seen = qvtest::read_file(record);
+  }
   EXPECT_NE(seen.find("dl tools/QVDLMGR.EXE|"), std::string::npos) << seen;
 }
 

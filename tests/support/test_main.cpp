@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <stdlib.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,9 +20,25 @@ namespace {
 
 std::filesystem::path g_root;
 
+// Where the per-test roots go: $QV_TEST_ROOT_PARENT, else /dev/shm when it is a tmpfs with room that allows
+// programs (some tests run one they write into their root), else the temporary folder. A root lives for one
+// test, so nothing in it has to reach a disk; on one, every driver install waits for its files to be synced.
+std::filesystem::path root_parent() {
+  if (const char *p = std::getenv("QV_TEST_ROOT_PARENT"); p && *p) return p;
+  struct statfs fs {};
+  struct statvfs vfs {};
+  constexpr unsigned long long kRoom = 2ull << 30;
+  if (statfs("/dev/shm", &fs) == 0 && fs.f_type == TMPFS_MAGIC && statvfs("/dev/shm", &vfs) == 0 &&
+      !(vfs.f_flag & ST_NOEXEC) && static_cast<unsigned long long>(vfs.f_bavail) * vfs.f_frsize >= kRoom &&
+      access("/dev/shm", W_OK | X_OK) == 0)
+    return "/dev/shm";
+  return std::filesystem::temp_directory_path();
+}
+
 class FreshRoot : public ::testing::EmptyTestEventListener {
   void OnTestStart(const ::testing::TestInfo &) override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "qvtest-XXXXXX").string();
+    static const std::filesystem::path parent = root_parent();
+    std::string tmpl = (parent / "qvtest-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) std::abort();
     g_root = tmpl;
     setenv("QV_PLATFORM_ROOT", g_root.c_str(), 1);
