@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "qv/modules.h"
 #include "resources/find.h"
 #include "user/system_icons.h"
 #include "qv/gdi_internal.h"
@@ -111,8 +112,21 @@ HICON load_group(HINSTANCE inst, LPCWSTR name, bool icon, int want_cx, int want_
   return add_image(std::move(img));
 }
 
+// A shared image reads its module's bytes and is keyed by the module's handle, the address of the loader's
+// record: a library loaded after this one is freed may get the same address. The images go with the module.
+void forget_shared(HMODULE module) {
+  std::lock_guard g(lock);
+  std::erase_if(shared_images, [&](const auto &kv) {
+    if (kv.first.first != module) return false;
+    images.erase(reinterpret_cast<uintptr_t>(kv.second));
+    return true;
+  });
+}
+
 HICON load_shared(HINSTANCE inst, LPCWSTR name, bool icon, int cx, int cy) {
   if (!inst) return system_image(icon, name);
+  static std::once_flag hook;
+  std::call_once(hook, [] { qv::on_module_unload(forget_shared); });
   auto key = std::pair{inst, IS_INTRESOURCE(name) ? u"#" + std::u16string(1, WCHAR(reinterpret_cast<ULONG_PTR>(name)))
                                                   : std::u16string(name)};
   key.second += icon ? u"i" : u"c";

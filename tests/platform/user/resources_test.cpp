@@ -323,6 +323,42 @@ TEST(Resources, ModuleHandlesSelectTheirOwnResources) {
   EXPECT_TRUE(FreeLibrary(module));
 }
 
+// A shared icon lasts as long as its module. The loader's handle is the address of its record, which a library
+// loaded later may be given again: an icon kept past FreeLibrary would be handed to that library, drawn from
+// bytes of a mapping that is gone. The file stays mapped here (its own dlopen), so a kept icon would still read.
+TEST(Resources, SharedIconsGoWithTheirModule) {
+  const std::u16string path = qv::windows_path(QV_FIXTURE_MODULE);
+  void *mapped = dlopen(QV_FIXTURE_MODULE, RTLD_NOW);
+  ASSERT_NE(mapped, nullptr);
+  IconCanvas canvas;
+  auto draw = [&](HICON icon) {
+    canvas.Clear();
+    const bool drawn = DrawIconEx(canvas.dc(), 0, 0, icon, 16, 16, 0, nullptr, DI_NORMAL);
+    return drawn ? canvas.Pixels() : std::vector<COLORREF>{};
+  };
+  auto load = [](HMODULE module) {
+    return static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(1), IMAGE_ICON, 16, 16, LR_SHARED));
+  };
+  HMODULE module = LoadLibraryW(path.c_str());
+  ASSERT_NE(module, nullptr);
+  const HICON shared = load(module);
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(load(module), shared);
+  const std::vector<COLORREF> picture = draw(shared);
+  ASSERT_FALSE(picture.empty());
+  EXPECT_NE(std::count(picture.begin(), picture.end(), IconCanvas::kBack), 32 * 32);
+  ASSERT_TRUE(FreeLibrary(module));
+
+  ICONINFO ii{};
+  EXPECT_FALSE(GetIconInfo(shared, &ii)) << "the icon went with its module";
+  EXPECT_TRUE(draw(shared).empty());
+  module = LoadLibraryW(path.c_str());
+  ASSERT_NE(module, nullptr);
+  EXPECT_EQ(draw(load(module)), picture) << "loaded again from the module as it is now";
+  EXPECT_TRUE(FreeLibrary(module));
+  dlclose(mapped);
+}
+
 }  // namespace
 
 namespace {
