@@ -78,12 +78,15 @@ for i in "${!presets[@]}"; do
     cp "build/$previous/$costs" "build/$preset/$costs"
   fi
   # Every test but those that mostly wait on the network holds one "cpu" slot of this file (cmake/QvTesting.cmake),
-  # so the waiting ones run beside a full machine instead of each leaving a core idle.
+  # so the waiting ones run beside a full machine instead of each leaving a core idle. There are half as many
+  # slots again as cores: the other tests still wait now and then (a child process, a peer, a timer), and with
+  # one slot a core those waits left it idle.
   # ctest reads the file from its build tree, so the path is absolute.
   slots="$PWD/build/$preset/cpu-slots.json"
-  printf '{"version": {"major": 1, "minor": 0}, "local": [{"cpu": [{"id": "0", "slots": %d}]}]}\n' "$jobs" >"$slots"
+  cpu_slots=$((jobs + (jobs + 1) / 2))
+  printf '{"version": {"major": 1, "minor": 0}, "local": [{"cpu": [{"id": "0", "slots": %d}]}]}\n' "$cpu_slots" >"$slots"
   # On CI a failing test runs once more before the run counts as failed (a loaded machine is no fault of the code).
-  ctest --preset "$preset" -j "$((2 * jobs))" --resource-spec-file "$slots" ${CI:+--repeat until-pass:2}
+  ctest --preset "$preset" -j "$((2 * cpu_slots))" --resource-spec-file "$slots" ${CI:+--repeat until-pass:2}
   previous=$preset
   step "$preset: tests passed"
   # A machine with little disk (CI sets QV_PRUNE_BUILDS) keeps only the timings of a preset whose tests passed.
