@@ -48,8 +48,8 @@ if(QV_COMPRESS_DEBUG)
 endif()
 
 # QV_DEBUG_INFO=-g1 keeps line tables only in every target: for trees nobody will debug, such as CI's, which go
-# once their tests pass. Backtraces and sanitizer reports still name file and line; product code compiles about
-# a tenth faster. Empty keeps the build type's own (the default preset's full information).
+# once their tests pass. Backtraces and sanitizer reports still name file and line; the default preset's product
+# objects compile about a quarter faster. Empty keeps the build type's own (the default preset's full information).
 set(QV_DEBUG_INFO "" CACHE STRING "Debug-information option for every target; empty keeps the build type's")
 if(QV_DEBUG_INFO AND CMAKE_BUILD_TYPE MATCHES "Deb")
   add_compile_options(${QV_DEBUG_INFO})
