@@ -14,7 +14,7 @@ using qv::render::BeginPageSettings;
 using qv::render::RenderModelState;
 using qv::render::ResolveBeginPageInputs;
 
-constexpr std::string_view kModel = R"(
+constexpr std::string_view kBeginPageModel = R"(
 [FeatureSetting] pairs32
 MediaTypeDetail Enable
 [PaperSize] paper default=A4
@@ -36,7 +36,7 @@ Thick "Thick" value=3
 class BeginPageInputs : public ::testing::Test {
  protected:
   void SetUp() override {
-    file_ = VmdOpenMemory(qv::vmdc::CompileFixture(kModel));
+    file_ = VmdOpenMemory(qv::vmdc::CompileFixture(kBeginPageModel));
     state_.model = BuildModelInfo(file_);
     ASSERT_NE(state_.model, nullptr);
     state_.model_default_paper_id = 9;

@@ -18,7 +18,7 @@ std::string Names(pjltest::Job &j, PjlGeneration generation, const char *group) 
   return all;
 }
 
-struct Case {
+struct GenerationCase {
   const char *name;
   std::function<void(pjltest::Job &)> setup;
   const char *group;
@@ -28,9 +28,9 @@ struct Case {
 
 void Version(pjltest::Job &j, int v) { j.model->VQPJLVer = v; }
 
-const std::vector<Case> &Cases() {
+const std::vector<GenerationCase> &GenerationCases() {
   static const ColorCommandPair photo[] = {{"Img_Halftone", "Img_Detail"}, {"Img_Edge", "Img_EdgeON"}, {}};
-  static const std::vector<Case> cases = {
+  static const std::vector<GenerationCase> cases = {
       {"VqDriver after version 1", [](pjltest::Job &j) { Version(j, 2); }, "VqDriver", "", "VqDriver "},
       {"VqDriver at version 1", [](pjltest::Job &j) { Version(j, 1); }, "VqDriver", "", ""},
       {"forced full colour", [](pjltest::Job &j) { j.settings.nColorMode = 3; }, "SelectColorMFP", "ForcedFullColor ",
@@ -259,7 +259,7 @@ const std::vector<Case> &Cases() {
 }
 
 TEST(PjlHeaderGeneration, GroupsByGeneration) {
-  for (const Case &c : Cases()) {
+  for (const GenerationCase &c : GenerationCases()) {
     pjltest::Job j;
     c.setup(j);
     if (c.driver) {

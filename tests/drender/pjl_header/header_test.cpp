@@ -30,7 +30,7 @@ std::vector<std::string> Header(std::vector<std::string> middle) {
   return all;
 }
 
-struct Case {
+struct HeaderCase {
   const char *name;
   std::function<void(pjltest::Job &)> setup;
   std::vector<std::string> lines;
@@ -48,8 +48,8 @@ void EnableDeviceAuthentication(pjltest::Job &j) {
   PJL_SET_WIDE(j.settings, szDepartmentName, u"Sales");
 }
 
-const std::vector<Case> &Cases() {
-  static const std::vector<Case> cases = {
+const std::vector<HeaderCase> &HeaderCases() {
+  static const std::vector<HeaderCase> cases = {
       {"PlainJob", [](pjltest::Job &) {},
        Header({"@PJL JOB NAME=\"Report\"", "@PJL SET HOLD=OFF", "@PJL SET NOTIFY=OFF", "@PJL SET QTY=1",
                "@PJL SET RENDERMODE=COLOR", "@PJL SET COLORMODE=AUTO", "@PJL SET TEXTEDGE=OFF",
@@ -150,7 +150,7 @@ const std::vector<Case> &Cases() {
 }
 
 TEST(PjlJobHeader, DemoModelHeadersLineByLine) {
-  for (const Case &c : Cases()) {
+  for (const HeaderCase &c : HeaderCases()) {
     pjltest::Job job;
     c.setup(job);
     qv::render::WritePjlJobHeader(job.job);

@@ -27,7 +27,6 @@ const std::string kA4 =
     "A4 \"A4\" value=9 width=2100 length=2970 margins=40,41,42,43\n"
     "Letter \"Letter\" value=1 width=2159 length=2794 margins=42,42,42,42\n";
 const std::string kMfp = "[PaperSizeFigure] pairs32\nFigureType MFP\n";
-const std::string kColour = "[DevInfo] pairs32\nColorDevice TRUE\n";
 const std::string kWatermarks =
     "[Watermark] watermark default=WM_Draft\n"
     "WM_None\n"

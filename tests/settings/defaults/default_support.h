@@ -3,9 +3,13 @@
 
 #include <memory>
 #include <span>
+#include <string>
 
 #include "default_oemdev.h"
 #include "oemdev_block.h"
+
+// The model line that makes the device a colour one.
+inline const std::string kColour = "[DevInfo] pairs32\nColorDevice TRUE\n";
 
 struct BuiltDefaults {
   OEMDEV block;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "default_oemdev.h"
+#include "default_support.h"
 #include "vmdc.h"
 
 namespace {
@@ -22,7 +23,6 @@ struct Loaded {
   DefaultWatermarks table;
 };
 
-const std::string kColour = "[DevInfo] pairs32\nColorDevice TRUE\n";
 
 std::string Items(int n, int noneAt = -1) {
   std::string s = "[Watermark] watermark\n";

@@ -12,38 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "ini_doc_support.h"
 #include "qvtest.h"
 #include "read_file.h"
 
 namespace {
-
-struct DocFree {
-  void operator()(IniDoc *doc) const { IniDocFree(doc); }
-};
-using Doc = std::unique_ptr<IniDoc, DocFree>;
-
-Doc Parse(std::u16string_view text) { return Doc(IniDocParseText(text.data(), text.size())); }
-
-std::u16string Text(const IniDoc *doc) {
-  DWORD bytes = 0;
-  WCHAR *text = IniDocToText(doc, &bytes);
-  EXPECT_NE(text, nullptr);
-  std::u16string out(text, bytes / sizeof(WCHAR));
-  LocalFree(text);
-  return out;
-}
-
-std::string Narrow(std::u16string_view text) {
-  std::string out;
-  for (char16_t c : text) out += c < 0x80 ? static_cast<char>(c) : '?';
-  return out;
-}
-
-std::u16string Raw(const IniDoc *doc, const char16_t *section, const char16_t *key) {
-  WCHAR buffer[1100];
-  EXPECT_TRUE(IniDocGetRaw(doc, section, key, buffer, 1100, u"<none>"));
-  return buffer;
-}
 
 // One line as the parser saw it: its section, kind, key and value.
 struct LineCase {
@@ -67,7 +40,7 @@ TEST(IniDocParse, LineRules) {
       {u"\tk\t=\tv\t", u"", IniLineKind::Entry, u"k", u"v"},
   };
   for (const auto &c : cases) {
-    Doc doc = Parse(c.text);
+    Doc doc = ParseDoc(c.text);
     ASSERT_NE(doc, nullptr) << Narrow(c.text);
     const IniSection *section = doc->first;
     ASSERT_NE(section, nullptr);
@@ -86,7 +59,7 @@ TEST(IniDocParse, LineRules) {
 
 TEST(IniDocParse, NamesKeysAndValuesAreCut) {
   std::u16string name(300, u'n'), key(1100, u'k'), value(1100, u'v');
-  Doc doc = Parse(u"[" + name + u"]\r\n" + key + u"=" + value);
+  Doc doc = ParseDoc(u"[" + name + u"]\r\n" + key + u"=" + value);
   ASSERT_NE(doc, nullptr);
   EXPECT_EQ(doc->first->name.size(), 255u);
   EXPECT_EQ(doc->first->first->key.size(), 1023u);
@@ -104,7 +77,7 @@ TEST(IniDocText, WrittenBackAsTheLineRulesSay) {
       {u"x\ny\r\nz\r", u"x\ny\r\nz\r\r\n"},                       // lone LF and CR stay in their lines
   };
   for (const auto &[in, out] : cases) {
-    Doc doc = Parse(in);
+    Doc doc = ParseDoc(in);
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(Text(doc.get()), out) << Narrow(in);
   }
@@ -125,11 +98,11 @@ TEST(IniDocText, ReadWriteReadGivesTheSameBytes) {
       u"\r\n"
       u"[T]\r\n"
       u"k=\u00e9\u65e5\r\n";
-  Doc first = Parse(text);
+  Doc first = ParseDoc(text);
   ASSERT_NE(first, nullptr);
   std::u16string written = Text(first.get());
   EXPECT_EQ(written, text);
-  Doc second = Parse(written);
+  Doc second = ParseDoc(written);
   EXPECT_EQ(Text(second.get()), written);
 }
 
@@ -146,7 +119,7 @@ TEST(IniDocParse, BadArgumentsFail) {
 }
 
 TEST(IniDocValues, RawLookupAndReplaceInPlace) {
-  Doc doc = Parse(u"[S]\r\na=1\r\n; note\r\nb = 2\r\n[S]\r\na=9\r\nc=3\r\n[E]\r\nempty=\r\n");
+  Doc doc = ParseDoc(u"[S]\r\na=1\r\n; note\r\nb = 2\r\n[S]\r\na=9\r\nc=3\r\n[E]\r\nempty=\r\n");
   EXPECT_EQ(Raw(doc.get(), u"S", u"a"), u"1") << "the first section of the name";
   EXPECT_EQ(Raw(doc.get(), u"S", u"c"), u"<none>") << "the second is never looked into";
   EXPECT_EQ(Raw(doc.get(), u"E", u"empty"), u"<none>") << "an empty value gives the default";
@@ -172,7 +145,7 @@ TEST(IniDocValues, RawLookupAndReplaceInPlace) {
 
 // Lookups go through an index of the first section and entry of each name: it has to follow every change.
 TEST(IniDocValues, LookupsFollowReplacedAndRemovedLines) {
-  Doc doc = Parse(u"[S]\r\na=1\r\na=2\r\nb\r\n[T]\r\nx=1\r\n[S]\r\nc=5\r\n");
+  Doc doc = ParseDoc(u"[S]\r\na=1\r\na=2\r\nb\r\n[T]\r\nx=1\r\n[S]\r\nc=5\r\n");
   ASSERT_TRUE(IniDocSetRaw(doc.get(), u"S", u"a", u"3"));
   EXPECT_EQ(Raw(doc.get(), u"S", u"a"), u"3") << "the first of two entries is replaced";
   ASSERT_TRUE(IniDocSetRaw(doc.get(), u"S", u"a", u"4"));
@@ -191,7 +164,7 @@ TEST(IniDocValues, LookupsFollowReplacedAndRemovedLines) {
 }
 
 TEST(IniDocValues, Integers) {
-  Doc doc = Parse(u"[N]\r\nneg=-7\r\nmixed=12abc\r\nword=abc\r\nbig=99999999999\r\nsmall=-99999999999\r\nplus=+5");
+  Doc doc = ParseDoc(u"[N]\r\nneg=-7\r\nmixed=12abc\r\nword=abc\r\nbig=99999999999\r\nsmall=-99999999999\r\nplus=+5");
   const std::vector<std::pair<const char16_t *, LONG>> cases = {
       {u"neg", -7}, {u"mixed", 12}, {u"word", 0}, {u"missing", 0},
       {u"big", 2147483647}, {u"small", -2147483647 - 1}, {u"plus", 5},
@@ -280,7 +253,7 @@ std::string Iconv(const std::filesystem::path &in, const char *from, const char 
 }
 
 TEST(IniDocFile, SavedTextIsUtf8BehindTheBomAsIconvReadsIt) {
-  Doc doc = Parse(u"; \u00e9t\u00e9\r\n[\u65e5\u672c]\r\nk=\U0001F600 \u20ac\r\nx\ry\r\n");
+  Doc doc = ParseDoc(u"; \u00e9t\u00e9\r\n[\u65e5\u672c]\r\nk=\U0001F600 \u20ac\r\nx\ry\r\n");
   auto path = TestFile("doc.ini");
   ASSERT_TRUE(IniDocSaveFile(doc.get(), WindowsPath(path).c_str()));
   std::string bytes = qvtest::read_file(path);

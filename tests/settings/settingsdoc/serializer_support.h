@@ -9,38 +9,10 @@
 #include <string>
 
 #include "default_support.h"
-#include "ini_doc.h"
+#include "ini_doc_support.h"
 #include "oemdev_access.h"
 #include "qvtest.h"
 #include "settings_serializer.h"
-
-struct DocFree {
-  void operator()(IniDoc *doc) const { IniDocFree(doc); }
-};
-using Doc = std::unique_ptr<IniDoc, DocFree>;
-
-inline std::string Narrow(std::u16string_view text) {
-  std::string out;
-  for (char16_t c : text) out += c < 0x80 ? static_cast<char>(c) : '?';
-  return out;
-}
-
-inline std::u16string Text(const Doc &doc) {
-  DWORD bytes = 0;
-  WCHAR *text = IniDocToText(doc.get(), &bytes);
-  EXPECT_NE(text, nullptr);
-  std::u16string out(text, bytes / sizeof(WCHAR));
-  LocalFree(text);
-  return out;
-}
-
-inline Doc ParseDoc(const std::u16string &text) { return Doc(IniDocParseText(text.data(), text.size())); }
-
-inline std::u16string Raw(const Doc &doc, const char16_t *section, const char16_t *key) {
-  WCHAR buffer[1100];
-  EXPECT_TRUE(IniDocGetRaw(doc.get(), section, key, buffer, 1100, u"<none>"));
-  return buffer;
-}
 
 inline std::u16string HeaderText(const EasySetHeader &header, std::size_t offset) {
   const BYTE *at = reinterpret_cast<const BYTE *>(&header) + offset;

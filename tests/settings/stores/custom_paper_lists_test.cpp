@@ -25,9 +25,9 @@ const char *kModel =
     "SameAsOriginal \"Same as Original Size\" value=356\n"
     "OutA3 \"A3\" value=8\n";
 
-struct Model {
-  Model() : bytes(qv::vmdc::CompileFixture(kModel)), file(VmdOpenMemory(bytes)), info(BuildModelInfo(file)) {}
-  ~Model() {
+struct PaperModel {
+  PaperModel() : bytes(qv::vmdc::CompileFixture(kModel)), file(VmdOpenMemory(bytes)), info(BuildModelInfo(file)) {}
+  ~PaperModel() {
     FreeModelInfo(info);
     VmdCloseFile(file);
   }
@@ -62,7 +62,7 @@ CustomPaperData TwoCustomPapers() {
 std::u16string Name(const PaperListRow &row) { return row.name; }
 
 TEST(ServerForms, OfferedByRangeSizeOrientationAndName) {
-  Model model;
+  PaperModel model;
   CustomPaperData custom = TwoCustomPapers();
   struct Case {
     const char16_t *name;
@@ -127,7 +127,7 @@ const PaperListRow *FindRow(const PaperListRow *rows, const char *key, const cha
 }
 
 TEST_F(PaperLists, ModelCustomAndOfferedServerPapers) {
-  Model model;
+  PaperModel model;
   CustomPaperData custom = TwoCustomPapers();
   PaperListRow *rows = nullptr;
   DWORD n = BuildCustomPaperLists(model.info, spltest::kPrinter, &custom, TRUE, &rows);
@@ -189,7 +189,7 @@ TEST_F(PaperLists, ModelCustomAndOfferedServerPapers) {
 // as "OutServerPaper"; the 2012 library lists its user forms always, the printer's own ("Letter") only with the
 // switch, as "ServerPaper" rows without the sizes in thousandths.
 TEST_F(PaperLists, ServerFormsByGenerationAndSwitch) {
-  Model model;
+  PaperModel model;
   struct Case {
     ModelGeneration generation;
     BOOL allForms;
@@ -269,7 +269,7 @@ TEST_F(PaperLists, RuleThreeTakesAWideFormOnlyWithTheDialogsImageableArea) {
 }
 
 TEST_F(PaperLists, CustomCountBoundsTheRows) {
-  Model model;
+  PaperModel model;
   CustomPaperData custom = TwoCustomPapers();
   PaperListRow *rows = nullptr;
   custom.count = 0;

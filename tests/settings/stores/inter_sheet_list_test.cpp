@@ -6,6 +6,7 @@
 #include <string>
 
 #include "inter_sheet_list.h"
+#include "stores_support.h"
 #include "user_key.h"
 #include "value_store.h"
 
@@ -13,8 +14,8 @@ namespace {
 
 using namespace qv::stores;
 
-constexpr const char16_t *kDriverName = u"QV Driver";
-constexpr const char16_t *kOtherUser = u"S-1-5-21-1111111111-2222222222-3333333333-1500";
+using storestest::kDriverName;
+using storestest::kOtherUser;
 
 struct ListDeleter {
   void operator()(InterSheetList *l) const { FreeInterSheetList(l); }

@@ -8,13 +8,14 @@
 #include <string>
 
 #include "qv/platform.h"
+#include "stores_support.h"
 #include "user_key.h"
 
 namespace {
 
 using namespace qv::stores;
 
-constexpr const char16_t *kOtherUser = u"S-1-5-21-1111111111-2222222222-3333333333-1500";
+using storestest::kOtherUser;
 
 std::u16string process_sid() {
   HANDLE token = nullptr;

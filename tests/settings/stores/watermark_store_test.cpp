@@ -8,6 +8,7 @@
 #include "custom_paper.h"
 #include "qv/platform.h"
 #include "spooler_fixture.h"
+#include "stores_support.h"
 #include "user_key.h"
 #include "value_store.h"
 #include "watermark_store.h"
@@ -16,7 +17,7 @@ namespace {
 
 using namespace qv::stores;
 
-constexpr const char16_t *kDriverName = u"QV Driver";
+using storestest::kDriverName;
 
 WatermarkRecord make_record(const char *key, const char16_t *title, int angle) {
   WatermarkRecord r{};
