@@ -14,9 +14,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using mediatest::WriteFile;
-
-fs::path Host(const std::u16string &win) { return *qv::host_path(win); }
-bool Exists(const std::u16string &win) { return GetFileAttributesW(win.c_str()) != INVALID_FILE_ATTRIBUTES; }
+using mediatest::Exists;
+using mediatest::Host;
 
 // C:\src with files, a sub-folder and a link to C:\outside, which holds a file that must survive.
 class TreeTest : public ::testing::Test {

@@ -1,6 +1,7 @@
 // The installer media fixture (tests/setup/media) as Windows paths, and small files written under the
 // test's platform root.
 #pragma once
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -8,12 +9,18 @@
 #include "qv/platform.h"
 #include "qv/text.h"
 #include "qvtest.h"
+#include "windows.h"
 
 namespace mediatest {
 
 inline std::u16string MediaPath(const std::string &relative) {
   return qv::windows_path((qvtest::source_dir() / "tests/setup/media" / relative).string());
 }
+
+// Where a Windows path under the test's platform root is on the host.
+inline std::filesystem::path Host(const std::u16string &win) { return *qv::host_path(win); }
+
+inline bool Exists(const std::u16string &win) { return GetFileAttributesW(win.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // Writes raw bytes to a file at a Windows path under drive C: and answers the path.
 inline std::u16string WriteFile(const std::u16string &win_path, const std::string &bytes) {

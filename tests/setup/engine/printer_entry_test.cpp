@@ -5,10 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/drv_mang.h"
+#include "entry_text.h"
 
 namespace {
 
-std::u16string Text(const WCHAR *t) { return t ? std::u16string(t) : u"<null>"; }
+using entrytest::Text;
 
 TEST(PrinterEntry, FreshEntryIsEmptyWithUnknownDuplex) {
   PrinterEntry e;

@@ -15,12 +15,13 @@
 #include "engine/os_type.h"
 #include "engine/printer_address.h"
 #include "engine/setup_mang.h"
+#include "entry_text.h"
 #include "qv/text.h"
 #include "snmp/drv_snmp.h"
 
 namespace {
 
-std::u16string Text(const WCHAR *t) { return t ? std::u16string(t) : u"<null>"; }
+using entrytest::Text;
 
 class ResolveHost : public ::testing::Test {
  protected:

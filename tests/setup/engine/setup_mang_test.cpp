@@ -16,6 +16,7 @@ namespace {
 
 using mediatest::MediaPath;
 using mediatest::WriteFile;
+using mediatest::Exists;
 
 void SetSystem(DWORD major, DWORD minor, WORD arch = PROCESSOR_ARCHITECTURE_INTEL, LCID user = 0x0409) {
   mediatest::SetOs(major, minor, arch);
@@ -25,8 +26,6 @@ void SetSystem(DWORD major, DWORD minor, WORD arch = PROCESSOR_ARCHITECTURE_INTE
   ResetOsTypeCache();
   ResetIniProfileChoice();
 }
-
-bool Exists(const std::u16string &win) { return GetFileAttributesW(win.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 TEST(SetupMang, MediaSetupIni) {
   SetSystem(6, 1, PROCESSOR_ARCHITECTURE_AMD64);

@@ -14,9 +14,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using mediatest::WriteFile;
-
-fs::path Host(const std::u16string &win) { return *qv::host_path(win); }
-bool Exists(const std::u16string &win) { return GetFileAttributesW(win.c_str()) != INVALID_FILE_ATTRIBUTES; }
+using mediatest::Exists;
+using mediatest::Host;
 
 std::u16string Folder(int csidl) {
   WCHAR path[MAX_PATH] = {};

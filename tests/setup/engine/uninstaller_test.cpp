@@ -18,8 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-bool Exists(const std::u16string &win) { return GetFileAttributesW(win.c_str()) != INVALID_FILE_ATTRIBUTES; }
+using mediatest::Exists;
 
 std::u16string UninstallValue(const char16_t *name) {
   WCHAR value[1024] = {};

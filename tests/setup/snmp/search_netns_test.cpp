@@ -19,7 +19,7 @@ namespace {
 using snmptest::NetnsLab;
 using snmptest::PrinterLab;
 
-const std::string kFonts =
+const std::string kFontsAndIpp =
     "1.3.6.1.4.1.57013.1.1.1.1.6.6.1.1.3.1.1|2|100\n"
     "1.3.6.1.4.1.57013.1.1.1.1.6.6.1.1.3.1.2|2|101\n"
     "1.3.6.1.4.1.57013.1.1.1.1.6.6.1.1.3.1.3|2|102\n"
@@ -33,7 +33,7 @@ class SearchInNamespaces : public testing::Test {
  protected:
   void SetUp() override {
     // The first printer has duplex (a simplex path, then a long-edge one), fonts and IPP.
-    switch (printers_.Start({"1.3.6.1.2.1.43.13.4.1.9.1.1|2|5\n1.3.6.1.2.1.43.13.4.1.9.1.2|2|3\n" + kFonts})) {
+    switch (printers_.Start({"1.3.6.1.2.1.43.13.4.1.9.1.1|2|5\n1.3.6.1.2.1.43.13.4.1.9.1.2|2|3\n" + kFontsAndIpp})) {
       case PrinterLab::State::kRunning: break;
       case PrinterLab::State::kUnavailable: GTEST_SKIP() << printers_.why();
       case PrinterLab::State::kBroken: FAIL() << printers_.why();

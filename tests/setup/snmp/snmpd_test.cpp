@@ -12,7 +12,7 @@ namespace {
 using namespace snmptest;
 
 const char kCommunity[] = "qv-read-7";
-const OSnmpOid kSysDescr0 = oid({1, 3, 6, 1, 2, 1, 1, 1, 0});
+const OSnmpOid kSysDescrOid = oid({1, 3, 6, 1, 2, 1, 1, 1, 0});
 const OSnmpOid kSysObjectId0 = oid({1, 3, 6, 1, 2, 1, 1, 2, 0});
 const OSnmpOid kSysUpTime0 = oid({1, 3, 6, 1, 2, 1, 1, 3, 0});
 const OSnmpOid kIfPhysAddress = oid({1, 3, 6, 1, 2, 1, 2, 2, 1, 6});
@@ -48,7 +48,7 @@ class SnmpdPeer : public ::testing::Test {
     ASSERT_TRUE(agent_->started());
     // Wait until it answers.
     for (int i = 0; i < 50; ++i) {
-      Exchange probe(OSNMP_PDU_GET, kCommunity, {kSysDescr0}, agent_->port(), 100);
+      Exchange probe(OSNMP_PDU_GET, kCommunity, {kSysDescrOid}, agent_->port(), 100);
       if (probe.answer()) return;
     }
     FAIL() << "snmpd did not answer:\n" << agent_->log();
@@ -58,7 +58,7 @@ class SnmpdPeer : public ::testing::Test {
 };
 
 TEST_F(SnmpdPeer, GetReadsTheSystemGroup) {
-  Exchange x(OSNMP_PDU_GET, kCommunity, {kSysDescr0, kSysObjectId0, kSysUpTime0}, agent_->port());
+  Exchange x(OSNMP_PDU_GET, kCommunity, {kSysDescrOid, kSysObjectId0, kSysUpTime0}, agent_->port());
   const Event *e = x.answer();
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->port, agent_->port());
@@ -118,7 +118,7 @@ TEST_F(SnmpdPeer, ReadsIfPhysAddressByGetNextAndGet) {
 }
 
 TEST_F(SnmpdPeer, WrongCommunityIsSilenceAndTimesOut) {
-  Exchange x(OSNMP_PDU_GET, "not-the-community", {kSysDescr0}, agent_->port(), 300);
+  Exchange x(OSNMP_PDU_GET, "not-the-community", {kSysDescrOid}, agent_->port(), 300);
   EXPECT_EQ(x.answer(), nullptr);
   ASSERT_EQ(x.recorder.events().size(), 1u);
   EXPECT_TRUE(x.recorder.events()[0].timeout);
@@ -138,7 +138,7 @@ TEST(SnmpdPeer6, GetReachesAnAgentOnIpv6Loopback) {
   ASSERT_EQ(OSnmpOpenEx(s, OSNMP_ROLE_MANAGER), 0);
   sockaddr_in6 to = local;
   to.sin6_port = htons(agent.port());
-  OSnmpPdu pdu = request(OSNMP_PDU_GET, kCommunity, {kSysDescr0});
+  OSnmpPdu pdu = request(OSNMP_PDU_GET, kCommunity, {kSysDescrOid});
   PduGuard guard{pdu};
   Recorder r;
   for (int i = 0; i < 30 && r.count(false) == 0; ++i) {
@@ -158,7 +158,7 @@ TEST(SnmpdPeer6, GetReachesAnAgentOnIpv6Loopback) {
 
 TEST(SnmpSilence, APortWithoutAgentTimesOut) {
   SocketLibrary library;
-  Exchange x(OSNMP_PDU_GET, "public", {kSysDescr0}, free_port(), 300);
+  Exchange x(OSNMP_PDU_GET, "public", {kSysDescrOid}, free_port(), 300);
   ASSERT_EQ(x.recorder.events().size(), 1u);
   EXPECT_TRUE(x.recorder.events()[0].timeout);
 }

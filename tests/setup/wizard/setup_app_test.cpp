@@ -61,7 +61,7 @@ TEST(SetupApp, SwitchesAndTheIniParameterReachTheSetupData) {
     EXPECT_EQ(app.uninstall, c.uninst);
     EXPECT_EQ(app.from_uninstaller, c.uins_exec);
     EXPECT_EQ(BoxTexts(), std::vector<std::u16string>{u"Load Setup.INI fail."});
-    EXPECT_EQ(std::u16string(app.GetAppName()), u"setup_wizard_app_test") << "the program's own name again";
+    EXPECT_EQ(std::u16string(app.GetAppName()), u"setup_wizard_test") << "the program's own name again";
   }
 }
 
