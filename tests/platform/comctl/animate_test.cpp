@@ -14,7 +14,7 @@ namespace {
 
 std::vector<std::string> *g_events;
 
-LRESULT CALLBACK parent_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+LRESULT CALLBACK animate_parent_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_COMMAND && HIWORD(wp) == ACN_START) g_events->push_back("start");
   if (msg == WM_COMMAND && HIWORD(wp) == ACN_STOP) g_events->push_back("stop");
   return DefWindowProcW(h, msg, wp, lp);
@@ -26,7 +26,7 @@ struct AnimateTest : ::testing::Test {
   void SetUp() override {
     g_events = &events;
     InitCommonControls();
-    window = make_parent(u"QvAnimateParent", parent_proc, 200, 200);
+    window = make_parent(u"QvAnimateParent", animate_parent_proc, 200, 200);
   }
   void TearDown() override { DestroyWindow(window); }
   HWND make(DWORD style) {

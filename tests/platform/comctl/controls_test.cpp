@@ -42,7 +42,7 @@ LRESULT CALLBACK parent_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcW(h, msg, wp, lp);
 }
 
-struct ControlsTest : ::testing::Test {
+struct CommonControlsTest : ::testing::Test {
   Parent parent;
   HWND window = nullptr;
   void SetUp() override {
@@ -65,7 +65,7 @@ void click_at(HWND h, int x, int y) {
   SendMessageW(h, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
 }
 
-TEST_F(ControlsTest, UpDownStepsItsBuddyAndTheParentMayRefuse) {
+TEST_F(CommonControlsTest, UpDownStepsItsBuddyAndTheParentMayRefuse) {
   HWND edit = child(u"Edit", ES_NUMBER, 10, 10, 60, 20, 1);
   HWND ud = child(UPDOWN_CLASSW, UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ALIGNRIGHT, 0, 0, 16, 10, 2);
   EXPECT_EQ(reinterpret_cast<HWND>(SendMessageW(ud, UDM_GETBUDDY, 0, 0)), edit);
@@ -103,7 +103,7 @@ TEST_F(ControlsTest, UpDownStepsItsBuddyAndTheParentMayRefuse) {
                                                   "DELTAPOS 5 -1", "V 4 4", "V 8 4"}));
 }
 
-TEST_F(ControlsTest, TrackbarMovesByLineAndPageAndShowsItsThumb) {
+TEST_F(CommonControlsTest, TrackbarMovesByLineAndPageAndShowsItsThumb) {
   HWND tb = child(TRACKBAR_CLASSW, TBS_HORZ, 0, 40, 216, 30, 3);
   SendMessageW(tb, TBM_SETRANGE, TRUE, MAKELONG(0, 10));
   SendMessageW(tb, TBM_SETPAGESIZE, 0, 3);
@@ -130,7 +130,7 @@ TEST_F(ControlsTest, TrackbarMovesByLineAndPageAndShowsItsThumb) {
   EXPECT_EQ(parent.log.back(), "H 8 7");
 }
 
-TEST_F(ControlsTest, TabClicksAskTheParentFirst) {
+TEST_F(CommonControlsTest, TabClicksAskTheParentFirst) {
   HWND tab = child(WC_TABCONTROLW, 0, 0, 80, 300, 100, 4);
   for (LPCWSTR label : {u"General", u"Paper", u"Advanced"}) {
     TCITEMW it{};
@@ -156,7 +156,7 @@ TEST_F(ControlsTest, TabClicksAskTheParentFirst) {
 }
 
 // Tabs 54, 42, 60, 54, 42 and 54 pixels wide (six pixels a character and twelve of padding).
-HWND tabs_with_six_labels(ControlsTest &t, DWORD style, int width) {
+HWND tabs_with_six_labels(CommonControlsTest &t, DWORD style, int width) {
   HWND tab = t.child(WC_TABCONTROLW, style, 0, 0, width, 150, 5);
   int at = 0;
   for (LPCWSTR label : {u"General", u"Paper", u"Advanced", u"Quality", u"Other", u"Version"}) {
@@ -190,7 +190,7 @@ int display_top(HWND tab, int width) {
 
 // A multi-line tab control wraps what does not fit into further rows and stretches each row to the width
 // (unless ragged); the page area starts below the last row. What fits stays one row, placed as without the style.
-TEST_F(ControlsTest, MultiLineTabsWrapIntoRowsAndThePanelSitsBelowThem) {
+TEST_F(CommonControlsTest, MultiLineTabsWrapIntoRowsAndThePanelSitsBelowThem) {
   const std::string one_row = "2,0-56,21 56,0-98,21 98,0-158,21 158,0-212,21 212,0-254,21 254,0-308,21 ";
   struct Case {
     const char *name;
@@ -227,7 +227,7 @@ TEST_F(ControlsTest, MultiLineTabsWrapIntoRowsAndThePanelSitsBelowThem) {
 
 // Choosing a tab of another row brings that row next to the panel; the other rows keep their turn. Clicks and
 // TCM_HITTEST find the tab where it now stands.
-TEST_F(ControlsTest, TheSelectedTabsRowMovesNextToThePanel) {
+TEST_F(CommonControlsTest, TheSelectedTabsRowMovesNextToThePanel) {
   HWND tab = tabs_with_six_labels(*this, TCS_MULTILINE | TCS_RAGGEDRIGHT, 120);
   click_at(tab, 70, 25);  // "Quality", in the middle row
   EXPECT_EQ(SendMessageW(tab, TCM_GETCURSEL, 0, 0), 3);
@@ -246,7 +246,7 @@ TEST_F(ControlsTest, TheSelectedTabsRowMovesNextToThePanel) {
   EXPECT_EQ(parent.log, (std::vector<std::string>{"SELCHANGING", "SELCHANGE", "SELCHANGING", "SELCHANGE"}));
 }
 
-TEST_F(ControlsTest, UpDownArrowKeysOnTheBuddyAndAcceleration) {
+TEST_F(CommonControlsTest, UpDownArrowKeysOnTheBuddyAndAcceleration) {
   HWND edit = child(u"Edit", 0, 10, 10, 60, 20, 1);
   HWND ud = child(UPDOWN_CLASSW, UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ARROWKEYS, 0, 0, 16, 20, 2);
   SendMessageW(ud, UDM_SETRANGE32, 0, 100);
@@ -279,7 +279,7 @@ TEST_F(ControlsTest, UpDownArrowKeysOnTheBuddyAndAcceleration) {
   EXPECT_EQ(qv::ui_test::text(plain_edit), u"0");  // without UDS_ARROWKEYS the buddy's keys are its own
 }
 
-TEST_F(ControlsTest, ProgressBarStepsWrapsAndShowsItsShare) {
+TEST_F(CommonControlsTest, ProgressBarStepsWrapsAndShowsItsShare) {
   HWND pb = child(PROGRESS_CLASSW, 0, 0, 0, 200, 20, 8);
   EXPECT_EQ(SendMessageW(pb, PBM_SETRANGE32, 0, 50), MAKELONG(0, 100));
   PBRANGE range{};
@@ -367,7 +367,7 @@ std::vector<COLORREF> CapturedRow(HWND window, int y) {
 }  // namespace
 
 // The channel runs across, the thumb's edges stand out of the face where the position puts it.
-TEST_F(ControlsTest, TrackbarPaintsItsChannelAndThumb) {
+TEST_F(CommonControlsTest, TrackbarPaintsItsChannelAndThumb) {
   HWND tb = child(TRACKBAR_CLASSW, TBS_HORZ | TBS_AUTOTICKS, 0, 40, 216, 30, 3);
   SendMessageW(tb, TBM_SETRANGE, TRUE, MAKELONG(0, 10));
   SendMessageW(tb, TBM_SETPOS, TRUE, 2);

@@ -13,7 +13,7 @@
 namespace {
 
 
-struct Parent {
+struct ListParent {
   std::vector<std::string> log;
   int refuse_item = -1;          // LVN_ITEMCHANGING for this item is refused
   bool refuse_header = false;    // HDN_ITEMCHANGING is refused
@@ -23,10 +23,10 @@ struct Parent {
   UINT measured_height = 0;              // the answer to WM_MEASUREITEM (0: none)
   std::vector<DRAWITEMSTRUCT> drawn;     // WM_DRAWITEM of the owner-drawn list
 };
-Parent *g_parent;
+ListParent *g_list_parent;
 
 LRESULT notified(NMHDR *n) {
-  Parent &p = *g_parent;
+  ListParent &p = *g_list_parent;
   auto *lv = reinterpret_cast<NMLISTVIEW *>(n);
   switch (n->code) {
     case LVN_ITEMCHANGING:
@@ -68,16 +68,16 @@ LRESULT notified(NMHDR *n) {
   return 0;
 }
 
-LRESULT CALLBACK parent_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+LRESULT CALLBACK list_parent_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_NOTIFY) return notified(reinterpret_cast<NMHDR *>(lp));
-  if (msg == WM_MEASUREITEM && g_parent->measured_height) {
+  if (msg == WM_MEASUREITEM && g_list_parent->measured_height) {
     auto *m = reinterpret_cast<MEASUREITEMSTRUCT *>(lp);
-    if (m->CtlType == ODT_LISTVIEW) m->itemHeight = g_parent->measured_height;
+    if (m->CtlType == ODT_LISTVIEW) m->itemHeight = g_list_parent->measured_height;
     return TRUE;
   }
   if (msg == WM_DRAWITEM) {
     auto *d = reinterpret_cast<DRAWITEMSTRUCT *>(lp);
-    g_parent->drawn.push_back(*d);
+    g_list_parent->drawn.push_back(*d);
     HBRUSH b = CreateSolidBrush(d->itemState & ODS_SELECTED ? RGB(255, 0, 0) : RGB(0, 0, 255));
     FillRect(d->hDC, &d->rcItem, b);
     DeleteObject(b);
@@ -87,13 +87,13 @@ LRESULT CALLBACK parent_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 struct ListViewTest : ::testing::Test {
-  Parent parent;
+  ListParent parent;
   HWND window = nullptr;
   HWND list = nullptr;
   void SetUp() override {
-    g_parent = &parent;
+    g_list_parent = &parent;
     InitCommonControls();
-    window = make_parent(u"QvListParent", parent_proc, 500, 400);
+    window = make_parent(u"QvListParent", list_parent_proc, 500, 400);
     ASSERT_TRUE(window);
   }
   void TearDown() override { DestroyWindow(window); }

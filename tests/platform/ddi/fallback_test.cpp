@@ -1,6 +1,7 @@
 // The engine's own drawing calls on engine bitmaps: what a driver gets for calls it leaves to the engine.
 #include <gtest/gtest.h>
 
+#include "fix_points.h"
 #include "qv/ddi.h"
 #include "winddi.h"
 
@@ -33,7 +34,7 @@ struct Bitmap {
   }
 };
 
-POINTFIX fx(LONG x, LONG y) { return POINTFIX{x * 16, y * 16}; }
+using dditest::fx;
 
 TEST(EngineFallback, FillPathPaintsTheBrushIndexInsideThePath) {
   Bitmap b(10, 10, BMF_24BPP);

@@ -3,12 +3,13 @@
 
 #include <vector>
 
+#include "fix_points.h"
 #include "qv/ddi.h"
 #include "winddi.h"
 
 namespace {
 
-POINTFIX fx(LONG x, LONG y) { return POINTFIX{LTOFX(x), LTOFX(y)}; }
+using dditest::fx;
 
 struct Record {
   FLONG flags;

@@ -12,6 +12,10 @@
 
 namespace gditest {
 
+// The colours the tests draw with and look for.
+inline constexpr COLORREF kWhite = RGB(255, 255, 255), kBlack = RGB(0, 0, 0), kRed = RGB(255, 0, 0),
+                          kGreen = RGB(0, 255, 0), kBlue = RGB(0, 0, 255);
+
 struct Gdi {
   HGDIOBJ h = nullptr;
   Gdi() = default;

@@ -11,9 +11,13 @@ namespace {
 using gditest::Canvas;
 using gditest::Gdi;
 
+using gditest::kBlack;
+using gditest::kBlue;
+using gditest::kGreen;
+using gditest::kRed;
+using gditest::kWhite;
+
 constexpr int kW = 40, kH = 12;
-constexpr COLORREF kRed = RGB(255, 0, 0), kGreen = RGB(0, 255, 0), kBlue = RGB(0, 0, 255), kBlack = RGB(0, 0, 0),
-                   kWhite = RGB(255, 255, 255);
 
 // Columns of row `y` that are not white, as one string: '#' inked, '.' white.
 std::string row_ink(const Canvas &c, int y) {

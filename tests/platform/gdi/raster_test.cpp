@@ -12,7 +12,9 @@ namespace {
 using gditest::Canvas;
 using gditest::Gdi;
 
-constexpr COLORREF kWhite = RGB(255, 255, 255), kBlack = RGB(0, 0, 0), kRed = RGB(255, 0, 0);
+using gditest::kBlack;
+using gditest::kRed;
+using gditest::kWhite;
 
 int count_color(const Canvas &c, COLORREF col) {
   int n = 0;

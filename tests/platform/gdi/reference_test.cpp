@@ -12,7 +12,7 @@ namespace {
 using gditest::Canvas;
 using gditest::Gdi;
 
-constexpr int kW = 320, kH = 200;
+constexpr int kPictureW = 320, kPictureH = 200;
 
 struct Picture {
   int w = 0, h = 0;
@@ -84,7 +84,7 @@ TEST(GdiReference, DrawingMatchesImageMagick) {
   auto sans = gditest::font_file("Liberation Sans"), serif = gditest::font_file("Liberation Serif");
   ASSERT_TRUE(std::filesystem::exists(sans) && std::filesystem::exists(serif));
 
-  Canvas c(kW, kH);
+  Canvas c(kPictureW, kPictureH);
   draw_with_gdi(c.dc, u"Arial", u"Times New Roman");
   auto ours = qvtest::root() / "gdi.png", theirs = qvtest::root() / "magick.png";
   ASSERT_TRUE(qv::gdi::write_png(c.bitmap, ours));
@@ -120,21 +120,21 @@ TEST(GdiReference, DrawingMatchesImageMagick) {
 }
 
 TEST(GdiReference, SrcAndAndSrcInvertOverTheDrawingAreExact) {
-  Canvas c(kW, kH);
+  Canvas c(kPictureW, kPictureH);
   draw_with_gdi(c.dc, u"Arial", u"Times New Roman");
-  Canvas mask(kW, kH);
+  Canvas mask(kPictureW, kPictureH);
   Gdi grey(CreateSolidBrush(RGB(0xF0, 0x0F, 0xAA)));
-  RECT r{0, 0, kW / 2, kH};
+  RECT r{0, 0, kPictureW / 2, kPictureH};
   FillRect(mask.dc, &r, grey);
   std::vector<COLORREF> before;
-  for (int y = 0; y < kH; ++y)
-    for (int x = 0; x < kW; ++x) before.push_back(c.at(x, y));
-  BitBlt(c.dc, 0, 0, kW, kH, mask.dc, 0, 0, SRCAND);
-  BitBlt(c.dc, 0, 0, kW, kH, mask.dc, 0, 0, SRCINVERT);
+  for (int y = 0; y < kPictureH; ++y)
+    for (int x = 0; x < kPictureW; ++x) before.push_back(c.at(x, y));
+  BitBlt(c.dc, 0, 0, kPictureW, kPictureH, mask.dc, 0, 0, SRCAND);
+  BitBlt(c.dc, 0, 0, kPictureW, kPictureH, mask.dc, 0, 0, SRCINVERT);
   int wrong = 0;
-  for (int y = 0; y < kH; ++y)
-    for (int x = 0; x < kW; ++x) {
-      COLORREF s = mask.at(x, y), d = before[(size_t)y * kW + x];
+  for (int y = 0; y < kPictureH; ++y)
+    for (int x = 0; x < kPictureW; ++x) {
+      COLORREF s = mask.at(x, y), d = before[(size_t)y * kPictureW + x];
       COLORREF want = ((s & d) ^ s) & 0xFFFFFF;  // (D and S) xor S
       wrong += c.at(x, y) != want;
     }

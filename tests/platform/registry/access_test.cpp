@@ -5,7 +5,7 @@ namespace {
 
 using regtest::Key;
 
-constexpr const char16_t *kUser = u"S-1-5-21-1-2-3-1001";
+constexpr const char16_t *kOtherUser = u"S-1-5-21-1-2-3-1001";
 
 TEST(RegistryAccess, NonAdministratorsCannotWriteTheMachineKeys) {
   {
@@ -14,7 +14,7 @@ TEST(RegistryAccess, NonAdministratorsCannotWriteTheMachineKeys) {
     DWORD v = 1;
     ASSERT_EQ(RegSetValueExW(seed, u"Installed", 0, REG_DWORD, reinterpret_cast<BYTE *>(&v), 4), 0);
   }
-  regtest::set_user(false, kUser);
+  regtest::set_user(false, kOtherUser);
   Key k;
   EXPECT_EQ(RegCreateKeyW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Vendor\\New", k.out()), ERROR_ACCESS_DENIED);
   EXPECT_EQ(RegCreateKeyW(HKEY_CLASSES_ROOT, u".new", k.out()), ERROR_ACCESS_DENIED);
@@ -36,7 +36,7 @@ TEST(RegistryAccess, NonAdministratorsCannotWriteTheMachineKeys) {
 }
 
 TEST(RegistryAccess, NonAdministratorsWriteOnlyTheirOwnHive) {
-  regtest::set_user(false, kUser);
+  regtest::set_user(false, kOtherUser);
   Key own;
   EXPECT_EQ(RegCreateKeyW(HKEY_CURRENT_USER, u"Software\\Mine", own.out()), ERROR_SUCCESS);
   Key via_users;
