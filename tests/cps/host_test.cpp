@@ -10,13 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "shell_quote.h"
 #include "qvtest.h"
 #include "read_file.h"
 
 namespace {
 namespace fs = std::filesystem;
 
-std::string quote(const fs::path &p) { return "'" + p.string() + "'"; }
+using qvtest::quote;
 
 class Host : public testing::Test {
  protected:

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "shell_quote.h"
 #include "auth_store.h"
 #include "cipher_fixture.h"
 #include "cipher_primitives.h"
@@ -31,7 +32,7 @@ const std::string kUel = "\x1B%-12345X";
 const std::string kEnter = "@PJL ENTER LANGUAGE=POSTSCRIPT\r\n";
 const std::string kEndJob = kUel + "@PJL EOJ\r\n" + kUel;
 
-std::string quote(const fs::path &p) { return "'" + p.string() + "'"; }
+using qvtest::quote;
 
 std::string print(const std::string &options,
                   const fs::path &document = qvtest::source_dir() / "samples" / "sample.qvp") {

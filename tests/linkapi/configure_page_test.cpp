@@ -38,11 +38,6 @@ extern "C" BOOL WINAPI LAPI_GetEncryption(HWND, HANDLE, const char *, const Devi
 
 namespace {
 
-std::u16string WindowsPath(const std::filesystem::path &host) {
-  std::u16string out = u"Z:";
-  for (char c : host.string()) out += c == '/' ? u'\\' : char16_t(c);
-  return out;
-}
 
 NMHDR Notification(UINT code) { return NMHDR{nullptr, 0, code}; }
 
@@ -53,8 +48,8 @@ class ConfigureHosted : public ::testing::Test {
     linkapitest::LoadDemoLibraries(&dialogs_, &images_);
     if (HasFatalFailure()) return;
     const auto fake = qvtest::test_bin_dir() / "linkapi" / "devicedata" / "QVPDRJ1D.DLL";
-    qv::devlink::SetDeviceDataLibraryPath(WindowsPath(fake));
-    fake_ = LoadLibraryW(WindowsPath(fake).c_str());
+    qv::devlink::SetDeviceDataLibraryPath(qvtest::windows_path(fake));
+    fake_ = LoadLibraryW(qvtest::windows_path(fake).c_str());
     ASSERT_NE(fake_, nullptr);
     configure_ = reinterpret_cast<void (*)(const FakeDeviceAnswers *)>(
         reinterpret_cast<void (*)()>(GetProcAddress(fake_, "FakeDeviceData_Configure")));
@@ -206,7 +201,7 @@ TEST_F(ConfigureHosted, ApplyingAMoveToOrFromTheInterimServerClearsTheMiddleServ
 TEST_F(ConfigureHosted, AVariantWithoutWebControlsKeepsTheKeyEnciphered) {
   // The demo's key file, which the library finds beside itself.
   qv::cipher::KeyConfigResult keys =
-      qv::cipher::LoadKeyConfigFile(WindowsPath(qvtest::source_dir() / "models/RXT410/QVPDRJ1K.KEY"));
+      qv::cipher::LoadKeyConfigFile(qvtest::windows_path(qvtest::source_dir() / "models/RXT410/QVPDRJ1K.KEY"));
   ASSERT_TRUE(keys.config) << keys.error;
   qv::cipher::SetKeyConfig(std::move(keys.config));
   ASSERT_NE(Open(177), nullptr);

@@ -29,11 +29,6 @@ extern "C" SHORT LAPI_GetAuthType(void *);
 
 namespace {
 
-std::u16string WindowsPath(const std::filesystem::path &host) {
-  std::u16string out = u"Z:";
-  for (char c : host.string()) out += c == '/' ? u'\\' : char16_t(c);
-  return out;
-}
 
 std::string ReadText(const std::filesystem::path &p) {
   std::ifstream in(p);
@@ -51,7 +46,7 @@ size_t Count(const std::string &text, const std::string &what) {
 TEST(LinkApiBinding, SixteenThreadsLoadOnceAndTheLastFrees) {
   const std::filesystem::path log = qvtest::root() / "attach.log";
   setenv("QV_FAKE_LINKAPI_LOG", log.c_str(), 1);
-  SetLinkApiLibraryPath(WindowsPath(std::filesystem::path(QV_FAKE_LINKAPI_DIR) / "slow" / "QVPDRJ1O.DLL"));
+  SetLinkApiLibraryPath(qvtest::windows_path(std::filesystem::path(QV_FAKE_LINKAPI_DIR) / "slow" / "QVPDRJ1O.DLL"));
   std::vector<std::thread> threads;
   std::vector<HMODULE> got(16);
   for (int i = 0; i < 16; ++i) threads.emplace_back([&got, i] { got[i] = LinkApiBind(); });
@@ -70,7 +65,7 @@ TEST(LinkApiBinding, SixteenThreadsLoadOnceAndTheLastFrees) {
 }
 
 TEST(LinkApiBinding, AMissingEntryPointBindsNothing) {
-  SetLinkApiLibraryPath(WindowsPath(std::filesystem::path(QV_FAKE_LINKAPI_DIR) / "partial" / "QVPDRJ1O.DLL"));
+  SetLinkApiLibraryPath(qvtest::windows_path(std::filesystem::path(QV_FAKE_LINKAPI_DIR) / "partial" / "QVPDRJ1O.DLL"));
   EXPECT_EQ(LinkApiBind(), nullptr);
   EXPECT_EQ(LinkApiSessionCreate(), nullptr);
   EXPECT_EQ(LinkApiReferenceCount(), 0);

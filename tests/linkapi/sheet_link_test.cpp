@@ -38,11 +38,6 @@ extern "C" BOOL LAPICom_Delete(void *);
 
 namespace {
 
-std::u16string WindowsPath(const std::filesystem::path &host) {
-  std::u16string out = u"Z:";
-  for (char c : host.string()) out += c == '/' ? u'\\' : char16_t(c);
-  return out;
-}
 
 std::u16string Message(int slot) {
   WCHAR text[300] = {};
@@ -76,8 +71,8 @@ class SheetLink : public ::testing::Test {
     AuthModel m{&model_, list_, GetSettingsModel().mediaLists};
     SetAuthModel(&m);
     const auto fake = qvtest::test_bin_dir() / "linkapi" / "devicedata" / "QVPDRJ1D.DLL";
-    SetDeviceDataLibraryPath(WindowsPath(fake));
-    fake_ = LoadLibraryW(WindowsPath(fake).c_str());
+    SetDeviceDataLibraryPath(qvtest::windows_path(fake));
+    fake_ = LoadLibraryW(qvtest::windows_path(fake).c_str());
     ASSERT_NE(fake_, nullptr);
     configure_ = reinterpret_cast<void (*)(const FakeDeviceAnswers *)>(
         reinterpret_cast<void (*)()>(GetProcAddress(fake_, "FakeDeviceData_Configure")));

@@ -3,11 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "job_bytes.h"
 #include "pclxl_decode.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using namespace pclxl_test;
 using namespace qv::pclxl;
 
 Bytes bytes(std::string_view text, std::initializer_list<uint8_t> tail = {}) {
@@ -16,18 +17,9 @@ Bytes bytes(std::string_view text, std::initializer_list<uint8_t> tail = {}) {
   return b;
 }
 
-Bytes cat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const auto &p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
-
-// A session opening at 600 x 600 dpi, one page and the closing, as the render core frames a job.
-const Bytes kOpening = {0xD1, 0x58, 0x02, 0x58, 0x02, 0xF8, 0x89, 0xC0, 0x00, 0xF8, 0x86, 0xC0, 0x02, 0xF8, 0x8F, 0x41,
-                        0xC0, 0x00, 0xF8, 0x88, 0xC0, 0x01, 0xF8, 0x82, 0x48};
+// One page.
 const Bytes kPage = {0xC0, 0x04, 0xF8, 0x26, 0xC0, 0x00, 0xF8, 0x28, 0xC0, 0x02, 0xF8, 0x25, 0x43,
                      0xC1, 0x03, 0x00, 0xF8, 0x31, 0x44};
-const Bytes kClosing = {0x49, 0x42};
 
 Bytes job(const Bytes &body) {
   return cat({bytes("\x1B%-12345X@PJL JOB\r\n@PJL ENTER LANGUAGE=PCLXL\r\n) HP-PCL XL;2;1;Comment\n"), kOpening, body,

@@ -5,27 +5,19 @@
 #include <string>
 #include <vector>
 
+#include "job_bytes.h"
 #include "pclxl_figures.h"
 #include "qvtest.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using namespace pclxl_test;
 using namespace qv::pclxl;
-
-Bytes cat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const auto &p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
 
 Bytes text(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
-const Bytes kOpening = {0xD1, 0x58, 0x02, 0x58, 0x02, 0xF8, 0x89, 0xC0, 0x00, 0xF8, 0x86, 0xC0, 0x02, 0xF8, 0x8F, 0x41,
-                        0xC0, 0x00, 0xF8, 0x88, 0xC0, 0x01, 0xF8, 0x82, 0x48};
 const Bytes kBeginPage = {0xC0, 0x02, 0xF8, 0x25, 0x43};
 const Bytes kEndPage = {0xC1, 0x01, 0x00, 0xF8, 0x31, 0x44};
-const Bytes kClosing = {0x49, 0x42};
 
 Bytes job_of_pages(std::initializer_list<Bytes> pages, std::string_view header = ") HP-PCL XL;2;1;\n") {
   Bytes out = cat({text(header), kOpening});

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "shell_quote.h"
+#include "job_attributes.h"
 #include "pclxl_decode.h"
 #include "pclxl_figures.h"
 #include "qvtest.h"
@@ -19,7 +21,7 @@ namespace fs = std::filesystem;
 using qv::pclxl::Job;
 using qv::pclxl::Operation;
 
-std::string quote(const fs::path &p) { return "'" + p.string() + "'"; }
+using qvtest::quote;
 
 // Prints `page_file` on the demo printer with `options`; the decoded job, or a failure naming what went wrong.
 testing::AssertionResult print_demo(const fs::path &page_file, const std::string &options, Job *job,
@@ -38,11 +40,7 @@ testing::AssertionResult print_demo(const fs::path &page_file, const std::string
   return testing::AssertionSuccess();
 }
 
-const qv::pclxl::Attribute *named(const Operation &op, const std::string &name) {
-  for (const auto &a : op.attributes)
-    if (qv::pclxl::attribute_name(a.id) == name) return &a;
-  return nullptr;
-}
+using qvprint_test::named;
 
 std::vector<std::string> operator_names(const Job &job) {
   std::vector<std::string> names;

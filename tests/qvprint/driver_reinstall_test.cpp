@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "shell_quote.h"
+#include "job_attributes.h"
 #include "pclxl_decode.h"
 #include "qv/modules.h"
 #include "qv/paths.h"
@@ -24,7 +26,7 @@ namespace fs = std::filesystem;
 
 constexpr const char *kRenderCore = "QVPDRJ1X.DLL";
 
-std::string quote(const fs::path &p) { return "'" + p.string() + "'"; }
+using qvtest::quote;
 
 std::vector<uint8_t> bytes_of(const fs::path &file) { return qvtest::read_file<std::vector<uint8_t>>(file); }
 
@@ -37,11 +39,7 @@ std::string qvprint_command(const fs::path &folder, int copies, const fs::path &
          " -o " + quote(out);
 }
 
-const qv::pclxl::Attribute *named(const qv::pclxl::Operation &op, const std::string &name) {
-  for (const auto &a : op.attributes)
-    if (qv::pclxl::attribute_name(a.id) == name) return &a;
-  return nullptr;
-}
+using qvprint_test::named;
 
 struct Run {
   int status = -1;

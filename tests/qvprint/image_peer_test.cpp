@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "shell_quote.h"
 #include "pclxl_images.h"
 #include "qvtest.h"
 #include "read_file.h"
@@ -17,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace qv::pclxl;
 
-std::string quote(const fs::path &p) { return "'" + p.string() + "'"; }
+using qvtest::quote;
 
 std::vector<uint8_t> read_all(const fs::path &p) {
   return qvtest::read_file<std::vector<uint8_t>>(p);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "shell_quote.h"
 #include "pclxl_figures.h"
 #include "qvtest.h"
 #include "read_file.h"
@@ -18,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace qv::pclxl;
 
-std::string quote(const fs::path &p) { return "'" + p.string() + "'"; }
+using qvtest::quote;
 
 // A fill or a stroke: a figure both filled and stroked is two marks, as the second producer paints them.
 struct Mark {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "shell_quote.h"
 #include "dib_canvas.h"
 #include "draw_page.h"
 #include "page_file.h"
@@ -17,7 +18,7 @@
 namespace ps_gdi_compare {
 namespace fs = std::filesystem;
 
-inline std::string quote(const fs::path &p) { return "'" + p.string() + "'"; }
+using qvtest::quote;
 
 constexpr int kDpi = 96;                          // a memory DC's resolution
 constexpr int kA4W = 794, kA4H = 1123;            // A4 at 96 dpi, as Ghostscript rounds it

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <vector>
 
+#include "shell_quote.h"
 #include "qv/text.h"
 #include "qvtest.h"
 #include "read_file.h"
@@ -19,7 +20,7 @@
 namespace {
 namespace fs = std::filesystem;
 
-std::string quote(const fs::path &p) { return "'" + p.string() + "'"; }
+using qvtest::quote;
 
 testing::AssertionResult print_ps(const std::string &page_text, const fs::path &out,
                                   const std::string &options = {}) {

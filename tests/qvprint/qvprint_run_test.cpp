@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "shell_quote.h"
 #include "qvtest.h"
 #include "read_file.h"
 #include "windows.h"
@@ -16,7 +17,7 @@
 namespace {
 namespace fs = std::filesystem;
 
-std::string quote(const fs::path &p) { return "'" + p.string() + "'"; }
+using qvtest::quote;
 
 int qvprint(const std::string &args, std::string *output = nullptr) {
   return qvtest::run(quote(QV_QVPRINT) + " --root " + quote(qvtest::root()) + " " + args, output);

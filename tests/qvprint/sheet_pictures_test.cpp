@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "shell_quote.h"
 #include "qvtest.h"
 
 namespace {
 namespace fs = std::filesystem;
 
-std::string quote(const fs::path &p) { return "'" + p.string() + "'"; }
+using qvtest::quote;
 
 struct Picture {
   fs::path file;
