@@ -8,7 +8,7 @@
 #include "qvtest.h"
 #include "snmp_manager.h"
 
-namespace {
+namespace snmp_binding_test {
 
 namespace fs = std::filesystem;
 
@@ -110,4 +110,4 @@ TEST(SnmpBinding, SetVarBindOidCopiesTheArcsOrLeavesNone) {
   ddproc::ReleaseSnmpManager(t);
 }
 
-}  // namespace
+}  // namespace snmp_binding_test

@@ -29,7 +29,7 @@
 #include "vmd_file.h"
 #include "vmdc.h"
 
-namespace {
+namespace color_adjustment_test {
 namespace fs = std::filesystem;
 namespace ui = qv::ui_test;
 
@@ -354,4 +354,4 @@ TEST_F(ColorAdjustmentOnTheSheet, TheQualityPageButtonOpensItAndTheValuesReachTh
   EXPECT_EQ(+Block(out).nMonoContrast, -20);
 }
 
-}  // namespace
+}  // namespace color_adjustment_test

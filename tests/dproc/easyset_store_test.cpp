@@ -18,7 +18,7 @@
 #include "user_key.h"
 #include "value_store.h"
 
-namespace {
+namespace easyset_store_test {
 
 namespace fs = std::filesystem;
 constexpr const char16_t *kPrinter = u"Easy Printer";
@@ -402,4 +402,4 @@ TEST_F(EasySetStore, TheSheetListStartsWithDefaultAndFollowsTheOrder) {
   FreeEasySetList(&stored);
 }
 
-}  // namespace
+}  // namespace easyset_store_test

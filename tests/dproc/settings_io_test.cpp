@@ -30,7 +30,7 @@
 #include "user_key.h"
 #include "watermark_store.h"
 
-namespace {
+namespace settings_io_test {
 
 namespace fs = std::filesystem;
 using Transfer = DWORD(WINAPI *)(LPCSTR, LPCSTR);
@@ -987,4 +987,4 @@ TEST(LdColValue, CollateModeAndStorage) {
   }
 }
 
-}  // namespace
+}  // namespace settings_io_test
