@@ -79,7 +79,9 @@ set(QV_TEST_CPU_SLOT RESOURCE_GROUPS cpu:1)
 # on what ran before it in the same process.
 option(QV_TEST_PROCESS_PER_TEST "ctest runs every GoogleTest test in a process of its own" OFF)
 
-# A GoogleTest executable; every test gets a fresh platform root folder (see tests/support). ctest runs one
+# A GoogleTest executable; every test gets a fresh platform root folder (see tests/support). An area's tests
+# share one executable: each test source costs about half a second of CPU per preset on its own, far less in a
+# unity batch with its neighbours, so a new test file joins its area's executable. ctest runs one
 # process per test suite (`ctest -R Suite`; one test: the executable with --gtest_filter=Suite.Test): starting
 # a process costs 80-100 ms of CPU, 600-700 ms with the sanitizers, far more than most tests. PROCESS_PER_TEST
 # (the whole executable) and PROCESS_PER_TEST_SUITES (suites as listed, e.g. Inst/Params) give each test its

@@ -1,19 +1,12 @@
 // The byte pieces the decoder's and the figures' tests build job streams from.
 #pragma once
 
-#include <cstdint>
-#include <initializer_list>
-#include <vector>
+#include "bytes.h"
 
 namespace pclxl_test {
 
-using Bytes = std::vector<uint8_t>;
-
-inline Bytes cat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const auto &p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
+using qvtest::Bytes;
+using qvtest::cat;
 
 // A session opening at 600 x 600 dpi and the closing, as the render core frames a job.
 inline const Bytes kOpening = {0xD1, 0x58, 0x02, 0x58, 0x02, 0xF8, 0x89, 0xC0, 0x00, 0xF8, 0x86, 0xC0, 0x02, 0xF8,

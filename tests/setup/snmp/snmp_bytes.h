@@ -11,17 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "bytes.h"
 #include "snmp/osnmp.h"
 
 namespace snmptest {
 
-using Bytes = std::vector<uint8_t>;
-
-inline Bytes cat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const auto &p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
+using qvtest::Bytes;
+using qvtest::cat;
 
 // One element with a definite length in the shortest form.
 inline Bytes tlv(uint8_t tag, const Bytes &content) {
