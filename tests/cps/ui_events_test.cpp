@@ -28,6 +28,7 @@
 #include "qv/paths.h"
 #include "qv/platform.h"
 #include "qv/spooler.h"
+#include "shell_quote.h"
 #include "qv/text.h"
 #include "qv/ui_test.h"
 #include "qv/window_capture.h"
@@ -44,7 +45,7 @@ constexpr char16_t kPrinter[] = u"QV RXT410 PS";
 constexpr char16_t kDriver[] = u"QV RXT410 PS";
 constexpr char16_t kPort[] = u"C:\\out\\job.prn";
 
-std::string Quote(const fs::path &p) { return "'" + p.string() + "'"; }
+using qvtest::quote;
 
 class UiEvents : public DemoModelTables {
  protected:
@@ -183,7 +184,7 @@ void NameTheForm(HWND dialog, const char16_t *name, const char16_t *file) {
 std::vector<int> PageRightEdges(const std::string &job, std::string *messages) {
   const fs::path file = qvtest::root() / "replay.ps";
   std::ofstream(file, std::ios::binary) << job;
-  qvtest::run("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox " + Quote(file) + " 2>&1", messages);
+  qvtest::run("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox " + quote(file) + " 2>&1", messages);
   std::vector<int> edges;
   const std::regex box("%%BoundingBox: (-?\\d+) (-?\\d+) (-?\\d+) (-?\\d+)");
   for (std::sregex_iterator it(messages->begin(), messages->end(), box), end; it != end; ++it)

@@ -24,6 +24,7 @@
 #include "fake_device_data.h"
 #include "model_load.h"
 #include "page_frame.h"
+#include "qv/paths.h"
 #include "qv/ui_test.h"
 #include "qvtest.h"
 #include "sheet_context.h"
@@ -48,8 +49,8 @@ class ConfigureHosted : public ::testing::Test {
     linkapitest::LoadDemoLibraries(&dialogs_, &images_);
     if (HasFatalFailure()) return;
     const auto fake = qvtest::test_bin_dir() / "linkapi" / "devicedata" / "QVPDRJ1D.DLL";
-    qv::devlink::SetDeviceDataLibraryPath(qvtest::windows_path(fake));
-    fake_ = LoadLibraryW(qvtest::windows_path(fake).c_str());
+    qv::devlink::SetDeviceDataLibraryPath(qv::windows_path(fake.string()));
+    fake_ = LoadLibraryW(qv::windows_path(fake.string()).c_str());
     ASSERT_NE(fake_, nullptr);
     configure_ = reinterpret_cast<void (*)(const FakeDeviceAnswers *)>(
         reinterpret_cast<void (*)()>(GetProcAddress(fake_, "FakeDeviceData_Configure")));
@@ -201,7 +202,7 @@ TEST_F(ConfigureHosted, ApplyingAMoveToOrFromTheInterimServerClearsTheMiddleServ
 TEST_F(ConfigureHosted, AVariantWithoutWebControlsKeepsTheKeyEnciphered) {
   // The demo's key file, which the library finds beside itself.
   qv::cipher::KeyConfigResult keys =
-      qv::cipher::LoadKeyConfigFile(qvtest::windows_path(qvtest::source_dir() / "models/RXT410/QVPDRJ1K.KEY"));
+      qv::cipher::LoadKeyConfigFile(qv::windows_path((qvtest::source_dir() / "models/RXT410/QVPDRJ1K.KEY").string()));
   ASSERT_TRUE(keys.config) << keys.error;
   qv::cipher::SetKeyConfig(std::move(keys.config));
   ASSERT_NE(Open(177), nullptr);

@@ -12,6 +12,7 @@
 
 #include "auth_store.h"
 #include "linkapi_session.h"
+#include "qv/paths.h"
 #include "qvtest.h"
 #include "session_open.h"
 #include "sim_device.h"
@@ -46,7 +47,7 @@ size_t Count(const std::string &text, const std::string &what) {
 TEST(LinkApiBinding, SixteenThreadsLoadOnceAndTheLastFrees) {
   const std::filesystem::path log = qvtest::root() / "attach.log";
   setenv("QV_FAKE_LINKAPI_LOG", log.c_str(), 1);
-  SetLinkApiLibraryPath(qvtest::windows_path(std::filesystem::path(QV_FAKE_LINKAPI_DIR) / "slow" / "QVPDRJ1O.DLL"));
+  SetLinkApiLibraryPath(qv::windows_path((std::filesystem::path(QV_FAKE_LINKAPI_DIR) / "slow" / "QVPDRJ1O.DLL").string()));
   std::vector<std::thread> threads;
   std::vector<HMODULE> got(16);
   for (int i = 0; i < 16; ++i) threads.emplace_back([&got, i] { got[i] = LinkApiBind(); });
@@ -65,7 +66,7 @@ TEST(LinkApiBinding, SixteenThreadsLoadOnceAndTheLastFrees) {
 }
 
 TEST(LinkApiBinding, AMissingEntryPointBindsNothing) {
-  SetLinkApiLibraryPath(qvtest::windows_path(std::filesystem::path(QV_FAKE_LINKAPI_DIR) / "partial" / "QVPDRJ1O.DLL"));
+  SetLinkApiLibraryPath(qv::windows_path((std::filesystem::path(QV_FAKE_LINKAPI_DIR) / "partial" / "QVPDRJ1O.DLL").string()));
   EXPECT_EQ(LinkApiBind(), nullptr);
   EXPECT_EQ(LinkApiSessionCreate(), nullptr);
   EXPECT_EQ(LinkApiReferenceCount(), 0);

@@ -23,6 +23,7 @@
 #include "model_load.h"
 #include "page_frame.h"
 #include "qv/window_capture.h"
+#include "qv/paths.h"
 #include "qv/ui_test.h"
 #include "qvtest.h"
 #include "sheet_device_state.h"
@@ -71,8 +72,8 @@ class SheetLink : public ::testing::Test {
     AuthModel m{&model_, list_, GetSettingsModel().mediaLists};
     SetAuthModel(&m);
     const auto fake = qvtest::test_bin_dir() / "linkapi" / "devicedata" / "QVPDRJ1D.DLL";
-    SetDeviceDataLibraryPath(qvtest::windows_path(fake));
-    fake_ = LoadLibraryW(qvtest::windows_path(fake).c_str());
+    SetDeviceDataLibraryPath(qv::windows_path(fake.string()));
+    fake_ = LoadLibraryW(qv::windows_path(fake.string()).c_str());
     ASSERT_NE(fake_, nullptr);
     configure_ = reinterpret_cast<void (*)(const FakeDeviceAnswers *)>(
         reinterpret_cast<void (*)()>(GetProcAddress(fake_, "FakeDeviceData_Configure")));

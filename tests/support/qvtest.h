@@ -16,13 +16,6 @@ inline std::filesystem::path test_bin_dir() { return QV_TEST_BIN_DIR; }
 inline std::filesystem::path source_dir() { return QV_SOURCE_DIR; }
 inline std::filesystem::path binary_dir() { return QV_BINARY_DIR; }
 
-// A host path as the platform's programs name it: on drive Z:, which maps the host's whole tree.
-inline std::u16string windows_path(const std::filesystem::path &host) {
-  std::u16string out = u"Z:";
-  for (char c : host.string()) out += c == '/' ? u'\\' : char16_t(c);
-  return out;
-}
-
 // Runs a shell command and returns its exit status; its output goes to `output` when given.
 int run(const std::string &command, std::string *output = nullptr);
 

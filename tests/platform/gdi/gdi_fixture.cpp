@@ -45,12 +45,6 @@ void Canvas::fill(COLORREF c) {
     }
 }
 
-std::string quote(const std::string &s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
 std::string python() {
   for (const char *p : {"/usr/bin/python3", "python3"})
     if (qvtest::run(std::string(p) + " -c 'import fontTools' 2>/dev/null") == 0) return p;

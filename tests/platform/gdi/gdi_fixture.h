@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "shell_quote.h"
 #include "windows.h"
 
 namespace gditest {
@@ -50,7 +51,7 @@ struct Canvas {
 std::string python();
 // ImageMagick's convert; empty when it is not installed.
 std::string convert_tool();
-std::string quote(const std::string &s);
+using qvtest::quote;
 // Reads a PNG through ImageMagick as 8-bit RGB.
 bool read_rgb(const std::filesystem::path &png, int &w, int &h, std::vector<uint8_t> &rgb);
 std::filesystem::path font_file(const char *family, const char *style = "Regular");
