@@ -24,8 +24,10 @@ class Host : public testing::Test {
   void SetUp() override {
     folder_ = qvtest::root() / "driver";
     fs::create_directories(folder_);
-    for (const char *f : {"QVPDRA1.QPD", "QVPDRA1.INI"}) fs::copy_file(qvtest::driver_dir() / f, folder_ / f);
-    fs::copy_file(QV_RECORDING_PLUGIN, folder_ / "QVPDRA1G.DLL");  // the plug-in list names this file
+    fs::copy_file(qvtest::driver_dir() / "QVPDRA1.QPD", folder_ / "QVPDRA1.QPD");
+    // The plug-in list names the recording plug-in alone, as the rendering plug-in.
+    std::ofstream(folder_ / "QVPDRA1.INI") << "[OEMFiles]\r\nOEMDriverFile1=QVPDRA1G.DLL\r\n";
+    fs::copy_file(QV_RECORDING_PLUGIN, folder_ / "QVPDRA1G.DLL");
   }
   int print(const std::string &env, std::string *messages) {
     std::ofstream(qvtest::root() / "page.qvp")
@@ -50,11 +52,11 @@ TEST_F(Host, CallsArriveInTheInterfacesOrderAndEveryByteLeavesThroughWritePrinte
   std::string messages;
   ASSERT_EQ(print("", &messages), 0) << messages;
   std::vector<std::string> got = calls();
-  // The printing device context, from its first call to the plug-in's last.
+  // The printing device context, from its first call to the plug-in's last: the job's start comes with its
+  // first page.
   const std::vector<std::string> want = {
       "PublishDriverInterface", "EnableDriver", "DevMode 1", "DevMode 2", "EnablePDEV",
-      "Command 1", "Command 14", "Command 15", "Command 16", "Command 17",
-      "StartPage", "Command 101", "Command 102", "Command 105",
+      "StartPage", "Command 1", "Command 14", "Command 15", "Command 16", "Command 17", "Command 101", "Command 102", "Command 105",
       "StartPage", "Command 101", "Command 102", "Command 105",
       "Command 18", "Command 19", "Command 20", "DisablePDEV", "DisableDriver", "Release"};
   size_t at = 0;

@@ -1,5 +1,6 @@
 // The 2012 job's PJL through the real chain: qvprint on the demo 2012 printer, the platform's PostScript driver
-// and QVPDRA1G. The job opens with the header from the demo command file, then "%!PS", and ends with the
+// and QVPDRA1G, with the rendering plug-in alone in the printer's plug-in list, so that what a test stores for the
+// user stays as the UI plug-in would have left it for the job. The job opens with the header from the demo command file, then "%!PS", and ends with the
 // end-job command; every header line is one well-formed PJL line, whatever the document's name holds, and
 // Ghostscript renders the pages.
 #include <gtest/gtest.h>
@@ -34,12 +35,24 @@ const std::string kEndJob = kUel + "@PJL EOJ\r\n" + kUel;
 
 using qvtest::quote;
 
+// The demo driver folder with a plug-in list naming the rendering plug-in only; made once a test.
+fs::path rendering_only_folder() {
+  const fs::path folder = qvtest::root() / "rendering-only";
+  if (fs::exists(folder / "QVPDRA1.INI")) return folder;
+  fs::create_directories(folder);
+  for (const auto &file : fs::directory_iterator(qvtest::driver_dir()))
+    if (file.is_regular_file() && file.path().filename() != "QVPDRA1.INI")
+      fs::create_symlink(file.path(), folder / file.path().filename());
+  std::ofstream(folder / "QVPDRA1.INI") << "[OEMFiles]\r\nOEMDriverFile1=QVPDRA1G.DLL\r\n";
+  return folder;
+}
+
 std::string print(const std::string &options,
                   const fs::path &document = qvtest::source_dir() / "samples" / "sample.qvp") {
   fs::path out = qvtest::root() / "job.ps";
   std::string messages;
   EXPECT_EQ(qvtest::run(quote(QV_QVPRINT) + " --root " + quote(qvtest::root()) + " --driver-folder " +
-                            quote(qvtest::driver_dir()) + " --printer 'QV RXT410 PS' " + options + " " +
+                            quote(rendering_only_folder()) + " --printer 'QV RXT410 PS' " + options + " " +
                             quote(document) + " -o " + quote(out) + " 2>&1",
                         &messages),
             0)

@@ -2,6 +2,7 @@
 //   model NAME | resolution DPI | colour yes|no | default-paper CODE
 //   paper CODE "NAME" WIDTH LENGTH LEFT TOP RIGHT BOTTOM   (tenths of a millimetre)
 //   tray CODE "NAME" | option "NAME" "VALUE"
+//   custom-paper MINWIDTH MAXWIDTH MINLENGTH MAXLENGTH LEFT TOP RIGHT BOTTOM   (tenths of a millimetre)
 #include <sstream>
 
 #include "pscript/ps_host.h"
@@ -53,6 +54,21 @@ const DescribedPaper *PrinterDescription::paper(int code) const {
   return nullptr;
 }
 
+bool PrinterDescription::takes_custom(const DEVMODEW &dm) const {
+  constexpr DWORD kSize = DM_PAPERWIDTH | DM_PAPERLENGTH;
+  return custom && dm.dmPaperSize == DMPAPER_USER && (dm.dmFields & kSize) == kSize &&
+         dm.dmPaperWidth >= custom->min_width && dm.dmPaperWidth <= custom->max_width &&
+         dm.dmPaperLength >= custom->min_length && dm.dmPaperLength <= custom->max_length;
+}
+
+DescribedPaper PrinterDescription::paper_of(const DEVMODEW &dm) const {
+  if (takes_custom(dm))
+    return DescribedPaper{DMPAPER_USER, "Custom", dm.dmPaperWidth, dm.dmPaperLength,
+                          custom->left, custom->top, custom->right, custom->bottom};
+  const DescribedPaper *p = paper(dm.dmPaperSize);
+  return p ? *p : papers.front();
+}
+
 bool parse_description(const std::string &text, PrinterDescription &out, std::string &error) {
   out = PrinterDescription{};
   std::istringstream in(text);
@@ -90,6 +106,14 @@ bool parse_description(const std::string &text, PrinterDescription &out, std::st
       if (!number(w[1], t.code, 1, 32767)) return fail("bad tray code");
       t.name = w[2];
       out.trays.push_back(t);
+    } else if (k == "custom-paper" && w.size() == 9) {
+      CustomPaperLimits c;
+      if (!number(w[1], c.min_width, 100, 20000) || !number(w[2], c.max_width, c.min_width, 20000) ||
+          !number(w[3], c.min_length, 100, 20000) || !number(w[4], c.max_length, c.min_length, 20000) ||
+          !number(w[5], c.left, 0, 1000) || !number(w[6], c.top, 0, 1000) || !number(w[7], c.right, 0, 1000) ||
+          !number(w[8], c.bottom, 0, 1000) || c.left + c.right >= c.min_width || c.top + c.bottom >= c.min_length)
+        return fail("bad custom paper");
+      out.custom = c;
     } else if (k == "option" && w.size() == 3) {
       out.options.push_back({w[1], w[2]});
     } else {

@@ -137,6 +137,13 @@ void build_devmode(PsPdev &p, const DEVMODEW *in) {
       pub.dmOrientation = given.dmOrientation;
     if (has(DM_PAPERSIZE, offsetof(DEVMODEW, dmPaperLength)) && p.description.paper(given.dmPaperSize))
       pub.dmPaperSize = given.dmPaperSize;
+    // A custom size within the printer's limits, with its width and length.
+    if (has(DM_PAPERSIZE, offsetof(DEVMODEW, dmScale)) && p.description.takes_custom(given)) {
+      pub.dmPaperSize = DMPAPER_USER;
+      pub.dmPaperWidth = given.dmPaperWidth;
+      pub.dmPaperLength = given.dmPaperLength;
+      pub.dmFields |= DM_PAPERWIDTH | DM_PAPERLENGTH;
+    }
     if (has(DM_COPIES, offsetof(DEVMODEW, dmDefaultSource)) && given.dmCopies > 0) pub.dmCopies = given.dmCopies;
     if (has(DM_DUPLEX, offsetof(DEVMODEW, dmYResolution))) pub.dmDuplex = given.dmDuplex, pub.dmFields |= DM_DUPLEX;
     if (has(DM_COLOR, offsetof(DEVMODEW, dmDuplex)) && p.description.colour) pub.dmColor = given.dmColor;
@@ -155,8 +162,14 @@ void build_devmode(PsPdev &p, const DEVMODEW *in) {
   if (in_extra && in_extra_size >= sizeof(HostDevMode)) {
     HostDevMode given;
     std::memcpy(&given, in_extra, sizeof given);
-    if (given.signature == kHostSignature && given.size >= sizeof(HostDevMode) && given.size <= in_extra_size)
+    if (given.signature == kHostSignature && given.size >= sizeof(HostDevMode) && given.size <= in_extra_size) {
       in_offset = given.size;
+      // The driver's own layout, as the application or the driver's sheet left it.
+      if (given.layout == kLayoutBooklet && given.booklet_edge <= kEdgeBottom) {
+        host.layout = kLayoutBooklet;
+        host.booklet_edge = given.booklet_edge;
+      }
+    }
   }
   std::vector<BYTE> blocks;
   for (auto &pl : p.plugins) {
@@ -212,8 +225,7 @@ BYTE *block_of(PsPdev &p, size_t index) {
 }
 
 void fill_gdiinfo(PsPdev &p, GDIINFO &gdi, DEVINFO &dev) {
-  const DescribedPaper *paper = p.description.paper(public_dm(p)->dmPaperSize);
-  if (!paper) paper = &p.description.papers.front();
+  const DescribedPaper chosen = p.description.paper_of(*public_dm(p)), *paper = &chosen;
   p.paper_code = paper->code;
   p.resolution = p.description.resolution;
   p.landscape = public_dm(p)->dmOrientation == DMORIENT_LANDSCAPE;
@@ -260,14 +272,25 @@ BOOL WINAPI real_start_doc(SURFOBJ *pso, LPWSTR name, DWORD) {
     p->pages = 0;
     p->failed = false;
     p->title = name ? std::u16string(name) : std::u16string(u"Untitled");
-    begin_job(*p);
+    p->kept.clear();
+    p->keeping = false;
+    p->job_begun = false;
   }
   return TRUE;
+}
+
+// The job starts with the document's first page, passthrough or end: the UI side's start-of-document event,
+// which comes after StartDoc, has had its say by then.
+void begin_job_once(PsPdev &p) {
+  if (!p.in_doc || p.job_begun) return;
+  p.job_begun = true;
+  begin_job(p);
 }
 
 BOOL WINAPI real_start_page(SURFOBJ *pso) {
   PsPdev *p = pdev_of(pso);
   if (!p) return FALSE;
+  begin_job_once(*p);
   begin_page(*p);
   return !p->failed;
 }
@@ -282,7 +305,10 @@ BOOL WINAPI real_send_page(SURFOBJ *pso) {
 BOOL WINAPI real_end_doc(SURFOBJ *pso, FLONG fl) {
   PsPdev *p = pdev_of(pso);
   if (!p) return FALSE;
-  if (p->in_doc && !(fl & ED_ABORTDOC)) end_job(*p);
+  if (p->in_doc && !(fl & ED_ABORTDOC)) {
+    begin_job_once(*p);
+    end_job(*p);
+  }
   if (fl & ED_ABORTDOC) p->out.clear();
   bool ok = flush(*p);
   p->in_doc = false;
@@ -306,6 +332,7 @@ ULONG WINAPI real_escape(SURFOBJ *pso, ULONG esc, ULONG cjIn, PVOID pvIn, ULONG,
     WORD n;
     std::memcpy(&n, pvIn, sizeof n);
     if (n > cjIn - sizeof(WORD)) return 0;
+    begin_job_once(*p);
     emit(*p, std::string_view(static_cast<const char *>(pvIn) + sizeof(WORD), n));
     return n;
   }
@@ -396,6 +423,10 @@ DHPDEV WINAPI enable_pdev(DEVMODEW *pdm, LPWSTR, ULONG, HSURF *, ULONG cjCaps, U
   }
   if (!files.plugin_list.empty()) p->plugins = load_plugins(files.plugin_list, files.folder, &g_service);
   build_devmode(*p, pdm);
+  HostDevMode host;
+  std::memcpy(&host, p->devmode.data() + sizeof(DEVMODEW), sizeof host);
+  p->booklet = host.layout == kLayoutBooklet;
+  p->booklet_edge = host.booklet_edge;
   p->palette = EngCreatePalette(PAL_RGB, 0, nullptr, 0, 0, 0);
   GDIINFO gdi{};
   DEVINFO dev{};
@@ -468,6 +499,7 @@ BOOL WINAPI reset_pdev(DHPDEV old_pdev, DHPDEV new_pdev) {
   if (!o || !n) return FALSE;
   // The document goes on in the new device state.
   n->in_doc = o->in_doc;
+  n->job_begun = o->job_begun;
   n->pages = o->pages;
   n->title = o->title;
   n->sheet = o->sheet;
@@ -475,6 +507,12 @@ BOOL WINAPI reset_pdev(DHPDEV old_pdev, DHPDEV new_pdev) {
   n->extent = o->extent;
   n->failed = o->failed;
   n->out = std::move(o->out);
+  // A booklet stays one for the whole document, its kept pages with it.
+  if (o->in_doc) {
+    n->booklet = o->booklet;
+    n->booklet_edge = o->booklet_edge;
+    n->kept = std::move(o->kept);
+  }
   o->in_doc = false;
   for (size_t i = 0; i < n->plugins.size() && i < o->plugins.size(); ++i) {
     o->devobj.pdevOEM = o->plugins[i].pdev;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "qv/pscript_devmode.h"
 #include "win/printoem_ps.h"
 #include "windows.h"
 
@@ -27,6 +28,12 @@ struct DescribedTray {
 struct DescribedOption {
   std::string name, value;
 };
+// Custom sizes the printer takes (DMPAPER_USER with the DEVMODE's width and length), their limits and margins,
+// tenths of a millimetre.
+struct CustomPaperLimits {
+  int min_width = 0, max_width = 0, min_length = 0, max_length = 0;
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
 struct PrinterDescription {
   std::string model;
   int resolution = 600;
@@ -35,24 +42,17 @@ struct PrinterDescription {
   std::vector<DescribedPaper> papers;
   std::vector<DescribedTray> trays;
   std::vector<DescribedOption> options;
+  std::optional<CustomPaperLimits> custom;
   const DescribedPaper *paper(int code) const;
+  // The paper a public DEVMODE names: a custom size within the limits, a described paper, else the first.
+  DescribedPaper paper_of(const DEVMODEW &dm) const;
+  // Whether the DEVMODE's custom size is one the printer takes as it is.
+  bool takes_custom(const DEVMODEW &dm) const;
 };
 // Parses the description text; an error names its line.
 bool parse_description(const std::string &text, PrinterDescription &out, std::string &error);
 
-// ---- The DEVMODE: public part, the host's part, then each plug-in's block -----------------------------------
-#pragma pack(push, 1)
-struct HostDevMode {
-  DWORD signature;  // kHostSignature
-  DWORD version;
-  DWORD plugins;    // how many plug-in blocks follow
-  BYTE reserved[102];
-  WORD size;        // this part's size: plug-ins find their blocks after it
-  BYTE reserved2[4];
-};
-#pragma pack(pop)
-static_assert(sizeof(HostDevMode) == 120 && offsetof(HostDevMode, size) == 114);
-constexpr DWORD kHostSignature = 0x53505651;  // "QVPS"
+// ---- The DEVMODE: public part, the host's part (qv/pscript_devmode.h), then each plug-in's block ---------------
 constexpr DWORD kMaxPluginBlock = 64 * 1024;
 
 // ---- Plug-ins ------------------------------------------------------------------------------------------------
@@ -132,8 +132,19 @@ struct PsPdev {
   SIZEL extent{};    // points: every page's size so far, for the trailer's bounding box
   int pages = 0;
   bool in_doc = false;
+  bool job_begun = false;  // the job's start is written at the document's first output, after StartDoc returned
   bool failed = false;
   std::string out;  // bytes not yet handed on
+  // A booklet: each page's bytes are kept (with what the plug-ins inserted for it) until the document ends,
+  // then laid out two to a side in booklet order.
+  struct KeptPage {
+    std::string bytes;
+    SIZEL size{};  // points
+  };
+  bool booklet = false;
+  WORD booklet_edge = kEdgeLeft;
+  std::vector<KeptPage> kept;
+  bool keeping = false;  // emit() adds to the last kept page
   PsPdev *self_check = this;
 };
 PsPdev *pdev_of(DHPDEV dhpdev);

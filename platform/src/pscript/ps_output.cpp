@@ -33,6 +33,10 @@ const char *const kProlog =
     "end\n";
 
 void emit(PsPdev &p, std::string_view bytes) {
+  if (p.keeping && !p.kept.empty()) {
+    p.kept.back().bytes.append(bytes);
+    return;
+  }
   p.out.append(bytes);
   if (p.out.size() >= 64 * 1024) flush(p);
 }
@@ -107,6 +111,76 @@ std::string page_size(const PsPdev &p) {
 
 const char *orientation(const PsPdev &p) { return p.landscape ? "Landscape\n" : "Portrait\n"; }
 
+// ---- Booklets ------------------------------------------------------------------------------------------------
+// Left and right bindings put the halves side by side, top and bottom one above the other.
+bool side_by_side(const PsPdev &p) { return p.booklet_edge == kEdgeLeft || p.booklet_edge == kEdgeRight; }
+
+// The booklet's sheet in points: the job's paper turned so that the fold runs across its longer side.
+SIZEL booklet_sheet(const PsPdev &p) {
+  const SIZEL s = sheet_of(p);
+  const LONG lo = std::min(s.cx, s.cy), hi = std::max(s.cx, s.cy);
+  return side_by_side(p) ? SIZEL{hi, lo} : SIZEL{lo, hi};
+}
+
+// The page numbers (from 1; above the count: a blank half) of each side, first half then second: sheet by
+// sheet the outer side, then the inner one. Bound on the left (or the top) the first half of the outer side
+// takes the last page; bound on the right (or the bottom) the halves swap.
+std::vector<std::pair<int, int>> booklet_sides(int pages, WORD edge) {
+  const int slots = (pages + 3) / 4 * 4;
+  std::vector<std::pair<int, int>> sides;
+  for (int sheet = 0; sheet < slots / 4; ++sheet) {
+    std::pair<int, int> outer{slots - 2 * sheet, 2 * sheet + 1}, inner{2 * sheet + 2, slots - 2 * sheet - 1};
+    if (edge == kEdgeRight || edge == kEdgeBottom) {
+      std::swap(outer.first, outer.second);
+      std::swap(inner.first, inner.second);
+    }
+    sides.push_back(outer);
+    sides.push_back(inner);
+  }
+  return sides;
+}
+
+// One kept page reduced into its half of the side, centred, and clipped to the half.
+std::string booklet_half(const PsPdev &p, const PsPdev::KeptPage &page, int half) {
+  const SIZEL sheet = booklet_sheet(p);
+  double hx = 0, hy = 0, hw = sheet.cx, hh = sheet.cy;
+  if (side_by_side(p)) {
+    hw = sheet.cx / 2.0;
+    hx = half == 0 ? 0 : hw;
+  } else {
+    hh = sheet.cy / 2.0;
+    hy = half == 0 ? hh : 0;  // the first half is the upper one
+  }
+  const double k = std::min(hw / std::max<LONG>(page.size.cx, 1), hh / std::max<LONG>(page.size.cy, 1));
+  const double tx = hx + (hw - page.size.cx * k) / 2, ty = hy + (hh - page.size.cy * k) / 2;
+  char head[200];
+  std::snprintf(head, sizeof head, "gsave\n%.3f %.3f %.3f %.3f rectclip\n%.3f %.3f translate %.6f %.6f scale\n", hx,
+                hy, hw, hh, tx, ty, k, k);
+  return head + page.bytes + "grestore\n";
+}
+
+// The kept pages as the booklet's sides: each side a page of the job holding two of them.
+void write_booklet(PsPdev &p) {
+  const SIZEL sheet = booklet_sheet(p);
+  const int count = static_cast<int>(p.kept.size());
+  int side = 0;
+  for (const auto &[first, second] : booklet_sides(count, p.booklet_edge)) {
+    ++side;
+    emit(p, "%%Page: " + std::to_string(side) + " " + std::to_string(side) + "\n");
+    emit(p, box("%%PageBoundingBox", sheet));
+    emit(p, std::string("%%PageOrientation: ") + (sheet.cx > sheet.cy ? "Landscape\n" : "Portrait\n"));
+    emit(p, "%%BeginPageSetup\n%%EndPageSetup\n");
+    int half = 0;
+    for (int page : {first, second}) {
+      if (page <= count) emit(p, booklet_half(p, p.kept[static_cast<size_t>(page - 1)], half));
+      ++half;
+    }
+    emit(p, "sp\n(%%[Page: " + std::to_string(side) + "]%%) = flush\n%%PageTrailer\n");
+  }
+  p.kept.clear();
+  p.pages = side;
+}
+
 }  // namespace
 
 void begin_job(PsPdev &p) {
@@ -114,7 +188,9 @@ void begin_job(PsPdev &p) {
   emit(p, "%!PS-Adobe-3.0\n%%Title: " + ps_string(p.title) + "\n%%Creator: qvplatform PostScript host\n");
   // Pages may change size on the way (ResetDC): the box enclosing them all comes in the trailer.
   emit(p, "%%BoundingBox: (atend)\n%%Pages: (atend)\n%%PageOrder: Ascend\n%%DocumentData: Clean7Bit\n");
-  emit(p, std::string("%%Orientation: ") + orientation(p));
+  const SIZEL sheet = p.booklet ? booklet_sheet(p) : sheet_of(p);
+  emit(p, std::string("%%Orientation: ") +
+              (p.booklet ? (sheet.cx > sheet.cy ? "Landscape\n" : "Portrait\n") : orientation(p)));
   emit(p, "%%EndComments\n%%BeginProlog\n");
   inject(p, PSINJECT_BEGINPROLOG);
   emit(p, kProlog);
@@ -122,13 +198,32 @@ void begin_job(PsPdev &p) {
   emit(p, "%%EndProlog\n%%BeginSetup\n");
   inject(p, PSINJECT_BEGINSETUP);
   emit(p, "QVPSDict begin\n");
-  emit(p, page_size(p));
-  p.sheet = p.job_sheet = sheet_of(p);
+  if (p.booklet) {
+    // Both sides of each sheet, turned over on the fold: on the side of the sheet (no tumble) when the halves lie
+    // side by side, at its top when they lie one above the other.
+    emit(p, fmt("<< /PageSize [%.0f %.0f] /Duplex true", sheet.cx, sheet.cy) +
+                (side_by_side(p) ? " /Tumble false >> setpagedevice\n" : " /Tumble true >> setpagedevice\n"));
+  } else {
+    emit(p, page_size(p));
+  }
+  p.sheet = p.job_sheet = sheet;
   inject(p, PSINJECT_ENDSETUP);
   emit(p, "%%EndSetup\n");
 }
 
 void begin_page(PsPdev &p) {
+  if (p.booklet) {
+    // Kept whole, from the plug-ins' page setup to their page end, for its place in the booklet.
+    p.kept.push_back({std::string(), sheet_of(p)});
+    p.keeping = true;
+    inject(p, PSINJECT_BEGINPAGESETUP);
+    const double s = 72.0 / p.resolution;
+    emit(p, "sv\n");
+    emit(p, fmt("[%.6f 0 0 %.6f ", s, -s) +
+                fmt("%.3f %.3f] cm\n", p.imageable.left * s, (p.page.cy - p.imageable.top) * s));
+    inject(p, PSINJECT_ENDPAGESETUP);
+    return;
+  }
   ++p.pages;
   const SIZEL sheet = sheet_of(p);
   p.extent = SIZEL{std::max(p.extent.cx, sheet.cx), std::max(p.extent.cy, sheet.cy)};
@@ -154,10 +249,19 @@ void begin_page(PsPdev &p) {
 void end_page(PsPdev &p) {
   emit(p, "rs\n");
   inject(p, PSINJECT_SHOWPAGE);  // before the page's showpage, after its restore
+  if (p.booklet) {
+    p.keeping = false;
+    return;
+  }
   emit(p, "sp\n(%%[Page: " + std::to_string(p.pages) + "]%%) = flush\n%%PageTrailer\n");
 }
 
 void end_job(PsPdev &p) {
+  if (p.booklet) {
+    p.keeping = false;
+    write_booklet(p);
+    p.extent = booklet_sheet(p);
+  }
   emit(p, "%%Trailer\n");
   inject(p, PSINJECT_TRAILER);
   emit(p, box("%%BoundingBox", p.extent));
