@@ -110,9 +110,9 @@ const char *const kProcsetTail =
     "nupdict begin framenup borderlinetype 0 ne and {nupborderline} if grestore\r\n"
     "/cells_nup cells_nup 1 add def nextcell end startpage} ifelse} bind def\r\n"
     "/showpage {nupshowpage} def\r\n"
-    // finalpage: the open cell closed, the sheet shown when a page is on it.
-    "/finalpage {nupdict begin grestore /cellopen_nup false def cells_nup 0 gt {realshowpage} if /cells_nup 0 def end}"
-    " bind def\r\n"
+    // finalpage: the open cell closed, the sheet shown when a page is on it; without an open cell nothing.
+    "/finalpage {nupdict begin cellopen_nup {grestore /cellopen_nup false def cells_nup 0 gt {realshowpage} if} if\r\n"
+    "/cells_nup 0 def end} bind def\r\n"
     // The driver sets a page's size after the sheet start's lines: on a sheet still without pages the new size
     // is the sheet's, its first cell laid out again on it (the cell's gsave kept the old device); a sheet
     // holding pages keeps its size, the pages fit into its cells.

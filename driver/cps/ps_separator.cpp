@@ -226,17 +226,20 @@ bool WriteSeparatorPlace(PDEVOBJ obj, IPrintOemDriverPS *driver, DWORD index, bo
       }
       if (start_only) return ok;
       return WriteFrontCover(obj, driver, *b, *p, capable) && ok;
-    case PSINJECT_TRAILER:
-      // What follows the job starts a sheet of its own: a lone front gets its blank back.
-      // (A booklet's faces are the driver's: it ends on a front only when it has one page.)
-      if ((mode == 3 || BackCoverAtEnd(t.model, *b)) && b->nDuplex != 1 && capable &&
-          (Booklet(*b) ? p->nPagesStarted == 1 : p->bFrontSide == 1))
-        ok = WriteSpool(obj, driver, "showpage\n");
+    case PSINJECT_TRAILER: {
+      // What follows the job starts a sheet of its own: the open N-up sheet is shown first (a showpage would
+      // be its next cell), and a lone front gets its blank back. (A booklet's faces are the driver's: it ends
+      // on a front only when it has one page.)
+      const bool follows = mode == 3 || BackCoverAtEnd(t.model, *b);
+      if (follows && OemPsNupFactor(p->nNupCode) != 1)
+        ok = WriteSpool(obj, driver, "/finalpage where {pop finalpage} if\n");
+      if (follows && b->nDuplex != 1 && capable && (Booklet(*b) ? p->nPagesStarted == 1 : p->bFrontSide == 1))
+        ok = WriteSpool(obj, driver, "showpage\n") && ok;
       return ok;
+    }
     case PSINJECT_EOF:
       ok = WriteBackCover(obj, driver, *b, *p, capable);
       if (mode != 3) return ok;
-      if (OemPsNupFactor(p->nNupCode) != 1) ok = WriteSpool(obj, driver, "/finalpage where {pop finalpage} if\n") && ok;
       ok = WriteFeatureCommands(obj, driver) && ok;
       if (tray != b->nDefaultSource) ok = SelectInputTray(tray, obj, *b, driver) && ok;
       return WriteSpool(obj, driver, BannerPageText(t, *b, obj->pPublicDM, *p, identity(), true, capable)) && ok;

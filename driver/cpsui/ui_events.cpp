@@ -186,8 +186,8 @@ std::string DeviceAddress(HANDLE printer, const DeviceOptionBlock &o) {
 // 1 go on, 2 cancelled.
 int RunPrintAuthentication(const EventLibrary &lib, HANDLE printer, OEMDEV &b, DeviceOptionBlock &o,
                            BYTE auth_type, DWORD last_count) {
-  const std::u16string caption = AuthMessage(lib.module, 8), again = AuthMessage(lib.module, 350),
-                       closing = AuthMessage(lib.module, 442);
+  // The library's texts are asked for when a box shows them: the library has read its model by then.
+  auto text_of = [&](LONG id) { return AuthMessage(lib.module, id); };
   const std::string address = DeviceAddress(printer, o);
   const bool server_job = MiddleServerJob(o);
   int result = kAuthGoOn;
@@ -232,8 +232,9 @@ int RunPrintAuthentication(const EventLibrary &lib, HANDLE printer, OEMDEV &b, D
           break;
         }
         if (const WCHAR *text = error_text(status, error)) {
-          const std::u16string body = std::u16string(text) + u"\n" + again;
-          if (MessageBoxW(GetActiveWindow(), body.c_str(), caption.c_str(), MB_YESNO | MB_ICONINFORMATION) == IDNO) {
+          const std::u16string body = std::u16string(text) + u"\n" + text_of(350);
+          if (MessageBoxW(GetActiveWindow(), body.c_str(), text_of(8).c_str(), MB_YESNO | MB_ICONINFORMATION) ==
+              IDNO) {
             result = kAuthCancelled;
             break;
           }
@@ -246,8 +247,8 @@ int RunPrintAuthentication(const EventLibrary &lib, HANDLE printer, OEMDEV &b, D
         verified = true;
       } else {
         const WCHAR *text = error_text(status, error);
-        const std::u16string body = std::u16string(text ? text : u"") + u"\n" + closing;
-        MessageBoxW(GetActiveWindow(), body.c_str(), caption.c_str(), MB_OK | MB_ICONINFORMATION);
+        const std::u16string body = std::u16string(text ? text : u"") + u"\n" + text_of(442);
+        MessageBoxW(GetActiveWindow(), body.c_str(), text_of(8).c_str(), MB_OK | MB_ICONINFORMATION);
         result = kAuthCancelled;
       }
     }
