@@ -218,6 +218,46 @@ TEST(DemoJob, EveryPaperOfTheModelPrintsOnItsOwnSize) {
   }
 }
 
+// A custom paper within the model's limits prints on its own size: the page's PCL XL custom media size in tenths
+// of a millimetre. One outside them is refused, naming the limits, before any job: the output file stays as it was.
+TEST(DemoJob, ACustomPaperPrintsOnItsSizeWithinTheModelsLimits) {
+  fs::path page = qvtest::root() / "one-page.qvp";
+  std::ofstream(page) << "qvprint 1\npage\nrect 10 10 50 50\n";
+  const struct {
+    const char *paper;
+    double width, length;  // tenths of a millimetre; 0: refused
+  } cases[] = {{"210x148mm", 2100, 1480}, {"8.5x14in", 2159, 3556}, {"90x1200mm", 900, 12000},
+               {"304.8x127mm", 3048, 1270}, {"89.9x200mm", 0, 0}, {"100x1200.1mm", 0, 0}, {"12.1x5in", 0, 0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.paper);
+    if (c.width) {
+      Job job;
+      ASSERT_TRUE(print_demo(page, std::string("--paper ") + c.paper, &job));
+      auto begin = job.all(0x43);
+      ASSERT_EQ(begin.size(), 1u);
+      EXPECT_EQ(named(*begin[0], "MediaSize"), nullptr);
+      ASSERT_NE(named(*begin[0], "CustomMediaSizeUnits"), nullptr);
+      EXPECT_EQ(named(*begin[0], "CustomMediaSizeUnits")->value.number(), 2);  // tenths of a millimetre
+      ASSERT_NE(named(*begin[0], "CustomMediaSize"), nullptr);
+      EXPECT_EQ(named(*begin[0], "CustomMediaSize")->value.numbers, (std::vector<double>{c.width, c.length}));
+      continue;
+    }
+    fs::path out = qvtest::root() / "refused.prn";
+    std::ofstream(out) << "old";
+    std::string messages;
+    EXPECT_EQ(qvtest::run(quote(QV_QVPRINT) + " --root " + quote(qvtest::root()) + " --driver-folder " +
+                              quote(qvtest::driver_dir()) + " --paper " + c.paper + " " + quote(page) + " -o " +
+                              quote(out),
+                          &messages),
+              1);
+    EXPECT_NE(messages.find("the printer QV RXT410 takes custom sizes from 90 to 304.8 mm across and from 127 to "
+                            "1200 mm long"),
+              std::string::npos)
+        << messages;
+    EXPECT_EQ(qvtest::read_file(out), "old");
+  }
+}
+
 // A paper or setting the model cannot take stops the command before the job: nothing is written.
 TEST(DemoJob, APaperOrSettingTheModelRefusesPrintsNothing) {
   fs::path page = qvtest::root() / "b4.qvp";

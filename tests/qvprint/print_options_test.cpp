@@ -40,6 +40,39 @@ TEST(PrintOptions, OptionsFillTheDevmodeAndPagesChooseTheirOwnPaper) {
   EXPECT_EQ(o->title, u"in.qvp");
 }
 
+// A custom paper in millimetres or inches: tenths of a millimetre in the page's DEVMODE, rounded to the nearest,
+// with the width and length fields; a page naming its own paper keeps it. A later named paper replaces it.
+TEST(PrintOptions, ACustomPaperSizeFillsTheWidthAndLength) {
+  const struct {
+    const char *paper;
+    short width, length;
+  } cases[] = {{"210x148mm", 2100, 1480}, {"8.5x11in", 2159, 2794}, {"100.25x200.04mm", 1003, 2000},
+               {"3.5x5in", 889, 1270}, {"0.05x1mm", 1, 10}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.paper);
+    auto o = parse({"in.qvp", "-o", "out.prn", "--paper", c.paper});
+    ASSERT_TRUE(o.ok()) << o.error();
+    const DEVMODEW dm = page_devmode(o.value(), Page{});
+    EXPECT_EQ(dm.dmPaperSize, DMPAPER_USER);
+    EXPECT_EQ(dm.dmFields & (DM_PAPERWIDTH | DM_PAPERLENGTH), DWORD(DM_PAPERWIDTH | DM_PAPERLENGTH));
+    EXPECT_EQ(dm.dmPaperWidth, c.width);
+    EXPECT_EQ(dm.dmPaperLength, c.length);
+    Page own;
+    own.paper = DMPAPER_A3;
+    const DEVMODEW a3 = page_devmode(o.value(), own);
+    EXPECT_EQ(a3.dmPaperSize, DMPAPER_A3);
+    EXPECT_EQ(a3.dmFields & (DM_PAPERWIDTH | DM_PAPERLENGTH), 0u);
+  }
+  auto named = parse({"in.qvp", "-o", "out.prn", "--paper", "210x148mm", "--paper", "A5"});
+  ASSERT_TRUE(named.ok());
+  EXPECT_EQ(page_devmode(named.value(), Page{}).dmPaperSize, DMPAPER_A5);
+  EXPECT_FALSE(named->custom_paper);
+  auto login = parse({"in.qvp", "-o", "out.prn", "--login", "ann:p:w"});
+  ASSERT_TRUE(login.ok());
+  EXPECT_EQ(login->login->user, u"ann");
+  EXPECT_EQ(login->login->password, u"p:w");
+}
+
 TEST(PrintOptions, DefaultsComeFromTheBuildFolderOrTheEnvironment) {
   auto o = parse({"in.qvp", "-o", "out.prn"});
   ASSERT_TRUE(o.ok());
@@ -158,6 +191,14 @@ TEST(PrintOptions, BadCommandLinesSayWhatIsWrong) {
       {{"in.qvp", "-o", "x", "--front-cover", "3"}, "--front-cover must be one of off, blank, 1, 2, not 3"},
       {{"in.qvp", "-o", "x", "--back-cover", "1:9"}, "--back-cover must be one of same, auto, 1, 2, 3, 4, bypass"},
       {{"in.qvp", "-o", "x", "--separator", "middle"}, "--separator must be one of off, start, each, end"},
+      {{"in.qvp", "-o", "x", "--paper", "210x148"}, "unknown paper 210x148 ("},
+      {{"in.qvp", "-o", "x", "--paper", "210x148cm"}, "unknown paper 210x148cm ("},
+      {{"in.qvp", "-o", "x", "--paper", "x148mm"}, "unknown paper x148mm ("},
+      {{"in.qvp", "-o", "x", "--paper", "210.x148mm"}, "unknown paper 210.x148mm ("},
+      {{"in.qvp", "-o", "x", "--paper", "0x148mm"}, "unknown paper 0x148mm ("},
+      {{"in.qvp", "-o", "x", "--paper", "4000x148mm"}, "unknown paper 4000x148mm ("},
+      {{"in.qvp", "-o", "x", "--login", "ann"}, "--login needs USER:PASSWORD, not ann"},
+      {{"in.qvp", "-o", "x", "--login", ":secret"}, "--login needs USER:PASSWORD, not :secret"},
   };
   for (const Case &c : cases) {
     auto o = parse(c.args);

@@ -11,10 +11,17 @@
 #include <iterator>
 #include <vector>
 
+#include "device_options.h"
+#include "devmode.h"
+#include "model_generation.h"
+#include "model_info.h"
+#include "qv/paths.h"
 #include "shell_quote.h"
 #include "qv/text.h"
 #include "qvtest.h"
 #include "read_file.h"
+#include "sim_device.h"
+#include "vmd_file.h"
 #include "watermark_store.h"
 
 namespace {
@@ -227,6 +234,27 @@ testing::AssertionResult render(const fs::path &job, const std::string &device, 
   return testing::AssertionSuccess();
 }
 
+// As render, after removing the pictures an earlier render left under the pattern's name ("nup-%d.pgm": nup-*).
+testing::AssertionResult render_afresh(const fs::path &job, const std::string &device, const std::string &pattern) {
+  const std::string prefix = pattern.substr(0, pattern.find('%'));
+  for (const fs::path &old : fs::directory_iterator(qvtest::root()))
+    if (old.filename().string().rfind(prefix, 0) == 0) fs::remove(old);
+  return render(job, device, pattern);
+}
+
+// A job's `count` sheets rendered afresh as prefix-1.pgm .. prefix-count.pgm, read; no more sheets than those.
+testing::AssertionResult render_sheets(const fs::path &job, const std::string &device, const std::string &prefix,
+                                       size_t count, std::vector<Grey> &sheets) {
+  if (auto rendered = render_afresh(job, device, prefix + "-%d.pgm"); !rendered) return rendered;
+  sheets.assign(count, Grey{});
+  for (size_t i = 0; i < count; ++i)
+    if (auto read = read_pgm(qvtest::root() / (prefix + "-" + std::to_string(i + 1) + ".pgm"), sheets[i]); !read)
+      return read;
+  if (fs::exists(qvtest::root() / (prefix + "-" + std::to_string(count + 1) + ".pgm")))
+    return testing::AssertionFailure() << "more than " << count << " sheets";
+  return testing::AssertionSuccess();
+}
+
 TEST(PostScriptJob, NupSheetsHoldThePagesInTheLayoutsCellOrder) {
   const std::vector<NupCase> cases = {
       {"2-up", "--nup 2", 3, 2, 1, 2, {{{0, 0}, {0, 1}}, {{0, 0}}}},
@@ -247,9 +275,7 @@ TEST(PostScriptJob, NupSheetsHoldThePagesInTheLayoutsCellOrder) {
               "\npen none\nfill #000000\nrect 10 10 95 138\n";
     fs::path out = qvtest::root() / "nup.ps";
     ASSERT_TRUE(print_ps(text, out, c.options));
-    for (const fs::path &old : fs::directory_iterator(qvtest::root()))
-      if (old.filename().string().rfind("nup-", 0) == 0) fs::remove(old);
-    ASSERT_TRUE(render(out, "pgmraw -r72", "nup-%d.pgm"));
+    ASSERT_TRUE(render_afresh(out, "pgmraw -r72", "nup-%d.pgm"));
     EXPECT_TRUE(fs::exists(qvtest::root() / ("nup-" + std::to_string(c.sheets) + ".pgm")));
     EXPECT_FALSE(fs::exists(qvtest::root() / ("nup-" + std::to_string(c.sheets + 1) + ".pgm")));
     for (int s = 0; s < c.sheets; ++s) {
@@ -295,9 +321,7 @@ TEST(PostScriptJob, NupPagesFillTheCellsInTheirLayoutsOrder) {
   for (const auto &c : cases) {
     SCOPED_TRACE("page layout " + std::to_string(c.layout));
     ASSERT_TRUE(print_ps(text, out, "--nup 4 --set nPageLayout=" + std::to_string(c.layout)));
-    for (const fs::path &old : fs::directory_iterator(qvtest::root()))
-      if (old.filename().string().rfind("order-", 0) == 0) fs::remove(old);
-    ASSERT_TRUE(render(out, "pgmraw -r72", "order-%d.pgm"));
+    ASSERT_TRUE(render_afresh(out, "pgmraw -r72", "order-%d.pgm"));
     EXPECT_FALSE(fs::exists(qvtest::root() / "order-4.pgm"));
     for (int sheet = 0; sheet < 3; ++sheet) {
       Grey g;
@@ -456,9 +480,7 @@ TEST(PostScriptJob, SeparatorPagesNameTheUserAndHostAndCountTheSheets) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(print_ps(pages, out, std::string("--set CoverPrinter.bSeparator=1 ") + c.options));
-    for (const fs::path &old : fs::directory_iterator(qvtest::root()))
-      if (old.filename().string().rfind("sep-", 0) == 0) fs::remove(old);
-    ASSERT_TRUE(render(out, "pgmraw -r10", "sep-%d.pgm"));
+    ASSERT_TRUE(render_afresh(out, "pgmraw -r10", "sep-%d.pgm"));
     EXPECT_TRUE(fs::exists(qvtest::root() / ("sep-" + std::to_string(c.sheets) + ".pgm")));
     EXPECT_FALSE(fs::exists(qvtest::root() / ("sep-" + std::to_string(c.sheets + 1) + ".pgm")));
     // The text device writes one file a page of the job (copies aside): the separator is the first or the last.
@@ -533,9 +555,7 @@ TEST(PostScriptJob, CoversAddTheirBlankSheets) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(print_ps(pages, out, c.options));
-    for (const fs::path &old : fs::directory_iterator(qvtest::root()))
-      if (old.filename().string().rfind("cover-", 0) == 0) fs::remove(old);
-    ASSERT_TRUE(render(out, "pgmraw -r20", "cover-%d.pgm"));
+    ASSERT_TRUE(render_afresh(out, "pgmraw -r20", "cover-%d.pgm"));
     EXPECT_FALSE(fs::exists(qvtest::root() / ("cover-" + std::to_string(c.sheets + 1) + ".pgm")));
     for (int sheet = 1; sheet <= c.sheets; ++sheet) {
       SCOPED_TRACE("sheet " + std::to_string(sheet));
@@ -545,6 +565,169 @@ TEST(PostScriptJob, CoversAddTheirBlankSheets) {
       for (int y = 0; y < g.h; ++y)
         for (int x = 0; x < g.w; ++x) darkest = std::min(darkest, g.at(x, y));
       EXPECT_EQ(darkest == 255, sheet == c.blank) << darkest;
+    }
+  }
+}
+
+// The separate blocks of ink on a rendered sheet: pixels darker than mid-grey, joined across their edges.
+int ink_blocks(const Grey &g) {
+  std::vector<char> seen(static_cast<size_t>(g.w) * g.h, 0);
+  int blocks = 0;
+  for (int y0 = 0; y0 < g.h; ++y0)
+    for (int x0 = 0; x0 < g.w; ++x0) {
+      if (seen[static_cast<size_t>(y0) * g.w + x0] || g.at(x0, y0) >= 128) continue;
+      ++blocks;
+      std::vector<std::pair<int, int>> todo = {{x0, y0}};
+      seen[static_cast<size_t>(y0) * g.w + x0] = 1;
+      while (!todo.empty()) {
+        auto [x, y] = todo.back();
+        todo.pop_back();
+        for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+          const int nx = x + dx, ny = y + dy;
+          if (nx < 0 || ny < 0 || nx >= g.w || ny >= g.h) continue;
+          char &s = seen[static_cast<size_t>(ny) * g.w + nx];
+          if (!s && g.at(nx, ny) < 128) s = 1, todo.push_back({nx, ny});
+        }
+      }
+    }
+  return blocks;
+}
+
+// Covers on N-up sheets, with separator pages before or after the job: five pages, each a black block, give
+// their sheets; a blank cover is a sheet of its own before the first or after the last sheet of pages, the
+// start separator comes before everything and the end separator after everything, counting the sheets before
+// it. Each sheet's content reads: S the start separator, E the end separator, B blank, a digit the pages on it.
+TEST(PostScriptJob, CoversAndSeparatorsAreSheetsOfTheirOwnAroundTheNupSheets) {
+  std::string five = "qvprint 1\n";
+  for (int i = 0; i < 5; ++i) five += "page\npen none\nfill #000000\nrect 10 10 95 138\n";
+  const std::string front = " --front-cover blank", back = " --back-cover blank", both = front + back;
+  struct Case {
+    std::string options;
+    const char *sheets;
+  };
+  const std::vector<Case> cases = {
+      {"--nup 1" + front, "B11111"},
+      {"--nup 1" + back, "11111B"},
+      {"--nup 1 --separator start" + both, "SB11111B"},
+      {"--nup 1 --separator end" + both, "B11111BE"},
+      {"--nup 2" + front, "B221"},
+      {"--nup 2 --separator end" + back, "221BE"},
+      {"--nup 2 --separator start" + both, "SB221B"},
+      {"--nup 2" + both, "B221B"},
+      {"--nup 4 --separator end" + front, "B41E"},
+      {"--nup 4" + back, "41B"},
+      {"--nup 4 --separator start" + both, "SB41B"},
+      {"--nup 4 --separator end" + both, "B41BE"},
+      {"--nup 9" + front, "B5"},
+      {"--nup 9 --separator start" + back, "S5B"},
+      {"--nup 9 --separator end" + both, "B5BE"},
+      {"--nup 9" + both, "B5B"},
+  };
+  const fs::path out = qvtest::root() / "covers.ps";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.options);
+    ASSERT_TRUE(print_ps(five, out, c.options));
+    ASSERT_TRUE(render_afresh(out, "pgmraw -r10", "covers-%d.pgm"));
+    // The separators' words, from the text device's page of each sheet.
+    const bool separated = c.options.find("--separator") != std::string::npos;
+    if (separated) {
+      ASSERT_TRUE(render(out, "txtwrite", "covers-%d.txt"));
+    }
+    const std::string want = c.sheets;
+    std::string got;
+    for (size_t sheet = 1; fs::exists(qvtest::root() / ("covers-" + std::to_string(sheet) + ".pgm")); ++sheet) {
+      const std::string text =
+          separated ? qvtest::read_file(qvtest::root() / ("covers-" + std::to_string(sheet) + ".txt")) : "";
+      if (text.find("SeparatorPage(Start)") != std::string::npos) {
+        got += 'S';
+      } else if (text.find("SeparatorPage(End)") != std::string::npos) {
+        got += 'E';
+        // The sheets before it: the covers and the sheets of pages.
+        const size_t at = text.find("Sheet Number:");
+        ASSERT_NE(at, std::string::npos) << text;
+        const size_t value = text.find_first_not_of(' ', at + 13);
+        EXPECT_EQ(text.substr(value, text.find_first_of(" \r\n", value) - value), std::to_string(sheet - 1)) << text;
+      } else {
+        Grey g;
+        ASSERT_TRUE(read_pgm(qvtest::root() / ("covers-" + std::to_string(sheet) + ".pgm"), g));
+        const int blocks = ink_blocks(g);
+        got += blocks == 0 ? 'B' : static_cast<char>('0' + std::min(blocks, 9));
+      }
+    }
+    EXPECT_EQ(got, want);
+  }
+  // A cover with pages printed on it is not one the plug-in makes: refused before anything prints.
+  for (const char *printed : {"--front-cover 1", "--back-cover 2", "--front-cover 2:1"}) {
+    SCOPED_TRACE(printed);
+    fs::remove(out);
+    fs::path page = qvtest::root() / "covers.qvp";
+    std::ofstream(page) << five;
+    std::string messages;
+    EXPECT_EQ(qvtest::run(quote(QV_QVPRINT) + " --root " + quote(qvtest::root()) + " --driver-folder " +
+                              quote(qvtest::driver_dir()) + " --printer 'QV RXT410 PS' --nup 2 " + printed + " " +
+                              quote(page) + " -o " + quote(out),
+                          &messages),
+              1);
+    EXPECT_NE(messages.find("makes blank covers only"), std::string::npos) << messages;
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
+
+// A booklet the driver imposes: the pages reduced two to a side of the folded sheet, both sides of each sheet
+// printed, in the order that reads on when the sheets are folded together. Page n carries n black squares in a
+// row, so each half of a rendered side names its page by its squares (0: a blank half).
+TEST(PostScriptJob, BookletSidesHoldThePagesInFoldingOrder) {
+  auto pages = [](int count) {
+    std::string text = "qvprint 1\n";
+    for (int n = 1; n <= count; ++n) {
+      text += "page\npen none\nfill #000000\n";
+      for (int k = 0; k < n; ++k) text += "rect " + std::to_string(20 + 20 * k) + " 20 12 12\n";
+    }
+    return text;
+  };
+  using Side = std::pair<int, int>;  // the first half's page, the second's: left and right, or upper and lower
+  struct Case {
+    const char *name;
+    int pages;
+    std::string options;
+    bool side_by_side;
+    std::vector<Side> sides;
+  };
+  const std::vector<Case> cases = {
+      {"5 pages, bound on the left", 5, "--booklet on", true, {{0, 1}, {2, 0}, {0, 3}, {4, 5}}},
+      {"8 pages, bound on the left", 8, "--booklet on", true, {{8, 1}, {2, 7}, {6, 3}, {4, 5}}},
+      {"8 pages, bound on the right", 8, "--booklet on --set nBookletOrder=2", true, {{1, 8}, {7, 2}, {3, 6}, {5, 4}}},
+      {"5 pages, bound at the top", 5, "--booklet on --set nBookletOrder=3", false, {{0, 1}, {2, 0}, {0, 3}, {4, 5}}},
+  };
+  const fs::path out = qvtest::root() / "booklet.ps";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(print_ps(pages(c.pages), out, c.options));
+    const std::string job = qvtest::read_file(out);
+    // Both sides of each sheet, turned over on the fold: the sheet's side, or its top.
+    EXPECT_NE(job.find(c.side_by_side ? "<< /PageSize [842 595] /Duplex true /Tumble false >> setpagedevice"
+                                      : "<< /PageSize [595 842] /Duplex true /Tumble true >> setpagedevice"),
+              std::string::npos);
+    std::vector<Grey> sides;
+    ASSERT_TRUE(render_sheets(out, "pgmraw -r30", "booklet", c.sides.size(), sides));
+    for (size_t side = 0; side < c.sides.size(); ++side) {
+      SCOPED_TRACE("side " + std::to_string(side + 1));
+      const Grey &g = sides[side];
+      EXPECT_EQ(g.w > g.h, c.side_by_side);
+      // Each half as a picture of its own.
+      Side got;
+      for (int half = 0; half < 2; ++half) {
+        Grey part = g;
+        part.img.clear();
+        part.pos = 0;
+        const int x0 = c.side_by_side ? half * g.w / 2 : 0, y0 = c.side_by_side ? 0 : half * g.h / 2;
+        part.w = c.side_by_side ? g.w / 2 : g.w;
+        part.h = c.side_by_side ? g.h : g.h / 2;
+        for (int y = 0; y < part.h; ++y)
+          for (int x = 0; x < part.w; ++x) part.img += static_cast<char>(g.at(x0 + x, y0 + y));
+        (half == 0 ? got.first : got.second) = ink_blocks(part);
+      }
+      EXPECT_EQ(got, c.sides[side]);
     }
   }
 }
@@ -690,19 +873,239 @@ TEST(PostScriptJob, OverlayFormsLieOnTheSheetsTheirRuleNames) {
     const std::string job = qvtest::read_file(out);
     const bool shown = std::count(c.sheets.begin(), c.sheets.end(), 0) != static_cast<long>(c.sheets.size());
     EXPECT_EQ(job.find("\n%%Start:SoftOverlayForm") != std::string::npos, shown || c.hidden);
-    for (const fs::path &old : fs::directory_iterator(qvtest::root()))
-      if (old.filename().string().rfind("form-", 0) == 0) fs::remove(old);
-    ASSERT_TRUE(render(out, "pgmraw -r20", "form-%d.pgm"));
-    EXPECT_FALSE(fs::exists(qvtest::root() / ("form-" + std::to_string(c.sheets.size() + 1) + ".pgm")));
+    std::vector<Grey> sheets;
+    ASSERT_TRUE(render_sheets(out, "pgmraw -r20", "form", c.sheets.size(), sheets));
     for (size_t sheet = 0; sheet < c.sheets.size(); ++sheet) {
       SCOPED_TRACE("sheet " + std::to_string(sheet + 1));
-      Grey g;
-      ASSERT_TRUE(read_pgm(qvtest::root() / ("form-" + std::to_string(sheet + 1) + ".pgm"), g));
+      const Grey &g = sheets[sheet];
       // The blocks' middles at 20 dpi: 75 mm across, 162.5 and 232.5 mm down.
       const int x = 59, first_y = 128, second_y = 183;
       EXPECT_EQ(Darkness(g, x, first_y) < 64, c.sheets[sheet] == 1) << Darkness(g, x, first_y);
       EXPECT_EQ(Darkness(g, x, second_y) < 64, c.sheets[sheet] == 2) << Darkness(g, x, second_y);
     }
+  }
+}
+
+// A custom paper on the PostScript printer: the page's own PageSize, so that Ghostscript renders it on a sheet of
+// that size (at 254 dpi a pixel a tenth of a millimetre) with the page's mark near its far corner; a size beyond
+// the model's limits is refused before any job.
+TEST(PostScriptJob, ACustomPaperPrintsOnItsSizeWithinTheModelsLimits) {
+  const fs::path out = qvtest::root() / "custom.ps";
+  struct Case {
+    const char *paper;
+    int width, length;  // tenths of a millimetre; 0: refused
+  };
+  const Case cases[] = {{"210x148mm", 2100, 1480}, {"4x6in", 1016, 1524}, {"300x500mm", 3000, 5000},
+                        {"310x500mm", 0, 0}, {"100x120mm", 0, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.paper);
+    // A 10 mm block 20 mm in from the page's right and bottom edges.
+    const std::string page = "qvprint 1\npage\npen none\nfill #000000\nrect " + std::to_string(c.width / 10 - 30) +
+                             " " + std::to_string(c.length / 10 - 30) + " 10 10\n";
+    fs::remove(out);
+    if (!c.width) {
+      fs::path file = qvtest::root() / "custom.qvp";
+      std::ofstream(file) << page;
+      std::string messages;
+      EXPECT_EQ(qvtest::run(quote(QV_QVPRINT) + " --root " + quote(qvtest::root()) + " --driver-folder " +
+                                quote(qvtest::driver_dir()) + " --printer 'QV RXT410 PS' --paper " + c.paper + " " +
+                                quote(file) + " -o " + quote(out),
+                            &messages),
+                1);
+      EXPECT_NE(messages.find("the printer QV RXT410 PS takes custom sizes from 90 to 304.8 mm across and from 127 "
+                              "to 1200 mm long"),
+                std::string::npos)
+          << messages;
+      EXPECT_FALSE(fs::exists(out));
+      continue;
+    }
+    ASSERT_TRUE(print_ps(page, out, std::string("--paper ") + c.paper));
+    ASSERT_TRUE(render(out, "pgmraw -r254", "custom.pgm"));
+    Grey g;
+    ASSERT_TRUE(read_pgm(qvtest::root() / "custom.pgm", g));
+    EXPECT_NEAR(g.w, c.width, 1);
+    EXPECT_NEAR(g.h, c.length, 1);
+    EXPECT_LT(Darkness(g, g.w - 250, g.h - 250), 64);   // the block's middle
+    EXPECT_GT(Darkness(g, g.w - 150, g.h - 150), 192);  // beyond it, towards the corner
+  }
+}
+
+// An overlay form made on the PostScript printer: the job's page goes into the form file behind the form's
+// header, nothing goes to the printer; printed with it, a page shows the form's block beside its own.
+TEST(PostScriptJob, AFormMadeOnThePrinterPrintsUnderItsPages) {
+  const fs::path form = qvtest::root() / "letterhead.vfo", out = qvtest::root() / "made.ps";
+  // The form: a block 50 mm wide and 25 mm high, 50 mm from the left and 150 mm down.
+  ASSERT_TRUE(print_ps("qvprint 1\npage\npen none\nfill #000000\nrect 50 150 50 25\n", out,
+                       "--create-form " + quote(form)));
+  EXPECT_EQ(qvtest::read_file(out).find("%!PS"), std::string::npos);
+  const std::string body = qvtest::read_file(form);
+  ASSERT_GT(body.size(), 224u);
+  EXPECT_EQ(body.substr(0, 4), "VFO2");
+  EXPECT_EQ(body.substr(16, 10), std::string("letterhead"));
+  EXPECT_NE(body.find("%%[Page: 1]%%", 224), std::string::npos);
+  struct Case {
+    const char *name, *options;
+    bool form_shown;
+  };
+  const Case cases[] = {{"with the form", "--form", true}, {"without it", nullptr, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(print_ps("qvprint 1\npage\npen none\nfill #000000\nrect 10 10 20 20\n", out,
+                         c.options ? std::string(c.options) + " " + quote(form) + ":all" : std::string()));
+    std::vector<Grey> sheets;
+    ASSERT_TRUE(render_sheets(out, "pgmraw -r20", "made", 1, sheets));
+    const Grey &g = sheets[0];
+    // At 20 dpi: the page's block around 20 mm, the form's around 75 mm across and 162.5 mm down.
+    EXPECT_LT(Darkness(g, 16, 16), 64);
+    EXPECT_EQ(Darkness(g, 59, 128) < 64, c.form_shown) << Darkness(g, 59, 128);
+  }
+}
+
+// A printer just made has the model's watermarks in its list: the first a mid-grey CONFIDENTIAL, the second a
+// light grey DRAFT, each across the page on the rising diagonal.
+TEST(PostScriptJob, AFreshPrinterHasTheModelsWatermarks) {
+  const std::string page = "qvprint 1\npage\npen none\nfill #000000\nrect 10 10 20 20\n";
+  const fs::path out = qvtest::root() / "fresh.ps";
+  struct Case {
+    const char *name, *options;
+    int grey;  // of the watermark's ink; 0: none
+  };
+  const Case cases[] = {{"the first", "--set bWmk=1 --set wWmkListPos=0", 128},
+                        {"the second", "--set bWmk=1 --set wWmkListPos=1", 192},
+                        {"none", "--set bWmk=0", 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(print_ps(page, out, c.options));
+    ASSERT_TRUE(render(out, "pgmraw -r36", "fresh.pgm"));
+    Grey g;
+    ASSERT_TRUE(read_pgm(qvtest::root() / "fresh.pgm", g));
+    // Ink of each watermark grey by quarter: 0 top left, 1 top right, 2 bottom left, 3 bottom right.
+    int quarter[2][4] = {};
+    for (int y = 0; y < g.h; ++y)
+      for (int x = 0; x < g.w; ++x) {
+        const int v = g.at(x, y), q = (y >= g.h / 2) * 2 + (x >= g.w / 2);
+        if (std::abs(v - 128) < 6) ++quarter[0][q];
+        if (std::abs(v - 192) < 6) ++quarter[1][q];
+      }
+    for (int k = 0; k < 2; ++k) {
+      const int grey = k ? 192 : 128, *q = quarter[k], ink = q[0] + q[1] + q[2] + q[3];
+      SCOPED_TRACE(grey);
+      if (grey != c.grey) {
+        EXPECT_LT(ink, 50);  // anti-aliased edges of the other ink at most
+        continue;
+      }
+      EXPECT_GT(ink, 300);
+      EXPECT_GT(q[1] + q[2], 4 * (q[0] + q[3]));
+    }
+  }
+}
+
+// The installed driver's dependent file of that name, as a host path; empty when it has none.
+fs::path installed_driver_file(const char16_t *printer_name, std::u16string_view wanted) {
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW(const_cast<LPWSTR>(printer_name), &printer, nullptr)) return {};
+  DWORD needed = 0;
+  GetPrinterDriverW(printer, nullptr, 3, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed);
+  fs::path found;
+  if (needed && GetPrinterDriverW(printer, nullptr, 3, info.data(), needed, &needed))
+    for (const char16_t *f = reinterpret_cast<DRIVER_INFO_3W *>(info.data())->pDependentFiles; f && *f;
+         f += std::char_traits<char16_t>::length(f) + 1) {
+      const std::u16string_view file(f);
+      if (file.size() >= wanted.size() && file.substr(file.size() - wanted.size()) == wanted)
+        if (auto host = qv::host_path(file)) found = *host;
+    }
+  ClosePrinter(printer);
+  return found;
+}
+
+// Authentication at print time against the device simulator: the printer names the device by its address and
+// asks for the user in the settings library's dialog, whose login the device verifies before the job goes out;
+// the job header then names the user. A refused login or a dialog nobody answers prints nothing and says why.
+TEST(PostScriptJob, APrintTimeLoginIsVerifiedByTheDeviceBeforeTheJobGoesOut) {
+  const std::string page = "qvprint 1\npage\nrect 10 10 20 20\n";
+  const fs::path out = qvtest::root() / "login.ps";
+  ASSERT_TRUE(print_ps(page, out));  // the printer, before its device options
+  simdev::Device device;
+  ASSERT_TRUE(simdev::StartTrustedDevice(device, R"({"capability": {"auth_type": "Device"},
+    "logins": [{"user": "ann", "password": "S3cret"}], "login_refusal": "AuthIllegalPassword"})"));
+  // The client beside the printer's settings library trusts the simulator.
+  const fs::path settings = installed_driver_file(u"QV RXT410 PS", u"QVPDRA1U.DLL");
+  ASSERT_FALSE(settings.empty());
+  ASSERT_TRUE(simdev::InstallClient(settings.parent_path(), device.configurationPort(),
+                                    qvtest::root() / "certs" / "cert.pem"));
+  // Authentication by the device, verified, the user asked for at print time; the device at its address.
+  HANDLE printer = nullptr;
+  PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"QV RXT410 PS"), &printer, &access));
+  DeviceOptionBlock o{};
+  DWORD type = 0, needed = 0;
+  ASSERT_EQ(GetPrinterDataW(printer, const_cast<LPWSTR>(u"DevOption"), &type, reinterpret_cast<BYTE *>(&o),
+                            sizeof o, &needed), static_cast<DWORD>(ERROR_SUCCESS));
+  VmdFile *model = VmdOpenFile(qv::windows_path(installed_driver_file(u"QV RXT410 PS", u"QVPDRA1D.VMD").string()).c_str());
+  ASSERT_NE(model, nullptr);
+  ModelInfo *info = BuildModelInfo(model, ModelGeneration::k2012);
+  DeviceOptionFeature *options = BuildDeviceOptionList(model, info);
+  ASSERT_NE(options, nullptr);
+  bool chosen = false;
+  for (const DeviceOptionFeature *f = options; f->szKey[0]; ++f)
+    if (std::string(f->szKey) == "DevUserAuthentication")
+      for (DWORD k = 0; f->pValues[k].head.szKey[0]; ++k)
+        if (std::string(f->pValues[k].head.szKey) == "DevUserAuthentic_Engin") o.Option[f->nIndex] = k, chosen = true;
+  FreeDeviceOptionList(options);
+  FreeModelInfo(info);
+  VmdCloseFile(model);
+  ASSERT_TRUE(chosen);
+  o.nDeviceWord962 = 1;  // verify
+  o.nDeviceWord964 = 1;  // ask at print time
+  o.AutoAcquisition = 0;
+  o.CustomAcquisition = 2;
+  std::memset(o.IPAddress, 0, sizeof o.IPAddress);
+  std::memcpy(o.IPAddress, u"127.0.0.1", 9 * sizeof(char16_t));
+  ASSERT_EQ(SetPrinterDataW(printer, const_cast<LPWSTR>(u"DevOption"), REG_BINARY, reinterpret_cast<BYTE *>(&o),
+                            sizeof o), static_cast<DWORD>(ERROR_SUCCESS));
+  ClosePrinter(printer);
+  struct Case {
+    const char *name, *options;
+    bool printed;
+    const char *said;  // what the failure names
+  };
+  const Case cases[] = {
+      {"accepted", "--login ann:S3cret", true, nullptr},
+      {"refused", "--login ann:Wr0ngPass", false, "the printer's driver said \"Authentication: The password is wrong."},
+      {"nobody to answer the dialog", "", false, "asked for a user name and password (--login USER:PASSWORD"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(out);
+    const size_t logins_before = device.Log().size();
+    fs::path file = qvtest::root() / "login.qvp";
+    std::ofstream(file) << page;
+    std::string messages;
+    const int rc = qvtest::run(quote(QV_QVPRINT) + " --root " + quote(qvtest::root()) + " --driver-folder " +
+                                   quote(qvtest::driver_dir()) + " --printer 'QV RXT410 PS' " + c.options + " " +
+                                   quote(file) + " -o " + quote(out),
+                               &messages);
+    const std::string job = fs::exists(out) ? qvtest::read_file(out) : std::string();
+    if (c.printed) {
+      ASSERT_EQ(rc, 0) << messages;
+      EXPECT_NE(job.find("@PJL SET USERAUTH=ON\r\n@PJL SET AUTHUSER=\"ann\"\r\n"), std::string::npos)
+          << job.substr(0, 3000);
+      EXPECT_EQ(job.find("S3cret"), std::string::npos);  // the password goes out encrypted
+      ASSERT_TRUE(render(out, "nullpage", "login-%d"));
+    } else {
+      EXPECT_EQ(rc, 2) << messages;
+      EXPECT_NE(messages.find(c.said), std::string::npos) << messages;
+      EXPECT_EQ(job.find("%!PS"), std::string::npos) << job.substr(0, 2000);
+    }
+    // What was typed went to the device as a login.
+    const std::vector<std::string> log = device.Log();
+    const std::string typed = std::string(c.options).substr(std::string(c.options).find(':') + 1);
+    bool sent = false;
+    for (size_t i = logins_before; i < log.size(); ++i)
+      sent |= log[i].find("\"user\": \"ann\"") != std::string::npos &&
+              log[i].find("\"password\": \"" + typed + "\"") != std::string::npos;
+    EXPECT_EQ(sent, *c.options != 0) << device.LogText();
   }
 }
 

@@ -5,7 +5,9 @@
 #include <optional>
 
 #include "default_oemdev.h"
+#include "model_generation.h"
 #include "model_info.h"
+#include "qv/pscript_devmode.h"
 #include "oemdev_access.h"
 #include "oemdev_block.h"
 #include "qv/text.h"
@@ -64,21 +66,77 @@ Result<bool> set_text(OEMDEV &block, OEMDevKey key, const std::string &name, con
   return true;
 }
 
-// The printer's driver data file as a host-readable Windows path, or empty.
-std::u16string printer_data_file(const std::u16string &printer) {
+// The printer's driver record at `level` (2 or 3), or empty.
+std::vector<BYTE> printer_driver_info(const std::u16string &printer, DWORD level) {
   HANDLE h = nullptr;
   std::u16string name = printer;
   if (!OpenPrinterW(name.data(), &h, nullptr)) return {};
   DWORD needed = 0;
-  GetPrinterDriverW(h, nullptr, 2, nullptr, 0, &needed);
+  GetPrinterDriverW(h, nullptr, level, nullptr, 0, &needed);
   std::vector<BYTE> buffer(needed);
-  std::u16string path;
-  if (needed != 0 && GetPrinterDriverW(h, nullptr, 2, buffer.data(), needed, &needed)) {
-    const auto *info = reinterpret_cast<const DRIVER_INFO_2W *>(buffer.data());
-    if (info->pDataFile) path = info->pDataFile;
-  }
+  if (needed == 0 || !GetPrinterDriverW(h, nullptr, level, buffer.data(), needed, &needed)) buffer.clear();
   ClosePrinter(h);
+  return buffer;
+}
+
+// The printer's driver data file as a host-readable Windows path, or empty.
+std::u16string printer_data_file(const std::u16string &printer) {
+  const std::vector<BYTE> buffer = printer_driver_info(printer, 2);
+  if (buffer.empty()) return {};
+  const auto *info = reinterpret_cast<const DRIVER_INFO_2W *>(buffer.data());
+  return info->pDataFile ? std::u16string(info->pDataFile) : std::u16string();
+}
+
+// A file the printer's driver has among its dependent files, by its name, or empty.
+std::u16string printer_dependent_file(const std::u16string &printer, std::u16string_view wanted) {
+  const std::vector<BYTE> buffer = printer_driver_info(printer, 3);
+  if (buffer.empty()) return {};
+  std::u16string path;
+  const auto *info = reinterpret_cast<const DRIVER_INFO_3W *>(buffer.data());
+  for (const char16_t *f = info->pDependentFiles; f && *f; f += std::char_traits<char16_t>::length(f) + 1) {
+    std::u16string_view file(f);
+    const size_t slash = file.find_last_of(u"\\/");
+    if (file.substr(slash == std::u16string_view::npos ? 0 : slash + 1) == wanted) path = file;
+  }
   return path;
+}
+
+struct ModelFile {
+  VmdFile *file = nullptr;
+  ModelInfo *info = nullptr;
+  ~ModelFile() {
+    FreeModelInfo(info);
+    if (file) VmdCloseFile(file);
+  }
+};
+
+// A custom --paper within the model's limits, else the limits named; nothing to check for a named paper.
+Result<bool> check_custom_paper(const Options &o, const ModelInfo *model) {
+  if (!o.custom_paper || !model) return true;
+  const Options::CustomSize &c = *o.custom_paper;
+  auto mm = [](LONG tenths) {
+    std::string s = std::to_string(tenths / 10);
+    if (tenths % 10) s += "." + std::to_string(tenths % 10);
+    return s;
+  };
+  if (model->nUserPaperMaxWidth <= 0 || model->nUserPaperMaxLength <= 0)
+    return Failure{"--paper " + c.text + ": the printer " + qv::to_utf8(printer_name(o)) + " takes no custom sizes"};
+  if (c.width < model->nUserPaperMinWidth || c.width > model->nUserPaperMaxWidth ||
+      c.length < model->nUserPaperMinLength || c.length > model->nUserPaperMaxLength)
+    return Failure{"--paper " + c.text + " (" + mm(c.width) + " x " + mm(c.length) + " mm): the printer " +
+                   qv::to_utf8(printer_name(o)) + " takes custom sizes from " + mm(model->nUserPaperMinWidth) + " to " +
+                   mm(model->nUserPaperMaxWidth) + " mm across and from " + mm(model->nUserPaperMinLength) + " to " +
+                   mm(model->nUserPaperMaxLength) + " mm long"};
+  return true;
+}
+
+// The custom size in the block as the custom-paper dialog leaves it: the document paper, in millimetres.
+void set_custom_paper(const Options &o, OEMDEV &block) {
+  if (!o.custom_paper) return;
+  block.nPaperSize = DMPAPER_USER;
+  block.byUnitInUserDefPaper = 0;
+  block.sizInUserDefPaperMM = {o.custom_paper->width, o.custom_paper->length};
+  block.sizPaper = block.sizInUserDefPaperMM;
 }
 
 // The plug-in's private block in a PostScript driver's DEVMODE: behind the public part and the driver's own
@@ -134,12 +192,38 @@ Result<bool> build_ps_devmode(const Options &o, DriverDevModeJob &job) {
                                     "start or the end of the job"};
     if (mode == "1") mode = "2";
   }
+  // The plug-in's model file: its custom-size limits and what it leaves to the driver.
+  ModelFile model;
+  const std::u16string model_path = printer_dependent_file(printer_name(o), u"QVPDRA1D.VMD");
+  if (!model_path.empty()) model.file = VmdOpenFile(model_path.c_str());
+  if (model.file) model.info = BuildModelInfo(model.file, ModelGeneration::k2012);
+  auto fits = check_custom_paper(o, model.info);
+  if (!fits) return Failure{fits.error()};
+  set_custom_paper(o, block);
   for (const Setting &s : settings) {
     auto done = apply_setting(block, s.key, s.value);
     if (!done) return Failure{done.error()};
   }
+  // Covers the plug-in makes are blank sheets; a page printed on a cover it cannot make.
+  if (model.info && ((block.bFrontCover && (block.nFrontCoverMode == 2 || block.nFrontCoverMode == 3) &&
+                      model.info->FCoverPrint) ||
+                     (block.bBackCover && (block.nBackCoverMode == 2 || block.nBackCoverMode == 3) &&
+                      model.info->BCoverPrint)))
+    return Failure{"--front-cover/--back-cover: the PostScript printer " + qv::to_utf8(printer_name(o)) +
+                   " makes blank covers only (off or blank)"};
   UpdateOEMDevChecksum(&block);
   std::memcpy(devmode.data() + *at, &block, sizeof block);
+  // A booklet the model leaves to the driver: the driver's own part says so, bound on the block's side.
+  qv::pscript::HostDevMode host;
+  std::memcpy(&host, devmode.data() + sizeof(DEVMODEW), sizeof host);
+  if (host.signature == qv::pscript::kHostSignature) {
+    const bool booklet = model.info && model.info->BookletPrint && (block.nDuplex == 3 || block.nDuplex == 4);
+    host.layout = booklet ? qv::pscript::kLayoutBooklet : qv::pscript::kLayoutOneUp;
+    static constexpr WORD kEdges[] = {qv::pscript::kEdgeLeft, qv::pscript::kEdgeLeft, qv::pscript::kEdgeRight,
+                                      qv::pscript::kEdgeTop, qv::pscript::kEdgeBottom};
+    host.booklet_edge = block.nBookletOrder <= 4 ? kEdges[block.nBookletOrder] : qv::pscript::kEdgeLeft;
+    std::memcpy(devmode.data() + sizeof(DEVMODEW), &host, sizeof host);
+  }
   job.ps_devmode = std::move(devmode);
   job.ps_block_at = *at;
   job.dropped_fields = public_fields_set_by(o.settings);
@@ -152,20 +236,13 @@ void take_page_fields(DEVMODEW &dm, const DEVMODEW &pub, DWORD dropped) {
   dm.dmFields = pub.dmFields & ~dropped;
   dm.dmOrientation = pub.dmOrientation;
   dm.dmPaperSize = pub.dmPaperSize;
+  dm.dmPaperWidth = pub.dmPaperWidth;
+  dm.dmPaperLength = pub.dmPaperLength;
   dm.dmCopies = pub.dmCopies;
   dm.dmDuplex = pub.dmDuplex;
   dm.dmColor = pub.dmColor;
   dm.dmCollate = pub.dmCollate;
 }
-
-struct ModelFile {
-  VmdFile *file = nullptr;
-  ModelInfo *info = nullptr;
-  ~ModelFile() {
-    FreeModelInfo(info);
-    if (file) VmdCloseFile(file);
-  }
-};
 
 }  // namespace
 
@@ -220,6 +297,9 @@ Result<DriverDevModeJob> build_driver_devmode(const Options &o) {
   dm.block = GetOEMDevTemplate();
   BuildDefaultOEMDev(model.file, model.info, &dm.block, 1, "A4", path.c_str(), u"QVPDRJ1F.DLL");
   if (o.colour_given) dm.block.nColorMode = o.colour == DMCOLOR_MONOCHROME ? 1 : 0;
+  auto fits = check_custom_paper(o, model.info);
+  if (!fits) return Failure{fits.error()};
+  set_custom_paper(o, dm.block);
   for (const Setting &s : o.settings) {
     auto done = apply_setting(dm.block, s.key, s.value);
     if (!done) return Failure{done.error()};

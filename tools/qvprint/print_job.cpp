@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <memory>
 
 #include "draw_page.h"
 #include "form_store.h"
@@ -100,6 +102,81 @@ void answer_form_file_dialog(const std::filesystem::path &file) {
   });
 }
 
+// The settings library's print-time authentication dialog, known by its controls (its caption is the printer's
+// name): the recorded-user choice, the name and password edits.
+constexpr int kRecordedUser = 1872, kUserName = 1874, kUserPassword = 2028;
+
+// The print-time authentication dialog answered as its user would: a recorded user, the name, the password, OK.
+// Asked again, the device refused them: the user gives up.
+void answer_login_dialog(const Options::Login &login) {
+  auto asked = std::make_shared<int>(0);
+  qv::ui_test::on_dialog_class(u"#32770", [login, asked](HWND dlg) {
+    if (!GetDlgItem(dlg, kRecordedUser) || !GetDlgItem(dlg, kUserName) || !GetDlgItem(dlg, kUserPassword)) return;
+    if ((*asked)++) {
+      qv::ui_test::click_item(dlg, IDCANCEL);
+      return;
+    }
+    HWND recorded = GetDlgItem(dlg, kRecordedUser);
+    if (recorded && IsWindowVisible(recorded) && IsWindowEnabled(recorded))
+      qv::ui_test::set_check(recorded, BST_CHECKED);
+    qv::ui_test::type_item(dlg, kUserName, login.user);
+    qv::ui_test::type_item(dlg, kUserPassword, login.password);
+    qv::ui_test::click_item(dlg, IDOK);
+  });
+}
+
+// What the driver asked during the job that the print command had no answer for, and what its message boxes
+// said: a dialog nobody answers ends as cancelled, a message box as answered with nothing.
+class DriverQuestions {
+ public:
+  DriverQuestions() {
+    qv::ui_test::on_failure([said = said_](const std::string &message) {
+      const std::string first = message.substr(0, message.find('\n'));
+      const size_t open = first.find('"'), close = open == std::string::npos ? open : first.find('"', open + 1);
+      if (first.rfind("modal dialog", 0) != 0 || close == std::string::npos) return;
+      // The authentication dialog shows its name and password edits.
+      const std::string edits = "Edit id=" + std::to_string(kUserName);
+      if (message.find(edits) != std::string::npos &&
+          message.find("Edit id=" + std::to_string(kUserPassword)) != std::string::npos)
+        said->push_back("asked for a user name and password (--login USER:PASSWORD gives them)");
+      else
+        said->push_back("showed the dialog \"" + first.substr(open + 1, close - open - 1) +
+                        "\", which the print command cannot answer");
+    });
+  }
+  ~DriverQuestions() { qv::ui_test::on_failure(nullptr); }
+  DriverQuestions(const DriverQuestions &) = delete;
+  DriverQuestions &operator=(const DriverQuestions &) = delete;
+  // Everything the driver asked or said, one clause each; empty when it was quiet.
+  std::string said() const {
+    std::vector<std::string> all;
+    for (const auto &box : qv::ui_test::message_boxes()) {
+      std::string text = qv::to_utf8(box.text);
+      std::replace(text.begin(), text.end(), '\n', ' ');
+      all.push_back("said \"" + qv::to_utf8(box.caption) + ": " + text + "\"");
+    }
+    all.insert(all.end(), said_->begin(), said_->end());
+    std::string out;
+    for (const std::string &s : all) out += (out.empty() ? "" : ", then ") + s;
+    return out;
+  }
+
+ private:
+  std::shared_ptr<std::vector<std::string>> said_ = std::make_shared<std::vector<std::string>>();
+};
+
+// A form-creation job leaves its form file: the header the settings library wrote, then the captured job.
+Result<bool> check_form_file(const std::filesystem::path &file) {
+  std::ifstream in(file, std::ios::binary);
+  qv::stores::FormFileHeader header{};
+  if (!in.read(reinterpret_cast<char *>(&header), sizeof header) || std::memcmp(header.magic, "VFO", 3) != 0)
+    return Failure{"the driver wrote no overlay form file " + file.string()};
+  std::error_code ec;
+  if (std::filesystem::file_size(file, ec) <= header.wHeaderSize || ec)
+    return Failure{"the driver wrote only the header of the form file " + file.string() + ", no page"};
+  return true;
+}
+
 // The user's form list of the printer: the --form files in their order. A PostScript printer's forms are
 // the 2012 plug-in's kind, as its settings library lists them.
 Result<bool> write_form_list(const Options &o, bool postscript) {
@@ -141,6 +218,7 @@ Result<bool> check_papers(const Options &o, const Document &doc, const DriverDev
   if (job.papers.empty()) return true;
   for (size_t i = 0; i < doc.pages.size(); ++i) {
     short paper = doc.pages[i].paper.value_or(o.paper);
+    if (paper == DMPAPER_USER && o.custom_paper) continue;  // checked against the model's custom limits
     if (std::find(job.papers.begin(), job.papers.end(), paper) != job.papers.end()) continue;
     std::string known;
     for (SHORT code : job.papers)
@@ -159,25 +237,36 @@ Result<bool> print_document(const Options &o, const Document &doc, const DriverD
     auto listed = write_form_list(o, !job.ps_devmode.empty());
     if (!listed) return listed;
   }
+  DriverQuestions questions;
+  auto failed = [&](const std::string &what) -> Result<bool> {
+    const std::string said = questions.said();
+    return Failure{said.empty() ? what : what + "; the printer's driver " + said};
+  };
   if (o.create_form) answer_form_file_dialog(*o.create_form);
+  if (o.login) answer_login_dialog(*o.login);
   auto dc = PrinterDc::create(printer_name(o), current.get());
-  if (!dc) return Failure{dc.error()};
+  if (!dc) return failed(dc.error());
   const std::u16string output =
       o.to_port ? std::u16string() : qv::windows_path(std::filesystem::absolute(o.output).lexically_normal().string());
   DOCINFOW di{sizeof(DOCINFOW), o.title.c_str(), o.to_port ? nullptr : output.c_str(), nullptr, 0};
-  if (StartDocW(dc->get(), &di) <= 0) return Failure{win_error("starting the document")};
+  if (StartDocW(dc->get(), &di) <= 0) return failed(win_error("starting the document"));
   dc->set_in_doc(true);
   for (size_t i = 0; i < doc.pages.size(); ++i) {
     PageDevMode wanted = make_page_devmode(o, doc.pages[i], job);
     if (!same_page_setup(*wanted.get(), *current.get())) {
-      if (!ResetDCW(dc->get(), wanted.get())) return Failure{win_error("changing the paper for page " + std::to_string(i + 1))};
+      if (!ResetDCW(dc->get(), wanted.get()))
+        return failed(win_error("changing the paper for page " + std::to_string(i + 1)));
       current = wanted;
     }
     auto printed = print_page(dc->get(), doc.pages[i], i + 1, o.tab_sheets && i + 1 < doc.pages.size());
-    if (!printed) return printed;
+    if (!printed) return failed(printed.error());
   }
   dc->set_in_doc(false);
-  if (EndDoc(dc->get()) <= 0) return Failure{win_error("ending the document")};
+  if (EndDoc(dc->get()) <= 0) return failed(win_error("ending the document"));
+  if (o.create_form) {
+    auto form = check_form_file(*o.create_form);
+    if (!form) return failed(form.error());
+  }
   return true;
 }
 

@@ -105,8 +105,8 @@ Result<bool> form_option(Options &o, const std::string &v) {
                           {"nFormListPos2p", o.forms.size() > 1 ? "1" : "-1"}});
 }
 
-const std::array<OptionRow, 24> &option_table() {
-  static const std::array<OptionRow, 24> rows = {{
+const std::array<OptionRow, 25> &option_table() {
+  static const std::array<OptionRow, 25> rows = {{
       {"-o", [](Options &o, const std::string &v) -> Result<bool> { o.output = v; return true; }},
       {"--printer", [](Options &o, const std::string &v) -> Result<bool> {
          if (v.empty() || v.size() > 200) return Failure{"the printer name must have 1 to 200 characters"};
@@ -118,9 +118,17 @@ const std::array<OptionRow, 24> &option_table() {
       {"--root", [](Options &o, const std::string &v) -> Result<bool> { o.root = v; return true; }},
       {"--title", [](Options &o, const std::string &v) -> Result<bool> { o.title = qv::to_utf16(v); return true; }},
       {"--paper", [](Options &o, const std::string &v) -> Result<bool> {
+         if (auto size = custom_paper_size(v)) {
+           o.paper = DMPAPER_USER;
+           o.custom_paper = *size;
+           return true;
+         }
          auto code = paper_code(v);
-         if (!code) return Failure{"unknown paper " + v + " (A3, A4, A5, B4, B5, Letter, Legal, Executive)"};
+         if (!code)
+           return Failure{"unknown paper " + v +
+                          " (A3, A4, A5, B4, B5, Letter, Legal, Executive, or a size as 210x148mm or 8.5x11in)"};
          o.paper = *code;
+         o.custom_paper.reset();
          return true;
        }},
       {"--copies", [](Options &o, const std::string &v) { return set(small_number(v, 1, 999, "--copies"), o.copies); }},
@@ -192,6 +200,12 @@ const std::array<OptionRow, 24> &option_table() {
          return add_settings(o, {{"bCreateForm", "1"}});
        }},
       {"--form", form_option},
+      {"--login", [](Options &o, const std::string &v) -> Result<bool> {
+         const size_t colon = v.find(':');
+         if (colon == std::string::npos || colon == 0) return Failure{"--login needs USER:PASSWORD, not " + v};
+         o.login = Options::Login{qv::to_utf16(v.substr(0, colon)), qv::to_utf16(v.substr(colon + 1))};
+         return true;
+       }},
       {"--form-laying", [](Options &o, const std::string &v) -> Result<bool> {
          auto laying = one_of(v, {{"behind", 0}, {"front", 1}}, "--form-laying");
          if (!laying) return Failure{laying.error()};
@@ -227,12 +241,46 @@ const OptionRow *find_option(const std::string &name) {
 
 }  // namespace
 
+std::optional<Options::CustomSize> custom_paper_size(const std::string &text) {
+  const bool mm = text.ends_with("mm"), in = text.ends_with("in");
+  if (!mm && !in) return std::nullopt;
+  const std::string sizes = text.substr(0, text.size() - 2);
+  const size_t x = sizes.find('x');
+  if (x == std::string::npos) return std::nullopt;
+  // A decimal of at most 4 places: the size in ten-thousandths of the unit, read without rounding surprises.
+  auto read = [](std::string_view s, long long &out) {
+    long long whole = 0, fraction = 0;
+    int places = 0;
+    size_t i = 0;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) whole = whole * 10 + (s[i] - '0');
+    if (i == 0 || i > 6) return false;
+    if (i < s.size() && s[i] == '.') {
+      for (++i; i < s.size() && s[i] >= '0' && s[i] <= '9' && places < 4; ++i, ++places)
+        fraction = fraction * 10 + (s[i] - '0');
+      if (places == 0) return false;
+    }
+    if (i != s.size()) return false;
+    for (int p = places; p < 4; ++p) fraction *= 10;
+    out = whole * 10000 + fraction;
+    return true;
+  };
+  long long w = 0, l = 0;
+  if (!read(std::string_view(sizes).substr(0, x), w) || !read(std::string_view(sizes).substr(x + 1), l))
+    return std::nullopt;
+  // Tenths of a millimetre, rounded: a millimetre is 10, an inch 254.
+  const long long per = mm ? 10 : 254;
+  w = (w * per + 5000) / 10000, l = (l * per + 5000) / 10000;
+  if (w < 1 || l < 1 || w > 32767 || l > 32767) return std::nullopt;
+  return Options::CustomSize{static_cast<short>(w), static_cast<short>(l), text};
+}
+
 std::string usage() {
   return "usage: qvprint [options] FILE.qvp -o OUTPUT | --port\n"
          "  -o OUTPUT             the file that receives the print job\n"
          "  --port                the job goes to the printer's own port instead\n"
          "  --printer NAME        the printer to print on (made on first use; default \"QV RXT410\")\n"
-         "  --paper NAME          A3, A4 (default), A5, B4, B5, Letter, Legal, Executive\n"
+         "  --paper NAME|WxH      A3, A4 (default), A5, B4, B5, Letter, Legal, Executive, or a custom size\n"
+         "                        such as 210x148mm or 8.5x11in within the model's limits\n"
          "  --copies N            1 to 999 (default 1)\n"
          "  --duplex none|long|short\n"
          "  --colour colour|mono\n"
@@ -253,6 +301,8 @@ std::string usage() {
          "  --form FILE[,FILE2][:all|first|even|odd]  print with an overlay form (the second on the sides\n"
          "                        after the first), on every, the first, even or odd sides\n"
          "  --form-laying behind|front  the form under the page's drawing (default) or over it\n"
+         "  --login USER:PASSWORD  typed into the driver's authentication dialog when the printer asks\n"
+         "                        for the user at print time\n"
          "  --tab-sheets on|off   an index-tab sheet between the pages, its tab lower on each, drawn by the\n"
          "                        driver's tab-page escapes\n"
          "  --set KEY=VALUE       a setting of the driver's private block by its settings-document key\n"
@@ -323,6 +373,11 @@ DEVMODEW page_devmode(const Options &o, const Page &page) {
   dm.dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES | DM_DUPLEX | DM_COLOR;
   dm.dmOrientation = page.orientation == Orientation::landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
   dm.dmPaperSize = page.paper.value_or(o.paper);
+  if (dm.dmPaperSize == DMPAPER_USER && o.custom_paper) {
+    dm.dmFields |= DM_PAPERWIDTH | DM_PAPERLENGTH;
+    dm.dmPaperWidth = o.custom_paper->width;
+    dm.dmPaperLength = o.custom_paper->length;
+  }
   dm.dmCopies = o.copies;
   dm.dmDuplex = o.duplex;
   dm.dmColor = o.colour;

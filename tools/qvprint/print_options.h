@@ -26,7 +26,13 @@ struct Options {
   std::filesystem::path driver_folder;         // where the demo model's files are
   std::filesystem::path root;                  // the platform root
   std::u16string title;                        // the document name; default: the input file's name
-  short paper = DMPAPER_A4;
+  short paper = DMPAPER_A4;                    // DMPAPER_USER: the custom size below
+  // --paper WxH: a custom size, tenths of a millimetre, and how it was written (for messages)
+  struct CustomSize {
+    short width = 0, length = 0;
+    std::string text;
+  };
+  std::optional<CustomSize> custom_paper;
   short copies = 1;
   short duplex = DMDUP_SIMPLEX;
   short colour = DMCOLOR_COLOR;
@@ -41,6 +47,11 @@ struct Options {
   bool help = false;
   std::optional<std::filesystem::path> create_form;  // --create-form: the job becomes this form file's body
   std::vector<std::filesystem::path> forms;          // --form: the user's form list, the first printed
+  // --login USER:PASSWORD: what the user types into the driver's print-time authentication dialog
+  struct Login {
+    std::u16string user, password;
+  };
+  std::optional<Login> login;
 };
 
 std::string usage();
@@ -57,7 +68,11 @@ int report_failure(const char *program, int status, const std::string &message);
 // The printer the options name.
 std::u16string printer_name(const Options &o);
 
-// The public DEVMODE for one page: the options' paper unless the page names its own, the page's orientation.
+// "210x148mm", "8.5x11in": a custom paper size in tenths of a millimetre; nullopt for anything else.
+std::optional<Options::CustomSize> custom_paper_size(const std::string &text);
+
+// The public DEVMODE for one page: the options' paper unless the page names its own (a custom size with its
+// width and length), the page's orientation.
 DEVMODEW page_devmode(const Options &o, const Page &page);
 
 }  // namespace qvprint

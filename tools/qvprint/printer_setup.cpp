@@ -1,5 +1,6 @@
 #include "printer_setup.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "qv/paths.h"
 #include "win_error.h"
 #include "qv/text.h"
+#include "win/profile.h"
 #include "windows.h"
 #include "winspool.h"
 
@@ -71,28 +73,57 @@ Result<DriverFiles> demo_driver(const std::filesystem::path &folder) {
 }
 
 // The demo 2012 printer: the platform's PostScript driver with its description and plug-in list, and the
-// rendering plug-in beside them.
+// plug-ins the list names beside them.
 constexpr const char16_t *kPsPrinter = u"QV RXT410 PS";
+
+// The plug-in files of a PostScript driver's list: "OEMDriverFile1".. (rendering) and "OEMConfigFile1".. (user
+// interface) of its [OEMFiles] section, as the driver loads them.
+std::vector<std::string> listed_plugins(const std::filesystem::path &list) {
+  std::vector<std::string> files;
+  const std::u16string path = qv::windows_path(std::filesystem::absolute(list).lexically_normal().string());
+  for (const char16_t *key : {u"OEMDriverFile", u"OEMConfigFile"})
+    for (int i = 1; i <= 8; ++i) {
+      WCHAR name[MAX_PATH] = {};
+      const std::u16string numbered = key + std::u16string(1, char16_t(u'0' + i));
+      if (!GetPrivateProfileStringW(u"OEMFiles", numbered.c_str(), u"", name, MAX_PATH, path.c_str())) break;
+      files.push_back(qv::to_utf8(name));
+    }
+  return files;
+}
 
 Result<DriverFiles> ps_driver(const std::filesystem::path &folder) {
   DriverFiles d;
   d.name = kPsPrinter;
   d.graphics = u"PSCRIPT5.DLL";
   d.ui = u"PS5UI.DLL";
-  for (const char *file : {"QVPDRA1.QPD", "QVPDRA1.INI", "QVPDRA1G.DLL"}) {
+  std::vector<std::string> added_files;
+  auto add = [&](const std::string &file, bool needed) -> Result<bool> {
+    if (std::find(added_files.begin(), added_files.end(), file) != added_files.end()) return true;
     std::filesystem::path p = std::filesystem::absolute(folder / file);
-    if (!std::filesystem::is_regular_file(p))
+    if (!std::filesystem::is_regular_file(p)) {
+      if (!needed) return false;
       return Failure{"the driver folder " + folder.string() + " has no " + file + " (build the project first)"};
+    }
     std::u16string path = qv::windows_path(p.lexically_normal().string());
     if (d.data.empty()) d.data = path;
     else d.dependent += path + u'\0';
+    added_files.push_back(file);
+    return true;
+  };
+  for (const char *file : {"QVPDRA1.QPD", "QVPDRA1.INI"})
+    if (auto added = add(file, true); !added) return Failure{added.error()};
+  const std::vector<std::string> plugins = listed_plugins(folder / "QVPDRA1.INI");
+  if (plugins.empty()) return Failure{"the plug-in list " + (folder / "QVPDRA1.INI").string() + " names no plug-in"};
+  for (const std::string &file : plugins) {
+    if (file.find_first_of("\\/:") != std::string::npos)
+      return Failure{"the plug-in list names " + file + ", which is not a file beside the driver"};
+    if (auto added = add(file, true); !added) return Failure{added.error()};
   }
-  // The plug-in's model files, the settings library it asks and the key file of their ciphers, when they were
-  // built.
-  for (const char *file : {"QVPDRA1D.VMD", "QVPDRA1M.VMD", "QVPDRA1U.DLL", "QVPDRJ1K.KEY"}) {
-    std::filesystem::path p = std::filesystem::absolute(folder / file);
-    if (std::filesystem::is_regular_file(p)) d.dependent += qv::windows_path(p.lexically_normal().string()) + u'\0';
-  }
+  // What the plug-ins load beside themselves: the model files, the settings, resource and device-data
+  // libraries and the key file of their ciphers, when they were built.
+  for (const char *file : {"QVPDRA1D.VMD", "QVPDRA1M.VMD", "QVPDRA1U.DLL", "QVPDRA1R.DLL", "QVPDRA1S.DLL",
+                           "QVPDRA1D.DLL", "QVPDRJ1K.KEY"})
+    (void)add(file, false);
   d.dependent += u'\0';
   return d;
 }

@@ -11,15 +11,16 @@ struct Known {
   DWORD code;
   const char *meaning;
 };
-constexpr std::array<Known, 6> kKnown = {{
+constexpr std::array<Known, 7> kKnown = {{
     {ERROR_ACCESS_DENIED, "access denied: making printers needs an administrator"},
     {ERROR_BAD_DRIVER_LEVEL, "the printer's graphics driver cannot be enabled"},
     {ERROR_INVALID_PRINTER_NAME, "there is no such printer"},
     {ERROR_CANCELLED, "the printer's UI driver cancelled it"},
     {ERROR_FILE_NOT_FOUND, "a file is missing"},
     {ERROR_PATH_NOT_FOUND, "a folder is missing"},
+    {ERROR_PRINT_CANCELLED, "the printer's driver cancelled the job"},
 }};
-static_assert(kKnown.size() == 6);
+static_assert(kKnown.size() == 7);
 
 }  // namespace
 
