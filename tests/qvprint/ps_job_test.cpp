@@ -597,7 +597,7 @@ int ink_blocks(const Grey &g) {
 // their sheets; a blank cover is a sheet of its own before the first or after the last sheet of pages, the
 // start separator comes before everything and the end separator after everything, counting the sheets before
 // it. Each sheet's content reads: S the start separator, E the end separator, B blank, a digit the pages on it.
-TEST(PostScriptJob, CoversAndSeparatorsAreSheetsOfTheirOwnAroundTheNupSheets) {
+TEST(PostScriptPrinter, CoversAndSeparatorsAreSheetsOfTheirOwnAroundTheNupSheets) {
   std::string five = "qvprint 1\n";
   for (int i = 0; i < 5; ++i) five += "page\npen none\nfill #000000\nrect 10 10 95 138\n";
   const std::string front = " --front-cover blank", back = " --back-cover blank", both = front + back;
@@ -676,7 +676,7 @@ TEST(PostScriptJob, CoversAndSeparatorsAreSheetsOfTheirOwnAroundTheNupSheets) {
 // A booklet the driver imposes: the pages reduced two to a side of the folded sheet, both sides of each sheet
 // printed, in the order that reads on when the sheets are folded together. Page n carries n black squares in a
 // row, so each half of a rendered side names its page by its squares (0: a blank half).
-TEST(PostScriptJob, BookletSidesHoldThePagesInFoldingOrder) {
+TEST(PostScriptPrinter, BookletSidesHoldThePagesInFoldingOrder) {
   auto pages = [](int count) {
     std::string text = "qvprint 1\n";
     for (int n = 1; n <= count; ++n) {
@@ -889,7 +889,7 @@ TEST(PostScriptJob, OverlayFormsLieOnTheSheetsTheirRuleNames) {
 // A custom paper on the PostScript printer: the page's own PageSize, so that Ghostscript renders it on a sheet of
 // that size (at 254 dpi a pixel a tenth of a millimetre) with the page's mark near its far corner; a size beyond
 // the model's limits is refused before any job.
-TEST(PostScriptJob, ACustomPaperPrintsOnItsSizeWithinTheModelsLimits) {
+TEST(PostScriptPrinter, ACustomPaperPrintsOnItsSizeWithinTheModelsLimits) {
   const fs::path out = qvtest::root() / "custom.ps";
   struct Case {
     const char *paper;
@@ -932,7 +932,7 @@ TEST(PostScriptJob, ACustomPaperPrintsOnItsSizeWithinTheModelsLimits) {
 
 // An overlay form made on the PostScript printer: the job's page goes into the form file behind the form's
 // header, nothing goes to the printer; printed with it, a page shows the form's block beside its own.
-TEST(PostScriptJob, AFormMadeOnThePrinterPrintsUnderItsPages) {
+TEST(PostScriptPrinter, AFormMadeOnThePrinterPrintsUnderItsPages) {
   const fs::path form = qvtest::root() / "letterhead.vfo", out = qvtest::root() / "made.ps";
   // The form: a block 50 mm wide and 25 mm high, 50 mm from the left and 150 mm down.
   ASSERT_TRUE(print_ps("qvprint 1\npage\npen none\nfill #000000\nrect 50 150 50 25\n", out,
@@ -963,7 +963,7 @@ TEST(PostScriptJob, AFormMadeOnThePrinterPrintsUnderItsPages) {
 
 // A printer just made has the model's watermarks in its list: the first a mid-grey CONFIDENTIAL, the second a
 // light grey DRAFT, each across the page on the rising diagonal.
-TEST(PostScriptJob, AFreshPrinterHasTheModelsWatermarks) {
+TEST(PostScriptPrinter, AFreshPrinterHasTheModelsWatermarks) {
   const std::string page = "qvprint 1\npage\npen none\nfill #000000\nrect 10 10 20 20\n";
   const fs::path out = qvtest::root() / "fresh.ps";
   struct Case {
@@ -1022,7 +1022,7 @@ fs::path installed_driver_file(const char16_t *printer_name, std::u16string_view
 // Authentication at print time against the device simulator: the printer names the device by its address and
 // asks for the user in the settings library's dialog, whose login the device verifies before the job goes out;
 // the job header then names the user. A refused login or a dialog nobody answers prints nothing and says why.
-TEST(PostScriptJob, APrintTimeLoginIsVerifiedByTheDeviceBeforeTheJobGoesOut) {
+TEST(PostScriptPrinter, APrintTimeLoginIsVerifiedByTheDeviceBeforeTheJobGoesOut) {
   const std::string page = "qvprint 1\npage\nrect 10 10 20 20\n";
   const fs::path out = qvtest::root() / "login.ps";
   ASSERT_TRUE(print_ps(page, out));  // the printer, before its device options
