@@ -1158,7 +1158,7 @@ MSG_601 "Print them?"
   HMODULE templates = LoadLibraryW(qv::windows_path((qvtest::driver_dir() / "QVPDRJ1S.DLL").string()).c_str());
   ASSERT_NE(templates, nullptr);
   SetDialogTemplateLibrary(templates);
-  BlankPageQuestion question{reinterpret_cast<DEVMODEW *>(dm.data()), &printer_, u"2,5"};
+  BlankPageQuestion question{&reinterpret_cast<DriverDevMode *>(dm.data())->block, &printer_, u"2,5"};
   std::u16string caption, yes, no, ratioLine, question2, pages;
   ui::on_dialog_class(u"#32770", [&](HWND dialog) {
     WCHAR text[256] = {};
