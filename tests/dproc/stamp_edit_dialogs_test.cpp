@@ -552,7 +552,8 @@ TEST_F(HeaderFooterDetail, WithoutDeviceDataTheCellsSayUnknownOrStayEmpty) {
       cell = Cell(d, 0, 1);
       ui::click_item(d, IDCANCEL);
     });
-    EXPECT_EQ(cell, fetched ? u"" : u"---") << fetched;
+    // The model's text for "unknown" where it gives one, else the built-in "---".
+    EXPECT_EQ(cell, fetched ? u"" : GetHeaderFooterDetailText("HFE_Detail_Unknown")) << fetched;
   }
 }
 
@@ -676,7 +677,8 @@ TEST_F(HeaderFooterDetail, AnotherSheetsDeviceSettingsAreNotShown) {
   EXPECT_EQ(std::u16string(HeaderFooterSettingRows()[2].szText), model);
   EXPECT_FALSE(HeaderFooterRowFromDevice(2));
   EXPECT_FALSE(DeviceHeaderFooters().fetched);
-  EXPECT_EQ(cell, u"---");
+  EXPECT_EQ(cell, GetHeaderFooterDetailText("HFE_Detail_Unknown"));
+  EXPECT_FALSE(cell.empty());
   EXPECT_EQ(name.find(u"Finance"), std::u16string::npos);
 }
 
