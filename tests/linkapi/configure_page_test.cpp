@@ -411,15 +411,23 @@ TEST_F(ConfigureHosted, TheEncryptionSettingComesBackOnlyAfterALogin) {
     BOOL result;
   } cases[] = {
       {"the user's login", 1, R"("logins": [{"user": "u"}],)", TRUE},
+      {"a department login refused", 0, R"("logins": [{"user": "u"}],)", FALSE},
       {"the user's login refused", 1, R"("logins": [{}],)", FALSE},
       {"a department login", 0, R"("logins": [{}],)", TRUE},
-      {"a department login refused", 0, R"("logins": [{"user": "u"}],)", FALSE},
   };
+  // One device per account list, each case on sessions of its own; what a case asked is the log's part it added.
+  std::unique_ptr<simdev::Device> device;
+  std::string accounts;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    simdev::Device device;
-    ASSERT_TRUE(simdev::StartTrustedDevice(device, std::string("{") + c.device +
-                                                      R"( "encryption": {"kind": "UserDefined", "passphrase": "dev-key"}})"));
+    if (accounts != c.device) {
+      accounts = c.device;
+      device.reset();
+      device = std::make_unique<simdev::Device>();
+      ASSERT_TRUE(simdev::StartTrustedDevice(*device, "{" + accounts +
+                                                          R"( "encryption": {"kind": "UserDefined", "passphrase": "dev-key"}})"));
+    }
+    const size_t logBefore = device->LogText().size();
     qv::devlink::SetLinkApiLibraryPath(u"C:\\lapi\\QVPDRJ1O.DLL");
     OEMDEV &user = *GetWorkOEMDev(reinterpret_cast<SheetContext *>(&psp_));
     user.nUserType = 1;
@@ -432,7 +440,7 @@ TEST_F(ConfigureHosted, TheEncryptionSettingComesBackOnlyAfterALogin) {
     BOOL ok = 7;
     EXPECT_EQ(LAPI_GetEncryption(nullptr, printer_, "127.0.0.1", &options, &user, &ok, record), c.result);
     EXPECT_EQ(ok, c.result);
-    const std::string log = device.LogText();
+    const std::string log = device->LogText().substr(logBefore);
     EXPECT_NE(log.find(R"("op": "login")"), std::string::npos) << log;
     // A department login names no user.
     EXPECT_EQ(log.find(R"("user": "u")") != std::string::npos, c.userAuthentication == 1) << log;
