@@ -1028,7 +1028,7 @@ TEST(PostScriptPrinter, APrintTimeLoginIsVerifiedByTheDeviceBeforeTheJobGoesOut)
   ASSERT_TRUE(print_ps(page, out));  // the printer, before its device options
   simdev::Device device;
   ASSERT_TRUE(simdev::StartTrustedDevice(device, R"({"capability": {"auth_type": "Device"},
-    "logins": [{"user": "ann", "password": "S3cret"}], "login_refusal": "AuthIllegalPassword"})"));
+    "logins": [{"server": 1, "user": "ann", "password": "S3cret"}], "login_refusal": "AuthIllegalPassword"})"));
   // The client beside the printer's settings library trusts the simulator.
   const fs::path settings = installed_driver_file(u"QV RXT410 PS", u"QVPDRA1U.DLL");
   ASSERT_FALSE(settings.empty());
@@ -1047,11 +1047,18 @@ TEST(PostScriptPrinter, APrintTimeLoginIsVerifiedByTheDeviceBeforeTheJobGoesOut)
   ModelInfo *info = BuildModelInfo(model, ModelGeneration::k2012);
   DeviceOptionFeature *options = BuildDeviceOptionList(model, info);
   ASSERT_NE(options, nullptr);
-  bool chosen = false;
-  for (const DeviceOptionFeature *f = options; f->szKey[0]; ++f)
-    if (std::string(f->szKey) == "DevUserAuthentication")
-      for (DWORD k = 0; f->pValues[k].head.szKey[0]; ++k)
-        if (std::string(f->pValues[k].head.szKey) == "DevUserAuthentic_Engin") o.Option[f->nIndex] = k, chosen = true;
+  auto choose = [&](const std::string &option, const std::string &value) {
+    for (const DeviceOptionFeature *f = options; f->szKey[0]; ++f)
+      if (f->szKey == option)
+        for (DWORD k = 0; f->pValues[k].head.szKey[0]; ++k)
+          if (f->pValues[k].head.szKey == value) {
+            o.Option[f->nIndex] = k;
+            return true;
+          }
+    return false;
+  };
+  // The device's hard disk keeps the user's name and password for the job.
+  const bool chosen = choose("DevUserAuthentication", "DevUserAuthentic_Engin") && choose("OpHDD", "EnaOpHDD");
   FreeDeviceOptionList(options);
   FreeModelInfo(info);
   VmdCloseFile(model);

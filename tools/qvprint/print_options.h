@@ -52,6 +52,8 @@ struct Options {
     std::u16string user, password;
   };
   std::optional<Login> login;
+  // The answer to the driver's blank-page question at the end of the job: print the pages (Yes) or not.
+  bool print_blank_pages = true;
 };
 
 std::string usage();
