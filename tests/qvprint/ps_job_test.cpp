@@ -959,6 +959,23 @@ TEST(PostScriptPrinter, AFormMadeOnThePrinterPrintsUnderItsPages) {
     EXPECT_LT(Darkness(g, 16, 16), 64);
     EXPECT_EQ(Darkness(g, 59, 128) < 64, c.form_shown) << Darkness(g, 59, 128);
   }
+  // A form the driver cannot write (its folder is missing) fails the command and says so, never exit 0; on
+  // the PCL XL printer as well.
+  const fs::path nowhere = qvtest::root() / "no-such-folder" / "lost.vfo";
+  fs::path file = qvtest::root() / "form.qvp";
+  std::ofstream(file) << "qvprint 1\npage\nrect 10 10 20 20\n";
+  for (const char *printer : {"QV RXT410 PS", "QV RXT410"}) {
+    SCOPED_TRACE(printer);
+    std::string messages;
+    EXPECT_EQ(qvtest::run(quote(QV_QVPRINT) + " --root " + quote(qvtest::root()) + " --driver-folder " +
+                              quote(qvtest::driver_dir()) + " --printer " + quote(printer) + " --create-form " +
+                              quote(nowhere) + " " + quote(file) + " -o " + quote(out),
+                          &messages),
+              2);
+    EXPECT_NE(messages.find("the driver wrote no overlay form file " + nowhere.string()), std::string::npos)
+        << messages;
+    EXPECT_FALSE(fs::exists(nowhere));
+  }
 }
 
 // A printer just made has the model's watermarks in its list: the first a mid-grey CONFIDENTIAL, the second a

@@ -290,6 +290,9 @@ Result<bool> print_document(const Options &o, const Document &doc, const DriverD
   dc->set_in_doc(false);
   if (EndDoc(dc->get()) <= 0) {
     if (*declined) return Failure{"the job was cancelled at the blank-page question; nothing printed"};
+    // A form the driver could not write is what went wrong, whatever error the end left.
+    if (o.create_form)
+      if (auto form = check_form_file(*o.create_form); !form) return failed(form.error());
     return failed(win_error("ending the document"));
   }
   if (o.create_form) {
