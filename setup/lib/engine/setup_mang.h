@@ -91,6 +91,7 @@ class SetupMang {
   DWORD setup_mode = 0;  // 0 install, 1 update, 2 uninstall
 
  private:
+  void ResetLoadedFields();
   bool ReadFlags();
   void ReadFinishKeys();
   void LoadP2PIni();
