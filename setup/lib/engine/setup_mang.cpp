@@ -126,8 +126,15 @@ SetupMang::SetupMang() {
   }
 }
 
-SetupMang::~SetupMang() {
+SetupMang::~SetupMang() { DeleteTempDirs(); }
+
+void SetupMang::DeleteTempDirs() {
   if (!work_dir.empty()) DeleteDirTree(work_dir.c_str(), TRUE);
+  work_dir.clear();
+  latest_driver_dir.clear();
+  latest_tool_dir.clear();
+  p2p_work_dir.clear();
+  temp_dirs_created_ = false;
 }
 
 std::u16string SetupMang::GetProgramDir() { return ProgramDirStore(); }
@@ -368,11 +375,7 @@ void SetupMang::BuildP2PCopyLists(DWORD lang_code) {
 
 int SetupMang::CreateTempDirs() {
   if (temp_dirs_created_) return 1;
-  if (!work_dir.empty()) DeleteDirTree(work_dir.c_str(), TRUE);
-  work_dir.clear();
-  latest_driver_dir.clear();
-  latest_tool_dir.clear();
-  p2p_work_dir.clear();
+  DeleteTempDirs();
   WCHAR temp[MAX_PATH] = {};
   GetTempPathW(MAX_PATH, temp);
   std::u16string base = temp;

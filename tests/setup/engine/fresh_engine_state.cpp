@@ -1,6 +1,7 @@
 // Every test of the engine starts from the state a new Setup process has: the system's settings come back with
 // each test's fresh root, so the engine's cached system type, its choice of INI reader (with NT 4.0's cache of
-// the files it read) and the component readers' run settings go with them. A test that changes the system
+// the files it read), its short-lived cache of installed drivers' languages and the component readers' run
+// settings go with them. A test that changes the system
 // then leaves nothing for the next one, whatever the order.
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include "engine/ini_keys.h"
 #include "engine/ini_nt4.h"
 #include "engine/os_type.h"
+#include "engine/unf_lang_cache.h"
 #include "setuplib/lt_os.h"
 
 namespace {
@@ -18,6 +20,7 @@ class FreshEngineState : public ::testing::EmptyTestEventListener {
     ResetOsTypeCacheA();
     ResetIniProfileChoice();
     ReleaseIniStringNT4Cache();
+    InitUnfLangCache();
     CurrentComponentEnvironment() = ComponentEnvironment{};
   }
 };
