@@ -8,10 +8,12 @@
 #include <functional>
 #include <string>
 
+#include "engine/drv_mang.h"
 #include "engine/file_utils.h"
 #include "engine/ini_nt4.h"
 #include "engine/ini_keys.h"
 #include "engine/os_type.h"
+#include "engine/search_threads.h"
 #include "media.h"
 #include "qv/paths.h"
 #include "qv/text.h"
@@ -99,6 +101,36 @@ TEST(SetupMang, BuildP2PCopyListsByMonitorLanguage) {
     EXPECT_EQ(setup.sys_copy_list, row.sys) << std::hex << row.code;
     EXPECT_EQ(setup.win_copy_list, row.win) << std::hex << row.code;
   }
+}
+
+// The install manager's read of the media's drivers gives the ordinary peer-to-peer monitor its copy lists, for
+// the code of the last component read; the brand's own monitor setup program has none.
+TEST(SetupMang, TheManagersReadBuildsTheOrdinaryMonitorsCopyLists) {
+  SetSystem(5, 1);
+  ResetDriverLangCache();
+  SetupMang &setup = TheSetupMang();
+  const struct {
+    const char *name;
+    DWORD p2p_type;
+    const char *sys, *win;
+  } rows[] = {
+      {"ordinary monitor", 0, "VQP-P2P.DLL", "VQP-P2P.INI"},
+      {"brand monitor", 1, "", ""},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_EQ(setup.LoadSetupIni(MediaPath("Setup.ini").c_str()), 1);
+    setup.p2p_type = row.p2p_type;
+    setup.sys_copy_list.clear();
+    setup.win_copy_list.clear();
+    DrvMang manager;
+    ASSERT_EQ(manager.LoadDriverIni(setup.GetDriverDir()), 1);
+    EXPECT_EQ(setup.sys_copy_list, row.sys);
+    EXPECT_EQ(setup.win_copy_list, row.win);
+  }
+  setup.p2p_type = 0;
+  setup.DeleteTempDirs();
+  ResetDriverLangCache();
 }
 
 // A Setup.ini of its own under C:\m, with an English language folder.
