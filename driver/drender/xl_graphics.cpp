@@ -117,10 +117,11 @@ void XLSetColorSpace(XLWriterState &dev, uint8_t space, const uint8_t *palette, 
   dev.gs.palette_has_color = false;
 }
 
-// A grey or RGB colour, or the null source, for the brush or the pen.
-static bool WriteColorSource(XLWriterState &dev, XLCachedValue &cache, const uint8_t *color, bool null_source,
-                             uint8_t null_attribute, uint8_t op, bool &no_ink) {
-  if (null_source || color == nullptr) {
+// A grey or RGB colour, or the null source, for the brush or the pen. The job's colour mode says how many
+// bytes a colour has; a shorter one is refused rather than read past.
+static bool WriteColorSource(XLWriterState &dev, XLCachedValue &cache, std::span<const uint8_t> color,
+                             bool null_source, uint8_t null_attribute, uint8_t op, bool &no_ink) {
+  if (null_source || color.empty()) {
     if (cache.kind == kNull) return false;
     WriteStreamBytes(dev, XLBytes().ubyte(0).attr(null_attribute).op(op));
     SetCachedValue(cache, kNull, {});
@@ -128,24 +129,25 @@ static bool WriteColorSource(XLWriterState &dev, XLCachedValue &cache, const uin
     return true;
   }
   if (dev.settings.color_mode == 1) {
-    std::span<const uint8_t> grey(color, 1);
+    std::span<const uint8_t> grey = color.first(1);
     if (IsValueCached(cache, kGrey, grey)) return false;
-    WriteStreamBytes(dev, XLBytes().ubyte(color[0]).attr(xl::kGrayLevel).op(op));
+    WriteStreamBytes(dev, XLBytes().ubyte(grey[0]).attr(xl::kGrayLevel).op(op));
     SetCachedValue(cache, kGrey, grey);
-    no_ink = color[0] == 0xFF;
+    no_ink = grey[0] == 0xFF;
     return true;
   }
-  std::span<const uint8_t> rgb(color, 3);
+  if (color.size() < 3) return false;
+  std::span<const uint8_t> rgb = color.first(3);
   if (IsValueCached(cache, kRGB, rgb)) return false;
   WriteStreamBytes(dev, XLBytes().ubyte_array(rgb).attr(xl::kRGBColor).op(op));
   SetCachedValue(cache, kRGB, rgb);
-  no_ink = color[0] == 0xFF && color[1] == 0xFF && color[2] == 0xFF;
+  no_ink = rgb[0] == 0xFF && rgb[1] == 0xFF && rgb[2] == 0xFF;
   return true;
 }
 
-void XLSetBrush(XLWriterState &dev, const uint8_t *color, uint16_t pattern_width, uint16_t pattern_height,
+void XLSetBrush(XLWriterState &dev, std::span<const uint8_t> color, uint16_t pattern_width, uint16_t pattern_height,
                 size_t data_length, int16_t pattern_id, bool null_brush) {
-  bool pattern = !null_brush && (data_length != 0 || color == nullptr);
+  bool pattern = !null_brush && (data_length != 0 || color.empty());
   if (!pattern) {
     WriteColorSource(dev, dev.gs.brush, color, null_brush, xl::kNullBrush, xl::kSetBrushSource,
                      dev.gs.brush_no_ink);
@@ -156,7 +158,8 @@ void XLSetBrush(XLWriterState &dev, const uint8_t *color, uint16_t pattern_width
     dev.gs.brush_no_ink = false;
     return;
   }
-  XLDefineIndexedPattern(dev, pattern_id, color, data_length, pattern_width, pattern_height);
+  if (data_length > color.size()) return;
+  XLDefineIndexedPattern(dev, pattern_id, color.data(), data_length, pattern_width, pattern_height);
   WriteStreamBytes(dev, XLBytes().sint16(pattern_id).attr(xl::kPatternSelectID).op(xl::kSetBrushSource));
   dev.gs.define_pattern_first = false;
   SetBrushCache(dev, kPatternDefined, IdBytes(pattern_id));
@@ -164,7 +167,7 @@ void XLSetBrush(XLWriterState &dev, const uint8_t *color, uint16_t pattern_width
   if (dev.gs.palette_has_color) dev.gs.brush_no_ink = false;
 }
 
-void XLSetPen(XLWriterState &dev, const uint8_t *color, bool null_pen) {
+void XLSetPen(XLWriterState &dev, std::span<const uint8_t> color, bool null_pen) {
   WriteColorSource(dev, dev.gs.pen, color, null_pen, xl::kNullPen, xl::kSetPenSource, dev.gs.pen_no_ink);
 }
 

@@ -25,10 +25,13 @@ void ResetXLGraphicsCache(XLWriterState &dev, bool nup);
 
 bool PaletteHasColor(uint8_t space, std::span<const uint8_t> palette);
 void XLSetColorSpace(XLWriterState &dev, uint8_t space, const uint8_t *palette, size_t palette_length);
-// A colour brush (grey byte or r, g, b), a pattern brush (data_length non-zero or no colour), or the null brush.
-void XLSetBrush(XLWriterState &dev, const uint8_t *color, uint16_t pattern_width, uint16_t pattern_height,
+// A colour brush, a pattern brush (data_length non-zero, or no colour: its `data_length` cell bytes), or the null
+// brush. A colour is one grey byte in a grey job (colour mode 1), else r, g, b; a colour or cell data shorter
+// than that writes nothing.
+void XLSetBrush(XLWriterState &dev, std::span<const uint8_t> color, uint16_t pattern_width, uint16_t pattern_height,
                 size_t data_length, int16_t pattern_id, bool null_brush);
-void XLSetPen(XLWriterState &dev, const uint8_t *color, bool null_pen);
+// A colour pen as the brush's colours, or the null pen.
+void XLSetPen(XLWriterState &dev, std::span<const uint8_t> color, bool null_pen);
 void XLSelectPatternBrush(XLWriterState &dev, int16_t id);
 void XLDefineIndexedPattern(XLWriterState &dev, int16_t id, const uint8_t *cells, size_t byte_count,
                             uint16_t width, uint16_t height);

@@ -1158,7 +1158,7 @@ MSG_601 "Print them?"
   HMODULE templates = LoadLibraryW(qv::windows_path((qvtest::driver_dir() / "QVPDRJ1S.DLL").string()).c_str());
   ASSERT_NE(templates, nullptr);
   SetDialogTemplateLibrary(templates);
-  BlankPageQuestion question{reinterpret_cast<DEVMODEW *>(dm.data()), &printer_, u"2,5"};
+  BlankPageQuestion question{&reinterpret_cast<DriverDevMode *>(dm.data())->block, &printer_, u"2,5"};
   std::u16string caption, yes, no, ratioLine, question2, pages;
   ui::on_dialog_class(u"#32770", [&](HWND dialog) {
     WCHAR text[256] = {};
@@ -2037,14 +2037,17 @@ TEST_F(DocumentPages, TheSheetsChoicesPrint) {
   EXPECT_EQ(jobBlock.nNup, 1);
   EXPECT_EQ(jobBlock.bWmk, 1);
   EXPECT_EQ(std::u16string(jobBlock.WmkInfo.szWmkStr), u"CONFIDENTIAL");
-  EXPECT_NE(job.prefix.find("@PJL SET QTY=3"), std::string::npos) << job.prefix;
+  // The demo printer has no disk to collate on, so the three collated copies come from the driver as sets.
+  EXPECT_NE(job.prefix.find("@PJL SET QTY=1\r\n"), std::string::npos) << job.prefix;
   EXPECT_NE(job.prefix.find("RENDERMODE=GRAYSCALE"), std::string::npos) << job.prefix;
-  auto pages = job.all(0x43);  // BeginPage: two pages on one sheet
-  ASSERT_EQ(pages.size(), 1u);
-  bool a3 = false;
-  for (const auto &a : pages[0]->attributes)
-    if (qv::pclxl::attribute_name(a.id) == "MediaSize") a3 = a.value.number() == 5;  // eA3Paper
-  EXPECT_TRUE(a3) << qv::pclxl::listing(job).substr(0, 2000);
+  auto pages = job.all(0x43);  // BeginPage: two pages on one sheet, a sheet for each copy
+  ASSERT_EQ(pages.size(), 3u);
+  for (const auto *page : pages) {
+    bool a3 = false;
+    for (const auto &a : page->attributes)
+      if (qv::pclxl::attribute_name(a.id) == "MediaSize") a3 = a.value.number() == 5;  // eA3Paper
+    EXPECT_TRUE(a3) << qv::pclxl::listing(job).substr(0, 2000);
+  }
   // The watermark prints as text of its own on the sheet: the same job without it has fewer Text operators.
   std::vector<BYTE> plain = out;
   reinterpret_cast<DriverDevMode *>(plain.data())->block.bWmk = 0;

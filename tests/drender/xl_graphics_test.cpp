@@ -29,12 +29,12 @@ TEST(XLGraphicsState, WritersAndTheirCache) {
   const std::vector<WriterCase> cases = {
       {"RGB brush", [&](XLWriterState &d) { d.settings.color_mode = 2; XLSetBrush(d, red, 0, 0, 0, 0, false); },
        {0xC8, 0xC1, 0x03, 0x00, 0xFF, 0x00, 0x00, 0xF8, 0x0B, 0x63}, true},
-      {"grey brush", [&](XLWriterState &d) { XLSetBrush(d, &grey, 0, 0, 0, 0, false); },
+      {"grey brush", [&](XLWriterState &d) { XLSetBrush(d, {&grey, 1}, 0, 0, 0, 0, false); },
        {0xC0, 0x80, 0xF8, 0x09, 0x63}, true},
-      {"null brush", [&](XLWriterState &d) { XLSetBrush(d, nullptr, 0, 0, 0, 0, true); },
+      {"null brush", [&](XLWriterState &d) { XLSetBrush(d, {}, 0, 0, 0, 0, true); },
        {0xC0, 0x00, 0xF8, 0x04, 0x63}, true},
-      {"grey pen", [&](XLWriterState &d) { XLSetPen(d, &grey, false); }, {0xC0, 0x80, 0xF8, 0x09, 0x79}, true},
-      {"null pen", [&](XLWriterState &d) { XLSetPen(d, nullptr, true); }, {0xC0, 0x00, 0xF8, 0x05, 0x79}, true},
+      {"grey pen", [&](XLWriterState &d) { XLSetPen(d, {&grey, 1}, false); }, {0xC0, 0x80, 0xF8, 0x09, 0x79}, true},
+      {"null pen", [&](XLWriterState &d) { XLSetPen(d, {}, true); }, {0xC0, 0x00, 0xF8, 0x05, 0x79}, true},
       {"pen width 300", [&](XLWriterState &d) { XLSetPenWidth(d, 300); }, {0xC1, 0x2C, 0x01, 0xF8, 0x4B, 0x7A},
        true},
       {"pen style 1 at 600 dpi", [&](XLWriterState &d) { XLSetPenStyle(d, 1, nullptr, 0); },
@@ -76,15 +76,49 @@ TEST(XLGraphicsState, WritersAndTheirCache) {
 TEST(XLGraphicsState, ChangedSettingsAreWrittenAgain) {
   xltest::Writer w;
   const uint8_t a = 0x10, b = 0x20;
-  XLSetBrush(w.dev, &a, 0, 0, 0, 0, false);
-  XLSetBrush(w.dev, &b, 0, 0, 0, 0, false);
-  XLSetBrush(w.dev, &a, 0, 0, 0, 0, false);
+  XLSetBrush(w.dev, {&a, 1}, 0, 0, 0, 0, false);
+  XLSetBrush(w.dev, {&b, 1}, 0, 0, 0, 0, false);
+  XLSetBrush(w.dev, {&a, 1}, 0, 0, 0, 0, false);
   XLSetPenWidth(w.dev, 300);
   XLSetPenWidth(w.dev, 301);
   auto job = xltest::Decode(w.take());
   ASSERT_EQ(job.operations.size(), 5u);
   EXPECT_EQ(job.operations[2].find(9)->value.number(), 0x10);
   EXPECT_EQ(job.operations[4].find(75)->value.number(), 301);
+}
+
+// A colour shorter than the job's colour mode needs (one grey byte, or r, g, b) writes nothing and leaves the
+// cache alone, so the next whole colour still goes out; a grey job takes the first byte of a longer one.
+TEST(XLGraphicsState, AColourShorterThanItsSpaceIsRefused) {
+  const uint8_t one[1] = {0x00}, three[3] = {0x40, 0x50, 0x60};
+  const std::array<uint8_t, 4> cells{0xAA, 0x55, 0xAA, 0x55};
+  struct Case {
+    const char *what;
+    int16_t color_mode;
+    std::function<void(XLWriterState &)> write;
+    std::vector<uint8_t> bytes;
+  };
+  const std::vector<Case> cases = {
+      {"one byte for an RGB brush", 2, [&](XLWriterState &d) { XLSetBrush(d, one, 0, 0, 0, 0, false); }, {}},
+      {"one byte for an RGB pen", 2, [&](XLWriterState &d) { XLSetPen(d, one, false); }, {}},
+      {"pattern data past the cells", 1, [&](XLWriterState &d) { XLSetBrush(d, cells, 8, 8, 8, 3, false); }, {}},
+      {"three bytes for a grey pen", 1, [&](XLWriterState &d) { XLSetPen(d, three, false); },
+       {0xC0, 0x40, 0xF8, 0x09, 0x79}},
+      {"three bytes for an RGB pen", 2, [&](XLWriterState &d) { XLSetPen(d, three, false); },
+       {0xC8, 0xC1, 0x03, 0x00, 0x40, 0x50, 0x60, 0xF8, 0x0B, 0x79}},
+  };
+  for (const Case &c : cases) {
+    xltest::Writer w;
+    w.dev.settings.color_mode = c.color_mode;
+    c.write(w.dev);
+    EXPECT_TRUE(SameBytes(w.take(), c.bytes)) << c.what;
+  }
+  xltest::Writer w;
+  w.dev.settings.color_mode = 2;
+  XLSetPen(w.dev, one, false);
+  EXPECT_EQ(w.dev.gs.pen.kind, kCacheUnknown);
+  XLSetPen(w.dev, three, false);
+  EXPECT_FALSE(w.take().empty());
 }
 
 TEST(XLGraphicsState, ResetRasterModesAfterThePageReset) {
@@ -104,7 +138,7 @@ TEST(XLGraphicsState, ResetRasterModesAfterThePageReset) {
 TEST(XLGraphicsState, PageResetForgetsTheCache) {
   xltest::Writer w;
   const uint8_t g = 0;
-  XLSetBrush(w.dev, &g, 0, 0, 0, 0, false);
+  XLSetBrush(w.dev, {&g, 1}, 0, 0, 0, 0, false);
   XLSetPenWidth(w.dev, 5);
   XLSetFillMode(w.dev, 1);
   w.take();
@@ -113,7 +147,7 @@ TEST(XLGraphicsState, PageResetForgetsTheCache) {
   EXPECT_EQ(w.dev.gs.char_angle, -1);
   EXPECT_EQ(w.dev.gs.pattern_id, 1);
   EXPECT_TRUE(w.dev.gs.define_pattern_first);
-  XLSetBrush(w.dev, &g, 0, 0, 0, 0, false);
+  XLSetBrush(w.dev, {&g, 1}, 0, 0, 0, 0, false);
   XLSetPenWidth(w.dev, 5);
   XLSetFillMode(w.dev, 0);  // the reset's fill mode is 0: nothing to write
   EXPECT_EQ(xltest::Decode(w.take()).operations.size(), 2u);
@@ -122,7 +156,7 @@ TEST(XLGraphicsState, PageResetForgetsTheCache) {
 TEST(XLPatterns, DefineIndexedPatternThenSelectById) {
   xltest::Writer w;
   std::array<uint8_t, 8> cells{0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};
-  XLSetBrush(w.dev, cells.data(), 8, 8, cells.size(), 3, false);
+  XLSetBrush(w.dev, cells, 8, 8, cells.size(), 3, false);
   std::vector<uint8_t> bytes = w.take();
   auto job = xltest::Decode(bytes);
   ASSERT_EQ(job.operations.size(), 4u);
@@ -139,7 +173,7 @@ TEST(XLPatterns, DefineIndexedPatternThenSelectById) {
   EXPECT_EQ(job.operations[3].find(8)->value.number(), 3);
   // Defined once: the next pattern brush selects the current pattern.
   w.dev.gs.pattern_id = 3;
-  XLSetBrush(w.dev, cells.data(), 8, 8, cells.size(), 3, false);
+  XLSetBrush(w.dev, cells, 8, 8, cells.size(), 3, false);
   EXPECT_TRUE(SameBytes(w.take(), {0xC3, 0x03, 0x00, 0xF8, 0x08, 0x63}));
 }
 
@@ -196,11 +230,11 @@ TEST(XLInk, DrawingLeavesInk) {
 TEST(XLInk, WhiteGreyBrushWithNullPenLeavesNoInk) {
   xltest::Writer w;
   const uint8_t white = 0xFF;
-  XLSetBrush(w.dev, &white, 0, 0, 0, 0, false);
-  XLSetPen(w.dev, nullptr, true);
+  XLSetBrush(w.dev, {&white, 1}, 0, 0, 0, 0, false);
+  XLSetPen(w.dev, {}, true);
   EXPECT_FALSE(DrawingLeavesInk(w.dev));
   const uint8_t black = 0;
-  XLSetBrush(w.dev, &black, 0, 0, 0, 0, false);
+  XLSetBrush(w.dev, {&black, 1}, 0, 0, 0, 0, false);
   EXPECT_TRUE(DrawingLeavesInk(w.dev));
 }
 

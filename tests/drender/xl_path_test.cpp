@@ -117,14 +117,14 @@ TEST(XLPath, IntHypotIsTheSmallestRootNotBelow) {
 TEST(XLPath, PathWritersMarkInkOnlyWhenTheDrawingLeavesInk) {
   Writer w;
   w.dev.settings.stop_blank_paper = true;
-  qv::render::XLSetPen(w.dev, nullptr, true);
+  qv::render::XLSetPen(w.dev, {}, true);
   const uint8_t white = 255;
-  qv::render::XLSetBrush(w.dev, &white, 0, 0, 0, 0, false);
+  qv::render::XLSetBrush(w.dev, {&white, 1}, 0, 0, 0, 0, false);
   const XLBox box{0, 0, 10, 10};
   qv::render::XLRectangle(w.dev, &box);
   EXPECT_EQ(w.dev.gs.ink_marks, 0u);  // white brush, null pen
   const uint8_t black = 0;
-  qv::render::XLSetBrush(w.dev, &black, 0, 0, 0, 0, false);
+  qv::render::XLSetBrush(w.dev, {&black, 1}, 0, 0, 0, 0, false);
   qv::render::XLRectangle(w.dev, &box);
   EXPECT_EQ(w.dev.gs.ink_marks, uint32_t{qv::render::kInkRectangle});
 }

@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include "shell_quote.h"
 #include "job_attributes.h"
+#include "outline_text.h"
 #include "pclxl_decode.h"
 #include "pclxl_figures.h"
 #include "qvtest.h"
@@ -25,9 +28,11 @@ using qvtest::quote;
 
 // Prints `page_file` on the demo printer with `options`; the decoded job, or a failure naming what went wrong.
 testing::AssertionResult print_demo(const fs::path &page_file, const std::string &options, Job *job,
-                                    const fs::path &driver_folder = qvtest::driver_dir()) {
+                                    const fs::path &driver_folder = qvtest::driver_dir(),
+                                    std::string *messages_out = nullptr) {
   fs::path out = qvtest::root() / "demo-job.prn";
-  std::string messages;
+  std::string own_messages;
+  std::string &messages = messages_out ? *messages_out : own_messages;
   int rc = qvtest::run(quote(QV_QVPRINT) + " --root " + quote(qvtest::root()) + " --driver-folder " +
                            quote(driver_folder) + " " + options + " " + quote(page_file) + " -o " + quote(out),
                        &messages);
@@ -182,16 +187,21 @@ TEST(DemoJob, CopiesDuplexAndPaperFromTheCommandLineReachTheStream) {
   Job job;
   ASSERT_TRUE(print_demo(page, "--copies 3 --duplex long --paper A3", &job));
   EXPECT_NE(job.prefix.find("@PJL SET DUPLEX=ON"), std::string::npos) << job.prefix;
+  // the model collates by default and the demo printer has no disk: the driver sends the three sets, each on a
+  // sheet of its own (an empty back side after each but the last), and the printer prints each side once
   auto begin = job.all(0x43), end = job.all(0x44);
-  ASSERT_EQ(begin.size(), 1u);
-  ASSERT_EQ(end.size(), 1u);
-  ASSERT_NE(named(*begin[0], "MediaSize"), nullptr);
-  EXPECT_EQ(named(*begin[0], "MediaSize")->value.number(), 5);  // A3
+  ASSERT_EQ(begin.size(), 5u);
+  ASSERT_EQ(end.size(), 5u);
+  for (const Operation *op : begin) {
+    ASSERT_NE(named(*op, "MediaSize"), nullptr);
+    EXPECT_EQ(named(*op, "MediaSize")->value.number(), 5);  // A3
+  }
   EXPECT_NE(named(*begin[0], "DuplexPageMode"), nullptr);
-  // the model collates by default: the printer makes the copies (PJL QTY) and each page goes once
-  EXPECT_NE(job.prefix.find("@PJL SET QTY=3"), std::string::npos) << job.prefix;
-  ASSERT_NE(named(*end[0], "PageCopies"), nullptr);
-  EXPECT_EQ(named(*end[0], "PageCopies")->value.number(), 1);
+  EXPECT_NE(job.prefix.find("@PJL SET QTY=1"), std::string::npos) << job.prefix;
+  for (const Operation *op : end) {
+    ASSERT_NE(named(*op, "PageCopies"), nullptr);
+    EXPECT_EQ(named(*op, "PageCopies")->value.number(), 1);
+  }
   // without collation the stream repeats each page
   ASSERT_TRUE(print_demo(page, "--copies 3 --set bCollate=0", &job));
   ASSERT_EQ(job.all(0x44).size(), 1u);
@@ -251,14 +261,15 @@ TEST(DemoJob, SettingsOfThePrivateBlockReachTheJob) {
   fs::path page = qvtest::root() / "one-page.qvp";
   std::ofstream(page) << "qvprint 1\npage\nrect 10 10 50 50\n";
   Job job;
+  // the copies are collated sets the driver sends, the demo printer having no disk: one page each
   ASSERT_TRUE(print_demo(page, "--set nColorMode=1 --copies 2 --set nCopies=4", &job));
   EXPECT_NE(job.prefix.find("@PJL SET RENDERMODE=GRAYSCALE"), std::string::npos) << job.prefix;
-  EXPECT_NE(job.prefix.find("@PJL SET QTY=4"), std::string::npos) << job.prefix;
+  EXPECT_EQ(job.all(0x44).size(), 4u);
   ASSERT_TRUE(print_demo(page, "--colour mono", &job));
   EXPECT_NE(job.prefix.find("@PJL SET RENDERMODE=GRAYSCALE"), std::string::npos) << job.prefix;
   ASSERT_TRUE(print_demo(page, "--copies 2", &job));
   EXPECT_EQ(job.prefix.find("RENDERMODE=GRAYSCALE"), std::string::npos) << job.prefix;
-  EXPECT_NE(job.prefix.find("@PJL SET QTY=2"), std::string::npos) << job.prefix;
+  EXPECT_EQ(job.all(0x44).size(), 2u);
 }
 
 TEST(DemoJob, ARebuiltDriverFolderReplacesTheInstalledFiles) {
@@ -929,4 +940,258 @@ TEST(DemoJobLayout, PostersAndInterleaveSheetsTakeEachPagesOrientation) {
   sheets = placements(job);
   ASSERT_EQ(sheets.size(), 8u);
   for (size_t i = 0; i < sheets.size(); ++i) EXPECT_EQ(sheets[i].orientation, i < 4 ? 0 : 1) << i;
+}
+
+// The cell borders of N-up and booklet sheets, in colour and in grey: black, 2 pixels wide, drawn over no fill.
+// The frame form draws each cell's rectangle, the frames of one sheet tiling its cells with each page inside
+// its own; the line form draws only the edges two cells share, those of the frames' that are inside the sheet.
+namespace {
+
+struct Edge {
+  long x0, y0, x1, y1;  // from the top or left end
+  auto operator<=>(const Edge &) const = default;
+};
+
+struct BorderSide {
+  std::vector<qv::pclxl::Box> frames;
+  std::set<Edge> edges;
+  std::vector<qv::pclxl::Box> pages;  // the boxes the pages themselves drew
+};
+
+Edge edge_of(double x0, double y0, double x1, double y1) {
+  Edge e{std::lround(x0), std::lround(y0), std::lround(x1), std::lround(y1)};
+  if (std::pair(e.x1, e.y1) < std::pair(e.x0, e.y0)) e = {e.x1, e.y1, e.x0, e.y0};
+  return e;
+}
+
+// The border figures of each side, checked black at width 2 over no brush, and the pages' own boxes. The
+// pages draw their rectangles as closed paths; a frame is a Rectangle, a border line a path of one segment.
+std::vector<BorderSide> border_sides(const Job &job, bool grey) {
+  auto painted = qv::pclxl::painted_figures(job);
+  EXPECT_TRUE(painted) << painted.error;
+  std::vector<BorderSide> sides(job.all(0x43).size());
+  for (const qv::pclxl::Figure &f : painted.figures) {
+    if (f.page < 1 || f.page > static_cast<int>(sides.size())) continue;
+    BorderSide &side = sides[static_cast<size_t>(f.page - 1)];
+    bool lines = !f.subpaths.empty() && std::ranges::all_of(f.subpaths, [](const qv::pclxl::SubPath &p) {
+      return p.segments.size() == 1 && p.segments[0].kind == qv::pclxl::Segment::Kind::Line;
+    });
+    if (f.op != 0xA0 && !lines) {
+      side.pages.push_back(f.box);
+      continue;
+    }
+    SCOPED_TRACE(f.describe());
+    EXPECT_EQ(f.rop, 0xF0);
+    EXPECT_TRUE(f.stroked);
+    EXPECT_FALSE(f.filled);
+    EXPECT_EQ(f.pen_width, 2);
+    if (grey) {
+      EXPECT_EQ(f.pen.kind, qv::pclxl::Source::Kind::Gray);
+      EXPECT_EQ(f.pen.gray, 0);
+    } else {
+      EXPECT_TRUE(SameColour(f.pen, 0x000000)) << f.pen.describe();
+    }
+    if (f.op == 0xA0) {
+      side.frames.push_back(f.box);
+      continue;
+    }
+    for (const qv::pclxl::SubPath &s : f.subpaths)
+      side.edges.insert(edge_of(s.start.x, s.start.y, s.segments[0].p[0].x, s.segments[0].p[0].y));
+  }
+  return sides;
+}
+
+bool inside(const qv::pclxl::Box &inner, const qv::pclxl::Box &outer) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right && inner.bottom <= outer.bottom;
+}
+
+// The frames' edges that lie inside the sheet's cells, not on their outer bounds.
+std::set<Edge> inner_edges(const std::vector<qv::pclxl::Box> &frames) {
+  qv::pclxl::Box all = frames.front();
+  for (const auto &b : frames) all = {std::min(all.left, b.left), std::min(all.top, b.top),
+                                      std::max(all.right, b.right), std::max(all.bottom, b.bottom)};
+  std::set<Edge> edges;
+  for (const auto &b : frames) {
+    if (b.left != all.left) edges.insert(edge_of(b.left, b.top, b.left, b.bottom));
+    if (b.right != all.right) edges.insert(edge_of(b.right, b.top, b.right, b.bottom));
+    if (b.top != all.top) edges.insert(edge_of(b.left, b.top, b.right, b.top));
+    if (b.bottom != all.bottom) edges.insert(edge_of(b.left, b.bottom, b.right, b.bottom));
+  }
+  return edges;
+}
+
+}  // namespace
+
+TEST(DemoJobLayout, CellBordersSitOnTheCellEdgesInColourAndGrey) {
+  struct Layout {
+    const char *options;
+    int pages, sides, cells;  // pages printed, sheet sides, cells a side
+  };
+  const Layout layouts[] = {{"--nup 2 --set bNupBorder_ui=1", 2, 1, 2},
+                            {"--nup 4 --set bNupBorder_ui=1", 4, 1, 4},
+                            {"--nup 9 --set bNupBorder_ui=1", 9, 1, 9},
+                            {"--booklet on --set bBookletBorder=1", 4, 2, 2}};
+  for (const Layout &layout : layouts) {
+    for (bool grey : {false, true}) {
+      SCOPED_TRACE(std::string(layout.options) + (grey ? ", grey" : ", colour"));
+      std::string options = std::string(layout.options) + (grey ? " --colour mono" : " --colour colour");
+      Job framed, lined;
+      ASSERT_TRUE(print_demo(numbered_pages(layout.pages), options + " --set bPageBorder=1", &framed));
+      ASSERT_TRUE(print_demo(numbered_pages(layout.pages), options + " --set bPageBorder=2", &lined));
+      auto frames = border_sides(framed, grey), lines = border_sides(lined, grey);
+      ASSERT_EQ(frames.size(), static_cast<size_t>(layout.sides));
+      ASSERT_EQ(lines.size(), frames.size());
+      for (size_t s = 0; s < frames.size(); ++s) {
+        const BorderSide &side = frames[s];
+        ASSERT_EQ(side.frames.size(), static_cast<size_t>(layout.cells)) << "side " << s;
+        EXPECT_TRUE(side.edges.empty());
+        double area = 0;
+        for (const auto &f : side.frames) {
+          EXPECT_EQ(f.width(), side.frames[0].width());
+          EXPECT_EQ(f.height(), side.frames[0].height());
+          area += f.width() * f.height();
+        }
+        // The frames tile the cells: nothing between them, no two overlap.
+        std::set<Edge> inner = inner_edges(side.frames);
+        auto all = side.frames.front();
+        for (const auto &b : side.frames) all = {std::min(all.left, b.left), std::min(all.top, b.top),
+                                                 std::max(all.right, b.right), std::max(all.bottom, b.bottom)};
+        EXPECT_EQ(area, all.width() * all.height());
+        // Each page drew inside a frame of its own.
+        std::set<size_t> used;
+        for (const auto &page : side.pages) {
+          size_t k = 0;
+          while (k < side.frames.size() && !inside(page, side.frames[k])) ++k;
+          ASSERT_LT(k, side.frames.size()) << "a page's box outside every frame";
+          used.insert(k);
+        }
+        EXPECT_EQ(used.size(), side.frames.size());
+        // The line form: the same cells' shared edges, and nothing on the sheet's outer bounds.
+        EXPECT_TRUE(lines[s].frames.empty());
+        EXPECT_EQ(lines[s].edges, inner);
+        EXPECT_FALSE(inner.empty());
+      }
+      if (std::string(layout.options).starts_with("--nup 2")) {
+        // A4 landscape at 600 dpi: two cells of (7015 - 2 x 99) / 2 by 4960 - 2 x 99 pixels from the margins.
+        std::vector<qv::pclxl::Box> expected = {{99, 99, 99 + 3408, 99 + 4762}, {99 + 3408, 99, 99 + 6816, 99 + 4762}};
+        EXPECT_EQ(frames[0].frames, expected);
+      }
+    }
+  }
+}
+
+// Collated copies on the demo printer, which has no disk to collate on: the driver sends whole sets in page
+// order and the printer prints each sheet once; with a separator before each set, each set gets its own.
+TEST(DemoJobLayout, CollatedCopiesComeAsSetsFromThePrinterWithoutADisk) {
+  Job job;
+  ASSERT_TRUE(print_demo(numbered_pages(4), "--copies 3 --collate on", &job));
+  std::vector<double> order;
+  for (const Sheet &s : sheets_of(job)) {
+    EXPECT_EQ(s.pages.size(), 1u);
+    order.insert(order.end(), s.pages.begin(), s.pages.end());
+  }
+  EXPECT_EQ(order, (std::vector<double>{1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4}));
+  for (const Operation *end : job.all(0x44)) EXPECT_EQ(named(*end, "PageCopies")->value.number(), 1);
+  EXPECT_NE(job.prefix.find("@PJL SET QTY=1\r\n"), std::string::npos) << job.prefix;
+  EXPECT_EQ(job.prefix.find("QTY=3"), std::string::npos) << job.prefix;
+
+  ASSERT_TRUE(print_demo(numbered_pages(2), "--copies 3 --collate on --separator each", &job));
+  auto sheets = sheets_of(job);
+  ASSERT_EQ(sheets.size(), 9u);
+  for (size_t i = 0; i < sheets.size(); ++i) {
+    SCOPED_TRACE(i);
+    if (i % 3 == 0) EXPECT_TRUE(sheets[i].pages.empty());  // the set's separator
+    else EXPECT_EQ(sheets[i].pages, std::vector<double>{double(i % 3)});
+  }
+}
+
+// The disk variant of the demo model: the printer collates, so each page goes once and the job header asks
+// the printer for the three copies.
+TEST(DemoJobLayout, ThePrinterWithADiskCollatesTheCopiesItself) {
+  fs::path folder = qvtest::root() / "drivers-hdd";
+  fs::copy(qvtest::driver_dir(), folder, fs::copy_options::recursive);
+  fs::copy_file(QV_RXT410_HDD_VMD, folder / "QVPDRJ1D.VMD", fs::copy_options::overwrite_existing);
+  Job job;
+  ASSERT_TRUE(print_demo(numbered_pages(4), "--copies 3 --collate on", &job, folder));
+  auto sheets = sheets_of(job);
+  ASSERT_EQ(sheets.size(), 4u);
+  for (size_t i = 0; i < sheets.size(); ++i) EXPECT_EQ(sheets[i].pages, std::vector<double>{double(i + 1)});
+  for (const Operation *end : job.all(0x44)) EXPECT_EQ(named(*end, "PageCopies")->value.number(), 1);
+  EXPECT_NE(job.prefix.find("@PJL SET QTY=3\r\n"), std::string::npos) << job.prefix;
+}
+
+// A booklet of A4 pages and then A3 pages: a sheet holds one paper, so the A3 pages make a booklet of their
+// own on A3 sheets after the A4 ones.
+TEST(DemoJobLayout, AMixedPaperBookletStartsANewSheetAtThePaperChange) {
+  fs::path page = qvtest::root() / "mixed-paper.qvp";
+  std::ofstream(page) << "qvprint 1\n"
+                      << "page A4 portrait\ntext 40 60 \"1\"\npage A4 portrait\ntext 40 60 \"2\"\n"
+                      << "page A3 portrait\ntext 40 60 \"3\"\npage A3 portrait\ntext 40 60 \"4\"\n";
+  Job job;
+  ASSERT_TRUE(print_demo(page, "--booklet on", &job));
+  auto sheets = sheets_of(job);
+  auto begins = job.all(0x43);
+  ASSERT_EQ(sheets.size(), begins.size());
+  ASSERT_EQ(sheets.size(), 4u);  // two sides of each paper
+  std::vector<double> sizes;
+  for (size_t i = 0; i < begins.size(); ++i) {
+    double size = named(*begins[i], "MediaSize")->value.number();
+    sizes.push_back(size);
+    for (double p : sheets[i].pages) EXPECT_EQ(size, p <= 2 ? 2 : 5) << "page " << p << " on side " << i;
+  }
+  EXPECT_EQ(sizes, (std::vector<double>{2, 2, 5, 5}));  // A4, then A3
+}
+
+// The blank-page check on its own: the job is held until its end, the settings library's question names the
+// threshold and the pages below it, and the answer decides: Yes prints every page, No prints nothing.
+TEST(DemoJobLayout, TheBlankPageCheckAsksAboutTheBlankPagesAndTheAnswerDecides) {
+  fs::path page = qvtest::root() / "blank-second.qvp";
+  std::ofstream(page) << "qvprint 1\npage\nfill #000000\nrect 0 0 210 297\npage\npage\nrect 0 0 210 297\n";
+  Job job;
+  std::string messages;
+  ASSERT_TRUE(print_demo(page, "--blank-check 75", &job, qvtest::driver_dir(), &messages));
+  EXPECT_NE(messages.find("These pages print less than 75 % of the sheet: 2 "), std::string::npos) << messages;
+  EXPECT_EQ(job.all(0x43).size(), 3u);
+
+  fs::path out = qvtest::root() / "demo-job.prn";
+  fs::remove(out);
+  messages.clear();
+  int rc = qvtest::run(quote(QV_QVPRINT) + " --root " + quote(qvtest::root()) + " --driver-folder " +
+                           quote(qvtest::driver_dir()) + " --blank-check 75:cancel " + quote(page) + " -o " + quote(out),
+                       &messages);
+  EXPECT_NE(messages.find("These pages print less than 75 % of the sheet: 2 "), std::string::npos) << messages;
+  EXPECT_FALSE(fs::exists(out) && fs::file_size(out) > 0) << "rc " << rc << ": " << messages;
+  EXPECT_EQ(rc, 2);
+  EXPECT_NE(messages.find("the job was cancelled at the blank-page question; nothing printed"), std::string::npos)
+      << messages;
+}
+
+// The separator pages' text, read back from their outlines: the model's titles and labels, the job's user,
+// the sheets of the set on the end page, the printer's name at the foot. The demo printer's device settings
+// name no host and no access number, so those lines stay empty.
+TEST(DemoJobLayout, SeparatorPagesShowTheModelsTextsAndTheJobsFacts) {
+  const std::vector<outline_text::Font> fonts = {{u"Times New Roman", MulDiv(48, 600, 72)},
+                                                 {u"Arial", MulDiv(10, 600, 72)}};
+  for (bool end : {false, true}) {
+    SCOPED_TRACE(end ? "end" : "start");
+    Job job;
+    ASSERT_TRUE(print_demo(numbered_pages(2), end ? "--separator end" : "--separator start", &job));
+    auto painted = qv::pclxl::painted_figures(job);
+    ASSERT_TRUE(painted) << painted.error;
+    int separator = end ? 3 : 1;
+    const qv::pclxl::Figure *text = nullptr;
+    for (const auto &f : painted.figures)
+      if (f.page == separator) text = &f;
+    ASSERT_NE(text, nullptr);
+    std::vector<std::string> lines;
+    for (const auto &l : outline_text::ReadLines(*text, fonts)) lines.push_back(l.text);
+    ASSERT_EQ(lines.size(), end ? 4u : 3u) << ::testing::PrintToString(lines);
+    EXPECT_EQ(lines[0], end ? "End of Job" : "Start of Job");
+    EXPECT_TRUE(lines[1].starts_with("User Name :")) << lines[1];
+    EXPECT_GT(lines[1].size(), std::string("User Name :").size());
+    if (end) {
+      EXPECT_EQ(lines[2], "Sheets Used :2");
+    }
+    EXPECT_EQ(lines.back(), "QV RXT410");
+  }
 }

@@ -74,7 +74,7 @@ TEST(PrintOptions, SettingsAreCheckedAgainstTheirFieldsAndKeptInOrder) {
 
 TEST(PrintOptions, LayoutOptionsBecomeTheirSettings) {
   auto o = parse({"in.qvp", "-o", "x", "--front-cover", "2:2", "--interleave", "blank", "--separator", "end:1",
-                  "--poster", "3"});
+                  "--poster", "3", "--blank-check", "50:cancel"});
   ASSERT_TRUE(o.ok()) << o.error();
   std::vector<std::pair<std::string, std::string>> got;
   for (const Setting &s : o->settings) got.emplace_back(s.key, s.value);
@@ -82,7 +82,9 @@ TEST(PrintOptions, LayoutOptionsBecomeTheirSettings) {
                      {"bFrontCover", "1"}, {"nFrontCoverMode", "3"}, {"nFrontCoverTray", "258"},
                      {"bOHP", "1"}, {"nOHPMode", "1"}, {"nOHPTray", "32767"},
                      {"CoverPrinter.bSeparator", "1"}, {"CoverPrinter.nSeparatorMode", "3"},
-                     {"CoverPrinter.nSeparatorTray", "257"}, {"bNup", "1"}, {"nNup", "8"}}));
+                     {"CoverPrinter.nSeparatorTray", "257"}, {"bNup", "1"}, {"nNup", "8"},
+                     {"bChkBlankRatio", "1"}, {"nChkBlankRatio", "50"}}));
+  EXPECT_FALSE(o->print_blank_pages);
 }
 
 TEST(PrintOptions, ASettingFitsItsFieldOrIsRefusedUntouched) {
@@ -158,6 +160,8 @@ TEST(PrintOptions, BadCommandLinesSayWhatIsWrong) {
       {{"in.qvp", "-o", "x", "--front-cover", "3"}, "--front-cover must be one of off, blank, 1, 2, not 3"},
       {{"in.qvp", "-o", "x", "--back-cover", "1:9"}, "--back-cover must be one of same, auto, 1, 2, 3, 4, bypass"},
       {{"in.qvp", "-o", "x", "--separator", "middle"}, "--separator must be one of off, start, each, end"},
+      {{"in.qvp", "-o", "x", "--blank-check", "60"}, "--blank-check must be one of off, 50, 75, not 60"},
+      {{"in.qvp", "-o", "x", "--blank-check", "75:ask"}, "--blank-check must be one of print, cancel, not ask"},
   };
   for (const Case &c : cases) {
     auto o = parse(c.args);

@@ -1,7 +1,9 @@
 #include "print_job.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "draw_page.h"
 #include "form_store.h"
@@ -100,6 +102,30 @@ void answer_form_file_dialog(const std::filesystem::path &file) {
   });
 }
 
+// The blank-page question of the driver's settings library, at the end of a job with the blank-page check: the
+// print command shows it on stderr and answers it as the options say.
+constexpr WORD kBlankPageQuestion = 3229;
+constexpr int kBlankRatioText = 3230, kBlankPageList = 3231, kBlankQuestionText = 3232;
+
+// The flag it gives turns true once the question is answered No.
+std::shared_ptr<bool> answer_blank_page_question(bool print) {
+  auto declined = std::make_shared<bool>(false);
+  qv::ui_test::on_dialog(kBlankPageQuestion, [print, declined](HWND dlg) {
+    auto text = [dlg](int id) {
+      WCHAR buffer[1024] = {};
+      GetDlgItemTextW(dlg, id, buffer, 1024);
+      return qv::to_utf8(buffer);
+    };
+    WCHAR caption[256] = {};
+    GetWindowTextW(dlg, caption, 256);
+    std::fprintf(stderr, "qvprint: %s: %s %s %s %s\n", qv::to_utf8(caption).c_str(), text(kBlankRatioText).c_str(),
+                 text(kBlankPageList).c_str(), text(kBlankQuestionText).c_str(), print ? "Yes" : "No");
+    *declined = !print;
+    qv::ui_test::click_item(dlg, print ? IDYES : IDNO);
+  });
+  return declined;
+}
+
 // The user's form list of the printer: the --form files in their order. A PostScript printer's forms are
 // the 2012 plug-in's kind, as its settings library lists them.
 Result<bool> write_form_list(const Options &o, bool postscript) {
@@ -160,6 +186,7 @@ Result<bool> print_document(const Options &o, const Document &doc, const DriverD
     if (!listed) return listed;
   }
   if (o.create_form) answer_form_file_dialog(*o.create_form);
+  auto declined = answer_blank_page_question(o.print_blank_pages);
   auto dc = PrinterDc::create(printer_name(o), current.get());
   if (!dc) return Failure{dc.error()};
   const std::u16string output =
@@ -177,7 +204,10 @@ Result<bool> print_document(const Options &o, const Document &doc, const DriverD
     if (!printed) return printed;
   }
   dc->set_in_doc(false);
-  if (EndDoc(dc->get()) <= 0) return Failure{win_error("ending the document")};
+  if (EndDoc(dc->get()) <= 0) {
+    if (*declined) return Failure{"the job was cancelled at the blank-page question; nothing printed"};
+    return Failure{win_error("ending the document")};
+  }
   return true;
 }
 

@@ -105,8 +105,8 @@ Result<bool> form_option(Options &o, const std::string &v) {
                           {"nFormListPos2p", o.forms.size() > 1 ? "1" : "-1"}});
 }
 
-const std::array<OptionRow, 24> &option_table() {
-  static const std::array<OptionRow, 24> rows = {{
+const std::array<OptionRow, 25> &option_table() {
+  static const std::array<OptionRow, 25> rows = {{
       {"-o", [](Options &o, const std::string &v) -> Result<bool> { o.output = v; return true; }},
       {"--printer", [](Options &o, const std::string &v) -> Result<bool> {
          if (v.empty() || v.size() > 200) return Failure{"the printer name must have 1 to 200 characters"};
@@ -156,6 +156,19 @@ const std::array<OptionRow, 24> &option_table() {
          auto on = one_of(v, {{"on", 1}, {"off", 0}}, "--skip-blank-pages");
          if (!on) return Failure{on.error()};
          return add_settings(o, {{"bStopBlankPaper", std::to_string(on.value())}});
+       }},
+      // the demo model's two thresholds; the answer is given when the driver asks at the job's end
+      {"--blank-check", [](Options &o, const std::string &v) -> Result<bool> {
+         size_t colon = v.find(':');
+         auto ratio = one_of(v.substr(0, colon), {{"off", 0}, {"50", 50}, {"75", 75}}, "--blank-check");
+         if (!ratio) return Failure{ratio.error()};
+         if (colon != std::string::npos) {
+           auto answer = one_of(v.substr(colon + 1), {{"print", 1}, {"cancel", 0}}, "--blank-check");
+           if (!answer) return Failure{answer.error()};
+           o.print_blank_pages = answer.value() != 0;
+         }
+         if (ratio.value() == 0) return add_settings(o, {{"bChkBlankRatio", "0"}});
+         return add_settings(o, {{"bChkBlankRatio", "1"}, {"nChkBlankRatio", std::to_string(ratio.value())}});
        }},
       {"--poster", [](Options &o, const std::string &v) -> Result<bool> {
          auto tiles = one_of(v, {{"off", 0}, {"2", 7}, {"3", 8}, {"4", 9}}, "--poster");
@@ -241,6 +254,9 @@ std::string usage() {
          "  --collate on|off      the driver sends the copies as whole sets\n"
          "  --booklet on|off      pages folded into a booklet, two on each side\n"
          "  --skip-blank-pages on|off  pages without anything drawn are left out\n"
+         "  --blank-check off|50|75[:print|cancel]  at the job's end the driver names the pages that print\n"
+         "                        less than that percentage of the sheet and asks whether to print the job;\n"
+         "                        the answer given is print (default) or cancel\n"
          "  --poster off|2|3|4    each page enlarged over 2x2, 3x3 or 4x4 sheets\n"
          "  --front-cover off|blank|1|2[:TRAY]  a cover sheet before the body: blank, or the first one or two\n"
          "                        pages printed on it; TRAY same (default), auto, 1-4 or bypass\n"

@@ -41,6 +41,8 @@ struct Options {
   bool help = false;
   std::optional<std::filesystem::path> create_form;  // --create-form: the job becomes this form file's body
   std::vector<std::filesystem::path> forms;          // --form: the user's form list, the first printed
+  // The answer to the driver's blank-page question at the end of the job: print the pages (Yes) or not.
+  bool print_blank_pages = true;
 };
 
 std::string usage();

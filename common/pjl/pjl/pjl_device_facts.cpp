@@ -40,8 +40,10 @@ void FillPjlDeviceOptionFacts(PjlDeviceFacts &f, const BYTE *block, const void *
                                       {"DevUserAuthentic_Dis", "DevUserAuthentic_InterSV", "DevUserAuthentic_Engin",
                                        "DevUserAuthentic_GeneralSV"});
   f.account_track = ChosenValue(block, list, "DevAccountTrack", {"DevAccountTrack_Dis"});
-  f.has_storage = !IsDeviceOptionValue(Selections(block), list, "OpHDD", "DisOpHDD") ||
-                  !IsDeviceOptionValue(Selections(block), list, "OpMemoryCard1", "DisOpMemoryCard1");
+  // Storage is there only when the device says it is installed: an option the model does not list, or a
+  // block that chooses nothing, is no disk.
+  f.has_storage = IsDeviceOptionValue(Selections(block), list, "OpHDD", "EnaOpHDD") ||
+                  IsDeviceOptionValue(Selections(block), list, "OpMemoryCard1", "EnaOpMemoryCard1COK");
   f.user_authentication_index = OptionIndex(list, "DevUserAuthentication");
 }
 

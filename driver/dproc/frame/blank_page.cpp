@@ -5,7 +5,6 @@
 #include "dialog_functions.h"
 #include "message_texts.h"
 #include "oemdev.h"
-#include "oemdev_block.h"
 #include "model_texts.h"
 #include "page_frame.h"
 #include "section_items.h"
@@ -57,13 +56,12 @@ std::u16string Slot(int slot) {
 }
 
 void FillTexts(HWND dialog, const BlankPageQuestion &q) {
-  if (!q.devmode || !q.printer || !*q.printer) return;
+  if (!q.printer || !*q.printer) return;
   WCHAR printer[MAX_PATH] = {};
   GetPrinterName(*q.printer, printer, MAX_PATH);
   const std::u16string title = std::u16string(printer) + u" [" + RowText(Texts().label[0]) + u"]";
   SetWindowTextW(dialog, title.c_str());
-  const OEMDEV *block = FindOEMDevPtr(q.devmode);
-  const std::u16string ratio = block ? RatioText(block->nChkBlankRatio) : u"";
+  const std::u16string ratio = q.block ? RatioText(q.block->nChkBlankRatio) : u"";
   // The model's text is the format; one that takes no text is shown as it stands.
   const std::u16string format = Slot(600);
   SetDlgItemTextW(dialog, kRatioText, qv::format_checked(format, {ratio.c_str()}).value_or(format).c_str());

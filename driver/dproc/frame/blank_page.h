@@ -3,11 +3,12 @@
 
 #include <windows.h>
 
+#include "oemdev.h"
 #include "vmd_file.h"
 
 // What the UI driver hands over; every pointer may be null.
 struct BlankPageQuestion {
-  DEVMODEW *devmode;
+  OEMDEV *block;  // the job's private block, whose nChkBlankRatio the text names
   HANDLE *printer;
   const WCHAR *pages;  // the blank pages' numbers, separated by commas
 };

@@ -251,7 +251,7 @@ BOOL PaintPathObject(RenderPDEV *pdev, const PathPaint &p) {
   const OEMDEV &b = pdev->pDevMode->devmode.block;
   switch (p.kind) {
     case PaintKind::kStroke:
-      XLSetBrush(xl, nullptr, 0, 0, 0, 0, true);
+      XLSetBrush(xl, {}, 0, 0, 0, 0, true);
       XLResetRasterModes(xl, rop3);
       WritePenSource(xl, ds, p.line, p.pen, p.xform, 0);
       XLSetFillMode(xl, 0);
@@ -259,7 +259,7 @@ BOOL PaintPathObject(RenderPDEV *pdev, const PathPaint &p) {
     case PaintKind::kLine: {
       LINEATTRS cosmetic{};
       cosmetic.elWidth.l = 1;
-      XLSetBrush(xl, nullptr, 0, 0, 0, 0, true);
+      XLSetBrush(xl, {}, 0, 0, 0, 0, true);
       XLResetRasterModes(xl, rop3);
       WritePenSource(xl, ds, &cosmetic, p.pen, nullptr, 0);
       XLSetFillMode(xl, 0);
@@ -271,7 +271,7 @@ BOOL PaintPathObject(RenderPDEV *pdev, const PathPaint &p) {
       if (p.kind == PaintKind::kFill && xl.settings.ui_drawing && b.WmkInfo.bBkGrnd && xl.settings.watermark_solid)
         rop3 = 0xA8;
       XLResetRasterModes(xl, rop3);
-      XLSetPen(xl, nullptr, true);
+      XLSetPen(xl, {}, true);
       XLSetFillMode(xl, (p.fill_options & FP_ALTERNATEMODE) ? 1 : 0);
       break;
     case PaintKind::kStrokeAndFill:
@@ -317,7 +317,7 @@ BOOL WriteBlockFill(RenderPDEV *pdev, CLIPOBJ *clip, BRUSHOBJ *brush, const RECT
   WriteBrushSource(xl, JobOf(pdev).draw, brush, kPaintFill);
   XLResetRasterModes(xl, rop3);
   XLSetFillMode(xl, 0);
-  XLSetPen(xl, nullptr, true);
+  XLSetPen(xl, {}, true);
   RECTL r{std::min(dst.left, dst.right), std::min(dst.top, dst.bottom), std::max(dst.left, dst.right),
           std::max(dst.top, dst.bottom)};
   XLBox box = BoxOf(r);

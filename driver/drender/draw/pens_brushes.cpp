@@ -161,7 +161,7 @@ bool IsBrushDrawable(BRUSHOBJ *brush) {
 void WritePenSource(XLWriterState &dev, DrawState &ds, const LINEATTRS *line, BRUSHOBJ *brush, XFORMOBJ *xform,
                     uint32_t paint_bits) {
   if (line == nullptr || brush == nullptr) {
-    XLSetPen(dev, nullptr, true);
+    XLSetPen(dev, {}, true);
     return;
   }
   XLSetColorSpace(dev, ColorSpaceOf(dev), nullptr, 0);
@@ -190,7 +190,7 @@ void WritePenSource(XLWriterState &dev, DrawState &ds, const LINEATTRS *line, BR
 
 int WriteBrushSource(XLWriterState &dev, DrawState &ds, BRUSHOBJ *brush, uint32_t paint_bits) {
   if (brush == nullptr) {
-    XLSetBrush(dev, nullptr, 0, 0, 0, 0, true);
+    XLSetBrush(dev, {}, 0, 0, 0, 0, true);
     return 0;
   }
   if (brush->iSolidColor != 0xFFFFFFFF) {
@@ -211,7 +211,7 @@ int WriteBrushSource(XLWriterState &dev, DrawState &ds, BRUSHOBJ *brush, uint32_
   XLSetColorSpace(dev, ColorSpaceOf(dev), palette, 2 * n);
   SelectRealizedPattern(dev, ds, *rb);
   const std::array<uint8_t, 8> &rows = HatchRows(rb->hatch_style);
-  XLSetBrush(dev, rows.data(), 8, 8, rows.size(), static_cast<int16_t>(dev.gs.pattern_id), false);
+  XLSetBrush(dev, rows, 8, 8, rows.size(), static_cast<int16_t>(dev.gs.pattern_id), false);
   return 1;
 }
 

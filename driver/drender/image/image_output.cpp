@@ -541,7 +541,7 @@ int WriteStretchedImage(RenderPDEV *pdev, CLIPOBJ *clip, SURFOBJ *src, SIZEL siz
   WriteBrushSource(xl, job.draw, brush, 0);
   XLResetRasterModes(xl, static_cast<uint8_t>(rop & 0xFF));
   if (white_transparent) XLSetSourceTxMode(xl, 1);  // reset by the next image's raster modes
-  XLSetPen(xl, nullptr, true);
+  XLSetPen(xl, {}, true);
   XLSetFillMode(xl, 0);
   ImageSource source = SourceOfSurface(src, xlate);
   bool flipped = false;
@@ -698,7 +698,7 @@ int WriteBlockImage(RenderPDEV *pdev, CLIPOBJ *clip, SURFOBJ *src, RECTL dst, PO
   if (!SetClipRegion(pdev, clip)) return 0;
   WriteBrushSource(xl, job.draw, brush, 0);
   XLResetRasterModes(xl, rop3);
-  XLSetPen(xl, nullptr, true);
+  XLSetPen(xl, {}, true);
   XLSetFillMode(xl, 0);
   if (dst.right < dst.left) std::swap(dst.left, dst.right);
   if (dst.bottom < dst.top) std::swap(dst.top, dst.bottom);

@@ -171,6 +171,12 @@ PjlJob PjlJobOf(RenderPDEV *pdev) {
   return job;
 }
 
+bool PrinterCollates(RenderPDEV *pdev) {
+  PjlJob job = PjlJobOf(pdev);
+  return job.model != nullptr && job.model->Collate != 0 &&
+         ComputePjlDeviceFacts(*job.settings, job.model, job.device_options, job.device_option_list).has_storage;
+}
+
 void WritePjlJobHeader(RenderPDEV *pdev) {
   if (!pdev || !pdev->pJob) return;
   RecordSink sink(pdev);

@@ -24,6 +24,10 @@ PjlDeviceFacts ComputePjlDeviceFacts(const OEMDEV &settings, const ModelInfo *mo
 // The job's view of the record (settings, model, lists, names, services).
 PjlJob PjlJobOf(RenderPDEV *pdev);
 
+// Whether the printer makes collated copies itself: the model lets it collate and the device has a disk or a
+// memory card installed. The header's "CollateON" and the driver's sets follow the same fact.
+bool PrinterCollates(RenderPDEV *pdev);
+
 // Once per job, before the PCL XL stream header: the user's stored values, then the header.
 void WritePjlJobHeader(RenderPDEV *pdev);
 // At the end of the document, after the PCL XL session: the "EndJob" command of every "Trailer" group.

@@ -104,6 +104,9 @@ class Replay {
     pdev_->bRecording = 0;
     job_.xl.sink = &job_.sink;
     saved_ = Block(pdev_);
+    // What the replay draws itself (borders, separator pages, poster edges) is in the job's colour mode, which
+    // the colour writers size their colours by; the last drawing call may not have told them.
+    job_.xl.settings.color_mode = saved_.nColorMode;
     const int n = static_cast<int>(rec_.records.size());
     if (n == 0) return true;
     n_ = n;
@@ -113,12 +116,7 @@ class Replay {
     back_ = model != nullptr && IsDriverBackCover(model, b);
     interleave_ = model != nullptr && IsDriverOhpInterleave(model, b) && (b.nOHPMode == 1 || b.nOHPMode == 2);
     ComputeCoverSplit(b);
-    bool printer_collates = false;
-    if (b.bCollate && b.nCopies > 1) {
-      PjlJob pjl = PjlJobOf(pdev_);
-      printer_collates = model != nullptr && model->Collate != 0 &&
-                         ComputePjlDeviceFacts(b, model, pjl.device_options, pjl.device_option_list).has_storage;
-    }
+    bool printer_collates = b.bCollate && b.nCopies > 1 && PrinterCollates(pdev_);
     separator_ = model != nullptr && IsSeparatorPageOn(model, b) ? b.CoverPrinter.nSeparatorMode : 0;
     separator_by_driver_ = model != nullptr && model->SeparatePagePrint && model->SeparatePagePrintByDriver;
     ReplayCopies c = ComputeReplayCopies(b.nCopies, b.bCollate != 0, printer_collates);
@@ -266,13 +264,14 @@ class Replay {
     job_.xl.page.origin_y = static_cast<int16_t>(g.topMarginPx);
     XLSetPageOrigin(job_.xl);
     XLSetPageScale(job_.xl, 1000000, 1000000);
-    XLSetBrush(job_.xl, nullptr, 0, 0, 0, 0, true);
+    XLSetBrush(job_.xl, {}, 0, 0, 0, 0, true);
     uint32_t sides = job_.xl.page.sheet_side_total;
     SeparatorFacts facts = SeparatorFactsOf(static_cast<LONG>((sides + 1) / 2 - std::min(set_first_sheet_, (sides + 1) / 2)));
     // A page the font engine cannot draw stays blank rather than stop the job.
     LOGFONTW default_font;
     std::memcpy(&default_font, &pdev_->lfDefault, sizeof default_font);
-    DrawSeparatorPage(job_.xl, default_font, pdev_->nResoV, b.nColorMode, width, height, after, facts);
+    const SeparatorTextTable texts = SeparatorTexts();
+    DrawSeparatorPage(job_.xl, default_font, pdev_->nResoV, b.nColorMode, width, height, after, facts, texts);
     EndSheet(1);
     bool two_sided = b.nDuplex != 1 && TwoSided(ref);
     if (separator_by_driver_ || separator_ != 1) {
@@ -292,11 +291,16 @@ class Replay {
       if (!GetUserNameW(name, &length)) name[0] = 0;
     }
     f.user = name;
+    // The host name and the access number are the printer's, kept in its device settings.
     const ModelInfo *model = CurrentModelInfo();
-    if (model != nullptr && model->Separator_HostName) {
-      WCHAR host[MAX_COMPUTERNAME_LENGTH + 1] = {};
-      DWORD length = MAX_COMPUTERNAME_LENGTH + 1;
-      if (GetComputerNameW(host, &length)) f.host = host;
+    PjlJob pjl = PjlJobOf(pdev_);
+    if (model != nullptr && model->Separator_HostName) f.host = pjl.host_name;
+    if (model != nullptr && model->Separator_AccessNum) {
+      WCHAR access[kDeviceSettingsSize] = {};
+      if (!pjl.access_number.empty())
+        MultiByteToWideChar(CP_ACP, 0, pjl.access_number.data(), static_cast<int>(pjl.access_number.size()), access,
+                            kDeviceSettingsSize - 1);
+      f.access = std::u16string(access);
     }
     f.printer = std::u16string(pdev_->szPrinterName, std::find(std::begin(pdev_->szPrinterName),
                                                                 std::end(pdev_->szPrinterName), u'\0'));
@@ -541,32 +545,58 @@ class Replay {
     if (binding.reduces) XLSetPageScale(job_.xl, binding.reduction, binding.reduction);
   }
 
-  // A frame round the cell the page went into, drawn on the sheet's own coordinates.
-  // The frame is drawn from the first cell's corner, moved and reduced as the pages are.
+  // The frame of the cell the page went into, drawn on the sheet's own coordinates from the first cell's
+  // corner, moved and reduced as the pages are: the cell's rectangle, or with bPageBorder 2 only those of its
+  // edges that lie between cells (the sheet's outer edges stay free).
   void DrawCellBorder(const CellGrid &grid, int row, int sheet_orientation, int cell, const BindingFit &binding,
                       const ShiftOffset &shift) {
     const OEMDEV &b = Block(pdev_);
-    int n = CellOfPage(row, b.nPageLayout, sheet_orientation == 2, cell);
+    int n = std::clamp(CellOfPage(row, b.nPageLayout, sheet_orientation == 2, cell), 0, 15);
     const POINT &first = grid.origins[0];
-    POINT o = grid.origins[static_cast<size_t>(std::clamp(n, 0, 15))];
-    o.x -= first.x;
-    o.y -= first.y;
+    const POINT &at = grid.origins[static_cast<size_t>(n)];
+    LONG left = at.x - first.x, top = at.y - first.y;
+    LONG right = left + grid.cell_width, bottom = top + grid.cell_height;
     WriteStreamBytes(job_.xl, XLBytes().op(xl::kSetPageDefaultCTM));
     Clamp16(first.x + shift.x, &job_.xl.page.origin_x);
     Clamp16(first.y + shift.y, &job_.xl.page.origin_y);
     XLSetPageOrigin(job_.xl);
     if (binding.reduces) XLSetPageScale(job_.xl, binding.reduction, binding.reduction);
     ResetXLGraphicsCache(job_.xl, true);
-    XLSetColorSpace(job_.xl, 1, nullptr, 0);
-    const uint8_t black[1] = {0};
-    XLSetBrush(job_.xl, nullptr, 0, 0, 0, 0, true);
+    bool grey = b.nColorMode == 1;
+    XLSetColorSpace(job_.xl, grey ? 1 : 2, nullptr, 0);
+    XLSetBrush(job_.xl, {}, 0, 0, 0, 0, true);
+    XLSetROP(job_.xl, 0xF0);
+    XLSetClipToPage(job_.xl);
+    XLSetFillMode(job_.xl, 1);
+    XLSetLineDash(job_.xl, nullptr, -1);
     XLSetPenWidth(job_.xl, 2);
-    XLSetPen(job_.xl, black, false);
+    const uint8_t black[3] = {0, 0, 0};
+    XLSetPen(job_.xl, std::span(black, grey ? 1 : 3), false);
     XLNewPath(job_.xl);
-    XLBox box{static_cast<int16_t>(o.x), static_cast<int16_t>(o.y), static_cast<int16_t>(o.x + grid.cell_width - 1),
-              static_cast<int16_t>(o.y + grid.cell_height - 1)};
-    XLRectanglePath(job_.xl, &box);
-    XLPaintPath(job_.xl);
+    if (b.bPageBorder != 2) {
+      XLBox box{};
+      Clamp16(left, &box.left);
+      Clamp16(top, &box.top);
+      Clamp16(right, &box.right);
+      Clamp16(bottom, &box.bottom);
+      XLRectangle(job_.xl, &box);
+      return;
+    }
+    int column = n % std::max(grid.columns, 1), line = n / std::max(grid.columns, 1) % std::max(grid.rows, 1);
+    bool drawn = false;
+    auto edge = [&](LONG x0, LONG y0, LONG x1, LONG y1) {
+      XLPoint end{};
+      Clamp16(x1, &end.x);
+      Clamp16(y1, &end.y);
+      XLSetCursor(job_.xl, std::clamp<LONG>(x0, -32768, 32767), std::clamp<LONG>(y0, -32768, 32767));
+      XLLinePath(job_.xl, std::span(&end, 1));
+      drawn = true;
+    };
+    if (column > 0) edge(left, top, left, bottom);
+    if (column < grid.columns - 1) edge(right, top, right, bottom);
+    if (line > 0) edge(left, top, right, top);
+    if (line < grid.rows - 1) edge(left, bottom, right, bottom);
+    if (drawn) XLPaintPath(job_.xl);
   }
 
   // Page bytes go into the current page store instead of the sheet, to be replayed as a stream.
@@ -607,7 +637,7 @@ class Replay {
     XLSetColorSpace(job_.xl, grey ? 1 : 2, nullptr, 0);
     const uint8_t white[3] = {255, 255, 255};
     XLSetBrush(job_.xl, white, 0, 0, 0, 0, false);
-    XLSetPen(job_.xl, nullptr, true);  // the page's last pen would outline the tile
+    XLSetPen(job_.xl, {}, true);  // the page's last pen would outline the tile
     XLSetROP(job_.xl, 0xF0);
     XLSetFillMode(job_.xl, 1);
     XLNewPath(job_.xl);
@@ -640,7 +670,7 @@ class Replay {
     const uint8_t black[3] = {0, 0, 0};
     XLSetPen(job_.xl, black, false);
     XLSetPenStyle(job_.xl, 2, nullptr, 0);
-    XLSetBrush(job_.xl, nullptr, 0, 0, 0, 0, true);
+    XLSetBrush(job_.xl, {}, 0, 0, 0, 0, true);
     XLNewPath(job_.xl);
     XLBox box{};
     Clamp16(width - 1, &box.right);
@@ -785,8 +815,26 @@ class Replay {
     ResetXLGraphicsCache(job_.xl, true);
   }
 
-  // Pages a..b-1 folded into a booklet: padded with blank pages to whole sheets, two pages a side.
+  // Pages a..b-1 folded into booklets. A sheet holds one paper: where the new-sheet rule reports a change
+  // between two pages, the pages from there on make a booklet of their own.
   void EmitBookletGroup(int a, int b) {
+    int start = a;
+    while (start < b && ok_) {
+      int end = start + 1;
+      Apply(rec_.records[static_cast<size_t>(start)]);
+      OEMDEV previous = Block(pdev_);
+      for (; end < b; ++end) {
+        Apply(rec_.records[static_cast<size_t>(end)]);
+        if (SheetSettingsDiffer(previous, Block(pdev_)) || LayoutSettingsDiffer(previous, Block(pdev_))) break;
+        previous = Block(pdev_);
+      }
+      EmitBooklet(start, end);
+      start = end;
+    }
+  }
+
+  // Pages a..b-1 as one booklet: padded with blank pages to whole sheets, two pages a side.
+  void EmitBooklet(int a, int b) {
     std::vector<PageRecord> pages(rec_.records.begin() + a, rec_.records.begin() + b);
     PageRecord blank = pages.back();
     blank.kind = 0;
@@ -802,20 +850,35 @@ class Replay {
     ImposeBookletOrder(static_cast<int>(pages.size()), Block(pdev_).nBookletOrder, slots.data());
     int sheet_orientation = SheetOrientationFor(kBookletRow, OwnOrientation(Block(pdev_)));
     for (size_t side = 0; side + 1 < slots.size() && ok_; side += 2) {
-      const PageRecord &left = pages[static_cast<size_t>(slots[side])];
-      Apply(left);
-      OEMDEV sheet_settings = Block(pdev_);
-      BeginSheet(sheet_orientation);
-      ApplyOverlay(false);
-      PageGeometry sheet = SheetGeometry(*pdev_->pDevMode, sheet_orientation);
-      for (int cell = 0; cell < 2; ++cell) {
+      const PageRecord *first = &pages[static_cast<size_t>(slots[side])];
+      OEMDEV sheet_settings{};
+      PageGeometry sheet{};
+      auto begin_side = [&](const PageRecord &r) {
+        first = &r;
+        Apply(r);
+        sheet_settings = Block(pdev_);
+        BeginSheet(sheet_orientation);
+        ApplyOverlay(false);
+        sheet = SheetGeometry(*pdev_->pDevMode, sheet_orientation);
+      };
+      auto end_side = [&] {
+        Apply(*first);
+        ApplyOverlay(true);
+        EndSheet(copies_);
+      };
+      begin_side(*first);
+      for (int cell = 0; cell < 2 && ok_; ++cell) {
         const PageRecord &page = pages[static_cast<size_t>(slots[side + static_cast<size_t>(cell)])];
         Apply(page);
+        // A page of another paper than the side's does not share it: the side ends and the page takes its own.
+        if (cell > 0 && page.store != nullptr &&
+            (SheetSettingsDiffer(sheet_settings, Block(pdev_)) || LayoutSettingsDiffer(sheet_settings, Block(pdev_)))) {
+          end_side();
+          begin_side(page);
+        }
         EmitCell(page, kBookletRow, sheet_orientation, sheet_settings, sheet, cell);
       }
-      Apply(left);
-      ApplyOverlay(true);
-      EndSheet(copies_);
+      end_side();
     }
   }
 

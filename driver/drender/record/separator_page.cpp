@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "settings_fixups.h"
@@ -13,9 +14,25 @@
 namespace qv::render {
 namespace {
 
-constexpr int kTitlePoints = 48, kFactPoints = 10;
-constexpr const char16_t *kFace = u"Times New Roman";
 constexpr LONG kFactLeft = 100;
+enum SeparatorRow { kStartTitle, kEndTitle, kUserLabel, kHostLabel, kAccessLabel, kSheetLabel };
+
+std::u16string RowText(const SeparatorTextRow &row) {
+  return std::u16string(row.szText, std::find(std::begin(row.szText), std::end(row.szText), u'\0'));
+}
+
+// The row's face in the ANSI code page, as the model file keeps it.
+std::u16string RowFace(const SeparatorTextRow &row) {
+  WCHAR face[LF_FACESIZE] = {};
+  int length = static_cast<int>(strnlen(row.szFace, sizeof row.szFace));
+  if (length > 0) MultiByteToWideChar(CP_ACP, 0, row.szFace, length, face, LF_FACESIZE - 1);
+  return face;
+}
+
+// The row's size; a row without one keeps the built-in row's, so the page still has its text.
+int RowPoints(const SeparatorTextRow &row, SeparatorRow which) {
+  return row.nPointSize > 0 ? static_cast<int>(row.nPointSize) : static_cast<int>(BuiltInSeparatorTexts()[which].nPointSize);
+}
 
 // 16.16 fixed point to whole pixels, rounded.
 LONG Pixels(const FIXED &f) {
@@ -46,8 +63,9 @@ LOGFONTW SeparatorLogFont(HDC dc, const LOGFONTW &default_font, const WCHAR *fac
 // engine refuses it, the default font's own face looked up the same way.
 class SeparatorFont {
  public:
-  SeparatorFont(HDC dc, const LOGFONTW &default_font, int points, int resolution) : dc_(dc) {
-    LOGFONTW lf = SeparatorLogFont(dc, default_font, kFace);
+  SeparatorFont(HDC dc, const LOGFONTW &default_font, const std::u16string &face, int points, int resolution)
+      : dc_(dc) {
+    LOGFONTW lf = SeparatorLogFont(dc, default_font, face.c_str());
     lf.lfHeight = MulDiv(points, resolution, 72);
     font_ = CreateFontIndirectW(&lf);
     if (font_ == nullptr) {
@@ -116,10 +134,10 @@ bool DrawStringOutlines(XLWriterState &dev, HDC dc, const std::u16string &text, 
 }
 
 // The font size at which every text fits in `room`, shrinking in proportion; 0 when none does.
-int FitPoints(HDC dc, const LOGFONTW &default_font, int points, int resolution, LONG room,
-              const std::vector<std::u16string> &texts, LONG extra) {
+int FitPoints(HDC dc, const LOGFONTW &default_font, const std::u16string &face, int points, int resolution,
+              LONG room, const std::vector<std::u16string> &texts, LONG extra) {
   while (points > 0) {
-    SeparatorFont font(dc, default_font, points, resolution);
+    SeparatorFont font(dc, default_font, face, points, resolution);
     if (!font.ok()) return 0;
     LONG widest = 0;
     for (const std::u16string &t : texts) {
@@ -177,7 +195,7 @@ bool WriteGlyphOutlinePath(XLWriterState &dev, const BYTE *outline, DWORD length
 }
 
 bool DrawSeparatorPage(XLWriterState &dev, const LOGFONTW &default_font, int resolution, int color_mode, LONG width,
-                       LONG height, bool end_page, const SeparatorFacts &facts) {
+                       LONG height, bool end_page, const SeparatorFacts &facts, const SeparatorTextTable &texts) {
   if (resolution <= 0 || width <= 0 || height <= 0) return false;
   HDC dc = GetDC(nullptr);
   if (dc == nullptr) return false;
@@ -189,48 +207,54 @@ bool DrawSeparatorPage(XLWriterState &dev, const LOGFONTW &default_font, int res
   XLNewPath(dev);
   XLSetColorSpace(dev, color_mode == 1 ? 1 : 2, nullptr, 0);
   const uint8_t black[3] = {0, 0, 0};
-  XLSetBrush(dev, black, 0, 0, 0, 0, false);
-  XLSetPen(dev, nullptr, true);
+  XLSetBrush(dev, std::span(black, color_mode == 1 ? 1 : 3), 0, 0, 0, 0, false);
+  XLSetPen(dev, {}, true);
   XLSetFillMode(dev, 0);  // non-zero winding, as the outlines are made for
 
-  std::u16string title = end_page ? u"SeparatorPage(End)" : u"SeparatorPage(Start)";
-  int title_points = FitPoints(dc, default_font, kTitlePoints, resolution, width, {title}, 0);
+  const SeparatorRow title_row = end_page ? kEndTitle : kStartTitle;
+  const std::u16string title = RowText(texts[title_row]), title_face = RowFace(texts[title_row]);
+  int title_points =
+      FitPoints(dc, default_font, title_face, RowPoints(texts[title_row], title_row), resolution, width, {title}, 0);
   if (title_points == 0) return false;
   {
-    SeparatorFont font(dc, default_font, title_points, resolution);
+    SeparatorFont font(dc, default_font, title_face, title_points, resolution);
     LONG w = 0;
     if (!font.ok() || !MeasureTextWidth(dc, title, &w)) return false;
     if (!DrawStringOutlines(dev, dc, title, (width - w) / 2, 2 * font.height())) return false;
   }
 
-  // Labels, then the values in one column behind the widest label.
-  const std::u16string labels[4] = {u"User Name", u"Host Name", u"Access Number", u"Sheet Number"};
-  const std::u16string values[4] = {facts.user, facts.host, facts.access,
-                                    [&] {
-                                      std::string n = std::to_string(facts.sheets);
-                                      return std::u16string(n.begin(), n.end());
-                                    }()};
+  // Labels, then the values in one column behind the widest label. A host or access-number line the model
+  // leaves out, or the device settings give no value for, stays empty.
+  const std::u16string labels[4] = {RowText(texts[kUserLabel]), RowText(texts[kHostLabel]),
+                                    RowText(texts[kAccessLabel]), RowText(texts[kSheetLabel])};
+  const std::string sheets = std::to_string(facts.sheets);
+  const std::optional<std::u16string> values[4] = {facts.user, facts.host, facts.access,
+                                                   std::u16string(sheets.begin(), sheets.end())};
+  auto shown = [&](int i) { return values[i].has_value() && (i == 0 || !values[i]->empty()); };
   std::vector<std::u16string> measured;
-  for (int i = 0; i < 4; ++i) measured.push_back(labels[i] + u" :" + values[i]);
+  for (int i = 0; i < 4; ++i)
+    if (shown(i)) measured.push_back(labels[i] + u" :" + *values[i]);
   measured.push_back(facts.printer);
-  int fact_points = FitPoints(dc, default_font, kFactPoints, resolution, width, measured, 100);
+  const std::u16string fact_face = RowFace(texts[kUserLabel]);
+  int fact_points = FitPoints(dc, default_font, fact_face, RowPoints(texts[kUserLabel], kUserLabel), resolution,
+                              width, measured, 100);
   if (fact_points == 0) return false;
-  SeparatorFont font(dc, default_font, fact_points, resolution);
+  SeparatorFont font(dc, default_font, fact_face, fact_points, resolution);
   if (!font.ok()) return false;
   LONG line = font.height(), label_width = 0;
-  for (const std::u16string &l : labels) {
+  for (int i = 0; i < 4; ++i) {
     LONG w = 0;
-    if (!MeasureTextWidth(dc, l, &w)) return false;
+    if (!shown(i)) continue;
+    if (!MeasureTextWidth(dc, labels[i], &w)) return false;
     label_width = std::max(label_width, w);
   }
   LONG top = height / 3;
   int lines = end_page ? 4 : 3;
   for (int i = 0; i < lines; ++i) {
-    if (i == 1 && facts.host.empty()) continue;
-    if (i == 2 && facts.access.empty()) continue;
+    if (!shown(i)) continue;
     LONG baseline = top + i * line + line;
     if (!DrawStringOutlines(dev, dc, labels[i], kFactLeft, baseline)) return false;
-    if (!DrawStringOutlines(dev, dc, u" :" + values[i], kFactLeft + label_width, baseline)) return false;
+    if (!DrawStringOutlines(dev, dc, u" :" + *values[i], kFactLeft + label_width, baseline)) return false;
   }
   if (!DrawStringOutlines(dev, dc, facts.printer, kFactLeft, height - 2 * line + line)) return false;
   XLPaintPath(dev);

@@ -203,7 +203,7 @@ void SyncOutputState(RenderPDEV *pdev) {
   pdev->cbOutputUse = job.out.waiting;
 }
 
-bool JobNeedsRecording(const RenderPDEV *pdev) {
+bool JobNeedsRecording(RenderPDEV *pdev) {
   const OEMDEV &b = pdev->pDevMode->devmode.block;
   if (b.bStopBlankPaper) return true;
   if (b.bNup && b.nNup >= 7 && b.nNup <= 9) return true;
@@ -215,8 +215,10 @@ bool JobNeedsRecording(const RenderPDEV *pdev) {
     return true;
   // A form is made of the first recorded page; a form printed with the pages is defined once before them.
   if (model != nullptr && (CreatesOverlayForm(model, b) || PrintsWithOverlayForm(model, b))) return true;
-  // Collated copies the driver makes: the pages are sent once per set.
-  return b.bCollate && b.nCopies > 1;
+  // The blank-page check measures each page and asks before any of them goes out.
+  if (model != nullptr && model->ChkBlankRatio && b.bChkBlankRatio) return true;
+  // Collated copies the driver makes, the pages sent once per set; a printer with storage collates itself.
+  return b.bCollate && b.nCopies > 1 && !PrinterCollates(pdev);
 }
 
 bool UpdateJobState(RenderPDEV *pdev, JobStateMode mode) {

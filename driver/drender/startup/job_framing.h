@@ -16,6 +16,6 @@ void EndRenderJob(RenderPDEV *pdev);
 void ResetGraphicsState(RenderPDEV *pdev);
 
 // Whether the job's pages would be recorded for re-layout (blank-page removal, covers, driver copies, ...).
-bool JobNeedsRecording(const RenderPDEV *pdev);
+bool JobNeedsRecording(RenderPDEV *pdev);
 
 }  // namespace qv::render

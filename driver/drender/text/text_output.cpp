@@ -60,7 +60,7 @@ void FillTextRectangles(RenderPDEV *pdev, CLIPOBJ *clip, BRUSHOBJ *brush, const 
   WriteBrushSource(job.xl, job.draw, brush, kPaintFill | kPaintText);
   int32_t rop = MixModeToRop(mix);
   XLResetRasterModes(job.xl, rop < 0 ? kTextRop : static_cast<uint8_t>(rop));
-  XLSetPen(job.xl, nullptr, true);
+  XLSetPen(job.xl, {}, true);
   XLSetFillMode(job.xl, 1);
   for (const RECTL *r = rects; r; ++r) {
     if (list && r->left == 0 && r->top == 0 && r->right == 0 && r->bottom == 0) break;
@@ -419,7 +419,7 @@ BOOL RenderTextOut(RenderPDEV *pdev, STROBJ *str, FONTOBJ *font, CLIPOBJ *clip, 
 
   WriteBrushSource(xl, job.draw, fore, kPaintFill | kPaintText);
   XLResetRasterModes(xl, kTextRop);
-  XLSetPen(xl, nullptr, true);
+  XLSetPen(xl, {}, true);
   XLSetFillMode(xl, 1);
 
   const IFIMETRICS *ifi = FONTOBJ_pifi(font);

@@ -24,7 +24,8 @@ struct Options {
   OptionItem auth[5] = {Value("DevUserAuthentic_Dis"), Value("DevUserAuthentic_Engin"), Value("DevUserAuthentic_GeneralSV"),
                         Value("DevUserAuthentic_InterSV"), OptionItem{}};
   OptionItem hdd[3] = {Value("DisOpHDD"), Value("EnaOpHDD"), OptionItem{}};
-  OptionItem card[3] = {Value("DisOpMemoryCard1"), Value("EnaOpMemoryCard1"), OptionItem{}};
+  OptionItem card[4] = {Value("DisOpMemoryCard1"), Value("EnaOpMemoryCard1COK"), Value("EnaOpMemoryCard1NG"),
+                        OptionItem{}};
   DeviceOptionFeature list[4] = {Feature("DevUserAuthentication", 0, auth), Feature("OpHDD", 1, hdd),
                                  Feature("OpMemoryCard1", 2, card), DeviceOptionFeature{}};
   std::vector<BYTE> block = std::vector<BYTE>(972, 0);
@@ -46,6 +47,7 @@ TEST(PjlDeviceFacts, DeviceOptionsOfTheBlock) {
       {1, 1, 0, "DevUserAuthentic_Engin", true},
       {2, 0, 1, "DevUserAuthentic_GeneralSV", true},
       {3, 0, 0, "DevUserAuthentic_InterSV", false},
+      {0, 0, 2, "DevUserAuthentic_Dis", false},  // a card the device cannot use
   };
   pjltest::Job job;
   for (const Case &c : cases) {
@@ -74,7 +76,24 @@ TEST(PjlDeviceFacts, PaperResolutionAndBindingOfTheJob) {
   EXPECT_EQ(f.binding, 16);  // only the automatic binding is resolved
   EXPECT_EQ(f.country_code, 9);
   EXPECT_TRUE(f.user_authentication.empty());  // the model lists no device options
-  EXPECT_TRUE(f.has_storage);                   // nor says that the device lacks a disk
+  EXPECT_FALSE(f.has_storage);                  // so the device has no disk to collate on
+}
+
+// A model that lists only one of the two storage options: the one it does not list counts as absent, so the
+// storage is the listed option's choice.
+TEST(PjlDeviceFacts, AStorageOptionTheModelDoesNotListIsAbsent) {
+  pjltest::Job job;
+  for (LONG hdd : {0, 1}) {
+    Options o;
+    o.list[2] = DeviceOptionFeature{};  // no "OpMemoryCard1"
+    o.choose(0, hdd, 0);
+    qv::render::PjlDeviceFacts f = qv::render::ComputePjlDeviceFacts(job.settings, job.model.get(), o.block.data(), o.list);
+    EXPECT_EQ(f.has_storage, hdd == 1) << hdd;
+  }
+  Options none;
+  none.choose(0, 1, 1);
+  std::memset(none.block.data() + 692, 0, 4);  // the block chooses nothing
+  EXPECT_FALSE(qv::render::ComputePjlDeviceFacts(job.settings, job.model.get(), none.block.data(), none.list).has_storage);
 }
 
 }  // namespace

@@ -311,14 +311,7 @@ TEST_F(DeviceRecordTest, WithoutTheModelFileNoRecordIsMadeAndTheModuleStays) {
 TEST_F(DeviceRecordTest, EmfSpoolingOnAllowsJournaling) {
   FullDevMode stored = enabled_devmode();
   stored.settings.Options.EMFSpool = 1;
-  HANDLE admin = nullptr;
-  std::u16string name = rtest::kPrinter;
-  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-  ASSERT_TRUE(OpenPrinterW(name.data(), &admin, &defaults));
-  PRINTER_INFO_8W level8{&stored.devmode.dm};
-  ASSERT_TRUE(SetPrinterW(admin, 8, reinterpret_cast<LPBYTE>(&level8), 0)) << GetLastError();
-  ASSERT_TRUE(SavePrivateDevModePrinterData(admin, &stored.settings));
-  ClosePrinter(admin);
+  ASSERT_TRUE(store_printer_defaults(stored)) << GetLastError();
   Device d = enable();
   ASSERT_NE(d.pdev, nullptr);
   EXPECT_EQ(d.dev.flGraphicsCaps, 0x11Du);

@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "devmode.h"
+#include "oemdev_block.h"
+#include "outline_text.h"
 #include "pclxl_decode.h"
+#include "pclxl_figures.h"
 #include "qv/spooler.h"
 #include "render_fixture.h"
 #include "render_pdev.h"
@@ -311,4 +316,47 @@ TEST_F(PrintJobTest, DrawingCallsMarkThePageAndKeepTheStreamWhole) {
   auto decoded = qv::pclxl::decode_job(Bytes(delivered()));
   ASSERT_TRUE(decoded) << decoded.error.offset << ": " << decoded.error.message;
   EXPECT_EQ(decoded.job->all(xl::kEndPage).size(), 1u);
+}
+
+// The end separator page takes the host name and the access number from the printer's device settings (the
+// part stored as printer data, after its device options), each on its own line below the user's, with the
+// model's labels; the page's text is read back from its outlines.
+TEST_F(PrintJobTest, TheSeparatorPageNamesTheDeviceSettingsHostAndAccessNumber) {
+  FullDevMode stored = enabled_devmode();
+  BYTE *settings = reinterpret_cast<BYTE *>(&stored.settings);
+  const std::u16string host = u"PRINTHOST";
+  std::memset(settings + 1185, 0, 1248 - 1185);
+  std::memcpy(settings + 1185, host.data(), host.size() * sizeof(char16_t));
+  std::memcpy(settings + 1219, "0042", 5);
+  OEMDEV &b = stored.devmode.block;
+  b.CoverPrinter.bSeparator = 1;
+  b.CoverPrinter.nSeparatorMode = 3;  // after the set
+  UpdateOEMDevChecksum(&b);
+  ASSERT_TRUE(store_printer_defaults(stored)) << GetLastError();
+
+  Device d = enable(&stored.devmode.dm);
+  ASSERT_NE(d.so, nullptr);
+  Result r = Print(d, 2);
+  EXPECT_TRUE(r.start_doc && r.pages && r.end_doc && r.spooler_end);
+  disable(d);
+  auto decoded = qv::pclxl::decode_job(Bytes(delivered()));
+  ASSERT_TRUE(decoded) << decoded.error.offset << ": " << decoded.error.message;
+  ASSERT_EQ(decoded.job->all(xl::kBeginPage).size(), 3u);
+  auto painted = qv::pclxl::painted_figures(*decoded.job);
+  ASSERT_TRUE(painted) << painted.error;
+  const qv::pclxl::Figure *text = nullptr;
+  for (const auto &f : painted.figures)
+    if (f.page == 3) text = &f;
+  ASSERT_NE(text, nullptr);
+  std::vector<std::string> lines;
+  for (const auto &l : outline_text::ReadLines(*text, {{u"Times New Roman", MulDiv(48, 600, 72)},
+                                                      {u"Arial", MulDiv(10, 600, 72)}}))
+    lines.push_back(l.text);
+  ASSERT_EQ(lines.size(), 6u) << ::testing::PrintToString(lines);
+  EXPECT_EQ(lines[0], "End of Job");
+  EXPECT_TRUE(lines[1].starts_with("User Name :")) << lines[1];
+  EXPECT_EQ(lines[2], "Host Name :PRINTHOST");
+  EXPECT_EQ(lines[3], "Access Number :0042");
+  EXPECT_EQ(lines[4], "Sheets Used :2");
+  EXPECT_EQ(lines[5], "RXT410 Test");
 }

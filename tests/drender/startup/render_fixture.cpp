@@ -110,4 +110,16 @@ FullDevMode RenderFixture::enabled_devmode() {
   return copy;
 }
 
+bool RenderFixture::store_printer_defaults(FullDevMode &stored) {
+  HANDLE admin = nullptr;
+  std::u16string name = kPrinter;
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  if (!OpenPrinterW(name.data(), &admin, &defaults)) return false;
+  PRINTER_INFO_8W level8{&stored.devmode.dm};
+  bool ok = SetPrinterW(admin, 8, reinterpret_cast<LPBYTE>(&level8), 0) &&
+            SavePrivateDevModePrinterData(admin, &stored.settings);
+  ClosePrinter(admin);
+  return ok;
+}
+
 }  // namespace rtest

@@ -38,6 +38,8 @@ class RenderFixture : public ::testing::Test {
 
   // The printer's own driver DEVMODE as an application would get it, for changing public fields.
   FullDevMode enabled_devmode();
+  // Makes a record the printer's defaults: its DEVMODE at level 8 and its device settings as printer data.
+  bool store_printer_defaults(FullDevMode &stored);
 
   // A whole device through the function table: enable, complete, surface.
   struct Device {
