@@ -14,7 +14,7 @@
 constexpr std::size_t kSheetUiStateSize = kSheetPageDataSize - kSheetPageDataPartAt;  // 66,652
 constexpr std::size_t kSheetPaperSettingsSize = kSheetPageDataPartAt;                 // 162
 constexpr std::size_t kPrinterHostChars = 64;
-constexpr std::size_t kSheetDeviceLinkSize = 6144;
+constexpr std::size_t kSheetDeviceLinkSize = 18432;
 constexpr LONG kPublicWatermarkMax = 30;
 constexpr LONG kPrivateWatermarkMax = 20;
 constexpr LONG kWatermarkOrderMax = 50;

@@ -146,6 +146,8 @@ struct Connection {
   SSL *ssl = nullptr;
   int fd = -1;
   uint8_t flag = 0;
+  // An answer whose length could not be taken leaves the stream unframed: nothing more is read from it.
+  bool unframed = false;
   std::string detail;
   ~Connection() {
     if (ssl) {
@@ -225,6 +227,10 @@ bool ReadAll(SSL *ssl, uint8_t *data, size_t n) {
 
 // One request and its answer, decoded into `out` of `outSize` bytes.
 int32_t Exchange(Connection &c, uint16_t op, const uint8_t *payload, size_t length, void *out, size_t outSize) {
+  if (c.unframed) {
+    c.detail = "the connection was dropped after an answer that was not understood";
+    return kStatusCommunication;
+  }
   std::vector<uint8_t> frame;
   wire::BuildRequest(op, c.flag, payload, length, frame);
   const bool sent = WriteAll(c.ssl, frame.data(), frame.size());
@@ -240,6 +246,7 @@ int32_t Exchange(Connection &c, uint16_t op, const uint8_t *payload, size_t leng
   }
   const long more = wire::AnswerPayloadLength(op, answer.data(), outSize);
   if (more < 0) {
+    c.unframed = true;
     c.detail = "the device's answer was not understood";
     return kStatusMalformed;
   }

@@ -27,6 +27,7 @@
 #include "sheet_device_state.h"
 #include "demo_cipher.h"
 #include "demo_sheet_fixture.h"
+#include "interim_record.h"
 #include "printer_sheet_state.h"
 #include "device_link.h"
 #include "linkapi_session.h"
@@ -1356,6 +1357,50 @@ class MiddleServerPrint : public DemoPrinterSheet {
   static std::string Text(const fs::path &file) {
     return qvtest::read_file(file);
   }
+  // The client beside the printer's settings library, trusting the simulator.
+  void InstallClientFor(const simdev::Device &device) {
+    DWORD needed = 0;
+    GetPrinterDriverW(printer_, nullptr, 2, nullptr, 0, &needed);
+    std::vector<BYTE> driver(needed);
+    ASSERT_TRUE(GetPrinterDriverW(printer_, nullptr, 2, driver.data(), needed, &needed));
+    const auto ui = qv::host_path(reinterpret_cast<const DRIVER_INFO_2W *>(driver.data())->pConfigFile);
+    ASSERT_TRUE(ui);
+    ASSERT_TRUE(simdev::InstallClient(fs::path(*ui).parent_path(), device.configurationPort(),
+                                      qvtest::root() / "certs" / "cert.pem"));
+  }
+  // Prints one page with the printer's default settings into `file`; what reached it.
+  std::string PrintAPage(const std::string &file) {
+    std::vector<BYTE> dm(size_t(DocumentPropertiesW(nullptr, printer_, name_.data(), nullptr, nullptr, 0)) + 64);
+    EXPECT_GT(DocumentPropertiesW(nullptr, printer_, name_.data(), reinterpret_cast<PDEVMODEW>(dm.data()), nullptr,
+                                  DM_OUT_BUFFER), 0);
+    const fs::path out = qvtest::root() / file;
+    const std::u16string output = qv::windows_path(out.string());
+    HDC dc = CreateDCW(u"WINSPOOL", name_.c_str(), nullptr, &reinterpret_cast<DriverDevMode *>(dm.data())->dm);
+    EXPECT_NE(dc, nullptr);
+    if (!dc) return {};
+    DOCINFOW doc{sizeof(DOCINFOW), u"Interim", output.c_str(), nullptr, 0};
+    EXPECT_GT(StartDocW(dc, &doc), 0);
+    StartPage(dc);
+    TextOutW(dc, 300, 300, u"Page", 4);
+    EndPage(dc);
+    EndDoc(dc);
+    DeleteDC(dc);
+    return fs::exists(out) ? Text(out) : std::string();
+  }
+  // The printer's device by its address, checked at print time; `interim`: a middle server asks for answers.
+  void VerifyAtPrintTime(bool interim, bool prompt, const std::function<void(OEMDEV &)> &user) {
+    ASSERT_NO_FATAL_FAILURE(ChangePrinterDefaults([&](OEMDEV &block, DeviceOptionBlock &o) {
+      block.nUserType = 1;
+      user(block);
+      o.AutoAcquisition = 0;
+      o.CustomAcquisition = 2;
+      std::memset(o.IPAddress, 0, sizeof o.IPAddress);
+      std::memcpy(o.IPAddress, u"127.0.0.1", 9 * sizeof(WCHAR));
+      o.Option[2] = interim ? 3 : 1;  // DevUserAuthentication: DevUserAuthentic_InterSV or _Engin
+      o.nDeviceWord962 = 1;  // verify
+      o.nDeviceWord964 = prompt ? 1 : 0;  // ask at print time
+    }));
+  }
 };
 
 TEST_F(MiddleServerPrint, TheAnswersTypedAtPrintTimeReachTheDeviceAndTheJobHeader) {
@@ -1382,30 +1427,13 @@ TEST_F(MiddleServerPrint, TheAnswersTypedAtPrintTimeReachTheDeviceAndTheJobHeade
   const std::string payload(reinterpret_cast<const char *>(record.get()), sizeof *record);
   simdev::Device device;
   ASSERT_TRUE(simdev::StartTrustedDevice(device, R"({"capability": {"auth_type": "MiddleServer", "control_id": 9}, )"
-                                                 R"("interim_accept": true, "logins": [{}], "answers": {"middleserver": ")" + simdev::Base64(payload) + "\"}}"));
-  // The client beside the printer's settings library trusts the simulator.
-  DWORD needed = 0;
-  GetPrinterDriverW(printer_, nullptr, 2, nullptr, 0, &needed);
-  std::vector<BYTE> driver(needed);
-  ASSERT_TRUE(GetPrinterDriverW(printer_, nullptr, 2, driver.data(), needed, &needed));
-  const auto ui = qv::host_path(reinterpret_cast<const DRIVER_INFO_2W *>(driver.data())->pConfigFile);
-  ASSERT_TRUE(ui);
-  ASSERT_TRUE(simdev::InstallClient(fs::path(*ui).parent_path(), device.configurationPort(), qvtest::root() / "certs" / "cert.pem"));
+                                                 R"("interim_logins": [{"name": "Screen-9", "closing": "Closing", )"
+                                                 R"("items": [{"name": "project", "values": ["Apollo"]}, )"
+                                                 R"({"name": "sheets", "values": ["12"]}]}], )"
+                                                 R"("answers": {"middleserver": ")" + simdev::Base64(payload) + "\"}}"));
+  ASSERT_NO_FATAL_FAILURE(InstallClientFor(device));
   // The device by its address, a middle server, verified and asked for at print time.
-  ASSERT_NO_FATAL_FAILURE(ChangePrinterDefaults([](OEMDEV &block, DeviceOptionBlock &o) {
-    block.nUserType = 1;
-    o.AutoAcquisition = 0;
-    o.CustomAcquisition = 2;
-    std::memset(o.IPAddress, 0, sizeof o.IPAddress);
-    std::memcpy(o.IPAddress, u"127.0.0.1", 9 * sizeof(WCHAR));
-    o.Option[2] = 3;  // DevUserAuthentication: DevUserAuthentic_InterSV
-    o.nDeviceWord962 = 1;  // verify
-    o.nDeviceWord964 = 1;  // ask at print time
-  }));
-  std::vector<BYTE> dm(size_t(DocumentPropertiesW(nullptr, printer_, name_.data(), nullptr, nullptr, 0)) + 64);
-  ASSERT_GT(DocumentPropertiesW(nullptr, printer_, name_.data(), reinterpret_cast<PDEVMODEW>(dm.data()), nullptr,
-                                DM_OUT_BUFFER), 0);
-  auto *devmode = reinterpret_cast<DriverDevMode *>(dm.data());
+  ASSERT_NO_FATAL_FAILURE(VerifyAtPrintTime(true, true, [](OEMDEV &) {}));
 
   ui::answer_message_box(IDOK);
   int asked = 0;
@@ -1419,24 +1447,13 @@ TEST_F(MiddleServerPrint, TheAnswersTypedAtPrintTimeReachTheDeviceAndTheJobHeade
     ui::type_item(d, 2000, u"12");
     ui::click_item(d, IDOK);
   });
-  const fs::path out = qvtest::root() / "middle_server_job.prn";
-  const std::u16string output = qv::windows_path(out.string());
-  HDC dc = CreateDCW(u"WINSPOOL", name_.c_str(), nullptr, &devmode->dm);
-  ASSERT_NE(dc, nullptr);
-  DOCINFOW doc{sizeof(DOCINFOW), u"Interim", output.c_str(), nullptr, 0};
-  ASSERT_GT(StartDocW(dc, &doc), 0);
-  StartPage(dc);
-  TextOutW(dc, 300, 300, u"Page", 4);
-  EndPage(dc);
-  EndDoc(dc);
-  DeleteDC(dc);
+  const std::string job = PrintAPage("middle_server_job.prn");
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(sheetsShown, u"3");
   // Verify logged in with the answers.
   const std::string log = device.LogText();
   EXPECT_NE(log.find("Apollo"), std::string::npos) << "log: " << log;
   // The header carries them as the command file says, the screen id last.
-  const std::string job = Text(out);
   const size_t count = job.find("@PJL SET INPUTCOUNT=2\r\n");
   const size_t first = job.find("@PJL SET INPUTID=\"project\"\r\n@PJL SET INPUTTYPE=STRING\r\n@PJL SET INPUTSTRING=\"Apollo\"\r\n");
   const size_t second = job.find("@PJL SET INPUTID=\"sheets\"\r\n@PJL SET INPUTTYPE=NUMERIC\r\n@PJL SET INPUTNUMBER=12\r\n");
@@ -1448,6 +1465,74 @@ TEST_F(MiddleServerPrint, TheAnswersTypedAtPrintTimeReachTheDeviceAndTheJobHeade
   EXPECT_NE(second, std::string::npos);
   EXPECT_LT(second, screen);
   EXPECT_NE(screen, std::string::npos);
+}
+
+// A job is sent only after the device accepted the print-time check: a user or answers it refused, and
+// answers that could not be read, stop it with a message. The accepted rows show the same setup prints.
+TEST_F(MiddleServerPrint, AJobIsSentOnlyAfterTheDeviceAcceptedTheLogin) {
+  ASSERT_NO_FATAL_FAILURE(simdev::UseDemoCipher());
+  enum class Answers { kNone, kMissing, kShort, kWrong, kRight };
+  struct Case {
+    const char *name;
+    const char16_t *user;
+    Answers answers;  // the middle server's stored answers; kNone: the device checks the user itself
+    bool sent;
+  } cases[] = {
+      {"record accepted", u"u", Answers::kNone, true},
+      {"record refused", u"nobody", Answers::kNone, false},
+      {"answers missing", u"u", Answers::kMissing, false},
+      {"answers short", u"u", Answers::kShort, false},
+      {"answers wrong", u"u", Answers::kWrong, false},
+      {"answers accepted", u"u", Answers::kRight, true},
+  };
+  const qv::auth::StorePlace place = qv::auth::LibraryPlace(printer_);
+  // One device per kind; what a case asked is the part of its log the case added.
+  std::unique_ptr<simdev::Device> device;
+  bool deviceIsMiddle = false;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool interim = c.answers != Answers::kNone;
+    if (!device || deviceIsMiddle != interim) {
+      deviceIsMiddle = interim;
+      device.reset();
+      device = std::make_unique<simdev::Device>();
+      ASSERT_TRUE(simdev::StartTrustedDevice(*device, std::string(R"({"capability": {"auth_type": ")") +
+                                                          (interim ? "MiddleServer" : "Device") + R"("},
+          "logins": [{"user": "u", "server": 1}],
+          "interim_logins": [{"name": "CtlInfo", "closing": "Thanks", "items": [{"name": "Project", "values": ["Apollo"]}]}],
+          "encryption": {"kind": "UserDefined", "passphrase": "DeviceKey123"}})"));
+      ASSERT_NO_FATAL_FAILURE(InstallClientFor(*device));
+    }
+    const size_t logBefore = device->LogText().size();
+    // The job's user comes from the user's store.
+    ASSERT_NO_FATAL_FAILURE(VerifyAtPrintTime(interim, false, [&](OEMDEV &block) {
+      std::memset(block.szUserName, 0, sizeof block.szUserName);
+      std::memcpy(block.szUserName, c.user, std::char_traits<char16_t>::length(c.user) * sizeof(WCHAR));
+      block.nServerSetting = 1;
+      EXPECT_TRUE(qv::auth::SaveAuthSettings(place, &block));
+    }));
+    // The authentication type the device last reported, with no new control information since: the
+    // recorded user stays recorded.
+    ASSERT_TRUE(qv::auth::WriteAuthType(place, interim ? 4 : 1));
+    ASSERT_TRUE(qv::auth::WriteUpdateCount(place, 3));
+    ASSERT_TRUE(qv::auth::WriteLastUpdateCount(place, 3));
+    // Whole answers as the user's (a print copies them over); a short record where the print reads them.
+    const std::vector<BYTE> record =
+        simdev::InterimRecord("CtlInfo", "Thanks", {{"Project", 1, c.answers == Answers::kWrong ? "Gemini" : "Apollo"}});
+    const bool whole = c.answers == Answers::kWrong || c.answers == Answers::kRight;
+    ASSERT_NO_FATAL_FAILURE(simdev::StoreInterimAnswers(
+        place, whole ? u"InterimUI" : u"InterimUITmp", record,
+        whole ? record.size() : c.answers == Answers::kShort ? record.size() - 1 : 0));
+    ui::reset();
+    ui::answer_message_box(IDOK);
+    const std::string job = PrintAPage(std::string("login_") + c.name + ".prn");
+    const std::string asked = device->LogText().substr(logBefore);
+    EXPECT_EQ(!job.empty(), c.sent) << asked;
+    EXPECT_EQ(ui::message_boxes().size(), c.sent ? 0u : 1u);
+    if (!c.sent) {
+      EXPECT_EQ(asked.find(R"("op": "encryption")"), std::string::npos) << asked;
+    }
+  }
 }
 
 // The Basics page's Authentication/Department button has a place of its own: shown with a size, and no other

@@ -181,16 +181,16 @@ TEST_F(DeviceListGenerations, ListsReportingMoreThanTheyHoldKeepTheirBounds) {
       std::memset(lists.headerFooter, 0, kHeaderFooterReportSize);
       std::memcpy(lists.headerFooter, &c.count, 2);
       for (int i = 0; i < 20; ++i) std::memcpy(lists.headerFooter + 4 + 1000 * i, "On", 3);
-      for (int i = 0; i < qv::devlink::kDeviceHeaderFooterRecords; ++i)
-        qv::devlink::DeviceHeaderFooterRecords()[i].inUse = 0;
+      qv::devlink::DeviceStateOf(ui)->headerFooterApplied = 0;  // a sheet that never applied a list
       bool empty = !c.empty;
       EXPECT_FALSE(qv::devlink::ApplyDeviceHeaderFooterList(ui, &empty)) << "nothing fetched yet";
       lists.headerFooterLoaded.set(1);
       ASSERT_TRUE(qv::devlink::ApplyDeviceHeaderFooterList(ui, &empty));
       EXPECT_EQ(empty, c.empty);
+      qv::devlink::DeviceHeaderFooterRecord records[qv::devlink::kDeviceHeaderFooterRecords];
+      qv::devlink::CopySheetHeaderFooterRecords(ui, records);
       int inUse = 0;
-      for (int i = 0; i < qv::devlink::kDeviceHeaderFooterRecords; ++i)
-        inUse += qv::devlink::DeviceHeaderFooterRecords()[i].inUse;
+      for (const auto &r : records) inUse += r.inUse;
       EXPECT_EQ(inUse, c.inUse);
       lists.headerFooterLoaded.set(0);
     }

@@ -157,7 +157,8 @@ TEST_F(EasySetStrip, AChoiceFetchesTheDevicesHeaderFooterListWhenTheSheetFoundIt
   std::memcpy(list.data() + 4, "On", 2);
   std::memcpy(list.data() + 4 + 34, "Morning", 7);
   simdev::Device device;
-  ASSERT_TRUE(simdev::StartTrustedDevice(device, R"({"logins": [{}], "answers": {"permanent": ")" +
+  // The account of the user the sheet logs in as ("u" on the first server, no password).
+  ASSERT_TRUE(simdev::StartTrustedDevice(device, R"({"logins": [{"user": "u", "server": 1}], "answers": {"permanent": ")" +
                                                      simdev::Base64(list) + R"("}})"));
   qv::devlink::SetLinkApiLibraryPath(u"C:\\lapi\\QVPDRJ1O.DLL");
   std::u16string deviceData = u"Z:";

@@ -46,10 +46,10 @@ void RunOn2012Sheet(const uint8_t *data, size_t size) {
   int16_t count = 0;
   std::memcpy(&count, lists.headerFooterList, sizeof count);
   if (empty != (count <= 0) || lists.headerFooterEmpty != LONG(count <= 0)) __builtin_trap();
-  for (int i = 0; i < qv::devlink::kDeviceHeaderFooterRecords; ++i) {
-    const qv::devlink::DeviceHeaderFooterRecord &r = qv::devlink::DeviceHeaderFooterRecords()[i];
+  qv::devlink::DeviceHeaderFooterRecord records[qv::devlink::kDeviceHeaderFooterRecords];
+  qv::devlink::CopySheetHeaderFooterRecords(GetSheetUiState(&ctx), records);
+  for (const qv::devlink::DeviceHeaderFooterRecord &r : records)
     if (r.name[31] != 0 || r.headerText[127] != 0 || r.footerText[127] != 0) __builtin_trap();
-  }
   ReleaseSheetDeviceOverlays(&ctx);
   SetLibraryGeneration(before);
 }

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@
 #include "resident_profiles.h"
 #include "sheet_context.h"
 #include "device_link.h"
+#include "message_texts.h"
+#include "settings_helpers.h"
+#include "wait_window.h"
 #include "sim_device.h"
 
 namespace profile_manager_test {
@@ -627,6 +631,13 @@ TEST_F(ProfileManager, TheDevicesProfilesComeFromTheSimulatorByLinkApi) {
   std::memcpy(o.IPAddress, u"127.0.0.1", 9 * sizeof(WCHAR));
   GetWorkOEMDev(&ctx_)->nUserType = 1;
   SetDeviceProfileQuery(nullptr);
+  // The wait window shows while the device is asked, on a thread of its own, named for the printer.
+  std::mutex seen;
+  std::vector<std::u16string> waits;
+  ui::on_dialog(qv::devlink::kWaitWindowTemplate, [&](HWND w) {
+    std::lock_guard hold(seen);
+    waits.push_back(ui::text(w) + u": " + ui::item_text(w, qv::devlink::kWaitText));
+  });
   std::vector<std::u16string> available;
   OnManager([&](HWND host) {
     HWND page = GetDlgItem(host, kProfilePageTemplate);
@@ -642,6 +653,12 @@ TEST_F(ProfileManager, TheDevicesProfilesComeFromTheSimulatorByLinkApi) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::u16string>{u"OFFICE.ICC", u"SCREEN.ICC"}));
   EXPECT_NE(device.LogText().find(R"("op": "fileinfo")"), std::string::npos) << device.LogText();
+  WCHAR printer[260] = {}, waiting[300] = {};
+  GetPrinterName(GetSheetPrinter(&ctx_), printer, 260);
+  qv::stores::GetMessageText(qv::devlink::kWaitMessage, waiting, 300);
+  std::lock_guard hold(seen);
+  EXPECT_EQ(waits, std::vector<std::u16string>{std::u16string(printer) + u": " + waiting});
+  EXPECT_EQ(FindWindowW(nullptr, printer), nullptr);  // gone with the question
 }
 
 TEST_F(ProfileManager, ManageProfilesOnColorSettingAndColorAdjustOpensTheManager) {

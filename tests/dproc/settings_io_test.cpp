@@ -4,6 +4,7 @@
 // nothing else; the export writes only to plain files and replaces what stands at the target.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "custom_paper.h"
+#include "demo_cipher.h"
 #include "device_options.h"
 #include "devmode.h"
 #include "form_store.h"
@@ -19,6 +21,7 @@
 #include "inter_sheet_list.h"
 #include "oemdev_access.h"
 #include "oemdev_block.h"
+#include "password_text.h"
 #include "print_options.h"
 #include "printer_setup.h"
 #include "qv/paths.h"
@@ -582,6 +585,49 @@ TEST_F(SettingsTransfer, PersonalInfoTakesEachValueItsRuleAllows) {
   EXPECT_EQ(size, 604u);
   RegCloseKey(key);
   EXPECT_EQ(personal_("No Such Printer", "C:\\settings\\personal.ini"), 1u);
+}
+
+// The imported passwords are stored as the dialogs store them, code page 1252 whatever the system's page: a
+// user key outside ASCII keeps its letters, and a key with a character 1252 lacks is refused, as the dialogs
+// refuse it, rather than stored damaged.
+TEST_F(SettingsTransfer, PersonalInfoPasswordsAreCodePage1252WhateverTheSystemsPage) {
+  ASSERT_NO_FATAL_FAILURE(simdev::UseDemoCipher());
+  struct RestorePage {
+    ~RestorePage() {
+      auto s = qv::platform::settings();
+      s.ansi_code_page = 1252;
+      qv::platform::save_settings(s);
+    }
+  } restore;
+  auto s = qv::platform::settings();
+  s.ansi_code_page = 1251;
+  qv::platform::save_settings(s);
+  struct Case {
+    const char *what;
+    std::string section;  // the file's bytes: the user key's line is 1252, the others the system's page
+    DWORD code;
+    std::u16string user, department;
+  } cases[] = {
+      {"a user key outside ASCII", "VQUserName=Alice\r\nVQUserKey=p\xe4ss\r\n", 0, u"p\u00e4ss", u""},
+      {"a section key", "VQUserName=Alice\r\nVQSectionKey=dp\r\n", 0, u"", u"dp"},
+      // 0xE4 is Cyrillic "de" in code page 1251, which 1252 has no form of.
+      {"a section key 1252 lacks", "VQUserName=Alice\r\nVQSectionKey=\xe4\r\n", 14, u"", u""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::path file = File("personal.ini");
+    std::ofstream(file, std::ios::binary) << "[PersonalInfo]\r\n" << c.section;
+    ChangeUserBlock(u"Printer B", [](OEMDEV &b) {
+      std::memset(b.UserPass, 0, sizeof b.UserPass);
+      std::memset(b.DepartmentPass, 0, sizeof b.DepartmentPass);
+      b.nUserPassLen = b.nDepartmentPassLen = 0;
+    });
+    EXPECT_EQ(personal_("Printer B", Narrow(Win(file)).c_str()), c.code);
+    std::vector<BYTE> dm = StoredDevMode(u"Printer B", 9);
+    ASSERT_EQ(dm.size(), kDriverDevModeSize);
+    EXPECT_EQ(StoredPasswordText(nullptr, Block(dm), kUserPassword), c.user);
+    EXPECT_EQ(StoredPasswordText(nullptr, Block(dm), kDepartmentPassword), c.department);
+  }
 }
 
 // ---- The 2012 build on the demo PostScript printer ----------------------------------------------------------

@@ -501,9 +501,8 @@ class HeaderFooterDetail : public StampDialogs {
 };
 
 TEST_F(HeaderFooterDetail, TheDetailRowsShowWhatTheChosenSettingPrints) {
-  DeviceHeaderFooterList &device = DeviceHeaderFooters();
-  device.fetched = true;
-  DeviceHeaderFooterRecord &r = device.records[2];
+  DeviceHeaderFooterRecord records[kDeviceHeaderFooterCount] = {};
+  DeviceHeaderFooterRecord &r = records[2];
   r.inUse = 1;
   SetText(r.name, 32, u"ABC");
   r.dateFormat = 4;
@@ -513,7 +512,8 @@ TEST_F(HeaderFooterDetail, TheDetailRowsShowWhatTheChosenSettingPrints) {
   r.headerFlags[1] = 1;  // the header prints date and time, the footer not
   r.headerFlags[2] = 1;
   r.footerFlags[0] = 1;
-  ApplyDeviceHeaderFooterNames();
+  qv::devlink::StoreSheetHeaderFooterRecords(GetSheetUiState(&ctx_), records, false);
+  ApplyServerStampItems(nullptr, &ctx_);
   EXPECT_TRUE(HeaderFooterRowFromDevice(2));
   EXPECT_EQ(std::u16string(HeaderFooterSettingRows()[2].szText), u"ABC");
   const fs::path png = qvtest::root() / "header_footer_detail.png";
@@ -545,14 +545,15 @@ TEST_F(HeaderFooterDetail, TheDetailRowsShowWhatTheChosenSettingPrints) {
 
 TEST_F(HeaderFooterDetail, WithoutDeviceDataTheCellsSayUnknownOrStayEmpty) {
   for (const bool fetched : {false, true}) {
-    DeviceHeaderFooters().fetched = fetched;
-    DeviceHeaderFooters().empty = fetched;
+    // Fetched: the sheet's list held no setting.
+    if (fetched) qv::devlink::StoreSheetHeaderFooterRecords(GetSheetUiState(&ctx_), {}, true);
     std::u16string cell = u"x";
     RunDetail([&](HWND d) {
       cell = Cell(d, 0, 1);
       ui::click_item(d, IDCANCEL);
     });
-    EXPECT_EQ(cell, fetched ? u"" : u"---") << fetched;
+    // The model's text for "unknown" where it gives one, else the built-in "---".
+    EXPECT_EQ(cell, fetched ? u"" : GetHeaderFooterDetailText("HFE_Detail_Unknown")) << fetched;
   }
 }
 
@@ -622,6 +623,7 @@ TEST_F(HeaderFooterDetail, ServerStampItemsNameTheSettingsInUse) {
       {"two of three in use", 3, "On", "Off", "On", TRUE, {u"Front", second, u"Back"}, false},
       {"the first no longer", 3, "Off", "Off", "On", TRUE, {first, second, u"Back"}, false},
       {"not fetched: as before", 3, "On", "On", "On", FALSE, {first, second, u"Back"}, false},
+      {"a shorter list: nothing stale", 1, "On", "On", "On", TRUE, {u"Front", second, third}, false},
       {"an empty list", 0, "On", "On", "On", TRUE, {first, second, third}, true},
   };
   for (const Case &c : cases) {
@@ -639,6 +641,45 @@ TEST_F(HeaderFooterDetail, ServerStampItemsNameTheSettingsInUse) {
   }
   ui->headerFooterList = nullptr;
   ui->headerFooterListSize = 0;
+}
+
+// The rows and the detail follow the sheet whose page or dialog opens: a sheet that never had a list shows the
+// model's names and "unknown", whatever the other sheet's device said.
+TEST_F(HeaderFooterDetail, AnotherSheetsDeviceSettingsAreNotShown) {
+  std::vector<BYTE> list(qv::linkapi::kHeaderFooterListSize);
+  const int16_t count = 3;
+  std::memcpy(list.data(), &count, sizeof count);
+  BYTE *item = list.data() + 4 + 1000 * 2;
+  std::strcpy(reinterpret_cast<char *>(item), "On");
+  std::strcpy(reinterpret_cast<char *>(item + 34), "Finance");
+  SheetUiState *ui = GetSheetUiState(&ctx_);
+  ASSERT_TRUE(ui);
+  ui->headerFooterList = list.data();
+  ui->headerFooterListSize = DWORD(list.size());
+  qv::devlink::DeviceStateOf(ui)->headerFooterListValid = 1;
+  const std::u16string model = HeaderFooterSettingRows()[2].szText;
+  ApplyServerStampItems(nullptr, &ctx_);
+  EXPECT_EQ(std::u16string(HeaderFooterSettingRows()[2].szText), u"Finance");
+  ui->headerFooterList = nullptr;
+  ui->headerFooterListSize = 0;
+
+  auto other = std::make_unique<SheetState>();
+  SheetContext otherCtx{};
+  BindEditableSheet(*other, otherCtx);
+  *GetWorkOEMDev(&otherCtx) = Block();
+  std::u16string cell, name;
+  ui::on_dialog_caption(u"Header / Footer Detail", [&](HWND d) {
+    cell = Cell(d, 0, 1);
+    name = ui::item_text(d, 2244);
+    ui::click_item(d, IDCANCEL);
+  });
+  MyDialogBox(templates_, nullptr, kHeaderFooterTemplate, HeaderFooterEditDlgProc, reinterpret_cast<LPARAM>(&otherCtx));
+  EXPECT_EQ(std::u16string(HeaderFooterSettingRows()[2].szText), model);
+  EXPECT_FALSE(HeaderFooterRowFromDevice(2));
+  EXPECT_FALSE(DeviceHeaderFooters().fetched);
+  EXPECT_EQ(cell, GetHeaderFooterDetailText("HFE_Detail_Unknown"));
+  EXPECT_FALSE(cell.empty());
+  EXPECT_EQ(name.find(u"Finance"), std::u16string::npos);
 }
 
 // A position list the model hides is not read at OK, so a value it cannot show does not hold the dialog.

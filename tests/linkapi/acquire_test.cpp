@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -252,6 +253,70 @@ TEST(AcquireOverSnmp, TheRealLibraryAnswersFromTheAgent) {
             kAcquireNoAnswer);
   EXPECT_EQ(std::memcmp(&block, &before, sizeof block), 0);
   FreeLibrary(library);
+}
+
+// The Configure page's reading of a tray's answers: the model's kind of media dialog decides which fields it
+// takes (the weight only the first kind, colour and holes all but the third).
+TEST(ConfigureTrayAnswers, TheMediaDialogKindDecidesTheFields) {
+  AcquireModel model(1);
+  const char *names[6] = {"Size", "Orient", "Type", "Weight", "Color", "Hole"};
+  TrayMediaQuery record{};
+  for (int k = 0; k < 6; ++k) std::snprintf(record.media[k], 32, "%sB", names[k]);
+  struct Case {
+    const char *name;
+    LONG mediaDialogType;
+    bool weight, colourAndHoles;
+  } cases[] = {
+      {"TYPE1", 1, true, true}, {"TYPE2", 2, false, true}, {"TYPE3", 3, false, false}, {"none named", 0, false, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    DeviceOptionBlock block{};
+    SourceTrayEntry &t = block.SourceTray[0];
+    t.PaperSize = t.PaperDir = t.PaperType = t.PaperWeight = t.PaperColor = 3;
+    t.PaperPrePunched = 3;
+    EXPECT_TRUE(MapConfigureTrayAnswers(&model.lists, c.mediaDialogType, nullptr, &record, 1, &block));
+    EXPECT_EQ(t.PaperSize, 20);
+    EXPECT_EQ(t.PaperDir, 21);
+    EXPECT_EQ(t.PaperType, 22);
+    EXPECT_EQ(t.PaperWeight, c.weight ? 23 : 3);
+    EXPECT_EQ(t.PaperColor, c.colourAndHoles ? 24 : 3);
+    EXPECT_EQ(t.PaperPrePunched, c.colourAndHoles ? 25 : 3);
+  }
+}
+
+// An empty answer stands for the list's entry of value -1, else for the entry of the tray's own default (its
+// row of the model's default block); what matches nothing leaves the field as it was.
+TEST(ConfigureTrayAnswers, AnEmptyAnswerIsTheUnknownEntryElseTheTraysDefault) {
+  struct Case {
+    const char *name;
+    const char *answer;
+    bool listHasUnknown;
+    SHORT trayDefault;
+    SHORT type;
+  } cases[] = {
+      {"answered", "typea", true, 22, 12},
+      {"empty: the list's unknown entry", "", true, 22, -1},
+      {"empty, no unknown entry: the tray's default", "", false, 22, 22},
+      {"empty, a default the list lacks", "", false, 77, 3},
+      {"an answer the list lacks", "TypeZ", true, 22, 3},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    AcquireModel model(2);
+    if (!c.listHasUnknown) model.media[2][2].head.nValue = 99;
+    // The second tray's answer; the first tray's default differs, so the row read shows.
+    TrayMediaQuery records[2] = {};
+    std::strcpy(records[0].media[2], "TypeA");
+    std::strcpy(records[1].media[2], c.answer);
+    DeviceOptionBlock defaults{}, block{};
+    defaults.SourceTray[0].PaperType = 12;
+    defaults.SourceTray[1].PaperType = c.trayDefault;
+    block.SourceTray[1].PaperType = 3;
+    MapConfigureTrayAnswers(&model.lists, 1, &defaults, records, 2, &block);
+    EXPECT_EQ(block.SourceTray[1].PaperType, c.type);
+    EXPECT_EQ(block.SourceTray[0].PaperType, 12);
+  }
 }
 
 TEST(LookupKeyValue, TableWalk) {

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "linkapi_records.h"
 #include "qvtest.h"
@@ -100,15 +103,18 @@ TEST_F(LinkApiClient, ConfigurationCapabilityAndLists) {
   EXPECT_EQ(second.number, 2);
   EXPECT_STREQ(second.name, "Spare");
 
-  EncryptionSetting enc{};
-  ASSERT_EQ(Fn<EncryptionFn>("LAPIGetPrinterEncryptionSetting")(access, &enc), kStatusOk);
-  EXPECT_STREQ(enc.kind, "UserDefined");
-  EXPECT_STREQ(enc.passphrase, "phrase-1");
-
+  // The lists and the key are a logged-in user's; the middle server's items are asked before any login.
   std::vector<uint8_t> big(kMiddleServerSettingSize, 0xEE);
   ASSERT_EQ(Fn<MiddleServerFn>("LAPIGetMiddleServerSetting")(access, "Zh_Tw", big.data()), kStatusOk);
   EXPECT_EQ(std::memcmp(big.data(), "MSS\n", 4), 0);
   EXPECT_EQ(big[4], 0xEE);  // what the device did not send stays as the caller had it
+  const LoginRecord alice{0, {}, "alice", "s3cr\xc3\xa9t", "", "", 2, {}, ""};
+  ASSERT_EQ(Fn<LoginFn>("LAPILogin")(access, &alice, nullptr, nullptr), kStatusOk);
+
+  EncryptionSetting enc{};
+  ASSERT_EQ(Fn<EncryptionFn>("LAPIGetPrinterEncryptionSetting")(access, &enc), kStatusOk);
+  EXPECT_STREQ(enc.kind, "UserDefined");
+  EXPECT_STREQ(enc.passphrase, "phrase-1");
 
   FileInfoRequest request{{0, 1, 100, 0, 0, 0}};
   std::vector<uint8_t> overlays(kOverlayListSize);
@@ -153,7 +159,8 @@ TEST_F(LinkApiClient, LoginRecordInterimItemsAndRefusal) {
     items.items[i].values[0] = "42";
   }
   EXPECT_EQ(login(access, nullptr, "Ctl", &items), kStatusDeviceError);  // the scenario takes no interim login
-  EXPECT_EQ(login(access, nullptr, nullptr, nullptr), kStatusDeviceError);
+  // Nothing at all: what a device that takes department logins without credentials accepts.
+  EXPECT_EQ(login(access, nullptr, nullptr, nullptr), kStatusOk);
   Fn<LogoutFn>("LAPILogout")(access);
   Fn<AccessEndFn>("LAPIAccessEnd")(access);
 
@@ -216,6 +223,87 @@ TEST_F(LinkApiClient, FailuresWithoutADevice) {
   EXPECT_EQ(device_.LogText(), "");
 }
 
+// The simulator refuses what a device refuses, so no client or driver change passes a test by its leniency.
+// A connection's key and lists follow an accepted login on that connection, until logout or a refused login;
+// the configuration port answers only the configuration question and the access port never; a request of
+// another flag or version is refused.
+TEST_F(LinkApiClient, TheSimulatorRefusesWhatADeviceRefuses) {
+  ASSERT_NO_FATAL_FAILURE(StartDevice(kScenario, certs_));
+  ASSERT_NO_FATAL_FAILURE(Install(certs_ / "cert.pem"));
+  const LoginRecord alice{0, {}, "alice", "s3cr\xc3\xa9t", "", "", 2, {}, ""};
+  const LoginRecord wrong{0, {}, "alice", "guess", "", "", 2, {}, ""};
+  const LoginRecord otherServer{0, {}, "alice", "s3cr\xc3\xa9t", "", "", 1, {}, ""};
+  void *access = Open(), *other = Open();
+  ASSERT_NE(access, nullptr);
+  ASSERT_NE(other, nullptr);
+  auto key = [&](void *handle) {
+    EncryptionSetting enc{};
+    const int32_t status = Fn<EncryptionFn>("LAPIGetPrinterEncryptionSetting")(handle, &enc);
+    return std::make_pair(status, std::string(status == kStatusOk ? enc.passphrase
+                                                                   : Fn<ErrorDetailFn>("LAPIGetErrorDetail")(handle)));
+  };
+  using Answer = std::pair<int32_t, std::string>;
+  const Answer loginFirst{kStatusDeviceError, "LoginRequired"}, theKey{kStatusOk, "phrase-1"};
+  EXPECT_EQ(key(access), loginFirst) << "before any login";
+  std::vector<uint8_t> hf(kHeaderFooterListSize);
+  EXPECT_EQ(Fn<PermanentFn>("LAPIGetDevicePermanentSetting")(access, 5, hf.data()), kStatusDeviceError);
+  EXPECT_STREQ(Fn<ErrorDetailFn>("LAPIGetErrorDetail")(access), "LoginRequired");
+  EXPECT_EQ(Fn<LoginFn>("LAPILogin")(access, &otherServer, nullptr, nullptr), kStatusDeviceError);
+  EXPECT_EQ(key(access), loginFirst) << "a login on another server";
+  ASSERT_EQ(Fn<LoginFn>("LAPILogin")(access, &alice, nullptr, nullptr), kStatusOk);
+  EXPECT_EQ(key(access), theKey);
+  EXPECT_EQ(key(other), loginFirst) << "another connection";
+  EXPECT_EQ(Fn<LoginFn>("LAPILogin")(access, &wrong, nullptr, nullptr), kStatusDeviceError);
+  EXPECT_EQ(key(access), loginFirst) << "after a refused login";
+  ASSERT_EQ(Fn<LoginFn>("LAPILogin")(access, &alice, nullptr, nullptr), kStatusOk);
+  Fn<LogoutFn>("LAPILogout")(access);
+  EXPECT_EQ(key(access), loginFirst) << "after logout";
+  Fn<AccessEndFn>("LAPIAccessEnd")(access);
+  Fn<AccessEndFn>("LAPIAccessEnd")(other);
+
+  // The configuration port takes no login; the access port wants the configuration's flag.
+  void *configuration = Fn<AccessInitFn>("LAPIAccessInit")(0.0, 0, 0, "127.0.0.1", device_.configurationPort(), 0);
+  ASSERT_NE(configuration, nullptr);
+  EXPECT_EQ(Fn<LoginFn>("LAPILogin")(configuration, &alice, nullptr, nullptr), kStatusDeviceError);
+  EXPECT_STREQ(Fn<ErrorDetailFn>("LAPIGetErrorDetail")(configuration), "NotOnConfigurationPort");
+  Fn<AccessEndFn>("LAPIAccessEnd")(configuration);
+  void *unflagged = Fn<AccessInitFn>("LAPIAccessInit")(0.0, 0, 0, "127.0.0.1", device_.accessPort(), 0);
+  ASSERT_NE(unflagged, nullptr);
+  AuthCapability cap{};
+  EXPECT_EQ(Fn<CapabilityFn>("LAPIGetAuthCapability")(unflagged, &cap), kStatusDeviceError);
+  EXPECT_STREQ(Fn<ErrorDetailFn>("LAPIGetErrorDetail")(unflagged), "WrongFlag");
+  Fn<AccessEndFn>("LAPIAccessEnd")(unflagged);
+
+  // Frames the client never builds: another version, the configuration question on the access port.
+  const std::string asked(16, '\0');
+  struct Case {
+    const char *name;
+    uint16_t port;
+    std::string request;
+    int32_t status;
+    const char *text;
+  } cases[] = {
+      {"capability", device_.accessPort(), simdev::RequestFrame(2, 1, 3), kStatusOk, nullptr},
+      {"capability of version 2", device_.accessPort(), simdev::RequestFrame(2, 2, 3), kStatusDeviceError,
+       "UnsupportedVersion"},
+      {"configuration of version 2", device_.configurationPort(), simdev::RequestFrame(1, 2, 0, asked),
+       kStatusDeviceError, "UnsupportedVersion"},
+      {"configuration on the access port", device_.accessPort(), simdev::RequestFrame(1, 1, 3, asked),
+       kStatusDeviceError, "NotOnAccessPort"},
+      {"configuration with a flag", device_.configurationPort(), simdev::RequestFrame(1, 1, 3, asked),
+       kStatusDeviceError, "WrongFlag"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<simdev::RawAnswer> answers = simdev::SendFrames(c.port, {c.request});
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].status, c.status);
+    if (c.text) {
+      EXPECT_EQ(answers[0].text, c.text);
+    }
+  }
+}
+
 // Answers that do not fit what was asked are refused whole, and the caller's buffer is left alone.
 TEST_F(LinkApiClient, MalformedAnswers) {
   auto frame = [](uint16_t op, int32_t status, uint32_t length, size_t bodyBytes) {
@@ -237,16 +325,24 @@ TEST_F(LinkApiClient, MalformedAnswers) {
     }() + "' | base64 -w0", &out);
     return out;
   };
-  const std::string scenario = R"({"raw": {"capability": ")" + b64(frame(2, 0, 769, 769)) +
+  const std::string scenario = R"({"logins": [{"user": "u"}], "raw": {"capability": ")" + b64(frame(2, 0, 769, 769)) +
                                R"(", "encryption": ")" + b64(frame(4, 0, 64, 64)) + R"("}})";
   ASSERT_NO_FATAL_FAILURE(StartDevice(scenario, certs_));
   ASSERT_NO_FATAL_FAILURE(Install(certs_ / "cert.pem"));
+  const LoginRecord user{0, {}, "u", "", "", "", 0, {}, ""};
   void *access = Open();
   ASSERT_NE(access, nullptr);
+  ASSERT_EQ(Fn<LoginFn>("LAPILogin")(access, &user, nullptr, nullptr), kStatusOk);
   std::vector<uint8_t> cap(kCapabilitySize, 0x5A);
   EXPECT_EQ(Fn<CapabilityFn>("LAPIGetAuthCapability")(access, cap.data()), kStatusMalformed);  // too long
   EXPECT_EQ(cap, std::vector<uint8_t>(kCapabilitySize, 0x5A));
+  // The rest of that answer is no frame: the connection reads nothing more.
   EncryptionSetting enc{};
+  EXPECT_EQ(Fn<EncryptionFn>("LAPIGetPrinterEncryptionSetting")(access, &enc), kStatusCommunication);
+  Fn<AccessEndFn>("LAPIAccessEnd")(access);
+  access = Open();
+  ASSERT_NE(access, nullptr);
+  ASSERT_EQ(Fn<LoginFn>("LAPILogin")(access, &user, nullptr, nullptr), kStatusOk);
   EXPECT_EQ(Fn<EncryptionFn>("LAPIGetPrinterEncryptionSetting")(access, &enc), kStatusMalformed);  // another op
   Fn<AccessEndFn>("LAPIAccessEnd")(access);
 }

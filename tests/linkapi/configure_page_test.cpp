@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -84,6 +85,16 @@ class ConfigureHosted : public ::testing::Test {
     FakeDeviceAnswers a{};
     asked_(&a);
     std::strcpy(a.options[1][1], value);
+    configure_(&a);
+  }
+  // The device's media for its first tray ("InTray1") from now on: size, direction, type, weight, colour and
+  // pre-punching, empty where it gives no answer.
+  void AnswerFirstTray(const std::array<const char *, 6> &media) {
+    FakeDeviceAnswers a{};
+    asked_(&a);
+    a.snmpTrayKeys = 1;
+    std::strcpy(a.trays[0][0], "InTray1");
+    for (size_t k = 0; k < media.size(); ++k) std::strcpy(a.trays[0][k + 1], media[k]);
     configure_(&a);
   }
   void TearDown() override {
@@ -326,12 +337,7 @@ TEST_F(ConfigureHosted, TheDevicesModesBecomeDeviceOptionsOutsideASheet) {
 
 // A refresh puts the device's tray media into the block and the tray list shows them.
 TEST_F(ConfigureHosted, RefreshRefillsTheTrayListWithTheDevicesMedia) {
-  FakeDeviceAnswers a{};
-  asked_(&a);
-  a.snmpTrayKeys = 1;
-  std::strcpy(a.trays[0][0], "InTray1");
-  std::strcpy(a.trays[0][3], "Recycled");
-  configure_(&a);
+  AnswerFirstTray({"", "", "Recycled", "", "", ""});
   qv::ui_test::answer_message_box_containing(u"Ask the printer for its installed options", IDYES);
   Options().AutoAcquisition = 0;
   ASSERT_NE(Open(156), nullptr);
@@ -354,29 +360,90 @@ TEST_F(ConfigureHosted, RefreshRefillsTheTrayListWithTheDevicesMedia) {
   EXPECT_NE(before, u"Recycled Paper");
 }
 
-// The device's encryption setting outside a sheet: after a login it comes back as kind and key; a refused login
-// gives nothing and leaves the record as it was.
-TEST_F(ConfigureHosted, TheEncryptionSettingComesBackOnlyAfterALogin) {
+// Refresh takes the trays' answers the model's kind of media dialog shows: the weight only for the first kind,
+// colour and pre-punching for all but the third; an unanswered field becomes the list's "unknown" entry.
+TEST_F(ConfigureHosted, RefreshTakesTheTrayFieldsTheModelsMediaDialogShows) {
+  AnswerFirstTray({"", "", "Recycled", "WeightHeavy", "ColorWhite", "PrePunchedOn"});
   struct Case {
     const char *name;
-    const char *logins;
-    BOOL result;
-  } cases[] = {{"accepted", R"("logins": [{}],)", TRUE}, {"refused", "", FALSE}};
+    LONG mediaDialogType;
+    bool weight, colourAndHoles;
+  } cases[] = {{"TYPE1", 1, true, true}, {"TYPE2", 2, false, true}, {"TYPE3", 3, false, false}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    simdev::Device device;
-    ASSERT_TRUE(simdev::StartTrustedDevice(device, std::string(R"({"capability": {"auth_type": "Device"}, )") + c.logins +
-                                                      R"( "encryption": {"kind": "UserDefined", "passphrase": "dev-key"}})"));
+    ModelInfo info = *GetSettingsModel().info;
+    info.Dlg_MediaType = c.mediaDialogType;
+    qv::devlink::AuthModel model = AuthModelOf();
+    model.model = &info;
+    qv::devlink::SetAuthModel(&model);
+    Options() = GetSettingsModel().defaultOptions;
+    Options().AutoAcquisition = 0;
+    const SourceTrayEntry before = Options().SourceTray[0];
+    qv::ui_test::reset();
+    qv::ui_test::answer_message_box(IDOK);
+    qv::ui_test::answer_message_box_containing(u"Ask the printer for its installed options", IDYES);
+    ASSERT_NE(Open(156), nullptr);
+    Notify(UINT(PSN_SETACTIVE));
+    qv::ui_test::click_item(page_, 1062);
+    const SourceTrayEntry &t = Options().SourceTray[0];
+    EXPECT_EQ(t.PaperSize, -1);  // not answered
+    EXPECT_NE(t.PaperType, before.PaperType);
+    EXPECT_EQ(t.PaperWeight, c.weight ? 2 : before.PaperWeight);
+    EXPECT_EQ(t.PaperColor, c.colourAndHoles ? 1 : before.PaperColor);
+    EXPECT_EQ(t.PaperPrePunched, c.colourAndHoles ? 1 : before.PaperPrePunched);
+    DestroyWindow(page_);
+    page_ = nullptr;
+    qv::devlink::SetAuthModel(&model_);
+  }
+}
+
+// The device's encryption setting outside a sheet: after a login it comes back as kind and key; a refused login
+// gives nothing and leaves the record as it was. With user authentication off the login is the department's.
+TEST_F(ConfigureHosted, TheEncryptionSettingComesBackOnlyAfterALogin) {
+  LONG auth = -1;
+  for (const DeviceOptionFeature *f = GetSettingsModel().deviceOptions; f && f->szKey[0]; ++f)
+    if (std::strcmp(f->szKey, "DevUserAuthentication") == 0) auth = f->nIndex;
+  ASSERT_GE(auth, 0);
+  struct Case {
+    const char *name;
+    DWORD userAuthentication;  // DevUserAuthentication's selection: 0 off, 1 the device
+    const char *device;
+    BOOL result;
+  } cases[] = {
+      {"the user's login", 1, R"("logins": [{"user": "u"}],)", TRUE},
+      {"a department login refused", 0, R"("logins": [{"user": "u"}],)", FALSE},
+      {"the user's login refused", 1, R"("logins": [{}],)", FALSE},
+      {"a department login", 0, R"("logins": [{}],)", TRUE},
+  };
+  // One device per account list, each case on sessions of its own; what a case asked is the log's part it added.
+  std::unique_ptr<simdev::Device> device;
+  std::string accounts;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (accounts != c.device) {
+      accounts = c.device;
+      device.reset();
+      device = std::make_unique<simdev::Device>();
+      ASSERT_TRUE(simdev::StartTrustedDevice(*device, "{" + accounts +
+                                                          R"( "encryption": {"kind": "UserDefined", "passphrase": "dev-key"}})"));
+    }
+    const size_t logBefore = device->LogText().size();
     qv::devlink::SetLinkApiLibraryPath(u"C:\\lapi\\QVPDRJ1O.DLL");
     OEMDEV &user = *GetWorkOEMDev(reinterpret_cast<SheetContext *>(&psp_));
     user.nUserType = 1;
+    std::memcpy(user.szUserName, u"u", sizeof(WCHAR));
+    DeviceOptionBlock options = Options();
+    options.OptionCount = std::max<DWORD>(options.OptionCount, DWORD(auth + 1));
+    options.Option[auth] = c.userAuthentication;
     BYTE record[64];
     std::memset(record, 0x5A, sizeof record);
     BOOL ok = 7;
-    EXPECT_EQ(LAPI_GetEncryption(nullptr, printer_, "127.0.0.1", &Options(), &user, &ok, record), c.result);
+    EXPECT_EQ(LAPI_GetEncryption(nullptr, printer_, "127.0.0.1", &options, &user, &ok, record), c.result);
     EXPECT_EQ(ok, c.result);
-    const std::string log = device.LogText();
+    const std::string log = device->LogText().substr(logBefore);
     EXPECT_NE(log.find(R"("op": "login")"), std::string::npos) << log;
+    // A department login names no user.
+    EXPECT_EQ(log.find(R"("user": "u")") != std::string::npos, c.userAuthentication == 1) << log;
     if (c.result) {
       EXPECT_STREQ(reinterpret_cast<const char *>(record), "UserDefined");
       EXPECT_STREQ(reinterpret_cast<const char *>(record + 32), "dev-key");
@@ -392,7 +459,8 @@ TEST_F(ConfigureHosted, TheEncryptionSettingComesBackOnlyAfterALogin) {
 // the key controls then show the device's state and take no input.
 TEST_F(ConfigureHosted, AUserDefinedDeviceKeyTurnsTheKeyOnAndLocksItsControls) {
   simdev::Device device;
-  ASSERT_TRUE(simdev::StartTrustedDevice(device, R"({"capability": {"auth_type": "Device"}, "logins": [{}],
+  // The account the user's stored settings name: no name, the first server.
+  ASSERT_TRUE(simdev::StartTrustedDevice(device, R"({"capability": {"auth_type": "Device"}, "logins": [{"server": 1}],
     "encryption": {"kind": "UserDefined", "passphrase": "dev-key"}})"));
   qv::devlink::SetLinkApiLibraryPath(u"C:\\lapi\\QVPDRJ1O.DLL");
   Options().AutoAcquisition = 1;

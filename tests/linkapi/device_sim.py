@@ -2,14 +2,23 @@
 """A device's LinkAPI side on loopback, for the tests: TLS on a configuration port and an access port,
 the frames of docs/linkapi-wire.md, answers from a JSON scenario, one JSON line per request in the log.
 
+It enforces what a device does. Each access connection is a session of its own: before an accepted login,
+after a refused one and after logout it answers only the capability, the middle-server setting and logins.
+The configuration port answers only the configuration question. A request of another version than 1, or with
+a flag other than the configuration's (0 on the configuration port), is refused. Every refusal is status 4
+with the device's reason.
+
 usage: device_sim.py --cert C --key K --scenario S --log L --ready R [--address 127.0.0.1]
 The ready file receives "<configuration port> <access port>" once both listen.
 
 Scenario keys (all optional):
   configuration: {port (0: the access port), flag, refusal}
   capability: {auth_type, account_mode, department_only, control_id, servers: [[number, name], ...]}
-  logins: [{user, password, department, department_password}]  accepted logins (a record's fields that
-          are given must match); interim logins are accepted when "interim_accept" is true
+  logins: [{kind, server, user, password, department, department_password, extra}]  the accounts a login
+          record is accepted for: every field must match; a field left out is 0 or empty
+  interim_logins: [{name, closing, items: [{name, values: [...]}, ...]}]  the middle server's answers accepted,
+          exactly as given
+  A login with neither record nor answers is accepted only when the capability's department_only is set.
   login_refusal: the text of a refused login ("AuthIllegalPassword")
   encryption: {kind, passphrase}
   answers: {"<op>": base64 payload} a success's payload for an op (lists, middle-server setting)
@@ -62,6 +71,19 @@ def decode_login(payload):
     return got
 
 
+# What a session may ask before it is logged in.
+OPEN_OPS = {2, 3, 8}
+RECORD_FIELDS = {"kind": 0, "server": 0, "user": "", "password": "", "department": "", "department_password": "",
+                 "extra": ""}
+
+
+class Session:
+    """One connection's state: a login holds until logout, a refused login or the connection's end."""
+
+    def __init__(self, port_kind):
+        self.port_kind, self.logged_in = port_kind, False
+
+
 class Device:
     def __init__(self, scenario, log):
         self.s, self.log_path, self.lock = scenario, log, threading.Lock()
@@ -71,13 +93,53 @@ class Device:
         with self.lock, open(self.log_path, "a") as f:
             f.write(json.dumps(entry) + "\n")
 
-    def answer(self, op, payload):
+    def flag(self):
+        return self.s.get("configuration", {}).get("flag", 0)
+
+    def accepts(self, got):
+        s = self.s
+        if "record" in got and "interim" in got:
+            return False
+        if "record" in got:
+            rec = got["record"]
+            return any(all(rec.get(k) == want.get(k, default) for k, default in RECORD_FIELDS.items())
+                       for want in s.get("logins", []))
+        if "interim" in got:
+            answered = got["interim"]
+            return any(answered == {"name": want.get("name", ""), "closing": want.get("closing", ""),
+                                    "items": [{"name": i.get("name", ""), "values": i.get("values", [])}
+                                              for i in want.get("items", [])]}
+                       for want in s.get("interim_logins", []))
+        return bool(s.get("capability", {}).get("department_only", 0))
+
+    # Why a request is refused before the scenario is asked; None when it may be answered.
+    def refusal(self, session, op, version, flag):
+        if version != 1:
+            return "UnsupportedVersion"
+        if session.port_kind == "configuration":
+            if op != 1:
+                return "NotOnConfigurationPort"
+            return "WrongFlag" if flag != 0 else None
+        if op == 1:
+            return "NotOnAccessPort"
+        if flag != self.flag():
+            return "WrongFlag"
+        if op not in OPEN_OPS and not session.logged_in:
+            return "LoginRequired"
+        return None
+
+    def answer(self, session, op, version, flag, payload):
         s = self.s
         name = OPS.get(op, str(op))
+        why = self.refusal(session, op, version, flag)
+        if why:
+            return self.frame(op, 4, why.encode())
         if name in s.get("raw", {}):
             return base64.b64decode(s["raw"][name])
         if name in s.get("refuse", {}):
             status, msg = s["refuse"][name]
+            if op == 3:
+                session.logged_in = False
             return self.frame(op, status, msg.encode())
         if op == 1:
             c = s.get("configuration", {})
@@ -96,17 +158,15 @@ class Device:
             struct.pack_into("<I", body, 764, c.get("control_id", 0))
             return self.frame(op, 0, bytes(body))
         if op == 3:
-            got = decode_login(payload)
-            ok = False
-            if "record" in got:
-                rec = got["record"]
-                ok = any(all(rec.get(k) == v for k, v in want.items()) for want in s.get("logins", []))
-            elif "interim" in got:
-                ok = bool(s.get("interim_accept"))
-            if ok:
+            try:
+                session.logged_in = self.accepts(decode_login(payload))
+            except (struct.error, UnicodeDecodeError):
+                session.logged_in = False
+            if session.logged_in:
                 return self.frame(op, 0, b"")
             return self.frame(op, 4, s.get("login_refusal", "AuthIllegalPassword").encode())
         if op == 4:
+            session.logged_in = False
             return self.frame(op, 0, b"")
         if op == 5:
             c = s.get("encryption", {})
@@ -132,6 +192,7 @@ def recv_all(conn, n):
 
 
 def serve(device, conn, port_kind):
+    session = Session(port_kind)
     with conn:
         while True:
             head = recv_all(conn, HEAD.size)
@@ -142,18 +203,23 @@ def serve(device, conn, port_kind):
             if magic != b"QVLA" or payload is None:
                 return
             entry = {"port": port_kind, "op": OPS.get(op, op), "flag": flag, "version": version}
-            if op == 1:
-                entry["asked"] = list(struct.unpack("<dd", payload[:16]))
-            elif op == 3:
-                entry.update(decode_login(payload))
-            elif op == 6:
-                entry["kind"] = struct.unpack("<i", payload[:4])[0]
-            elif op == 7:
-                entry["kind"], *entry["request"] = struct.unpack("<7i", payload[:28])
-            elif op == 8:
-                entry["language"] = payload.rstrip(b"\0").decode()
+            try:
+                if op == 1:
+                    entry["asked"] = list(struct.unpack("<dd", payload[:16]))
+                elif op == 3:
+                    entry.update(decode_login(payload))
+                elif op == 6:
+                    entry["kind"] = struct.unpack("<i", payload[:4])[0]
+                elif op == 7:
+                    entry["kind"], *entry["request"] = struct.unpack("<7i", payload[:28])
+                elif op == 8:
+                    entry["language"] = payload.rstrip(b"\0").decode()
+            except (struct.error, UnicodeDecodeError):
+                entry["undecoded"] = True
+            answer = device.answer(session, op, version, flag, payload)
+            entry["status"] = ANSWER.unpack_from(answer)[3] if len(answer) >= ANSWER.size else None
             device.log(entry)
-            conn.sendall(device.answer(op, payload))
+            conn.sendall(answer)
 
 
 def listen(device, ctx, address, kind):

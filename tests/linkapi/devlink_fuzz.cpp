@@ -28,9 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   } else if (which == 1) {
     std::vector<BYTE> list(qv::linkapi::kHeaderFooterListSize);
     std::memcpy(list.data(), data, std::min(size, list.size()));
-    FillDeviceHeaderFooterRecords(list.data(), nullptr);
-    for (int i = 0; i < kDeviceHeaderFooterRecords; ++i) {
-      const DeviceHeaderFooterRecord r = DeviceHeaderFooterRecords()[i];
+    std::vector<BYTE> ui(sizeof(SheetUiState), 0);
+    auto *state = reinterpret_cast<SheetUiState *>(ui.data());
+    FillDeviceHeaderFooterRecords(list.data(), state);
+    DeviceHeaderFooterRecord records[kDeviceHeaderFooterRecords];
+    CopySheetHeaderFooterRecords(state, records);
+    for (const DeviceHeaderFooterRecord &r : records) {
       if (r.inUse && (r.name[31] || r.headerText[127] || r.footerText[127] || r.dateFormat > 4 || r.timeFormat > 2))
         __builtin_trap();
     }

@@ -31,6 +31,7 @@
 #include "session_open.h"
 #include "sim_device.h"
 #include "demo_cipher.h"
+#include "interim_record.h"
 #include "../settings/test_printers.h"
 
 using namespace qv::devlink;
@@ -43,56 +44,13 @@ extern "C" void LAPI_Cleanup(void *);
 
 namespace {
 
+using simdev::Answer;
+using simdev::InterimRecord;
 using simdev::UseDemoCipher;
 
-// Enciphers `text` into the field as the store keeps it; its cipher length.
-SHORT Encipher(BYTE *field, size_t size, const std::string &text) {
-  std::memset(field, 0, size);
-  std::memcpy(field, text.data(), text.size());
-  const DWORD n = EncryptPasswordAes(qv::cipher::UiCipherSettings(), nullptr, field, static_cast<DWORD>(size));
-  EXPECT_GT(n, 0u);
-  return static_cast<SHORT>(n);
-}
-
-void PutShort(BYTE *at, SHORT v) { std::memcpy(at, &v, sizeof v); }
-
-// An InterimUIRecord with one answer per (key, kind, value); a kind-4 value is "form|y|m|d|h|min|zh|zm".
-struct Answer {
-  const char *key;
-  BYTE kind;
-  std::string value;
-};
-std::vector<BYTE> InterimRecord(const char *name, const char *closing, const std::vector<Answer> &answers,
-                                int16_t count = -1) {
-  std::vector<BYTE> r(qv::auth::kInterimRecordSize);
-  std::memcpy(&r[4], name, std::strlen(name));
-  std::memcpy(&r[4440], closing, std::strlen(closing));
-  PutShort(&r[36], count >= 0 ? count : static_cast<int16_t>(answers.size()));
-  for (size_t i = 0; i < answers.size() && i < 10; ++i) {
-    BYTE *a = &r[40 + 440 * i];
-    const Answer &x = answers[i];
-    std::memcpy(a, x.key, std::strlen(x.key));
-    a[32] = x.kind;
-    switch (x.kind) {
-      case 1: case 5: case 9: case 10: PutShort(a + 438, Encipher(a + 36, 401, x.value)); break;
-      case 2: case 3: PutShort(a + 54, Encipher(a + 36, 17, x.value)); break;
-      case 6: PutShort(a + 70, Encipher(a + 36, 33, x.value)); break;
-      case 4: {
-        std::vector<std::string> parts;
-        std::stringstream in(x.value);
-        for (std::string p; std::getline(in, p, '|');) parts.push_back(p);
-        parts.resize(8);
-        a[36] = static_cast<BYTE>(std::atoi(parts[0].c_str()));
-        const size_t at[7] = {37, 56, 76, 96, 116, 136, 156}, len[7] = {54, 74, 94, 114, 134, 154, 174};
-        for (int f = 0; f < 7; ++f)
-          if (!parts[f + 1].empty()) PutShort(a + len[f], Encipher(a + at[f], 17, parts[f + 1]));
-        break;
-      }
-      default: std::memcpy(a + 36, x.value.data(), x.value.size()); break;
-    }
-  }
-  return r;
-}
+// The account the fixture's block logs in with: every field the record carries must match.
+constexpr const char *kBlockLogin =
+    R"({"user": "u", "password": "pw", "department": "D1", "department_password": "dp", "server": 3})";
 
 TEST(InterimLoginItems, DateTexts) {
   struct Case {
@@ -149,7 +107,7 @@ TEST(InterimLoginItems, AnswersDecipheredAndConvertedAtMostTen) {
 
   // A stored length past its field sends an empty text rather than what lies beyond.
   std::vector<BYTE> bad = InterimRecord("C", "", {{"Name", 1, "Jo"}});
-  PutShort(&bad[40 + 438], 500);
+  simdev::PutShort(&bad[40 + 438], 500);
   items.reset(BuildInterimLoginItems(nullptr, bad.data()));
   ASSERT_NE(items, nullptr);
   EXPECT_STREQ(items->items[0].values[0], "");
@@ -309,7 +267,7 @@ class LinkApiLogins : public ::testing::Test {
 TEST_F(LinkApiLogins, ConnectSendsTheDecipheredCredentialsAsUtf8) {
   // "p\xe4ss" is code page 1252 for "päss".
   ASSERT_NO_FATAL_FAILURE(Start(R"({"capability": {"auth_type": "Device"},
-    "logins": [{"user": "ユーザー", "password": "päss", "department": "D1", "department_password": "dp"}]})"));
+    "logins": [{"user": "ユーザー", "password": "päss", "department": "D1", "department_password": "dp", "server": 3}]})"));
   auto block = Block(1, u"ユーザー", "p\xe4ss");
   BOOL failed = FALSE;
   void *s = LAPI_StartupAndConnect(nullptr, nullptr, block.get(), "127.0.0.1", FALSE, &failed);
@@ -353,7 +311,8 @@ TEST_F(LinkApiLogins, HiddenConnectKeepsTheSessionAndTheRefusal) {
 }
 
 TEST_F(LinkApiLogins, InterimAnswersFromTheStoreAndNoPasswordStoredInTheClear) {
-  ASSERT_NO_FATAL_FAILURE(Start(R"({"capability": {"auth_type": "MiddleServer"}, "interim_accept": true})"));
+  ASSERT_NO_FATAL_FAILURE(Start(R"({"capability": {"auth_type": "MiddleServer"}, "interim_logins": [{"name": "CtlInfo",
+    "closing": "Thanks", "items": [{"name": "Project", "values": ["Apollo"]}, {"name": "Pin", "values": ["7"]}]}]})"));
   settingstest::AddLocalPort(u"C:\\il.prn");
   HANDLE printer = settingstest::AddPrinterOn(u"Interim Printer", u"C:\\il.prn", u"Interim Driver");
   ASSERT_NE(printer, nullptr);
@@ -383,10 +342,11 @@ TEST_F(LinkApiLogins, InterimAnswersFromTheStoreAndNoPasswordStoredInTheClear) {
 }
 
 TEST_F(LinkApiLogins, FetchesAskTheDeviceOnceEach) {
-  ASSERT_NO_FATAL_FAILURE(Start(R"({"capability": {"auth_type": "Device"},
+  ASSERT_NO_FATAL_FAILURE(Start(R"({"capability": {"auth_type": "Device"}, "logins": [{"user": "u"}],
     "encryption": {"kind": "UserDefined", "passphrase": "k"}, "refuse": {"fileinfo": [4, "NoFiles"]}})"));
   LinkApiSession *s = OpenSession(nullptr, "127.0.0.1", nullptr, kUpdateModeNone);
   ASSERT_NE(s, nullptr);
+  ASSERT_TRUE(LinkApiLogin(s, FALSE, 1, "u", "", "", "", 0, nullptr, nullptr));
   qv::linkapi::EncryptionSetting setting{};
   EXPECT_TRUE(LinkApiGetEncryptionSetting(s, &setting));
   EXPECT_EQ(GetPassphraseKind(setting.kind), 2);
@@ -574,7 +534,7 @@ TEST_F(PrintStart, VerifyStoresTheKeyOnlyAfterAnAcceptedLogin) {
     simdev::Device device;
     const auto certs = qvtest::root() / "certs";
     ASSERT_TRUE(device.Start(qvtest::root() / ("dev" + std::string(c.kind) + c.password), certs,
-                             std::string(R"({"capability": {"auth_type": "Device"}, "logins": [{"user": "u", "password": "pw"}],
+                             std::string(R"({"capability": {"auth_type": "Device"}, "logins": [)" + std::string(kBlockLogin) + R"(],
                                "encryption": {"kind": ")") + c.kind + R"(", "passphrase": "DeviceKey123"}})"));
     ASSERT_TRUE(simdev::InstallClient(qvtest::root() / "drive_c" / "lapi", device.configurationPort(), certs / "cert.pem"));
     SetLinkApiLibraryPath(u"C:\\lapi\\QVPDRJ1O.DLL");
@@ -606,6 +566,71 @@ TEST_F(PrintStart, VerifyStoresTheKeyOnlyAfterAnAcceptedLogin) {
       EXPECT_EQ(device.LogText().find("encryption"), std::string::npos);
     }
   }
+}
+
+// Every way a check can end without a login the device accepted: the device refused what it got, or nothing
+// could be sent. Each is a failure for the Verify button and the print start alike, no key is kept and the
+// device hands out none; the accepted rows show the same setup logs in.
+TEST_F(PrintStart, ALoginTheDeviceDidNotAcceptIsAFailureAndGetsNoKey) {
+  ASSERT_NO_FATAL_FAILURE(Open("{}"));
+  enum class Answers { kNone, kMissing, kShort, kWrong, kRight };
+  struct Case {
+    const char *name;
+    const char *authType;
+    const char *password;  // null: no settings block
+    Answers answers;       // what the store holds for the middle server; kNone: not asked for
+    LONG status;
+  } cases[] = {
+      {"record accepted", "Device", "pw", Answers::kNone, 0},
+      {"record refused", "Device", "bad", Answers::kNone, 4},
+      {"no settings block", "Device", nullptr, Answers::kNone, 1},
+      {"record on a middle server", "MiddleServer", "pw", Answers::kNone, 4},
+      {"answers missing", "MiddleServer", "pw", Answers::kMissing, 1},
+      {"answers short", "MiddleServer", "pw", Answers::kShort, 1},
+      {"answers wrong", "MiddleServer", "pw", Answers::kWrong, 4},
+      {"answers accepted", "MiddleServer", "pw", Answers::kRight, 0},
+  };
+  const qv::auth::StorePlace place = qv::auth::LibraryPlace(printer_);
+  // One device per kind, each case on sessions of its own; what a case asked is the log's part it added.
+  std::unique_ptr<simdev::Device> device;
+  std::string kind;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (kind != c.authType) {
+      kind = c.authType;
+      device.reset();
+      device = std::make_unique<simdev::Device>();
+      // A middle server takes the answers only; a device checking users itself, the block's account.
+      const bool middle = kind == "MiddleServer";
+      ASSERT_TRUE(simdev::StartTrustedDevice(*device, R"({"capability": {"auth_type": ")" + kind +
+                                                          R"("}, "logins": [)" + (middle ? "" : kBlockLogin) + R"(],
+          "interim_logins": [{"name": "CtlInfo", "closing": "Thanks", "items": [{"name": "Project", "values": ["Apollo"]}]}],
+          "encryption": {"kind": "UserDefined", "passphrase": "DeviceKey123"}})"));
+    }
+    const size_t logBefore = device->LogText().size();
+    const std::vector<BYTE> record =
+        InterimRecord("CtlInfo", "Thanks", {{"Project", 1, c.answers == Answers::kWrong ? "Gemini" : "Apollo"}});
+    const bool whole = c.answers == Answers::kWrong || c.answers == Answers::kRight;
+    ASSERT_NO_FATAL_FAILURE(simdev::StoreInterimAnswers(
+        place, u"InterimUITmp", record, whole ? record.size() : c.answers == Answers::kShort ? record.size() - 1 : 0));
+    const BOOL interim = c.answers != Answers::kNone;
+    auto block = c.password ? Block(1, u"u", c.password) : nullptr;
+    DeviceOptionBlock options = Options(u"127.0.0.1", 1, 0);
+    void *cache = LAPICom_Create();
+    WCHAR text[260] = {};
+    EXPECT_EQ(VerifyDeviceLogin(nullptr, printer_, static_cast<LinkApiCache *>(cache), &options, block.get(), text,
+                                interim),
+              c.status);
+    EXPECT_EQ(Bidi_PrintStart_VerifyAndEncryptKey(printer_, "127.0.0.1", cache, block.get(), &options, text, 260,
+                                                  interim),
+              c.status);
+    LAPICom_Delete(cache);
+    const bool accepted = c.status == 0;
+    EXPECT_EQ(options.nEncryptionPassLen > 0, accepted);
+    const std::string asked = device->LogText().substr(logBefore);
+    EXPECT_EQ(asked.find(R"("op": "encryption")") != std::string::npos, accepted) << asked;
+  }
+  ASSERT_NO_FATAL_FAILURE(simdev::StoreInterimAnswers(place, u"InterimUITmp", {}, 0));
 }
 
 TEST_F(PrintStart, ADeviceCertifiedForAnotherAddressHearsNoLogin) {
@@ -703,11 +728,12 @@ std::vector<BYTE> HeaderFooterList(int count, int inUseEvery) {
 }
 
 TEST(DeviceHeaderFooter, ItemsBecomeRecords) {
-  DeviceHeaderFooterRecord *records = DeviceHeaderFooterRecords();
-  std::memset(records, 0x77, sizeof(DeviceHeaderFooterRecord) * kDeviceHeaderFooterRecords);
   std::vector<BYTE> ui(sizeof(SheetUiState), 0);
   auto *state = reinterpret_cast<SheetUiState *>(ui.data());
   EXPECT_TRUE(FillDeviceHeaderFooterRecords(HeaderFooterList(25, 2).data(), state));
+  DeviceHeaderFooterRecord records[kDeviceHeaderFooterRecords];
+  std::memset(records, 0x77, sizeof records);
+  CopySheetHeaderFooterRecords(state, records);
   const DeviceHeaderFooterRecord first = records[0];
   EXPECT_EQ(first.inUse, 1);
   EXPECT_EQ(std::u16string(first.name), u"Setting 1 é");
@@ -725,6 +751,39 @@ TEST(DeviceHeaderFooter, ItemsBecomeRecords) {
   // An empty list: nothing to show.
   EXPECT_FALSE(FillDeviceHeaderFooterRecords(HeaderFooterList(0, 1).data(), state));
   EXPECT_EQ(DeviceStateOf(state)->headerFooterListEmpty, 1);
+}
+
+// Each sheet keeps its own records, and a list with fewer items than the one before leaves none of its settings
+// in use.
+TEST(DeviceHeaderFooter, RecordsArePerSheetAndAShorterListLeavesNoneBehind) {
+  std::vector<BYTE> first(sizeof(SheetUiState), 0), second(sizeof(SheetUiState), 0);
+  auto *a = reinterpret_cast<SheetUiState *>(first.data());
+  auto *b = reinterpret_cast<SheetUiState *>(second.data());
+  auto inUse = [](SheetUiState *ui) {
+    DeviceHeaderFooterRecord records[kDeviceHeaderFooterRecords];
+    CopySheetHeaderFooterRecords(ui, records);
+    std::string used;
+    for (const DeviceHeaderFooterRecord &r : records) used += r.inUse ? '1' : '0';
+    return used;
+  };
+  const std::string none(kDeviceHeaderFooterRecords, '0');
+  struct Case {
+    const char *step;
+    SheetUiState *sheet;
+    int count;
+    std::string a, b;  // the records in use afterwards, per sheet
+  } cases[] = {
+      {"five on the first sheet", a, 5, "11111" + none.substr(5), none},
+      {"two on the second", b, 2, "11111" + none.substr(5), "11" + none.substr(2)},
+      {"then one on the first", a, 1, "1" + none.substr(1), "11" + none.substr(2)},
+      {"then none on the second", b, 0, "1" + none.substr(1), none},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.step);
+    FillDeviceHeaderFooterRecords(HeaderFooterList(c.count, 1).data(), c.sheet);
+    EXPECT_EQ(inUse(a), c.a);
+    EXPECT_EQ(inUse(b), c.b);
+  }
 }
 
 TEST_F(PrintStart, ListRefreshesLogInSilentlyAndSayWhyOnlyWhenAsked) {
@@ -750,7 +809,7 @@ TEST_F(PrintStart, ListRefreshesLogInSilentlyAndSayWhyOnlyWhenAsked) {
     }
     simdev::Device device;
     const auto certs = qvtest::root() / "certs";
-    std::string scenario = R"({"capability": {"auth_type": "Device"}, "logins": [{"user": "u", "password": "pw"}])";
+    std::string scenario = R"({"capability": {"auth_type": "Device"}, "logins": [)" + std::string(kBlockLogin) + R"(])";
     if (c.refuseFetch) scenario += R"(, "refuse": {"permanent": [4, "NoList"]})";
     ASSERT_TRUE(device.Start(qvtest::root() / ("refresh" + std::string(c.name)), certs, scenario + "}"));
     ASSERT_TRUE(simdev::InstallClient(qvtest::root() / "drive_c" / "lapi", device.configurationPort(), certs / "cert.pem"));
@@ -784,7 +843,7 @@ TEST_F(PrintStart, ListRefreshesLogInSilentlyAndSayWhyOnlyWhenAsked) {
 // build keeps: the 2016 build into the host's buffers, the 2012 build into the plug-in's UI state. A device that
 // refuses the lists leaves them empty and the routines report it.
 TEST_F(PrintStart, SyncRoutinesAskTheDeviceForEachBuildsLists) {
-  ASSERT_NO_FATAL_FAILURE(Open(R"({"capability": {"auth_type": "Device"}, "logins": [{"user": "u", "password": "pw"}]})"));
+  ASSERT_NO_FATAL_FAILURE(Open(R"({"capability": {"auth_type": "Device"}, "logins": [)" + std::string(kBlockLogin) + R"(]})"));
   for (ModelGeneration g : qvtest::kBothGenerations) {
     qvtest::LibraryGenerationScope scope(g);
     const bool of2012 = g == ModelGeneration::k2012;
@@ -792,7 +851,7 @@ TEST_F(PrintStart, SyncRoutinesAskTheDeviceForEachBuildsLists) {
       SCOPED_TRACE(std::string(qvtest::GenerationName(g)) + (refused ? " refused" : " answered"));
       simdev::Device device;
       const auto certs = qvtest::root() / "certs";
-      std::string scenario = R"({"capability": {"auth_type": "Device"}, "logins": [{"user": "u", "password": "pw"}])";
+      std::string scenario = R"({"capability": {"auth_type": "Device"}, "logins": [)" + std::string(kBlockLogin) + R"(])";
       if (refused) scenario += R"(, "refuse": {"fileinfo": [4, "NoFiles"], "permanent": [4, "NoList"]})";
       ASSERT_TRUE(device.Start(qvtest::root() / ("sync" + std::to_string(refused) + qvtest::GenerationName(g)), certs,
                                scenario + "}"));
@@ -842,7 +901,7 @@ TEST_F(PrintStart, SyncRoutinesAskTheDeviceForEachBuildsLists) {
 }
 
 TEST_F(PrintStart, VerifyButtonsGetTheDevicesAnswer) {
-  ASSERT_NO_FATAL_FAILURE(Open(R"({"capability": {"auth_type": "Device"}, "logins": [{"user": "u", "password": "pw"}],
+  ASSERT_NO_FATAL_FAILURE(Open(R"({"capability": {"auth_type": "Device"}, "logins": [)" + std::string(kBlockLogin) + R"(],
     "login_refusal": "AuthIllegalPassword"})"));
   struct Case {
     const char *password;

@@ -157,7 +157,8 @@ TEST_F(LinkApiSessions, AuthTypesMatchExactly) {
 
 TEST_F(LinkApiSessions, LoginsAndDepartmentOnly) {
   ASSERT_NO_FATAL_FAILURE(Start(R"({"capability": {"auth_type": "Device", "department_only": 1},
-    "logins": [{"user": "u1", "password": "p1", "server": 3}], "login_refusal": "AuthIllegalPassword"})"));
+    "logins": [{"user": "u1", "password": "p1", "department": "d", "department_password": "dp", "server": 3}],
+    "login_refusal": "AuthIllegalPassword"})"));
   LinkApiSession *s = OpenSession(nullptr, "127.0.0.1", nullptr, kUpdateModeNone);
   ASSERT_NE(s, nullptr);
   EXPECT_TRUE(LinkApiLogin(s, FALSE, 1, "u1", "p1", "d", "dp", 3, nullptr, nullptr));
@@ -165,7 +166,7 @@ TEST_F(LinkApiSessions, LoginsAndDepartmentOnly) {
   EXPECT_FALSE(LinkApiLogin(s, FALSE, 0, "u1", "bad", "", "", 3, nullptr, nullptr));
   EXPECT_EQ(s->status, 4);
   EXPECT_EQ(s->errorText, "AuthIllegalPassword");
-  EXPECT_FALSE(LinkApiLogin(s, TRUE, 1, "u1", "p1", "dept", "dpass", 3, nullptr, nullptr));
+  EXPECT_TRUE(LinkApiLogin(s, TRUE, 1, "u1", "p1", "dept", "dpass", 3, nullptr, nullptr));
   LAPI_Cleanup(s);
   const std::vector<std::string> log = device_.Log();
   std::vector<std::string> logins;

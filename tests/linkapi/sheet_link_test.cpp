@@ -305,28 +305,39 @@ TEST_F(SheetLink, FailedUsbRequestsAnswerNothing) {
   ClosePrinter(usb);
 }
 
+// The warning is due unless the device is known not to check users itself (off, or a middle server): a model
+// without the option, or a block that holds no selection for it, warns.
 TEST_F(SheetLink, AuthenticationWarningOncePerSheet) {
   struct Case {
     const char *name;
-    DWORD user;  // DevUserAuthentication's selection
+    bool modelHasOption;
+    SHORT optionCount;  // how many selections the block holds
+    DWORD user;         // DevUserAuthentication's selection
     BYTE userType;
     const char16_t *userName;
     bool warns;
   } cases[] = {
-      {"device checks, recorded user without a name", 1, 1, u"", true},
-      {"device checks, recorded user", 1, 1, u"jo", false},
-      {"device checks, public user", 1, 0, u"", false},
-      {"middle server", 3, 1, u"", false},
-      {"no authentication", 0, 2, u"", false},
-      {"server, nobody set", 2, 2, u"", true},
+      {"device checks, recorded user without a name", true, 2, 1, 1, u"", true},
+      {"device checks, recorded user", true, 2, 1, 1, u"jo", false},
+      {"device checks, public user", true, 2, 1, 0, u"", false},
+      {"middle server", true, 2, 3, 1, u"", false},
+      {"no authentication", true, 2, 0, 2, u"", false},
+      {"server, nobody set", true, 2, 2, 2, u"", true},
+      {"model without the option", false, 2, 0, 2, u"", true},
+      {"model without the option, public user", false, 2, 0, 0, u"", false},
+      {"block without the selection", true, 1, 0, 2, u"", true},
   };
+  DeviceOptionFeature machineOnly[2] = {list_[0], {}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
+    AuthModel m{&model_, c.modelHasOption ? list_ : machineOnly, GetSettingsModel().mediaLists};
+    SetAuthModel(&m);
     qv::ui_test::reset();
     qv::ui_test::answer_message_box(IDOK);
     std::vector<BYTE> ui(sizeof(SheetUiState), 0);
     auto *state = reinterpret_cast<SheetUiState *>(ui.data());
     DeviceOptionBlock options{};
+    options.OptionCount = c.optionCount;
     options.Option[1] = c.user;
     auto block = std::make_unique<OEMDEV>();
     block->nUserType = c.userType;

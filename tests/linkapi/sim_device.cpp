@@ -4,8 +4,15 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <openssl/ssl.h>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -33,6 +40,9 @@ bool Device::Start(const fs::path &dir, const fs::path &certDir, const std::stri
                    const std::string &address) {
   dir_ = dir;
   fs::create_directories(dir);
+  // A folder used before keeps the ports and the log of a simulator that has gone: they are not this one's.
+  std::error_code ec;
+  for (const char *old : {"ready", "ready.tmp", "log.jsonl"}) fs::remove(dir / old, ec);
   std::ofstream(dir / "scenario.json") << scenario;
   const std::string script = (qvtest::source_dir() / "tests/linkapi/device_sim.py").string();
   const std::string cert = (certDir / "cert.pem").string(), key = (certDir / "key.pem").string();
@@ -114,9 +124,18 @@ std::string Base64(const std::string &bytes) {
   return out;
 }
 
+fs::path FreshDeviceFolder() {
+  static int started = 0;
+  fs::path dir;
+  do dir = qvtest::root() / ("device-" + std::to_string(++started));
+  while (fs::exists(dir));
+  return dir;
+}
+
 bool StartTrustedDevice(Device &device, const std::string &scenario) {
   const auto certs = qvtest::root() / "certs";
-  return MakeCertificate(certs, "127.0.0.1") && device.Start(qvtest::root() / "device", certs, scenario) &&
+  return (fs::exists(certs / "cert.pem") || MakeCertificate(certs, "127.0.0.1")) &&
+         device.Start(FreshDeviceFolder(), certs, scenario) &&
          InstallClient(qvtest::root() / "drive_c" / "lapi", device.configurationPort(), certs / "cert.pem");
 }
 
@@ -152,6 +171,54 @@ std::string WhereInTheClear(const std::u16string &password, const std::u16string
   for (const std::u16string &clear : {password, std::u16string(utf8.begin(), utf8.end())})
     if (debugText.find(clear) != std::u16string::npos) where += "debug output ";
   return where;
+}
+
+std::string RequestFrame(uint16_t op, uint16_t version, uint8_t flag, const std::string &payload) {
+  std::string f("QVLA", 4);
+  const uint32_t length = static_cast<uint32_t>(payload.size());
+  f.append(reinterpret_cast<const char *>(&version), 2).append(reinterpret_cast<const char *>(&op), 2);
+  f.append(1, static_cast<char>(flag)).append(3, '\0').append(reinterpret_cast<const char *>(&length), 4);
+  return f + payload;
+}
+
+std::vector<RawAnswer> SendFrames(uint16_t port, const std::vector<std::string> &requests) {
+  std::vector<RawAnswer> out;
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return out;
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> ctx(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
+  std::unique_ptr<SSL, decltype(&SSL_free)> ssl(ctx ? SSL_new(ctx.get()) : nullptr, SSL_free);
+  auto readAll = [&](void *to, size_t n) {
+    for (size_t got = 0; got < n;) {
+      const int r = SSL_read(ssl.get(), static_cast<char *>(to) + got, static_cast<int>(n - got));
+      if (r <= 0) return false;
+      got += static_cast<size_t>(r);
+    }
+    return true;
+  };
+  if (ssl && connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) == 0 && SSL_set_fd(ssl.get(), fd) == 1 &&
+      SSL_connect(ssl.get()) == 1) {
+    for (const std::string &request : requests) {
+      if (SSL_write(ssl.get(), request.data(), static_cast<int>(request.size())) != static_cast<int>(request.size()))
+        break;
+      unsigned char head[16];
+      if (!readAll(head, sizeof head)) break;
+      RawAnswer a{};
+      uint32_t length = 0;
+      std::memcpy(&a.status, head + 8, 4);
+      std::memcpy(&length, head + 12, 4);
+      a.text.resize(length);
+      if (length && !readAll(a.text.data(), length)) break;
+      out.push_back(a);
+    }
+    SSL_shutdown(ssl.get());
+  }
+  ssl.reset();
+  close(fd);
+  return out;
 }
 
 }  // namespace simdev

@@ -41,9 +41,22 @@ class Device {
 bool InstallClient(const std::filesystem::path &folder, uint16_t configurationPort,
                    const std::filesystem::path &trustedCert, int timeoutSeconds = 5);
 
-// A device on 127.0.0.1 with a fresh certificate under the test root ("certs", "device") and the client
-// installed in C:\lapi trusting it; false when a step failed.
+// A folder under the test root no simulator has used yet.
+std::filesystem::path FreshDeviceFolder();
+
+// A device on 127.0.0.1, in a folder of its own, with the test root's certificate ("certs", made once) and the
+// client installed in C:\lapi trusting it; false when a step failed.
 bool StartTrustedDevice(Device &device, const std::string &scenario);
+
+// One request frame as a client builds it, with whatever version and flag the test wants.
+std::string RequestFrame(uint16_t op, uint16_t version, uint8_t flag, const std::string &payload = {});
+// Sends `requests` in order on one TLS connection to `port` on 127.0.0.1 (the certificate unchecked) and gives
+// each answer's status and text; an answer that did not come ends the list.
+struct RawAnswer {
+  int32_t status;
+  std::string text;
+};
+std::vector<RawAnswer> SendFrames(uint16_t port, const std::vector<std::string> &requests);
 
 // Collects everything the process writes to the debug output (the client library and the platform included)
 // while it lives; one at a time.

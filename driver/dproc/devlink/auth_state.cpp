@@ -41,7 +41,9 @@ AuthModel CurrentAuthModel() {
     if (g_modelSet) return g_model;
   }
   const DevModeModel &m = GetDevModeModel();
-  return AuthModel{m.info, m.deviceOptions ? m.deviceOptions : ProcessDeviceOptionList(), GetSettingsModel().mediaLists};
+  SettingsModel &settings = GetSettingsModel();
+  return AuthModel{m.info, m.deviceOptions ? m.deviceOptions : ProcessDeviceOptionList(), settings.mediaLists,
+                   &settings.defaultOptions};
 }
 
 BOOL ModelHasMiddleServer() {

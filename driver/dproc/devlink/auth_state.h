@@ -24,6 +24,7 @@ struct AuthModel {
   const ModelInfo *model = nullptr;
   const DeviceOptionFeature *deviceOptions = nullptr;
   const MediaTypeLists *mediaLists = nullptr;  // what a tray's reported paper keys are looked up in
+  const DeviceOptionBlock *defaultOptions = nullptr;  // the model's default block: the trays' default media
 };
 void SetAuthModel(const AuthModel *model);
 AuthModel CurrentAuthModel();

@@ -148,7 +148,7 @@ QV_EXPORT LONG WINAPI Bidi_PrintStart_VerifyAndEncryptKey(HANDLE printer, const 
   if (errorText && size) std::memset(errorText, 0, size * sizeof(WCHAR));
   LinkApiSession *s = OpenSession(printer, address, static_cast<LinkApiCache *>(cache), kUpdateModePrintStart);
   if (!s) return qv::linkapi::kStatusCommunication;
-  LinkApiLoginWithSettings(kLoginCheck, s, printer, block, options, useInterim);
+  const BOOL accepted = LinkApiLoginWithSettings(kLoginCheck, s, printer, block, options, useInterim);
   // The UI driver's buffer is UTF-16; the device's text is ASCII or UTF-8.
   if (errorText && size > 1 && !s->errorText.empty()) {
     std::u16string wide(s->errorText.size(), u'\0');
@@ -160,7 +160,7 @@ QV_EXPORT LONG WINAPI Bidi_PrintStart_VerifyAndEncryptKey(HANDLE printer, const 
     errorText[kept] = 0;
   }
   // The login's outcome is the answer; a key that cannot be fetched afterwards is no refusal.
-  const LONG status = s->status;
+  const LONG status = LoginOutcome(s, accepted);
   if (status == qv::linkapi::kStatusOk && block && options && ModelHasEncryptionKey() && options->AutoAcquisition &&
       KeyNeeded(block, options))
     StoreDeviceKey(s, printer, options);

@@ -104,6 +104,11 @@ BOOL MapOptionAnswers(const DeviceOptionFeature *list, const DeviceOptionQuery *
                       DeviceOptionBlock *block);
 BOOL MapTrayAnswers(const MediaTypeLists *lists, const TrayMediaQuery *records, size_t count,
                     DeviceOptionBlock *block);
+// The Configure page's reading of the same answers, by the model's kind of media dialog (`mediaDialogType`, the
+// number of its "TYPEn"): the weight only for the first kind, colour and pre-punched for all but the third; an
+// empty answer stands for the list's entry of value -1, else for the entry of the tray's value in `defaults`.
+BOOL MapConfigureTrayAnswers(const MediaTypeLists *lists, LONG mediaDialogType, const DeviceOptionBlock *defaults,
+                             const TrayMediaQuery *records, size_t count, DeviceOptionBlock *block);
 // The "unknown" key in every media field (answers of a request that failed do not count).
 void MarkTraysUnknown(TrayMediaQuery *records, size_t count);
 

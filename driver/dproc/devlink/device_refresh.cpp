@@ -12,6 +12,7 @@
 #include "session_open.h"
 #include "settings_helpers.h"
 #include "sheet_link.h"
+#include "wait_window.h"
 
 namespace qv::devlink {
 namespace {
@@ -72,22 +73,29 @@ void MarkValid(ListKind kind, SheetUiState *ui) {
   if (kind == ListKind::Overlay) lists.overlayLoaded.set(1);
 }
 
+// With `wait`, the wait window shows while the device is asked and is gone before any message.
 BOOL RefreshList(ListKind kind, bool userStarted, HWND page, HANDLE printer, LinkApiCache *cache,
-                 DeviceOptionBlock *options, OEMDEV *block, SheetUiState *ui, void *buffer) {
+                 DeviceOptionBlock *options, OEMDEV *block, SheetUiState *ui, void *buffer, WaitWindow *wait = nullptr) {
   if (!buffer) buffer = SheetBuffer(kind, ui);
   char address[64] = {};
   const bool middle = ModelHasMiddleServer();
+  auto stopWaiting = [&] {
+    if (wait) WaitWindowEnd(wait);
+  };
   auto unreachable = [&] {
+    stopWaiting();
     if (userStarted) qv::stores::MessageBoxFromSlots(page, 7, 154, 0, MB_OK | MB_ICONWARNING, 0, 0);
     return FALSE;
   };
   if (!buffer || !FindDevice(printer, nullptr, options, ui, address)) return unreachable();
   const int32_t resetBefore = middle ? ReadResetFlagOrZero(printer) : 0;
+  if (wait) WaitWindowBegin(wait, page);
   LinkApiSession *s = OpenSession(printer, address, cache, kUpdateModeStored);
   if (!s) return unreachable();
   BOOL result = FALSE;
   if (!LinkApiLoginWithSettings(kLoginRenew, s, printer, block, options, IsInterimServerAuth(SelectionsOf(options)))) {
     LinkApiClose(s);
+    stopWaiting();
     qv::stores::MessageBoxFromSlots(page, 8, 441, 0, MB_OK | MB_ICONINFORMATION, 0, 0);
     return FALSE;
   }
@@ -99,6 +107,7 @@ BOOL RefreshList(ListKind kind, bool userStarted, HWND page, HANDLE printer, Lin
     if (middle) RefreshSheetInterimAnswers(printer, ui, resetBefore);
   }
   LinkApiClose(s);
+  stopWaiting();
   return result;
 }
 
@@ -125,8 +134,6 @@ void PutWide(WCHAR (&out)[N], const std::u16string &text) {
   std::memcpy(out, text.data(), std::min(text.size(), N - 1) * sizeof(WCHAR));
 }
 
-DeviceHeaderFooterRecord g_records[kDeviceHeaderFooterRecords];
-
 }  // namespace
 
 void ConvertDeviceHeaderFooterItem(const BYTE *item, DeviceHeaderFooterRecord *record) {
@@ -151,27 +158,43 @@ void ConvertDeviceHeaderFooterItem(const BYTE *item, DeviceHeaderFooterRecord *r
   }
 }
 
-DeviceHeaderFooterRecord *DeviceHeaderFooterRecords() { return g_records; }
+void CopySheetHeaderFooterRecords(SheetUiState *ui, DeviceHeaderFooterRecord (&records)[kDeviceHeaderFooterRecords]) {
+  std::memset(records, 0, sizeof records);
+  if (SheetDeviceState *d = DeviceStateOf(ui); d && d->headerFooterApplied)
+    std::memcpy(records, d->headerFooterRecords, sizeof records);
+}
+
+void StoreSheetHeaderFooterRecords(SheetUiState *ui, const DeviceHeaderFooterRecord (&records)[kDeviceHeaderFooterRecords],
+                                   bool empty) {
+  SheetDeviceState *d = DeviceStateOf(ui);
+  if (!d) return;
+  static_assert(sizeof d->headerFooterRecords == sizeof records);
+  std::memcpy(d->headerFooterRecords, records, sizeof records);
+  d->headerFooterApplied = 1;
+  DeviceListsOf(ui).headerFooterEmpty.set(empty);
+}
 
 BOOL FillDeviceHeaderFooterRecords(const BYTE *list, SheetUiState *ui) {
   if (!list) return FALSE;
   int16_t count = 0;
   std::memcpy(&count, list, sizeof count);
-  DeviceListsOf(ui).headerFooterEmpty.set(count <= 0);
+  // Every record is written: a list shorter than the last one leaves none of that one's settings behind.
+  DeviceHeaderFooterRecord records[kDeviceHeaderFooterRecords] = {};
   for (int i = 0; i < count && i < kDeviceHeaderFooterRecords; ++i) {
     const BYTE *item = list + 4 + kDeviceHeaderFooterItemSize * i;
-    g_records[i].inUse = 0;
     if (!FieldIs(item, 34, "On")) continue;
-    g_records[i].inUse = 1;
-    ConvertDeviceHeaderFooterItem(item, &g_records[i]);
+    records[i].inUse = 1;
+    ConvertDeviceHeaderFooterItem(item, &records[i]);
   }
+  StoreSheetHeaderFooterRecords(ui, records, count <= 0);
   return count > 0;
 }
 
 BOOL ApplyDeviceHeaderFooterList(SheetUiState *ui, bool *empty) {
   const SheetDeviceListView lists = DeviceListsOf(ui);
-  if (!lists.headerFooter || !lists.headerFooterLoaded.get()) return FALSE;
-  FillDeviceHeaderFooterRecords(lists.headerFooter, ui);
+  if (lists.headerFooter && lists.headerFooterLoaded.get()) FillDeviceHeaderFooterRecords(lists.headerFooter, ui);
+  const SheetDeviceState *d = DeviceStateOf(ui);
+  if (!d || !d->headerFooterApplied) return FALSE;
   if (empty) *empty = lists.headerFooterEmpty.get() != 0;
   return TRUE;
 }
@@ -201,8 +224,8 @@ BOOL RefreshDeviceOverlayListEx(HWND page, HANDLE printer, LinkApiCache *cache, 
   return RefreshList(ListKind::Overlay, true, page, printer, cache, options, block, ui, nullptr);
 }
 BOOL RefreshDeviceProfileList(HWND page, HANDLE printer, LinkApiCache *cache, DeviceOptionBlock *options,
-                              OEMDEV *block, SheetUiState *ui, void *list) {
-  return RefreshList(ListKind::Profiles, false, page, printer, cache, options, block, ui, list);
+                              OEMDEV *block, SheetUiState *ui, void *list, WaitWindow *wait) {
+  return RefreshList(ListKind::Profiles, false, page, printer, cache, options, block, ui, list, wait);
 }
 
 void RefreshDeviceAuthInfo(HWND, HANDLE printer, LinkApiCache *cache, DeviceOptionBlock *options, SheetUiState *ui,
@@ -254,12 +277,12 @@ LONG VerifyDeviceLogin(HWND, HANDLE printer, LinkApiCache *cache, DeviceOptionBl
   // No control-information refresh while the user waits for the check.
   LinkApiSession *s = OpenSession(printer, address, cache, kUpdateModeNone);
   if (!s) return qv::linkapi::kStatusCommunication;
-  LinkApiLoginWithSettings(kLoginCheck, s, printer, block, options, useInterim);
+  const BOOL accepted = LinkApiLoginWithSettings(kLoginCheck, s, printer, block, options, useInterim);
   if (errorText && !s->errorText.empty()) {
     const std::u16string wide = FromUtf8(reinterpret_cast<const BYTE *>(s->errorText.c_str()), s->errorText.size(), 259);
     std::memcpy(errorText, wide.data(), wide.size() * sizeof(WCHAR));
   }
-  const LONG status = s->status;
+  const LONG status = LoginOutcome(s, accepted);
   LinkApiClose(s);
   return status;
 }

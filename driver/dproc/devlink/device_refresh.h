@@ -11,6 +11,8 @@
 
 namespace qv::devlink {
 
+class WaitWindow;
+
 void RefreshDeviceAuthInfo(HWND page, HANDLE printer, LinkApiCache *cache, DeviceOptionBlock *options,
                            SheetUiState *ui, OEMDEV *block);
 // The session's last status (0 accepted; 1 when the device or a session could not be had); the device's text
@@ -33,34 +35,26 @@ BOOL RefreshDeviceOverlayList(HWND page, HANDLE printer, LinkApiCache *cache, De
                               OEMDEV *block, SheetUiState *ui);
 BOOL RefreshDeviceOverlayListEx(HWND page, HANDLE printer, LinkApiCache *cache, DeviceOptionBlock *options,
                                 OEMDEV *block, SheetUiState *ui);
+// With `wait` the window shows while the device is asked (the colour-profile management asks so); it is gone
+// before any message.
 BOOL RefreshDeviceProfileList(HWND page, HANDLE printer, LinkApiCache *cache, DeviceOptionBlock *options,
-                              OEMDEV *block, SheetUiState *ui, void *list);
+                              OEMDEV *block, SheetUiState *ui, void *list, WaitWindow *wait = nullptr);
 BOOL RefreshDeviceListsForEasySet(HWND page, HANDLE printer, const WCHAR *printerName, LinkApiCache *cache,
                                   DeviceOptionBlock *options, OEMDEV *block, SheetUiState *ui);
 
-// One device header/footer setting as the header/footer detail dialog reads it (record i is device setting i + 1).
-struct DeviceHeaderFooterRecord {
-  BYTE inUse;
-  WCHAR name[32];
-  SHORT dateFormat;  // DateFormat option value 0 to 4
-  SHORT timeFormat;  // 0 none, else TimeFormat 1 or 2
-  WCHAR headerText[128];
-  BYTE headerFlags[4];  // user name, date and time, serial number, job number
-  WCHAR footerText[128];
-  BYTE footerFlags[4];
-};
 inline constexpr size_t kDeviceHeaderFooterItemSize = 1000;
-inline constexpr int kDeviceHeaderFooterRecords = 20;
 
 // Item i of the device's header/footer list (1000 bytes) into a record.
 void ConvertDeviceHeaderFooterItem(const BYTE *item, DeviceHeaderFooterRecord *record);
-// The process's 20 records, record i for device setting i + 1.
-DeviceHeaderFooterRecord *DeviceHeaderFooterRecords();
-// The records from a fetched list (20004 bytes): in-use items converted, the rest marked unused; FALSE (and the
-// sheet's empty flag set) when the list holds no item.
+// The sheet's records from a fetched list (20004 bytes): the in-use items below the list's count (at most 20)
+// converted, every other record unused; FALSE (and the sheet's empty flag set) when the list holds no item.
 BOOL FillDeviceHeaderFooterRecords(const BYTE *list, SheetUiState *ui);
-// The records from the list the sheet last fetched: FALSE when it has fetched none; `empty` says whether the
-// fetched list held no item.
+// The sheet's records: from the list it fetched when that is valid, else as it last applied them. FALSE when
+// the sheet never applied a list; `empty` says whether that list held no item.
 BOOL ApplyDeviceHeaderFooterList(SheetUiState *ui, bool *empty);
+// Copies of the sheet's records, and the records stored as the sheet's own (marked applied).
+void CopySheetHeaderFooterRecords(SheetUiState *ui, DeviceHeaderFooterRecord (&records)[kDeviceHeaderFooterRecords]);
+void StoreSheetHeaderFooterRecords(SheetUiState *ui, const DeviceHeaderFooterRecord (&records)[kDeviceHeaderFooterRecords],
+                                   bool empty);
 
 }  // namespace qv::devlink

@@ -51,24 +51,35 @@ struct AnswerKey {
   explicit AnswerKey(const char (&field)[32]) { std::memcpy(text, field, 32); }
 };
 
-}  // namespace
-
-BOOL LookupKeyValue(const void *table, const char *key, LONG *value) {
-  if (!table || !key || !key[0]) return FALSE;
-  const BYTE *at = static_cast<const BYTE *>(table);
-  for (;;) {
+// The first entry of a run of entries (its size, a 32-byte key, its value at 36) that `match`es, its key and
+// value; an entry too small to hold its key and value cannot be stepped over safely: it ends the run.
+template <class Match>
+bool FindEntry(const void *table, Match match, char (&key)[33], LONG *value) {
+  std::memset(key, 0, sizeof key);
+  for (const BYTE *at = static_cast<const BYTE *>(table); at;) {
     DWORD size = 0;
     std::memcpy(&size, at, sizeof size);
     char entryKey[33] = {};
     std::memcpy(entryKey, at + 4, 32);
-    // An entry too small to hold its key and value cannot be stepped over safely: it ends the table.
-    if (!entryKey[0] || size < 40) return FALSE;
-    if (_stricmp(entryKey, key) == 0) {
-      if (value) std::memcpy(value, at + 36, sizeof *value);
-      return TRUE;
+    if (!entryKey[0] || size < 40) return false;
+    LONG entryValue = 0;
+    std::memcpy(&entryValue, at + 36, sizeof entryValue);
+    if (match(entryKey, entryValue)) {
+      std::memcpy(key, entryKey, sizeof key);
+      if (value) *value = entryValue;
+      return true;
     }
     at += size;
   }
+  return false;
+}
+
+}  // namespace
+
+BOOL LookupKeyValue(const void *table, const char *key, LONG *value) {
+  if (!key || !key[0]) return FALSE;
+  char found[33];
+  return FindEntry(table, [key](const char *entry, LONG) { return _stricmp(entry, key) == 0; }, found, value);
 }
 
 BOOL MapOptionAnswers(const DeviceOptionFeature *list, const DeviceOptionQuery *items, size_t count,
@@ -91,26 +102,81 @@ BOOL MapOptionAnswers(const DeviceOptionFeature *list, const DeviceOptionQuery *
   return changed;
 }
 
+namespace {
+
+enum TrayField { kSize, kDirection, kType, kWeight, kColor, kPrePunched, kTrayFields };
+
+void SetTrayField(SourceTrayEntry &slot, int field, LONG value) {
+  const SHORT v = static_cast<SHORT>(value);
+  switch (field) {
+    case kSize: slot.PaperSize = v; break;
+    case kDirection: slot.PaperDir = v; break;
+    case kType: slot.PaperType = v; break;
+    case kWeight: slot.PaperWeight = v; break;
+    case kColor: slot.PaperColor = v; break;
+    default: slot.PaperPrePunched = static_cast<BYTE>(value); break;
+  }
+}
+
+LONG TrayField(const SourceTrayEntry &slot, int field) {
+  switch (field) {
+    case kSize: return slot.PaperSize;
+    case kDirection: return slot.PaperDir;
+    case kType: return slot.PaperType;
+    case kWeight: return slot.PaperWeight;
+    case kColor: return slot.PaperColor;
+    default: return slot.PaperPrePunched;
+  }
+}
+
+void MediaTables(const MediaTypeLists *lists, const OptionItem *(&tables)[kTrayFields]) {
+  const OptionItem *all[kTrayFields] = {lists->pSizes,   lists->pOrientations, lists->pMediaTypes,
+                                        lists->pWeights, lists->pColors,       lists->pPrePunched};
+  std::copy(std::begin(all), std::end(all), tables);
+}
+
+// The key of the first entry whose value is `value`.
+bool KeyOfValue(const void *table, LONG value, char (&key)[33]) {
+  return FindEntry(table, [value](const char *, LONG entry) { return entry == value; }, key, nullptr);
+}
+
+}  // namespace
+
 BOOL MapTrayAnswers(const MediaTypeLists *lists, const TrayMediaQuery *records, size_t count,
                     DeviceOptionBlock *block) {
   if (!lists) return FALSE;
+  const OptionItem *tables[kTrayFields];
+  MediaTables(lists, tables);
   BOOL changed = FALSE;
   for (size_t i = 0; i < std::min(count, kTraySlots); ++i) {
-    SourceTrayEntry &slot = block->SourceTray[i];
-    const OptionItem *tables[6] = {lists->pSizes,   lists->pOrientations, lists->pMediaTypes,
-                                   lists->pWeights, lists->pColors,       lists->pPrePunched};
-    for (int k = 0; k < 6; ++k) {
+    for (int k = 0; k < kTrayFields; ++k) {
       LONG value = 0;
       if (!LookupKeyValue(tables[k], AnswerKey(records[i].media[k]).text, &value)) continue;
-      const SHORT v = static_cast<SHORT>(value);
-      switch (k) {
-        case 0: slot.PaperSize = v; break;
-        case 1: slot.PaperDir = v; break;
-        case 2: slot.PaperType = v; break;
-        case 3: slot.PaperWeight = v; break;
-        case 4: slot.PaperColor = v; break;
-        default: slot.PaperPrePunched = static_cast<BYTE>(value); break;
-      }
+      SetTrayField(block->SourceTray[i], k, value);
+      changed = TRUE;
+    }
+  }
+  return changed;
+}
+
+BOOL MapConfigureTrayAnswers(const MediaTypeLists *lists, LONG mediaDialogType, const DeviceOptionBlock *defaults,
+                             const TrayMediaQuery *records, size_t count, DeviceOptionBlock *block) {
+  if (!lists || !block) return FALSE;
+  const OptionItem *tables[kTrayFields];
+  MediaTables(lists, tables);
+  BOOL changed = FALSE;
+  for (size_t i = 0; i < std::min(count, kTraySlots); ++i) {
+    for (int k = 0; k < kTrayFields; ++k) {
+      // The weight belongs to the first kind of media dialog only; colour and holes to all but the third.
+      if (k == kWeight && mediaDialogType != 1) continue;
+      if ((k == kColor || k == kPrePunched) && mediaDialogType == 3) continue;
+      AnswerKey answer(records[i].media[k]);
+      // No answer: the list's "unknown" entry (value -1), else the entry of the tray's default.
+      if (!answer.text[0] && !KeyOfValue(tables[k], -1, answer.text) && defaults)
+        KeyOfValue(tables[k], TrayField(defaults->SourceTray[i], k), answer.text);
+      LONG value = 0;
+      if (!LookupKeyValue(tables[k], answer.text, &value)) continue;
+      SetTrayField(block->SourceTray[i], k, value);
       changed = TRUE;
     }
   }

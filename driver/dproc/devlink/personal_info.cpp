@@ -1,5 +1,7 @@
 #include "personal_info.h"
 
+#include <openssl/crypto.h>
+
 #include <new>
 #include <string>
 #include <string_view>
@@ -60,7 +62,11 @@ PersonalInfoLine::PersonalInfoLine(const WCHAR *source, size_t length) {
   text[length] = 0;
 }
 
-PersonalInfoLine::~PersonalInfoLine() { delete[] text; }
+// A line may hold a password in the clear.
+PersonalInfoLine::~PersonalInfoLine() {
+  if (text) OPENSSL_cleanse(text, std::char_traits<WCHAR>::length(text) * sizeof(WCHAR));
+  delete[] text;
+}
 
 PersonalInfoDocument::~PersonalInfoDocument() {
   for (PersonalInfoLine *l = head; l;) {
@@ -102,19 +108,29 @@ BOOL ReadPersonalInfoFile(PersonalInfoDocument *document, const WCHAR *fileName)
     at += got;
   }
   CloseHandle(file);
+  // The file's bytes and text hold the password in the clear: wiped however the read ends.
+  struct Wiped {
+    std::vector<char> &bytes;
+    std::u16string text;
+    ~Wiped() {
+      OPENSSL_cleanse(bytes.data(), bytes.size());
+      OPENSSL_cleanse(text.data(), text.size() * sizeof(char16_t));
+    }
+  } held{bytes, {}};
   if (!read || bytes.empty()) return FALSE;
   // Code page 1252 whatever the system's: bytes above 127 are its characters.
   const int n = MultiByteToWideChar(1252, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
   if (n <= 0) return FALSE;
-  std::u16string text(static_cast<size_t>(n), u'\0');
+  std::u16string &text = held.text;
+  text.assign(static_cast<size_t>(n), u'\0');
   MultiByteToWideChar(1252, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), n);
-  text.resize(std::u16string(text.c_str()).size());  // the text ends at its first zero character
+  const size_t end = std::char_traits<char16_t>::length(text.c_str());  // the text ends at its first zero character
   size_t start = 0;
-  for (size_t at = text.find(u"\r\n"); at != std::u16string::npos; at = text.find(u"\r\n", start)) {
+  for (size_t at = text.find(u"\r\n"); at != std::u16string::npos && at < end; at = text.find(u"\r\n", start)) {
     if (!AppendPersonalInfoLine(document, text.data() + start, at - start)) return FALSE;
     start = at + 2;
   }
-  if (start < text.size() && !AppendPersonalInfoLine(document, text.data() + start, text.size() - start)) return FALSE;
+  if (start < end && !AppendPersonalInfoLine(document, text.data() + start, end - start)) return FALSE;
   return TRUE;
 }
 
@@ -144,10 +160,10 @@ const PersonalInfoLine *FindPersonalInfoValue(const PersonalInfoDocument *, cons
     if (!s.empty() && s[0] == u';') return nullptr;
     WCHAR k[kPersonalInfoTextChars] = {}, v[kPersonalInfoTextChars] = {};
     if (!ParsePersonalInfoKeyValue(l->text, k, v)) return nullptr;
-    if (SameText(k, Line(key))) {
-      Put(v, value, size);
-      return l;
-    }
+    const bool found = SameText(k, Line(key));
+    if (found) Put(v, value, size);
+    OPENSSL_cleanse(v, sizeof v);
+    if (found) return l;
   }
   return nullptr;
 }

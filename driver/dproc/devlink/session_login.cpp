@@ -242,14 +242,27 @@ BOOL ReadInterimAnswers(HANDLE printer, InterimAnswers *out) {
   return out->items != nullptr;
 }
 
+namespace {
+
+// No login was tried (no block, no readable answers, nothing to log in with): the session's status says the
+// credentials were not verified, so no caller takes the open's 0 for an accepted login.
+BOOL NotVerified(LinkApiSession *s) {
+  s->status = kLoginNotVerified;
+  s->errorText.clear();
+  return FALSE;
+}
+
+}  // namespace
+
 BOOL LinkApiLoginWithSettings(int mode, LinkApiSession *s, HANDLE printer, const OEMDEV *block,
                               const void *deviceOptions, BOOL useInterim) {
-  if (!s || !block) return FALSE;
+  if (!s) return FALSE;
+  if (!block) return NotVerified(s);
   LoginCredentials c;
   PrepareLoginCredentials(printer, block, &c);
   InterimAnswers interim;
   const bool withInterim = useInterim && c.userType == 1;
-  if (withInterim && !ReadInterimAnswers(printer, &interim)) return FALSE;
+  if (withInterim && !ReadInterimAnswers(printer, &interim)) return NotVerified(s);
   const InterimLoginItems *items = withInterim ? interim.items : nullptr;
   if (mode == kLoginCheck) {
     int userType = c.userType;
@@ -266,7 +279,12 @@ BOOL LinkApiLoginWithSettings(int mode, LinkApiSession *s, HANDLE printer, const
   if (c.userType == 1)
     return LinkApiEnsureAccess(s) && LinkApiLogin(s, FALSE, 1, c.userName, c.userPassword, c.departmentName,
                                                   c.departmentPassword, c.serverNumber, interim.name, items);
-  return FALSE;
+  return NotVerified(s);
+}
+
+LONG LoginOutcome(const LinkApiSession *s, BOOL accepted) {
+  if (accepted) return kStatusOk;
+  return s && s->status != kStatusOk ? s->status : kLoginNotVerified;
 }
 
 }  // namespace qv::devlink

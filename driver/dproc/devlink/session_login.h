@@ -49,10 +49,15 @@ struct InterimAnswers {
 BOOL ReadInterimAnswers(HANDLE printer, InterimAnswers *out);
 
 // Mode 1 checks what the user entered; mode 0 renews the login silently. `deviceOptions` (may be null) is the
-// device-option block whose authentication state decides the user type of a check.
+// device-option block whose authentication state decides the user type of a check. TRUE only after the device
+// accepted a login; every other outcome leaves a failure in the session's status: the device's, or
+// kLoginNotVerified when no login could be tried (no block, unreadable answers, nothing to log in with).
 inline constexpr int kLoginCheck = 1;
+inline constexpr int32_t kLoginNotVerified = 1;
 inline constexpr int kLoginRenew = 0;
 BOOL LinkApiLoginWithSettings(int mode, LinkApiSession *session, HANDLE printer, const OEMDEV *block,
                               const void *deviceOptions, BOOL useInterim);
+// What a check reports: 0 only for an accepted login, else the session's failure (never 0).
+LONG LoginOutcome(const LinkApiSession *session, BOOL accepted);
 
 }  // namespace qv::devlink

@@ -14,6 +14,19 @@ namespace qv::devlink {
 
 inline constexpr size_t kInterimAnswersSize = 4472;
 
+// One device header/footer setting as the header/footer detail dialog reads it (record i is device setting i + 1).
+struct DeviceHeaderFooterRecord {
+  BYTE inUse;
+  WCHAR name[32];
+  SHORT dateFormat;  // DateFormat option value 0 to 4
+  SHORT timeFormat;  // 0 none, else TimeFormat 1 or 2
+  WCHAR headerText[128];
+  BYTE headerFlags[4];  // user name, date and time, serial number, job number
+  WCHAR footerText[128];
+  BYTE footerFlags[4];
+};
+inline constexpr int kDeviceHeaderFooterRecords = 20;
+
 #pragma pack(push, 1)
 struct SheetDeviceState {
   LONG addressResolved;
@@ -41,6 +54,10 @@ struct SheetDeviceState {
   // The document sheet's start found the printer's network device: an Easy Set chosen later refreshes the
   // device's lists.
   LONG networkDeviceFound;
+  // The device's header/footer settings as this sheet last applied them (DeviceHeaderFooterRecord each, kept
+  // as bytes: the block is packed) and whether it applied any list yet.
+  LONG headerFooterApplied;
+  BYTE headerFooterRecords[kDeviceHeaderFooterRecords * sizeof(DeviceHeaderFooterRecord)];
 };
 #pragma pack(pop)
 static_assert(sizeof(SheetDeviceState) <= kSheetDeviceLinkSize);

@@ -51,24 +51,6 @@ bool WantsDeviceLists(const OEMDEV *block) {
   return block && (block->bHeadFooter || (m && m->Overlay_DlgType == 2 && block->nOverlay_Switch_op == 3));
 }
 
-}  // namespace
-
-// The key of the option selected for `feature`, or null.
-const char *SelectedDeviceOption(const DeviceOptionSelections *state, const char *feature) {
-  if (!state) return nullptr;
-  for (const DeviceOptionFeature *f = CurrentAuthModel().deviceOptions; f && f->szKey[0]; ++f) {
-    if (std::strcmp(f->szKey, feature) != 0) continue;
-    if (f->nIndex < 0 || f->nIndex >= static_cast<LONG>(kMaxDeviceOptions) || !f->pValues) return nullptr;
-    const LONG k = state->anSelection[f->nIndex];
-    for (LONG i = 0; f->pValues[i].head.szKey[0]; ++i)
-      if (i == k) return f->pValues[i].head.szKey;
-    return nullptr;
-  }
-  return nullptr;
-}
-
-namespace {
-
 void Warn(HWND owner, int text, UINT icon) {
   qv::stores::MessageBoxFromSlots(owner, icon == MB_ICONWARNING ? 7 : 8, text, 0, MB_OK | icon, 0, 0);
 }
@@ -336,9 +318,12 @@ BOOL qv::devlink::WarnIfAuthenticationNotSetFor(HWND page, SheetUiState *ui, con
   SheetDeviceState *d = DeviceStateOf(ui);
   if (!d || d->authenticationWarned) return FALSE;
   BOOL shown = FALSE;
-  const char *selected = SelectedDeviceOption(SelectionsOf(options), "DevUserAuthentication");
-  const bool checksUsers = selected && _stricmp(selected, "DevUserAuthentic_Dis") != 0 &&
-                           _stricmp(selected, "DevUserAuthentic_InterSV") != 0;
+  // A model without the option, or a block without its selection, counts as a device that checks users.
+  const DeviceOptionSelections *selections = SelectionsOf(options);
+  const DeviceOptionFeature *list = CurrentAuthModel().deviceOptions;
+  const bool checksUsers =
+      !IsDeviceOptionValue(selections, list, "DevUserAuthentication", "DevUserAuthentic_Dis") &&
+      !IsDeviceOptionValue(selections, list, "DevUserAuthentication", "DevUserAuthentic_InterSV");
   const bool usableUser = block && (block->nUserType == 0 || (block->nUserType == 1 && block->szUserName[0]));
   if (checksUsers && !usableUser) {
     qv::stores::MessageBoxFromSlots(page, 7, 281, 0, MB_OK | MB_ICONWARNING, 0, 0);

@@ -29,8 +29,6 @@ BOOL RefreshDeviceForPage(HWND page, HANDLE printer, LinkApiCache *cache, Device
                           SheetUiState *ui, DeviceQueryLists *lists, BOOL *cancelled, BOOL *reset,
                           BOOL *authenticationChanged);
 
-// The key of the option selected for a device-option feature, or null.
-const char *SelectedDeviceOption(const DeviceOptionSelections *state, const char *feature);
 // The authentication warning of one sheet (what WarnIfAuthenticationNotSet reads from its context).
 BOOL WarnIfAuthenticationNotSetFor(HWND page, SheetUiState *ui, const DeviceOptionBlock *options, const OEMDEV *block);
 

@@ -316,10 +316,14 @@ const SettingDialog &Description() {
 DeviceHeaderFooterList &DeviceHeaderFooters() { return g_device; }
 
 void ApplyServerStampItems(HWND, const SheetContext *ctx) {
+  SheetUiState *ui = GetSheetUiState(ctx);
   bool empty = false;
-  if (!qv::devlink::ApplyDeviceHeaderFooterList(GetSheetUiState(ctx), &empty)) return;
-  g_device.fetched = true;
-  g_device.empty = empty;
+  g_device = DeviceHeaderFooterList{};
+  if (qv::devlink::ApplyDeviceHeaderFooterList(ui, &empty)) {
+    g_device.fetched = true;
+    g_device.empty = empty;
+    qv::devlink::CopySheetHeaderFooterRecords(ui, g_device.records);
+  }
   ApplyDeviceHeaderFooterNames();
 }
 

@@ -17,19 +17,19 @@ constexpr int kDeviceHeaderFooterCount = qv::devlink::kDeviceHeaderFooterRecords
 
 using qv::devlink::DeviceHeaderFooterRecord;
 
-// What the device told of its header/footer settings: nothing until a fetch; a fetch may find none.
+// What the device told a sheet of its header/footer settings: nothing until a fetch; a fetch may find none.
 struct DeviceHeaderFooterList {
   bool fetched = false;
   bool empty = false;
-  DeviceHeaderFooterRecord *records = qv::devlink::DeviceHeaderFooterRecords();  // the device link's 20
+  DeviceHeaderFooterRecord records[kDeviceHeaderFooterCount] = {};
 };
-// The process's list; opening the dialog takes the sheet's last fetch into it. The setting rows take the
-// records' names.
+// The list of the sheet whose page or dialog is open; opening either takes the sheet's records into it. The
+// setting rows take the records' names.
 DeviceHeaderFooterList &DeviceHeaderFooters();
 void ApplyDeviceHeaderFooterNames();
-// The header/footer list the sheet last fetched from the device or its middle server, into the process's list
-// and the setting rows: the model's names back first, then each setting the device uses ("On", at most 20)
-// under the device's name. Without a fetched list nothing changes.
+// The sheet's header/footer records (from the list it last fetched from the device or its middle server) into
+// the open list and the setting rows: the model's names back first, then each setting the device uses ("On",
+// at most 20) under the device's name. A sheet that never had a list shows none, whatever another sheet had.
 void ApplyServerStampItems(HWND window, const SheetContext *ctx);
 
 

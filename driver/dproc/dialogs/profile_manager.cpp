@@ -33,6 +33,7 @@
 #include "resident_profiles.h"
 #include "settings_helpers.h"
 #include "setting_dialog.h"
+#include "wait_window.h"
 
 using qv::profiles::DeviceProfileLists;
 using qv::profiles::ProfileLocation;
@@ -413,6 +414,12 @@ void SaveAll() {
 
 // ---- The device's profiles ----
 
+// The wait window of one device question; it goes with the question.
+struct WaitingForDevice {
+  qv::devlink::WaitWindow window;
+  explicit WaitingForDevice(HANDLE printer) { qv::devlink::WaitWindowInit(&window, printer); }
+};
+
 DeviceProfileLists *DefaultDeviceQuery(HWND page, const SheetContext *ctx) {
   const ModelInfo *m = Model();
   if (m && m->ColorProfileSource == 1) {
@@ -420,8 +427,10 @@ DeviceProfileLists *DefaultDeviceQuery(HWND page, const SheetContext *ctx) {
     SheetUiState *ui = GetSheetUiState(ctx);
     void *cache = nullptr;
     if (ui) std::memcpy(&cache, reinterpret_cast<const BYTE *>(ui) + offsetof(SheetUiState, linkApiCache), sizeof cache);
+    WaitingForDevice wait(GetSheetPrinter(ctx));
     if (!qv::devlink::RefreshDeviceProfileList(page, GetSheetPrinter(ctx), static_cast<qv::devlink::LinkApiCache *>(cache),
-                                               GetSheetDeviceOptions(ctx), GetWorkOEMDev(ctx), ui, record.data()))
+                                               GetSheetDeviceOptions(ctx), GetWorkOEMDev(ctx), ui, record.data(),
+                                               &wait.window))
       return nullptr;
     return qv::profiles::ConvertLinkApiProfiles(record.data(), record.size());
   }
@@ -436,8 +445,10 @@ DeviceProfileLists *DefaultDeviceQuery(HWND page, const SheetContext *ctx) {
   if (!OpenPrinterW(name, &own, nullptr)) return nullptr;
   char address[65] = {};
   DWORD size = 0;
-  if (!GetPrinterAddressAndClose(name, address, &size, &own) || !address[0] || !modelOk(address)) return nullptr;
-  return request(address);
+  if (!GetPrinterAddressAndClose(name, address, &size, &own) || !address[0]) return nullptr;
+  WaitingForDevice wait(GetSheetPrinter(ctx));
+  qv::devlink::WaitWindowBegin(&wait.window, page);
+  return modelOk(address) ? request(address) : nullptr;
 }
 
 void FreeDeviceAnswer(DeviceProfileLists *lists) {

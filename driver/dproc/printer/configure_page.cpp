@@ -360,8 +360,10 @@ void ApplyOptionAnswers(HWND page, const qv::devlink::DeviceQueryLists &lists) {
 }
 
 void ApplyTrayAnswers(HWND page, const qv::devlink::DeviceQueryLists &lists) {
-  qv::devlink::MapTrayAnswers(qv::devlink::CurrentAuthModel().mediaLists, lists.trays, lists.trayCount,
-                              Options(page));
+  const qv::devlink::AuthModel model = qv::devlink::CurrentAuthModel();
+  qv::devlink::MapConfigureTrayAnswers(model.mediaLists, model.model ? model.model->Dlg_MediaType : 0,
+                                       model.defaultOptions, lists.trays, lists.trayCount,
+                                       Options(page));
 }
 
 void ApplyKeyAnswer(HWND page, const qv::devlink::DeviceQueryLists &lists) {

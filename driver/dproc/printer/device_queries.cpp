@@ -41,13 +41,16 @@ extern "C" QV_EXPORT BOOL WINAPI LAPI_GetEncryption(HWND owner, HANDLE printer, 
                                                     BOOL *succeeded, void *out) {
   const DeviceOptionSelections *selections = SelectionsOf(block);
   const BOOL interim = selections && IsInterimServerAuth(selections);
+  const BOOL userAuthenticationOff = !selections || !IsUserAuthenticationOn(selections);
   if (!address || !address[0] || !block || !out) return FALSE;
   if (succeeded) *succeeded = FALSE;
   void *session = owner ? LAPI_StartupAndConnect(owner, printer, settings, address, interim, nullptr)
-                        : LAPI_Hidden_StartupAndConnect(printer, settings, address, interim, FALSE);
+                        : LAPI_Hidden_StartupAndConnect(printer, settings, address, interim, userAuthenticationOff);
   if (!session) return FALSE;
+  auto *s = static_cast<LinkApiSession *>(session);
+  // The hidden connect hands back a session whose login may have been refused: the key is the logged-in user's.
   BYTE record[64] = {};
-  const BOOL read = LinkApiGetEncryptionSetting(static_cast<LinkApiSession *>(session), record);
+  const BOOL read = s->loggedIn && LinkApiGetEncryptionSetting(s, record);
   if (read) {
     std::memcpy(out, record, sizeof record);
     if (succeeded) *succeeded = TRUE;

@@ -3,7 +3,10 @@
 #include "settings_transfer.h"
 #include "transfer_printer.h"
 
+#include <openssl/crypto.h>
+
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,7 @@
 #include "oemdev_access.h"
 #include "oemdev_block.h"
 #include "password_cipher.h"
+#include "password_text.h"
 #include "personal_info.h"
 #include "auth_store.h"
 #include "user_auth_values.h"
@@ -22,14 +26,29 @@ namespace {
 
 constexpr const char16_t *kSection = u"PersonalInfo";
 
+// A password as read from the file: wiped when it goes, as the dialogs' copies are.
+class SecretText {
+ public:
+  explicit SecretText(const WCHAR *text) : text_(text) {}
+  ~SecretText() { OPENSSL_cleanse(text_.data(), text_.size() * sizeof(char16_t)); }
+  SecretText(const SecretText &) = delete;
+  SecretText &operator=(const SecretText &) = delete;
+  const std::u16string &text() const { return text_; }
+
+ private:
+  std::u16string text_;
+};
+
 // The user password through the personal-info line reader: code page 1252, quotes and inner blanks kept as
 // written; empty when the file cannot be read or holds no value.
-std::u16string UserKeyValue(const std::u16string &path) {
+std::unique_ptr<SecretText> UserKeyValue(const std::u16string &path) {
   qv::devlink::PersonalInfoDocument document;
   WCHAR value[qv::devlink::kPersonalInfoTextChars] = {};
   if (qv::devlink::ReadPersonalInfoFile(&document, path.c_str()))
     qv::devlink::GetPersonalInfoUserKey(&document, value, qv::devlink::kPersonalInfoTextChars);
-  return value;
+  auto key = std::make_unique<SecretText>(value);
+  OPENSSL_cleanse(value, sizeof value);
+  return key;
 }
 
 std::u16string ProfileValue(const std::u16string &path, const char16_t *key) {
@@ -38,24 +57,20 @@ std::u16string ProfileValue(const std::u16string &path, const char16_t *key) {
   return value;
 }
 
+std::unique_ptr<SecretText> SecretProfileValue(const std::u16string &path, const char16_t *key) {
+  WCHAR value[1024] = {};
+  GetPrivateProfileStringW(kSection, key, u"", value, 1024, path.c_str());
+  auto secret = std::make_unique<SecretText>(value);
+  OPENSSL_cleanse(value, sizeof value);
+  return secret;
+}
+
 OEMDevKey Key(const char *name) { return *ParseOEMDevKey(name); }
 
-// Enciphers an ANSI password into a byte field and stores its length; false when it does not fit.
-bool StorePassword(HANDLE printer, OEMDEV *block, const char *field, const char *lengthField,
-                   const std::u16string &password) {
-  std::span<BYTE> bytes = OEMDevFieldBytes(*block, Key(field));
-  std::vector<BYTE> buffer(bytes.size(), 0);
-  int n = password.empty() ? 0
-                           : WideCharToMultiByte(CP_ACP, 0, password.data(), static_cast<int>(password.size()),
-                                                 reinterpret_cast<char *>(buffer.data()),
-                                                 static_cast<int>(buffer.size()) - 1, nullptr, nullptr);
-  if (!password.empty() && n <= 0) return false;
-  DWORD length = n > 0 ? EncryptPassword(qv::cipher::UiCipherSettings(), printer, buffer.data(),
-                                         static_cast<DWORD>(buffer.size()))
-                       : 0;
-  std::memcpy(bytes.data(), buffer.data(), bytes.size());
-  SetOEMDevInt(*block, lengthField, static_cast<LONG>(length));
-  return true;
+// Enciphers a password as the dialogs do (code page 1252, a character without a 1252 form refused); false when
+// it was not stored.
+bool StorePassword(HANDLE printer, OEMDEV *block, const PasswordField &field, const std::u16string &password) {
+  return StorePasswordText(printer, *block, field, password) == PasswordStore::Stored;
 }
 
 
@@ -110,8 +125,8 @@ DWORD ImportPersonalInfo(const std::u16string &printerName, const std::u16string
     }
   }
   if (present[kUserKey]) {
-    std::u16string key = UserKeyValue(path);
-    if (allowed("RecipientPassword", key, 64) && !StorePassword(printer.handle(), block, "UserPass", "nUserPassLen", key))
+    const auto key = UserKeyValue(path);
+    if (allowed("RecipientPassword", key->text(), 64) && !StorePassword(printer.handle(), block, kUserPassword, key->text()))
       refused = true;
   }
   if (present[kSectionName]) {
@@ -119,9 +134,9 @@ DWORD ImportPersonalInfo(const std::u16string &printerName, const std::u16string
     if (allowed("DepartmentName", name, 12)) text("szDepartmentName", name);
   }
   if (present[kSectionKey]) {
-    std::u16string key = ProfileValue(path, kKeys[kSectionKey]);
-    if (allowed("DepartmentPassword", key, 8) &&
-        !StorePassword(printer.handle(), block, "DepartmentPass", "nDepartmentPassLen", key))
+    const auto key = SecretProfileValue(path, kKeys[kSectionKey]);
+    if (allowed("DepartmentPassword", key->text(), 8) &&
+        !StorePassword(printer.handle(), block, kDepartmentPassword, key->text()))
       refused = true;
   }
   if (present[kServer]) {
@@ -146,9 +161,9 @@ DWORD ImportPersonalInfo(const std::u16string &printerName, const std::u16string
     if (allowed("ExpenseCode", value, 8)) text("szExpenseCode", value);
   }
   if (present[kExpensePass] && model && model->ExpenseCodePassword) {
-    std::u16string value = ProfileValue(path, kKeys[kExpensePass]);
-    if (allowed("ExpenseCodePassword", value, 8) &&
-        !StorePassword(printer.handle(), block, "ExpenseCodePass", "nExpenseCodePassLen", value))
+    const auto value = SecretProfileValue(path, kKeys[kExpensePass]);
+    if (allowed("ExpenseCodePassword", value->text(), 8) &&
+        !StorePassword(printer.handle(), block, kExpenseCodePassword, value->text()))
       refused = true;
   }
 
