@@ -434,7 +434,7 @@ int UnpackPackage(LPCWSTR package, LPCWSTR folder) {
 
 int CompareDriverVersion(LONG date_a, const std::string &version_a, LONG date_b, const std::string &version_b) {
   if (date_a != date_b) return date_a < date_b ? -1 : 1;
-  // Number by number; whatever is not a digit separates numbers the way the dot does.
+  // Number by number between the dots; a part counts up to its first non-digit, one without digits as 0.
   auto numbers = [](const std::string &text) {
     std::vector<unsigned long> out;
     size_t pos = 0;

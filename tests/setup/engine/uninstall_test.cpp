@@ -221,6 +221,8 @@ TEST_F(Uninstall, RunsThatStop) {
       {"update without the export", true, Library::kBare, nullptr, false, "MSGF 2, ", true},
       {"call program fails", true, Library::kCallProgram, "exit 3", false, "MSGF 2, ", true},
       {"call program writes no file", true, Library::kCallProgram, "exit 0", false, "MSGF 2, ", true},
+      {"call program writes the file but fails", true, Library::kCallProgram, "printf 'part' > \"$4\"; exit 3", false,
+       "MSGF 2, ", true},
       {"call program writes the file", true, Library::kCallProgram, "printf 'settings' > \"$4\"", false,
        "MSG1 100, MSG1 0, MSG1 5, MSG1 15, MSG2 0, MSGF 0, ", false},
       {"plain run saves nothing", false, Library::kBare, nullptr, false,

@@ -199,14 +199,18 @@ std::vector<std::u16string> ReviewSummary() {
 }
 
 // From the review page's Install over the real thread to the finish step; `summary`, when given, gets what the
-// review listed.
+// review listed, and `review_picture`, when given, the review's frame.
 void InstallFromTheReview(const fs::path &picture, bool driver_percentages,
-                          std::vector<std::u16string> *summary = nullptr) {
+                          std::vector<std::u16string> *summary = nullptr, const fs::path &review_picture = {}) {
   SelectionPages &pages = TheSelectionPages();
   PageMang &m = ThePageMang();
   click_item(pages.install_set_bar.hwnd(), 1195);
   ASSERT_EQ(m.current_step, 2) << "the install review";
   if (summary) *summary = ReviewSummary();
+  if (!review_picture.empty()) {
+    qv::ui_test::run_pending();
+    EXPECT_TRUE(qv::user::write_window_png(GetAncestor(pages.install.hwnd(), GA_ROOT), review_picture));
+  }
   RecordInstallingPage(picture);
   click_item(pages.install_bar.hwnd(), 1030);
   EXPECT_EQ(m.current_step, 3) << "the finish step";
@@ -224,6 +228,8 @@ std::u16string Media() {
       {u"SuppProtoIPPS", u"IPPS"},
   };
   for (const auto &[key, text] : texts) WritePrivateProfileStringW(u"UI.PrinterSelect", key, text, lang.c_str());
+  WritePrivateProfileStringW(u"UI.Install", u"Item", u"Item", lang.c_str());
+  WritePrivateProfileStringW(u"UI.Install", u"Content", u"Content", lang.c_str());
   WritePrivateProfileStringW(u"UI.Installing", u"Title", u"Installing", lang.c_str());
   WritePrivateProfileStringW(u"UI.Installing", u"PrnDrv", u"Printer driver", lang.c_str());
   WritePrivateProfileStringW(u"UI.Installing", u"PrnTools", u"Printer", lang.c_str());
@@ -726,7 +732,9 @@ TEST_F(InstallInTheLab, ANewerDriverFromTheSiteInstalledThenUninstalled) {
       click_item(pages.select_bar.hwnd(), 1025);
       ASSERT_EQ(m.current_step, 33) << "on to the driver settings";
       EXPECT_EQ(InstallList(), (std::vector<Chosen>{{kConnSnmp, u"10.77.0.2"}}));
-      InstallFromTheReview({}, false, &summary);
+      const fs::path pictures = qvtest::binary_dir() / "setup_wizard_pictures";
+      fs::create_directories(pictures);
+      InstallFromTheReview(pictures / "lab_update_installing.png", false, &summary, pictures / "lab_update_review.png");
       queues = InstalledQueues();
       for (const auto &box : qv::ui_test::message_boxes())
         EXPECT_EQ(box.text.find(u"Error Occured"), std::u16string::npos) << qv::to_utf8(box.text);
