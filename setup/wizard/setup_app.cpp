@@ -253,6 +253,9 @@ void CPrnSetupApp::RestartSelf() {
 
 int CPrnSetupApp::ExitInstance() {
   ReleaseIniStringNT4Cache();
+  // The run's work folder (the downloaded driver among it) goes with the program. The one configuration object
+  // outlives the program's end, so it is taken here rather than by its destruction.
+  TheSetupMang().DeleteTempDirs();
   return exit_code;
 }
 

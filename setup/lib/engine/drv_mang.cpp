@@ -3,6 +3,7 @@
 #include <array>
 
 #include "engine/printer_address.h"
+#include "engine/setup_mang.h"
 
 namespace {
 
@@ -76,4 +77,13 @@ int DrvMang::GetSNMPSearchSetting(LPWSTR address, LPWSTR mask) const {
 DrvMang &TheDrvMang() {
   static DrvMang manager;
   return manager;
+}
+
+void FillComponentEnvironment(const SetupMang &setup) {
+  ComponentEnvironment &env = CurrentComponentEnvironment();
+  env.dest_code = LOWORD(setup.dest_code);
+  env.web_update_allowed = setup.web_update != 0;
+  env.tool_folder = setup.GetToolDir();
+  void (*copy_lists)(DWORD) = [](DWORD code) { TheSetupMang().BuildP2PCopyLists(code); };
+  env.p2p_copy_lists = setup.p2p_type == 0 ? copy_lists : nullptr;
 }

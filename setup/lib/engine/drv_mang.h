@@ -69,3 +69,9 @@ class DrvMang {
 
 // The process's one manager.
 DrvMang &TheDrvMang();
+
+class SetupMang;
+// What the set readers take of the setup configuration (its destination code, web-update switch and tool
+// folder, and with the ordinary peer-to-peer monitor the copy lists that follow the components read); the
+// manager fills it before each of its loads.
+void FillComponentEnvironment(const SetupMang &setup);

@@ -175,8 +175,11 @@ DWORD WINAPI threadSrchSNMP(LPVOID arg) {
       DWORD code = CheckDestCode(&records[i], setup.GetSetupIniPath());
       g_dest_checked = true;
       if (code != setup.dest_code) {
+        // Both sets are read again for the printer's market; a downloaded one stays the one in use.
         setup.dest_code = code;
+        const bool downloaded = m.downloaded_current != 0;
         m.LoadDriverIni(setup.GetDriverDir());
+        if (downloaded) m.LoadComponentSets();
       }
     }
     if (IsDuplicateAnswer(records, n, i, setup.ip_mode)) continue;
@@ -250,6 +253,7 @@ int DrvMang::StartSearchThreads(HWND window) {
 
 int DrvMang::LoadDriverIni(LPCWSTR folder) {
   downloaded_current = 0;
+  FillComponentEnvironment(TheSetupMang());
   ComponentSet *set = nullptr;
   if (!LoadDriverSet(folder, GetDriverLangId(), &set)) return 0;
   ResetComponentSet(media_set);
@@ -261,6 +265,7 @@ int DrvMang::LoadDriverIni(LPCWSTR folder) {
 int DrvMang::LoadToolIni(LPCWSTR folder) {
   FreeComponentSetList(tool_list);
   tool_list = nullptr;
+  FillComponentEnvironment(TheSetupMang());
   LoadToolSets(folder, TheSetupMang().GetCurrentLangId(), &tool_list);
   return 1;
 }
@@ -275,6 +280,7 @@ LANGID InstalledDriverLang() {
   const SetupMang &setup = TheSetupMang();
   ComponentSet *sets = nullptr;
   LANGID found = 0;
+  FillComponentEnvironment(setup);
   if (!LoadDriverSet(setup.GetDriverDir(), setup.GetUILangId(), &sets)) return 0;
   const ComponentSet &set = *sets;
   for (int c = 0; c < set.component_count && !found; ++c) {
@@ -303,6 +309,7 @@ LANGID DrvMang::GetDriverLangId() {
 
 int DrvMang::LoadComponentSets() {
   ComponentSet *set = nullptr;
+  FillComponentEnvironment(TheSetupMang());
   if (!LoadDriverSet(TheSetupMang().GetLatestDriverDir().c_str(), GetDriverLangId(), &set)) return 0;
   ResetComponentSet(downloaded_set);
   CopyComponentSet(downloaded_set, *set);

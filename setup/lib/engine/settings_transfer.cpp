@@ -31,17 +31,23 @@ std::u16string DriverOfPrinter(const std::u16string &printer) {
 }
 
 // The call program loads the library in a process of its own: "<SubDir>\DriverCall.exe" "lib" "export" ...
-void RunCallProgram(const std::string &library, LPCSTR export_name, LPCSTR printer, LPCSTR file) {
+// Its exit status is the export's outcome (99 when it was stopped after the minute); -1 when it did not run.
+LONG RunCallProgram(const std::string &library, LPCSTR export_name, LPCSTR printer, LPCSTR file) {
   std::string line = AnsiText(TheSetupMang().GetSubDirPath(), 260) + "\\DriverCall.exe";
   for (const char *arg : {library.c_str(), export_name, printer, file}) line += std::string(" \"") + arg + "\"";
-  if (line.size() > 259) return;  // the program's command line holds 260 bytes
+  if (line.size() > 259) return -1;  // the program's command line holds 260 bytes
   STARTUPINFOA si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return;
-  if (WaitForSingleObject(pi.hProcess, kCallProgramWait) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return -1;
+  DWORD status = 99;
+  if (WaitForSingleObject(pi.hProcess, kCallProgramWait) != WAIT_OBJECT_0)
+    TerminateProcess(pi.hProcess, 99);
+  else if (!GetExitCodeProcess(pi.hProcess, &status))
+    status = static_cast<DWORD>(-1);
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
+  return static_cast<LONG>(status);
 }
 
 bool HasQuote(LPCSTR text) { return text && std::string_view(text).find('"') != std::string_view::npos; }
@@ -85,9 +91,9 @@ LONG CallDriverSettingsLibrary(LPCSTR printer, LPCSTR file, LPCSTR export_name) 
   if (library.empty()) return -1;
   HMODULE module = LoadLibraryA(library.c_str());
   if (!module) {
-    // A value with a double quote would change what the program's command line says.
-    if (!HasQuote(printer) && !HasQuote(file)) RunCallProgram(library, export_name, printer, file);
-    return 0;
+    // A value with a double quote would change what the program's command line says: it does not run.
+    if (HasQuote(printer) || HasQuote(file)) return -1;
+    return RunCallProgram(library, export_name, printer, file);
   }
   using SettingFn = DWORD(WINAPI *)(LPCSTR, LPCSTR);
   auto fn = reinterpret_cast<SettingFn>(reinterpret_cast<void *>(GetProcAddress(module, export_name)));

@@ -6,8 +6,9 @@
 
 #include "windows.h"
 
-// The export's result; 0 when the driver component has no settings library or the call program ran instead;
-// -1 when the printer, its driver component, the driver directory or the export is missing.
+// The export's result; 0 when the driver component has no settings library; when the library does not load
+// here, the call program's exit status (99 when it was stopped after a minute); -1 when the printer, its driver
+// component, the driver directory or the export is missing, or the call program could not run.
 LONG CallDriverSettingsLibrary(LPCSTR printer, LPCSTR file, LPCSTR export_name);
 LONG CallSettingExport(LPCSTR printer, LPCSTR file);
 LONG CallSettingImport(LPCSTR printer, LPCSTR file);

@@ -126,8 +126,15 @@ SetupMang::SetupMang() {
   }
 }
 
-SetupMang::~SetupMang() {
+SetupMang::~SetupMang() { DeleteTempDirs(); }
+
+void SetupMang::DeleteTempDirs() {
   if (!work_dir.empty()) DeleteDirTree(work_dir.c_str(), TRUE);
+  work_dir.clear();
+  latest_driver_dir.clear();
+  latest_tool_dir.clear();
+  p2p_work_dir.clear();
+  temp_dirs_created_ = false;
 }
 
 std::u16string SetupMang::GetProgramDir() { return ProgramDirStore(); }
@@ -149,6 +156,7 @@ int SetupMang::LoadSetupIni(LPCWSTR path) {
   const std::u16string media = setup_ini_path.substr(0, cut);
   const std::u16string &ini = setup_ini_path;
   const LANGID user_lang = GetUserDefaultLangID();
+  ResetLoadedFields();
 
   media_date = Read(ini, kDate).text;
   sub_dir_path = WithoutTrailingBackslash(Join(media, Read(ini, kSubDir).text));
@@ -197,6 +205,26 @@ int SetupMang::LoadSetupIni(LPCWSTR path) {
   if (excluded.text.find(u'\\') != std::u16string::npos) return 0;
   for (const auto &name : Items(excluded.text, u",")) excluded_files.push_back(name);
   return 1;
+}
+
+// What a load reads back to the built state, so that a second load keeps nothing of an earlier file (the
+// flags a key only ever sets or only ever clears, the lists it appends to). The command-line language and file
+// name given before the load, and what the run writes afterwards, stay.
+void SetupMang::ResetLoadedFields() {
+  const LANGID cmdline_lang = languages.cmdline_lang;
+  languages = SetupLanguages{};
+  languages.cmdline_lang = cmdline_lang;
+  excluded_files.clear();
+  oem_dir.clear();
+  read_community = "public";
+  write_community = "private";
+  nt4_lpr_port.clear();
+  host_name = share_printer = 1;
+  need_admin = need_power_user = 0;
+  supported_os.fill(1);
+  finish_actions.fill(1);
+  display_readme = register_readme = register_uninstall = 1;
+  monitor_languages.clear();
 }
 
 // The flag keys up to the protocol list, then the systems, rights and communities.
@@ -347,11 +375,7 @@ void SetupMang::BuildP2PCopyLists(DWORD lang_code) {
 
 int SetupMang::CreateTempDirs() {
   if (temp_dirs_created_) return 1;
-  if (!work_dir.empty()) DeleteDirTree(work_dir.c_str(), TRUE);
-  work_dir.clear();
-  latest_driver_dir.clear();
-  latest_tool_dir.clear();
-  p2p_work_dir.clear();
+  DeleteTempDirs();
   WCHAR temp[MAX_PATH] = {};
   GetTempPathW(MAX_PATH, temp);
   std::u16string base = temp;

@@ -27,6 +27,8 @@ class SetupMang {
   int LoadSetupIni(LPCWSTR path);
   int SetLanguage(LANGID lang) { return languages.SetLanguage(lang); }
   int CreateTempDirs();
+  // Deletes the work folder with everything below it; the next CreateTempDirs makes a new one.
+  void DeleteTempDirs();
   int LoadEulaList(LPCWSTR eula_ini);
   void BuildP2PCopyLists(DWORD lang_code);
   int IsProtocolSupported(DWORD bits) const { return (protocols & bits) ? 1 : 0; }
@@ -91,6 +93,7 @@ class SetupMang {
   DWORD setup_mode = 0;  // 0 install, 1 update, 2 uninstall
 
  private:
+  void ResetLoadedFields();
   bool ReadFlags();
   void ReadFinishKeys();
   void LoadP2PIni();

@@ -358,7 +358,10 @@ int ExportPrinterSettings(LPCSTR list_file, LPCSTR printer) {
       file = name;
     }
   }
-  if (CallSettingExport(printer, (folder + file).c_str()) != 0) return 0;
+  // A file that is not there after the export holds no settings, whatever the export answered.
+  const std::string path = folder + file;
+  if (CallSettingExport(printer, path.c_str()) != 0 || GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+    return 0;
   if (!WritePrivateProfileStringA("INFO", NumberedKey("PRTNAME", n).c_str(), printer, list_file) ||
       !WritePrivateProfileStringA("INFO", NumberedKey("PRTINFO", n).c_str(), file.c_str(), list_file))
     return 0;

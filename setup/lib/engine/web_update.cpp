@@ -1,5 +1,6 @@
 #include "engine/web_update.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "engine/setup_mang.h"
 #include "engine/unf_mang.h"
 #include "setupapi.h"
+#include "setuplib/lt_unf.h"
 #include "wintrust.h"
 
 namespace {
@@ -48,6 +50,55 @@ int Fetch(WUPSession &session, const std::u16string &url, HANDLE file) {
 
 bool Newer(const DWORD given[2], const DWORD fetched[2]) {
   return given[0] < fetched[0] || (given[0] == fetched[0] && given[1] < fetched[1]);
+}
+
+// The manifests' word, the date first and then the version; another driver code alone does not count (the
+// file came over plain HTTP or FTP, and could otherwise bring back an older signed package).
+bool ManifestNewer(const DRVINI_COMP_INF &u, const DRVINI_COMP_INF &m) {
+  if (Newer(m.date, u.date)) return true;
+  if (Newer(u.date, m.date)) return false;
+  return CompareDriverVersion(0, AnsiText(m.version, 100), 0, AnsiText(u.version, 100)) < 0;
+}
+
+bool StartsWithIgnoringCase(const std::u16string &text, const std::u16string &prefix) {
+  return text.size() >= prefix.size() &&
+         CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, text.c_str(), static_cast<int>(prefix.size()),
+                        prefix.c_str(), static_cast<int>(prefix.size())) == CSTR_EQUAL;
+}
+
+// What the package for u must bring: u's description file, newer than the media's copy of that driver and
+// than the one installed for the group's system.
+PackageDriver Expected(size_t group, const DRVINI_COMP_INF &u, const DRVINI_COMP_INF *m, const std::u16string &latest) {
+  PackageDriver d;
+  d.driver_name = AnsiText(u.driver_name, 260);
+  d.os_type = kOtherOsGroups[group];
+  const std::u16string base = WithSlash(latest);
+  if (!latest.empty() && StartsWithIgnoringCase(u.uninst_info, base)) d.description = u.uninst_info.substr(base.size());
+  auto consider = [&d](const UnfRecord &r) {
+    if (d.has_baseline && CompareDriverVersion(r.DateNumber, r.VersionText, d.date, d.version) <= 0) return;
+    d.has_baseline = true;
+    d.date = r.DateNumber;
+    d.version = r.VersionText;
+  };
+  UnfRecord record{};
+  if (m && LTloadUnf(AnsiText(m->driver_name, 260).c_str(), AnsiText(m->uninst_info).c_str(), &record, d.os_type))
+    consider(record);
+  int no_file = 1;
+  if (LTenumUnfs(d.driver_name.c_str(), &record, d.os_type, &no_file) && !no_file) consider(record);
+  return d;
+}
+
+// Whether the unpacked package brings every driver listed under its URL, each newer by its own description.
+bool PackageIsNewer(const UpdateListEntry &entry, const std::u16string &unpacked) {
+  if (entry.drivers.empty()) return false;
+  for (const PackageDriver &d : entry.drivers) {
+    const std::u16string path = JoinInside(unpacked, d.description);
+    UnfRecord record{};
+    if (path.empty() || !LTloadUnf(d.driver_name.c_str(), AnsiText(path).c_str(), &record, d.os_type)) return false;
+    if (d.has_baseline && CompareDriverVersion(record.DateNumber, record.VersionText, d.date, d.version) <= 0)
+      return false;
+  }
+  return true;
 }
 
 const DRVINI_COMP_INF *ListEntry(const ComponentSet &set, size_t group, int index) {
@@ -249,16 +300,24 @@ int CheckNewerComponent(UpdateListEntry **list_out, SetupMang &, DrvMang &manage
   if (&upd != &media && !ComponentPathsInside(upd, TheSetupMang().GetLatestDriverDir())) return -1;
   const DWORD t = GetOsType();
   int filled = 0;
+  const std::u16string latest = TheSetupMang().GetLatestDriverDir();
   auto compare = [&](size_t group, int i) {
     const DRVINI_COMP_INF *u = ListEntry(upd, group, i), *m = ListEntry(media, group, i);
     if (!u) return;
-    const bool newer = !m || u->driver_code != m->driver_code || Newer(m->date, u->date);
+    const bool newer = !m || ManifestNewer(*u, *m);
     if (!newer || u->url.empty()) return;
-    const int at = FindUpdateListSlot(list, size, u->url);
-    if (at < 0) return;
-    list[at].url = Copy(u->url);
-    list[at].sub_path = Copy(GetToolRelativeDir(u->inf_path.c_str(), TRUE));  // a driver's: empty
-    ++filled;
+    UpdateListEntry *entry = nullptr;
+    for (int k = 0; k < size && list[k].url && !entry; ++k)
+      if (u->url == list[k].url) entry = &list[k];
+    if (!entry) {
+      const int at = FindUpdateListSlot(list, size, u->url);
+      if (at < 0) return;
+      entry = &list[at];
+      entry->url = Copy(u->url);
+      entry->sub_path = Copy(GetToolRelativeDir(u->inf_path.c_str(), TRUE));  // a driver's: empty
+      ++filled;
+    }
+    entry->drivers.push_back(Expected(group, *u, m, latest));
   };
   for (int i = 0; i < n; ++i) {
     if (!slots) {
@@ -373,8 +432,32 @@ int UnpackPackage(LPCWSTR package, LPCWSTR folder) {
   return SetupIterateCabinetW(package, 0, UnpackFile, const_cast<std::u16string *>(&target)) ? 0 : -1;
 }
 
+int CompareDriverVersion(LONG date_a, const std::string &version_a, LONG date_b, const std::string &version_b) {
+  if (date_a != date_b) return date_a < date_b ? -1 : 1;
+  // Number by number between the dots; a part counts up to its first non-digit, one without digits as 0.
+  auto numbers = [](const std::string &text) {
+    std::vector<unsigned long> out;
+    size_t pos = 0;
+    while (pos < text.size()) {
+      const size_t dot = text.find('.', pos);
+      const std::string part = text.substr(pos, dot == std::string::npos ? std::string::npos : dot - pos);
+      out.push_back(std::strtoul(part.c_str(), nullptr, 10));
+      if (dot == std::string::npos) break;
+      pos = dot + 1;
+    }
+    return out;
+  };
+  const std::vector<unsigned long> a = numbers(version_a), b = numbers(version_b);
+  for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+    const unsigned long x = i < a.size() ? a[i] : 0, y = i < b.size() ? b[i] : 0;
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return 0;
+}
+
 int UpdateComponent(UpdateListEntry *list, int count, SetupMang &setup, DrvMang &, DownloadProgressFn progress,
-                    void *context, int *error_shown) {
+                    void *context, int *error_shown, int *taken) {
+  if (taken) *taken = 0;
   if (!list) return 0;
   if (error_shown) *error_shown = 0;
   int created = 0;
@@ -407,8 +490,13 @@ int UpdateComponent(UpdateListEntry *list, int count, SetupMang &setup, DrvMang 
       break;
     }
     DeleteFileW(package.c_str());
-    const std::u16string target = setup.GetLatestDriverDir() + u"\\" + (list[i].sub_path ? list[i].sub_path : u"");
-    CpyFilesInDir(scratch.c_str(), target.c_str(), FALSE);
+    // A signed package is still only an update when what it brings is newer than what it would replace: an
+    // older one of the same publisher would take the driver back.
+    if (PackageIsNewer(list[i], scratch)) {
+      const std::u16string target = setup.GetLatestDriverDir() + u"\\" + (list[i].sub_path ? list[i].sub_path : u"");
+      CpyFilesInDir(scratch.c_str(), target.c_str(), FALSE);
+      if (taken) ++*taken;
+    }
     DeleteDirTree(scratch.c_str(), FALSE);
   }
   DeleteDirTree(scratch.c_str(), TRUE);
@@ -420,7 +508,7 @@ int DownloadNewestDriver(SetupMang &setup, DrvMang &manager, UnfMang *slots, Dow
   UpdateListEntry *list = nullptr;
   const int listed = CheckNewerComponent(&list, setup, manager, slots);
   const int size = 10 * manager.GetCurrentComponentSet().component_count + 1;
-  int result;
+  int result, taken = listed;
   if (listed < 0) {
     ShowUpdateMessage(u"CheckNewerComponent fail.");
     result = 0;
@@ -430,9 +518,9 @@ int DownloadNewestDriver(SetupMang &setup, DrvMang &manager, UnfMang *slots, Dow
     ShowUpdateMessage(u"Copy Work Directory fail.");
     result = 0;
   } else {
-    result = UpdateComponent(list, listed, setup, manager, progress, context, error_shown);
+    result = UpdateComponent(list, listed, setup, manager, progress, context, error_shown, &taken);
   }
   FreeUpdateList(list, size);
-  if (count) *count = listed;
+  if (count) *count = taken;
   return result;
 }

@@ -371,14 +371,21 @@ LTPortMade LTmakeP2P98Port(LPCSTR address, LPCSTR driver, LPCSTR settings_file, 
     return {};
   }
   std::vector<std::string> ports = port_names();
-  for (int n = 0; n < 256; ++n) {
+  bool free_name = false;
+  for (int n = 0; n < 256 && !free_name; ++n) {
     char candidate[300];
     if (prefix && *prefix)
       std::snprintf(candidate, sizeof candidate, "%s:%s%d", dotted.c_str(), prefix, n);
     else
       std::snprintf(candidate, sizeof candidate, "%s:VQP%d", dotted.c_str(), n);
     name = candidate;
-    if (!has_port(ports, name, false)) break;
+    free_name = !has_port(ports, name, false);
+  }
+  if (!free_name) {
+    // Every name taken: a second line for a port that exists would give its printer another's driver.
+    CloseHandle(file);
+    LTsetLastError(ERROR_ALREADY_EXISTS);
+    return {};
   }
   std::string line = std::string(kP2PLine) + name + " $" + (driver ? driver : "") + " $9100\n";
   // The line goes after the last byte; a last line without its line end gets one first.

@@ -2,7 +2,9 @@
 # Makes the update packages the download tests serve: a test root authority, the media's publisher, another
 # publisher and an expired one (EC keys, quick to make), a cabinet of the given folder's files, and that cabinet
 # signed by each, unsigned, and signed then altered.
-# Usage: make_packages.sh OUT_DIR CONTENT_DIR (OUT_DIR must not exist: osslsigncode does not overwrite)
+# Further NAME=DIR arguments (absolute folders) each make NAME.cab of that folder, signed by the publisher.
+# Usage: make_packages.sh OUT_DIR CONTENT_DIR [NAME=DIR ...] (OUT_DIR must not exist: osslsigncode does not
+# overwrite)
 set -e
 out=$1
 content=$2
@@ -56,3 +58,9 @@ done
 cp publisher.cab tampered.cab
 first=$(od -An -tu4 -j 60 -N 4 tampered.cab | tr -d ' ')
 printf 'X' | dd of=tampered.cab bs=1 seek=$((first + 12)) conv=notrunc 2>/dev/null
+shift 2
+for extra in "$@"; do
+  name=${extra%%=*}
+  (cd "${extra#*=}" && find . -type f | sed 's|^\./||' | sort | xargs gcab -c -z "$out/$name-unsigned.cab")
+  osslsigncode sign -certs publisher.pem -key publisher.key -in "$name-unsigned.cab" -out "$name.cab" >/dev/null
+done

@@ -117,15 +117,22 @@ TEST_F(DriverSettingsCall, CallProgramWhenTheLibraryDoesNotLoad) {
   fs::create_directories(*qv::host_path(u"C:\\media\\Sub"));
   const std::string args = *qv::host_path(u"C:\\call-args.txt");
   const std::string program = *qv::host_path(u"C:\\media\\Sub\\DriverCall.exe");
-  std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << args << "'\nexit 3\n";
+  std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << args << "'\nexit $(cat '" << args << ".status')\n";
   chmod(program.c_str(), 0755);
-  EXPECT_EQ(CallSettingImport(printer_.c_str(), "C:\\settings.dat"), 0);
-  EXPECT_EQ(qvtest::read_file(args), SettingsLibraryPath(u"QVSETLIB.DLL") + "\nSPRINST_SettingImport\n" + printer_ +
-                            "\nC:\\settings.dat\n");
-  fs::remove(args);
-  // A quote in a value would change the program's command line: it does not run.
-  EXPECT_EQ(CallSettingImport(printer_.c_str(), "C:\\a\" \"b.dat"), 0);
+  // The program's exit status is the export's outcome.
+  for (const char *status : {"3", "0"}) {
+    std::ofstream(args + ".status") << status;
+    EXPECT_EQ(CallSettingImport(printer_.c_str(), "C:\\settings.dat"), std::atoi(status));
+    EXPECT_EQ(qvtest::read_file(args), SettingsLibraryPath(u"QVSETLIB.DLL") + "\nSPRINST_SettingImport\n" + printer_ +
+                                           "\nC:\\settings.dat\n");
+    fs::remove(args);
+  }
+  // A quote in a value would change the program's command line: it does not run, which is a failure.
+  EXPECT_EQ(CallSettingImport(printer_.c_str(), "C:\\a\" \"b.dat"), -1);
   EXPECT_FALSE(fs::exists(args));
+  // A program that cannot be started.
+  fs::remove(program);
+  EXPECT_EQ(CallSettingExport(printer_.c_str(), "C:\\settings.dat"), -1);
 }
 
 TEST(RunOnce, FirstKeyThatDidNotExist) {

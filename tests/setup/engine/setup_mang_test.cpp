@@ -4,13 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <string>
 
+#include "engine/drv_mang.h"
 #include "engine/file_utils.h"
 #include "engine/ini_nt4.h"
 #include "engine/ini_keys.h"
 #include "engine/os_type.h"
+#include "engine/search_threads.h"
 #include "media.h"
+#include "qv/paths.h"
+#include "qv/text.h"
 
 namespace {
 
@@ -95,6 +101,36 @@ TEST(SetupMang, BuildP2PCopyListsByMonitorLanguage) {
     EXPECT_EQ(setup.sys_copy_list, row.sys) << std::hex << row.code;
     EXPECT_EQ(setup.win_copy_list, row.win) << std::hex << row.code;
   }
+}
+
+// The install manager's read of the media's drivers gives the ordinary peer-to-peer monitor its copy lists, for
+// the code of the last component read; the brand's own monitor setup program has none.
+TEST(SetupMang, TheManagersReadBuildsTheOrdinaryMonitorsCopyLists) {
+  SetSystem(5, 1);
+  ResetDriverLangCache();
+  SetupMang &setup = TheSetupMang();
+  const struct {
+    const char *name;
+    DWORD p2p_type;
+    const char *sys, *win;
+  } rows[] = {
+      {"ordinary monitor", 0, "VQP-P2P.DLL", "VQP-P2P.INI"},
+      {"brand monitor", 1, "", ""},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_EQ(setup.LoadSetupIni(MediaPath("Setup.ini").c_str()), 1);
+    setup.p2p_type = row.p2p_type;
+    setup.sys_copy_list.clear();
+    setup.win_copy_list.clear();
+    DrvMang manager;
+    ASSERT_EQ(manager.LoadDriverIni(setup.GetDriverDir()), 1);
+    EXPECT_EQ(setup.sys_copy_list, row.sys);
+    EXPECT_EQ(setup.win_copy_list, row.win);
+  }
+  setup.p2p_type = 0;
+  setup.DeleteTempDirs();
+  ResetDriverLangCache();
 }
 
 // A Setup.ini of its own under C:\m, with an English language folder.
@@ -189,6 +225,75 @@ TEST_F(SetupVariantTest, RulesOfTheSchema) {
     SetSystem(row.major, row.minor);
     EXPECT_EQ(Load(row.version, row.dirs), row.loads);
     if (row.check) row.check(*setup_);
+  }
+}
+
+// The same object loaded twice, as a run that reads its configuration again: the second load reads as a new
+// object reading only the second file would, whatever the first file set or cleared and whichever language
+// folder has gone since.
+TEST_F(SetupVariantTest, ASecondLoadKeepsNothingOfTheFirst) {
+  struct Row {
+    const char *name;
+    std::string version, dirs;
+    const char *p2p;  // the first media's P2P.ini, or null
+  } rows[] = {
+      {"languages only", "", "", nullptr},
+      {"readme and register flags", "DisableDisplayReadme=1\r\nDisableRegisterReadme=1\r\nDisableRegisterUninstall=1\r\n",
+       "", nullptr},
+      {"rights and systems", "NeedAdmin=1\r\nNeedPoweruser=1\r\nSupportOSWinXP=0\r\nSupportOSWinVSx64=0\r\n", "",
+       nullptr},
+      {"finish actions", "DisableFinishRename.2K=1\r\nDisableFinishTestpage.2K=1\r\n", "", nullptr},
+      {"host, share, communities and the NT 4.0 port",
+       "DisableHostName=1\r\nDisableSharePrinter=1\r\nGetCommunity=qvread\r\nSetCommunity=qvwrite\r\n"
+       "NT4LPRPort=LPT9:\r\n",
+       "", nullptr},
+      {"excluded files and the OEM folder", "", "ExcludeFiles_x86=a.dll,b.dll\r\nOEMDir=OEM\r\n", nullptr},
+      {"the brand monitor's languages", "", "", "[Install]\r\nType=vexel\r\n[Lang]\r\nCodes=0409\r\n0409=English\r\n"},
+  };
+  auto languages = [](const SetupMang &s) {
+    std::string out;
+    for (const LanguageEntry *e = s.GetLanguageList(); e; e = e->next) out += std::to_string(e->lang) + " ";
+    return out;
+  };
+  auto state = [](const SetupMang &s) {
+    std::string out;
+    out += "readme " + std::to_string(s.display_readme) + std::to_string(s.register_readme) +
+           std::to_string(s.register_uninstall) + "\n";
+    out += "rights " + std::to_string(s.need_admin) + std::to_string(s.need_power_user) + "\nsystems ";
+    for (BYTE b : s.supported_os) out += std::to_string(b);
+    out += "\nfinish ";
+    for (BYTE b : s.finish_actions) out += std::to_string(b);
+    out += "\nhost " + std::to_string(s.host_name) + " share " + std::to_string(s.share_printer) + " communities " +
+           s.read_community + "/" + s.write_community + " lpr " + s.nt4_lpr_port + "\nexcluded";
+    for (const auto &f : s.excluded_files) out += " " + qv::to_utf8(f);
+    out += "\noem " + qv::to_utf8(s.GetOEMDir()) + "\nmonitor languages " + std::to_string(s.monitor_languages.size());
+    return out;
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    SetSystem(6, 1);
+    CreateDir(u"C:\\m\\Lang\\0407");
+    WriteFile(u"C:\\m\\Lang\\0407\\Lang.ini", "[Common]\r\nLangCode=0407\r\nLangName=Deutsch\r\n");
+    if (row.p2p) {
+      CreateDir(u"C:\\m\\P2P");
+      WriteFile(u"C:\\m\\P2P\\P2P.ini", row.p2p);
+    }
+    ASSERT_EQ(Load(row.version, row.dirs), 1);
+    const std::string first = state(*setup_);
+    EXPECT_EQ(languages(*setup_), "1031 1033 ") << "both folders";
+    // The second media: the plain file, one language folder, the ordinary monitor.
+    std::filesystem::remove_all(*qv::host_path(u"C:\\m\\Lang\\0407"));
+    std::filesystem::remove_all(*qv::host_path(u"C:\\m\\P2P"));
+    WriteFile(u"C:\\m\\Setup.ini", "[Version]\r\nDefaultLang=0409\r\n[Dirs]\r\n");
+    ReleaseIniStringNT4Cache();
+    ASSERT_EQ(setup_->LoadSetupIni(u"C:\\m\\Setup.ini"), 1);
+    SetupMang fresh;
+    ASSERT_EQ(fresh.LoadSetupIni(u"C:\\m\\Setup.ini"), 1);
+    if (!row.version.empty() || !row.dirs.empty() || row.p2p) {
+      EXPECT_NE(first, state(fresh)) << "the first file made a difference";
+    }
+    EXPECT_EQ(state(*setup_), state(fresh));
+    EXPECT_EQ(languages(*setup_), "1033 ");
   }
 }
 

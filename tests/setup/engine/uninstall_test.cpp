@@ -107,6 +107,7 @@ class Uninstall : public testing::Test {
     ResetComponentSet(TheDrvMang().media_set);
     TheDrvMang().settings_backup_dir.clear();
     TheSetupMang().delete_port = 0;
+    TheSetupMang().sub_dir_path.clear();
   }
   // Slot s lists queues on file ports of their own, made here.
   void Slot(int s, std::vector<std::u16string> queues, bool remove = true) {
@@ -183,26 +184,69 @@ TEST_F(Uninstall, UpdateKeepsPortsAndListsEachQueuesSettings) {
               "export " + printer + "\nimport " + printer + "\n");
 }
 
+// The queue's own setting, which the update must carry or leave where it is.
+constexpr const char16_t *kQueueSetting = u"QV Tray Map";
+void SetQueueSetting(const std::u16string &queue) {
+  HANDLE h = spltest::open(queue, PRINTER_ALL_ACCESS);
+  const std::u16string value = u"Tray 2=Letter";
+  EXPECT_EQ(SetPrinterDataW(h, const_cast<LPWSTR>(kQueueSetting), REG_SZ,
+                            reinterpret_cast<LPBYTE>(const_cast<char16_t *>(value.c_str())),
+                            static_cast<DWORD>((value.size() + 1) * sizeof(char16_t))),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  ClosePrinter(h);
+}
+std::u16string QueueSetting(const std::u16string &queue) {
+  HANDLE h = spltest::open(queue);
+  if (!h) return u"(no queue)";
+  WCHAR value[64] = {};
+  DWORD type = 0, needed = 0;
+  const DWORD got = GetPrinterDataW(h, const_cast<LPWSTR>(kQueueSetting), &type, reinterpret_cast<LPBYTE>(value),
+                                    sizeof value, &needed);
+  ClosePrinter(h);
+  return got == ERROR_SUCCESS ? std::u16string(value) : u"(no setting)";
+}
+
 TEST_F(Uninstall, RunsThatStop) {
+  // What the library's stand-in, the call program, does when the library does not load in this process.
+  enum class Library { kFull, kBare, kCallProgram };
   struct Case {
     const char *name;
     bool update;
-    bool bare_library;  // the settings cannot be saved
-    bool installed;     // the driver is named by the slot but is not the spooler's
+    Library library;
+    const char *call_program;  // its script's body
+    bool installed;            // the driver is named by the slot but is not the spooler's
     const char *steps;
     bool queue_kept;
   } cases[] = {
-      {"update without the export", true, true, false, "MSGF 2, ", true},
-      {"plain run saves nothing", false, true, false,
+      {"update without the export", true, Library::kBare, nullptr, false, "MSGF 2, ", true},
+      {"call program fails", true, Library::kCallProgram, "exit 3", false, "MSGF 2, ", true},
+      {"call program writes no file", true, Library::kCallProgram, "exit 0", false, "MSGF 2, ", true},
+      {"call program writes the file but fails", true, Library::kCallProgram, "printf 'part' > \"$4\"; exit 3", false,
+       "MSGF 2, ", true},
+      {"call program writes the file", true, Library::kCallProgram, "printf 'settings' > \"$4\"", false,
        "MSG1 100, MSG1 0, MSG1 5, MSG1 15, MSG2 0, MSGF 0, ", false},
-      {"driver not deleted", false, false, true, "MSG1 100, MSG1 0, MSG1 5, MSG1 15, MSG2 0, MSGF 2, ", false},
+      {"plain run saves nothing", false, Library::kBare, nullptr, false,
+       "MSG1 100, MSG1 0, MSG1 5, MSG1 15, MSG2 0, MSGF 0, ", false},
+      {"driver not deleted", false, Library::kFull, nullptr, true,
+       "MSG1 100, MSG1 0, MSG1 5, MSG1 15, MSG2 0, MSGF 2, ", false},
   };
   int n = 0;
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     const std::u16string queue = u"Office " + qv::to_utf16(std::to_string(++n));
-    if (c.bare_library) fs::copy_file(QV_SETTINGS_LIBRARY_BARE, library_, fs::copy_options::overwrite_existing);
+    if (c.library == Library::kBare) fs::copy_file(QV_SETTINGS_LIBRARY_BARE, library_, fs::copy_options::overwrite_existing);
+    if (c.library == Library::kCallProgram) {
+      std::ofstream(library_) << "not a library";
+      TheSetupMang().sub_dir_path = u"C:\\media\\Sub";
+      const fs::path program = *qv::host_path(u"C:\\media\\Sub\\DriverCall.exe");
+      fs::create_directories(program.parent_path());
+      // The file argument is a Windows path: the script writes where the platform keeps it.
+      std::ofstream(program) << "#!/bin/sh\nset -- \"$1\" \"$2\" \"$3\" '" << *qv::host_path(u"C:\\backup")
+                             << "'/\"$(basename \"$(echo \"$4\" | tr '\\\\' /)\")\"\n" << c.call_program << "\n";
+      fs::permissions(program, fs::perms::owner_all);
+    }
     Slot(0, {queue});
+    SetQueueSetting(queue);
     if (c.installed) {
       Installed(0);
       lstrcpyW(GetUnfSlot(0)->driver_name, u"QV Driver Not Installed");
@@ -211,10 +255,20 @@ TEST_F(Uninstall, RunsThatStop) {
     if (c.update) TheDrvMang().settings_backup_dir = u"C:\\backup";
     EXPECT_EQ(Steps(Run()), c.steps);
     EXPECT_EQ(PrinterExists(queue), c.queue_kept);
+    if (c.queue_kept) {
+      EXPECT_EQ(QueueSetting(queue), u"Tray 2=Letter") << "the queue keeps its settings";
+    }
     if (c.update) {
-      EXPECT_TRUE(ReadPrinterSettingsList("C:\\backup\\UPIINFO.DAT").empty());
+      const auto listed = ReadPrinterSettingsList("C:\\backup\\UPIINFO.DAT");
+      if (c.queue_kept) {
+        EXPECT_TRUE(listed.empty()) << "no settings file is listed";
+      } else {
+        ASSERT_EQ(listed.size(), 1u);
+        EXPECT_EQ(qvtest::read_file(*qv::host_path(u"C:\\backup\\" + qv::to_utf16(listed[0].second))), "settings");
+      }
     }
     if (PrinterExists(queue)) DeletePrinter(spltest::open(queue, PRINTER_ALL_ACCESS));
+    fs::remove_all(*qv::host_path(u"C:\\backup"));
     TearDown();
     SetUp();
   }

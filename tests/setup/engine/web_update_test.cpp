@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <tuple>
 
 #include "../../support/peers/ftp_peer.h"
 #include "../../support/mapped_libraries.h"
@@ -28,8 +29,10 @@
 #include "qv/text.h"
 #include "qv/ui_test.h"
 #include "qvtest.h"
+#include "qvtest_driver.h"
 #include "read_file.h"
 #include "wintrust.h"
+#include "winspool.h"
 
 namespace {
 
@@ -42,15 +45,25 @@ void Write(const std::string &host, const std::string &text) {
   std::ofstream(host, std::ios::binary) << text;
 }
 
-// A Driver.ini with one driver component for every system.
+// A Driver.ini with one driver component for every system, its description file beside its INF.
 std::string DriverIni(const std::string &date, const std::string &comp_date, const std::string &comp_url,
-                      const std::string &inf_path = "Drivers\\VS64\\QVPCLXL.inf",
-                      const std::string &set_url = "http://127.0.0.1:1/none") {
+                      const std::string &inf_path = "Drivers\\VS64",
+                      const std::string &set_url = "http://127.0.0.1:1/none", const std::string &codes = "0409",
+                      const std::string &comp_ver = "1.0") {
   return "[Common]\r\nPrinterName=QV Page Printer\r\nURL=" + set_url + "\r\nDriverDate=" + date +
-         "\r\nComponentNum=1\r\nCompDefault=1\r\nDriverCodes=0409\r\nSearchUSBID=04B8,0005\r\nSearchSNMPID=1.3.6.1.4.1.57013.1.1\r\n[Comp.1]\r\nName=PCL XL driver\r\nType=inf\r\n"
-         "DriverName=QV PCL XL\r\nInfPath=" + inf_path + "\r\nSrcDir=Drivers\\VS64\r\nUninstInfo=QVUNINST.INI\r\n"
-         "CompDate=" + comp_date + "\r\nCompVer=1.0\r\nCompURL=" + comp_url + "\r\n";
+         "\r\nComponentNum=1\r\nCompDefault=1\r\nDriverCodes=" + codes +
+         "\r\nSearchUSBID=04B8,0005\r\nSearchSNMPID=1.3.6.1.4.1.57013.1.1\r\n[Comp.1]\r\nName=PCL XL driver\r\nType=inf\r\n"
+         "DriverName=QV PCL XL\r\nInfPath=" + inf_path + "\r\nSrcDir=Drivers\\VS64\r\nUninstInfo=QVPCLXL.unf\r\n"
+         "CompDate=" + comp_date + "\r\nCompVer=" + comp_ver + "\r\nCompURL=" + comp_url + "\r\n";
 }
+
+// The driver's description file with its date (month/day/year) and version.
+std::string Unf(const std::string &date, const std::string &version) {
+  return "[Version]\r\nSignature=\"$Windows NT$\"\r\nClass=Printer\r\nDriverVer=" + date + "," + version +
+         "\r\n[DriverInfo]\r\nDriverName=QV PCL XL\r\nDriverCode=0409\r\n";
+}
+// The media's copy of the driver.
+constexpr const char *kMediaDriverDate = "11/20/2026", *kMediaDriverVersion = "1.0.0";
 
 // The packages: their content is a newer INF and a file the media lack. The run's process makes them once, in
 // a new folder outside the tests' roots (each test gets a fresh one), and names it in the environment; a death
@@ -81,9 +94,21 @@ struct Packages {
     const std::string content = base + "/content";
     Write(content + "/Drivers/VS64/QVPCLXL.inf", "newer inf\n");
     Write(content + "/Drivers/VS64/QVNEW.DLL", "new library\n");
+    Write(content + "/Drivers/VS64/QVPCLXL.unf", Unf("12/01/2026", "1.1.0"));
+    // Packages of the same publisher whose driver is not newer than the media's, and one newer by its version
+    // alone; each brings the same library as the newer one.
+    std::string others;
+    for (const auto &[name, date, version] : {std::tuple{"older", "10/01/2026", "1.2.0"},
+                                              std::tuple{"same", kMediaDriverDate, kMediaDriverVersion},
+                                              std::tuple{"laterversion", kMediaDriverDate, "1.0.1"}}) {
+      const std::string folder = base + "/" + name;
+      Write(folder + "/Drivers/VS64/QVNEW.DLL", "new library\n");
+      Write(folder + "/Drivers/VS64/QVPCLXL.unf", Unf(date, version));
+      others += std::string(" ") + name + "=" + folder;
+    }
     const std::string script = (qvtest::source_dir() / "tests/setup/engine/make_packages.sh").string();
     std::string out;
-    made = qvtest::run("sh " + script + " " + dir + " " + content, &out) == 0;
+    made = qvtest::run("sh " + script + " " + dir + " " + content + others, &out) == 0;
     EXPECT_TRUE(made) << out;
     if (made) setenv(kPackagesVariable, dir.c_str(), 1);
   }
@@ -117,7 +142,8 @@ class WebUpdate : public testing::Test {
     fs::create_directories(Host(u"C:\\work\\LatestDriver"));
     fs::create_directories(Host(u"C:\\work\\LatestTool"));
     Write(Host(u"C:\\media\\Driver\\Drivers\\VS64\\QVPCLXL.inf"), "media inf\n");
-    Write(Host(u"C:\\media\\Driver\\Drivers\\VS64\\QVPCLXL.unf"), "media unf\n");
+    Write(Host(u"C:\\media\\Driver\\Drivers\\VS64\\QVPCLXL.unf"), Unf(kMediaDriverDate, kMediaDriverVersion));
+    Write(Host(u"C:\\media\\Driver\\Drivers\\VS64\\QVMEDIA.DAT"), "media only\n");
     Write(Host(u"C:\\media\\Driver\\Drivers\\X86\\QVPCLXL.unf"), "x86 unf\n");
     // The machine trusts the test authority; the media name their publisher.
     fs::create_directories(Host(u"C:\\Windows\\System32\\CertStore\\Root"));
@@ -140,7 +166,7 @@ class WebUpdate : public testing::Test {
   // The media's Driver.ini and the one the site offers, loaded as the check and the user's "yes" would.
   void MediaAndSite(const peers::HttpPeer &http, const std::string &site_ini) {
     Write(Host(u"C:\\media\\Driver\\Driver.ini"),
-          DriverIni("20261120-3", "20261120-1", "http://127.0.0.1:1/old.cab", "Drivers\\VS64\\QVPCLXL.inf",
+          DriverIni("20261120-3", "20261120-1", "http://127.0.0.1:1/old.cab", "Drivers\\VS64",
                     qv::to_utf8(http.url("/files/Driver.ini"))));
     Write(served_ + "/Driver.ini", site_ini);
     ASSERT_EQ(LoadDriverIniSet(TheDrvMang().media_set, u"C:\\media\\Driver\\Driver.ini", 0x0409), 1);
@@ -149,6 +175,24 @@ class WebUpdate : public testing::Test {
     ASSERT_EQ(not_obtained, 0);
     ASSERT_EQ(TheDrvMang().LoadComponentSets(), 1);
   }
+  // The driver as installed for this system, its description file in the driver's folder.
+  void InstallDriver(const std::string &description) {
+    WCHAR dir[MAX_PATH] = {};
+    DWORD needed = 0;
+    ASSERT_TRUE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(dir), sizeof dir, &needed));
+    installed_unf_ = Host(std::u16string(dir) + u"\\3\\QVPCLXL.unf");
+    Write(installed_unf_, description);
+    for (const char16_t *file : {u"QVPCLXLG.DLL", u"QVPCLXLC.DLL", u"QVPCLXL.VMD"})
+      Write(Host(std::u16string(u"C:\\drv\\") + file), "driver file");
+    ASSERT_EQ(qvtest::add_printer_driver(u"QV PCL XL", u"C:\\drv\\QVPCLXLG.DLL", u"C:\\drv\\QVPCLXL.VMD",
+                                         u"C:\\drv\\QVPCLXLC.DLL", {}, APD_COPY_NEW_FILES),
+              0u);
+  }
+  void RemoveDriver() {
+    EXPECT_TRUE(DeletePrinterDriverExW(nullptr, nullptr, const_cast<LPWSTR>(u"QV PCL XL"), 0, 0));
+    fs::remove(installed_unf_);
+  }
+  std::string installed_unf_;
   static int Record(void *context, unsigned percent) {
     auto *self = static_cast<WebUpdate *>(context);
     std::lock_guard lock(self->lock_);
@@ -175,7 +219,7 @@ TEST_F(WebUpdate, NewerDriverIniByItsDate) {
     SCOPED_TRACE(c.media_date + " / " + c.site_date);
     Write(served_ + "/Driver.ini", DriverIni(c.site_date, "1", "http://x/p.cab"));
     Write(Host(u"C:\\media\\Driver\\Driver.ini"),
-          DriverIni(c.media_date, "1", "http://x/p.cab", "Drivers\\VS64\\QVPCLXL.inf",
+          DriverIni(c.media_date, "1", "http://x/p.cab", "Drivers\\VS64",
                     qv::to_utf8(http.url("/files/Driver.ini"))));
     ComponentSet media;
     ASSERT_EQ(LoadDriverIniSet(media, u"C:\\media\\Driver\\Driver.ini", 0x0409), 1);
@@ -201,7 +245,7 @@ TEST_F(WebUpdate, NewerDriverIniByItsDate) {
     Write(served_ + "/Driver.ini", r.served);
     ComponentSet media;
     Write(Host(u"C:\\media\\Driver\\Driver.ini"),
-          DriverIni("1", "1", "http://x/p.cab", "Drivers\\VS64\\QVPCLXL.inf", r.url));
+          DriverIni("1", "1", "http://x/p.cab", "Drivers\\VS64", r.url));
     ASSERT_EQ(LoadDriverIniSet(media, u"C:\\media\\Driver\\Driver.ini", 0x0409), 1);
     int not_obtained = -1;
     EXPECT_EQ(GetNewestDriverInfo(&media, u"C:\\work\\LatestDriver", &not_obtained, 1), 0);
@@ -233,7 +277,8 @@ TEST_F(WebUpdate, LatestDriverHoldsTheMediaOverlaidByThePackage) {
     EXPECT_EQ(error_shown, 0);
     EXPECT_EQ(qvtest::read_file(Host(u"C:\\work\\LatestDriver\\Drivers\\VS64\\QVPCLXL.inf")), "newer inf\n");
     EXPECT_EQ(qvtest::read_file(Host(u"C:\\work\\LatestDriver\\Drivers\\VS64\\QVNEW.DLL")), "new library\n");
-    EXPECT_EQ(qvtest::read_file(Host(u"C:\\work\\LatestDriver\\Drivers\\VS64\\QVPCLXL.unf")), "media unf\n") << "the media copy";
+    EXPECT_EQ(qvtest::read_file(Host(u"C:\\work\\LatestDriver\\Drivers\\VS64\\QVPCLXL.unf")), Unf("12/01/2026", "1.1.0"));
+    EXPECT_EQ(qvtest::read_file(Host(u"C:\\work\\LatestDriver\\Drivers\\VS64\\QVMEDIA.DAT")), "media only\n") << "the media copy";
     EXPECT_TRUE(fs::is_directory(Host(u"C:\\work\\LatestDriver\\Drivers\\X86"))) << "the media's folder tree";
     if (c.reports_progress) {
       ASSERT_FALSE(progress_.empty());
@@ -286,22 +331,31 @@ TEST_F(WebUpdate, PackagesRefused) {
 
 TEST_F(WebUpdate, NewerComponentsListed) {
   peers::HttpPeer site(false, served_);
+  // The media's entry: CompDate 20261120-1, CompVer 1.0, driver code 0409.
   struct Case {
     const char *name;
     std::string site_comp_date, site_url;
     int listed;
+    std::string codes = "0409", comp_ver = "1.0";
   } cases[] = {
       {"newer", "20261120-2", "http://127.0.0.1:1/new.cab", 1},
       {"same date", "20261120-1", "http://127.0.0.1:1/new.cab", 0},
+      {"same date, later version", "20261120-1", "http://127.0.0.1:1/new.cab", 1, "0409", "1.0.1"},
+      {"same date, earlier version", "20261120-1", "http://127.0.0.1:1/new.cab", 0, "0409", "0.9"},
       {"older", "20261119", "http://127.0.0.1:1/new.cab", 0},
+      // Another driver code is no reason of its own: the manifest could bring back any older package so.
+      {"another code, older", "20261119", "http://127.0.0.1:1/new.cab", 0, "0411"},
+      {"another code, newer", "20261121", "http://127.0.0.1:1/new.cab", 1, "0411"},
       {"no URL", "20261201", "", 0},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    MediaAndSite(site, DriverIni("20261201", c.site_comp_date, c.site_url));
+    MediaAndSite(site, DriverIni("20261201", c.site_comp_date, c.site_url, "Drivers\\VS64", "http://127.0.0.1:1/none",
+                                 c.codes, c.comp_ver));
     UpdateListEntry *list = nullptr;
-    EXPECT_EQ(CheckNewerComponent(&list, TheSetupMang(), TheDrvMang(), nullptr), c.listed);
-    if (c.listed) {
+    const int listed = CheckNewerComponent(&list, TheSetupMang(), TheDrvMang(), nullptr);
+    EXPECT_EQ(listed, c.listed);
+    if (c.listed && listed > 0) {
       EXPECT_EQ(qv::to_utf8(list[0].url), c.site_url);
     }
     FreeUpdateList(list, 11);
@@ -311,6 +365,61 @@ TEST_F(WebUpdate, NewerComponentsListed) {
           << "nothing newer succeeds";
       EXPECT_EQ(count, 0);
     }
+  }
+}
+
+// The package's own description, which its signature covers, decides: a package is taken only when its driver
+// is newer, by date and then version, than both the media's copy and the driver installed for that system,
+// whatever the downloaded manifest claims (here it always claims a newer one).
+TEST_F(WebUpdate, OnlyANewerPackageIsTaken) {
+  peers::HttpPeer http(false, packages_->dir);
+  struct Case {
+    const char *name;
+    const char *package;
+    const char *installed;  // the installed driver's description date, or none
+    int taken;
+  } cases[] = {
+      {"newer", "publisher", nullptr, 1},
+      {"older than the media", "older", nullptr, 0},
+      {"as new as the media", "same", nullptr, 0},
+      {"the media's date, a later version", "laterversion", nullptr, 1},
+      {"newer than the media, older than the installed driver", "publisher", "12/15/2026", 0},
+      {"newer than both", "publisher", "11/30/2026", 1},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.installed) InstallDriver(Unf(c.installed, "1.0.0"));
+    MediaAndSite(http, DriverIni("20261201", "20261201-1", qv::to_utf8(http.url("/files/" + std::string(c.package) + ".cab"))));
+    int error_shown = -1, count = -2;
+    EXPECT_EQ(DownloadNewestDriver(TheSetupMang(), TheDrvMang(), nullptr, nullptr, nullptr, &error_shown, &count), 1);
+    EXPECT_EQ(count, c.taken);
+    EXPECT_EQ(error_shown, 0);
+    const std::string unf = qvtest::read_file(Host(u"C:\\work\\LatestDriver\\Drivers\\VS64\\QVPCLXL.unf"));
+    EXPECT_EQ(fs::exists(Host(u"C:\\work\\LatestDriver\\Drivers\\VS64\\QVNEW.DLL")), c.taken == 1);
+    if (!c.taken) {
+      EXPECT_EQ(unf, Unf(kMediaDriverDate, kMediaDriverVersion)) << "the media's driver stays";
+    }
+    if (c.installed) RemoveDriver();
+    fs::remove_all(Host(u"C:\\work\\LatestDriver"));
+    fs::create_directories(Host(u"C:\\work\\LatestDriver"));
+  }
+}
+
+TEST(DriverVersions, DateThenVersionNumbers) {
+  struct Case {
+    LONG date_a;
+    const char *version_a;
+    LONG date_b;
+    const char *version_b;
+    int order;
+  } cases[] = {
+      {20261120, "1.0.0", 20261119, "9.9", 1},  {20261120, "1.0", 20261120, "1.0.0", 0},
+      {20261120, "3.1.10", 20261120, "3.1.9", 1}, {20261120, "-", 20261120, "0.0.1", -1},
+      {20261120, "2", 20261120, "10", -1},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(CompareDriverVersion(c.date_a, c.version_a, c.date_b, c.version_b), c.order) << c.version_a;
+    EXPECT_EQ(CompareDriverVersion(c.date_b, c.version_b, c.date_a, c.version_a), -c.order) << c.version_b;
   }
 }
 
@@ -367,6 +476,7 @@ TEST_F(WebUpdate, DownloadRunTellsAndRestartsWhenNothingCame) {
       {"newer component downloaded", "20261201-1", http.url("/files/publisher.cab"), 1, nullptr},
       {"nothing newer", "20261120-1", http.url("/files/publisher.cab"), 0, u"(Newer Driver NOT found.)"},
       {"refused package", "20261201-1", http.url("/files/other.cab"), 0, u"(Newer Driver NOT found.)"},
+      {"an older package", "20261201-1", http.url("/files/older.cab"), 0, u"(Newer Driver NOT found.)"},
       {"transfer error already shown", "20261201-1", http.url("/short"), 0, nullptr},
   };
   for (const auto &c : cases) {

@@ -219,6 +219,19 @@ TEST_F(PeerToPeer, PortLineIsAppendedUnderAFreeName) {
   EXPECT_EQ(read_host(kFile), std::string(kHead) + "IP  $10.0.0.7:VQP2 $QV RXT410 $9100\n");
 }
 
+// With every one of the address's 256 names taken no port is handed out, as the standard TCP/IP port does: a
+// second line for a name that exists would point that port's printer at another driver.
+TEST_F(PeerToPeer, NoNameLeftIsAFailure) {
+  write_host(kFile, kHead);
+  SetWindowsVersion(10, 0);
+  for (int n = 0; n < 256; ++n) ASSERT_EQ(LTaddPort_NET(("10.0.0.9:VQP" + std::to_string(n)).c_str()), 1) << n;
+  SetWindowsVersion(4, 10, 1);
+  EXPECT_EQ(LTaddPort_P2P98("10.0.0.9", "QV RXT410"), nullptr);
+  EXPECT_EQ(LTgetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  EXPECT_EQ(read_host(kFile), kHead) << "no line for a port that exists";
+  EXPECT_EQ(text(LTaddPort_P2P98("10.0.0.10", "QV RXT410")), "10.0.0.10:VQP0") << "another address has names";
+}
+
 TEST_F(PeerToPeer, UnusedPortLinesAreDropped) {
   const std::string lines = "IP  $10.0.0.1:VQP0 $QV RXT410 $9100\n"
                             "IP  $10.0.0.2:VQP0 $QV RXT410 $9100\n"

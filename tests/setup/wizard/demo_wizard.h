@@ -79,8 +79,8 @@ inline void AttachWholeWizard() {
   AttachFinishPages(ThePageMang());
 }
 
-// Runs the program with `command_line`; the script gets the frame once it shows. The number of runs of the
-// script (0 when the frame never showed).
+// Runs the program with `command_line`, from its start to its end; the script gets the frame once it shows.
+// The number of runs of the script (0 when the frame never showed).
 inline int RunWizard(const std::u16string &command_line, const std::function<void(HWND frame)> &script) {
   int ran = 0;
   qv::ui_test::on_dialog(IDD_SETUP_FRAME, [&](HWND frame) {
@@ -89,6 +89,7 @@ inline int RunWizard(const std::u16string &command_line, const std::function<voi
     if (IsWindow(frame)) EndDialog(frame, IDCANCEL);
   });
   TheApp().InitInstance(command_line.c_str());
+  TheApp().ExitInstance();
   TheFramePageHooks() = FramePageHooks();
   return ran;
 }

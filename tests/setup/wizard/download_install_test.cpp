@@ -1,6 +1,7 @@
 // Install over a newer driver accepted on the setup menu: the signed package comes from a loopback site under
 // the download page, whose bar moves at most once per 10 ms of a test clock and which closes on the worker's
-// end however close behind the last move it comes; a package that cannot be had falls back to the media.
+// end however close behind the last move it comes; a package that cannot be had, or whose driver is not newer
+// than the media's, falls back to the media.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -49,8 +50,17 @@ std::string Noise(size_t size) {
   return out;
 }
 
+// The driver's description file (its uninstall information) with its date and version.
+std::string Description(const std::string &date_and_version) {
+  return "[Version]\r\nSignature=\"$Windows NT$\"\r\nClass=Printer\r\nDriverVer=" + date_and_version +
+         "\r\n[DriverInfo]\r\nDriverName=QV PCL XL\r\nDriverCode=0409\r\n";
+}
+// The media's copy of the driver.
+constexpr const char *kMediaDriver = "11/20/2026,1.0.0";
+
 // The site: the packages signed by the media's publisher and by another one, and the newer Driver.ini whose
-// one driver points at `package`.
+// one driver points at `package`. The newer package's driver is newer than the media's; the publisher's
+// older.cab and same.cab bring the same files with a driver older than and as new as the media's.
 struct Site {
   fs::path dir = qvtest::root() / "site";
   bool made = false;
@@ -60,16 +70,25 @@ struct Site {
     const fs::path content = qvtest::root() / "package-content";
     WriteHost(content / "Drivers/VS64/QVPCLXL.inf", "newer inf\n");
     WriteHost(content / "Drivers/VS64/QVBULK.DAT", bulk);
+    WriteHost(content / "Drivers/VS64/QVUNINST.INI", Description("01/05/2027,1.1.0"));
+    std::string others;
+    for (const auto &[name, driver] : {std::pair{"older", "10/01/2026,1.2.0"}, std::pair{"same", kMediaDriver}}) {
+      const fs::path folder = qvtest::root() / (std::string("package-") + name);
+      WriteHost(folder / "Drivers/VS64/QVPCLXL.inf", "newer inf\n");
+      WriteHost(folder / "Drivers/VS64/QVBULK.DAT", bulk);
+      WriteHost(folder / "Drivers/VS64/QVUNINST.INI", Description(driver));
+      others += std::string(" ") + name + "=" + folder.string();
+    }
     const std::string script = (qvtest::source_dir() / "tests/setup/engine/make_packages.sh").string();
     std::string out;
-    made = qvtest::run("sh " + script + " " + dir.string() + " " + content.string(), &out) == 0;
+    made = qvtest::run("sh " + script + " " + dir.string() + " " + content.string() + others, &out) == 0;
     EXPECT_TRUE(made) << out;
   }
   void Offer(const std::u16string &package) const {
     WriteHost(dir / "Driver.ini",
               "[Common]\r\nPrinterName=QV Page Printer\r\nDriverDate=20270105-1\r\nComponentNum=1\r\nCompDefault=1\r\n"
               "DriverCodes=0409\r\nSearchUSBID=0FE1,0123\r\nSearchSNMPID=1.3.6.1.4.1.57013.1.1\r\n[Comp.1]\r\n"
-              "Name=PCL XL driver (web)\r\nType=inf\r\nDriverName=QV PCL XL\r\nInfPath=Drivers\\VS64\\QVPCLXL.inf\r\n"
+              "Name=PCL XL driver (web)\r\nType=inf\r\nDriverName=QV PCL XL\r\nInfPath=Drivers\\VS64\r\n"
               "SrcDir=Drivers\\VS64\r\nUninstInfo=QVUNINST.INI\r\nCompDate=20270105-1\r\nCompVer=1.1\r\nCompURL=" +
                   qv::to_utf8(package) + "\r\n");
   }
@@ -91,7 +110,13 @@ std::u16string Media() {
     WritePrivateProfileStringW(u"UI.Install", key, text, lang.c_str());
   WritePrivateProfileStringW(u"UI.Downloading", u"Title", u"Downloading", lang.c_str());
   WritePrivateProfileStringW(u"UI.Downloading", u"Subject", u"Fetching the newer driver", lang.c_str());
+  WritePrivateProfileStringW(u"UI.Downloading", u"NoNewerComponent", u"No newer driver", lang.c_str());
+  WritePrivateProfileStringW(u"UI.Downloading", u"DownloadFailed", u"The newer driver could not be had",
+                             lang.c_str());
   WritePrivateProfileStringW(u"UI.ALL", u"Abort", u"Stopped", lang.c_str());
+  // The driver's description file beside its INF, in the INF's folder.
+  WritePrivateProfileStringW(u"Comp.1", u"InfPath", u"Drivers\\VS64", (media + u"\\Driver\\Driver.ini").c_str());
+  WriteHost(wiztest::HostPath(media + u"\\Driver\\Drivers\\VS64\\QVUNINST.INI"), Description(kMediaDriver));
   return media;
 }
 
@@ -278,7 +303,8 @@ TEST(DownloadOnInstall, SignedPackageUnderTheDownloadPage) {
 
 // A package cut short reports its own error and changes nothing more: the media's drivers come back to the
 // summary and a second Install installs them. A package of another publisher is refused before it is
-// unpacked: the user is told and the program starts again, the media's drivers in the summary.
+// unpacked, and one of the media's publisher whose driver is older than or as new as the media's is no update:
+// the user is told and the program starts again, the media's drivers in the summary.
 TEST(DownloadOnInstall, APackageThatCannotBeHadFallsBackToTheMedia) {
   Site site;
   ASSERT_TRUE(site.made);
@@ -292,7 +318,10 @@ TEST(DownloadOnInstall, APackageThatCannotBeHadFallsBackToTheMedia) {
     bool restart;
   } cases[] = {
       {"cut short", "/short", u"The download broke off", false},
-      {"another publisher", "/files/other.cab", u"(Newer Driver NOT found.)", true},
+      {"another publisher", "/files/other.cab", u"The newer driver could not be had", true},
+      // Signed by the media's publisher, but not newer than the media's driver: no update.
+      {"an older driver", "/files/older.cab", u"No newer driver", true},
+      {"a driver as new", "/files/same.cab", u"No newer driver", true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

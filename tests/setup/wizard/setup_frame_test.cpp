@@ -88,6 +88,15 @@ void PowerUserNeeded(const std::u16string &m) {
   SetIni(SetupIni(m), u"Version", u"NeedAdmin", u"0");
   SetIni(SetupIni(m), u"Version", u"NeedPoweruser", u"1");
 }
+// Driver.ini's drivers without the keys only the web update needs; Setup.ini's switch as given (null: no key,
+// which leaves the web update off).
+std::function<void(const std::u16string &)> WithoutUpdateKeys(LPCWSTR disable_webupdate) {
+  return [disable_webupdate](const std::u16string &m) {
+    SetIni(SetupIni(m), u"Version", u"DisableWebupdate", disable_webupdate);
+    for (LPCWSTR section : {u"Comp.1", u"Comp.2"})
+      for (LPCWSTR key : {u"CompDate", u"CompURL"}) SetIni(m + u"\\Driver\\Driver.ini", section, key, nullptr);
+  };
+}
 void HugeDisk(const std::u16string &m) { SetIni(SetupIni(m), u"Version", u"NeedDiskSpace", u"4294967295"); }
 
 TEST(SetupFrame, StartupChecksGiveTheirBoxesInOrder) {
@@ -102,6 +111,10 @@ TEST(SetupFrame, StartupChecksGiveTheirBoxesInOrder) {
       {"a system without a flag counts as supported", kVistaX86, kAdmin, Nothing, u"Setup.exe", {}, true},
       {"no Driver.ini", kWin10x64, kAdmin,
        [](const std::u16string &m) { DeleteFileW((m + u"\\Driver\\Driver.ini").c_str()); }, u"Setup.exe",
+       {u"Load Driver.INI fail."}, false},
+      {"web update off: drivers need no update keys", kWin10x64, kAdmin, WithoutUpdateKeys(nullptr), u"Setup.exe",
+       {}, true},
+      {"web update on: drivers need them", kWin10x64, kAdmin, WithoutUpdateKeys(u"0"), u"Setup.exe",
        {u"Load Driver.INI fail."}, false},
       {"standard user on 10, admin needed", kWin10x64, kStandard, Nothing, u"Setup.exe", {kAdminText}, false},
       {"deny-only administrator is no administrator", kWin10x64, kFilteredAdmin, Nothing, u"Setup.exe",
